@@ -1,0 +1,47 @@
+#pragma once
+// The seventeen switchable features, in their fixed order.
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+enum class Feature : uint8_t {
+    capture, lenses, commands, usage, history, sessions, pin, makeRoom, guide,
+    voice, chat, missions, telegram, phone, location, webStatus, board,
+};
+
+namespace FeatureInfo {
+inline constexpr int count = 17;
+}
+
+// Feature.allCases in order.
+const std::array<Feature, FeatureInfo::count>& allFeatures();
+// The id, which is also the raw value: the case name as written.
+QString featureId(Feature f);
+std::optional<Feature> featureFromRawValue(const QString& raw);
+// The settings key of the user's switch: "feature." + id, except missions ("labs.topics").
+QString featureKey(Feature f);
+// The label shown in the features pane; three of them name the persona, read at each call.
+QString featureLabel(Feature f);
+// Whether the switch is on when the user never set it, in the given edition.
+bool featureDefaultOn(Feature f, bool publicEdition);
+// Whether lite mode admits the feature (the first eight).
+bool featureWendle(Feature f);
+
+// A set of features as a bit mask: membership tests on every key press stay cheap.
+class FeatureSet {
+public:
+    constexpr FeatureSet() = default;
+    constexpr FeatureSet(std::initializer_list<Feature> fs)
+    {
+        for (Feature f : fs)
+            bits_ |= bit(f);
+    }
+    constexpr bool contains(Feature f) const { return bits_ & bit(f); }
+    constexpr void insert(Feature f) { bits_ |= bit(f); }
+    constexpr bool operator==(const FeatureSet&) const = default;
+    constexpr uint32_t bits() const { return bits_; }
+private:
+    static constexpr uint32_t bit(Feature f) { return 1u << static_cast<uint8_t>(f); }
+    uint32_t bits_ = 0;
+};

@@ -1,0 +1,344 @@
+#include "platform/linux/proc_workspace.h"
+
+#include "platform/bundle.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QReadLocker>
+#include <QWriteLocker>
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::lnx {
+
+namespace {
+
+// Reads a small file whole; /proc files report size 0, so read until the end.
+std::optional<QByteArray> readSmall(const QByteArray& path, qsizetype limit = 256 * 1024)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray out;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        out.append(buf, n);
+        if (out.size() >= limit)
+            break;
+    }
+    ::close(fd);
+    return out;
+}
+
+std::optional<QByteArray> readLink(const QByteArray& path)
+{
+    QByteArray buf(1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::readlink(path.constData(), buf.data(), size_t(buf.size()));
+        if (n < 0)
+            return std::nullopt;
+        if (n < buf.size()) {
+            buf.truncate(n);
+            return buf;
+        }
+        if (buf.size() >= 65536)
+            return std::nullopt;
+        buf.resize(buf.size() * 2);
+    }
+}
+
+// The parent's pid from /proc/<pid>/stat: "pid (comm) state ppid …"; comm may hold ") ".
+qint64 parentOf(const QByteArray& stat)
+{
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return 0;
+    const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
+    if (fields.size() < 2)
+        return 0;
+    return fields[1].toLongLong();
+}
+
+bool isHexOrDigits(QStringView s)
+{
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) {
+        return c.isDigit() || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    });
+}
+
+// systemd escapes a unit name's bytes as \xNN (a '-' inside an id is "\x2d").
+QString unescapeUnit(const QString& s)
+{
+    QByteArray out;
+    const QByteArray in = s.toUtf8();
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '\\' && i + 3 < in.size() && in[i + 1] == 'x') {
+            bool ok = false;
+            const int byte = in.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                out.append(char(byte));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(in[i]);
+    }
+    return QString::fromUtf8(out);
+}
+
+// "app[-<launcher>]-<id>[-<random>].scope", "app[-<launcher>]-<id>[@<random>].service",
+// "app[-<launcher>]-<id>.slice", as desktops name the units of launched applications.
+std::optional<QString> idOfUnit(const QString& unit)
+{
+    if (!unit.startsWith(QLatin1String("app-")))
+        return std::nullopt;
+    QString body;
+    bool scope = false;
+    for (const char* suffix : {".scope", ".service", ".slice"}) {
+        if (unit.endsWith(QLatin1String(suffix))) {
+            body = unit.mid(4, unit.size() - 4 - qsizetype(qstrlen(suffix)));
+            scope = qstrcmp(suffix, ".scope") == 0;
+            break;
+        }
+    }
+    if (body.isEmpty())
+        return std::nullopt;
+    if (const qsizetype at = body.indexOf(QLatin1Char('@')); at >= 0)
+        body.truncate(at);
+    if (scope) {
+        const qsizetype dash = body.lastIndexOf(QLatin1Char('-'));
+        if (dash > 0 && isHexOrDigits(QStringView(body).mid(dash + 1)))
+            body.truncate(dash);
+    }
+    // An id has its own dashes escaped, so a dash left over follows the launcher's name.
+    if (const qsizetype dash = body.indexOf(QLatin1Char('-')); dash >= 0)
+        body = body.mid(dash + 1);
+    body = unescapeUnit(body);
+    if (body.isEmpty())
+        return std::nullopt;
+    return body;
+}
+
+struct Candidate {
+    RunningApp app;
+    qint64 parent = 0;
+};
+
+} // namespace
+
+ProcWorkspace::ProcWorkspace(QString procRoot, int intervalMs, std::optional<uint> uid, QObject* parent)
+    : QObject(parent), root_(std::move(procRoot)), uid_(uid.value_or(::getuid()))
+{
+    // Filled before the first question, so nobody reads an empty table by accident.
+    refreshNow();
+    if (intervalMs > 0) {
+        worker_ = std::jthread([this, intervalMs](std::stop_token stop) {
+            std::unique_lock lock(wakeLock_);
+            while (!stop.stop_requested()) {
+                wake_.wait_for(lock, stop, std::chrono::milliseconds(intervalMs), [] { return false; });
+                if (stop.stop_requested())
+                    break;
+                lock.unlock();
+                refreshNow();
+                lock.lock();
+            }
+        });
+    }
+}
+
+ProcWorkspace::~ProcWorkspace()
+{
+    if (worker_.joinable()) {
+        worker_.request_stop();
+        worker_.join();
+    }
+}
+
+QList<RunningApp> ProcWorkspace::runningApps() const
+{
+    QReadLocker r(&tableLock_);
+    return table_.apps;
+}
+
+QList<RunningApp> ProcWorkspace::runningApps(const QString& bundleId) const
+{
+    QReadLocker r(&tableLock_);
+    QList<RunningApp> out;
+    auto it = table_.byBundle.constFind(bundleId);
+    if (it == table_.byBundle.constEnd())
+        return out;
+    out.reserve(it->size());
+    for (qsizetype i : *it)
+        out << table_.apps.at(i);
+    return out;
+}
+
+bool ProcWorkspace::isRunning(const QString& bundleId) const
+{
+    QReadLocker r(&tableLock_);
+    return table_.byBundle.contains(bundleId);
+}
+
+std::optional<RunningApp> ProcWorkspace::app(qint64 pid) const
+{
+    QReadLocker r(&tableLock_);
+    auto it = table_.byPid.constFind(pid);
+    if (it == table_.byPid.constEnd())
+        return std::nullopt;
+    return table_.apps.at(*it);
+}
+
+void ProcWorkspace::refreshNow()
+{
+    std::lock_guard scanning(scanLock_);
+    Table fresh = scan();
+    bool differs = false;
+    {
+        QWriteLocker w(&tableLock_);
+        differs = fresh.apps != table_.apps;
+        std::swap(table_, fresh);
+    }
+    // The old table is released here, outside the lock.
+    if (differs)
+        emit appsChanged();
+}
+
+ProcWorkspace::Table ProcWorkspace::scan()
+{
+    const QByteArray root = QFile::encodeName(root_);
+    QList<Candidate> found;
+    QHash<QString, std::optional<OurBuild>> builds;
+
+    if (DIR* dir = ::opendir(root.constData())) {
+        while (dirent* e = ::readdir(dir)) {
+            const char* name = e->d_name;
+            if (!*name || !std::all_of(name, name + qstrlen(name), [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            const QByteArray base = root + '/' + name;
+            struct stat st {};
+            if (::stat(base.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+                continue;
+            // Kernel threads and zombies have no executable; other users' processes hide it.
+            auto exeBytes = readLink(base + "/exe");
+            if (!exeBytes || exeBytes->isEmpty())
+                continue;
+            QString exe = QFile::decodeName(*exeBytes);
+            if (exe.endsWith(QLatin1String(" (deleted)")))   // rebuilt while running
+                exe.chop(10);
+
+            std::optional<OurBuild> build;
+            if (auto cached = builds_.constFind(exe); cached != builds_.constEnd()) {
+                build = *cached;
+            } else if (QFileInfo(exe).absoluteDir().dirName() == QLatin1String("bin")) {
+                const Bundle b = Bundle::locate(exe);
+                if (b.path)
+                    build = OurBuild{b.identifier, b.string(QStringLiteral("CFBundleName")), *b.path};
+            }
+            builds.insert(exe, build);
+
+            Candidate c;
+            c.app.pid = QByteArray(name).toLongLong();
+            const auto comm = readSmall(base + "/comm", 4096);
+            if (build) {
+                c.app.bundleId = build->bundleId;
+                c.app.localizedName = build->name;
+                if (!c.app.localizedName && comm)
+                    c.app.localizedName = QString::fromUtf8(comm->trimmed());
+                c.app.bundlePath = build->path;
+                c.app.policy = ActivationPolicy::accessory;
+                found << c;
+                continue;
+            }
+            if (st.st_uid != uid_ || !comm)
+                continue;
+            c.app.localizedName = QString::fromUtf8(comm->trimmed());
+            if (auto env = readSmall(base + "/environ"))
+                c.app.bundleId = desktopIdFromEnviron(*env);
+            if (!c.app.bundleId)
+                if (auto cg = readSmall(base + "/cgroup", 64 * 1024))
+                    c.app.bundleId = appIdFromCgroup(*cg);
+            if (auto s = readSmall(base + "/stat", 4096))
+                c.parent = parentOf(*s);
+            found << c;
+        }
+        ::closedir(dir);
+    }
+    // Executables no longer running leave the cache with their processes.
+    builds_ = std::move(builds);
+
+    std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.app.pid < b.app.pid; });
+    QHash<qint64, std::optional<QString>> rawIds;
+    for (const Candidate& c : found)
+        rawIds.insert(c.app.pid, c.app.bundleId);
+
+    Table t;
+    t.apps.reserve(found.size());
+    for (Candidate& c : found) {
+        if (c.app.policy != ActivationPolicy::accessory) {
+            if (c.app.bundleId && c.parent > 0 && rawIds.value(c.parent) == c.app.bundleId)
+                c.app.bundleId.reset();
+            c.app.policy = c.app.bundleId ? ActivationPolicy::regular : ActivationPolicy::prohibited;
+        }
+        const qsizetype i = t.apps.size();
+        t.byPid.insert(c.app.pid, i);
+        if (c.app.bundleId)
+            t.byBundle[*c.app.bundleId] << i;
+        t.apps << std::move(c.app);
+    }
+    return t;
+}
+
+std::optional<QString> ProcWorkspace::desktopIdFromEnviron(const QByteArray& environ)
+{
+    static const QByteArray key = QByteArrayLiteral("GIO_LAUNCHED_DESKTOP_FILE=");
+    for (const QByteArray& entry : environ.split('\0')) {
+        if (!entry.startsWith(key))
+            continue;
+        QString file = QFileInfo(QFile::decodeName(entry.mid(key.size()))).fileName();
+        if (file.endsWith(QLatin1String(".desktop")))
+            file.chop(8);
+        if (file.isEmpty())
+            return std::nullopt;
+        return file;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ProcWorkspace::appIdFromCgroup(const QByteArray& cgroup)
+{
+    // The unified hierarchy's "0::<path>" first, then a legacy "<n>:name=systemd:<path>".
+    QByteArray unified, legacy;
+    for (const QByteArray& line : cgroup.split('\n')) {
+        const qsizetype first = line.indexOf(':');
+        const qsizetype second = first < 0 ? -1 : line.indexOf(':', first + 1);
+        if (second < 0)
+            continue;
+        const QByteArray controllers = line.mid(first + 1, second - first - 1);
+        if (line.startsWith("0::"))
+            unified = line.mid(second + 1);
+        else if (controllers == "name=systemd")
+            legacy = line.mid(second + 1);
+    }
+    for (const QByteArray& path : {unified, legacy}) {
+        const QStringList units = QString::fromUtf8(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (auto it = units.crbegin(); it != units.crend(); ++it)
+            if (auto id = idOfUnit(*it))
+                return id;
+    }
+    return std::nullopt;
+}
+
+} // namespace platform::lnx

@@ -1,0 +1,79 @@
+#pragma once
+// The running-application table of a Linux session, kept by scanning /proc on a worker
+// thread. Queries read the last finished table under a lock and never touch /proc, so asking
+// whether another edition runs costs a hash lookup.
+//
+// Identification: a process whose executable sits in a bundle (<bundle>/bin/<exe> beside
+// <bundle>/Resources/Info.json) is one of our builds, named by its Info.json, accessory. Other
+// processes count only when they are the user's: the desktop-file id from the environment a
+// launcher gave them, else the cgroup's "app-<id>" unit systemd put them in; their name is
+// the command name. A child carrying the same id as its parent (an inherited environment, a
+// shared unit) is a helper of that app and gets no id of its own, so one application is one
+// entry. Without an id the policy is prohibited (no window list yet), with one regular.
+#include "platform/workspace.h"
+
+#include <QHash>
+#include <QObject>
+#include <QReadWriteLock>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace platform::lnx {
+
+class ProcWorkspace : public QObject, public Workspace {
+    Q_OBJECT
+public:
+    // Scans `procRoot` once before returning, then every `intervalMs` on a worker thread
+    // (0 or less: only when refreshNow() is called). Processes outside a bundle count when
+    // `uid` owns them (default: our real user id).
+    explicit ProcWorkspace(QString procRoot = QStringLiteral("/proc"), int intervalMs = 2000,
+                           std::optional<uint> uid = std::nullopt, QObject* parent = nullptr);
+    ~ProcWorkspace() override;
+
+    QList<RunningApp> runningApps() const override;
+    QList<RunningApp> runningApps(const QString& bundleId) const override;
+    bool isRunning(const QString& bundleId) const override;
+    std::optional<RunningApp> app(qint64 pid) const override;
+
+    // Scans now, on the calling thread, and swaps the result in.
+    void refreshNow();
+
+    const QString& procRoot() const { return root_; }
+
+    // The desktop-file id in a NUL-separated environment block (GIO_LAUNCHED_DESKTOP_FILE).
+    static std::optional<QString> desktopIdFromEnviron(const QByteArray& environ);
+    // The application id of the innermost "app-…" unit in /proc/<pid>/cgroup text.
+    static std::optional<QString> appIdFromCgroup(const QByteArray& cgroup);
+
+signals:
+    // The table differs from the one before. Emitted on the scanning thread.
+    void appsChanged();
+
+private:
+    struct Table {
+        QList<RunningApp> apps;                        // by pid
+        QHash<qint64, qsizetype> byPid;
+        QHash<QString, QList<qsizetype>> byBundle;
+    };
+    struct OurBuild {
+        std::optional<QString> bundleId;
+        std::optional<QString> name;
+        QString path;
+    };
+    Table scan();
+
+    const QString root_;
+    const uint uid_;
+    mutable QReadWriteLock tableLock_;
+    Table table_;
+    std::mutex scanLock_;                                   // one scan at a time; guards builds_
+    QHash<QString, std::optional<OurBuild>> builds_;        // by executable path
+    std::condition_variable_any wake_;
+    std::mutex wakeLock_;
+    std::jthread worker_;                                   // last: stops before the rest goes
+};
+
+} // namespace platform::lnx

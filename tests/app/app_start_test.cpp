@@ -1,0 +1,118 @@
+// Runs the real app binary against a throwaway home and reads what it leaves behind.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+const QString appBinary = QStringLiteral(ZEPHLE_BUNDLE_DIR "/bin/zephle");
+
+struct AppRun {
+    QTemporaryDir dir;
+    QString home() const { return dir.path() + "/home"; }
+
+    QProcessEnvironment env(const QString& log) const
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "ZEPHLE_FLAVOR", "ZEPHLE_ROOT"})
+            e.remove(v);
+        e.insert("HOME", home());
+        e.insert("QT_QPA_PLATFORM", "offscreen");
+        if (!log.isEmpty())
+            e.insert("ZEPHLE_LOG", log);
+        return e;
+    }
+
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Starts the app, waits until its log shows one more start line, stops it with SIGTERM and
+    // returns its exit code.
+    int startAndStop(QProcessEnvironment e, const QString& logPath)
+    {
+        const QByteArray ready = " starting (";
+        const qsizetype before = read(logPath).count(ready);
+        QDir().mkpath(home());
+        QProcess p;
+        p.setProcessEnvironment(e);
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(appBinary, {});
+        if (!p.waitForStarted(10000))
+            return -100;
+        QElapsedTimer t;
+        t.start();
+        while (read(logPath).count(ready) == before && t.elapsed() < 20000 && p.state() == QProcess::Running)
+            QThread::msleep(20);
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        if (!p.waitForFinished(10000)) {
+            p.kill();
+            return -101;
+        }
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -102;
+    }
+};
+
+} // namespace
+
+TEST(AppStart, LogsToZephleLogCreatingItsFoldersAndQuitsOnSigterm)
+{
+    AppRun run;
+    const QString log = run.dir.path() + "/logs/sub/x.log";
+    ASSERT_EQ(run.startAndStop(run.env(log), log), 0);
+    const QList<QByteArray> lines = AppRun::read(log).split('\n');
+    ASSERT_GE(lines.size(), 3);
+    const QRegularExpression stamped(R"(^\d\d:\d\d:\d\d\.\d\d\d .*)");
+    EXPECT_TRUE(stamped.match(QString::fromUtf8(lines.first())).hasMatch()) << lines.first().constData();
+    EXPECT_TRUE(lines.first().contains("app: ")) << lines.first().constData();
+    EXPECT_TRUE(AppRun::read(log).contains("app: quit\n"));
+}
+
+TEST(AppStart, WithoutZephleLogTheEditionsFileInTheStateFolderIsUsed)
+{
+    AppRun run;
+    QProcessEnvironment e = run.env({});
+    e.insert("ZEPHLE_FLAVOR", "lumora");
+    const QString log = run.home() + "/.local/state/Lumora/lumora.log";
+    ASSERT_EQ(run.startAndStop(e, log), 0);
+    EXPECT_TRUE(AppRun::read(log).contains("app: quit\n"));
+}
+
+TEST(AppStart, LogsThePolicyOfTheDataHome)
+{
+    AppRun run;
+    QDir().mkpath(run.home() + "/.zephle");
+    QFile f(run.home() + "/.zephle/policy.json");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"disable": ["voice", "chat"]})");
+    f.close();
+    const QString log = run.dir.path() + "/x.log";
+    ASSERT_EQ(run.startAndStop(run.env(log), log), 0);
+    EXPECT_TRUE(AppRun::read(log).contains(" policy: " + run.home().toUtf8() + "/.zephle/policy.json (trial): off [\"chat\", \"voice\"]\n"))
+        << AppRun::read(log).constData();
+}
+
+TEST(AppStart, SettingsWrittenByOneRunAreReadBackByTheNext)
+{
+    // The team edition's first start writes its migration marker; the next start reads it back
+    // as text and does not migrate again.
+    AppRun run;
+    const QString log = run.dir.path() + "/x.log";
+    QProcessEnvironment e = run.env(log);
+    e.insert("ZEPHLE_FLAVOR", "lumora");
+    ASSERT_EQ(run.startAndStop(e, log), 0);
+    ASSERT_EQ(run.startAndStop(e, log), 0);
+    const QByteArray text = AppRun::read(log);
+    EXPECT_EQ(text.count("settings: 0 copied from nothing on first launch"), 1) << text.constData();
+    const QByteArray defaults = AppRun::read(run.home() + "/.config/zephle/defaults/dev.zephle-lab.Zephle.json");
+    EXPECT_TRUE(defaults.contains("\"migratedFrom\"")) << defaults.constData();
+}

@@ -1,0 +1,149 @@
+#include "base/agents/agent_store.h"
+#include "base/agents/zephle.h"
+#include "base/shell/flavor.h"
+#include "platform/bundle.h"
+#include "platform/folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void touch(const QString& path, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n");
+    f.close();
+    if (executable)
+        f.setPermissions(f.permissions() | QFile::ExeOwner);
+}
+
+void script(const QString& path, const QByteArray& body)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n" + body);
+    f.close();
+    f.setPermissions(f.permissions() | QFile::ExeOwner);
+}
+
+} // namespace
+
+TEST(Zephle, DataHomeFollowsTheEdition)
+{
+    const auto folders = platform::Folders::under("/r");
+    EXPECT_EQ(Zephle::homeFor(Flavor::hobbet, folders), "/r/home/.zephle");
+    EXPECT_EQ(Zephle::homeFor(Flavor::lumora, folders), "/r/home/.zephle");
+    EXPECT_EQ(Zephle::homeFor(Flavor::mossby, folders), "/r/home/.local/share/Mossby");
+    EXPECT_EQ(Zephle::oldHomeFor(folders), "/r/home/.zephle");
+    EXPECT_EQ(Zephle::pathFor("/home/ann"), "/home/ann/.local/bin:/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin");
+}
+
+TEST(Zephle, ReadFallsBackToTheOldHomeOnlyWhenTheNewOneLacksTheEntry)
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + "/new", old = dir.path() + "/old";
+    EXPECT_EQ(Zephle::readIn(home, old, "policy.json"), home + "/policy.json");
+    touch(old + "/policy.json");
+    EXPECT_EQ(Zephle::readIn(home, old, "policy.json"), old + "/policy.json");
+    touch(home + "/policy.json");
+    EXPECT_EQ(Zephle::readIn(home, old, "policy.json"), home + "/policy.json");
+    QDir().mkpath(old + "/lenses");   // a folder counts too
+    EXPECT_EQ(Zephle::readIn(home, old, "lenses"), old + "/lenses");
+}
+
+TEST(Zephle, EngineRootFromEnvironmentThenBundleKeys)
+{
+    QTemporaryDir dir;
+    const QString bundlePath = dir.path() + "/App";
+    QDir().mkpath(bundlePath + "/Resources");
+    struct Case {
+        QString env;
+        QJsonObject info;
+        bool mossbyFolder;
+        std::optional<QString> want;
+    };
+    const QString res = bundlePath + "/Resources";
+    const Case cases[] = {
+        {"/opt/engine", {{"CorvaneRootPath", "@bundle"}}, false, QString("/opt/engine")},
+        {"", {{"CorvaneRootPath", "@bundle"}}, true, res + "/mossby"},
+        {"", {{"CorvaneRootPath", "@bundle"}}, false, res + "/zephle"},
+        {"", {{"CorvaneRootPath", 3}, {"ZephleRootPath", "/x"}}, false, std::nullopt},
+        {"", {{"ZephleRootPath", "/x"}}, false, QString("/x")},
+        {"", {{"CorvaneRootPath", "/y"}, {"ZephleRootPath", "/x"}}, false, QString("/y")},
+        {"", {}, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        QDir(res + "/mossby").removeRecursively();
+        if (c.mossbyFolder)
+            QDir().mkpath(res + "/mossby");
+        QProcessEnvironment env;
+        env.insert("ZEPHLE_ROOT", c.env);
+        EXPECT_EQ(Zephle::rootFrom(env, platform::Bundle::fromInfo(c.info, bundlePath)), c.want) << qPrintable(c.env);
+    }
+    // Without a bundle, "@bundle" stays as it is.
+    EXPECT_EQ(Zephle::rootFrom({}, platform::Bundle::fromInfo({{"CorvaneRootPath", "@bundle"}})), QString("@bundle"));
+}
+
+TEST(Zephle, CliPrefersTheMossbyProgram)
+{
+    QTemporaryDir dir;
+    EXPECT_EQ(Zephle::cliFor(std::nullopt), "bin/zephle");
+    touch(dir.path() + "/bin/zephle", true);
+    EXPECT_EQ(Zephle::cliFor(dir.path()), "bin/zephle");
+    touch(dir.path() + "/bin/mossby", true);
+    EXPECT_EQ(Zephle::cliFor(dir.path()), "bin/mossby");
+}
+
+TEST(Zephle, EngineEnvironmentReplacesPathAndSetsTheHome)
+{
+    QProcessEnvironment env;
+    env.insert("PATH", "/evil:/usr/bin");
+    env.insert("HOME", "/home/ann");
+    env.insert("ZEPHLE_FAKE_MODEL", "x");
+    const auto out = Zephle::engineEnvFrom(env, "/home/ann/.local/bin:/bin", "/home/ann/.zephle");
+    EXPECT_EQ(out.value("PATH"), "/home/ann/.local/bin:/bin");
+    EXPECT_EQ(out.value("ZEPHLE_HOME"), "/home/ann/.zephle");
+    EXPECT_EQ(out.value("HOME"), "/home/ann");
+    EXPECT_EQ(out.value("ZEPHLE_FAKE_MODEL"), "x");
+    EXPECT_FALSE(out.contains("ZEPHLE_CLAUDE"));
+    EXPECT_EQ(out.keys().size(), 4);
+}
+
+TEST(AgentStorePaths, FindClaudeTakesTheFirstExecutableCandidate)
+{
+    QTemporaryDir dir;
+    const QString a = dir.path() + "/a/claude", b = dir.path() + "/b/claude";
+    touch(a, false);   // not executable: skipped
+    touch(b, true);
+    EXPECT_EQ(AgentStore::findClaude({a, b}, "/bin/false", 2000), b);
+    EXPECT_EQ(AgentStore::claudeCandidates("/home/ann"),
+              (QStringList{"/opt/homebrew/bin/claude", "/usr/local/bin/claude", "/home/ann/.local/bin/claude",
+                           "/home/ann/.claude/local/claude"}));
+}
+
+TEST(AgentStorePaths, FindClaudeAsksTheLoginShellLast)
+{
+    QTemporaryDir dir;
+    struct Case { QByteArray body; std::optional<QString> want; };
+    const Case cases[] = {
+        {"echo '  /srv/bin/claude  '\n", QString("/srv/bin/claude")},
+        {"printf ' \\n\\t\\n'\n", std::nullopt},
+        {"exit 1\n", std::nullopt},
+        {"printf '\\377\\376'\n", std::nullopt},                 // not UTF-8
+        {"[ \"$1\" = -lc ] && [ \"$2\" = 'command -v claude' ] && echo ok\n", QString("ok")},
+        {"sleep 30\n", std::nullopt},                            // a hanging shell is given up
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        const QString shell = dir.path() + QStringLiteral("/sh%1").arg(i++);
+        script(shell, c.body);
+        EXPECT_EQ(AgentStore::findClaude({dir.path() + "/none/claude"}, shell, 1500), c.want) << c.body.constData();
+    }
+    EXPECT_EQ(AgentStore::findClaude({}, dir.path() + "/no-such-shell", 1000), std::nullopt);
+}
