@@ -6,7 +6,11 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
-#ifdef QT_GUI_LIB
+#if defined(QT_WIDGETS_LIB)
+// Executables that build widgets (menus, windows) need the widgets application.
+#include <QApplication>
+using TestApplication = QApplication;
+#elif defined(QT_GUI_LIB)
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;
 #else

@@ -1,0 +1,49 @@
+#pragma once
+// The menu-bar application: its initialiser, its long-lived state, the tray, and the one-time
+// deferred start-up schedule with the developer launch flags.
+#include "base/devmodes/dev_mode_table.h"
+#include "base/shell/startup_schedule.h"
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class ReopenChannel;
+namespace gui { class ShellMenus; }
+
+// The hooks of the services that exist in this build (the rest stay empty).
+StartupServices startupHooks();
+// The menus' context with the operations this build has.
+struct MenuContext;
+MenuContext menuHooks();
+// What each mode and flag runs in this build.
+devmodes::DevModeTable devModeEntries();
+
+class ZephleApp : public QObject {
+    Q_OBJECT
+public:
+    // Builds the application and runs its event loop; returns the process status.
+    static int main(const QStringList& args, const devmodes::DevModeTable& table, devmodes::ProcessControl& io);
+
+    ZephleApp(QStringList args, StartupServices services, const devmodes::DevModeTable& table,
+              devmodes::ProcessControl& io);
+    ~ZephleApp() override;
+
+    // Runs the initialiser; a status when a self-test ran and the process is to end with it.
+    std::optional<int> init();
+    // Reading it the first time schedules the deferred start-up and the developer flags.
+    void launchFlags();
+    // The state objects and the scenes (tray, menus), once the initialiser has returned.
+    void buildScenes();
+    // A second launch or a click on the tray icon.
+    void reopen();
+
+private:
+    QStringList args_;
+    StartupServices services_;
+    const devmodes::DevModeTable& table_;
+    devmodes::ProcessControl& io_;
+    StartupSchedule schedule_;
+    gui::ShellMenus* menus_ = nullptr;
+};

@@ -1,0 +1,109 @@
+#pragma once
+// What the menus call and read of the rest of the application. Each member is filled by the
+// subsystem that owns the operation once it exists; an empty member keeps its rows in the
+// menus (their conditions are the feature gate's, not the build's) and a choice of such a row
+// logs "<what>: not available in this build" instead of pretending to work.
+#include "base/shell/flavor.h"
+#include "base/shell/menu_item.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class Features;
+
+// One agent of the agent store, as far as the menus read it.
+struct MenuAgent {
+    QString name;                         // the agent's folder name
+    std::optional<QString> missionTitle;  // its mission's title when it has a mission
+    bool operator==(const MenuAgent&) const = default;
+};
+
+// One of our own open windows, for the Window menu's list.
+struct MenuWindow {
+    QString title;
+    bool active = false;
+    std::function<void()> raise;
+};
+
+struct MenuServices {
+    // The hold-to-talk voice agent's switch (VoiceAgent.shared.enabled and its change handler).
+    struct VoiceAgent {
+        std::function<bool()> enabled;
+        std::function<void(bool)> setEnabled;
+    } voiceAgent;
+
+    // The screenshot highlighter: the label of its trigger keys, the highlight action of the
+    // menus, and the rows of its options menu (inBar: the main menu's form).
+    struct Highlighter {
+        std::function<QString()> keysLabel;
+        std::function<void()> highlight;
+        std::function<QList<MenuItem>(bool inBar)> menu;
+    } highlighter;
+
+    // The rows of the snippet library's menu.
+    std::function<QList<MenuItem>()> snippetsMenu;
+
+    std::function<void()> guideStart;         // Guide.start()
+    std::function<void()> enhanceOpen;        // Enhance.open()
+    std::function<void()> takeToChatStart;    // TakeToChat.start()
+    std::function<void()> historyToggle;      // HistoryWindow.toggle()
+    std::function<void()> usageToggle;        // UsageWindow.toggle()
+    std::function<void()> commandsToggle;     // CommandsWindow.toggle()
+    std::function<void()> settingsOpen;       // SettingsWindow.open()
+    std::function<void()> feedbackCompose;    // Feedback.compose()
+
+    // The agent store's list, read only while the chat feature is on (its first read creates
+    // the store), and the agents window's navigation.
+    struct Agents {
+        std::function<QList<MenuAgent>()> list;
+        std::function<void(const QString& name)> select;   // AgentWindows.state.select(agent)
+        std::function<void()> show;                        // AgentWindows.show()
+    } agents;
+
+    // The Dock overlay's switches and its show-or-hide.
+    struct Overlay {
+        std::function<bool()> iconOn;
+        std::function<void(bool)> setIconOn;
+        std::function<bool()> dockOpen;
+        std::function<void(bool)> setDockOpen;
+        std::function<void()> toggle;
+    } overlay;
+
+    // The platform's own rows: the standard Edit and Window commands ("edit.copy",
+    // "window.minimize", ...) act on the window in front; the list of our open windows.
+    std::function<void(const QString& command)> standard;
+    std::function<QList<MenuWindow>()> windows;
+    std::function<void()> about;
+    std::function<void()> quit;
+
+    // Launch-time steps of the application delegate.
+    std::function<void()> snippetMenuStyleStart;   // SnippetMenuStyle.start()
+    std::function<void()> otherAppStart;           // OtherApp.start()
+};
+
+// Everything a menu build reads. Conditions and names are read afresh at every build.
+struct MenuContext {
+    const Features* features = nullptr;
+    Flavor flavor;
+    std::function<QString()> appName;        // AppName.shown
+    std::function<QString()> personaName;    // Marlo.name
+    MenuServices services;
+
+    bool on(Feature f) const;
+    bool allowed(Feature f) const;
+    QString shownName() const;
+    QString persona() const;
+
+    // The running application's context: the shared feature gate, the edition, the shown
+    // names, and the operations that exist in every build (feedback, quit).
+    static MenuContext standard();
+};
+
+namespace MenuSeam {
+// Calls `f` when it is there; otherwise logs "<what>: not available in this build".
+void call(const std::function<void()>& f, const QString& what);
+// The log line of a missing operation.
+QString missingLine(const QString& what);
+} // namespace MenuSeam

@@ -1,0 +1,247 @@
+#include "gui/shell/menus.h"
+
+#include "base/shell/features.h"
+#include "base/shell/log.h"
+#include "base/shell/menu_model.h"
+#include "gui/shell/app_delegate.h"
+#include "gui/shell/menu_view.h"
+#include "gui/shell/tray_icon.h"
+#include "platform/desktop.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QTextStream>
+#include <QTimer>
+
+namespace gui {
+
+namespace {
+
+QPointer<ShellMenus>& installed()
+{
+    static QPointer<ShellMenus> menus;
+    return menus;
+}
+
+// The standard edit commands go to the focused widget, as the platform's first responder
+// would take them; a widget without the slot ignores them.
+void runStandard(const QString& command)
+{
+    static const QHash<QString, const char*> editSlots{
+        {QStringLiteral("edit.undo"), "undo"}, {QStringLiteral("edit.redo"), "redo"},
+        {QStringLiteral("edit.cut"), "cut"},   {QStringLiteral("edit.copy"), "copy"},
+        {QStringLiteral("edit.paste"), "paste"}, {QStringLiteral("edit.selectAll"), "selectAll"},
+    };
+    if (auto it = editSlots.find(command); it != editSlots.end()) {
+        if (QWidget* focus = QApplication::focusWidget())
+            QMetaObject::invokeMethod(focus, it.value());
+        return;
+    }
+    QWidget* window = QApplication::activeWindow();
+    if (command == QLatin1String("window.minimize")) {
+        if (window)
+            window->showMinimized();
+    } else if (command == QLatin1String("window.zoom")) {
+        if (window)
+            window->isMaximized() ? window->showNormal() : window->showMaximized();
+    } else if (command == QLatin1String("window.front")) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+                w->raise();
+    }
+}
+
+QList<MenuWindow> openWindows()
+{
+    QList<MenuWindow> out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowTitle().isEmpty())
+            continue;
+        if (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog)
+            continue;
+        QPointer<QWidget> target(w);
+        out << MenuWindow{w->windowTitle(), w->isActiveWindow(), [target] {
+                              if (!target)
+                                  return;
+                              target->showNormal();
+                              target->raise();
+                              target->activateWindow();
+                          }};
+    }
+    return out;
+}
+
+void showAbout(const QString& name)
+{
+    const auto& bundle = platform::Desktop::current().bundle();
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About ") + name,
+                                QStringLiteral("%1 %2 (%3)")
+                                    .arg(name,
+                                         bundle.string(QStringLiteral("CFBundleShortVersionString")).value_or("?"),
+                                         bundle.string(QStringLiteral("CFBundleVersion")).value_or("?")),
+                                QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+MenuContext withDesktopServices(MenuContext ctx)
+{
+    MenuServices& s = ctx.services;
+    if (!s.standard)
+        s.standard = runStandard;
+    if (!s.windows)
+        s.windows = openWindows;
+    if (!s.about) {
+        const auto appName = ctx.appName;
+        const Flavor flavor = ctx.flavor;
+        s.about = [appName, flavor] { showAbout(MenuText::row(appName ? appName() : flavor.name())); };
+    }
+    if (!s.quit)
+        s.quit = [] { QCoreApplication::quit(); };
+    return ctx;
+}
+
+using TopMenu = std::optional<MenuItem> (*)(const MenuContext&);
+
+std::optional<MenuItem> topMenu(const MenuContext& ctx, const QString& id)
+{
+    static const QHash<QString, TopMenu> builders{
+        {QStringLiteral("app"), [](const MenuContext& c) { return std::optional(MenuModel::applicationMenu(c)); }},
+        {QStringLiteral("edit"), [](const MenuContext& c) { return std::optional(MenuModel::editMenu(c)); }},
+        {QStringLiteral("highlight"), MenuModel::highlightMenu},
+        {QStringLiteral("snippets"), MenuModel::snippetsMenu},
+        {QStringLiteral("magic"), MenuModel::magicMenu},
+        {QStringLiteral("window"), [](const MenuContext& c) { return std::optional(MenuModel::windowMenu(c)); }},
+        {QStringLiteral("help"), [](const MenuContext& c) { return std::optional(MenuModel::helpMenu(c)); }},
+    };
+    auto it = builders.find(id);
+    return it == builders.end() ? std::nullopt : it.value()(ctx);
+}
+
+// Fills a bar from the model; each top-level menu rebuilds its rows whenever it opens, so
+// titles and conditions are read at that moment.
+void buildBar(QMenuBar* bar, const MenuContext& ctx)
+{
+    clearLater(bar);
+    for (const MenuItem& top : MenuModel::mainMenu(ctx)) {
+        auto* menu = new QMenu(actionText(top.title), bar);
+        fillMenu(menu, top.children);
+        QAction* a = bar->addMenu(menu);
+        a->setProperty(menuIdProperty, top.id);
+        const QString id = top.id;
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, ctx, id] {
+            if (auto fresh = topMenu(ctx, id))
+                fillMenu(menu, fresh->children);
+        });
+    }
+}
+
+} // namespace
+
+ShellMenus::ShellMenus(MenuContext ctx, QObject* parent)
+    : QObject(parent), ctx_(withDesktopServices(std::move(ctx))), trayMenu_(std::make_unique<QMenu>())
+{
+    rebuildTrayMenu();
+    connect(trayMenu_.get(), &QMenu::aboutToShow, this, [this] { rebuildTrayMenu(); });
+
+    const auto overlayToggle = ctx_.services.overlay.toggle;
+    delegate_ = new ZephleAppDelegate({ctx_.services.snippetMenuStyleStart, ctx_.services.otherAppStart, overlayToggle},
+                                      this);
+
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray_ = new QSystemTrayIcon(markIcon(ctx_.flavor), this);
+        tray_->setToolTip(ctx_.shownName());
+        tray_->setContextMenu(trayMenu_.get());
+        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+            if (why != QSystemTrayIcon::Trigger)
+                return;
+            // A plain click opens the overlay when there is one, else the menu: the click on
+            // the menu-bar item is how the menu is reached at all.
+            if (ctx_.services.overlay.toggle)
+                delegate_->applicationShouldHandleReopen();
+            else
+                trayMenu_->popup(QCursor::pos());
+        });
+        tray_->show();
+    } else {
+        Log::line(QStringLiteral("platform: system tray not available on Linux (no tray item; the menu is built and "
+                                 "opens at the pointer on a reopen request)"));
+    }
+
+    // The feature gate's changes add or take away whole top-level menus.
+    if (ctx_.features)
+        connect(ctx_.features, &Features::versionChanged, this, [this] { refresh(); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            refresh();
+    });
+}
+
+ShellMenus::~ShellMenus() = default;
+
+ShellMenus* ShellMenus::current() { return installed().data(); }
+
+void ShellMenus::rebuildTrayMenu() const { fillMenu(trayMenu_.get(), MenuModel::menuContent(ctx_)); }
+
+void ShellMenus::rebuildMainMenu(QMenuBar* bar) const
+{
+    buildBar(bar, ctx_);
+    ZephleAppDelegate::dropEmptyMenus(bar);
+}
+
+QMenuBar* ShellMenus::makeMainMenuBar(QWidget* window)
+{
+    auto* bar = new QMenuBar(window);
+    rebuildMainMenu(bar);
+    registerMainMenuBar(bar);
+    return bar;
+}
+
+void ShellMenus::refresh()
+{
+    // Rebuilds that come from a feature change may run inside a row's own handler; the old
+    // actions are let go on the next turn, so that is safe.
+    if (!trayMenu_->isVisible())
+        rebuildTrayMenu();
+    for (QMenuBar* bar : mainMenuBars())
+        if (!bar->activeAction())
+            rebuildMainMenu(bar);
+}
+
+void ShellMenus::reopen()
+{
+    delegate_->applicationShouldHandleReopen();
+    if (!ctx_.services.overlay.toggle && !tray_)
+        trayMenu_->popup(QCursor::pos());
+}
+
+ShellMenus* installMenus(MenuContext ctx, QObject* parent)
+{
+    auto* menus = new ShellMenus(std::move(ctx), parent ? parent : qApp);
+    installed() = menus;
+    QTimer::singleShot(0, menus->delegate(), [d = menus->delegate()] { d->applicationDidFinishLaunching(); });
+    return menus;
+}
+
+int dumpMainMenu(QTextStream& out, const MenuContext& ctx)
+{
+    QMenuBar bar;
+    buildBar(&bar, withDesktopServices(ctx));
+    ZephleAppDelegate::dropEmptyMenus(&bar);
+    return dumpMenuBar(&bar, out);
+}
+
+int dumpMainMenu(QTextStream& out)
+{
+    if (ShellMenus* menus = ShellMenus::current())
+        return dumpMainMenu(out, menus->context());
+    return dumpMainMenu(out, MenuContext::standard());
+}
+
+} // namespace gui

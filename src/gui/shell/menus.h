@@ -1,0 +1,70 @@
+#pragma once
+// The tray item with its menu, the main menus of our windows and the application delegate,
+// all over one menu context. The tray item stands in for the menu-bar extra: its icon is the
+// edition's mark, its tooltip the application's shown name.
+#include "base/shell/menu_services.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class QMenu;
+class QMenuBar;
+class QSystemTrayIcon;
+class QTextStream;
+class QWidget;
+
+namespace gui {
+
+class ZephleAppDelegate;
+
+class ShellMenus : public QObject {
+    Q_OBJECT
+public:
+    // Services the context leaves empty and that the desktop itself can do (edit and window
+    // commands, the window list, the about panel, quitting) are filled here.
+    explicit ShellMenus(MenuContext ctx, QObject* parent = nullptr);
+    ~ShellMenus() override;
+
+    const MenuContext& context() const { return ctx_; }
+    QMenu* trayMenu() const { return trayMenu_.get(); }
+    // Null where the desktop has no system tray.
+    QSystemTrayIcon* trayIcon() const { return tray_; }
+    ZephleAppDelegate* delegate() const { return delegate_; }
+
+    // A main menu for one of our windows, parented to it and registered for tidying. The
+    // window puts it in place (QMainWindow::setMenuBar, or a layout's menu bar).
+    QMenuBar* makeMainMenuBar(QWidget* window = nullptr);
+    // Rebuilds the tray menu and every main menu from the current state.
+    void refresh();
+    // A reopen request: the delegate toggles the overlay; with neither an overlay nor a tray,
+    // the menu opens at the pointer, since nothing else would reach it.
+    void reopen();
+
+    // The menu of a bar built for this context, rebuilt from the model (the bar's own menus
+    // also rebuild whenever they open).
+    void rebuildMainMenu(QMenuBar* bar) const;
+    void rebuildTrayMenu() const;
+
+    // The shell's menus of the process, when installMenus() ran.
+    static ShellMenus* current();
+
+private:
+    MenuContext ctx_;
+    std::unique_ptr<QMenu> trayMenu_;
+    QSystemTrayIcon* tray_ = nullptr;
+    ZephleAppDelegate* delegate_ = nullptr;
+};
+
+// Creates the tray item and its menu, and the application delegate, whose launch steps run on
+// the first event-loop turn. Where the desktop has no system tray, one "platform: " line is
+// logged and the menu stays built (ShellMenus::trayMenu(), ShellMenus::reopen()).
+ShellMenus* installMenus(MenuContext ctx = MenuContext::standard(), QObject* parent = nullptr);
+
+// Builds the main menu as the running application shows it (the installed context, else the
+// standard one) on a menu bar of its own, tidies it, and prints its tree, one item per line
+// indented by depth. Returns the number of lines printed: never 0 for a built menu.
+int dumpMainMenu(QTextStream& out);
+int dumpMainMenu(QTextStream& out, const MenuContext& ctx);
+
+} // namespace gui

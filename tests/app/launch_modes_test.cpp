@@ -1,0 +1,121 @@
+// The real binary's command-line stages: what a mode that is not in this build prints and how it
+// ends, which stage takes a command line, and the hand-over of a second launch to the first.
+#include "app/app_process.h"
+
+#include <QLocalSocket>
+#include <gtest/gtest.h>
+
+namespace {
+const QByteArray startLine = " starting (";
+} // namespace
+
+TEST(LaunchModes, EachStageEndsAsItsTablesSay)
+{
+    struct Case {
+        QStringList args;
+        int status;
+        QByteArray out;
+        bool appStarted;   // the application's initialiser ran (its start line is logged)
+    } cases[] = {
+        // Utility modes run instead of the application.
+        {{"--bench-stt", "base", "3", "a.wav"}, 2, "--bench-stt: not available in this build\n", false},
+        {{"--transcribe", "clip.wav", "--bench-stt", "base", "3", "a.wav"}, 2, "--transcribe: not available in this build\n", false},
+        // A utility mode wins over a self-test on the same command line.
+        {{"--fleet-shots", "out", "--transcribe"}, 2, "--fleet-shots: not available in this build\n", false},
+        // Self-tests run inside the start.
+        {{"--serve-test", "8787"}, 2, "--serve-test: not available in this build\n", true},
+        {{"--snippets-check", "--picture-labels"}, 2, "--picture-labels: not available in this build\n", true},
+        // Nothing to transcribe: ends at once, silently.
+        {{"--transcribe"}, 0, "", true},
+        // A bench whose count is no number falls through to the self-tests; with a number, the
+        // last word (a flag or not) makes it a bench with an unknown option and no files.
+        {{"--bench-stt", "base", "three", "--transcribe"}, 0, "", true},
+        {{"--bench-stt", "base", "3", "--transcribe"}, 2, "--bench-stt: not available in this build\n", false},
+        // Developer flags act after a normal start; only the first one due speaks.
+        {{"--history", "--usage"}, 2, "--usage: not available in this build\n", true},
+        {{"--marlo", "--usage"}, 2, "--marlo: not available in this build\n", true},
+    };
+    for (const Case& c : cases) {
+        AppSandbox box;
+        const AppSandbox::Ended e = box.run(c.args);
+        const std::string line = c.args.join(' ').toStdString();
+        EXPECT_EQ(e.status, c.status) << line;
+        EXPECT_EQ(e.out, c.out) << line;
+        EXPECT_EQ(box.log().contains(startLine), c.appStarted) << line << "\n" << box.log().constData();
+    }
+}
+
+TEST(LaunchModes, AnUnusablePortFallsThroughToTheNormalStart)
+{
+    // A developer flag acts only after a normal start, so its line shows the self-test was
+    // passed over.
+    for (const char* port : {"70000", "x", "-1"}) {
+        AppSandbox box;
+        const AppSandbox::Ended e = box.run({"--serve-test", port, "--usage"});
+        EXPECT_EQ(e.status, 2) << port;
+        EXPECT_EQ(e.out, "--usage: not available in this build\n") << port;
+        EXPECT_TRUE(box.log().contains("app: quit\n"));
+    }
+}
+
+TEST(LaunchModes, TheMenuDumpPrintsTheMainMenuAndEndsWithZero)
+{
+    AppSandbox box;
+    const AppSandbox::Ended e = box.run({"--menu-dump"});
+    EXPECT_EQ(e.status, 0);
+    EXPECT_TRUE(e.out.contains("Quit ")) << e.out.constData();
+    EXPECT_FALSE(e.out.contains("not available")) << e.out.constData();
+}
+
+TEST(LaunchModes, ASecondLaunchHandsReopenToTheFirstAndEnds)
+{
+    AppSandbox box;
+    auto first = box.start({});
+    ASSERT_TRUE(box.waitForLog(startLine)) << box.log().constData();
+
+    const AppSandbox::Ended second = box.run({});
+    EXPECT_EQ(second.status, 0);
+    EXPECT_TRUE(second.out.isEmpty());
+    ASSERT_TRUE(box.waitForLog("app: reopen")) << box.log().constData();
+    EXPECT_TRUE(box.log().contains("already runs; handed it reopen"));
+    EXPECT_EQ(box.log().count(startLine), 1) << "the second launch did not start an application";
+
+    // Self-tests and utility modes run beside the first and hand nothing over.
+    EXPECT_EQ(box.run({"--transcribe"}).status, 0);
+    EXPECT_EQ(box.run({"--bench-stt", "base", "3", "a.wav"}).status, 2);
+    // A third plain launch: its reopen is the second one the first receives.
+    EXPECT_EQ(box.run({}).status, 0);
+    ASSERT_TRUE(box.waitForLog("app: reopen", 2)) << box.log().constData();
+    EXPECT_EQ(box.log().count("app: reopen"), 2) << box.log().constData();
+
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(AppSandbox::stop(*first), 0);
+    EXPECT_TRUE(box.log().endsWith("app: quit\n"));
+}
+
+TEST(LaunchModes, ASocketLeftByACopyThatDiedIsTakenOverAndQuitEndsTheCopy)
+{
+    AppSandbox box;
+    const QString socket = box.runtime() + "/" + AppSandbox::bundleId();
+    ASSERT_FALSE(AppSandbox::bundleId().isEmpty());
+    {
+        QFile stale(socket);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    }
+    auto first = box.start({});
+    ASSERT_TRUE(box.waitForLog(startLine)) << box.log().constData();
+    EXPECT_FALSE(box.log().contains("cannot listen")) << box.log().constData();
+
+    // A word that is not ours is ignored; "quit" ends the copy as a quit from its menu would.
+    QLocalSocket peer;
+    peer.connectToServer(socket);
+    ASSERT_TRUE(peer.waitForConnected(5000)) << peer.errorString().toStdString();
+    peer.write("hello\nquit\n");
+    ASSERT_TRUE(peer.waitForBytesWritten(5000));
+    ASSERT_TRUE(first->waitForFinished(20000)) << box.log().constData();
+    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_TRUE(box.log().contains("app: ignored \"hello\" on the local socket"));
+    EXPECT_TRUE(box.log().contains("app: asked to quit on the local socket"));
+    EXPECT_TRUE(box.log().endsWith("app: quit\n"));
+    EXPECT_FALSE(QFile::exists(socket)) << "the socket goes with the copy";
+}
