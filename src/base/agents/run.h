@@ -1,0 +1,79 @@
+#pragma once
+// One run folder, agents/<agent>/runs/<id>/, as a value. The engine writes the folder one small
+// file per attribute; the store reads the eight stored fields once, and every other attribute
+// is an accessor that reads its file afresh on each call (views call them while drawing, and
+// the app writes `seen` and `rating` between refreshes). A file that is missing or is not
+// valid UTF-8 means "not set".
+#include <QByteArray>
+#include <QDateTime>
+#include <QHashFunctions>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct Run {
+    // One tool call of a run.
+    struct LogEntry {
+        QString call;      // the tool's short name and its text arguments
+        QString result;    // at most 1500 characters, or "(no answer)"
+        bool error = false;
+        bool operator==(const LogEntry&) const = default;
+    };
+
+    QString id;        // the folder's name, "yyyyMMdd-HHmmss" (maybe with "-NN")
+    QString dir;       // the run folder's absolute path
+    QString status;    // "working", "done", ...; "died" when its process is gone
+    QString question;  // input.md
+    bool seen = false;
+    std::optional<QString> resume;
+    std::optional<QString> sessionID;
+    std::optional<QString> kind;
+
+    bool operator==(const Run&) const = default;
+
+    // The start time from the first 15 characters of the id, in local time.
+    std::optional<QDateTime> date() const;
+    // result.md without the call-end mark, blank runs squeezed, trimmed, one newline added.
+    std::optional<QString> result() const;
+    // The last 600 characters of stderr.txt, trimmed; none when nothing is left.
+    std::optional<QString> errorText() const;
+    // From meta.json: dollars, seconds, and the sum of the usage token counts.
+    std::optional<double> cost() const;
+    std::optional<double> seconds() const;
+    std::optional<qint64> tokens() const;
+    // The model file, else the first line of events.jsonl (only its first 4000 bytes are read).
+    std::optional<QString> model() const;
+    // One line per assistant event with tool uses, its steps joined by "\n".
+    QStringList steps() const;
+    QList<LogEntry> log() const;
+    // input.png's path when the file exists (the picture is not read).
+    std::optional<QString> image() const;
+    std::optional<QString> satellite() const;
+    std::optional<QString> rating() const;
+    std::optional<QString> watchStatus() const;
+    std::optional<QString> heard() const;
+    std::optional<QString> mode() const;
+    // A pull: kind "pull", "report" or "check".
+    bool isReport() const;
+
+    static bool isPullKind(const std::optional<QString>& kind);
+
+    // The shared attribute reader: the file `name` in `dir` as UTF-8, trimmed of white space
+    // at both ends; none when it is missing, unreadable or not valid UTF-8 (an empty file
+    // gives the empty text).
+    static std::optional<QString> attribute(const QString& dir, const QString& name);
+    // The file as UTF-8 text without trimming; none when missing, unreadable or not UTF-8.
+    static std::optional<QString> readText(const QString& path);
+    // At most `limit` bytes from the start of a file; none when it cannot be opened.
+    static std::optional<QByteArray> readBytes(const QString& path, qint64 limit = -1);
+
+    // The readers behind steps() and log(), over the bytes of an events.jsonl.
+    static QStringList stepsFrom(const QByteArray& events);
+    static QList<LogEntry> logFrom(const QByteArray& events);
+    // The rule behind result() over the text of a result.md.
+    static QString cleanResult(QString text);
+};
+
+size_t qHash(const Run::LogEntry& e, size_t seed = 0);
+size_t qHash(const Run& r, size_t seed = 0);

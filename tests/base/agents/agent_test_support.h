@@ -1,0 +1,180 @@
+#pragma once
+// Shared pieces of the agents tests: data homes in temporary folders, run folders written
+// file by file, and a store built over a manual clock with fake hand-off receivers.
+#include "base/agents/agent_store.h"
+#include "base/foundation/clock.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Readable failure messages for Qt text.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os)
+{
+    *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+namespace agenttest {
+
+inline void write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
+    f.write(bytes);
+}
+
+inline QString fixtureHome(const QString& name)
+{
+    return QStringLiteral(ZEPHLE_TEST_FIXTURES "/homes/") + name;
+}
+
+// Copies a folder tree; the fixtures are read-only sources, tests change their copies.
+inline void copyTree(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    QDir().mkpath(to);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + path.mid(from.size());
+        if (it.fileInfo().isDir()) {
+            QDir().mkpath(target);
+        } else {
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            ASSERT_TRUE(QFile::copy(path, target)) << qPrintable(path);
+        }
+    }
+}
+
+using Files = QMap<QString, QByteArray>;
+
+struct FakeSpeaker final : AgentStore::Speaker {
+    bool on = true;
+    QList<std::pair<QString, QString>> spoken;   // (text, run id)
+    bool autoSpeak() const override { return on; }
+    void speak(const QString& text, const QString& id) override { spoken.append({text, id}); }
+};
+
+struct FakeReporter final : AgentStore::Reporter {
+    QSet<QString> awaited;
+    QList<QList<AgentStore::Ended>> batches;
+    bool awaits(const QString& id) const override { return awaited.contains(id); }
+    void runsEnded(const QList<AgentStore::Ended>& ended) override { batches.append(ended); }
+    QStringList endedIds() const
+    {
+        QStringList ids;
+        for (const auto& b : batches)
+            for (const auto& e : b)
+                ids.append(e.agent + u'/' + e.run.id);
+        return ids;
+    }
+};
+
+struct FakeLauncher final : Launcher {
+    struct Call {
+        QStringList args;
+        QStringList temps;
+        Started started;
+    };
+    QList<Call> calls;
+    void launch(const QStringList& args, const QStringList& temps, Started started) override
+    {
+        calls.append({args, temps, std::move(started)});
+    }
+};
+
+// A data home in a temporary folder and everything a store needs to run over it by hand.
+struct Rig {
+    QTemporaryDir dir;
+    foundation::ManualClock clock{QDateTime::currentMSecsSinceEpoch()};
+    foundation::ManualScheduler scheduler{clock};
+    FakeSpeaker speaker;
+    FakeReporter reporter;
+    FakeLauncher launcher;
+    QStringList logs;
+    QHash<qint64, AgentStore::ProcessInfo> processes;   // the live ones
+    bool missionsOn = true;
+    std::optional<QString> root;
+    Flavor flavor = Flavor::hobbet;
+    int ticks = 0;
+
+    QString home() const { return dir.path() + QStringLiteral("/home/agents"); }
+    QString modeFile() const { return dir.path() + QStringLiteral("/home/mode"); }
+    QString runDir(const QString& agent, const QString& id) const { return home() + u'/' + agent + "/runs/" + id; }
+
+    void agent(const QString& name, const QByteArray& persona = "# Agent\n", const Files& more = {})
+    {
+        write(home() + u'/' + name + "/persona.md", persona);
+        for (auto it = more.begin(); it != more.end(); ++it)
+            write(home() + u'/' + name + u'/' + it.key(), it.value());
+    }
+    // A run folder; input.md is written last, as the engine does.
+    QString run(const QString& agent, const QString& id, Files files)
+    {
+        const QString d = runDir(agent, id);
+        QDir().mkpath(d);
+        const std::optional<QByteArray> input = files.contains("input.md") ? std::optional(files.take("input.md")) : std::nullopt;
+        for (auto it = files.begin(); it != files.end(); ++it)
+            write(d + u'/' + it.key(), it.value());
+        if (input)
+            write(d + "/input.md", *input);
+        return d;
+    }
+    void file(const QString& relative, const QByteArray& bytes) { write(home() + u'/' + relative, bytes); }
+
+    AgentStore::Deps deps()
+    {
+        AgentStore::Deps d;
+        d.home = home();
+        d.engineRoot = [this] { return root; };
+        d.modeFile = modeFile();
+        d.clock = &clock;
+        d.scheduler = &scheduler;
+        d.launcher = &launcher;
+        d.speaker = &speaker;
+        d.reporter = &reporter;
+        d.flavor = flavor;
+        d.featureOn = [this](Feature f) { return f != Feature::missions || missionsOn; };
+        d.personaName = [] { return QStringLiteral("Pim"); };
+        d.log = [this](const QString& line) { logs.append(line); };
+        d.findClaude = [] { return std::optional<QString>(); };
+        d.probe = [this](qint64 pid) -> std::optional<AgentStore::ProcessInfo> {
+            const auto it = processes.constFind(pid);
+            if (it == processes.constEnd())
+                return std::nullopt;
+            return *it;
+        };
+        d.scheduleTick = [this](AgentStore&) { ++ticks; };
+        return d;
+    }
+    std::unique_ptr<AgentStore> make() { return std::make_unique<AgentStore>(deps()); }
+};
+
+inline QStringList names(const QList<Agent>& agents)
+{
+    QStringList n;
+    for (const Agent& a : agents)
+        n.append(a.name);
+    return n;
+}
+
+inline QStringList ids(const QList<Run>& runs)
+{
+    QStringList n;
+    for (const Run& r : runs)
+        n.append(r.id);
+    return n;
+}
+
+} // namespace agenttest
