@@ -1,17 +1,37 @@
-// The stand-in engine program. Its subcommands arrive with the agent store; until then it
-// refuses every command the way the app expects a failed launch to look.
+// The stand-in engine program: one short process per piece of agent work. The launching
+// subcommands prepare a run folder, start a detached worker and print where the run is.
+#include "commands/commands.h"
+#include "worker.h"
+
 #include <QCoreApplication>
-#include <QTextStream>
+
+namespace {
+// Standard error carries exactly one line per refusal; Qt's own warnings stay out of it.
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+} // namespace
 
 int main(int argc, char** argv)
 {
+    qInstallMessageHandler(quiet);
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    QTextStream err(stderr);
-    if (args.size() < 2) {
-        err << "zephle: no subcommand\n";
-        return 2;
-    }
-    err << "zephle: unknown subcommand " << args.at(1) << "\n";
-    return 2;
+    const QStringList all = app.arguments();
+    if (all.size() < 2)
+        return engine::refuse({2, QStringLiteral("no subcommand")});
+    const QString sub = all.at(1);
+    const QStringList args = all.mid(2);
+
+    if (sub == QLatin1String("pull"))
+        return engine::pullCommand(args);
+    if (sub == QLatin1String("stop"))
+        return engine::stopCommand(args);
+    if (sub == QLatin1String("run"))
+        return engine::runCommand(args);
+    if (sub == QLatin1String("follow"))
+        return engine::followCommand(args);
+    // Internal modes, started only by this program itself.
+    if (sub == QLatin1String("worker") && args.size() == 1)
+        return engine::runWorker(args.at(0));
+    if (sub == QLatin1String("worker-lead") && args.size() == 1)
+        return engine::runLead(args.at(0));
+    return engine::refuse({2, "unknown subcommand " + sub});
 }

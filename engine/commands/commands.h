@@ -1,0 +1,45 @@
+#pragma once
+// The subcommands. Each takes the arguments after its name and gives the exit status; a
+// refusal prints one "zephle: <reason>" line on standard error and nothing on standard output.
+#include "../command_line.h"
+#include "../data_home.h"
+#include "../mission.h"
+#include "../run_folder.h"
+#include "../run_launcher.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace engine {
+
+int pullCommand(const QStringList& args);
+int stopCommand(const QStringList& args);
+int runCommand(const QStringList& args);
+int followCommand(const QStringList& args);
+
+// Shared by the subcommands.
+int refuse(const Failure& failure);
+// "agents/<agent>/runs/<id> working": the first word names the run folder (relative to the
+// data home, so blanks in the home's path cannot split it), the blank ends it.
+int printStarted(const DataHome& home, const RunFolder& run);
+
+struct AgentInfo {
+    QString name;
+    QString dir;        // the folder holding persona.md
+    QString persona;
+    bool hidden = false;
+    std::optional<Mission> mission;
+    bool missionUnreadable = false;
+};
+std::optional<AgentInfo> loadAgent(const DataHome& home, const QString& name);
+
+// A question or chat turn (run, follow): the persona, mission and style as instructions,
+// the agent's tools (none for the enhancer, guide, briefing and drafts).
+RunRequest chatRequest(const DataHome& home, const AgentInfo& agent, const QString& text, const QString& kind,
+                       const std::optional<QString>& model, const std::optional<QString>& resume);
+
+// Checks that --image and --context, when given, name readable files.
+std::optional<Failure> checkInputFiles(const CommandLine& cl);
+
+} // namespace engine

@@ -1,0 +1,64 @@
+// follow <run id> <text> [--image <png>] [--model <m>] [--context <md>]
+// A follow-up is a new run of the same agent that resumes the followed run's session.
+#include "commands.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace engine {
+
+namespace {
+// The run's folder under any agent, taking the first agent in name order.
+std::optional<RunFolder> findRun(const DataHome& home, const QString& id)
+{
+    QStringList agents = QDir(home.agentsDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    agents.sort();
+    for (const QString& a : agents) {
+        const QString dir = home.runsDir(a) + "/" + id;
+        if (QFileInfo(dir).isDir())
+            return RunFolder(dir);
+    }
+    return std::nullopt;
+}
+} // namespace
+
+int followCommand(const QStringList& args)
+{
+    Failure failure;
+    const auto cl = CommandLine::parse(QStringLiteral("follow"), args, 2, {QStringLiteral("<run id>"), QStringLiteral("<text>")},
+                                       {QStringLiteral("--image"), QStringLiteral("--model"), QStringLiteral("--context")},
+                                       &failure);
+    if (!cl)
+        return refuse(failure);
+    const QString& id = cl->operands.at(0);
+    const QString& text = cl->operands.at(1);
+    // The id names a folder: nothing but a run id may reach the path.
+    if (!validRunId(id))
+        return refuse({1, "no run " + id});
+
+    const DataHome home = DataHome::fromEnvironment();
+    const auto followed = findRun(home, id);
+    if (!followed)
+        return refuse({1, "no run " + id});
+    const auto session = followed->read(QStringLiteral("session_id"));
+    if (!session || session->isEmpty())
+        return refuse({1, "run " + id + " has no session"});
+    if (const auto bad = checkInputFiles(*cl))
+        return refuse(*bad);
+
+    AgentInfo agent;
+    if (const auto known = loadAgent(home, followed->agent()))
+        agent = *known;
+    else
+        agent.name = followed->agent();   // a conversation outlives its agent's persona
+    RunRequest request = chatRequest(home, agent, text, QStringLiteral("chat"), cl->nonEmpty(QStringLiteral("--model")), *session);
+    request.imageFile = cl->option(QStringLiteral("--image"));
+    request.contextFile = cl->option(QStringLiteral("--context"));
+    QString error;
+    const auto run = startRun(home, request, &error);
+    if (!run)
+        return refuse({1, error});
+    return printStarted(home, *run);
+}
+
+} // namespace engine

@@ -1,0 +1,161 @@
+#include "run_folder.h"
+
+#include "files.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/stat.h>
+
+namespace engine {
+
+RunFolder::RunFolder(QString dir) : m_dir(std::move(dir)) {}
+
+QString RunFolder::id() const { return QFileInfo(m_dir).fileName(); }
+
+QString RunFolder::agent() const { return QFileInfo(QFileInfo(m_dir).path()).path().section(QLatin1Char('/'), -1); }
+
+bool RunFolder::write(const QString& name, const QString& text, unsigned mode) const
+{
+    return writeTextAtomic(file(name), text, mode);
+}
+
+bool RunFolder::touch(const QString& name) const { return writeAtomic(file(name), QByteArray()); }
+
+std::optional<QString> RunFolder::read(const QString& name) const { return readAttribute(file(name)); }
+
+bool RunFolder::has(const QString& name) const { return QFileInfo::exists(file(name)); }
+
+bool RunFolder::remove(const QString& name) const { return QFile::remove(file(name)); }
+
+QString RunFolder::status() const { return read(QStringLiteral("status")).value_or(QStringLiteral("working")); }
+
+std::optional<qint64> RunFolder::pid() const
+{
+    const auto text = read(QStringLiteral("pid"));
+    if (!text)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 pid = text->toLongLong(&ok);
+    if (!ok || pid <= 0 || pid > 0x7fffffff)
+        return std::nullopt;
+    return pid;
+}
+
+bool RunFolder::workerAlive() const
+{
+    const auto p = pid();
+    return p && isWorkerOf(*p, m_dir);
+}
+
+namespace {
+// The state letter and process group of `pid` from /proc, or none when it is gone.
+std::optional<std::pair<char, qint64>> procStat(const QString& pid)
+{
+    const auto stat = readBytes("/proc/" + pid + "/stat");
+    if (!stat)
+        return std::nullopt;
+    // "pid (comm) state ppid pgrp ...": comm may hold blanks and parentheses.
+    const qsizetype close = stat->lastIndexOf(')');
+    const QList<QByteArray> fields = stat->mid(close + 2).split(' ');
+    if (close < 0 || fields.size() < 3 || fields.at(0).isEmpty())
+        return std::nullopt;
+    return std::make_pair(fields.at(0).at(0), fields.at(2).toLongLong());
+}
+
+bool live(char state) { return state != 'Z' && state != 'X'; }
+} // namespace
+
+bool processAlive(qint64 pid)
+{
+    if (pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno != EPERM))
+        return false;
+    // A zombie has ended; only its parent's reaping is left.
+    const auto st = procStat(QString::number(pid));
+    return !st || live(st->first);
+}
+
+bool groupAlive(qint64 pgid)
+{
+    if (pgid <= 0)
+        return false;
+    if (::kill(-pid_t(pgid), 0) != 0 && errno == ESRCH)
+        return processAlive(pgid);
+    const QStringList procs = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& p : procs) {
+        if (!p.at(0).isDigit())
+            continue;
+        const auto st = procStat(p);
+        if (st && live(st->first) && st->second == pgid)
+            return true;
+    }
+    return false;
+}
+
+bool isWorkerOf(qint64 pid, const QString& runDir)
+{
+    if (!processAlive(pid))
+        return false;
+    const auto cmdline = readBytes(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmdline)
+        return false;
+    const QString wanted = QFileInfo(runDir).canonicalFilePath();
+    for (const QByteArray& arg : cmdline->split('\0')) {
+        if (arg.isEmpty())
+            continue;
+        const QString a = QFile::decodeName(arg);
+        if (a == runDir || (!wanted.isEmpty() && QFileInfo(a).canonicalFilePath() == wanted))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+bool idTaken(const DataHome& home, const QString& id)
+{
+    const QStringList agents = QDir(home.agentsDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& a : agents) {
+        if (QFileInfo::exists(home.runsDir(a) + "/" + id))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+std::optional<RunFolder> RunFolder::create(const DataHome& home, const QString& agent, QString* error)
+{
+    const QString runs = home.runsDir(agent);
+    if (!QDir().mkpath(runs)) {
+        *error = QStringLiteral("cannot create the runs folder of %1").arg(agent);
+        return std::nullopt;
+    }
+    QLockFile lock(home.home + "/.runs.lock");
+    lock.setStaleLockTime(10000);
+    if (!lock.tryLock(10000)) {
+        *error = QStringLiteral("the run lock is held by another launch");
+        return std::nullopt;
+    }
+    QDateTime t = QDateTime::currentDateTime();
+    // A few hundred seconds ahead is far more than any burst of launches needs.
+    for (int step = 0; step < 600; ++step, t = t.addSecs(1)) {
+        const QString id = t.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (idTaken(home, id))
+            continue;
+        const QString dir = runs + "/" + id;
+        if (::mkdir(QFile::encodeName(dir).constData(), 0700) == 0)
+            return RunFolder(dir);
+        if (errno != EEXIST) {
+            *error = QStringLiteral("cannot create a run folder for %1").arg(agent);
+            return std::nullopt;
+        }
+    }
+    *error = QStringLiteral("no free run id");
+    return std::nullopt;
+}
+
+} // namespace engine

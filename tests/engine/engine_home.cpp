@@ -1,0 +1,198 @@
+#include "engine_home.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <csignal>
+
+namespace enginetest {
+
+namespace {
+const QRegularExpression startedLine(QStringLiteral("^agents/([^/ ]+)/runs/([0-9]{8}-[0-9]{6}(?:-[0-9]{2})?) working\n$"));
+}
+
+QString EngineResult::runId() const
+{
+    const auto m = startedLine.match(QString::fromUtf8(out));
+    return m.hasMatch() ? m.captured(2) : QString();
+}
+
+QString EngineResult::agent() const
+{
+    const auto m = startedLine.match(QString::fromUtf8(out));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+EngineHome::EngineHome()
+{
+    QDir().mkpath(home() + "/.local/bin");
+    QDir().mkpath(dataHome() + "/agents");
+    QFile::copy(fakeDir + "/fake_claude", home() + "/.local/bin/claude");
+    QFile::setPermissions(home() + "/.local/bin/claude",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    const QProcessEnvironment sys = QProcessEnvironment::systemEnvironment();
+    for (const QString& k : sys.keys()) {
+        if (!k.startsWith(QLatin1String("ZEPHLE_")) && !k.startsWith(QLatin1String("FAKE_CLAUDE")))
+            m_env.insert(k, sys.value(k));
+    }
+    m_env.insert("HOME", home());
+    m_env.insert("ZEPHLE_HOME", dataHome());
+    // The app's engine environment replaces PATH the same way.
+    m_env.insert("PATH", home() + "/.local/bin:/usr/bin:/bin");
+    m_env.insert("FAKE_CLAUDE_ARGS", scratch("claude-args"));
+    useScript("default");
+}
+
+EngineHome::~EngineHome()
+{
+    // Anything still running from this home (a worker, a team's coordinator, the fake agent
+    // or its children) belongs to a test that failed or ended early. They all carry the
+    // home in their environment.
+    const QByteArray mark = "ZEPHLE_HOME=" + QFile::encodeName(dataHome()) + '\0';
+    for (int round = 0; round < 2; ++round) {
+        QDirIterator procs("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
+        while (procs.hasNext()) {
+            const QString dir = procs.next();
+            const qint64 pid = QFileInfo(dir).fileName().toLongLong();
+            if (pid > 0 && read(dir + "/environ").contains(mark))
+                ::kill(pid_t(pid), SIGKILL);
+        }
+    }
+}
+
+void EngineHome::useScript(const QString& name)
+{
+    m_env.insert("FAKE_CLAUDE_SCRIPT", fakeDir + "/scripts/" + name);
+}
+
+void EngineHome::useScriptText(const QByteArray& script)
+{
+    write(scratch("script"), script);
+    m_env.insert("FAKE_CLAUDE_SCRIPT", scratch("script"));
+}
+
+void EngineHome::removeFake()
+{
+    QFile::remove(home() + "/.local/bin/claude");
+    // A real claude installed on this machine must not be found either.
+    m_env.insert("PATH", home() + "/.local/bin");
+}
+
+void EngineHome::addAgent(const QString& name, const QByteArray& mission, const QByteArray& agentJson)
+{
+    QDir().mkpath(agentDir(name));
+    write(agentDir(name) + "/persona.md", "# " + name.toUtf8() + "\n\n> The " + name.toUtf8() + " agent.\n");
+    if (!mission.isEmpty())
+        write(agentDir(name) + "/mission.json", mission);
+    if (!agentJson.isEmpty())
+        write(agentDir(name) + "/agent.json", agentJson);
+}
+
+EngineResult EngineHome::run(const QStringList& args) const
+{
+    QProcess p;
+    p.setProcessEnvironment(m_env);
+    p.start(engineBinary, args);
+    EngineResult r;
+    if (!p.waitForStarted(10000))
+        return r;
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished(2000);
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+QStringList EngineHome::claudeArgs() const
+{
+    QStringList out;
+    const QByteArray raw = read(scratch("claude-args"));
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw.at(i) == '\0') {
+            out << QString::fromUtf8(raw.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
+QString EngineHome::claudeCwd() const { return QString::fromUtf8(read(scratch("claude-args.cwd"))).trimmed(); }
+
+QByteArray EngineHome::claudeStdin() const { return read(scratch("claude-args.stdin")); }
+
+QByteArray EngineHome::read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool EngineHome::write(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+bool EngineHome::waitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+QString EngineHome::waitForEnd(const QString& agent, const QString& id) const
+{
+    const QString status = runDir(agent, id) + "/status";
+    waitFor([&] { return read(status).trimmed() != "working"; });
+    return QString::fromUtf8(read(status)).trimmed();
+}
+
+QStringList EngineHome::runIds(const QString& agent) const
+{
+    QStringList ids = QDir(agentDir(agent) + "/runs").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ids.sort();
+    return ids;
+}
+
+bool groupAlive(qint64 pgid)
+{
+    // Zombies count as gone: they have ended, and only their reaping may lag.
+    QDirIterator procs("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
+    while (procs.hasNext()) {
+        const QString dir = procs.next();
+        const QByteArray stat = EngineHome::read(dir + "/stat");
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() < 3 || fields.at(0) == "Z" || fields.at(0) == "X")
+            continue;
+        if (QFileInfo(dir).fileName().toLongLong() == pgid || fields.at(2).toLongLong() == pgid)
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> optionValue(const QStringList& args, const QString& option)
+{
+    const qsizetype i = args.indexOf(option);
+    if (i < 0 || i + 1 >= args.size())
+        return std::nullopt;
+    return args.at(i + 1);
+}
+
+} // namespace enginetest

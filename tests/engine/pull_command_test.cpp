@@ -1,0 +1,236 @@
+// `pull`: a mission's run, or a team batch whose lead reports once its members have ended.
+#include "engine_home.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace enginetest;
+
+namespace {
+
+TEST(PullCommand, StartsTheMissionsRunAndEndsItDone)
+{
+    EngineHome h;
+    h.addAgent("mission-news", R"({"title": "Daily news", "brief": "Find what changed.", "sources": {"reddit": ["cpp"], "hn": "qt", "web": ["isocpp.org"]}})");
+    h.useScript("slow");
+    const EngineResult r = h.run({"pull", "mission-news", "--model", "sonnet"});
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_TRUE(r.err.isEmpty());
+    const QString dir = h.runDir("mission-news", r.runId());
+    EXPECT_EQ(h.read(dir + "/status"), "working");
+    EXPECT_EQ(h.read(dir + "/kind"), "pull");
+    EXPECT_EQ(h.read(dir + "/model"), "sonnet");
+    const QByteArray input = h.read(dir + "/input.md");
+    for (const char* part : {"Daily news", "Find what changed.", "r/cpp", "qt", "isocpp.org"})
+        EXPECT_TRUE(input.contains(part)) << part;
+    for (const char* absent : {"satellite", "batch", "heartbeat", "watch"})
+        EXPECT_FALSE(QFileInfo::exists(dir + "/" + absent)) << absent;
+
+    EXPECT_EQ(h.waitForEnd("mission-news", r.runId()), "done");
+    EXPECT_EQ(h.read(dir + "/result.md"), "Thinking done.\n");
+    EXPECT_FALSE(QFileInfo::exists(h.agentDir("mission-news") + "/done")) << "a routine is never paused";
+}
+
+struct KindCase {
+    const char* name;
+    const char* mission;
+    const char* script;
+    const char* kind;
+    const char* watch;        // nullptr: no watch file
+    bool paused;              // the agent's done marker
+    const char* resultLacks;  // nullptr: nothing taken out
+};
+
+TEST(PullCommand, MissionKindsDecideTheRunsMarkers)
+{
+    const KindCase cases[] = {
+        {"watch met", R"({"title": "Parcel", "kind": "watch", "watch": {"until": "it shows delivered"}})", "watch_done",
+         "check", "done", true, "WATCH:"},
+        {"watch with no verdict", R"({"title": "Parcel", "kind": "watch", "watch": {"until": "delivered"}})", "answer",
+         "check", "changed", false, nullptr},
+        {"task", R"({"title": "Book a table", "kind": "task"})", "answer", "pull", nullptr, true, nullptr},
+        {"routine keeps a watch line", R"({"title": "News"})", "watch_done", "pull", nullptr, false, nullptr},
+    };
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineHome h;
+        h.addAgent("m", c.mission, R"({"hidden": true})");
+        h.useScript(c.script);
+        const EngineResult r = h.run({"pull", "m"});
+        ASSERT_EQ(r.code, 0) << r.err.constData();
+        const QString dir = h.runDir("m", r.runId());
+        EXPECT_EQ(h.read(dir + "/kind"), c.kind);
+        EXPECT_EQ(h.waitForEnd("m", r.runId()), "done");
+        EXPECT_EQ(QFileInfo::exists(dir + "/watch"), c.watch != nullptr);
+        if (c.watch) {
+            EXPECT_EQ(h.read(dir + "/watch"), c.watch);
+        }
+        EXPECT_EQ(QFileInfo::exists(h.agentDir("m") + "/done"), c.paused);
+        if (c.paused) {
+            EXPECT_EQ(h.read(h.agentDir("m") + "/done"), "paused\n");
+        }
+        if (c.resultLacks) {
+            EXPECT_FALSE(h.read(dir + "/result.md").contains(c.resultLacks));
+        }
+        EXPECT_FALSE(h.read(dir + "/result.md").isEmpty());
+    }
+}
+
+TEST(PullCommand, KeepsWhatTheAgentRemembers)
+{
+    EngineHome h;
+    h.addAgent("m", R"({"title": "Parcel", "kind": "watch", "watch": {"until": "delivered"}})", R"({"hidden": true})");
+    ASSERT_TRUE(h.write(h.agentDir("m") + "/memory.md", "- Parcel 9400 left the depot.\n"));
+    h.useScript("watch_done");
+    const EngineResult r = h.run({"pull", "m"});
+    EXPECT_EQ(h.waitForEnd("m", r.runId()), "done");
+    const QByteArray memory = h.read(h.agentDir("m") + "/memory.md");
+    EXPECT_TRUE(memory.startsWith("- Parcel 9400 left the depot.\n")) << memory.constData();
+    EXPECT_TRUE(memory.contains("- Parcel 9400 delivered on the porch.")) << memory.constData();
+    const QByteArray result = h.read(h.runDir("m", r.runId()) + "/result.md");
+    EXPECT_EQ(result, "The parcel shows delivered.\n");
+    EXPECT_TRUE(h.claudeStdin().contains("Parcel 9400 left the depot.")) << "the memory goes to the agent";
+}
+
+TEST(PullCommand, HeartbeatIsATinyToollessPing)
+{
+    EngineHome h;
+    h.addAgent("m", R"({"title": "Alive?", "kind": "heartbeat", "satellites": [{"name": "ignored"}]})", R"({"hidden": true})");
+    const EngineResult r = h.run({"pull", "m"});
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    const QString dir = h.runDir("m", r.runId());
+    EXPECT_TRUE(QFileInfo::exists(dir + "/heartbeat"));
+    EXPECT_EQ(h.read(dir + "/heartbeat"), "");
+    EXPECT_EQ(h.read(dir + "/kind"), "pull");
+    EXPECT_EQ(h.waitForEnd("m", r.runId()), "done");
+    EXPECT_EQ(optionValue(h.claudeArgs(), "--tools"), "");
+    EXPECT_EQ(h.runIds("m").size(), 1) << "no team runs for a heartbeat";
+}
+
+TEST(PullCommand, ATeamPullsThenItsLeadReports)
+{
+    EngineHome h;
+    h.addAgent("mission-launch",
+               R"({"title": "Launch watch", "brief": "Track the launch.", "satellites": [
+                   {"name": "Scout", "model": "haiku", "sources": {"reddit": ["spacex"], "web": []}},
+                   {"name": "Reader", "sources": {"reddit": [], "web": ["nasa.gov"]}}]})");
+    const EngineResult r = h.run({"pull", "mission-launch", "--model", "sonnet"});
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    const QString first = r.runId();
+
+    // Both members exist at once; the lead does not yet.
+    QStringList members = h.runIds("mission-launch");
+    ASSERT_EQ(members.size(), 2);
+    EXPECT_EQ(members.first(), first) << "the command prints the batch's first run";
+    QStringList satellites;
+    for (const QString& id : members) {
+        const QString dir = h.runDir("mission-launch", id);
+        EXPECT_EQ(h.read(dir + "/kind"), "pull");
+        EXPECT_EQ(h.read(dir + "/batch"), first.toUtf8());
+        EXPECT_EQ(h.read(dir + "/status"), "working");
+        satellites << QString::fromUtf8(h.read(dir + "/satellite"));
+        EXPECT_EQ(h.read(dir + "/model"), h.read(dir + "/satellite") == "Scout" ? "haiku" : "sonnet");
+    }
+    std::sort(satellites.begin(), satellites.end());
+    EXPECT_EQ(satellites, QStringList({"Reader", "Scout"}));
+
+    ASSERT_TRUE(h.waitFor([&] { return h.runIds("mission-launch").size() == 3; })) << "the lead's run appears";
+    const QString lead = h.runIds("mission-launch").last();
+    const QString leadDir = h.runDir("mission-launch", lead);
+    EXPECT_TRUE(h.waitFor([&] { return QFileInfo::exists(leadDir + "/input.md"); }));
+    EXPECT_EQ(h.read(leadDir + "/kind"), "report");
+    EXPECT_EQ(h.read(leadDir + "/batch"), first.toUtf8());
+    EXPECT_FALSE(QFileInfo::exists(leadDir + "/satellite"));
+    for (const QString& id : members) {
+        const QString dir = h.runDir("mission-launch", id);
+        EXPECT_NE(h.read(dir + "/status"), "working") << "the lead starts only after every member ended";
+        EXPECT_LE(QFileInfo(dir + "/status").lastModified(), QFileInfo(leadDir + "/input.md").lastModified());
+    }
+    EXPECT_EQ(h.waitForEnd("mission-launch", lead), "done");
+    EXPECT_EQ(h.read(leadDir + "/model"), "sonnet");
+    const QByteArray leadInput = h.claudeStdin();
+    EXPECT_TRUE(leadInput.contains("### Scout"));
+    EXPECT_TRUE(leadInput.contains("### Reader"));
+    EXPECT_TRUE(leadInput.contains("Fake answer.")) << "the members' reports reach the lead";
+    EXPECT_FALSE(QFileInfo::exists(h.runDir("mission-launch", first) + "/.lead.json"));
+}
+
+TEST(PullCommand, RefusesWhatItCannotPull)
+{
+    EngineHome h;
+    h.addAgent("plain");
+    h.addAgent("broken", R"({"brief": "no title"})");
+    h.addAgent("busy", R"({"title": "Busy"})");
+    h.useScript("slow");
+    ASSERT_EQ(h.run({"pull", "busy"}).code, 0);
+    const struct {
+        QStringList args;
+        const char* reason;
+    } cases[] = {
+        {{"pull", "plain"}, "zephle: plain has no mission\n"},
+        {{"pull", "nobody"}, "zephle: no agent named nobody\n"},
+        {{"pull", "broken"}, "zephle: broken's mission.json cannot be read\n"},
+        {{"pull", "busy"}, "zephle: busy is already running\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const EngineResult r = h.run(c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(r.err, c.reason);
+    }
+    EXPECT_EQ(h.runIds("busy").size(), 1);
+    EXPECT_TRUE(h.runIds("plain").isEmpty());
+}
+
+TEST(PullCommand, RunIdsStayUniqueAcrossAgentsAndConcurrentLaunches)
+{
+    EngineHome h;
+    const QStringList agents{"alpha", "beta", "gamma"};
+    for (const QString& a : agents)
+        h.addAgent(a, R"({"title": "T"})", R"({"hidden": true})");
+    // Another agent already holds the ids of the coming seconds.
+    h.addAgent("other");
+    QSet<QString> taken;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = 0; s < 4; ++s) {
+        const QString id = now.addSecs(s).toString("yyyyMMdd-HHmmss");
+        taken << id;
+        QDir().mkpath(h.runDir("other", id));
+    }
+
+    QList<QProcess*> launches;
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& a : agents) {
+            auto* p = new QProcess;
+            p->setProcessEnvironment(h.env());
+            p->start(engineBinary, round == 0 ? QStringList{"pull", a} : QStringList{"run", a, "Hi"});
+            launches << p;
+        }
+    }
+    QSet<QString> ids;
+    for (QProcess* p : launches) {
+        ASSERT_TRUE(p->waitForFinished(20000));
+        EngineResult r;
+        r.code = p->exitCode();
+        r.out = p->readAllStandardOutput();
+        EXPECT_EQ(r.code, 0) << p->readAllStandardError().constData();
+        const QString id = r.runId();
+        EXPECT_TRUE(QRegularExpression("^[0-9]{8}-[0-9]{6}$").match(id).hasMatch()) << qPrintable(id);
+        EXPECT_FALSE(taken.contains(id)) << qPrintable(id);
+        ids << id;
+        delete p;
+    }
+    EXPECT_EQ(ids.size(), launches.size()) << "no two launches share an id";
+    for (const QString& a : agents) {
+        for (const QString& id : h.runIds(a))
+            h.waitForEnd(a, id);
+    }
+}
+
+} // namespace
