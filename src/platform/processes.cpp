@@ -1,5 +1,6 @@
 #include "platform/processes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -44,5 +45,32 @@ bool Processes::startDetached(const QString& program, const QStringList& args) c
 {
     return QProcess::startDetached(program, args);
 }
+
+Processes::Command Processes::relaunchCommand(const QString& executable)
+{
+    // A constant script: the path is an argument, so quotes, blanks or $(...) in it stay text.
+    return {QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 1; exec \"$0\""), executable}};
+}
+
+bool Processes::relaunch(const QString& executable) const
+{
+    // Absolute only: a bare name would be looked up along PATH, and a leading "-" read as an option.
+    if (!QDir::isAbsolutePath(executable))
+        return false;
+    const Command c = relaunchCommand(executable);
+    return startDetached(c.program, c.args);
+}
+
+bool Processes::requestQuit(qint64 pid) const
+{
+    // Never a group or broadcast id, and never ourselves.
+    if (pid <= 0 || pid > qint64(std::numeric_limits<pid_t>::max()) || pid == qint64(::getpid()))
+        return false;
+    return ::kill(pid_t(pid), SIGTERM) == 0;
+}
+
+bool Processes::developerToolsInstalled() const { return true; }
+
+bool Processes::installDeveloperTools() const { return false; }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
-// Other processes: existence checks, the user's login shell, detached starts.
+// Other processes: existence checks, the user's login shell, detached starts, the relaunch of
+// the application, the polite quit of another copy and the command-line developer tools.
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,29 @@ public:
     virtual QString loginShell() const;
     // Starts a program detached from this process, with an argument list (never a shell string).
     virtual bool startDetached(const QString& program, const QStringList& args) const;
+
+    struct Command {
+        QString program;
+        QStringList args;
+        bool operator==(const Command&) const = default;
+    };
+    // The relaunch: /bin/sh waits one second, then execs `executable`. The path reaches the
+    // script as its $0 and is never part of the script text, whatever characters it holds.
+    static Command relaunchCommand(const QString& executable);
+    // Starts the relaunch detached, so it outlives this process; false when it could not start.
+    virtual bool relaunch(const QString& executable) const;
+
+    // Asks another process to quit the way the user's session would (SIGTERM, which our builds
+    // turn into an orderly quit); its answer is not awaited. False when the request could not be
+    // sent.
+    virtual bool requestQuit(qint64 pid) const;
+
+    // Whether the command-line developer tools the engine leans on are installed. Our engine is
+    // a native program and needs none, so on Linux they always count as installed.
+    virtual bool developerToolsInstalled() const;
+    // Starts the platform's installer of those tools without waiting; false when there is none
+    // (Linux: nothing to install).
+    virtual bool installDeveloperTools() const;
 };
 
 } // namespace platform

@@ -1,0 +1,79 @@
+#pragma once
+// The prerequisite check: shortly after launch, looks for the programs the system leans on but
+// does not ship (the claude agent, the command-line developer tools, the uv runner) without
+// holding up the interface, and when some are missing shows one alert that names each, says
+// why it is needed and shows the command that installs it. It never runs an install command.
+#include "base/shell/flavor.h"
+#include "platform/dialogs.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace platform { class Processes; }
+
+namespace Setup {
+
+struct Need {
+    QString name;   // what is missing, as shown
+    QString why;    // the reason, without its full stop
+    QString how;    // the command that installs it, to run in Terminal
+    bool operator==(const Need&) const = default;
+};
+
+// The installers' addresses are built in: a setting could be tampered with (settings are copied
+// from other builds' domains) and turn the command the user pastes into someone else's.
+inline constexpr char claudeInstaller[] = "https://claude.ai/install.sh";
+inline constexpr char uvInstaller[] = "https://astral.sh/uv/install.sh";
+QString claudeInstallCommand();   // "curl -fsSL <claude installer> | bash"
+QString uvInstallCommand();       // "curl -LsSf <uv installer> | sh"
+inline const QString appleToolsCommand = QStringLiteral("xcode-select --install");
+
+inline const QString installToolsButton = QStringLiteral("Install Apple's Tools");
+inline const QString copyButton = QStringLiteral("Copy Commands");
+inline const QString laterButton = QStringLiteral("Later");
+
+// Whether `uv` is looked for: when the edition's feature set holds voice.
+bool wantsUv(Flavor edition);
+
+// Whether an executable file `name` lies in one of the colon-separated folders of `searchPath`,
+// tried in order. Nothing else is consulted.
+bool found(const QString& name, const QString& searchPath);
+
+struct Probe {
+    std::function<bool(const QString& program)> found;
+    std::function<bool()> appleTools;
+};
+// The needs in their fixed order: Claude Code, the developer tools (probed whatever the first
+// answer), uv when wanted.
+QList<Need> needs(const Probe& probe, bool lookForUv, const QString& appName, const QString& personaName);
+
+// The alert for a non-empty list of needs. "Copy Commands" is offered only when some command
+// can be copied.
+platform::Alert alertFor(const QList<Need>& needs, Flavor edition, const QString& appName);
+// What "Copy Commands" puts on the clipboard: every command but the developer tools' installer,
+// one per line; empty when there is none.
+QString commandsToCopy(const QList<Need>& needs);
+
+struct Deps {
+    Flavor edition;
+    QString searchPath;                          // Zephle::path()
+    std::function<QString()> appName;            // AppName::shown, read on the worker
+    std::function<QString()> personaName;        // Marlo::name, read on the worker
+    const platform::Processes* processes = nullptr;
+    platform::Dialogs* dialogs = nullptr;
+    std::function<void(const QString&)> copyText;             // the general clipboard, plain text
+    std::function<void(std::function<void()>)> offMain;       // runs work on a worker
+    std::function<void(std::function<void()>)> onMain;        // hands work back to the main thread
+};
+// The running application's: the installed desktop, the clipboard, the global thread pool.
+Deps live();
+
+// Starts the probes off the main thread and returns at once; the alert, if any, follows on the
+// main thread.
+void check();
+void check(const Deps& deps);
+// Shows the alert for `needs` and acts on the button chosen. Main thread.
+void show(const QList<Need>& needs, const Deps& deps);
+
+} // namespace Setup

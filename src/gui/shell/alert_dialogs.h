@@ -1,0 +1,25 @@
+#pragma once
+// Modal alerts over QMessageBox: the message as the box's text, the informative text under it,
+// the buttons in their order with the first as the default. An alert without an escape button
+// cannot be dismissed but by one of its buttons, as the platform's alerts.
+#include "platform/dialogs.h"
+
+#include <QList>
+#include <memory>
+
+class QAbstractButton;
+class QMessageBox;
+
+namespace gui {
+
+class AlertDialogs final : public platform::Dialogs {
+public:
+    int alert(const platform::Alert& alert) override;
+
+    // The box for an alert and its buttons in order.
+    static std::unique_ptr<QMessageBox> makeBox(const platform::Alert& alert, QList<QAbstractButton*>* buttons);
+    // Makes platform::Dialogs::current() show these boxes.
+    static void install();
+};
+
+} // namespace gui

@@ -1,0 +1,108 @@
+#include "platform/privacy.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTimer>
+
+namespace platform {
+
+namespace {
+QMutex installLock;
+std::shared_ptr<Privacy> installed;
+
+// Answers on the next turn of the event loop, as the platform's own callbacks arrive; at once
+// when no event loop exists.
+template <typename Fn>
+void later(Fn fn)
+{
+    if (auto* app = QCoreApplication::instance())
+        QTimer::singleShot(0, app, std::move(fn));
+    else
+        fn();
+}
+} // namespace
+
+QString Privacy::paneURL(PrivacyPane pane)
+{
+    const char* name = "Accessibility";
+    switch (pane) {
+    case PrivacyPane::accessibility: name = "Accessibility"; break;
+    case PrivacyPane::screenCapture: name = "ScreenCapture"; break;
+    case PrivacyPane::listenEvent: name = "ListenEvent"; break;
+    case PrivacyPane::microphone: name = "Microphone"; break;
+    case PrivacyPane::speechRecognition: name = "SpeechRecognition"; break;
+    case PrivacyPane::locationServices: name = "LocationServices"; break;
+    case PrivacyPane::calendars: name = "Calendars"; break;
+    }
+    return QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_") + QLatin1String(name);
+}
+
+Privacy& Privacy::current()
+{
+    QMutexLocker locker(&installLock);
+    if (!installed)
+        installed = std::make_shared<LinuxPrivacy>();
+    return *installed;
+}
+
+void Privacy::install(std::shared_ptr<Privacy> privacy)
+{
+    QMutexLocker locker(&installLock);
+    installed = std::move(privacy);
+}
+
+// Linux
+
+LinuxPrivacy::LinuxPrivacy(std::function<bool()> hasX) : hasX_(hasX ? std::move(hasX) : std::function<bool()>(qtHasX)) {}
+
+bool LinuxPrivacy::qtHasX()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+        && QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+bool LinuxPrivacy::granted() const
+{
+    if (hasX_())
+        return true;
+    if (!toldMissing_) {
+        toldMissing_ = true;
+        qInfo("platform: accessibility, screen capture and input monitoring not available on Linux without X11 "
+              "(told not granted)");
+    }
+    return false;
+}
+
+bool LinuxPrivacy::trusted() const { return granted(); }
+bool LinuxPrivacy::requestTrust(bool) { return trusted(); }
+bool LinuxPrivacy::screenAccess() const { return granted(); }
+bool LinuxPrivacy::requestScreenAccess() { return screenAccess(); }
+bool LinuxPrivacy::inputAccess() const { return granted(); }
+bool LinuxPrivacy::requestInputAccess() { return inputAccess(); }
+int LinuxPrivacy::microphoneStatus() const { return AuthStatus::authorized; }
+int LinuxPrivacy::speechStatus() const { return AuthStatus::authorized; }
+
+void LinuxPrivacy::requestMicrophone(std::function<void(bool)> done)
+{
+    if (done)
+        later([done = std::move(done)] { done(true); });
+}
+
+void LinuxPrivacy::requestSpeech(std::function<void(int)> done)
+{
+    if (done)
+        later([done = std::move(done)] { done(AuthStatus::authorized); });
+}
+
+bool LinuxPrivacy::openPane(const QString& url)
+{
+    if (!toldPanes_) {
+        toldPanes_ = true;
+        qInfo("platform: System Settings panes not available on Linux (%s not opened)", qPrintable(url));
+    }
+    return false;
+}
+
+} // namespace platform

@@ -1,0 +1,83 @@
+#pragma once
+// The privacy permissions only the user can grant: accessibility trust, screen capture, input
+// monitoring, microphone and speech recognition, and the System Settings panes that ask for
+// them. Calls are made and answered on the GUI thread; every query is cheap enough for a poll.
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+// The panes of System Settings' privacy section, by the name of their address.
+enum class PrivacyPane { accessibility, screenCapture, listenEvent, microphone, speechRecognition, locationServices, calendars };
+
+// Authorisation statuses as the platform numbers them.
+namespace AuthStatus {
+inline constexpr int notDetermined = 0;
+inline constexpr int restricted = 1;
+inline constexpr int denied = 2;
+inline constexpr int authorized = 3;
+} // namespace AuthStatus
+
+class Privacy {
+public:
+    virtual ~Privacy() = default;
+
+    // Accessibility trust; with `prompt` the platform may show its own request first.
+    virtual bool trusted() const = 0;
+    virtual bool requestTrust(bool prompt) = 0;
+    // Screen recording: the preflight reading and the request (which answers the new reading).
+    virtual bool screenAccess() const = 0;
+    virtual bool requestScreenAccess() = 0;
+    // Input monitoring, the same pair.
+    virtual bool inputAccess() const = 0;
+    virtual bool requestInputAccess() = 0;
+    // Microphone and speech recognition: an AuthStatus, and a request answered on the GUI thread.
+    virtual int microphoneStatus() const = 0;
+    virtual void requestMicrophone(std::function<void(bool granted)> done) = 0;
+    virtual int speechStatus() const = 0;
+    virtual void requestSpeech(std::function<void(int status)> done) = 0;
+
+    // Opens a pane's address in System Settings; false when it could not be opened.
+    virtual bool openPane(const QString& url) = 0;
+
+    // "x-apple.systempreferences:com.apple.preference.security?Privacy_…" of a pane.
+    static QString paneURL(PrivacyPane pane);
+
+    // The process's provider: the Linux one unless another was installed.
+    static Privacy& current();
+    static void install(std::shared_ptr<Privacy> privacy);
+};
+
+// Linux: a session with an X11 display lets any client read the screen and watch and post
+// keys, so accessibility, screen and input count as granted and requests answer at once;
+// without X (offscreen, Wayland) all three are denied. The microphone and speech are
+// authorised: nothing on Linux gates them per application. There are no System Settings panes.
+class LinuxPrivacy final : public Privacy {
+public:
+    // `hasX` tells whether the session has an X11 display; by default the Qt platform is asked.
+    explicit LinuxPrivacy(std::function<bool()> hasX = {});
+
+    bool trusted() const override;
+    bool requestTrust(bool prompt) override;
+    bool screenAccess() const override;
+    bool requestScreenAccess() override;
+    bool inputAccess() const override;
+    bool requestInputAccess() override;
+    int microphoneStatus() const override;
+    void requestMicrophone(std::function<void(bool granted)> done) override;
+    int speechStatus() const override;
+    void requestSpeech(std::function<void(int status)> done) override;
+    bool openPane(const QString& url) override;
+
+    // Whether the running Qt platform is X11 ("xcb").
+    static bool qtHasX();
+
+private:
+    bool granted() const;
+    std::function<bool()> hasX_;
+    mutable bool toldMissing_ = false;
+    bool toldPanes_ = false;
+};
+
+} // namespace platform

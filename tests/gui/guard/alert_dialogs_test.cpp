@@ -1,0 +1,71 @@
+#include "gui/shell/alert_dialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using gui::AlertDialogs;
+
+namespace {
+const platform::Alert otherBuild{QStringLiteral("Hobbet Dev is also running"),
+                                 QStringLiteral("Two copies fight over the screenshot keys."),
+                                 {QStringLiteral("Quit Hobbet Dev"), QStringLiteral("Quit Q&A Tool"), QStringLiteral("Keep Both")},
+                                 true};
+
+// Clicks a button of the modal alert once it is up; the test fails if none appears.
+void clickWhenShown(int index)
+{
+    QTimer::singleShot(0, [index] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            clickWhenShown(index);   // not up yet: look again on the next turn
+            return;
+        }
+        QList<QAbstractButton*> ordered;
+        for (QAbstractButton* b : box->buttons())
+            ordered << b;
+        // The box's own order is its layout's; pick by the label the alert gave.
+        const QString want = otherBuild.buttons[index];
+        for (QAbstractButton* b : ordered)
+            if (b->text().replace("&&", "&") == want)
+                b->click();
+    });
+}
+} // namespace
+
+TEST(AlertDialogs, BoxCarriesTheAlert)
+{
+    QList<QAbstractButton*> buttons;
+    const auto box = AlertDialogs::makeBox(otherBuild, &buttons);
+    EXPECT_EQ(box->text(), otherBuild.message);
+    EXPECT_EQ(box->informativeText(), otherBuild.informative);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    ASSERT_EQ(buttons.size(), 3);
+    // In order; an "&" in a name is shown, not taken as a mnemonic.
+    EXPECT_EQ(buttons[0]->text(), "Quit Hobbet Dev");
+    EXPECT_EQ(buttons[1]->text(), "Quit Q&&A Tool");
+    EXPECT_EQ(buttons[2]->text(), "Keep Both");
+    EXPECT_EQ(box->defaultButton(), buttons[0]);
+}
+
+TEST(AlertDialogs, NoButtonsGiveOneConfirmingButton)
+{
+    QList<QAbstractButton*> buttons;
+    const auto box = AlertDialogs::makeBox({QStringLiteral("Couldn't move it"), QStringLiteral("Drag it."), {}}, &buttons);
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons[0]->text(), "OK");
+    EXPECT_EQ(box->defaultButton(), buttons[0]);
+}
+
+TEST(AlertDialogs, AnswersWithTheIndexOfTheButtonChosen)
+{
+    AlertDialogs dialogs;
+    for (int index : {0, 1, 2}) {
+        clickWhenShown(index);
+        EXPECT_EQ(dialogs.alert(otherBuild), index);
+    }
+}
