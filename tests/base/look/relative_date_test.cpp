@@ -1,0 +1,58 @@
+// Moments told relative to a reference, in both styles.
+#include "base/foundation/relative_date.h"
+
+#include <gtest/gtest.h>
+
+using foundation::RelativeStyle;
+
+TEST(RelativeDate, NamedFullAndShort)
+{
+    const QTimeZone zone("Europe/Berlin");
+    const QDateTime ref(QDate(2025, 6, 18), QTime(12, 0), zone);   // a Wednesday
+    const struct {
+        QDateTime date;
+        const char* full;
+        const char* abbreviated;
+    } cases[] = {
+        {ref, "now", "now"},
+        {ref.addMSecs(-900), "now", "now"},
+        {ref.addSecs(-1), "1 second ago", "1 sec. ago"},
+        {ref.addSecs(30), "in 30 seconds", "in 30 sec."},
+        {ref.addSecs(-60), "1 minute ago", "1 min. ago"},
+        {ref.addSecs(-125), "2 minutes ago", "2 min. ago"},
+        {ref.addSecs(-3600), "1 hour ago", "1 hr. ago"},
+        {ref.addSecs(-3 * 3600 - 59), "3 hours ago", "3 hr. ago"},
+        {ref.addSecs(23 * 3600), "in 23 hours", "in 23 hr."},
+        {ref.addDays(-1), "yesterday", "yesterday"},
+        {ref.addSecs(-36 * 3600), "yesterday", "yesterday"},
+        {ref.addDays(1), "tomorrow", "tomorrow"},
+        {ref.addDays(2), "in 2 days", "in 2 days"},
+        {ref.addDays(-6), "6 days ago", "6 days ago"},
+        {ref.addDays(-7), "last week", "last wk."},
+        {ref.addDays(-13), "last week", "last wk."},
+        {ref.addDays(14), "in 2 weeks", "in 2 wk."},
+        {ref.addMonths(-1), "last month", "last mo."},
+        {ref.addMonths(3), "in 3 months", "in 3 mo."},
+        {ref.addYears(-1), "last year", "last yr."},
+        {ref.addYears(-5), "5 years ago", "5 yr. ago"},
+        {ref.addYears(2).addDays(40), "in 2 years", "in 2 yr."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(foundation::relativeDate(c.date, ref, RelativeStyle::full, zone), QString::fromUtf8(c.full))
+            << c.date.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(foundation::relativeDate(c.date, ref, RelativeStyle::abbreviated, zone),
+                  QString::fromUtf8(c.abbreviated))
+            << c.date.toString(Qt::ISODate).toStdString();
+    }
+}
+
+TEST(RelativeDate, CalendarDaysAcrossAClockChangeAndInvalidMoments)
+{
+    const QTimeZone ny("America/New_York");
+    // 23 hours of elapsed time, but the same wall-clock time a calendar day earlier.
+    const QDateTime ref(QDate(2025, 3, 10), QTime(9, 0), ny);
+    EXPECT_EQ(foundation::relativeDate(QDateTime(QDate(2025, 3, 9), QTime(9, 0), ny), ref, RelativeStyle::full, ny),
+              QStringLiteral("yesterday"));
+    EXPECT_EQ(foundation::relativeDate(QDateTime(), ref), QString());
+    EXPECT_EQ(foundation::relativeDate(ref, QDateTime()), QString());
+}
