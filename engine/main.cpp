@@ -28,6 +28,24 @@ int main(int argc, char** argv)
         return engine::runCommand(args);
     if (sub == QLatin1String("follow"))
         return engine::followCommand(args);
+    if (sub == QLatin1String("decide"))
+        return engine::decideCommand(args);
+    if (sub == QLatin1String("draft-mission"))
+        return engine::draftMissionCommand(args);
+    if (sub == QLatin1String("plugins"))
+        return engine::pluginsCommand(args);
+    if (sub == QLatin1String("mission-init"))
+        return engine::missionInitCommand(args);
+    if (sub == QLatin1String("board"))
+        return engine::boardCommand(args);
+    if (sub == QLatin1String("warm"))
+        return engine::warmCommand(args);
+    if (sub == QLatin1String("toolbox"))
+        return engine::toolboxCommand(args);
+    if (sub == QLatin1String("limits"))
+        return engine::limitsCommand(args);
+    if (sub == QLatin1String("usage"))
+        return engine::usageCommand(args);
     // Internal modes, started only by this program itself.
     if (sub == QLatin1String("worker") && args.size() == 1)
         return engine::runWorker(args.at(0));

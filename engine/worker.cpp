@@ -60,6 +60,20 @@ QString imageType(const QByteArray& b)
     return QStringLiteral("image/png");
 }
 
+bool startAgentProcess(const Job& job, const QString& claude, QProcess& p)
+{
+    QDir().mkpath(job.workdir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (job.thinkingTokens)
+        env.insert(QStringLiteral("MAX_THINKING_TOKENS"), QString::number(*job.thinkingTokens));
+    p.setProgram(claude);
+    p.setArguments(job.claude.arguments());
+    p.setWorkingDirectory(job.workdir);
+    p.setProcessEnvironment(env);
+    p.start();
+    return p.waitForStarted(10000);
+}
+
 class Worker {
 public:
     explicit Worker(const QString& dir) : m_run(dir), m_home(DataHome::fromEnvironment()) {}
@@ -114,22 +128,32 @@ private:
         return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
     }
 
+public:
+    // The run's agent is already running (a warm process started it before its request
+    // came): hand it the request and follow it like one of our own.
+    int carry(QProcess& p)
+    {
+        m_clock.start();
+        const auto job = Job::load(m_run);
+        if (!job)
+            return failEarly(QStringLiteral("zephle: the run's job cannot be read"));
+        m_job = *job;
+        return follow(p);
+    }
+
+private:
     int runAgent(const QString& claude)
     {
-        QDir().mkpath(m_job.workdir);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (m_job.thinkingTokens)
-            env.insert(QStringLiteral("MAX_THINKING_TOKENS"), QString::number(*m_job.thinkingTokens));
         QProcess p;
-        p.setProgram(claude);
-        p.setArguments(m_job.claude.arguments());
-        p.setWorkingDirectory(m_job.workdir);
-        p.setProcessEnvironment(env);
-        p.start();
-        if (!p.waitForStarted(10000)) {
+        if (!startAgentProcess(m_job, claude, p)) {
             m_notes << QStringLiteral("zephle: claude could not be started");
             return finish();
         }
+        return follow(p);
+    }
+
+    int follow(QProcess& p)
+    {
         p.write(message());
         p.closeWriteChannel();
 
@@ -354,6 +378,22 @@ int runWorker(const QString& runDir)
 {
     enterOwnSession();
     return Worker(runDir).exec();
+}
+
+bool startAgent(const Job& job, QProcess& agent)
+{
+    const auto claude = findClaude(QProcessEnvironment::systemEnvironment());
+    return claude && startAgentProcess(job, *claude, agent);
+}
+
+int carryRun(const QString& runDir, QProcess& agent)
+{
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(s, &sa, nullptr);
+    return Worker(runDir).carry(agent);
 }
 
 int runLead(const QString& firstRunDir)

@@ -17,6 +17,15 @@ int pullCommand(const QStringList& args);
 int stopCommand(const QStringList& args);
 int runCommand(const QStringList& args);
 int followCommand(const QStringList& args);
+int warmCommand(const QStringList& args);
+int toolboxCommand(const QStringList& args);
+int decideCommand(const QStringList& args);
+int draftMissionCommand(const QStringList& args);
+int pluginsCommand(const QStringList& args);
+int missionInitCommand(const QStringList& args);
+int boardCommand(const QStringList& args);
+int limitsCommand(const QStringList& args);
+int usageCommand(const QStringList& args);
 
 // Shared by the subcommands.
 int refuse(const Failure& failure);

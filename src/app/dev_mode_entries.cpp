@@ -2,6 +2,7 @@
 // in this build. An entry left empty prints "<flag>: not available in this build" and ends the
 // process with status 2; the subsystem that owns an entry fills it here when it arrives.
 #include "app/zephle_app.h"
+#include "base/agents/agent_timing.h"
 #include "gui/shell/menus.h"
 
 #include <QTextStream>
@@ -41,7 +42,9 @@ DevModeTable devModeEntries()
     // Phone calls: [](auto&, ProcessControl& io) { return talkCheck(PhoneTalk::tailnetCheck, talkCheckTimeoutMs, io); }
     t[SelfTest::talkCheck] = notBuilt;
     t[SelfTest::renderStatus] = notBuilt;           // live status: StatusWindows::render
-    t[SelfTest::timeAgents] = notBuilt;             // agent store: timeAgents()
+    t[SelfTest::timeAgents] = [](const SelfTestLaunch&, ProcessControl& io) -> std::optional<int> {
+        return AgentTiming::timeAgents([&io](const QString& line) { io.print(line); });
+    };
     t[SelfTest::timeGuide] = notBuilt;              // screen guide: Guide::time
     t[SelfTest::timeDock] = notBuilt;               // Dock overlay: timeDock()
     t[SelfTest::sendSim] = notBuilt;                // prompt enhancer: sendSim()

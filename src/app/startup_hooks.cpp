@@ -2,9 +2,15 @@
 // until then the start skips it.
 #include "app/zephle_app.h"
 
+#include "base/agents/agent_store.h"
 #include "base/agents/zephle.h"
+#include "base/foundation/clock.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
+#include "base/shell/install_location.h"
+#include "base/shell/log.h"
+#include "base/shell/permissions.h"
+#include "base/shell/prerequisites.h"
 #include "base/shell/menu_services.h"
 
 StartupServices startupHooks()
@@ -20,14 +26,27 @@ StartupServices startupHooks()
     // s.seedSnippets: LensStore::locate().seedDefaults(), with the snippet library.
     // s.expander: Expander(LensStore::locate(), live true), with the snippet expander.
     // s.overlay: Overlay(LensStore::locate(), live true), with the Dock overlay.
+    // The overlay's panel, built one main-queue turn after launch, is the store's first user;
+    // until it exists the store is made at that moment here, so its refresh and schedule
+    // timers run from the start. The overlay's owner drops this hook.
+    s.agentStore = [] {
+        foundation::Scheduler::main().after(0, [] {
+            const AgentStore& store = AgentStore::shared();
+            Log::line(QStringLiteral("agents: store running, %1 agents, engine root %2")
+                          .arg(store.agents().size())
+                          .arg(store.root().value_or(QStringLiteral("none"))));
+        });
+    };
     // s.highlighter: Highlighter::shared(), with the chat-app bridge.
     // s.voiceAgent: VoiceAgent::shared(), with the live voice sessions.
     // s.location: Location::shared(), with the location service.
     // s.telegram: Telegram::shared(), with the Telegram bridge.
     // s.statusServer: StatusServer::shared(), with the local server.
-    // s.prerequisiteCheck: Setup::check(), with the prerequisite check.
-    // s.moveToApplications, s.otherBuildCheck: the install location checks.
-    // s.permissionsWatcher: Permissions::shared(), with the permissions watcher.
+    s.prerequisiteCheck = [] { Setup::check(); };
+    s.moveToApplications = [] { MoveToApplications::check(); };
+    // Nothing is shown when the move already ended the application.
+    s.otherBuildCheck = [] { OtherBuild::check(); };
+    s.permissionsWatcher = [] { Permissions::shared(); };
     // s.welcomeOffer: Welcome::offer(), with the first-run welcome.
     // s.relayStart: Broker::shared().start(), with the relay client.
     // s.iCloudPairStart: ICloudPair::shared().start(), with the iCloud pairing publisher.
@@ -37,6 +56,15 @@ StartupServices startupHooks()
 MenuContext menuHooks()
 {
     MenuContext ctx = MenuContext::standard();
+    // Read only while the chat feature is on (the menu model asks), so its first read may be
+    // the one that creates the store.
+    ctx.services.agents.list = [] {
+        QList<MenuAgent> rows;
+        for (const Agent& a : AgentStore::shared().agents())
+            rows.append({a.name, a.mission ? std::optional<QString>(a.mission->title) : std::nullopt});
+        return rows;
+    };
+    // ctx.services.agents.select, .show: AgentWindows, with the agents window.
     // The operations the menus call are filled here by their owners as they arrive, among them
     // ctx.services.overlay.toggle, which a second launch and a click on the tray item reach.
     return ctx;

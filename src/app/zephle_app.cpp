@@ -1,5 +1,10 @@
 #include "app/zephle_app.h"
 
+#include "base/shell/appearance.h"
+#include "gui/shell/alert_dialogs.h"
+#include "gui/shell/escape_closer.h"
+#include "gui/shell/notice_panel.h"
+
 #include "app/reopen_channel.h"
 #include "base/agents/zephle.h"
 #include "base/shell/app_name.h"
@@ -91,12 +96,20 @@ void ZephleApp::launchFlags()
 void ZephleApp::buildScenes()
 {
     // The state objects come to life once, right after the initialiser, in this order.
-    for (auto hook : {&StartupServices::expander, &StartupServices::overlay, &StartupServices::highlighter,
-                      &StartupServices::voiceAgent, &StartupServices::location, &StartupServices::telegram,
-                      &StartupServices::statusServer}) {
+    for (auto hook : {&StartupServices::expander, &StartupServices::overlay, &StartupServices::agentStore,
+                      &StartupServices::highlighter, &StartupServices::voiceAgent, &StartupServices::location,
+                      &StartupServices::telegram, &StartupServices::statusServer}) {
         if (services_.*hook)
             (services_.*hook)();
     }
+
+    // Alerts and notices need their views before any check can show one. The saved appearance
+    // and the Escape shortcut belong to the Dock overlay's panel build; until the overlay
+    // exists they are set up here.
+    gui::AlertDialogs::install();
+    gui::NoticePanel::install();
+    Appearance::shared().apply();
+    gui::EscapeCloser::install();
 
     // The tray item with its menu, and the delegate, whose launch steps run on the first turn
     // of the event loop.

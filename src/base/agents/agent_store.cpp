@@ -272,6 +272,7 @@ AgentStore& AgentStore::shared()
         l.claudePath = [] { return AgentStore::shared().claudePath(); };
         l.ended = [] { AgentStore::shared().refresh(); };
         d.launcher = new EngineLauncher(std::move(l));
+        d.scheduleTick = [](AgentStore& s) { s.runSchedules(); };
         return new AgentStore(std::move(d));
     }();
     return *store;

@@ -18,9 +18,11 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -241,6 +243,161 @@ signals:
     // After any of the above; views re-read what they show.
     void changed();
 
+public:
+    // ---- launch arguments ----
+    // "--image" and a fresh screenshot file when the pending screenshot is for this agent (the
+    // one given, else the one whose run folder `dir` is: agents/<name>/runs/<id>); the pending
+    // screenshot is then cleared. Empty otherwise, and when the file cannot be written (the
+    // screenshot then stays pending). The file belongs to the launch: hand it in `tempFiles`.
+    QStringList imageArgs(const std::optional<Agent>& agent, const std::optional<QString>& dir);
+    // "--model" and the feature's model when one is chosen, else nothing.
+    static QStringList modelArgs(const QString& feature);
+    // The settings "model.<feature>" and "effort.<feature>"; none when absent or empty.
+    static std::optional<QString> model(const QString& feature);
+    static std::optional<QString> effort(const QString& feature);
+    // ---- end launch arguments ----
+
+    // ---- asking ----
+    // Questions, chats about a mission, follow-ups, stops, meetings and their decisions, mission
+    // drafts and the plug-in list. Each is one engine process; the answers come back as run
+    // folders the refresh publishes, except the draft, the decision and the plug-ins, which the
+    // engine prints.
+    using Draft = std::optional<QJsonObject>;
+
+    // Asks an agent now; a screenshot pasted for it goes along.
+    void ask(const Agent& agent, const QString& question);
+    // Asks the assistant (else the first agent) about a screenshot; `started` hears the run id,
+    // or none, also at once when there is no agent or the picture cannot be written.
+    void ask(const QByteArray& png, const QString& question, Started started);
+    // A chat turn about a mission, with its latest own reports as context.
+    void chat(const Agent& agent, const QString& text);
+    // Continues a conversation at its latest turn that has a session; nothing without one.
+    void follow(const Conversation& conversation, const QString& text);
+    // Stops the agent's working runs; the store refreshes when the engine is done.
+    void stop(const Agent& agent);
+    // Calls a meeting, unless one was called in the last minute or one is still working.
+    void board(const std::optional<QString>& circle, const QStringList& invite, const QString& agenda,
+               Started started = {});
+    // The newest meeting of the assistant, or none.
+    std::optional<Run> lastBoard() const;
+    // Records the user's answer to a meeting's decisions. `done` gets the engine's output when
+    // it succeeded, else its error text (also when the engine could not be started at all).
+    void decide(const QString& text, const Run& board, std::function<void(const QString&)> done);
+    // Drafts a mission from a one-line goal; `done` gets the draft object, or none.
+    void draftMission(const QString& goal, std::function<void(Draft)> done);
+    // Lists the engine's plug-ins into `plugins`; a failed load publishes the empty list.
+    void loadPlugins();
+
+    // The context text of a chat about `agent`.
+    QString chatContext(const Agent& agent) const;
+    // How the engine's printed answers are read.
+    static Draft parseDraft(const QByteArray& output);
+    static QList<Plugin> parsePlugins(const QByteArray& output);
+
+    struct AskingDeps {
+        // The environment of the store's own engine processes (decision, draft, plug-ins);
+        // Zephle::engineEnv when unset.
+        std::function<QProcessEnvironment()> environment;
+        // Where screenshots and contexts are written; foundation::privateTempFolder when
+        // unset. It must be the launcher's, which deletes only files directly inside it.
+        std::function<std::optional<QString>()> tempFolder;
+        // Those processes are stopped after this long, so no caller waits for ever.
+        qint64 directTimeoutMs = 300'000;
+    };
+    void setAskingDeps(AskingDeps deps);
+    // ---- end asking ----
+
+    // ---- mission operations ----
+    // What changes missions, agents and runs on disk. Each works synchronously on the data
+    // home's files and, where the published state follows the disk, refreshes. None reports
+    // an error to its caller: failures are logged where that helps, and otherwise ignored.
+
+    // One folder on the shelf of deleted missions.
+    struct Shelved {
+        QString name;    // the folder's name, also its identity
+        QString title;   // the mission's title, else the folder's name
+        QString icon;    // the mission's symbol, else "newspaper"
+        QString kind;    // the mission's kind, else "orbit"
+        std::optional<QDateTime> date;   // when it was shelved
+        const QString& id() const { return name; }
+        bool operator==(const Shelved&) const = default;
+        friend size_t qHash(const Shelved& s, size_t seed = 0)
+        {
+            seed = qHashMulti(seed, s.name, s.title, s.icon, s.kind, s.date.has_value());
+            return s.date ? qHash(*s.date, seed) : seed;
+        }
+    };
+
+    // Writes the mission into its folder (a new one when `folder` is none), runs "mission-init"
+    // for it and then refreshes, pulling it at once when `pullNow` is set. Without `keepState`
+    // a paused mission is resumed.
+    void save(const Mission& mission, const std::optional<QString>& folder, bool pullNow, bool keepState);
+    // "mission-" and the title's lower-case letter and digit runs joined by "-".
+    static QString slug(const QString& title);
+    // The folder a new mission with this title gets in `home`: its slug, or the slug with
+    // "-2", "-3" ... when that name is taken, so no other mission is ever written over.
+    static QString freeFolder(const QString& home, const QString& title);
+
+    void setActive(const Agent& agent, bool active);
+    void archive(const Agent& agent);
+    void unarchive(const Agent& agent);
+    // Onto the shelf (and off the archive); the pause marker travels with the folder.
+    void trash(const Agent& agent);
+    // Back from `shelf` into the agents folder, unless a folder of that name is there.
+    void restore(const QString& name, const QString& shelf);
+    // From the shelf to the user's Trash.
+    void deleteNow(const QString& name);
+    // The shelf's missions, newest first.
+    QList<Shelved> shelved(const QString& shelf) const;
+    // This store's shelf: "_trash" in its agents folder.
+    QString shelf() const;
+
+    // The model and effort of the mission's lead (no member) or of one team member; none is
+    // the default.
+    std::optional<QString> model(const Agent& of, const std::optional<QString>& member) const;
+    std::optional<QString> effort(const Agent& of, const std::optional<QString>& member) const;
+    void setModel(const Agent& agent, const std::optional<QString>& member, const QString& model);
+    void setEffort(const Agent& agent, const std::optional<QString>& member, const QString& effort);
+
+    // teams.json: each team's objective (empty when none).
+    static QString teamObjective(const QString& team);
+    static void setTeamObjective(const QString& team, const QString& objective);
+    // The same over a given file. A file that exists but cannot be read as a JSON object is
+    // never written over: the objective is then not saved and false is returned.
+    static QString teamObjective(const QString& file, const QString& team);
+    static bool setTeamObjective(const QString& file, const QString& team, const QString& objective,
+                                 const std::function<void(const QString&)>& log);
+
+    // memory.md of the agent, trimmed; none when it cannot be read.
+    std::optional<QString> memory(const Agent& agent) const;
+    // Marks the finished, unseen runs among `runs` seen.
+    void markSeen(const QList<Run>& runs);
+    // "useful" or "not" (or what the Telegram button carries).
+    void rate(const Run& run, const QString& verdict);
+    // Sends the finished turns of a conversation to the user's Trash.
+    void deleteConversation(const Conversation& conversation);
+    // The snippet the agents talk in; none for none.
+    void setMode(const std::optional<QString>& mode);
+    // Hands a pasted screenshot to the assistant (else the first agent) for a new chat.
+    void attach(const QByteArray& png);
+
+    // Moves a file or folder to the user's Trash; true when it went. QFile::moveToTrash when
+    // unset.
+    using Trasher = std::function<bool(const QString& path)>;
+    void setTrasher(Trasher trasher);
+    // Points the agents window at an agent and shows it; the window sets this.
+    void setAgentShower(std::function<void(const Agent&)> show);
+    // ---- end mission operations ----
+
+    // ---- schedule clock ----
+    // One tick of the mission schedules and the usage job (ScheduleClock::shared()); the
+    // shared store's minute timer calls it.
+    void runSchedules();
+    // Today's date at a time of day written "HH:mm", in the user's calendar and time zone;
+    // none when the text gives no time.
+    static std::optional<QDateTime> today(const QString& at);
+    // ---- end schedule clock ----
+
 private:
     struct Cache;
     void handOn(const QMap<QString, QList<Run>>& previous, const QSet<QString>& hidden);
@@ -270,6 +427,30 @@ private:
     QDateTime lastRecord_;
     QList<Plugin> plugins_;
     QDateTime lastMeeting_;
+
+    // ---- asking ----
+    struct Direct;
+    // Starts the engine with `args` outside the launcher; `ended` gets whether it started, its
+    // exit status (-1 for a crash or a stop) and both outputs.
+    void direct(const QStringList& args, const QProcessEnvironment& env, bool keepStderr,
+                std::function<void(bool started, int status, const QByteArray& out, const QByteArray& err)> ended);
+    std::optional<QString> writeTemp(const QString& kind, const QString& ext, const QByteArray& bytes) const;
+    AskingDeps asking_;
+    // ---- end asking ----
+
+    // ---- mission operations ----
+    // Moves `name` from one folder into another (a name already taken there gets the current
+    // seconds appended); the destination, or none after logging why not.
+    std::optional<QString> moveFolder(const QString& name, const QString& from, const QString& to);
+    // What runs when the engine's "mission-init" of a save has ended.
+    void missionInitEnded(const QString& folder, const Mission& mission, bool pullNow);
+    // The folder of an agent in the data home, where its markers and memory are.
+    QString ownFolder(const Agent& agent) const;
+    bool trashPath(const QString& path) const;
+    QString timeText() const;
+    Trasher trasher_;
+    std::function<void(const Agent&)> showAgent_;
+    // ---- end mission operations ----
 };
 
 size_t qHash(const AgentStore::Plugin& p, size_t seed = 0);

@@ -16,6 +16,7 @@ const QList<StartupServices::Named>& StartupServices::all()
         {"built-in snippet seeding", &S::seedSnippets},
         {"snippet expander", &S::expander},
         {"Dock overlay", &S::overlay},
+        {"agent store", &S::agentStore},
         {"highlighter", &S::highlighter},
         {"voice agent", &S::voiceAgent},
         {"location", &S::location},

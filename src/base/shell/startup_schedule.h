@@ -25,6 +25,7 @@ struct StartupServices {
     // The long-lived state objects, made once right after the initialiser, in this order.
     Hook expander;              // Expander(lenses: LensStore::locate(), live: true)
     Hook overlay;               // Overlay(lenses: LensStore::locate(), live: true)
+    Hook agentStore;            // AgentStore::shared() a turn after launch, until the overlay's panel makes it
     Hook highlighter;           // Highlighter::shared()
     Hook voiceAgent;            // VoiceAgent::shared()
     Hook location;              // Location::shared()

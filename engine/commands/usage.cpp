@@ -1,0 +1,203 @@
+// usage today|7
+// The token report of the usage window. Its one source is what this engine's own runs
+// recorded: the "usage" of each run folder's meta.json, counted by the run's start (its id),
+// its model and its agent. Claude Code sessions run outside the engine are not seen, so the
+// report never has other sources, and it carries no request counts (nothing here counts
+// requests). The last saved limits reading, when usage/limits.jsonl holds one, goes with it.
+// The report is written to usage/last-<period>.json before it is printed.
+#include "commands.h"
+
+#include "../files.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <cstdio>
+
+namespace engine {
+
+namespace {
+
+struct Tokens {
+    qint64 input = 0, output = 0, cacheWrite = 0, cacheRead = 0;
+
+    Tokens& operator+=(const Tokens& o)
+    {
+        input += o.input;
+        output += o.output;
+        cacheWrite += o.cacheWrite;
+        cacheRead += o.cacheRead;
+        return *this;
+    }
+    bool operator==(const Tokens&) const = default;
+    QJsonObject toJson() const
+    {
+        return {{QStringLiteral("input"), input},
+                {QStringLiteral("output"), output},
+                {QStringLiteral("cache_write"), cacheWrite},
+                {QStringLiteral("cache_read"), cacheRead}};
+    }
+};
+
+// A whole, non-negative JSON number; anything else counts as nothing.
+qint64 count(const QJsonValue& v)
+{
+    if (!v.isDouble())
+        return 0;
+    const double d = v.toDouble();
+    if (!(d >= 0) || d != std::floor(d) || d > 9.0e15)
+        return 0;
+    return qint64(d);
+}
+
+// The "usage" of a finished run's meta.json; none when the run recorded none.
+std::optional<Tokens> runTokens(const QString& runDir)
+{
+    const auto bytes = readBytes(runDir + "/meta.json");
+    if (!bytes)
+        return std::nullopt;
+    const QJsonValue usage = QJsonDocument::fromJson(*bytes).object().value(QLatin1String("usage"));
+    if (!usage.isObject())
+        return std::nullopt;
+    const QJsonObject u = usage.toObject();
+    Tokens t;
+    t.input = count(u.value(QLatin1String("input_tokens")));
+    t.output = count(u.value(QLatin1String("output_tokens")));
+    t.cacheWrite = count(u.value(QLatin1String("cache_creation_input_tokens")));
+    t.cacheRead = count(u.value(QLatin1String("cache_read_input_tokens")));
+    return t;
+}
+
+QJsonObject breakdown(const QMap<QString, Tokens>& parts)
+{
+    QJsonObject o;
+    for (auto it = parts.constBegin(); it != parts.constEnd(); ++it)
+        o.insert(it.key(), it->toJson());
+    return o;
+}
+
+bool addsUp(const QMap<QString, Tokens>& parts, const Tokens& total)
+{
+    Tokens sum;
+    for (const Tokens& t : parts)
+        sum += t;
+    return sum == total;
+}
+
+// One saved reading: "at" and one percentage per window, all numbers.
+std::optional<QJsonObject> reading(const QByteArray& line)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(line);
+    if (!doc.isObject())
+        return std::nullopt;
+    const QJsonObject o = doc.object();
+    if (!o.value(QLatin1String("at")).isDouble())
+        return std::nullopt;
+    for (auto it = o.constBegin(); it != o.constEnd(); ++it)
+        if (!it->isDouble())
+            return std::nullopt;
+    return o;
+}
+
+} // namespace
+
+int usageCommand(const QStringList& args)
+{
+    Failure failure;
+    const auto cl = CommandLine::parse(QStringLiteral("usage"), args, 1, {QStringLiteral("today|7")}, {}, &failure);
+    if (!cl)
+        return refuse(failure);
+    const QString period = cl->operands.at(0);
+    if (period != QLatin1String("today") && period != QLatin1String("7"))
+        return refuse({2, "unknown usage period " + period});
+    const DataHome home = DataHome::fromEnvironment();
+
+    const int days = period == QLatin1String("today") ? 1 : 7;
+    const QDate today = QDate::currentDate();
+    const QDate first = today.addDays(1 - days);
+
+    Tokens total;
+    QMap<QString, Tokens> byDay, bySource, byModel, byProject;
+    for (QDate d = first; d <= today; d = d.addDays(1))
+        byDay.insert(d.toString(QStringLiteral("yyyy-MM-dd")), {});
+
+    const QStringList agents = QDir(home.agentsDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& agent : agents) {
+        if (!validAgentName(agent) || agent.startsWith(u'_'))
+            continue;   // the app's shelf of deleted missions, not an agent
+        const QString runs = home.runsDir(agent);
+        for (const QString& id : QDir(runs).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            if (!validRunId(id))
+                continue;
+            const QDate day = QDateTime::fromString(id.left(15), QStringLiteral("yyyyMMdd-HHmmss")).date();
+            if (!day.isValid() || day < first || day > today)
+                continue;
+            const QString dir = runs + "/" + id;
+            const auto tokens = runTokens(dir);
+            if (!tokens)
+                continue;
+            const QString model = readAttribute(dir + "/model").value_or(QString());
+            total += *tokens;
+            byDay[day.toString(QStringLiteral("yyyy-MM-dd"))] += *tokens;
+            bySource[QStringLiteral("zephle")] += *tokens;
+            byModel[model.isEmpty() ? QStringLiteral("unknown") : model] += *tokens;
+            // Claude's project key of the folder the agent works in.
+            byProject[QString(home.agentHome(agent)).replace(u'/', u'-')] += *tokens;
+        }
+    }
+
+    QJsonObject report{
+        {QStringLiteral("days"), days},
+        {QStringLiteral("from"), first.toString(QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("total"), total.toJson()},
+        {QStringLiteral("by_day"), breakdown(byDay)},
+        {QStringLiteral("by_source"), breakdown(bySource)},
+        {QStringLiteral("by_model"), breakdown(byModel)},
+        {QStringLiteral("by_project"), breakdown(byProject)},
+        {QStringLiteral("ties_out"), addsUp(byDay, total) && addsUp(bySource, total) && addsUp(byModel, total)
+                                         && addsUp(byProject, total)},
+        {QStringLiteral("period"), period},
+    };
+
+    const QString usageDir = home.home + "/usage";
+    QJsonArray history;
+    std::optional<QJsonObject> newest;
+    if (const auto saved = readBytes(usageDir + "/limits.jsonl")) {
+        for (const QByteArray& line : saved->split('\n')) {
+            if (line.trimmed().isEmpty())
+                continue;
+            // A line that is not a reading would fail the whole report in the app: left out.
+            if (const auto r = reading(line)) {
+                history.append(*r);
+                newest = r;
+            }
+        }
+    }
+    if (!history.isEmpty())
+        report.insert(QStringLiteral("history"), history);
+    if (newest) {
+        QJsonArray windows;
+        for (auto it = newest->constBegin(); it != newest->constEnd(); ++it) {
+            if (it.key() == QLatin1String("at") || !(std::fabs(it->toDouble()) < 1e15))
+                continue;
+            windows.append(QJsonObject{{QStringLiteral("name"), it.key()},
+                                       {QStringLiteral("pct"), qint64(std::llround(it->toDouble()))},
+                                       {QStringLiteral("resets"), QString()}});
+        }
+        report.insert(QStringLiteral("limits"),
+                      QJsonObject{{QStringLiteral("at"), newest->value(QLatin1String("at"))},
+                                  {QStringLiteral("windows"), windows}});
+    }
+
+    const QByteArray bytes = QJsonDocument(report).toJson(QJsonDocument::Compact) + "\n";
+    if (!QDir().mkpath(usageDir) || !writeAtomic(usageDir + "/last-" + period + ".json", bytes))
+        return refuse({1, "cannot write usage/last-" + period + ".json"});
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace engine

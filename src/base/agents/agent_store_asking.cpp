@@ -1,0 +1,404 @@
+// The store's conversational operations: questions, chats about a mission, follow-ups, stops,
+// meetings and their decisions, mission drafts and the plug-in list. Agent work goes through
+// the common launcher; the draft, the decision and the plug-in list are printed by the engine,
+// so the store runs those three itself and reads their output.
+#include "base/agents/agent_store.h"
+
+#include "base/agents/zephle.h"
+#include "base/foundation/clock.h"
+#include "base/foundation/private_temp.h"
+#include "platform/desktop.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QPointer>
+#include <QProcess>
+#include <QStringDecoder>
+
+namespace {
+
+const QString kChat = QStringLiteral("chat");
+const QString kAgents = QStringLiteral("agents");
+const QString kBoard = QStringLiteral("board");
+
+// A meeting's run that is still "working" this long after it started has outlived the engine's
+// own limit on a run (an hour): it is stuck, and no longer holds up new meetings.
+constexpr qint64 kMeetingHoldMs = 3'600'000;
+// Two meetings are at least this far apart, so a meeting whose run folder does not exist yet
+// still counts as running.
+constexpr qint64 kMeetingGapMs = 60'000;
+// What is kept of a direct process's output; more is drained and dropped.
+constexpr qsizetype kOutputCap = 16 * 1024 * 1024;
+
+// Undecodable output counts as no output.
+QString utf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder(bytes);
+    return decoder.hasError() ? QString() : text;
+}
+
+// agents/<agent>/runs/<id>: the agent folder's name.
+QString agentOfRunFolder(const QString& dir)
+{
+    const QStringList parts = QDir::cleanPath(dir).split(u'/', Qt::SkipEmptyParts);
+    return parts.size() >= 3 ? parts.at(parts.size() - 3) : QString();
+}
+
+void append(QByteArray& buffer, const QByteArray& more)
+{
+    if (buffer.size() < kOutputCap)
+        buffer.append(more.left(kOutputCap - buffer.size()));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Launch arguments
+
+std::optional<QString> AgentStore::model(const QString& feature)
+{
+    const auto v = platform::Desktop::current().standardDefaults().object(QStringLiteral("model.") + feature);
+    if (!v || v->typeId() != QMetaType::QString || v->toString().isEmpty())
+        return std::nullopt;
+    return v->toString();
+}
+
+std::optional<QString> AgentStore::effort(const QString& feature)
+{
+    const auto v = platform::Desktop::current().standardDefaults().object(QStringLiteral("effort.") + feature);
+    if (!v || v->typeId() != QMetaType::QString || v->toString().isEmpty())
+        return std::nullopt;
+    return v->toString();
+}
+
+QStringList AgentStore::modelArgs(const QString& feature)
+{
+    if (const auto m = model(feature))
+        return {QStringLiteral("--model"), *m};
+    return {};
+}
+
+QStringList AgentStore::imageArgs(const std::optional<Agent>& agent, const std::optional<QString>& dir)
+{
+    QString name;
+    if (agent)
+        name = agent->name;
+    else if (dir)
+        name = agentOfRunFolder(*dir);
+    if (name.isEmpty() || !pendingImage_ || pendingImage_->agent != name)
+        return {};
+    const auto path = writeTemp(QStringLiteral("shot"), QStringLiteral("png"), pendingImage_->png);
+    if (!path)
+        return {};
+    setPendingImage(std::nullopt);
+    return {QStringLiteral("--image"), *path};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Seams
+
+void AgentStore::setAskingDeps(AskingDeps deps)
+{
+    asking_ = std::move(deps);
+}
+
+std::optional<QString> AgentStore::writeTemp(const QString& kind, const QString& ext, const QByteArray& bytes) const
+{
+    const auto folder = asking_.tempFolder ? asking_.tempFolder() : foundation::privateTempFolder();
+    if (!folder)
+        return std::nullopt;
+    return foundation::writePrivateTempFile(*folder, kind, ext, bytes);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Work through the launcher
+
+void AgentStore::ask(const Agent& agent, const QString& question)
+{
+    QStringList args{QStringLiteral("run"), agent.name, question};
+    const QStringList image = imageArgs(agent, std::nullopt);
+    args += image;
+    args += modelArgs(agent.mission ? kAgents : kChat);
+    zephle(args, {}, image.isEmpty() ? QStringList() : QStringList{image.at(1)});
+}
+
+void AgentStore::ask(const QByteArray& png, const QString& question, Started started)
+{
+    // The agent is chosen before the picture is written, so a refused question leaves no
+    // screenshot behind.
+    const auto chat = chatAgent();
+    if (!chat && agents_.isEmpty()) {
+        if (started)
+            started(std::nullopt);
+        return;
+    }
+    const QString name = chat ? chat->name : agents_.first().name;
+    const auto path = writeTemp(QStringLiteral("shot"), QStringLiteral("png"), png);
+    if (!path) {
+        if (started)
+            started(std::nullopt);
+        return;
+    }
+    zephle({QStringLiteral("run"), name, question, QStringLiteral("--image"), *path}, std::move(started), {*path});
+}
+
+QString AgentStore::chatContext(const Agent& agent) const
+{
+    QList<Run> own;
+    for (const Run& r : pulls(agent)) {
+        if (!r.satellite())
+            own.append(r);
+        if (own.size() == 3)
+            break;
+    }
+    QStringList entries;
+    for (const Run& r : std::as_const(own)) {
+        const auto result = r.result();
+        if (!result)
+            continue;   // the next older reports do not stand in for it
+        const QString kind = r.kind ? capitalized(*r.kind) : QStringLiteral("Pull");
+        entries.append(kind + QStringLiteral(" of ") + r.id + QStringLiteral(":\n\n") + *result);
+    }
+    QString title;
+    if (agent.mission)
+        title = agent.mission->title;
+    else if (agent.name == kChat)
+        title = deps_.personaName();
+    else
+        title = capitalized(agent.name);
+    return QStringLiteral("You're chatting about the mission \"") + title +
+           QStringLiteral("\". The latest reports, newest first:\n\n") +
+           (entries.isEmpty() ? QStringLiteral("(no pulls yet)") : entries.join(QStringLiteral("\n\n---\n\n")));
+}
+
+void AgentStore::chat(const Agent& agent, const QString& text)
+{
+    const auto path = writeTemp(QStringLiteral("context"), QStringLiteral("md"), chatContext(agent).toUtf8());
+    if (!path)
+        return;
+    QStringList args{QStringLiteral("run"), agent.name, text, QStringLiteral("--kind"), kChat,
+                     QStringLiteral("--context"), *path};
+    args += modelArgs(kAgents);
+    zephle(args, {}, {*path});
+}
+
+void AgentStore::follow(const Conversation& conversation, const QString& text)
+{
+    for (auto it = conversation.turns.crbegin(); it != conversation.turns.crend(); ++it) {
+        if (!QFileInfo::exists(it->dir + QStringLiteral("/session_id")))
+            continue;
+        const QString agent = agentOfRunFolder(it->dir);
+        QStringList args{QStringLiteral("follow"), it->id, text};
+        const QStringList image = imageArgs(std::nullopt, it->dir);
+        args += image;
+        args += modelArgs(agent.startsWith(QLatin1String("mission-")) ? kAgents : kChat);
+        zephle(args, {}, image.isEmpty() ? QStringList() : QStringList{image.at(1)});
+        return;
+    }
+}
+
+void AgentStore::stop(const Agent& agent)
+{
+    QPointer<AgentStore> self(this);
+    zephle({QStringLiteral("stop"), agent.name}, [self](std::optional<QString>) {
+        if (self)
+            self->refresh();
+    });
+}
+
+void AgentStore::board(const std::optional<QString>& circle, const QStringList& invite, const QString& agenda,
+                       Started started)
+{
+    const QDateTime now = deps_.clock->now();
+    const qint64 since = lastMeeting_.msecsTo(now);
+    // A clock set back makes the last meeting look ahead of now; that does not hold one up.
+    bool running = since >= 0 && since < kMeetingGapMs;
+    for (const Run& r : runsOf(kChat)) {
+        if (running)
+            break;
+        if (r.kind != kBoard || r.status != QLatin1String("working"))
+            continue;
+        const auto date = r.date();
+        running = date && date->msecsTo(now) < kMeetingHoldMs;
+    }
+    if (running) {
+        deps_.log(QStringLiteral("meeting: skipped, one is already running"));
+        return;
+    }
+    lastMeeting_ = now;
+
+    QStringList args{kBoard};
+    // An empty circle is no circle: as a positional it would name a team without a name.
+    if (circle && !circle->isEmpty())
+        args.append(*circle);
+    if (!invite.isEmpty())
+        args << QStringLiteral("--with") << invite.join(u',');
+    if (!agenda.isEmpty())
+        args << QStringLiteral("--agenda") << agenda;
+    args += modelArgs(kAgents);
+    zephle(args, std::move(started));
+}
+
+std::optional<Run> AgentStore::lastBoard() const
+{
+    for (const Run& r : runsOf(kChat))
+        if (r.kind == kBoard)
+            return r;
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The store's own engine processes
+
+struct AgentStore::Direct {
+    QByteArray out;
+    QByteArray err;
+    foundation::TaskId timer = 0;
+    bool over = false;
+    bool timedOut = false;
+};
+
+void AgentStore::direct(const QStringList& args, const QProcessEnvironment& env, bool keepStderr,
+                        std::function<void(bool, int, const QByteArray&, const QByteArray&)> ended)
+{
+    if (!root_) {
+        // Never a program from whatever folder the app was started in.
+        deps_.log(QStringLiteral("helper failed to start: no engine root is set"));
+        ended(false, -1, {}, QByteArrayLiteral("no engine root is set"));
+        return;
+    }
+    auto state = std::make_shared<Direct>();
+    auto* process = new QProcess(this);
+    process->setProgram(*root_ + u'/' + Zephle::cliFor(root_));
+    process->setArguments(args);
+    process->setProcessEnvironment(env);
+    process->setInputChannelMode(QProcess::ForwardedInputChannel);
+    if (!keepStderr)
+        process->setStandardErrorFile(QProcess::nullDevice());
+
+    connect(process, &QProcess::readyReadStandardOutput, this,
+            [process, state] { append(state->out, process->readAllStandardOutput()); });
+    if (keepStderr)
+        connect(process, &QProcess::readyReadStandardError, this,
+                [process, state] { append(state->err, process->readAllStandardError()); });
+    auto finish = [this, process, state, keepStderr, ended](bool started, int status, const QByteArray& why) {
+        if (state->over)
+            return;
+        state->over = true;
+        if (state->timer)
+            deps_.scheduler->cancel(state->timer);
+        if (started) {
+            append(state->out, process->readAllStandardOutput());
+            if (keepStderr)
+                append(state->err, process->readAllStandardError());
+        } else {
+            deps_.log(QStringLiteral("helper failed to start: ") + QString::fromUtf8(why));
+            state->err = why;
+        }
+        if (state->timedOut)
+            state->err += QByteArrayLiteral("\nzephle: no answer after 5 minutes");
+        process->deleteLater();
+        ended(started, status, state->out, state->err);
+    };
+    connect(process, &QProcess::errorOccurred, this, [process, finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            finish(false, -1, process->errorString().toUtf8());
+    });
+    connect(process, &QProcess::finished, this, [finish](int code, QProcess::ExitStatus how) {
+        finish(true, how == QProcess::NormalExit ? code : -1, {});
+    });
+
+    QPointer<QProcess> guard(process);
+    state->timer = deps_.scheduler->after(asking_.directTimeoutMs, [this, guard, state, args] {
+        state->timer = 0;
+        if (!guard || guard->state() == QProcess::NotRunning)
+            return;
+        state->timedOut = true;
+        deps_.log(QStringLiteral("helper ") + args.value(0) + QStringLiteral(" stopped after ") +
+                  QString::number(asking_.directTimeoutMs / 1000) + QStringLiteral(" s"));
+        guard->kill();
+    });
+    process->start();
+}
+
+void AgentStore::decide(const QString& text, const Run& board, std::function<void(const QString&)> done)
+{
+    QProcessEnvironment env = asking_.environment ? asking_.environment() : Zephle::engineEnv();
+    env.remove(QStringLiteral("ZEPHLE_CLAUDE"));
+    direct({QStringLiteral("decide"), board.id, text}, env, true,
+           [done = std::move(done)](bool started, int status, const QByteArray& out, const QByteArray& err) {
+               if (!done)
+                   return;
+               // The caller hears of a failed start too: it waits for this answer.
+               if (!started)
+                   done(QStringLiteral("zephle: the engine could not be started: ") + QString::fromUtf8(err) +
+                        u'\n');
+               else
+                   done(utf8(status == 0 ? out : err));
+           });
+}
+
+void AgentStore::draftMission(const QString& goal, std::function<void(Draft)> done)
+{
+    QProcessEnvironment env = asking_.environment ? asking_.environment() : Zephle::engineEnv();
+    if (const auto claude = claudePath())
+        env.insert(QStringLiteral("ZEPHLE_CLAUDE"), *claude);
+    QStringList args{QStringLiteral("draft-mission"), goal};
+    args += modelArgs(kAgents);
+    // The exit status is not looked at: a printed object is used whatever it is.
+    direct(args, env, false, [done = std::move(done)](bool started, int, const QByteArray& out, const QByteArray&) {
+        if (done)
+            done(started ? parseDraft(out) : std::nullopt);
+    });
+}
+
+void AgentStore::loadPlugins()
+{
+    QProcessEnvironment env = asking_.environment ? asking_.environment() : Zephle::engineEnv();
+    env.remove(QStringLiteral("ZEPHLE_CLAUDE"));
+    QPointer<AgentStore> self(this);
+    direct({QStringLiteral("plugins")}, env, false, [self](bool started, int, const QByteArray& out, const QByteArray&) {
+        if (started && self)
+            self->setPlugins(parsePlugins(out));
+    });
+}
+
+AgentStore::Draft AgentStore::parseDraft(const QByteArray& output)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(output, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+QList<AgentStore::Plugin> AgentStore::parsePlugins(const QByteArray& output)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(output, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return {};
+    QList<Plugin> list;
+    for (const QJsonValue& v : doc.array()) {
+        if (!v.isObject())
+            return {};
+        const QJsonObject o = v.toObject();
+        const QJsonValue name = o.value(QLatin1String("name")), title = o.value(QLatin1String("title")),
+                         description = o.value(QLatin1String("description")),
+                         skills = o.value(QLatin1String("skills"));
+        if (!name.isString() || !title.isString() || !description.isString() || !skills.isArray())
+            return {};
+        Plugin p{name.toString(), title.toString(), description.toString(), {}};
+        for (const QJsonValue& s : skills.toArray()) {
+            if (!s.isString())
+                return {};
+            p.skills.append(s.toString());
+        }
+        list.append(p);
+    }
+    return list;
+}

@@ -1,0 +1,302 @@
+#include "base/agents/toolbox_model.h"
+
+#include "base/agents/zephle.h"
+#include "base/foundation/clock.h"
+#include "base/foundation/strict_json.h"
+#include "base/shell/log.h"
+#include "base/shell/marlo.h"
+
+#include <QHashFunctions>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QProcess>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The list is a few kilobytes; an engine that prints without end is not read without end.
+constexpr qsizetype kOutputLimit = 8 * 1024 * 1024;
+
+QList<std::function<void()>>& closers()
+{
+    static QList<std::function<void()>> list;
+    return list;
+}
+
+// Plain character order by code point (not UTF-16 units, not the locale's collation), so
+// capital letters sort before small ones.
+bool codePointLess(const QString& a, const QString& b)
+{
+    const QList<uint> x = a.toUcs4();
+    const QList<uint> y = b.toUcs4();
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+}
+
+std::optional<ToolboxTool> decodeTool(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    foundation::JsonReader r(value.toObject());
+    ToolboxTool t;
+    t.id = r.string(QStringLiteral("id"));
+    t.title = r.string(QStringLiteral("title"));
+    t.touches = r.string(QStringLiteral("touches"));
+    t.on = r.boolean(QStringLiteral("on"));
+    t.orgOff = r.boolean(QStringLiteral("orgOff"));
+    if (!r.ok())
+        return std::nullopt;
+    return t;
+}
+
+std::optional<ToolboxAgent> decodeAgent(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    foundation::JsonReader r(value.toObject());
+    ToolboxAgent a;
+    a.name = r.string(QStringLiteral("name"));
+    a.title = r.string(QStringLiteral("title"));
+    a.mission = r.boolean(QStringLiteral("mission"));
+    const QJsonArray tools = r.array(QStringLiteral("tools"));
+    if (!r.ok())
+        return std::nullopt;
+    for (const QJsonValue& v : tools) {
+        const auto tool = decodeTool(v);
+        if (!tool)
+            return std::nullopt;
+        a.tools.append(*tool);
+    }
+    return a;
+}
+
+} // namespace
+
+QString ToolboxAgent::shownTitle(const QString& personaName) const
+{
+    if (name == QLatin1String("chat"))
+        return personaName + QStringLiteral(", Chat and calls");
+    return title;
+}
+
+QString ToolboxAgent::shownTitle() const
+{
+    return shownTitle(Marlo::name());
+}
+
+size_t qHash(const ToolboxTool& t, size_t seed)
+{
+    return qHashMulti(seed, t.id, t.title, t.touches, t.on, t.orgOff);
+}
+
+size_t qHash(const ToolboxAgent& a, size_t seed)
+{
+    seed = qHashMulti(seed, a.name, a.title, a.mission);
+    for (const ToolboxTool& t : a.tools)
+        seed = qHash(t, seed);
+    return seed;
+}
+
+ToolboxModel::ToolboxModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps))
+{
+    if (!deps_.engine)
+        deps_.engine = [](const QStringList& args, std::function<void(const Answer&)> done) {
+            runEngine(Zephle::root(), Zephle::engineEnv(), args, std::move(done));
+        };
+    if (!deps_.personaName)
+        deps_.personaName = [] { return Marlo::name(); };
+    if (!deps_.log)
+        deps_.log = [](const QString& line) { Log::line(line); };
+    if (!deps_.chatToolsChanged)
+        deps_.chatToolsChanged = [] { closeLiveSessions(); };
+}
+
+void ToolboxModel::onChatToolsChanged(std::function<void()> closer)
+{
+    closers().append(std::move(closer));
+}
+
+void ToolboxModel::closeLiveSessions()
+{
+    for (const auto& close : closers()) {
+        if (close)
+            close();
+    }
+}
+
+QList<ToolboxAgent> ToolboxModel::decode(const QByteArray& output, const QString& personaName)
+{
+    // Anything around the object (a warning line, a second object) fails the whole list.
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(output, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return {};
+    foundation::JsonReader r(doc.object());
+    const QJsonArray list = r.array(QStringLiteral("agents"));
+    if (!r.ok())
+        return {};
+    QList<ToolboxAgent> agents;
+    for (const QJsonValue& v : list) {
+        const auto agent = decodeAgent(v);
+        if (!agent)
+            return {};
+        if (!agent->tools.isEmpty())
+            agents.append(*agent);
+    }
+    std::stable_sort(agents.begin(), agents.end(), [&](const ToolboxAgent& a, const ToolboxAgent& b) {
+        const bool aChat = a.name == QLatin1String("chat");
+        const bool bChat = b.name == QLatin1String("chat");
+        if (aChat != bChat)
+            return aChat;
+        return codePointLess(a.shownTitle(personaName), b.shownTitle(personaName));
+    });
+    return agents;
+}
+
+void ToolboxModel::setLoading(bool loading)
+{
+    if (loading_ == loading)
+        return;
+    loading_ = loading;
+    emit loadingChanged();
+}
+
+void ToolboxModel::publish(const QList<ToolboxAgent>& agents)
+{
+    if (agents_ == agents)
+        return;
+    agents_ = agents;
+    emit agentsChanged();
+}
+
+void ToolboxModel::load()
+{
+    ++pendingLoads_;
+    setLoading(true);
+    QPointer<ToolboxModel> self(this);
+    deps_.engine({QStringLiteral("toolbox")}, [self](const Answer& answer) {
+        if (!self)
+            return;
+        if (answer.started)
+            self->publish(decode(answer.out, self->deps_.personaName()));
+        else
+            self->deps_.log(QStringLiteral("toolbox: the engine could not be started; the list is unchanged"));
+        // Loading ends with the last answer of the loads under way.
+        self->pendingLoads_ = std::max(0, self->pendingLoads_ - 1);
+        if (self->pendingLoads_ == 0)
+            self->setLoading(false);
+    });
+}
+
+void ToolboxModel::set(const ToolboxAgent& agent, const ToolboxTool& tool, bool on)
+{
+    const auto a = std::find(agents_.begin(), agents_.end(), agent);
+    if (a == agents_.end())
+        return;
+    const auto t = std::find_if(a->tools.begin(), a->tools.end(), [&](const ToolboxTool& x) { return x.id == tool.id; });
+    if (t == a->tools.end())
+        return;
+    t->on = on;
+    emit agentsChanged();
+
+    const QString name = agent.name;
+    const QString id = tool.id;
+    const QString word = on ? QStringLiteral("on") : QStringLiteral("off");
+    QPointer<ToolboxModel> self(this);
+    deps_.engine({QStringLiteral("toolbox"), QStringLiteral("set"), name, id, word}, [self, name, id, on, word](const Answer& answer) {
+        if (!self)
+            return;
+        if (!answer.started) {
+            // Nothing reached the engine: the switch shows what is still in effect.
+            for (ToolboxAgent& x : self->agents_) {
+                if (x.name != name)
+                    continue;
+                for (ToolboxTool& y : x.tools) {
+                    if (y.id == id && y.on == on) {
+                        y.on = !on;
+                        emit self->agentsChanged();
+                    }
+                }
+            }
+            self->deps_.log(QStringLiteral("toolbox: ") + name + u' ' + id + u' ' + word +
+                            QStringLiteral(" not sent: the engine could not be started"));
+            return;
+        }
+        if (answer.status != 0) {
+            self->deps_.log(QStringLiteral("toolbox: ") + name + u' ' + id + u' ' + word +
+                            QStringLiteral(" refused (exit=") + QString::number(answer.status) + u')');
+            self->load();
+            return;
+        }
+        if (name == QLatin1String("chat"))
+            self->deps_.chatToolsChanged();
+        self->deps_.log(QStringLiteral("toolbox: ") + name + u' ' + id + u' ' + word);
+    });
+}
+
+void ToolboxModel::runEngine(const std::optional<QString>& root, const QProcessEnvironment& env, const QStringList& args,
+                             std::function<void(const Answer&)> done, foundation::Scheduler* scheduler, qint64 timeoutMs)
+{
+    if (!scheduler)
+        scheduler = &foundation::Scheduler::main();
+    // The caller hears back on a later turn of the loop, however the request ends.
+    auto finish = [scheduler, done = std::move(done)](Answer answer) {
+        scheduler->after(0, [done, answer] {
+            if (done)
+                done(answer);
+        });
+    };
+    if (!root) {
+        finish({});
+        return;
+    }
+    auto* process = new QProcess;
+    process->setProgram(*root + QLatin1Char('/') + Zephle::cliFor(root));
+    process->setArguments(args);
+    process->setProcessEnvironment(env);
+    process->setStandardErrorFile(QProcess::nullDevice());
+    struct State {
+        QByteArray out;
+        bool over = false;
+        foundation::TaskId timer = 0;
+    };
+    auto state = std::make_shared<State>();
+    auto end = [process, state, scheduler, finish](Answer answer) {
+        if (state->over)
+            return;
+        state->over = true;
+        if (state->timer)
+            scheduler->cancel(state->timer);
+        process->disconnect();
+        process->deleteLater();
+        finish(std::move(answer));
+    };
+    QObject::connect(process, &QProcess::readyReadStandardOutput, process, [process, state] {
+        const QByteArray more = process->readAllStandardOutput();
+        if (state->out.size() < kOutputLimit)
+            state->out.append(more.left(kOutputLimit - state->out.size()));
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [end](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            end({});
+    });
+    QObject::connect(process, &QProcess::finished, process, [process, state, end] {
+        const QByteArray more = process->readAllStandardOutput();
+        if (state->out.size() < kOutputLimit)
+            state->out.append(more.left(kOutputLimit - state->out.size()));
+        Answer a;
+        a.started = true;
+        a.status = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+        a.out = state->out;
+        end(a);
+    });
+    QPointer<QProcess> guard(process);
+    state->timer = scheduler->after(timeoutMs, [guard, state] {
+        state->timer = 0;
+        if (guard && guard->state() != QProcess::NotRunning)
+            guard->kill();   // its end is reported as an answer with a failed status
+    });
+    process->start();
+}
