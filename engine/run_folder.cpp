@@ -158,4 +158,16 @@ std::optional<RunFolder> RunFolder::create(const DataHome& home, const QString& 
     return std::nullopt;
 }
 
+std::optional<RunFolder> RunFolder::find(const DataHome& home, const QString& id)
+{
+    QStringList agents = QDir(home.agentsDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    agents.sort();
+    for (const QString& a : agents) {
+        const QString dir = home.runsDir(a) + "/" + id;
+        if (QFileInfo(dir).isDir())
+            return RunFolder(dir);
+    }
+    return std::nullopt;
+}
+
 } // namespace engine

@@ -33,6 +33,9 @@ public:
     // next free one. Mode 0700. Chosen under the data home's run lock, so concurrent launches
     // (other agents, other processes) never share an id.
     static std::optional<RunFolder> create(const DataHome& home, const QString& agent, QString* error);
+    // The folder of run `id` under any agent, taking the first agent in name order (run ids
+    // are unique across agents).
+    static std::optional<RunFolder> find(const DataHome& home, const QString& id);
 
 private:
     QString m_dir;

@@ -20,17 +20,6 @@ namespace engine {
 
 namespace {
 
-std::optional<RunFolder> findRun(const DataHome& home, const QString& id)
-{
-    QStringList agents = QDir(home.agentsDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    agents.sort();
-    for (const QString& a : agents) {
-        const QString dir = home.runsDir(a) + "/" + id;
-        if (QFileInfo(dir).isDir())
-            return RunFolder(dir);
-    }
-    return std::nullopt;
-}
 
 // The notes' decision lines, by number: a line that begins, after list, quote or heading marks
 // and emphasis, with "D<n>". The line is kept without that markup.
@@ -138,7 +127,7 @@ int decideCommand(const QStringList& args)
         return refuse({1, "no meeting " + id});
 
     const DataHome home = DataHome::fromEnvironment();
-    const auto run = findRun(home, id);
+    const auto run = RunFolder::find(home, id);
     if (!run || run->read(QStringLiteral("kind")) != QLatin1String("board"))
         return refuse({1, "no meeting " + id});
     const auto notes = readText(run->file(QStringLiteral("result.md")));

@@ -7,21 +7,6 @@
 
 namespace engine {
 
-namespace {
-// The run's folder under any agent, taking the first agent in name order.
-std::optional<RunFolder> findRun(const DataHome& home, const QString& id)
-{
-    QStringList agents = QDir(home.agentsDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    agents.sort();
-    for (const QString& a : agents) {
-        const QString dir = home.runsDir(a) + "/" + id;
-        if (QFileInfo(dir).isDir())
-            return RunFolder(dir);
-    }
-    return std::nullopt;
-}
-} // namespace
-
 int followCommand(const QStringList& args)
 {
     Failure failure;
@@ -37,7 +22,7 @@ int followCommand(const QStringList& args)
         return refuse({1, "no run " + id});
 
     const DataHome home = DataHome::fromEnvironment();
-    const auto followed = findRun(home, id);
+    const auto followed = RunFolder::find(home, id);
     if (!followed)
         return refuse({1, "no run " + id});
     const auto session = followed->read(QStringLiteral("session_id"));

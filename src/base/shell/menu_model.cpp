@@ -245,19 +245,24 @@ MenuItem applicationMenu(const MenuContext& ctx)
     return MenuItem::submenu(QStringLiteral("app"), name, MenuTree::tidy(std::move(rows)));
 }
 
+// A row of the platform's standard Edit and Window commands, run by the focused window.
+static MenuItem standardRow(const MenuContext& ctx, const QString& what, const char* id, const char* title, const char* keys)
+{
+    const QString command = QString::fromLatin1(id);
+    return MenuItem::button(command, QString::fromUtf8(title),
+                            [standard = ctx.services.standard, command, what] {
+                                if (standard)
+                                    standard(command);
+                                else
+                                    Log::line(MenuSeam::missingLine(what));
+                            },
+                            QString::fromUtf8(keys));
+}
+
 MenuItem editMenu(const MenuContext& ctx)
 {
-    const auto standard = ctx.services.standard;
     const auto row = [&](const char* id, const char* title, const char* keys) {
-        const QString command = QString::fromLatin1(id);
-        return MenuItem::button(command, QString::fromUtf8(title),
-                                [standard, command] {
-                                    if (standard)
-                                        standard(command);
-                                    else
-                                        Log::line(MenuSeam::missingLine(QStringLiteral("edit commands")));
-                                },
-                                QString::fromUtf8(keys));
+        return standardRow(ctx, QStringLiteral("edit commands"), id, title, keys);
     };
     return MenuItem::submenu(QStringLiteral("edit"), QStringLiteral("Edit"),
                              {row("edit.undo", "Undo", "⌘Z"), row("edit.redo", "Redo", "⇧⌘Z"), MenuItem::separator(),
@@ -294,17 +299,8 @@ std::optional<MenuItem> magicMenu(const MenuContext& ctx)
 
 MenuItem windowMenu(const MenuContext& ctx)
 {
-    const auto standard = ctx.services.standard;
     const auto row = [&](const char* id, const char* title, const char* keys) {
-        const QString command = QString::fromLatin1(id);
-        return MenuItem::button(command, QString::fromUtf8(title),
-                                [standard, command] {
-                                    if (standard)
-                                        standard(command);
-                                    else
-                                        Log::line(MenuSeam::missingLine(QStringLiteral("window commands")));
-                                },
-                                QString::fromUtf8(keys));
+        return standardRow(ctx, QStringLiteral("window commands"), id, title, keys);
     };
     QList<MenuItem> rows{row("window.minimize", "Minimize", "⌘M"), row("window.zoom", "Zoom", ""),
                          MenuItem::separator(), row("window.front", "Bring All to Front", ""), MenuItem::separator()};
