@@ -1,4 +1,5 @@
 #include "base/agents/mission.h"
+#include "base/foundation/decimal.h"
 
 #include "base/foundation/strict_json.h"
 #include "platform/desktop.h"
@@ -78,21 +79,6 @@ std::optional<T> nested(JsonReader& r, const QString& key, QString* error, bool*
     return value;
 }
 
-// Whole decimal numbers as a calendar reads them: an optional sign and digits only.
-std::optional<qint64> wholeNumber(const QString& piece)
-{
-    qsizetype i = 0;
-    if (piece.startsWith(u'+') || piece.startsWith(u'-'))
-        i = 1;
-    if (i == piece.size())
-        return std::nullopt;
-    for (qsizetype k = i; k < piece.size(); ++k)
-        if (piece[k] < u'0' || piece[k] > u'9')
-            return std::nullopt;
-    bool ok = false;
-    const qint64 n = piece.toLongLong(&ok);
-    return ok ? std::optional(n) : std::nullopt;
-}
 
 QString timeText(const QDateTime& moment, const Mission::Schedule::LabelContext& c)
 {
@@ -105,7 +91,7 @@ QString hhmm(const QString& text, const Mission::Schedule::LabelContext& c)
 {
     QList<qint64> numbers;
     for (const QString& piece : text.split(u':', Qt::SkipEmptyParts))
-        if (const auto n = wholeNumber(piece))
+        if (const auto n = foundation::decimalInteger(piece))
             numbers.append(*n);
     if (numbers.size() != 2 || numbers[0] < 0 || numbers[0] > 23 || numbers[1] < 0 || numbers[1] > 59)
         return text;

@@ -1,4 +1,5 @@
 #include "base/agents/schedule_clock.h"
+#include "base/foundation/decimal.h"
 
 #include "base/agents/agent_store.h"
 #include "base/foundation/clock.h"
@@ -18,18 +19,6 @@ constexpr qint64 kDailyMarginSecs = 3600;
 
 const QString kWorking = QStringLiteral("working");
 
-std::optional<qint64> wholeNumber(const QString& piece)
-{
-    qsizetype i = (piece.startsWith(u'+') || piece.startsWith(u'-')) ? 1 : 0;
-    if (i == piece.size())
-        return std::nullopt;
-    for (qsizetype k = i; k < piece.size(); ++k)
-        if (piece[k] < u'0' || piece[k] > u'9')
-            return std::nullopt;
-    bool ok = false;
-    const qint64 n = piece.toLongLong(&ok);
-    return ok ? std::optional(n) : std::nullopt;
-}
 
 // The newest pull's start, the distant past when there is none or its id gives no date.
 QDateTime lastPullOf(const QList<Run>& pulls)
@@ -76,7 +65,7 @@ std::optional<std::pair<qint64, qint64>> ScheduleClock::hourMinute(const QString
 {
     QList<qint64> numbers;
     for (const QString& piece : text.split(u':', Qt::SkipEmptyParts))
-        if (const auto n = wholeNumber(piece))
+        if (const auto n = foundation::decimalInteger(piece))
             numbers.append(*n);
     if (numbers.size() != 2)
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "base/devmodes/launch_args.h"
 
+#include "base/foundation/decimal.h"
+
 #include <limits>
 
 namespace devmodes {
@@ -14,27 +16,6 @@ std::optional<qsizetype> find(const QStringList& args, const QString& flag)
 
 namespace {
 
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-// Digits only, accumulated with an overflow check against `limit`.
-std::optional<quint64> digits(QStringView text, quint64 limit)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    quint64 value = 0;
-    for (QChar c : text) {
-        if (!isAsciiDigit(c))
-            return std::nullopt;
-        const quint64 d = quint64(c.unicode() - u'0');
-        if (value > (limit - d) / 10)
-            return std::nullopt;
-        value = value * 10 + d;
-    }
-    return value;
-}
 
 // The words after position `at`, at most `n` of them (all of them for n < 0).
 QStringList wordsAfter(const QStringList& args, qsizetype at, qsizetype n)
@@ -49,19 +30,7 @@ QStringList wordsAfter(const QStringList& args, qsizetype at, qsizetype n)
 
 std::optional<qint64> decimalInteger(const QString& text)
 {
-    QStringView v(text);
-    bool negative = false;
-    if (!v.isEmpty() && (v.front() == u'+' || v.front() == u'-')) {
-        negative = v.front() == u'-';
-        v = v.mid(1);
-    }
-    const quint64 max = quint64(std::numeric_limits<qint64>::max());
-    const auto magnitude = digits(v, negative ? max + 1 : max);
-    if (!magnitude)
-        return std::nullopt;
-    if (negative)
-        return *magnitude == max + 1 ? std::numeric_limits<qint64>::min() : -qint64(*magnitude);
-    return qint64(*magnitude);
+    return foundation::decimalInteger(text);
 }
 
 std::optional<quint16> port(const QString& text)
@@ -69,7 +38,7 @@ std::optional<quint16> port(const QString& text)
     QStringView v(text);
     if (!v.isEmpty() && v.front() == u'+')
         v = v.mid(1);
-    const auto value = digits(v, 65535);
+    const auto value = foundation::decimalDigits(v, 65535);
     if (!value)
         return std::nullopt;
     return quint16(*value);
