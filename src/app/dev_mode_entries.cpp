@@ -2,7 +2,9 @@
 // in this build. An entry left empty prints "<flag>: not available in this build" and ends the
 // process with status 2; the subsystem that owns an entry fills it here when it arrives.
 #include "app/zephle_app.h"
+#include "base/agent_window/shelf_model.h"
 #include "base/agents/agent_timing.h"
+#include "gui/agent_window/agent_windows.h"
 #include "gui/shell/menus.h"
 
 #include <QTextStream>
@@ -98,7 +100,14 @@ DevModeTable devModeEntries()
     t[DevFlag::settings].onRead = notBuilt;         // settings window: SettingsNav::first from the pane word
     t[DevFlag::settings].run = notBuilt;            // settings window: SettingsWindow::open
     t[DevFlag::lenses].run = notBuilt;              // snippet library: LensWindow::open
-    t[DevFlag::mission].run = notBuilt;             // agents window: select the mission
+    t[DevFlag::mission].run = [](const DevFlagLaunch& launch, ProcessControl&) {
+        // A missing name is ignored; "shelf" or a mission's name points the agents window there.
+        if (launch.values.isEmpty())
+            return;
+        const AgentStore& store = AgentStore::shared();
+        MissionFlag::apply(launch.values.first(), store.allMissions(), store.archived(), AgentWindows::state(),
+                           [] { AgentWindows::show(); });
+    };
     t[DevFlag::fleet].run = notBuilt;               // agents window: fleet chart (stores "fleet.layout")
     return t;
 }

@@ -12,6 +12,7 @@
 #include "base/shell/permissions.h"
 #include "base/shell/prerequisites.h"
 #include "base/shell/menu_services.h"
+#include "gui/agent_window/agent_windows.h"
 
 StartupServices startupHooks()
 {
@@ -31,7 +32,8 @@ StartupServices startupHooks()
     // timers run from the start. The overlay's owner drops this hook.
     s.agentStore = [] {
         foundation::Scheduler::main().after(0, [] {
-            const AgentStore& store = AgentStore::shared();
+            AgentStore& store = AgentStore::shared();
+            AgentWindows::attachStore(store);
             Log::line(QStringLiteral("agents: store running, %1 agents, engine root %2")
                           .arg(store.agents().size())
                           .arg(store.root().value_or(QStringLiteral("none"))));
@@ -64,7 +66,7 @@ MenuContext menuHooks()
             rows.append({a.name, a.mission ? std::optional<QString>(a.mission->title) : std::nullopt});
         return rows;
     };
-    // ctx.services.agents.select, .show: AgentWindows, with the agents window.
+    AgentWindows::installMenuSeams(ctx.services);
     // The operations the menus call are filled here by their owners as they arrive, among them
     // ctx.services.overlay.toggle, which a second launch and a click on the tray item reach.
     return ctx;

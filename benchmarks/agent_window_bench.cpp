@@ -1,0 +1,201 @@
+// What keeping the agents window's sidebar current costs on a big data home: 100 missions with
+// 300 runs each. Every store refresh that publishes redraws the window, so a rebuild must stay
+// a small part of the store's 1.5 s refresh interval, and it must redraw only the rows that
+// changed (the "touched" counter: row views rebuilt or repainted by the last refresh).
+// Run: QT_QPA_PLATFORM=offscreen build/benchmarks/bench_agent_window_bench
+// (ZEPHLE_BENCH_DIR picks the folder the home is generated in; the system temp folder else.)
+#include "base/agent_window/sidebar_model.h"
+#include "base/agents/agent_store.h"
+#include "base/foundation/clock.h"
+#include "gui/agent_window/hub_window.h"
+#include "gui/agent_window/sidebar_view.h"
+#include "platform/defaults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kMissions = 100;
+constexpr int kRuns = 300;
+
+void put(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    [[maybe_unused]] const ssize_t n = ::write(fd, bytes.constData(), size_t(bytes.size()));
+    ::close(fd);
+}
+
+QByteArray runId(int i)
+{
+    return QStringLiteral("20260101-%1%2%3")
+        .arg(i / 3600 % 24, 2, 10, QChar('0'))
+        .arg(i / 60 % 60, 2, 10, QChar('0'))
+        .arg(i % 60, 2, 10, QChar('0'))
+        .toLatin1();
+}
+
+struct Home {
+    QTemporaryDir tmp{qEnvironmentVariable("ZEPHLE_BENCH_DIR", QDir::tempPath()) + "/zephle-window-bench-XXXXXX"};
+    QString agents = tmp.path() + "/agents";
+    int added = 0;
+
+    Home()
+    {
+        for (int a = 0; a < kMissions; ++a) {
+            const QByteArray dir = QFile::encodeName(agents) + "/mission-" + QByteArray::number(a);
+            QDir().mkpath(QFile::decodeName(dir + "/runs"));
+            put(dir + "/persona.md", "# Mission\n\n> A benchmark mission\n");
+            put(dir + "/agent.json", R"({"icon": "star"})");
+            put(dir + "/mission.json", R"({"title": "Mission )" + QByteArray::number(a) +
+                                           R"(", "brief": "Read", "sources": {"reddit": ["a"], "web": []},
+                                           "satellites": [{"name": "scout", "sources": {"reddit": [], "web": []}}],
+                                           "schedule": {"dailyAt": "07:30", "weekdays": [2, 3, 4, 5, 6]}})");
+            for (int r = 0; r < kRuns; ++r) {
+                const QByteArray run = dir + "/runs/" + runId(r);
+                ::mkdir(run.constData(), 0755);
+                put(run + "/kind", "pull\n");
+                put(run + "/status", "done\n");
+                put(run + "/seen", "");
+                put(run + "/input.md", "Pull\n");
+            }
+        }
+        const QByteArray chat = QFile::encodeName(agents) + "/chat";
+        QDir().mkpath(QFile::decodeName(chat + "/runs"));
+        put(chat + "/persona.md", "# Chat\n");
+        for (int r = 0; r < 50; ++r) {
+            const QByteArray run = chat + "/runs/" + runId(r);
+            ::mkdir(run.constData(), 0755);
+            put(run + "/kind", r % 5 == 0 ? "brief\n" : "chat\n");
+            put(run + "/status", "done\n");
+            put(run + "/input.md", "Hello\n");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2200));   // past the store's racy window
+    }
+
+    // One more finished, unseen pull in one mission: its row gains the unread mark.
+    QString addRun()
+    {
+        const QByteArray run = QFile::encodeName(agents) + "/mission-7/runs/" + runId(kRuns + 1 + added++);
+        ::mkdir(run.constData(), 0755);
+        put(run + "/kind", "pull\n");
+        put(run + "/status", "done\n");
+        put(run + "/input.md", "Pull\n");
+        return QFile::decodeName(run);
+    }
+};
+
+Home& home()
+{
+    static Home h;
+    return h;
+}
+
+struct Rig {
+    foundation::ManualClock clock{QDateTime::currentMSecsSinceEpoch()};
+    foundation::ManualScheduler scheduler{clock};
+    QTemporaryDir settings;
+    platform::Defaults defaults{QStringLiteral("com.example.bench"), settings.path() + "/d.json"};
+    HubState state{HubState::Deps{&defaults}};
+    std::unique_ptr<AgentStore> store;
+    Rig()
+    {
+        AgentStore::Deps d;
+        d.home = home().agents;
+        d.modeFile = home().tmp.path() + "/mode";
+        d.clock = &clock;
+        d.scheduler = &scheduler;
+        d.featureOn = [](Feature) { return true; };
+        d.personaName = [] { return QStringLiteral("Marlo"); };
+        d.log = [](const QString&) {};
+        d.findClaude = [] { return std::optional<QString>(); };
+        store = std::make_unique<AgentStore>(d);
+    }
+    HubWindow::Env env()
+    {
+        HubWindow::Env e;
+        e.missionsOn = [] { return true; };
+        e.persona = [] { return QStringLiteral("Marlo"); };
+        e.look = [] { return qint64(0); };
+        e.chatArchived = [](const Conversation&) { return false; };
+        e.appActive = [] { return false; };
+        return e;
+    }
+};
+
+// The rows' inputs gathered from the store and the rows built: the model's whole cost.
+void BM_SidebarGatherAndBuild(benchmark::State& state)
+{
+    Rig rig;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (auto _ : state) {
+        const SidebarInput in = SidebarModel::gather(*rig.store, rig.state, now, "Marlo", 0, true, {});
+        benchmark::DoNotOptimize(SidebarModel::build(in).size());
+    }
+    state.counters["runs"] = double(kMissions * kRuns);
+}
+
+// The window redrawn after a refresh in which nothing changed.
+void BM_WindowRefreshUnchanged(benchmark::State& state)
+{
+    Rig rig;
+    HubWindow window(*rig.store, rig.state, rig.env());
+    for (auto _ : state)
+        window.refresh();
+    state.counters["touched"] = window.sidebar()->lastTouched();
+    state.counters["rows"] = double(window.sidebar()->rows().size());
+}
+
+// A store refresh that sees one new run in one mission, and the window's redraw after it.
+void BM_WindowRefreshOneRunChanged(benchmark::State& state)
+{
+    Home& h = home();
+    Rig rig;
+    HubWindow window(*rig.store, rig.state, rig.env());
+    QString previous;
+    int touched = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!previous.isEmpty()) {
+            QDir(previous).removeRecursively();
+            rig.store->refresh();
+            window.refresh();
+        }
+        previous = h.addRun();
+        rig.store->refresh();
+        state.ResumeTiming();
+        window.refresh();
+        touched = window.sidebar()->lastTouched();
+    }
+    QDir(previous).removeRecursively();
+    state.counters["touched"] = touched;
+}
+
+BENCHMARK(BM_SidebarGatherAndBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowRefreshUnchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowRefreshOneRunChanged)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,63 @@
+#include "base/agent_window/shelf_model.h"
+
+#include "base/agent_window/hub_state.h"
+#include "base/foundation/relative_date.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace ShelfModel {
+
+QList<AgentStore::Shelved> order(QList<AgentStore::Shelved> entries)
+{
+    std::stable_sort(entries.begin(), entries.end(), [](const AgentStore::Shelved& a, const AgentStore::Shelved& b) {
+        if (a.date && b.date)
+            return *a.date > *b.date;
+        return a.date.has_value() && !b.date.has_value();
+    });
+    return entries;
+}
+
+QString tone(const QString& kind)
+{
+    if (kind == QLatin1String("watch") || kind == QLatin1String("task"))
+        return kind;
+    return QStringLiteral("orbit");
+}
+
+QString dateLine(const AgentStore::Shelved& entry, const QDateTime& now)
+{
+    return entry.date ? foundation::relativeDate(*entry.date, now) : QString();
+}
+
+} // namespace ShelfModel
+
+bool MissionFlag::apply(const QString& name, const QList<Agent>& missions, const QList<Agent>& archived,
+                        HubState& state, const std::function<void()>& show)
+{
+    if (name == QLatin1String("shelf")) {
+        state.setSelection(HubState::Selection::shelf());
+        state.setShowChart(true);
+        show();
+        state.setShowChart(false);
+        return true;
+    }
+    const Agent* found = nullptr;
+    for (const QList<Agent>* list : {&missions, &archived}) {
+        for (const Agent& a : *list)
+            if (a.name == name) {
+                found = &a;
+                break;
+            }
+        if (found)
+            break;
+    }
+    if (!found)
+        return false;
+    if (QFileInfo::exists(found->dir + QStringLiteral("/archived")))
+        state.setStatus(QStringLiteral("all"));
+    state.setSelection(HubState::Selection::mission(found->name));
+    state.select(*found);
+    show();
+    return true;
+}

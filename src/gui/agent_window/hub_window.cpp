@@ -1,0 +1,191 @@
+#include "gui/agent_window/hub_window.h"
+
+#include "base/agent_window/chat_archive.h"
+#include "base/agent_window/sidebar_model.h"
+#include "base/agents/agent_store.h"
+#include "base/shell/features.h"
+#include "base/shell/marlo.h"
+#include "base/shell/palette.h"
+#include "gui/agent_window/reading_pane.h"
+#include "gui/agent_window/sidebar_view.h"
+#include "gui/shell/fill_button.h"
+#include "gui/shell/menus.h"
+#include "gui/shell/symbols.h"
+#include "platform/desktop.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+HubWindow::HubWindow(AgentStore& store, HubState& state, Env env, QWidget* parent)
+    : QWidget(parent), store_(store), state_(state), env_(std::move(env))
+{
+    if (!env_.missionsOn)
+        env_.missionsOn = [] { return Features::on(Feature::missions); };
+    if (!env_.persona)
+        env_.persona = [] { return Marlo::name(); };
+    if (!env_.look)
+        env_.look = [] {
+            const auto v = platform::Desktop::current().standardDefaults().object(QStringLiteral("marlo.look"));
+            return v && v->typeId() == QMetaType::LongLong ? v->toLongLong() : qint64(0);
+        };
+    if (!env_.chatArchived)
+        env_.chatArchived = [](const Conversation& c) { return ChatShelf::isArchived(c); };
+    if (!env_.now)
+        env_.now = [] { return QDateTime::currentDateTime(); };
+    if (!env_.appActive)
+        env_.appActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    if (!env_.keyWindowTitle)
+        env_.keyWindowTitle = []() -> std::optional<QString> {
+            if (QWidget* w = QApplication::activeWindow())
+                return w->windowTitle();
+            return std::nullopt;
+        };
+
+    setWindowTitle(HubRules::windowTitle);
+    setMinimumSize(760, 460);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    if (gui::ShellMenus* menus = gui::ShellMenus::current())
+        v->setMenuBar(menus->makeMainMenuBar(this));
+
+    auto* toolbar = new QWidget(this);
+    auto* th = new QHBoxLayout(toolbar);
+    th->setContentsMargins(8, 4, 8, 4);
+    th->addStretch(1);
+    th->addWidget(new FillButton(toolbar));
+    chartToggle_ = new QToolButton(toolbar);
+    chartToggle_->setCheckable(true);
+    chartToggle_->setAutoRaise(true);
+    chartToggle_->setText(QStringLiteral("Fleet chart"));
+    chartToggle_->setIcon(Symbols::icon(QStringLiteral("point.3.connected.trianglepath.dotted")));
+    chartToggle_->setToolTip(QStringLiteral("Show or hide the fleet chart beside what you're reading (⇧⌘F)"));
+    connect(chartToggle_, &QToolButton::toggled, this, [this](bool on) {
+        if (on != state_.showChart())
+            state_.setShowChart(on);
+    });
+    auto* chartKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
+    connect(chartKey, &QShortcut::activated, this, [this] {
+        if (env_.missionsOn())
+            state_.setShowChart(!state_.showChart());
+    });
+    th->addWidget(chartToggle_);
+    v->addWidget(toolbar);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    sidebar_ = new SidebarView(state_, split);
+    sidebar_->setMinimumWidth(250);
+    sidebar_->setMaximumWidth(380);
+    detail_ = new QSplitter(Qt::Horizontal, split);
+    detail_->setChildrenCollapsible(false);
+    detail_->setMinimumWidth(520);
+    reading_ = new ReadingPane(store_, state_, detail_);
+    chart_ = placeholderPage(QStringLiteral("Fleet chart"),
+                             QStringLiteral("The fleet chart of every mission and its team will be here."), detail_);
+    chart_->setMinimumWidth(300);
+    split->addWidget(sidebar_);
+    split->addWidget(detail_);
+    split->setStretchFactor(1, 1);
+    split->setSizes({290, 690});
+    v->addWidget(split, 1);
+
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Palette::background().in(pal));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    connect(sidebar_, &SidebarView::chosen, this, &HubWindow::choose);
+    connect(&store_, &AgentStore::changed, this, &HubWindow::scheduleRefresh);
+    connect(&state_, &HubState::changed, this, &HubWindow::scheduleRefresh);
+    connect(&store_, &AgentStore::newChatRequestChanged, this, [this] {
+        if (store_.pendingImage())
+            state_.setSelection(HubState::Selection::newChat());
+    });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) {
+        if (w)
+            markSeenIfShown();
+    });
+    lastSelection_ = state_.selection();
+    refresh();
+}
+
+void HubWindow::scheduleRefresh()
+{
+    if (pending_)
+        return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        refresh();
+    });
+}
+
+ReadingInput HubWindow::readingInput() const
+{
+    ReadingInput in;
+    const auto chat = store_.chatAgent();
+    in.hasChatAgent = chat.has_value();
+    if (chat)
+        in.chats = store_.conversations(*chat);
+    for (const Agent& a : store_.missions())
+        in.missions.append(a.name);
+    for (const Agent& a : store_.archived())
+        in.archived.append(a.name);
+    in.persona = env_.persona();
+    return in;
+}
+
+void HubWindow::choose(const HubState::Selection& selection)
+{
+    // The form's draft belongs to the mission form, which is not in this build; the rule that
+    // decides a fresh draft (HubRules::freshDraft) is kept for it.
+    state_.setSelection(selection);
+}
+
+void HubWindow::refresh()
+{
+    pending_ = false;
+    const bool missionsOn = env_.missionsOn();
+    const SidebarInput in = SidebarModel::gather(store_, state_, env_.now(), env_.persona(), env_.look(), missionsOn,
+                                                 env_.chatArchived);
+    const ReadingInput reading = readingInput();
+    const std::optional<QString> firstChat =
+        reading.chats.isEmpty() ? std::nullopt : std::optional<QString>(reading.chats.first().id);
+    sidebar_->setRows(SidebarModel::build(in), HubRules::listSelection(state_.selection(), firstChat), missionsOn);
+    reading_->refresh(reading);
+
+    chartToggle_->setVisible(missionsOn);
+    chartToggle_->setChecked(state_.showChart());
+    switch (HubRules::detail(state_.showChart(), state_.chartFull())) {
+    case HubRules::Detail::reading: reading_->show(); chart_->hide(); break;
+    case HubRules::Detail::split: reading_->show(); chart_->show(); break;
+    case HubRules::Detail::chart: reading_->hide(); chart_->show(); break;
+    }
+
+    if (lastSelection_ != state_.selection()) {
+        lastSelection_ = state_.selection();
+        markSeenIfShown();
+    }
+}
+
+void HubWindow::markSeenIfShown()
+{
+    const auto chat = store_.chatAgent();
+    const QList<Conversation> chats = chat ? store_.conversations(*chat) : QList<Conversation>();
+    QStringList active;
+    for (const Agent& a : store_.missions())
+        active.append(a.name);
+    const QList<Run> runs =
+        HubRules::seenRuns(state_.selection(), env_.appActive(), env_.keyWindowTitle(), chats, active, store_.runs());
+    if (!runs.isEmpty())
+        store_.markSeen(runs);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The agents window's content: the sidebar and the detail area (the reading pane, with the
+// fleet chart beside it or in its place), the toolbar, marking what is shown as seen, and the
+// jump to a new chat when a screenshot is pasted. It redraws whenever the store or the window
+// state publishes, coalescing a burst of changes into one redraw.
+#include "base/agent_window/hub_state.h"
+#include "base/agent_window/reading_route.h"
+#include "base/agents/conversation.h"
+
+#include <QDateTime>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class AgentStore;
+class ReadingPane;
+class SidebarView;
+class QSplitter;
+class QToolButton;
+
+class HubWindow : public QWidget {
+    Q_OBJECT
+public:
+    // What the window reads of its surroundings; each has the running app's answer when unset.
+    struct Env {
+        std::function<bool()> missionsOn;                      // Features::on(missions)
+        std::function<QString()> persona;                      // Marlo::name()
+        std::function<qint64()> look;                          // the setting "marlo.look"
+        std::function<bool(const Conversation&)> chatArchived; // ChatShelf::isArchived
+        std::function<QDateTime()> now;
+        std::function<bool()> appActive;
+        std::function<std::optional<QString>()> keyWindowTitle;
+    };
+
+    HubWindow(AgentStore& store, HubState& state, Env env = {}, QWidget* parent = nullptr);
+
+    // Redraws now from the store and the state.
+    void refresh();
+    // Marks the runs of what the window shows as seen, when it is really shown.
+    void markSeenIfShown();
+
+    SidebarView* sidebar() const { return sidebar_; }
+    ReadingPane* reading() const { return reading_; }
+    QWidget* chart() const { return chart_; }
+    QToolButton* chartToggle() const { return chartToggle_; }
+
+private:
+    void scheduleRefresh();
+    ReadingInput readingInput() const;
+    void choose(const HubState::Selection& selection);
+
+    AgentStore& store_;
+    HubState& state_;
+    Env env_;
+    SidebarView* sidebar_;
+    ReadingPane* reading_;
+    QWidget* chart_;
+    QSplitter* detail_;
+    QToolButton* chartToggle_ = nullptr;
+    bool pending_ = false;
+    std::optional<std::optional<HubState::Selection>> lastSelection_;
+};

@@ -1,0 +1,58 @@
+#pragma once
+// The agents window's sidebar: the list of rows the sidebar model builds, and its bottom bar
+// with the filter menu and the shelf button. After a refresh it redraws only the rows whose
+// content changed; it lays the list out again only when rows came, went or moved.
+#include "base/agent_window/sidebar_model.h"
+
+#include <QListWidget>
+#include <QWidget>
+
+class QToolButton;
+
+class SidebarRowView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SidebarRowView(SidebarRow row, QWidget* parent = nullptr);
+    const SidebarRow& row() const { return row_; }
+    void setRow(const SidebarRow& row);
+    QSize sizeHint() const override;
+protected:
+    void paintEvent(QPaintEvent*) override;
+private:
+    SidebarRow row_;
+};
+
+class SidebarView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SidebarView(HubState& state, QWidget* parent = nullptr);
+
+    // Shows these rows, touching only what differs from the rows shown; highlights `current`.
+    void setRows(const QList<SidebarRow>& rows, const HubState::Selection& current, bool bottomBar);
+    const QList<SidebarRow>& rows() const { return rows_; }
+    QListWidget* list() const { return list_; }
+    // How many row views were redrawn or built by the last setRows (for the benchmark and tests).
+    int lastTouched() const { return touched_; }
+    QToolButton* trashButton() const { return trash_; }
+    QToolButton* filterButton() const { return filter_; }
+
+signals:
+    // The user chose a row.
+    void chosen(const HubState::Selection& selection);
+
+private:
+    void rebuildFilterMenu();
+    void highlight(const HubState::Selection& current);
+
+    HubState& state_;
+    QListWidget* list_;
+    QWidget* bar_;
+    QToolButton* filter_;
+    QToolButton* trash_;
+    QList<SidebarRow> rows_;
+    bool updating_ = false;
+    int touched_ = 0;
+};
+
+// The colour of a row's tone name.
+QColor sidebarTone(const QString& tone, int look, const QPalette& palette);

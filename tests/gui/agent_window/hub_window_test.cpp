@@ -1,0 +1,291 @@
+// The agents window over a copy of the basic data home: the sidebar's rows at a mission, the
+// mission page frame and its archived banner, the shelf, what counts as seen, the redraw that
+// touches only changed rows, and a screenshot (ZEPHLE_LOOK_SHOTS keeps it).
+#include "base/agents/agent_test_support.h"
+#include "gui/agent_window/hub_window.h"
+#include "gui/agent_window/reading_pane.h"
+#include "gui/agent_window/sidebar_view.h"
+#include "platform/defaults.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct WindowRig {
+    agenttest::Rig rig;
+    std::unique_ptr<AgentStore> store;
+    QTemporaryDir settings;
+    platform::Defaults defaults{QStringLiteral("com.example.window"), settings.path() + "/d.json"};
+    HubState state{HubState::Deps{&defaults}};
+    bool appActive = true;
+    std::optional<QString> keyTitle = QStringLiteral("Roziruvo");
+    std::unique_ptr<HubWindow> window;
+
+    WindowRig()
+    {
+        agenttest::copyTree(agenttest::fixtureHome("basic"), rig.dir.path() + "/home");
+        store = rig.make();
+    }
+    HubWindow& open()
+    {
+        HubWindow::Env env;
+        env.missionsOn = [] { return true; };
+        env.persona = [] { return QStringLiteral("Pim"); };
+        env.look = [] { return qint64(0); };
+        env.chatArchived = [](const Conversation&) { return false; };
+        env.now = [] { return QDateTime(QDate(2026, 1, 3), QTime(12, 0)); };
+        env.appActive = [this] { return appActive; };
+        env.keyWindowTitle = [this] { return keyTitle; };
+        window = std::make_unique<HubWindow>(*store, state, env);
+        window->resize(980, 620);
+        return *window;
+    }
+    QStringList rowIds() const
+    {
+        QStringList out;
+        for (const SidebarRow& r : window->sidebar()->rows())
+            out.append(r.id);
+        return out;
+    }
+    const SidebarRow* row(const QString& id) const
+    {
+        for (const SidebarRow& r : window->sidebar()->rows())
+            if (r.id == id)
+                return &r;
+        return nullptr;
+    }
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        window->refresh();
+    }
+    QString shot(const QString& name)
+    {
+        QString folder = qEnvironmentVariable("ZEPHLE_LOOK_SHOTS");
+        if (folder.isEmpty())
+            folder = settings.path();
+        QDir().mkpath(folder);
+        const QString path = folder + u'/' + name + QStringLiteral(".png");
+        window->show();
+        QCoreApplication::processEvents();
+        const QImage img = window->grab().toImage();
+        EXPECT_FALSE(img.isNull());
+        EXPECT_TRUE(img.save(path)) << path.toStdString();
+        return path;
+    }
+};
+
+} // namespace
+
+TEST(HubWindow, OpensAtAMissionWithItsSidebarRows)
+{
+    WindowRig w;
+    w.state.setSelection(HubState::Selection::mission("mission-news"));
+    HubWindow& win = w.open();
+    EXPECT_EQ(win.windowTitle(), "Roziruvo");
+    EXPECT_EQ(w.rowIds(), (QStringList{"heading:Your team", "team", "heading:Missions", "new:New mission",
+                                       "mission:mission-news", "heading:Chats with Pim", "new:New chat",
+                                       "channel:Mac"}));
+    const SidebarRow* news = w.row("mission:mission-news");
+    ASSERT_NE(news, nullptr);
+    EXPECT_EQ(news->title, "Daily AI News");
+    EXPECT_TRUE(news->subtitle.startsWith("pulled ")) << news->subtitle.toStdString();
+    EXPECT_EQ(w.row("team")->subtitle, "Your team · 1 mission");
+    // The list highlights the selected mission.
+    const QListWidget* list = win.sidebar()->list();
+    ASSERT_GE(list->currentRow(), 0);
+    EXPECT_EQ(w.rowIds()[list->currentRow()], "mission:mission-news");
+
+    auto* frame = qobject_cast<MissionFrame*>(win.reading()->content());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->name(), "mission-news");
+    EXPECT_FALSE(frame->banner()->isVisibleTo(frame));
+    EXPECT_FALSE(frame->sideChat()->isVisibleTo(frame));
+    w.state.setMissionChatOpen(true);
+    w.settle();
+    EXPECT_EQ(win.reading()->content(), frame);   // same mission: updated in place
+    EXPECT_TRUE(frame->sideChat()->isVisibleTo(frame));
+
+    const QString path = w.shot("agents_window_mission");
+    EXPECT_TRUE(QFileInfo(path).size() > 0);
+}
+
+TEST(HubWindow, ArchivedMissionShowsTheBannerUntilUnarchived)
+{
+    WindowRig w;
+    w.state.setStatus("all");
+    w.state.setSelection(HubState::Selection::mission("mission-parcel"));
+    HubWindow& win = w.open();
+    const SidebarRow* parcel = w.row("mission:mission-parcel");
+    ASSERT_NE(parcel, nullptr);
+    EXPECT_TRUE(parcel->archived);
+    EXPECT_EQ(parcel->subtitle, "archived");
+
+    auto* frame = qobject_cast<MissionFrame*>(win.reading()->content());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->banner()->isVisibleTo(frame));
+    w.shot("agents_window_archived");
+    auto* button = frame->banner()->findChild<QPushButton*>("unarchive");
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_FALSE(QFileInfo::exists(w.rig.home() + "/mission-parcel/archived"));
+    w.settle();
+    EXPECT_FALSE(frame->banner()->isVisibleTo(frame));
+    EXPECT_EQ(w.row("mission:mission-parcel")->subtitle.startsWith("archived"), false);
+}
+
+TEST(HubWindow, GoneMissionAndRowChoice)
+{
+    WindowRig w;
+    w.state.setSelection(HubState::Selection::mission("mission-nope"));
+    HubWindow& win = w.open();
+    EXPECT_EQ(win.reading()->page().kind, ReadingPage::Kind::missionGone);
+
+    // Choosing the channel row in the list selects it.
+    const int mac = int(w.rowIds().indexOf("channel:Mac"));
+    ASSERT_GE(mac, 0);
+    win.sidebar()->list()->setCurrentRow(mac);
+    EXPECT_EQ(w.state.selection(), HubState::Selection::channel("Mac"));
+    w.settle();
+    EXPECT_EQ(win.reading()->page().kind, ReadingPage::Kind::channel);
+
+    // The trash button opens the shelf and turns to the accent colour.
+    win.sidebar()->trashButton()->click();
+    w.settle();
+    EXPECT_EQ(w.state.selection(), HubState::Selection::shelf());
+    EXPECT_TRUE(win.sidebar()->trashButton()->property("accent").toBool());
+}
+
+TEST(HubWindow, ShelfListsAndRestores)
+{
+    WindowRig w;
+    w.state.setSelection(HubState::Selection::shelf());
+    HubWindow& win = w.open();
+    auto* shelf = qobject_cast<ShelfPane*>(win.reading()->content());
+    ASSERT_NE(shelf, nullptr);
+    ASSERT_EQ(shelf->shown().size(), 1);
+    EXPECT_EQ(shelf->shown()[0].name, "mission-old");
+    w.shot("agents_window_shelf");
+    QWidget* row = shelf->findChild<QWidget*>("shelf:mission-old");
+    ASSERT_NE(row, nullptr);
+    QPushButton* restore = nullptr;
+    for (auto* b : row->findChildren<QPushButton*>())
+        if (b->text() == "Restore")
+            restore = b;
+    ASSERT_NE(restore, nullptr);
+    restore->click();
+    EXPECT_TRUE(QFileInfo::exists(w.rig.home() + "/mission-old"));
+    EXPECT_TRUE(shelf->shown().isEmpty());
+}
+
+TEST(HubWindow, MarksSeenOnlyWhenReallyShown)
+{
+    const QString seen = "/mission-news/runs/20260101-073000/seen";
+    {
+        WindowRig w;   // another window is key: nothing marked
+        w.keyTitle = QStringLiteral("Settings");
+        w.open();
+        w.state.setSelection(HubState::Selection::mission("mission-news"));
+        w.settle();
+        EXPECT_FALSE(QFileInfo::exists(w.rig.home() + seen));
+        w.keyTitle = QStringLiteral("Roziruvo");   // the window becomes key with that selection
+        w.window->markSeenIfShown();
+        EXPECT_TRUE(QFileInfo::exists(w.rig.home() + seen));
+    }
+    {
+        WindowRig w;
+        w.appActive = false;
+        w.open();
+        w.state.setSelection(HubState::Selection::mission("mission-news"));
+        w.settle();
+        EXPECT_FALSE(QFileInfo::exists(w.rig.home() + seen));
+    }
+}
+
+TEST(HubWindow, RefreshRedrawsOnlyChangedRows)
+{
+    WindowRig w;
+    HubWindow& win = w.open();
+    const int first = win.sidebar()->lastTouched();
+    EXPECT_EQ(first, w.rowIds().size());   // the first build makes every row
+    w.store->refresh();
+    w.settle();
+    EXPECT_EQ(win.sidebar()->lastTouched(), 0);
+
+    // A new working pull in the mission: its row alone changes.
+    // The store's publish alone brings the redraw.
+    w.rig.run("mission-news", "20260103-110000", {{"kind", "pull\n"}, {"status", "working\n"}, {"input.md", "go\n"}});
+    w.store->refresh();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(win.sidebar()->lastTouched(), 1);
+    EXPECT_EQ(w.row("mission:mission-news")->mark, SidebarRow::Mark::spinner);
+}
+
+TEST(HubWindow, FilterMenuActsOnTheState)
+{
+    WindowRig w;
+    HubWindow& win = w.open();
+    QToolButton* filter = win.sidebar()->filterButton();
+    EXPECT_FALSE(filter->property("filtering").toBool());
+    QMenu* menu = filter->menu();
+    emit menu->aboutToShow();
+    QStringList labels;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            labels.append(a->text());
+    EXPECT_EQ(labels, (QStringList{"Active", "Archived", "All", "Missions", "Reports", "Chats", "Clear filters"}));
+    auto action = [&](const QString& text) {
+        for (QAction* a : menu->actions())
+            if (a->text() == text)
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    action("Archived")->trigger();
+    action("Chats")->toggle();   // off: hidden
+    EXPECT_EQ(w.state.status(), "archived");
+    EXPECT_EQ(w.state.hidden(), QSet<QString>{"chats"});
+    w.settle();
+    EXPECT_TRUE(filter->property("filtering").toBool());
+    EXPECT_EQ(w.rowIds(), (QStringList{"heading:Your team", "team", "heading:Archived missions", "mission:mission-parcel"}));
+    emit menu->aboutToShow();
+    action("Clear filters")->trigger();
+    EXPECT_EQ(w.state.status(), "active");
+    EXPECT_TRUE(w.state.hidden().isEmpty());
+}
+
+TEST(HubWindow, ChartToggleAndDetailArea)
+{
+    WindowRig w;
+    HubWindow& win = w.open();
+    win.show();
+    EXPECT_FALSE(win.chart()->isVisibleTo(&win));
+    w.state.setShowChart(true);
+    w.settle();
+    EXPECT_TRUE(win.chart()->isVisibleTo(&win));
+    EXPECT_TRUE(win.reading()->isVisibleTo(&win));
+    w.state.setChartFull(true);
+    w.settle();
+    EXPECT_FALSE(win.reading()->isVisibleTo(&win));
+    EXPECT_TRUE(win.chartToggle()->isChecked());
+}
+
+TEST(HubWindow, PastedScreenshotTurnsToANewChat)
+{
+    WindowRig w;
+    w.state.setSelection(HubState::Selection::mission("mission-news"));
+    w.open();
+    w.store->raiseNewChatRequest();   // no picture waiting: nothing changes
+    EXPECT_EQ(w.state.selection(), HubState::Selection::mission("mission-news"));
+    w.store->setPendingImage(AgentStore::PendingImage{"chat", QByteArray("png")});
+    w.store->raiseNewChatRequest();
+    EXPECT_EQ(w.state.selection(), HubState::Selection::newChat());
+    w.settle();
+    EXPECT_EQ(w.window->reading()->page().kind, ReadingPage::Kind::chat);
+    EXPECT_EQ(w.window->reading()->page().chat, std::nullopt);
+}
