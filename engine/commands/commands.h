@@ -50,5 +50,8 @@ RunRequest chatRequest(const DataHome& home, const AgentInfo& agent, const QStri
 
 // Checks that --image and --context, when given, name readable files.
 std::optional<Failure> checkInputFiles(const CommandLine& cl);
+// Starts an answer run with the command line's --image and --context copied in, and prints
+// where it is; the shared end of run and follow.
+int startAnswer(const DataHome& home, RunRequest request, const CommandLine& cl);
 
 } // namespace engine

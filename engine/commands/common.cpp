@@ -92,4 +92,15 @@ std::optional<Failure> checkInputFiles(const CommandLine& cl)
     return std::nullopt;
 }
 
+int startAnswer(const DataHome& home, RunRequest request, const CommandLine& cl)
+{
+    request.imageFile = cl.option(QStringLiteral("--image"));
+    request.contextFile = cl.option(QStringLiteral("--context"));
+    QString error;
+    const auto run = startRun(home, request, &error);
+    if (!run)
+        return refuse({1, error});
+    return printStarted(home, *run);
+}
+
 } // namespace engine

@@ -36,14 +36,8 @@ int followCommand(const QStringList& args)
         agent = *known;
     else
         agent.name = followed->agent();   // a conversation outlives its agent's persona
-    RunRequest request = chatRequest(home, agent, text, QStringLiteral("chat"), cl->nonEmpty(QStringLiteral("--model")), *session);
-    request.imageFile = cl->option(QStringLiteral("--image"));
-    request.contextFile = cl->option(QStringLiteral("--context"));
-    QString error;
-    const auto run = startRun(home, request, &error);
-    if (!run)
-        return refuse({1, error});
-    return printStarted(home, *run);
+    const RunRequest request = chatRequest(home, agent, text, QStringLiteral("chat"), cl->nonEmpty(QStringLiteral("--model")), *session);
+    return startAnswer(home, request, *cl);
 }
 
 } // namespace engine

@@ -28,14 +28,8 @@ int runCommand(const QStringList& args)
     if (const auto bad = checkInputFiles(*cl))
         return refuse(*bad);
 
-    RunRequest request = chatRequest(home, *agent, text, kind, cl->nonEmpty(QStringLiteral("--model")), std::nullopt);
-    request.imageFile = cl->option(QStringLiteral("--image"));
-    request.contextFile = cl->option(QStringLiteral("--context"));
-    QString error;
-    const auto run = startRun(home, request, &error);
-    if (!run)
-        return refuse({1, error});
-    return printStarted(home, *run);
+    const RunRequest request = chatRequest(home, *agent, text, kind, cl->nonEmpty(QStringLiteral("--model")), std::nullopt);
+    return startAnswer(home, request, *cl);
 }
 
 } // namespace engine
