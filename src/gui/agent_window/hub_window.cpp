@@ -1,6 +1,7 @@
 #include "gui/agent_window/hub_window.h"
 
 #include "base/agent_window/chat_archive.h"
+#include "base/agent_window/sidebar_menus.h"
 #include "base/agent_window/sidebar_model.h"
 #include "base/agents/agent_store.h"
 #include "base/shell/features.h"
@@ -83,6 +84,10 @@ HubWindow::HubWindow(AgentStore& store, HubState& state, Env env, QWidget* paren
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);
     sidebar_ = new SidebarView(state_, split);
+    // The rows' menus act on this window's own store and persona.
+    sidebar_->setMenuFor([this](const SidebarRow& r) {
+        return SidebarMenus::forRow(r, store_, state_, env_.persona(), SidebarView::standardServices());
+    });
     sidebar_->setMinimumWidth(250);
     sidebar_->setMaximumWidth(380);
     detail_ = new QSplitter(Qt::Horizontal, split);

@@ -1,10 +1,19 @@
 #include "gui/agent_window/sidebar_view.h"
 
+#include "base/agents/agent_store.h"
+#include "base/shell/marlo.h"
 #include "base/shell/palette.h"
 #include "gui/shell/icon_tile.h"
+#include "gui/shell/menu_view.h"
 #include "gui/shell/symbols.h"
 
 #include <QActionGroup>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -194,6 +203,17 @@ SidebarView::SidebarView(HubState& state, QWidget* parent) : QWidget(parent), st
             emit chosen(*rows_[i].tag);
     });
 
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QListWidgetItem* item = list_->itemAt(pos);
+        if (!item)
+            return;
+        if (QMenu* menu = contextMenu(list_->row(item))) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(list_->viewport()->mapToGlobal(pos));
+        }
+    });
+
     // Relative times move on while nothing else changes.
     auto* tick = new QTimer(this);
     tick->setInterval(30'000);
@@ -246,6 +266,45 @@ void SidebarView::setRows(const QList<SidebarRow>& rows, const HubState::Selecti
     trash_->setProperty("accent", onShelf);
     trash_->setIcon(tinted(QStringLiteral("trash"), onShelf ? accent : secondary));
     updating_ = false;
+}
+
+void SidebarView::setMenuFor(MenuFor menuFor)
+{
+    menuFor_ = std::move(menuFor);
+}
+
+QMenu* SidebarView::contextMenu(int row)
+{
+    if (row < 0 || row >= rows_.size())
+        return nullptr;
+    const QList<MenuItem> items =
+        menuFor_ ? menuFor_(rows_[row])
+                 : SidebarMenus::forRow(rows_[row], AgentStore::shared(), state_, Marlo::name(), standardServices());
+    if (items.isEmpty())
+        return nullptr;
+    auto* menu = new QMenu(this);
+    gui::fillMenu(menu, items);
+    return menu;
+}
+
+SidebarMenuServices SidebarView::standardServices()
+{
+    SidebarMenuServices s;
+    s.reveal = [](const QString& folder) {
+        // The desktop's file manager selects the folder inside its parent when it offers the
+        // freedesktop interface; otherwise the parent folder opens.
+        const QString fm = QStringLiteral("org.freedesktop.FileManager1");
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(fm)) {
+            QDBusMessage call = QDBusMessage::createMethodCall(fm, QStringLiteral("/org/freedesktop/FileManager1"), fm,
+                                                               QStringLiteral("ShowItems"));
+            call << QStringList{QUrl::fromLocalFile(folder).toString()} << QString();
+            bus.asyncCall(call);
+            return;
+        }
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(folder).absolutePath()));
+    };
+    return s;
 }
 
 void SidebarView::highlight(const HubState::Selection& current)

@@ -1,12 +1,16 @@
 #pragma once
 // The agents window's sidebar: the list of rows the sidebar model builds, and its bottom bar
 // with the filter menu and the shelf button. After a refresh it redraws only the rows whose
-// content changed; it lays the list out again only when rows came, went or moved.
+// content changed; it lays the list out again only when rows came, went or moved. A right click
+// on a row shows the row's context menu, built afresh from the menu model at each opening.
+#include "base/agent_window/sidebar_menus.h"
 #include "base/agent_window/sidebar_model.h"
 
 #include <QListWidget>
 #include <QWidget>
+#include <functional>
 
+class QMenu;
 class QToolButton;
 
 class SidebarRowView : public QWidget {
@@ -36,6 +40,16 @@ public:
     QToolButton* trashButton() const { return trash_; }
     QToolButton* filterButton() const { return filter_; }
 
+    // The context menu rows of a sidebar row. Unset, the shared agent store's menus with the
+    // persona's current name and the desktop's services.
+    using MenuFor = std::function<QList<MenuItem>(const SidebarRow&)>;
+    void setMenuFor(MenuFor menuFor);
+    // The context menu of the row at this position, or null when the row has none. The menu is
+    // the caller's (parented to this view).
+    QMenu* contextMenu(int row);
+    // The services of the running application: the file viewer; the rest are not in this build.
+    static SidebarMenuServices standardServices();
+
 signals:
     // The user chose a row.
     void chosen(const HubState::Selection& selection);
@@ -52,6 +66,7 @@ private:
     QList<SidebarRow> rows_;
     bool updating_ = false;
     int touched_ = 0;
+    MenuFor menuFor_;
 };
 
 // The colour of a row's tone name.
