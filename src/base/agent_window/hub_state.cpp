@@ -105,6 +105,12 @@ void HubState::setToggled(const QSet<QString>& ids)
     emit changed();
 }
 
+void HubState::setDraft(const MissionDraft& draft)
+{
+    draft_ = draft;
+    emit changed();
+}
+
 void HubState::setGoal(const QString& text)
 {
     goal_ = text;
@@ -148,9 +154,21 @@ void HubState::setInspect(const std::optional<QString>& name)
     emit changed();
 }
 
+void HubState::setAgentEdit(const std::optional<AgentEditTarget>& target)
+{
+    agentEdit_ = target;
+    emit changed();
+}
+
 void HubState::setQuickEdit(const std::optional<QString>& name)
 {
     quickEdit_ = name;
+    emit changed();
+}
+
+void HubState::setMeetingSetup(const std::optional<MeetingInvite>& invite)
+{
+    meetingSetup_ = invite;
     emit changed();
 }
 

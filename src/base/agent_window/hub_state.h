@@ -8,6 +8,10 @@
 // Many parts of the app steer the window by writing here, so the fields, their initial values
 // and select()/showing() are a contract. Every assignment publishes changed(), also one that
 // leaves the value as it was (views redraw, settings are written again).
+#include "base/agent_window/agent_edit_target.h"
+#include "base/agent_window/meeting_invite.h"
+#include "base/agent_window/mission_draft.h"
+
 #include <QHashFunctions>
 #include <QObject>
 #include <QSet>
@@ -88,6 +92,11 @@ public:
     // closed).
     const QSet<QString>& toggled() const { return toggled_; }
     void setToggled(const QSet<QString>& ids);
+    // The mission the mission form edits; a fresh one when the user turns to the new-mission
+    // row, the mission's own when its quick edit hands over to the form. Edited agents of an
+    // unsaved mission land here.
+    const MissionDraft& draft() const { return draft_; }
+    void setDraft(const MissionDraft& draft);
     // The mission form's goal text, gallery tab and drafting state.
     const QString& goal() const { return goal_; }
     void setGoal(const QString& text);
@@ -105,8 +114,14 @@ public:
     // The agent whose inspector is open; the mission whose quick edit sheet is open.
     const std::optional<QString>& inspect() const { return inspect_; }
     void setInspect(const std::optional<QString>& name);
+    // The agent editor sheet shows while this is set.
+    const std::optional<AgentEditTarget>& agentEdit() const { return agentEdit_; }
+    void setAgentEdit(const std::optional<AgentEditTarget>& target);
     const std::optional<QString>& quickEdit() const { return quickEdit_; }
     void setQuickEdit(const std::optional<QString>& name);
+    // The call-a-meeting sheet shows while this is set.
+    const std::optional<MeetingInvite>& meetingSetup() const { return meetingSetup_; }
+    void setMeetingSetup(const std::optional<MeetingInvite>& invite);
     // The sidebar's status filter, "active", "archived" or "all" (saved as it is given).
     const QString& status() const { return status_; }
     void setStatus(const QString& status);
@@ -131,6 +146,7 @@ private:
     bool missionChatOpen_ = false;
     bool missionNewChat_ = false;
     QSet<QString> toggled_;
+    MissionDraft draft_;
     QString goal_;
     QString galleryTab_ = QStringLiteral("Follow");
     bool drafting_ = false;
@@ -138,7 +154,9 @@ private:
     bool showChart_ = false;
     bool chartFull_ = false;
     std::optional<QString> inspect_;
+    std::optional<AgentEditTarget> agentEdit_;
     std::optional<QString> quickEdit_;
+    std::optional<MeetingInvite> meetingSetup_;
     QString status_ = QStringLiteral("active");
     QSet<QString> hidden_;
     qint64 tick_ = 0;

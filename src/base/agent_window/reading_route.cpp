@@ -132,26 +132,4 @@ QList<Run> seenRuns(const std::optional<Selection>& selection, bool appActive, c
     }
 }
 
-bool applyEdit(QList<Mission::Satellite>& sats, std::optional<qsizetype> index, const std::optional<Mission::Satellite>& sat)
-{
-    if (index) {
-        if (*index < 0 || *index >= sats.size())
-            return false;
-        if (sat) {
-            sats[*index] = *sat;
-            return true;
-        }
-        if (sats.size() < 2)
-            return false;
-        sats.removeAt(*index);
-        return true;
-    }
-    if (!sat)
-        return false;
-    if (sats.size() == 1 && sats.first().name.trimmed().isEmpty())
-        sats.first().name = QStringLiteral("agent");
-    sats.append(*sat);
-    return true;
-}
-
 } // namespace HubRules

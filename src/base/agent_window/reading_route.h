@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <type_traits>
 
 struct ReadingPage {
     enum class Kind : quint8 { nothing, chat, mission, missionGone, missionForm, reports, channel, shelf };
@@ -61,9 +62,32 @@ QList<Run> seenRuns(const std::optional<HubState::Selection>& selection, bool ap
 
 // An edit of one team agent applied to a list: `index` the position edited (none adds), `sat`
 // the result (none removes). A position outside the list (it changed while the editor was open)
-// is ignored. Returns whether the list changed.
-bool applyEdit(QList<Mission::Satellite>& satellites, std::optional<qsizetype> index,
-               const std::optional<Mission::Satellite>& sat);
+// is ignored. Returns whether the list changed. Works on the stored agents and on a draft's
+// editable ones alike (anything with a text `name`).
+template <class Satellite>
+bool applyEdit(QList<Satellite>& sats, std::optional<qsizetype> index,
+               const std::optional<std::type_identity_t<Satellite>>& sat)
+{
+    if (index) {
+        if (*index < 0 || *index >= sats.size())
+            return false;
+        if (sat) {
+            sats[*index] = *sat;
+            return true;
+        }
+        // A mission keeps at least one agent.
+        if (sats.size() < 2)
+            return false;
+        sats.removeAt(*index);
+        return true;
+    }
+    if (!sat)
+        return false;
+    if (sats.size() == 1 && sats.first().name.trimmed().isEmpty())
+        sats.first().name = QStringLiteral("agent");
+    sats.append(*sat);
+    return true;
+}
 // Saving an edited agent of a saved mission keeps its paused state: editing a team agent must
 // not resume a mission the user paused.
 inline constexpr bool commitKeepsState = true;

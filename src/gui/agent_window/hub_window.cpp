@@ -1,6 +1,7 @@
 #include "gui/agent_window/hub_window.h"
 
 #include "base/agent_window/chat_archive.h"
+#include "base/agent_window/hub_commit.h"
 #include "base/agent_window/sidebar_menus.h"
 #include "base/agent_window/sidebar_model.h"
 #include "base/agents/agent_store.h"
@@ -15,8 +16,11 @@
 #include "platform/desktop.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenuBar>
 #include <QShortcut>
 #include <QSplitter>
@@ -151,8 +155,10 @@ ReadingInput HubWindow::readingInput() const
 
 void HubWindow::choose(const HubState::Selection& selection)
 {
-    // The form's draft belongs to the mission form, which is not in this build; the rule that
-    // decides a fresh draft (HubRules::freshDraft) is kept for it.
+    // Turning to the new-mission row from elsewhere starts over; choosing it again keeps what
+    // was typed.
+    if (HubRules::freshDraft(state_.selection(), selection))
+        state_.setDraft(MissionDraft());
     state_.setSelection(selection);
 }
 
@@ -176,6 +182,23 @@ void HubWindow::refresh()
     case HubRules::Detail::chart: reading_->hide(); chart_->show(); break;
     }
 
+    // The editor and the meeting setup are not in this build; their sheets say what will be
+    // there, and dismissing one clears its request as the real sheet would.
+    const auto& edit = state_.agentEdit();
+    syncSheet(editSheet_, edit ? std::optional(edit->id) : std::nullopt, QStringLiteral("Edit agent"),
+              edit && edit->mission
+                  ? QStringLiteral("The editor for this agent of “%1” will be here: its name, sources, model and effort.")
+                        .arg(*edit->mission)
+                  : QStringLiteral("The editor for this agent of the new mission will be here: its name, sources, "
+                                   "model and effort."),
+              [this] { state_.setAgentEdit(std::nullopt); });
+    const auto& invite = state_.meetingSetup();
+    syncSheet(meetingSheet_, invite ? std::optional(invite->id) : std::nullopt, QStringLiteral("Call a meeting"),
+              invite ? QStringLiteral("Calling a meeting of %1 will be here: the leads to invite and the agenda.")
+                           .arg(invite->team.isEmpty() ? QStringLiteral("your team") : invite->team)
+                     : QString(),
+              [this] { state_.setMeetingSetup(std::nullopt); });
+
     if (lastSelection_ != state_.selection()) {
         lastSelection_ = state_.selection();
         markSeenIfShown();
@@ -193,4 +216,48 @@ void HubWindow::markSeenIfShown()
         HubRules::seenRuns(state_.selection(), env_.appActive(), env_.keyWindowTitle(), chats, active, store_.runs());
     if (!runs.isEmpty())
         store_.markSeen(runs);
+}
+
+void HubWindow::syncSheet(Sheet& sheet, const std::optional<QUuid>& request, const QString& title, const QString& text,
+                          const std::function<void()>& clear)
+{
+    if (sheet.dialog && (!request || *request != sheet.id)) {
+        // The request was withdrawn or replaced: this sheet goes without clearing anything.
+        QDialog* old = sheet.dialog;
+        sheet.dialog = nullptr;
+        old->disconnect(this);
+        old->close();
+        old->deleteLater();
+    }
+    if (!request || sheet.dialog)
+        return;
+    auto* d = new QDialog(this);
+    d->setWindowTitle(title);
+    d->setWindowModality(Qt::WindowModal);
+    auto* v = new QVBoxLayout(d);
+    auto* label = new QLabel(text, d);
+    label->setWordWrap(true);
+    v->addWidget(label);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, d);
+    connect(buttons, &QDialogButtonBox::rejected, d, &QDialog::reject);
+    v->addWidget(buttons);
+    sheet.dialog = d;
+    sheet.id = *request;
+    connect(d, &QDialog::finished, this, [this, &sheet, d, clear] {
+        if (sheet.dialog != d)
+            return;
+        sheet.dialog = nullptr;
+        d->deleteLater();
+        clear();
+    });
+    d->open();
+}
+
+void HubWindow::commit(const AgentEditTarget& target, const std::optional<MissionDraft::Satellite>& sat)
+{
+    const HubCommit::Result r = HubCommit::commit(target, sat, store_.allMissions(), state_.draft());
+    if (r.save)
+        store_.save(r.save->mission, r.save->name, r.save->pullNow, r.save->keepState);
+    if (r.draft)
+        state_.setDraft(*r.draft);
 }

@@ -1,13 +1,17 @@
 #pragma once
 // The agents window's content: the sidebar and the detail area (the reading pane, with the
-// fleet chart beside it or in its place), the toolbar, marking what is shown as seen, and the
-// jump to a new chat when a screenshot is pasted. It redraws whenever the store or the window
+// fleet chart beside it or in its place), the toolbar, the agent editor and meeting sheets,
+// the write-back of an edited agent, marking what is shown as seen, and the jump to a new chat
+// when a screenshot is pasted. It redraws whenever the store or the window
 // state publishes, coalescing a burst of changes into one redraw.
 #include "base/agent_window/hub_state.h"
 #include "base/agent_window/reading_route.h"
 #include "base/agents/conversation.h"
 
 #include <QDateTime>
+#include <QDialog>
+#include <QPointer>
+#include <QUuid>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -38,13 +42,26 @@ public:
     void refresh();
     // Marks the runs of what the window shows as seen, when it is really shown.
     void markSeenIfShown();
+    // Applies the agent editor's result (none removes the agent) to the saved mission the
+    // target names, or to the draft when there is none.
+    void commit(const AgentEditTarget& target, const std::optional<MissionDraft::Satellite>& sat);
 
     SidebarView* sidebar() const { return sidebar_; }
     ReadingPane* reading() const { return reading_; }
     QWidget* chart() const { return chart_; }
     QToolButton* chartToggle() const { return chartToggle_; }
+    // The open sheets, null while closed.
+    QDialog* editSheet() const { return editSheet_.dialog; }
+    QDialog* meetingSheet() const { return meetingSheet_.dialog; }
 
 private:
+    // A sheet is up exactly while its state field holds a request; `id` is that request's.
+    struct Sheet {
+        QPointer<QDialog> dialog;
+        QUuid id;
+    };
+    void syncSheet(Sheet& sheet, const std::optional<QUuid>& request, const QString& title, const QString& text,
+                   const std::function<void()>& clear);
     void scheduleRefresh();
     ReadingInput readingInput() const;
     void choose(const HubState::Selection& selection);
@@ -58,5 +75,7 @@ private:
     QSplitter* detail_;
     QToolButton* chartToggle_ = nullptr;
     bool pending_ = false;
+    Sheet editSheet_;
+    Sheet meetingSheet_;
     std::optional<std::optional<HubState::Selection>> lastSelection_;
 };
