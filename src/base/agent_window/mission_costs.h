@@ -1,0 +1,42 @@
+#pragma once
+// The mission page's two fuel lines: the worth line (reports, read, rated, fuel and fuel per
+// useful report) and the parts of the team's fuel bar, lead first. Everything is summed afresh
+// from the run folders on each call.
+#include "base/agents/agent_store.h"
+#include "base/shell/fuel.h"
+#include "base/shell/palette.h"
+
+#include <QList>
+#include <QString>
+
+struct Agent;
+
+namespace MissionCosts {
+
+inline const QString worthHelp = QStringLiteral(
+    "Fuel: tokens are every token the runs went through (input, cache and output), which is what your "
+    "subscription spends. API value is what the same runs would cost on the paid API (claude's own figure); "
+    "on a subscription you don't pay it. Pick one in Settings \u2192 Appearance. Fuel per useful report is the "
+    "yardstick for whether a mission earns its keep. Rate reports with \U0001F44D / \U0001F44E here or on the phone.");
+
+// "1.2k tokens" in token mode; "$0.42 at API prices" otherwise.
+QString amount(const Fuel& fuel, bool inTokens);
+// The per-useful part: "no useful report yet", or the fuel per useful report (tokens divided
+// as integers, dollars as floating point) and " per useful report".
+QString perUseful(const AgentStore::Worth& worth, bool inTokens);
+// "3 reports · 2 read · 1 useful, 0 not · fuel 12k tokens · 12k tokens per useful report".
+QString worthLine(const AgentStore::Worth& worth, bool inTokens);
+
+struct Part {
+    QString id;
+    Fuel fuel;
+    Palette::Tone color;
+    bool operator==(const Part&) const = default;
+};
+// "lead" over the lead's runs, then one part per team agent in mission order (zero without
+// runs); runs naming no team agent count nowhere.
+QList<Part> fuelParts(const Agent& agent, const AgentStore& store);
+// The bar shows only for a mission with at least one team agent.
+bool showsTeamFuel(const Agent& agent);
+
+} // namespace MissionCosts
