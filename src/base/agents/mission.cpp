@@ -1,8 +1,8 @@
 #include "base/agents/mission.h"
-#include "base/foundation/decimal.h"
 
+#include "base/foundation/decimal.h"
 #include "base/foundation/strict_json.h"
-#include "platform/desktop.h"
+#include "base/shell/clock_style.h"
 
 #include <QJsonArray>
 #include <QTimeZone>
@@ -234,13 +234,8 @@ Mission::Schedule::LabelContext Mission::Schedule::LabelContext::current()
     LabelContext c;
     c.now = QDateTime::currentDateTime();
     c.locale = QLocale();
-    const QString style = platform::Desktop::current().standardDefaults().stringValue(QStringLiteral("clock.style"));
-    if (style == QLatin1String("24"))
-        c.uses24 = true;
-    else if (style == QLatin1String("12"))
-        c.uses24 = false;
-    else
-        c.uses24 = !c.locale.timeFormat(QLocale::ShortFormat).contains(u'a', Qt::CaseInsensitive);
+    // The one clock-style rule of the app, so labels and every other time agree.
+    c.uses24 = Clock::uses24();
     return c;
 }
 
