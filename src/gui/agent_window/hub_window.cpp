@@ -97,7 +97,7 @@ HubWindow::HubWindow(AgentStore& store, HubState& state, Env env, QWidget* paren
     detail_ = new QSplitter(Qt::Horizontal, split);
     detail_->setChildrenCollapsible(false);
     detail_->setMinimumWidth(520);
-    reading_ = new ReadingPane(store_, state_, detail_);
+    reading_ = new ReadingPane(PageContext{store_, state_, env_.persona, env_.now}, detail_);
     chart_ = placeholderPage(QStringLiteral("Fleet chart"),
                              QStringLiteral("The fleet chart of every mission and its team will be here."), detail_);
     chart_->setMinimumWidth(300);

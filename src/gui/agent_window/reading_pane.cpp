@@ -3,7 +3,14 @@
 #include "base/agent_window/shelf_model.h"
 #include "base/agents/agent_store.h"
 #include "base/shell/palette.h"
+#include "gui/agent_window/mission_chat_view.h"
+#include "gui/agent_window/mission_header_view.h"
+#include "gui/agent_window/run_list_view.h"
 #include "gui/agent_window/sidebar_view.h"
+#include "gui/conversation/channel_pane.h"
+#include "gui/conversation/chat_pane.h"
+#include "gui/conversation/reports_pane.h"
+#include "gui/mission_editor/mission_form.h"
 #include "gui/shell/icon_tile.h"
 
 #include <QFileInfo>
@@ -16,16 +23,6 @@
 
 namespace {
 
-QLabel* secondaryLabel(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, Palette::secondary().in(p));
-    l->setPalette(p);
-    return l;
-}
-
 QFrame* divider(QWidget* parent)
 {
     auto* f = new QFrame(parent);
@@ -36,58 +33,27 @@ QFrame* divider(QWidget* parent)
 
 } // namespace
 
-QWidget* placeholderPage(const QString& title, const QString& text, QWidget* parent)
-{
-    auto* w = new QWidget(parent);
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(24, 24, 24, 24);
-    auto* heading = new QLabel(title, w);
-    QFont f = heading->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    heading->setFont(f);
-    v->addWidget(heading);
-    v->addWidget(secondaryLabel(text, w));
-    v->addStretch(1);
-    return w;
-}
-
 // ---------------------------------------------------------------------------------------------
 
-MissionFrame::MissionFrame(const Agent& agent, AgentStore& store, HubState& state, QWidget* parent)
-    : QWidget(parent), agent_(agent), store_(store), state_(state)
+MissionFrame::MissionFrame(const Agent& agent, const PageContext& context, QWidget* parent)
+    : PageView(context, parent), agent_(agent)
 {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 
-    auto* header = new QWidget(this);
-    auto* hv = new QVBoxLayout(header);
-    hv->setContentsMargins(12, 12, 12, 12);
-    hv->setSpacing(6);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(new IconTile(agent.icon, Palette::color(agent.mission ? &*agent.mission : nullptr), 30, header));
-    title_ = new QLabel(header);
-    QFont f = title_->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.25);
-    title_->setFont(f);
-    titleRow->addWidget(title_, 1);
-    hv->addLayout(titleRow);
-    hv->addWidget(secondaryLabel(QStringLiteral("The mission's status line, costs, brief and roster will be here."), header));
-    v->addWidget(header);
+    header_ = new MissionHeaderView(agent, context_, this);
+    v->addWidget(header_);
     v->addWidget(divider(this));
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     auto* runs = new QScrollArea(split);
     runs->setWidgetResizable(true);
+    runs->setFrameShape(QFrame::NoFrame);
     runs->setMinimumWidth(300);
-    runs->setWidget(placeholderPage(QStringLiteral("Runs"),
-                                    QStringLiteral("The mission's runs, grouped by team batch with live progress and "
-                                                   "report cards, will be here."),
-                                    runs));
-    chat_ = placeholderPage(QStringLiteral("Side chat"),
-                            QStringLiteral("A chat with the mission's agent about its reports will be here."), split);
+    runs_ = new RunListView(agent, context_, runs);
+    runs->setWidget(runs_);
+    chat_ = new MissionChatView(agent, context_, split);
     chat_->setMinimumWidth(300);
     split->addWidget(runs);
     split->addWidget(chat_);
@@ -106,24 +72,33 @@ MissionFrame::MissionFrame(const Agent& agent, AgentStore& store, HubState& stat
     bh->addWidget(secondaryLabel(QStringLiteral("This mission is archived. Unarchive it to run it again."), banner_), 1);
     auto* unarchive = new QPushButton(QStringLiteral("Unarchive"), banner_);
     unarchive->setObjectName(QStringLiteral("unarchive"));
-    connect(unarchive, &QPushButton::clicked, this, [this] { store_.unarchive(agent_); });
+    connect(unarchive, &QPushButton::clicked, this, [this] { context_.store.unarchive(agent_); });
     bh->addWidget(unarchive);
     v->addWidget(banner_);
     refresh();
 }
 
+void MissionFrame::refresh(const ReadingPage& page, const ReadingInput& input)
+{
+    Q_UNUSED(page)
+    Q_UNUSED(input)
+    refresh();
+}
+
 void MissionFrame::refresh()
 {
-    if (const auto a = store_.agentNamed(agent_.name))
+    if (const auto a = context_.store.agentNamed(agent_.name))
         agent_ = *a;
-    title_->setText(agent_.mission ? agent_.mission->title : agent_.name);
-    chat_->setVisible(state_.missionChatOpen());
+    header_->refresh(agent_);
+    runs_->refresh(agent_);
+    chat_->setVisible(context_.state.missionChatOpen());
+    chat_->refresh(agent_);
     banner_->setVisible(QFileInfo::exists(agent_.dir + QStringLiteral("/archived")));
 }
 
 // ---------------------------------------------------------------------------------------------
 
-ShelfPane::ShelfPane(AgentStore& store, QWidget* parent) : QWidget(parent), store_(store)
+ShelfPane::ShelfPane(const PageContext& context, QWidget* parent) : PageView(context, parent), store_(context.store)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -135,6 +110,13 @@ ShelfPane::ShelfPane(AgentStore& store, QWidget* parent) : QWidget(parent), stor
     rows_->setContentsMargins(20, 16, 20, 16);
     scroll->setWidget(inner);
     outer->addWidget(scroll);
+    refresh();
+}
+
+void ShelfPane::refresh(const ReadingPage& page, const ReadingInput& input)
+{
+    Q_UNUSED(page)
+    Q_UNUSED(input)
     refresh();
 }
 
@@ -201,8 +183,7 @@ void ShelfPane::refresh()
 
 // ---------------------------------------------------------------------------------------------
 
-ReadingPane::ReadingPane(AgentStore& store, HubState& state, QWidget* parent)
-    : QWidget(parent), store_(store), state_(state)
+ReadingPane::ReadingPane(const PageContext& context, QWidget* parent) : QWidget(parent), context_(context)
 {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
@@ -210,12 +191,9 @@ ReadingPane::ReadingPane(AgentStore& store, HubState& state, QWidget* parent)
 
 void ReadingPane::refresh(const ReadingInput& input)
 {
-    const ReadingPage next = ReadingRoute::route(state_.selection(), input);
+    const ReadingPage next = ReadingRoute::route(context_.state.selection(), input);
     if (built_ && next == page_) {
-        if (auto* frame = qobject_cast<MissionFrame*>(content_))
-            frame->refresh();
-        else if (auto* shelf = qobject_cast<ShelfPane*>(content_))
-            shelf->refresh();
+        content_->refresh(page_, input);
         return;
     }
     built_ = true;
@@ -225,19 +203,14 @@ void ReadingPane::refresh(const ReadingInput& input)
     using K = ReadingPage::Kind;
     switch (page_.kind) {
     case K::nothing:
-        content_ = new QWidget(this);
+        content_ = new PageView(context_, this);
         break;
     case K::chat:
-        content_ = placeholderPage(page_.chat ? QStringLiteral("Chat") : QStringLiteral("New chat"),
-                                   page_.chat ? QStringLiteral("This conversation with %1 will be here, with its "
-                                                               "turns and a composer to follow it up.")
-                                                    .arg(input.persona)
-                                              : QStringLiteral("A new chat with %1 will start here.").arg(input.persona),
-                                   this);
+        content_ = new ChatPane(page_, input, context_, this);
         break;
     case K::mission: {
         std::optional<Agent> agent;
-        for (const QList<Agent>& list : {store_.missions(), store_.archived()}) {
+        for (const QList<Agent>& list : {context_.store.missions(), context_.store.archived()}) {
             for (const Agent& a : list)
                 if (a.name == page_.mission) {
                     agent = a;
@@ -247,38 +220,30 @@ void ReadingPane::refresh(const ReadingInput& input)
                 break;
         }
         if (agent)
-            content_ = new MissionFrame(*agent, store_, state_, this);
+            content_ = new MissionFrame(*agent, context_, this);
         else
-            content_ = new QWidget(this);
+            content_ = new PageView(context_, this);
         break;
     }
     case K::missionGone: {
-        auto* w = new QWidget(this);
-        auto* v = new QVBoxLayout(w);
-        auto* l = secondaryLabel(QStringLiteral("That mission is gone."), w);
+        content_ = new PageView(context_, this);
+        auto* v = new QVBoxLayout(content_);
+        auto* l = secondaryLabel(QStringLiteral("That mission is gone."), content_);
         l->setAlignment(Qt::AlignCenter);
         v->addWidget(l);
-        content_ = w;
         break;
     }
     case K::missionForm:
-        content_ = placeholderPage(QStringLiteral("New mission"),
-                                   QStringLiteral("The mission form (goal, gallery, team and schedule) will be here."),
-                                   this);
+        content_ = new MissionForm(page_, input, context_, this);
         break;
     case K::reports:
-        content_ = placeholderPage(page_.title,
-                                   page_.note + QStringLiteral("\n\n%1 conversations; their cards will be here.")
-                                                    .arg(page_.chats.size()),
-                                   this);
+        content_ = new ReportsPane(page_, input, context_, this);
         break;
     case K::channel:
-        content_ = placeholderPage(page_.title, QStringLiteral("%1 conversations; their list will be here.")
-                                                    .arg(page_.chats.size()),
-                                   this);
+        content_ = new ChannelPane(page_, input, context_, this);
         break;
     case K::shelf:
-        content_ = new ShelfPane(store_, this);
+        content_ = new ShelfPane(context_, this);
         break;
     }
     layout_->addWidget(content_);

@@ -5,37 +5,43 @@
 // build show a plain note saying what belongs there.
 #include "base/agent_window/reading_route.h"
 #include "base/agents/agent_store.h"
+#include "gui/agent_window/page_view.h"
 
 #include <QWidget>
 
 class AgentStore;
-class QLabel;
+class MissionChatView;
+class MissionHeaderView;
+class RunListView;
 class QVBoxLayout;
 
 // The page frame of one mission: header, divider, the run list with the side chat beside it
 // while open, and the archived banner with its "Unarchive" button.
-class MissionFrame : public QWidget {
+class MissionFrame : public PageView {
     Q_OBJECT
 public:
-    MissionFrame(const Agent& agent, AgentStore& store, HubState& state, QWidget* parent = nullptr);
+    MissionFrame(const Agent& agent, const PageContext& context, QWidget* parent = nullptr);
+    void refresh(const ReadingPage& page, const ReadingInput& input) override;
     void refresh();
     const QString& name() const { return agent_.name; }
+    MissionHeaderView* header() const { return header_; }
+    RunListView* runs() const { return runs_; }
     QWidget* banner() const { return banner_; }
-    QWidget* sideChat() const { return chat_; }
+    MissionChatView* sideChat() const { return chat_; }
 private:
     Agent agent_;
-    AgentStore& store_;
-    HubState& state_;
-    QLabel* title_;
+    MissionHeaderView* header_;
+    RunListView* runs_;
     QWidget* banner_;
-    QWidget* chat_;
+    MissionChatView* chat_;
 };
 
 // The shelf of deleted missions, "Recently deleted".
-class ShelfPane : public QWidget {
+class ShelfPane : public PageView {
     Q_OBJECT
 public:
-    explicit ShelfPane(AgentStore& store, QWidget* parent = nullptr);
+    explicit ShelfPane(const PageContext& context, QWidget* parent = nullptr);
+    void refresh(const ReadingPage& page, const ReadingInput& input) override;
     void refresh();
     const QList<AgentStore::Shelved>& shown() const { return shown_; }
 private:
@@ -48,19 +54,15 @@ private:
 class ReadingPane : public QWidget {
     Q_OBJECT
 public:
-    ReadingPane(AgentStore& store, HubState& state, QWidget* parent = nullptr);
+    explicit ReadingPane(const PageContext& context, QWidget* parent = nullptr);
     // Routes the current selection; rebuilds the page only when the route changed.
     void refresh(const ReadingInput& input);
     const ReadingPage& page() const { return page_; }
-    QWidget* content() const { return content_; }
+    PageView* content() const { return content_; }
 private:
-    AgentStore& store_;
-    HubState& state_;
+    PageContext context_;
     QVBoxLayout* layout_;
-    QWidget* content_ = nullptr;
+    PageView* content_ = nullptr;
     ReadingPage page_;
     bool built_ = false;
 };
-
-// A page of a later build: its name in a heading and what will be there.
-QWidget* placeholderPage(const QString& title, const QString& text, QWidget* parent = nullptr);

@@ -3,6 +3,7 @@
 // touches only changed rows, and a screenshot (ZEPHLE_LOOK_SHOTS keeps it).
 #include "base/agents/agent_test_support.h"
 #include "gui/agent_window/hub_window.h"
+#include "gui/agent_window/mission_chat_view.h"
 #include "gui/agent_window/reading_pane.h"
 #include "gui/agent_window/sidebar_view.h"
 #include "platform/defaults.h"
