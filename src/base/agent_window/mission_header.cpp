@@ -21,7 +21,21 @@ QString title(const Agent& agent, const QString& persona)
 
 QString inspectKey(const Agent& agent) { return QStringLiteral("mission:") + agent.name; }
 
+NextRun& fleetNextRun()
+{
+    static NextRun hook;
+    return hook;
+}
+
 bool isWatch(const Agent& agent) { return SidebarMenus::watch(agent); }
+
+bool working(const Agent& agent, const AgentStore& store)
+{
+    for (const Run& r : store.pulls(agent))
+        if (r.status == QLatin1String("working"))
+            return true;
+    return false;
+}
 
 bool canRun(const Agent& agent) { return !SidebarMenus::paused(agent) && !SidebarMenus::archived(agent); }
 
@@ -47,7 +61,7 @@ StatusFacts facts(const Agent& agent, const AgentStore& store, const NextRun& ne
 {
     StatusFacts f;
     f.done = SidebarMenus::paused(agent);
-    f.working = store.working(agent);
+    f.working = working(agent, store);
     f.watch = isWatch(agent);
     if (agent.mission && agent.mission->schedule)
         f.scheduleLabel = agent.mission->schedule->label(labels);
@@ -85,9 +99,12 @@ QStringList pullArgs(const QString& name, const QStringList& modelArgs)
 
 QStringList stopArgs(const QString& name) { return {QStringLiteral("stop"), name}; }
 
-void pull(AgentStore& store, const Agent& agent)
+void pull(AgentStore& store, const Agent& agent, std::function<void(bool)> started)
 {
-    store.zephle(pullArgs(agent.name, AgentStore::modelArgs(QStringLiteral("agents"))));
+    AgentStore::Started heard;
+    if (started)
+        heard = [started = std::move(started)](std::optional<QString> id) { started(id.has_value()); };
+    store.zephle(pullArgs(agent.name, AgentStore::modelArgs(QStringLiteral("agents"))), std::move(heard));
 }
 
 void stop(AgentStore& store, const Agent& agent) { store.stop(agent); }

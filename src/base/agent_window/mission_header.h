@@ -23,9 +23,13 @@ inline const QString chatHelp = QStringLiteral("Chat about this mission, with it
 inline const QString actionsHelp = QStringLiteral("Edit, archive, delete. Also on a right-click in the sidebar");
 inline const QString statusHelp = QStringLiteral("When it runs, and whether it's on. Click to change");
 inline const QString byHand = QStringLiteral("Runs when you press \u25B6");
+// Shown under the status line when the run button's engine launch ended without a run.
+inline const QString pullFailed = QStringLiteral("The run didn't start. The log says why.");
 
 // The predicted next run of an agent's mission; none when it only runs by hand or is off.
 using NextRun = std::function<std::optional<QDateTime>(const Agent&)>;
+// The fleet views' prediction, set by them once they exist; while empty no next run is shown.
+NextRun& fleetNextRun();
 
 // The mission's title; without a mission the persona's name for "chat", else the folder name
 // with each word capitalised.
@@ -35,6 +39,9 @@ QString inspectKey(const Agent& agent);
 
 // The mission's kind is "watch".
 bool isWatch(const Agent& agent);
+// A pull, report or check of the mission is working. A chat turn about it is not: it neither
+// blocks the run button nor changes the status line, as the engine pulls alongside chats.
+bool working(const Agent& agent, const AgentStore& store);
 // Neither "done" nor "archived" is in the folder.
 bool canRun(const Agent& agent);
 // The status dot is green while "done" is absent, whatever runs.
@@ -63,8 +70,9 @@ std::optional<QString> untilLine(const Agent& agent);
 // "pull", the name and the "agents" model arguments; "stop" and the name.
 QStringList pullArgs(const QString& name, const QStringList& modelArgs);
 QStringList stopArgs(const QString& name);
-// The run button: a pull with the model setting of "agents", no callback.
-void pull(AgentStore& store, const Agent& agent);
+// The run button: a pull with the model setting of "agents". `started` hears whether the
+// engine started a run (it ran, exited 0 and named one), so a failed launch can be told.
+void pull(AgentStore& store, const Agent& agent, std::function<void(bool started)> started = {});
 // The stop button: the store refreshes when the engine process ends.
 void stop(AgentStore& store, const Agent& agent);
 

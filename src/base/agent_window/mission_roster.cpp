@@ -44,6 +44,23 @@ QList<Chip> chips(const Agent& agent)
     return out;
 }
 
+QString roleLine(const Agent& agent, const std::optional<QString>& member)
+{
+    if (member)
+        return QStringLiteral("Team agent \u00B7 pulls its own sources; the lead writes the report");
+    const Mission* m = agent.mission ? &*agent.mission : nullptr;
+    if (m && m->role && !m->role->isEmpty())
+        return QStringLiteral("Officer \u00B7 ") + *m->role + QStringLiteral(", reports to you");
+    if (m && m->satellites && !m->satellites->isEmpty())
+        return QStringLiteral("Lead \u00B7 writes one report from the team's pulls");
+    const QString kind = m ? m->kind.value_or(QString()) : QString();
+    if (kind == QLatin1String("heartbeat"))
+        return QStringLiteral("Heartbeat \u00B7 one tiny ping to check Claude answers");
+    if (kind == QLatin1String("watch"))
+        return QStringLiteral("Watcher \u00B7 checks until the condition is met");
+    return QStringLiteral("Agent \u00B7 pulls and reports");
+}
+
 double chipWidth(bool notes) { return notes ? 84 : 60; }
 
 void edit(HubState& state, const Agent& agent, const Chip& chip)

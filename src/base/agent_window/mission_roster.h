@@ -33,10 +33,14 @@ struct Chip {
     // The title's first character upper-cased, drawn when there is no symbol.
     QString initial() const;
     QString help() const { return title + QStringLiteral(": click for its attributes"); }
+    bool operator==(const Chip&) const = default;
 };
 
 // Solo chip, or lead chip then one chip per team agent in stored order; the add button follows.
 QList<Chip> chips(const Agent& agent);
+// What an agent of the mission does, as the agent inspector's role line says it: a team agent
+// (`member`), an officer with a role, a team's lead, a heartbeat, a watcher, or a plain agent.
+QString roleLine(const Agent& agent, const std::optional<QString>& member);
 // Chips are 84 points wide with notes shown, 60 without; the add button always 60.
 double chipWidth(bool notes);
 

@@ -1,16 +1,985 @@
 #include "gui/agent_window/report_view.h"
 
+#include "base/agent_window/report_card.h"
+#include "base/agent_window/report_forwarding.h"
+#include "base/agents/agent_store.h"
+#include "base/shell/fuel.h"
+#include "base/shell/palette.h"
+#include "gui/agent_window/sidebar_view.h"
+#include "gui/conversation/step_list.h"
+#include "gui/shell/fuel_bar.h"
+#include "gui/shell/icon_tile.h"
+#include "gui/shell/markdown_view.h"
+#include "gui/shell/popover.h"
+#include "gui/shell/symbols.h"
+#include "platform/defaults.h"
+#include "platform/desktop.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// The text styles of the card, relative to the window's font.
+enum class Style { headline, title3, callout, caption };
+
+QFont styled(QFont f, Style s, int weight = -1)
+{
+    const double base = f.pointSizeF() > 0 ? f.pointSizeF() : 10.0;
+    switch (s) {
+    case Style::headline: f.setPointSizeF(base); f.setWeight(QFont::Bold); break;
+    case Style::title3: f.setPointSizeF(base * 1.25); f.setWeight(QFont::DemiBold); break;
+    case Style::callout: f.setPointSizeF(base * 0.95); break;
+    case Style::caption: f.setPointSizeF(base * 0.85); break;
+    }
+    if (weight >= 0)
+        f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+void tint(QWidget* w, const QColor& color)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::ButtonText, color);
+    p.setColor(QPalette::Text, color);
+    w->setPalette(p);
+}
+
+QColor secondaryOf(const QWidget* w) { return Palette::secondary().in(w->palette()); }
+
+QColor tertiaryOf(const QWidget* w)
+{
+    QColor c = secondaryOf(w);
+    c.setAlphaF(c.alphaF() * 0.7);
+    return c;
+}
+
+QLabel* label(const QString& text, QWidget* parent, Style style, int weight = -1)
+{
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(styled(l->font(), style, weight));
+    return l;
+}
+
+void setTextIfChanged(QLabel* l, const QString& text)
+{
+    if (l->text() != text)
+        l->setText(text);
+}
+
+void setToolTipIfChanged(QWidget* w, const QString& text)
+{
+    if (w->toolTip() != text)
+        w->setToolTip(text);
+}
+
+// A label that shows its text on one line, cut with an ellipsis to its width, or wrapped on at
+// most `lines` lines; it never widens the card.
+class FittedLabel : public QLabel {
+public:
+    FittedLabel(QWidget* parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    // On one line it asks for its whole text but makes do with a few characters.
+    QSize sizeHint() const override
+    {
+        if (lines_ > 1)
+            return QLabel::sizeHint();
+        return {fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        if (lines_ > 1)
+            return QLabel::minimumSizeHint();
+        return {std::min(fontMetrics().horizontalAdvance(full_) + 2, fontMetrics().averageCharWidth() * 4),
+                QLabel::minimumSizeHint().height()};
+    }
+    void show(const QString& text, int lines)
+    {
+        if (text == full_ && lines == lines_)
+            return;
+        full_ = text;
+        lines_ = lines;
+        setWordWrap(lines > 1);
+        setMaximumHeight(lines > 1 ? fontMetrics().lineSpacing() * lines + 2 : QWIDGETSIZE_MAX);
+        updateGeometry();
+        fit();
+    }
+    const QString& full() const { return full_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QLabel::resizeEvent(e);
+        fit();
+    }
+    void changeEvent(QEvent* e) override
+    {
+        QLabel::changeEvent(e);
+        if (e->type() == QEvent::FontChange)
+            fit();
+    }
+
+private:
+    void fit()
+    {
+        const QString shown = lines_ > 1 ? full_ : fontMetrics().elidedText(full_, Qt::ElideRight, std::max(width(), 1));
+        if (text() != shown)
+            setText(shown);
+    }
+    QString full_;
+    int lines_ = 1;
+};
+
+// Items left to right, wrapping onto the next line when the card is narrow (the side chat can
+// leave the run list little room).
+class FlowLayout : public QLayout {
+public:
+    FlowLayout(int hSpacing, int vSpacing) : h_(hSpacing), v_(vSpacing) { setContentsMargins(0, 0, 0, 0); }
+    ~FlowLayout() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+    void addItem(QLayoutItem* item) override { items_.append(item); }
+    int count() const override { return int(items_.size()); }
+    QLayoutItem* itemAt(int i) const override { return i >= 0 && i < items_.size() ? items_[i] : nullptr; }
+    QLayoutItem* takeAt(int i) override { return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr; }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+    QSize sizeHint() const override
+    {
+        // One line when there is room for it.
+        int w = 0, hgt = 0;
+        for (QLayoutItem* item : items_) {
+            if (item->isEmpty())
+                continue;
+            const QSize s = item->sizeHint();
+            w += (w ? h_ : 0) + s.width();
+            hgt = std::max(hgt, s.height());
+        }
+        return {w, hgt};
+    }
+    QSize minimumSize() const override
+    {
+        QSize s;
+        for (QLayoutItem* item : items_)
+            s = s.expandedTo(item->minimumSize());
+        return s;
+    }
+
+private:
+    // Lays the items out in lines, each item centred on its line's height; the height used.
+    int arrange(const QRect& rect, bool apply) const
+    {
+        int x = rect.x(), y = rect.y(), line = 0;
+        QList<std::pair<QLayoutItem*, QPoint>> placed;
+        auto flush = [&] {
+            if (apply)
+                for (const auto& [item, at] : placed) {
+                    const QSize s = item->sizeHint();
+                    item->setGeometry(QRect(QPoint(at.x(), at.y() + (line - s.height()) / 2), s));
+                }
+            placed.clear();
+        };
+        for (QLayoutItem* item : items_) {
+            if (item->isEmpty())
+                continue;
+            const QSize s = item->sizeHint();
+            if (x > rect.x() && x + s.width() > rect.right() + 1) {
+                flush();
+                x = rect.x();
+                y += line + v_;
+                line = 0;
+            }
+            placed.append({item, QPoint(x, y)});
+            x += s.width() + h_;
+            line = std::max(line, s.height());
+        }
+        flush();
+        return y + line - rect.y();
+    }
+    QList<QLayoutItem*> items_;
+    int h_, v_;
+};
+
+QPixmap symbolPixmap(const QString& symbol, const QColor& color, int points, const QWidget* w)
+{
+    const qreal dpr = w->devicePixelRatioF();
+    QPixmap pm = QPixmap::fromImage(Symbols::image(symbol, color, int(points * dpr), dpr));
+    pm.setDevicePixelRatio(dpr);
+    return pm;
+}
+
+// A filled dot of one colour: a member's mark in the batch section.
+class Dot : public QWidget {
+public:
+    Dot(QColor color, QWidget* parent) : QWidget(parent), color_(std::move(color)) { setFixedSize(8, 8); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color_);
+        p.drawEllipse(rect());
+    }
+
+private:
+    QColor color_;
+};
+
+// A disclosure: a flat button with a turning chevron over a body that starts hidden.
+QWidget* disclosure(QWidget* labelRow, QWidget* body, QWidget* parent, const QString& objectName)
+{
+    auto* box = new QWidget(parent);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    auto* row = new QWidget(box);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(4);
+    auto* toggle = new QToolButton(row);
+    toggle->setObjectName(objectName);
+    toggle->setAutoRaise(true);
+    toggle->setCheckable(true);
+    toggle->setArrowType(Qt::RightArrow);
+    toggle->setFixedSize(16, 16);
+    h->addWidget(toggle);
+    labelRow->setParent(row);
+    h->addWidget(labelRow, 1);
+    v->addWidget(row);
+    body->setParent(box);
+    body->hide();
+    v->addWidget(body);
+    QObject::connect(toggle, &QToolButton::toggled, box, [toggle, body](bool on) {
+        toggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+        body->setVisible(on);
+    });
+    return box;
+}
+
+// Takes a part out of the card at once but deletes it only when control is back in the event
+// loop: a menu of it may be open (its nested loop would return into a deleted widget).
+void retire(QWidget* w)
+{
+    if (!w)
+        return;
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+}
+
+} // namespace
 
 ReportView::ReportView(Fields fields, const PageContext& context, QWidget* parent)
     : QWidget(parent), fields_(std::move(fields)), context_(context)
 {
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(secondaryLabel(QStringLiteral("The report of run %1 will be here.").arg(fields_.run.id), this));
+    setObjectName(QStringLiteral("reportCard"));
+    reveal_ = SidebarView::standardServices().reveal;
+
+    column_ = new QVBoxLayout(this);
+    // 10 on every side, and 4 more beside the author's stripe.
+    column_->setContentsMargins(14, 10, 10, 10);
+    column_->setSpacing(0);
+
+    header_ = new QWidget(this);
+    header_->setObjectName(QStringLiteral("reportHeader"));
+    header_->setCursor(Qt::PointingHandCursor);
+    header_->installEventFilter(this);
+    auto* row = new QHBoxLayout(header_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    chevron_ = new QLabel(header_);
+    chevron_->setFixedSize(14, 20);
+    chevron_->setAlignment(Qt::AlignCenter);
+    row->addWidget(chevron_, 0, Qt::AlignTop);
+
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(6);
+    row->addLayout(lines, 1);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    title_ = new FittedLabel(header_);
+    title_->setObjectName(QStringLiteral("reportTitle"));
+    top->addWidget(title_, 1, Qt::AlignTop);
+    chip_ = label(QString(), header_, Style::caption, QFont::DemiBold);
+    chip_->setObjectName(QStringLiteral("reportKind"));
+    top->addWidget(chip_, 0, Qt::AlignTop);
+    lines->addLayout(top);
+
+    auto* sender = new QHBoxLayout;
+    sender->setSpacing(8);
+    tileSlot_ = new QWidget(header_);
+    tileSlot_->setFixedSize(28, 28);
+    auto* slot = new QVBoxLayout(tileSlot_);
+    slot->setContentsMargins(0, 0, 0, 0);
+    sender->addWidget(tileSlot_, 0, Qt::AlignTop);
+    auto* who = new QVBoxLayout;
+    who->setSpacing(1);
+    auto* authorRow = new QHBoxLayout;
+    authorRow->setSpacing(6);
+    author_ = label(QString(), header_, Style::callout, QFont::DemiBold);
+    author_->setObjectName(QStringLiteral("reportAuthor"));
+    authorRow->addWidget(author_);
+    mission_ = new FittedLabel(header_);
+    mission_->setFont(styled(mission_->font(), Style::caption));
+    mission_->setObjectName(QStringLiteral("reportMission"));
+    authorRow->addWidget(mission_, 1);
+    who->addLayout(authorRow);
+    toYou_ = new QToolButton(header_);
+    toYou_->setObjectName(QStringLiteral("toYou"));
+    toYou_->setAutoRaise(true);
+    toYou_->setText(QStringLiteral("to you"));
+    toYou_->setFont(styled(toYou_->font(), Style::caption));
+    toYou_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // The chevron follows the words.
+    toYou_->setLayoutDirection(Qt::RightToLeft);
+    toYou_->setIconSize(QSize(8, 8));
+    toYou_->setCursor(Qt::ArrowCursor);
+    connect(toYou_, &QToolButton::clicked, this, &ReportView::toggleDetails);
+    who->addWidget(toYou_, 0, Qt::AlignLeft);
+    sender->addLayout(who);
+    sender->addStretch(1);
+    sender->addSpacing(8);
+    time_ = label(QString(), header_, Style::caption);
+    time_->setObjectName(QStringLiteral("reportTime"));
+    sender->addWidget(time_, 0, Qt::AlignTop);
+    lines->addLayout(sender);
+
+    snippet_ = new FittedLabel(header_);
+    snippet_->setObjectName(QStringLiteral("reportSnippet"));
+    snippet_->setFont(styled(snippet_->font(), Style::callout));
+    lines->addWidget(snippet_);
+    column_->addWidget(header_);
+
+    popover_ = new Popover(this);
+    popover_->setObjectName(QStringLiteral("reportDetails"));
+    connect(popover_, &Popover::closed, this, [this] { details_ = false; });
+
+    // A change of the fuel unit changes the texts, not only the bar.
+    auto& defaults = platform::Desktop::current().standardDefaults();
+    connect(&defaults, &platform::Defaults::changed, this, [this](const QString& key) {
+        if (key == Fuel::unitKey)
+            sync();
+    });
+
+    sync();
 }
 
 void ReportView::update(Fields fields)
 {
+    const bool otherRun = fields.run.dir != fields_.run.dir;
     fields_ = std::move(fields);
+    if (otherRun && openSection_) {
+        // Another report in this place: its open section is built afresh.
+        retire(openSection_);
+        openSection_ = nullptr;
+        status_ = nullptr;
+        steps_ = nullptr;
+        log_ = nullptr;
+        statusKey_.clear();
+    }
+    sync();
+}
+
+void ReportView::toggleOpen()
+{
+    const bool open = !fields_.open;
+    fields_.open = open;
+    sync();
+    // Opening writes nothing: the window marks what it shows seen while it is the key window.
+    if (fields_.setOpen)
+        fields_.setOpen(open);
+}
+
+void ReportView::toggleDetails()
+{
+    details_ = !details_;
+    if (details_) {
+        popover_->setContent(buildDetails());
+        popover_->showUnder(toYou_);
+    } else {
+        popover_->dismiss();
+    }
+}
+
+void ReportView::sync()
+{
+    syncHeader();
+    syncOpenSection();
+    if (details_ && popover_->isVisible() && detailRows() != detailRows_)
+        popover_->setContent(buildDetails());
+    QWidget::update();
+}
+
+QString ReportView::reportText() const
+{
+    return fields_.run.result().value_or(QString());
+}
+
+QColor ReportView::authorColor() const
+{
+    return fields_.authorColor ? *fields_.authorColor : Palette::color(fields_.author).in(palette());
+}
+
+QColor ReportView::memberColor(const QString& name) const
+{
+    return fields_.memberColor ? fields_.memberColor(name) : Palette::member().in(palette());
+}
+
+void ReportView::syncHeader()
+{
+    const Run& run = fields_.run;
+    const QStringList lines = ReportCard::lines(run.result());
+    const QString kind = ReportCard::label(run);
+    const bool open = fields_.open;
+
+    const QColor secondary = secondaryOf(this);
+    // Pixmaps and tints change only with the open state and the scheme.
+    const QString look = QString::number(open) + secondary.name(QColor::HexArgb);
+    const bool restyle = look != look_;
+    look_ = look;
+    if (restyle)
+        chevron_->setPixmap(symbolPixmap(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+                                         secondary, 11, this));
+
+    auto* title = static_cast<FittedLabel*>(title_);
+    const QFont titleFont = styled(font(), open ? Style::title3 : Style::headline);
+    if (title->font() != titleFont)
+        title->setFont(titleFont);
+    title->show(ReportCard::title(ReportCard::subject(lines), kind), open ? 3 : 1);
+
+    setTextIfChanged(chip_, kind);
+    QColor fill = palette().color(QPalette::WindowText);
+    fill.setAlphaF(0.1);
+    const QString chipStyle = QStringLiteral("QLabel { background: rgba(%1,%2,%3,%4); border-radius: %5px; padding: 1px 6px; }")
+                                  .arg(fill.red()).arg(fill.green()).arg(fill.blue()).arg(fill.alphaF())
+                                  .arg(chip_->fontMetrics().height() / 2 + 1);
+    if (chip_->styleSheet() != chipStyle)
+        chip_->setStyleSheet(chipStyle);
+
+    const QString symbol = ReportCard::authorSymbol(fields_.author);
+    const QColor color = authorColor();
+    if (!tile_ || tile_->symbol() != symbol || tileColor_ != color) {
+        delete tile_;
+        tile_ = new IconTile(symbol, color, 28, tileSlot_);
+        tileSlot_->layout()->addWidget(tile_);
+        tileColor_ = color;
+    }
+
+    setTextIfChanged(author_, ReportCard::authorShown(fields_.author));
+    static_cast<FittedLabel*>(mission_)->show(fields_.mission, 1);
+    mission_->setVisible(!fields_.mission.isEmpty());
+    if (restyle) {
+        tint(mission_, secondary);
+        tint(toYou_, secondary);
+        tint(time_, secondary);
+        tint(snippet_, secondary);
+        toYou_->setIcon(QIcon(symbolPixmap(QStringLiteral("chevron.down"), secondary, 8, this)));
+    }
+
+    if (const auto date = run.date()) {
+        setTextIfChanged(time_, ReportCard::timeText(*date, context_.now ? context_.now() : QDateTime::currentDateTime()));
+        setToolTipIfChanged(time_, ReportCard::fullDateText(*date));
+        time_->show();
+    } else {
+        time_->hide();
+    }
+
+    const std::optional<QString> snippet = ReportCard::snippet(lines);
+    static_cast<FittedLabel*>(snippet_)->show(snippet.value_or(QString()), 1);
+    snippet_->setVisible(!open && snippet.has_value());
+}
+
+void ReportView::syncOpenSection()
+{
+    if (!fields_.open) {
+        if (openSection_)
+            openSection_->hide();
+        return;
+    }
+    if (!openSection_) {
+        openSection_ = new QWidget(this);
+        openSection_->setObjectName(QStringLiteral("reportOpen"));
+        openColumn_ = new QVBoxLayout(openSection_);
+        openColumn_->setContentsMargins(20, 6, 0, 0);
+        openColumn_->setSpacing(8);
+        steps_ = new StepList(fields_.run, openSection_);
+        openColumn_->addWidget(steps_);
+        log_ = new RunLog(fields_.run, openSection_);
+        openColumn_->addWidget(log_);
+        column_->addWidget(openSection_);
+    } else {
+        steps_->setRun(fields_.run);
+        log_->setRun(fields_.run);
+    }
+    openSection_->show();
+
+    const QString key = statusSignature();
+    if (!status_ || key != statusKey_) {
+        retire(status_);
+        status_ = buildStatusPart();
+        statusKey_ = key;
+        if (status_)
+            openColumn_->addWidget(status_);
+    }
+    syncFooterState();
+}
+
+QString ReportView::statusSignature() const
+{
+    // Everything the status part shows except the verdict and the Telegram switch, which are
+    // updated in place so a rating never collapses what the user opened.
+    const Run& run = fields_.run;
+    QStringList key{run.status, run.kind.value_or(QStringLiteral("\x01")), run.result().value_or(QStringLiteral("\x01")),
+                    run.errorText().value_or(QString()), run.satellite().value_or(QStringLiteral("\x01")),
+                    QString::number(ReportCard::isHeartbeat(run)), QString::number(bool(fields_.reply)),
+                    QString::number(Fuel::inTokens()), ReportCard::runFuelText(run, true),
+                    ReportCard::runFuelText(run, false), QString::number(run.cost().has_value())};
+    const ReportOutlets& out = ReportOutlets::shared();
+    key << QString::number(out.paste.ready()) << QString::number(out.telegram.ready())
+        << QString::number(out.speech.ready());
+    for (const Run& m : fields_.members) {
+        const ReportCard::Member e = ReportCard::member(m, Fuel::inTokens());
+        key << m.dir << e.name << e.colorKey << e.fuel.value_or(QString()) << e.report.value_or(QStringLiteral("\x01"))
+            << e.status << ReportCard::runFuelText(m, true) << memberColor(e.colorKey).name(QColor::HexArgb);
+    }
+    return key.join(QChar(0x1f));
+}
+
+QWidget* ReportView::buildStatusPart()
+{
+    const Run& run = fields_.run;
+    auto* part = new QWidget(openSection_);
+    part->setObjectName(QStringLiteral("reportStatus"));
+    auto* v = new QVBoxLayout(part);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    useful_ = nullptr;
+    notUseful_ = nullptr;
+    speak_ = nullptr;
+    forwardMenu_ = nullptr;
+
+    switch (ReportCard::status(run.status)) {
+    case ReportCard::Status::working: {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(6);
+        auto* spin = new QProgressBar(part);
+        spin->setRange(0, 0);
+        spin->setTextVisible(false);
+        spin->setFixedSize(40, 8);
+        row->addWidget(spin);
+        auto* l = label(ReportCard::workingLabel(run.kind), part, Style::callout);
+        l->setObjectName(QStringLiteral("reportProgress"));
+        tint(l, secondaryOf(this));
+        row->addWidget(l);
+        row->addStretch(1);
+        v->addLayout(row);
+        return part;
+    }
+    case ReportCard::Status::failed: {
+        const QColor red = Palette::red().in(palette());
+        auto* row = new QHBoxLayout;
+        row->setSpacing(6);
+        auto* icon = new QLabel(part);
+        icon->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle"), red, 14, this));
+        row->addWidget(icon);
+        auto* l = label(ReportCard::failedLabel, part, Style::callout);
+        l->setObjectName(QStringLiteral("reportFailed"));
+        tint(l, red);
+        row->addWidget(l);
+        row->addStretch(1);
+        v->addLayout(row);
+        if (const auto error = run.errorText()) {
+            auto* e = new QLabel(*error, part);
+            e->setObjectName(QStringLiteral("reportError"));
+            e->setTextFormat(Qt::PlainText);
+            e->setWordWrap(true);
+            e->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            mono.setPointSizeF(styled(font(), Style::caption).pointSizeF());
+            e->setFont(mono);
+            v->addWidget(e);
+        }
+        return part;
+    }
+    case ReportCard::Status::done: break;
+    }
+
+    const std::optional<QString> text = run.result();
+    if (!text)
+        return part;
+    const ReportCard::Parts parts = ReportCard::parts(run, !fields_.members.isEmpty(), bool(fields_.reply));
+    if (parts.batch)
+        v->addWidget(buildBatch());
+    auto* body = new MarkdownView(ReportCard::bodyWithoutSubject(*text, ReportCard::lines(text)), part);
+    body->setObjectName(QStringLiteral("reportBody"));
+    v->addWidget(body);
+    if (parts.replies)
+        v->addWidget(buildReplies());
+    v->addWidget(buildFooter());
+    return part;
+}
+
+QWidget* ReportView::buildBatch()
+{
+    auto* batch = new QWidget;
+    batch->setObjectName(QStringLiteral("reportBatch"));
+    auto* v = new QVBoxLayout(batch);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+
+    QList<FuelBar::Part> bar;
+    for (const ReportCard::Share& s : ReportCard::shares(fields_.run, fields_.members)) {
+        const QColor c = s.lead ? Palette::lead().in(palette()) : memberColor(s.colorKey);
+        bar.append({s.id, s.fuel, s.lead ? Palette::lead() : Palette::Tone{c, c}});
+    }
+    auto* fuel = new FuelBar(bar, true, nullptr, batch);
+    fuel->setObjectName(QStringLiteral("batchFuel"));
+    fuel->setMaximumWidth(380);
+    v->addWidget(fuel);
+
+    auto* entries = new QWidget;
+    auto* ev = new QVBoxLayout(entries);
+    ev->setContentsMargins(20, 0, 0, 0);
+    ev->setSpacing(4);
+    const bool inTokens = Fuel::inTokens();
+    for (const Run& m : fields_.members) {
+        const ReportCard::Member e = ReportCard::member(m, inTokens);
+        const QColor color = memberColor(e.colorKey);
+        auto* row = new QWidget;
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(6);
+        h->addWidget(new Dot(color, row));
+        auto* name = label(e.name, row, Style::callout, QFont::Medium);
+        name->setObjectName(QStringLiteral("memberName"));
+        tint(name, color);
+        h->addWidget(name);
+        if (e.fuel) {
+            auto* f = label(*e.fuel, row, Style::caption);
+            f->setObjectName(QStringLiteral("memberFuel"));
+            tint(f, tertiaryOf(this));
+            h->addWidget(f);
+        }
+        h->addStretch(1);
+        QWidget* content = nullptr;
+        if (e.report) {
+            auto* md = new MarkdownView(*e.report);
+            md->setObjectName(QStringLiteral("memberReport"));
+            content = new QWidget;
+            auto* cv = new QVBoxLayout(content);
+            cv->setContentsMargins(8, 0, 0, 0);
+            cv->addWidget(md);
+            md->setParent(content);
+        } else {
+            auto* s = label(e.status, nullptr, Style::callout);
+            s->setObjectName(QStringLiteral("memberStatus"));
+            tint(s, secondaryOf(this));
+            content = s;
+        }
+        ev->addWidget(disclosure(row, content, entries, QStringLiteral("memberToggle")));
+    }
+
+    auto* title = label(ReportCard::batchTitle(fields_.members), nullptr, Style::callout);
+    title->setObjectName(QStringLiteral("batchTitle"));
+    title->setWordWrap(true);
+    tint(title, secondaryOf(this));
+    v->addWidget(disclosure(title, entries, batch, QStringLiteral("batchToggle")));
+    return batch;
+}
+
+QWidget* ReportView::buildReplies()
+{
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("reportReplies"));
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 4, 0, 0);
+    v->setSpacing(8);
+    auto* quick = new FlowLayout(6, 6);
+    for (const QString& text : ReportCard::quickReplies) {
+        auto* b = new QPushButton(text, box);
+        b->setObjectName(QStringLiteral("quickReply"));
+        b->setFont(styled(b->font(), Style::caption));
+        connect(b, &QPushButton::clicked, this, [this, text] {
+            if (fields_.reply)
+                fields_.reply(text);
+        });
+        quick->addWidget(b);
+    }
+    v->addLayout(quick);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* reply = new QToolButton(box);
+    reply->setObjectName(QStringLiteral("reply"));
+    reply->setText(QStringLiteral("Reply"));
+    reply->setIcon(Symbols::icon(QStringLiteral("arrowshape.turn.up.left")));
+    reply->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(reply, &QToolButton::clicked, this, [this] {
+        if (fields_.reply)
+            fields_.reply(QString());
+    });
+    row->addWidget(reply);
+    auto* forward = new QToolButton(box);
+    forward->setObjectName(QStringLiteral("forward"));
+    forward->setText(QStringLiteral("Forward"));
+    forward->setIcon(Symbols::icon(QStringLiteral("arrowshape.turn.up.right")));
+    forward->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    forward->setPopupMode(QToolButton::InstantPopup);
+    forwardMenu_ = new QMenu(forward);
+    forwardMenu_->setObjectName(QStringLiteral("forwardMenu"));
+    // The Telegram switch is read when the menu opens, not when the card was built.
+    connect(forwardMenu_, &QMenu::aboutToShow, this, &ReportView::fillForwardMenu);
+    forward->setMenu(forwardMenu_);
+    fillForwardMenu();
+    row->addWidget(forward);
+    row->addStretch(1);
+    v->addLayout(row);
+    return box;
+}
+
+void ReportView::fillForwardMenu()
+{
+    if (!forwardMenu_)
+        return;
+    forwardMenu_->clear();
+    const ReportOutlets& out = ReportOutlets::shared();
+    if (out.paste.ready()) {
+        QAction* a = forwardMenu_->addAction(QStringLiteral("Paste into Claude"));
+        connect(a, &QAction::triggered, this, [this] {
+            const ReportOutlets& o = ReportOutlets::shared();
+            if (o.paste.ready())
+                o.paste.pasteIntoClaude(reportText());
+        });
+    }
+    if (out.telegram.ready()) {
+        QAction* a = forwardMenu_->addAction(QStringLiteral("Send to my phone (Telegram)"));
+        a->setEnabled(out.telegram.enabled());
+        connect(a, &QAction::triggered, this, [this] {
+            const ReportOutlets& o = ReportOutlets::shared();
+            if (!o.telegram.ready() || !o.telegram.enabled())
+                return;
+            const QString text = reportText();
+            o.telegram.share(ReportCard::telegramMessage(ReportCard::subject(ReportCard::lines(fields_.run.result())), text));
+        });
+    }
+    QAction* copy = forwardMenu_->addAction(QStringLiteral("Copy"));
+    connect(copy, &QAction::triggered, this, [this] {
+        QClipboard* clip = QGuiApplication::clipboard();
+        clip->clear();
+        clip->setText(reportText());
+    });
+}
+
+QWidget* ReportView::buildFooter()
+{
+    const Run& run = fields_.run;
+    const ReportCard::Parts parts = ReportCard::parts(run, !fields_.members.isEmpty(), bool(fields_.reply));
+    auto* footer = new QWidget;
+    footer->setObjectName(QStringLiteral("reportFooter"));
+    auto* h = new FlowLayout(12, 4);
+    footer->setLayout(h);
+    auto flat = [footer](const QString& name, const QString& text) {
+        auto* b = new QToolButton(footer);
+        b->setObjectName(name);
+        b->setAutoRaise(true);
+        b->setText(text);
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        return b;
+    };
+    if (ReportOutlets::shared().speech.ready()) {
+        speak_ = flat(QStringLiteral("speak"), QString());
+        connect(speak_, &QToolButton::clicked, this, [this] {
+            const ReportOutlets::Speech& s = ReportOutlets::shared().speech;
+            if (!s.ready())
+                return;
+            if (s.speaking() == fields_.run.id)
+                s.stop();
+            else
+                s.speak(fields_.run.id, reportText());
+            syncFooterState();
+        });
+        h->addWidget(speak_);
+    }
+    if (parts.rating) {
+        useful_ = flat(QStringLiteral("useful"), QStringLiteral("Useful"));
+        connect(useful_, &QToolButton::clicked, this, [this] {
+            if (fields_.rate)
+                fields_.rate(ReportCard::useful);
+        });
+        h->addWidget(useful_);
+        notUseful_ = flat(QStringLiteral("not"), QStringLiteral("Not"));
+        connect(notUseful_, &QToolButton::clicked, this, [this] {
+            if (fields_.rate)
+                fields_.rate(ReportCard::notUseful);
+        });
+        h->addWidget(notUseful_);
+    }
+    if (parts.fuel) {
+        auto* f = label(ReportCard::runFuelText(run, Fuel::inTokens()), footer, Style::caption);
+        f->setObjectName(QStringLiteral("runFuel"));
+        f->setToolTip(ReportCard::fuelHelp);
+        tint(f, tertiaryOf(this));
+        h->addWidget(f);
+    }
+    return footer;
+}
+
+void ReportView::syncFooterState()
+{
+    const std::optional<QString> rating = fields_.run.rating();
+    if (useful_) {
+        const QString s = ReportCard::ratingSymbol(ReportCard::useful, rating);
+        if (useful_->property("symbol").toString() != s) {
+            useful_->setIcon(Symbols::icon(s));
+            useful_->setProperty("symbol", s);
+        }
+    }
+    if (notUseful_) {
+        const QString s = ReportCard::ratingSymbol(ReportCard::notUseful, rating);
+        if (notUseful_->property("symbol").toString() != s) {
+            notUseful_->setIcon(Symbols::icon(s));
+            notUseful_->setProperty("symbol", s);
+        }
+    }
+    if (speak_) {
+        const ReportOutlets::Speech& s = ReportOutlets::shared().speech;
+        const bool reading = s.ready() && s.speaking() == fields_.run.id;
+        const QString symbol = reading ? QStringLiteral("stop.fill") : QStringLiteral("speaker.wave.2");
+        if (speak_->property("symbol").toString() != symbol) {
+            speak_->setIcon(Symbols::icon(symbol));
+            speak_->setText(reading ? QStringLiteral("Stop") : QStringLiteral("Read aloud"));
+            speak_->setProperty("symbol", symbol);
+        }
+    }
+}
+
+QList<ReportCard::DetailRow> ReportView::detailRows() const
+{
+    return ReportCard::details(fields_.run, fields_.members, fields_.author, fields_.mission, Fuel::inTokens());
+}
+
+QWidget* ReportView::buildDetails()
+{
+    detailRows_ = detailRows();
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("detailsGrid"));
+    box->setMinimumWidth(320);
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(14, 14, 14, 14);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(6);
+    grid->setColumnStretch(1, 1);
+    const QColor secondary = secondaryOf(this);
+    int row = 0;
+    for (const ReportCard::DetailRow& d : std::as_const(detailRows_)) {
+        auto* name = label(d.name, box, Style::callout);
+        tint(name, secondary);
+        grid->addWidget(name, row, 0, Qt::AlignLeft | Qt::AlignTop);
+        QWidget* value = nullptr;
+        if (d.name == QLatin1String("run")) {
+            auto* link = new QPushButton(d.value, box);
+            link->setObjectName(QStringLiteral("detailsRun"));
+            link->setFlat(true);
+            link->setCursor(Qt::PointingHandCursor);
+            link->setFont(styled(link->font(), Style::callout));
+            link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
+                                    .arg(palette().color(QPalette::Link).name()));
+            link->setToolTip(d.tooltip);
+            connect(link, &QPushButton::clicked, this, [this, dir = d.tooltip] {
+                if (reveal_)
+                    reveal_(dir);
+            });
+            value = link;
+        } else {
+            auto* cell = new QWidget(box);
+            auto* h = new QHBoxLayout(cell);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(0);
+            auto* v = label(d.value, cell, Style::callout);
+            v->setObjectName(QStringLiteral("details_") + d.name);
+            if (d.name == QLatin1String("subject")) {
+                v->setWordWrap(true);
+                v->setMaximumHeight(v->fontMetrics().lineSpacing() * 2 + 2);
+            }
+            v->setToolTip(d.tooltip);
+            h->addWidget(v, 1);
+            if (!d.note.isEmpty()) {
+                auto* n = label(d.note, cell, Style::callout);
+                tint(n, secondary);
+                h->insertWidget(1, n);
+                h->setStretch(0, 0);
+                h->addStretch(1);
+            }
+            value = cell;
+        }
+        grid->addWidget(value, row, 1, Qt::AlignLeft | Qt::AlignTop);
+        ++row;
+    }
+    return box;
+}
+
+bool ReportView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == header_ && event->type() == QEvent::MouseButtonRelease) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton && header_->rect().contains(e->position().toPoint())) {
+            toggleOpen();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReportView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && tile_)
+        syncHeader();
+}
+
+void ReportView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    QPainterPath card;
+    card.addRoundedRect(r, 10, 10);
+    p.fillPath(card, Palette::card().in(palette()));
+    // The author's stripe along the leading edge, inside the card's rounded corners.
+    p.save();
+    p.setClipPath(card);
+    p.fillRect(QRectF(r.left(), r.top(), 4, r.height()), authorColor());
+    p.restore();
+    p.setPen(QPen(Palette::edge().in(palette()), 0.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(card);
 }

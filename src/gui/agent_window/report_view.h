@@ -1,13 +1,24 @@
 #pragma once
 // One report in a mission's run list: a collapsible card with the report's subject, kind, author
 // and snippet, opened to the report text with its team batch, rating and forwarding.
+#include "base/agent_window/report_card.h"
 #include "base/agents/run.h"
 #include "gui/agent_window/page_view.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
+
+class QLabel;
+class QMenu;
+class QToolButton;
+class QVBoxLayout;
+class IconTile;
+class Popover;
+class RunLog;
+class StepList;
 
 class ReportView : public QWidget {
     Q_OBJECT
@@ -29,7 +40,74 @@ public:
     // The same report as re-read by the store; redraws only what changed.
     void update(Fields fields);
     const Fields& fields() const { return fields_; }
+
+    // The card as shown now: open (the run list's state, or the user's flip not yet echoed
+    // back) and whether the details popover is up.
+    bool isOpen() const { return fields_.open; }
+    bool detailsShown() const { return details_; }
+    // What a click on the header does: flips the card, and opening it counts as reading it.
+    void toggleOpen();
+    // What the "to you" button does.
+    void toggleDetails();
+    QWidget* header() const { return header_; }
+    Popover* detailsPopover() const { return popover_; }
+
+    // Where the details' run button shows a run folder; the desktop's file manager by default.
+    void setRevealer(std::function<void(const QString& folder)> reveal) { reveal_ = std::move(reveal); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    void sync();
+    void syncHeader();
+    void syncOpenSection();
+    void syncFooterState();
+    QWidget* buildStatusPart();
+    QWidget* buildBatch();
+    QWidget* buildReplies();
+    QWidget* buildFooter();
+    QWidget* buildDetails();
+    QList<ReportCard::DetailRow> detailRows() const;
+    void fillForwardMenu();
+    QColor authorColor() const;
+    QColor memberColor(const QString& name) const;
+    // The status part is rebuilt only when what it shows changed.
+    QString statusSignature() const;
+    QString reportText() const;
+
     Fields fields_;
     PageContext context_;
+    bool details_ = false;
+    std::function<void(const QString&)> reveal_;
+
+    QVBoxLayout* column_ = nullptr;
+    QWidget* header_ = nullptr;
+    QLabel* chevron_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* chip_ = nullptr;
+    QWidget* tileSlot_ = nullptr;
+    IconTile* tile_ = nullptr;
+    QColor tileColor_;
+    QLabel* author_ = nullptr;
+    QLabel* mission_ = nullptr;
+    QToolButton* toYou_ = nullptr;
+    QLabel* time_ = nullptr;
+    QLabel* snippet_ = nullptr;
+    QWidget* openSection_ = nullptr;
+    QVBoxLayout* openColumn_ = nullptr;
+    StepList* steps_ = nullptr;
+    RunLog* log_ = nullptr;
+    QPointer<QWidget> status_;
+    QString statusKey_;
+    QPointer<QToolButton> useful_;
+    QPointer<QToolButton> notUseful_;
+    QPointer<QToolButton> speak_;
+    QPointer<QMenu> forwardMenu_;
+    Popover* popover_ = nullptr;
+
+    QList<ReportCard::DetailRow> detailRows_;   // what the popover shows now
+    QString look_;                              // the open state and scheme the header is drawn in
 };

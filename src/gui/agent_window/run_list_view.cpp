@@ -1,16 +1,181 @@
 #include "gui/agent_window/run_list_view.h"
 
+#include "base/agent_window/hub_state.h"
+#include "base/agent_window/mission_header.h"
+#include "base/agents/agent_store.h"
+#include "base/shell/palette.h"
+#include "gui/agent_window/in_flight_view.h"
+#include "gui/agent_window/report_view.h"
+#include "gui/shell/symbols.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+namespace {
+
+// Cards are built for the newest entries first and for older ones as the list scrolls there,
+// so a long history does not build hundreds of cards at once.
+constexpr int firstBuilt = 24;
+constexpr int builtPerStep = 24;
+
+} // namespace
+
 RunListView::RunListView(const Agent& agent, const PageContext& context, QWidget* parent)
-    : QWidget(parent), agent_(agent), context_(context)
+    : QWidget(parent), agent_(agent), context_(context), limit_(firstBuilt)
 {
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(placeholderPage(QStringLiteral("Runs"), QStringLiteral("The mission's runs, grouped by team batch with live progress and report cards, will be here."), this));
+    list_ = new QVBoxLayout(this);
+    list_->setContentsMargins(14, 14, 14, 14);
+    list_->setSpacing(10);
+
+    empty_ = new QWidget(this);
+    empty_->setObjectName(QStringLiteral("emptyState"));
+    auto* e = new QVBoxLayout(empty_);
+    e->setContentsMargins(0, 60, 0, 0);
+    e->setSpacing(8);
+    auto* symbol = new QLabel(empty_);
+    symbol->setPixmap(QPixmap::fromImage(Symbols::image(RunGroups::emptySymbol, Palette::secondary().in(palette()), 34)));
+    symbol->setAlignment(Qt::AlignCenter);
+    e->addWidget(symbol);
+    emptyText_ = new QLabel(empty_);
+    emptyText_->setObjectName(QStringLiteral("emptyText"));
+    emptyText_->setAlignment(Qt::AlignCenter);
+    emptyText_->setWordWrap(true);
+    QPalette p = emptyText_->palette();
+    p.setColor(QPalette::WindowText, Palette::secondary().in(p));
+    emptyText_->setPalette(p);
+    e->addWidget(emptyText_);
+    list_->addWidget(empty_);
+    list_->addStretch(1);
+    refresh(agent);
+}
+
+QStringList RunListView::order() const { return order_; }
+
+QWidget* RunListView::entry(const QString& id) const
+{
+    const auto it = slots_.constFind(id);
+    return it == slots_.constEnd() ? nullptr : it->widget;
+}
+
+void RunListView::buildMore()
+{
+    limit_ += builtPerStep;
+    refresh(agent_);
+}
+
+void RunListView::watchScrolling()
+{
+    if (scrollWatched_)
+        return;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            scrollWatched_ = true;
+            QScrollBar* bar = area->verticalScrollBar();
+            connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+                if (value >= bar->maximum() - bar->pageStep() / 2 && order_.size() >= limit_)
+                    buildMore();
+            });
+            return;
+        }
+    }
 }
 
 void RunListView::refresh(const Agent& agent)
 {
     agent_ = agent;
+    watchScrolling();
+    const QList<Run> pulls = context_.store.pulls(agent_);
+    const bool team = RunGroups::isTeam(agent_);
+    QList<RunGroups::Entry> entries = RunGroups::entries(agent_, pulls);
+    if (entries.size() > limit_)
+        entries.resize(limit_);
+
+    empty_->setVisible(pulls.isEmpty());
+    const QString words = RunGroups::emptyText(agent_);
+    if (emptyText_->text() != words)
+        emptyText_->setText(words);
+
+    QStringList order;
+    QSet<QString> listed;
+    for (const RunGroups::Entry& e : entries) {
+        place(e, team);
+        order.append(e.id);
+        listed.insert(e.id);
+    }
+    for (auto it = slots_.begin(); it != slots_.end();) {
+        if (listed.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        list_->removeWidget(it->widget);
+        delete it->widget;
+        it = slots_.erase(it);
+    }
+    if (order != order_) {
+        // Entries keep their widgets; only their places in the column move.
+        for (const QString& id : order)
+            list_->removeWidget(slots_[id].widget);
+        for (qsizetype i = 0; i < order.size(); ++i)
+            list_->insertWidget(int(1 + i), slots_[order[i]].widget);
+        order_ = order;
+    }
+}
+
+void RunListView::place(const RunGroups::Entry& e, bool team)
+{
+    const std::optional<Mission> mission = agent_.mission;
+    auto memberColor = [this, mission](const QString& name) {
+        return Palette::color(name, mission ? &*mission : nullptr).in(palette());
+    };
+
+    auto existing = slots_.find(e.id);
+    if (existing != slots_.end() && existing->kind != e.kind) {
+        list_->removeWidget(existing->widget);
+        delete existing->widget;
+        slots_.erase(existing);
+        existing = slots_.end();
+        order_.removeAll(e.id);
+    }
+
+    if (e.kind == RunGroups::Entry::Kind::live) {
+        QStringList names;
+        if (mission && mission->satellites)
+            for (const Mission::Satellite& s : *mission->satellites)
+                names.append(s.name);
+        InFlightView::Input input{e.pulls, e.report, names, memberColor};
+        if (existing != slots_.end()) {
+            static_cast<InFlightView*>(existing->widget)->update(std::move(input));
+            return;
+        }
+        auto* live = new InFlightView(std::move(input), context_, this);
+        live->setObjectName(QStringLiteral("live:") + e.id);
+        slots_.insert(e.id, Slot{e.kind, live});
+        return;
+    }
+
+    const Run run = *e.report;
+    const RunGroups::OpenBinding open = RunGroups::openBinding(context_.state, e.number == 0, run);
+    ReportView::Fields f;
+    f.run = run;
+    f.open = open.value();
+    f.setOpen = [open](bool value) { open.set(value); };
+    AgentStore* store = &context_.store;
+    f.rate = [store, run](const QString& verdict) { store->rate(run, verdict); };
+    f.members = e.pulls;
+    f.author = RunGroups::author(run, agent_);
+    if (team)
+        f.memberColor = memberColor;
+    f.mission = MissionHeaderModel::title(agent_, context_.persona ? context_.persona() : QString());
+    HubState* state = &context_.state;
+    f.reply = [this, store, state, run](const QString& text) { RunGroups::replyTo(run, text, agent_, *state, *store); };
+
+    if (existing != slots_.end()) {
+        static_cast<ReportView*>(existing->widget)->update(std::move(f));
+        return;
+    }
+    auto* card = new ReportView(std::move(f), context_, this);
+    card->setObjectName(QStringLiteral("report:") + e.id);
+    slots_.insert(e.id, Slot{e.kind, card});
 }

@@ -144,6 +144,10 @@ TEST(MissionHeaderFacts, MarkersAndRunsDecideTheLineDotAndRunControl)
         {"watch ended", R"({"title": "W", "kind": "watch"})", {"done"}, "done", {{"watch", "done\n"}},
          "Ended: condition met", false, false, false},
         {"task that has run", R"({"title": "T", "kind": "task"})", {"done"}, "done", {}, "Done", false, false, false},
+        {"a working chat turn about it is no run", daily, {}, "working", {{"kind", "chat\n"}},
+         QStringLiteral("Active \u00B7 Every day at 08:00 \u00B7 next run 13:30"), true, true, true},
+        {"a working check is", R"({"title": "W", "kind": "watch"})", {}, "working", {{"kind", "check\n"}},
+         QStringLiteral("Checking now\u2026"), true, true, false},
         {"active with schedule", daily, {}, "done", {},
          QStringLiteral("Active \u00B7 Every day at 08:00 \u00B7 next run 13:30"), true, true, true},
     };
@@ -157,6 +161,9 @@ TEST(MissionHeaderFacts, MarkersAndRunsDecideTheLineDotAndRunControl)
         EXPECT_EQ(H::dotOn(a), c.dot) << c.name;
         EXPECT_EQ(H::canRun(a), c.canRun) << c.name;
         EXPECT_EQ(h.asked > 0, c.asksNextRun) << c.name;
+        // Working means a working pull, report or check, whatever the markers say.
+        const bool pullWorking = c.runStatus == "working" && c.runFiles.value("kind", "pull\n") != "chat\n";
+        EXPECT_EQ(H::working(a, *h.store), pullWorking) << c.name;
     }
 }
 
@@ -250,6 +257,22 @@ TEST(MissionHeaderActions, PullCarriesTheAgentsModelAndStopRefreshes)
     EXPECT_TRUE(h.store->runs().value("mission-a").isEmpty());
     calls[2].started(std::nullopt);
     EXPECT_EQ(agenttest::ids(h.store->runs().value("mission-a")), QStringList({"20261215-080000"}));
+}
+
+TEST(MissionHeaderActions, PullTellsWhetherTheEngineStartedARun)
+{
+    HeaderRig h;
+    h.mission("mission-a", R"({"title": "News"})");
+    const Agent a = h.open("mission-a");
+    QList<bool> heard;
+    H::pull(*h.store, a, [&](bool started) { heard.append(started); });
+    H::pull(*h.store, a, [&](bool started) { heard.append(started); });
+    auto& calls = h.rig.launcher.calls;
+    ASSERT_EQ(calls.size(), 2);
+    ASSERT_TRUE(calls[0].started);
+    calls[0].started(QStringLiteral("20261215-090000"));
+    calls[1].started(std::nullopt);   // refused, or the engine could not be started at all
+    EXPECT_EQ(heard, (QList<bool>{true, false}));
 }
 
 TEST(MissionHeaderPopovers, BindingsOverTheWindowState)

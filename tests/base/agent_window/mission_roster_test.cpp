@@ -176,3 +176,46 @@ TEST(MissionRosterAdd, AlwaysABlankAgentWithoutIndex)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MissionRosterRole, FirstMatchWins)
+{
+    auto missionOf = [](std::optional<QString> kind, std::optional<QString> role, bool team) {
+        Mission m;
+        m.title = "R";
+        m.kind = std::move(kind);
+        m.role = std::move(role);
+        if (team)
+            m.satellites = QList<Mission::Satellite>{sat("scout")};
+        return m;
+    };
+    struct Case {
+        const char* name;
+        std::optional<Mission> mission;
+        std::optional<QString> member;
+        QString want;
+    };
+    const Case cases[] = {
+        {"team agent, whatever the mission", missionOf("watch", "CFO", true), "scout",
+         QStringLiteral("Team agent \u00B7 pulls its own sources; the lead writes the report")},
+        {"officer before lead", missionOf({}, "CFO", true), {}, QStringLiteral("Officer \u00B7 CFO, reports to you")},
+        {"empty role is no officer", missionOf({}, "", true), {},
+         QStringLiteral("Lead \u00B7 writes one report from the team's pulls")},
+        {"lead before kind", missionOf("watch", {}, true), {},
+         QStringLiteral("Lead \u00B7 writes one report from the team's pulls")},
+        {"heartbeat", missionOf("heartbeat", {}, false), {},
+         QStringLiteral("Heartbeat \u00B7 one tiny ping to check Claude answers")},
+        {"watch", missionOf("watch", {}, false), {}, QStringLiteral("Watcher \u00B7 checks until the condition is met")},
+        {"routine", missionOf({}, {}, false), {}, QStringLiteral("Agent \u00B7 pulls and reports")},
+        {"no mission", std::nullopt, {}, QStringLiteral("Agent \u00B7 pulls and reports")},
+    };
+    for (const Case& c : cases) {
+        Agent a;
+        a.name = "mission-r";
+        a.mission = c.mission;
+        EXPECT_EQ(R::roleLine(a, c.member), c.want) << c.name;
+    }
+}
+
+} // namespace

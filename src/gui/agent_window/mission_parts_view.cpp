@@ -1,0 +1,106 @@
+#include "gui/agent_window/mission_parts_view.h"
+
+#include "gui/agent_window/page_view.h"
+
+#include <QLabel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+
+MissionClickRow::MissionClickRow(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+void MissionClickRow::adopt(QWidget* child)
+{
+    child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    child->setFocusPolicy(Qt::NoFocus);
+}
+
+void MissionClickRow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    pressed_ = true;
+    update();
+}
+
+void MissionClickRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !pressed_)
+        return QWidget::mouseReleaseEvent(event);
+    pressed_ = false;
+    update();
+    if (rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+void MissionClickRow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MissionClickRow::paintEvent(QPaintEvent*)
+{
+    if (!pressed_ && !hasFocus())
+        return;
+    QPainter p(this);
+    if (pressed_) {
+        QColor shade = palette().color(QPalette::Text);
+        shade.setAlphaF(0.06);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(shade);
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+    if (hasFocus()) {
+        QStyleOptionFocusRect o;
+        o.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &o, &p, this);
+    }
+}
+
+namespace MissionLook {
+
+QFont font(const QFont& base, Text style, QFont::Weight weight)
+{
+    static const double scale[] = {20.0 / 13, 13.0 / 13, 12.0 / 13, 10.0 / 13, 9.5 / 13};
+    QFont f = base;
+    const double size = base.pointSizeF() > 0 ? base.pointSizeF() : 10;
+    f.setPointSizeF(std::max(7.0, size * scale[int(style)]));
+    f.setWeight(style == Text::headline && weight == QFont::Normal ? QFont::DemiBold : weight);
+    return f;
+}
+
+void tint(QWidget* widget, const Palette::Tone& tone)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, tone.in(p));
+    p.setColor(QPalette::Text, tone.in(p));
+    widget->setPalette(p);
+}
+
+QLabel* secondary(const QString& text, Text style, QWidget* parent)
+{
+    QLabel* l = secondaryLabel(text, parent);
+    l->setWordWrap(false);
+    l->setFont(font(l->font(), style));
+    return l;
+}
+
+void setText(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+} // namespace MissionLook

@@ -1,0 +1,454 @@
+// The report card over a copy of the basic data home: the collapsed header, opening it (which
+// writes nothing; the window marks what it shows seen), the report body, rating through the store (the run's rating file),
+// the details popover, quick replies, forwarding with and without the services installed,
+// the team batch section, working and failed runs, redraws that keep what the user opened,
+// and screenshots of a closed and an open card (ZEPHLE_LOOK_SHOTS keeps them).
+#include "base/agent_window/hub_state.h"
+#include "base/agent_window/report_forwarding.h"
+#include "base/agents/agent_test_support.h"
+#include "gui/agent_window/report_view.h"
+#include "gui/shell/fuel_bar.h"
+#include "gui/shell/markdown_view.h"
+#include "gui/shell/popover.h"
+#include "platform/defaults.h"
+#include "platform/desktop.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using agenttest::Files;
+
+namespace {
+
+const QString news = QStringLiteral("mission-news");
+const QString newsRun = QStringLiteral("20260101-073000");
+
+// The shared outlets are process-wide: each test starts and ends with none installed.
+struct OutletsGuard {
+    OutletsGuard() { ReportOutlets::shared() = {}; }
+    ~OutletsGuard() { ReportOutlets::shared() = {}; }
+};
+
+struct CardRig {
+    OutletsGuard outlets;
+    agenttest::Rig rig;
+    std::unique_ptr<AgentStore> store;
+    QTemporaryDir settings;
+    platform::Defaults defaults{QStringLiteral("com.example.report"), settings.path() + "/d.json"};
+    HubState state{HubState::Deps{&defaults}};
+    PageContext context{*store_(), state, [] { return QStringLiteral("Pim"); },
+                        [] { return QDateTime(QDate(2026, 1, 1), QTime(9, 30)); }};
+    QList<bool> opened;
+    QStringList replies;
+    QStringList revealed;
+    std::unique_ptr<ReportView> card;
+
+    AgentStore* store_()
+    {
+        agenttest::copyTree(agenttest::fixtureHome("basic"), rig.dir.path() + "/home");
+        store = rig.make();
+        return store.get();
+    }
+    ~CardRig() { platform::Desktop::current().standardDefaults().remove(Fuel::unitKey); }
+
+    Run run(const QString& agent, const QString& id) const
+    {
+        for (const Run& r : store->runs().value(agent))
+            if (r.id == id)
+                return r;
+        ADD_FAILURE() << "no run " << id.toStdString();
+        return {};
+    }
+    ReportView::Fields fields(const Run& r, QList<::Run> members = {}, QString author = QStringLiteral("Agent"))
+    {
+        ReportView::Fields f;
+        f.run = r;
+        f.open = false;
+        f.setOpen = [this](bool open) { opened.append(open); };
+        f.rate = [this, r](const QString& verdict) { store->rate(r, verdict); };
+        f.members = std::move(members);
+        f.author = std::move(author);
+        f.mission = QStringLiteral("Daily AI News");
+        f.reply = [this](const QString& text) { replies.append(text); };
+        return f;
+    }
+    ReportView& show(ReportView::Fields f)
+    {
+        card = std::make_unique<ReportView>(std::move(f), context);
+        card->setRevealer([this](const QString& dir) { revealed.append(dir); });
+        card->resize(620, card->sizeHint().height());
+        card->show();
+        QCoreApplication::processEvents();
+        return *card;
+    }
+    template <class T>
+    T* find(const QString& name) const
+    {
+        return card->findChild<T*>(name);
+    }
+    bool visible(const QString& name) const
+    {
+        QWidget* w = card->findChild<QWidget*>(name);
+        return w && w->isVisibleTo(card.get());
+    }
+    QString text(const QString& name) const
+    {
+        auto* l = find<QLabel>(name);
+        return l ? l->text() : QStringLiteral("(missing)");
+    }
+    // A click on the title: the header answers clicks anywhere but on "to you".
+    void clickHeader()
+    {
+        QTest::mouseClick(find<QLabel>("reportTitle"), Qt::LeftButton, {}, QPoint(4, 4));
+        QCoreApplication::processEvents();
+    }
+    QStringList forwardItems() const
+    {
+        QStringList out;
+        auto* menu = find<QMenu>("forwardMenu");
+        if (!menu)
+            return out;
+        emit menu->aboutToShow();
+        for (QAction* a : menu->actions())
+            out.append(a->text() + (a->isEnabled() ? "" : " (disabled)"));
+        return out;
+    }
+    QAction* forwardItem(const QString& text) const
+    {
+        for (QAction* a : find<QMenu>("forwardMenu")->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+    QString folder() const
+    {
+        QString folder = qEnvironmentVariable("ZEPHLE_LOOK_SHOTS");
+        if (folder.isEmpty())
+            folder = settings.path();
+        QDir().mkpath(folder);
+        return folder;
+    }
+    QString shot(const QString& name)
+    {
+        const QString path = folder() + u'/' + name + QStringLiteral(".png");
+        card->resize(620, card->sizeHint().height());
+        QCoreApplication::processEvents();
+        const QImage img = card->grab().toImage();
+        EXPECT_FALSE(img.isNull());
+        EXPECT_TRUE(img.save(path)) << path.toStdString();
+        return path;
+    }
+};
+
+TEST(ReportView, CollapsedHeaderShowsSubjectKindSenderTimeAndSnippet)
+{
+    CardRig c;
+    c.show(c.fields(c.run(news, newsRun)));
+    EXPECT_EQ(c.text("reportTitle"), "Today");
+    EXPECT_EQ(c.text("reportKind"), "Pull");
+    EXPECT_EQ(c.text("reportAuthor"), "Agent");
+    EXPECT_EQ(c.text("reportMission"), "Daily AI News");
+    EXPECT_TRUE(c.text("reportTime").endsWith(" (2 hours ago)")) << c.text("reportTime").toStdString();
+    EXPECT_EQ(c.text("reportSnippet"), "A new model");
+    EXPECT_TRUE(c.visible("reportSnippet"));
+    EXPECT_FALSE(c.visible("reportOpen"));
+    EXPECT_FALSE(c.card->detailsShown());
+    const QString path = c.shot("report_card_closed");
+    EXPECT_GT(QFileInfo(path).size(), 0);
+}
+
+TEST(ReportView, OpeningShowsTheBodyAndWritesNothing)
+{
+    CardRig c;
+    const ::Run r = c.run(news, newsRun);
+    ASSERT_FALSE(r.seen);
+    c.show(c.fields(r));
+    c.clickHeader();
+    EXPECT_EQ(c.opened, (QList<bool>{true}));
+    EXPECT_TRUE(c.card->isOpen());
+    EXPECT_TRUE(c.visible("reportOpen"));
+    EXPECT_FALSE(c.visible("reportSnippet"));
+    auto* body = c.find<MarkdownView>("reportBody");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->text(), "\n- A new model\n");   // the subject line is in the header
+    EXPECT_FALSE(QFileInfo::exists(r.dir + "/seen"));
+
+    // Closing hides the section again.
+    c.clickHeader();
+    EXPECT_EQ(c.opened, (QList<bool>{true, false}));
+    EXPECT_FALSE(c.visible("reportOpen"));
+    EXPECT_TRUE(c.visible("reportSnippet"));
+}
+
+TEST(ReportView, RatingWritesTheRunsRatingFileAndFillsItsThumb)
+{
+    CardRig c;
+    ReportView::Fields f = c.fields(c.run(news, newsRun));
+    f.open = true;
+    ReportView& card = c.show(f);
+    auto* up = c.find<QToolButton>("useful");
+    auto* down = c.find<QToolButton>("not");
+    ASSERT_TRUE(up && down);
+    EXPECT_EQ(up->property("symbol").toString(), "hand.thumbsup");
+    EXPECT_EQ(c.text("runFuel"), "fuel 120 tokens");
+
+    struct Step {
+        QToolButton* button;
+        QByteArray file;
+        QString up, down;
+    };
+    const Step steps[] = {
+        {up, "useful\n", "hand.thumbsup.fill", "hand.thumbsdown"},
+        {up, "useful\n", "hand.thumbsup.fill", "hand.thumbsdown"},   // pressed again: written again, no toggle
+        {down, "not\n", "hand.thumbsup", "hand.thumbsdown.fill"},
+    };
+    for (const Step& s : steps) {
+        QTest::mouseClick(s.button, Qt::LeftButton);
+        QFile file(c.run(news, newsRun).dir + "/rating");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), s.file);
+        // The run list hands the card the store's re-read run; the thumbs follow the file.
+        ReportView::Fields again = c.fields(c.run(news, newsRun));
+        again.open = true;
+        card.update(again);
+        EXPECT_EQ(up->property("symbol").toString(), s.up);
+        EXPECT_EQ(down->property("symbol").toString(), s.down);
+    }
+    EXPECT_TRUE(c.rig.logs.contains("rated " + newsRun + ": not"));
+}
+
+TEST(ReportView, DetailsPopoverListsTheRunAndRevealsItsFolder)
+{
+    CardRig c;
+    platform::Desktop::current().standardDefaults().set(Fuel::unitKey, QStringLiteral("api"));
+    const ::Run r = c.run(news, newsRun);
+    c.show(c.fields(r, {}, QStringLiteral("Lead")));
+    QTest::mouseClick(c.find<QToolButton>("toYou"), Qt::LeftButton);
+    EXPECT_TRUE(c.card->detailsShown());
+    EXPECT_FALSE(c.card->isOpen());   // independent of the card's open state
+    EXPECT_TRUE(c.opened.isEmpty());
+    Popover* pop = c.card->detailsPopover();
+    ASSERT_TRUE(pop->isVisible());
+    auto value = [pop](const char* name) {
+        auto* l = pop->findChild<QLabel*>(QStringLiteral("details_") + name);
+        return l ? l->text() : QStringLiteral("(missing)");
+    };
+    EXPECT_EQ(value("from"), "Lead");
+    EXPECT_EQ(value("to"), "you");
+    EXPECT_EQ(value("subject"), "Today");
+    EXPECT_EQ(value("fuel"), "$0.50 at API prices");
+    EXPECT_EQ(value("model"), "(missing)");   // the run names no model
+    auto* runButton = pop->findChild<QPushButton*>("detailsRun");
+    ASSERT_NE(runButton, nullptr);
+    EXPECT_EQ(runButton->text(), newsRun);
+    QTest::mouseClick(runButton, Qt::LeftButton);
+    EXPECT_EQ(c.revealed, QStringList{r.dir});
+
+    const QString path = c.folder() + "/report_card_details.png";
+    EXPECT_TRUE(pop->grab().toImage().save(path));
+
+    // Dismissed by the user: the state follows.
+    pop->hide();
+    EXPECT_FALSE(c.card->detailsShown());
+}
+
+TEST(ReportView, FuelTextsFollowTheUnitSetting)
+{
+    CardRig c;
+    ReportView::Fields f = c.fields(c.run(news, newsRun));
+    f.open = true;
+    c.show(f);
+    QTest::mouseClick(c.find<QToolButton>("toYou"), Qt::LeftButton);
+    auto detailsFuel = [&c] {
+        auto* l = c.card->detailsPopover()->content()->findChild<QLabel*>("details_fuel");
+        return l ? l->text() : QStringLiteral("(missing)");
+    };
+    struct Case {
+        QString unit;   // empty: unset
+        QString footer, details;
+    };
+    const Case cases[] = {
+        {"api", "fuel $0.50 at API prices", "$0.50 at API prices"},
+        {"tokens", "fuel 120 tokens", "120 tokens"},
+        {"", "fuel 120 tokens", "120 tokens"},
+    };
+    auto& defaults = platform::Desktop::current().standardDefaults();
+    for (const Case& k : cases) {
+        if (k.unit.isEmpty())
+            defaults.remove(Fuel::unitKey);
+        else
+            defaults.set(Fuel::unitKey, k.unit);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(c.text("runFuel"), k.footer) << k.unit.toStdString();
+        EXPECT_EQ(detailsFuel(), k.details) << k.unit.toStdString();
+    }
+}
+
+TEST(ReportView, RepliesAndForwardingGoWhereTheyShould)
+{
+    CardRig c;
+    ReportView::Fields f = c.fields(c.run(news, newsRun));
+    f.open = true;
+    c.show(f);
+    const QString report = QStringLiteral("# Today\n\n- A new model\n");
+
+    const auto quick = c.card->findChildren<QPushButton*>("quickReply");
+    ASSERT_EQ(quick.size(), 3);
+    for (QPushButton* b : quick)
+        QTest::mouseClick(b, Qt::LeftButton);
+    QTest::mouseClick(c.find<QToolButton>("reply"), Qt::LeftButton);
+    EXPECT_EQ(c.replies, (QStringList{"Go deeper on the top item", "Only what changed", "Turn this into tasks", ""}));
+
+    // Without the chat-app bridge and the Telegram bridge only Copy is offered, and speech
+    // gives no read-aloud button.
+    EXPECT_EQ(c.forwardItems(), QStringList{"Copy"});
+    EXPECT_EQ(c.find<QToolButton>("speak"), nullptr);
+    c.forwardItem("Copy")->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), report);
+
+    QStringList pasted, shared;
+    QList<std::pair<QString, QString>> spoken;
+    bool telegramOn = false;
+    std::optional<QString> speaking;
+    ReportOutlets::shared().paste.pasteIntoClaude = [&](const QString& t) { pasted.append(t); };
+    ReportOutlets::shared().telegram.enabled = [&] { return telegramOn; };
+    ReportOutlets::shared().telegram.share = [&](const QString& t) { shared.append(t); };
+    ReportOutlets::shared().speech.speak = [&](const QString& id, const QString& t) {
+        spoken.append({id, t});
+        speaking = id;
+    };
+    ReportOutlets::shared().speech.stop = [&] { speaking.reset(); };
+    ReportOutlets::shared().speech.speaking = [&] { return speaking; };
+    c.card->update(f);   // the installed services change what the card offers
+
+    EXPECT_EQ(c.forwardItems(), (QStringList{"Paste into Claude", "Send to my phone (Telegram) (disabled)", "Copy"}));
+    c.forwardItem("Paste into Claude")->trigger();
+    EXPECT_EQ(pasted, QStringList{report});
+    c.forwardItem("Send to my phone (Telegram)")->trigger();
+    EXPECT_TRUE(shared.isEmpty());   // switched off
+    telegramOn = true;
+    EXPECT_EQ(c.forwardItems(), (QStringList{"Paste into Claude", "Send to my phone (Telegram)", "Copy"}));
+    c.forwardItem("Send to my phone (Telegram)")->trigger();
+    EXPECT_EQ(shared, QStringList{"Today\n\n" + report});
+
+    auto* speak = c.find<QToolButton>("speak");
+    ASSERT_NE(speak, nullptr);
+    QTest::mouseClick(speak, Qt::LeftButton);
+    EXPECT_EQ(spoken, (QList<std::pair<QString, QString>>{{newsRun, report}}));
+    EXPECT_EQ(speak->text(), "Stop");
+    QTest::mouseClick(speak, Qt::LeftButton);
+    EXPECT_FALSE(speaking);
+    EXPECT_EQ(speak->text(), "Read aloud");
+}
+
+TEST(ReportView, OpenSectionByStatusAndByWhoWroteTheRun)
+{
+    CardRig c;
+    struct Case {
+        const char* name;
+        Files files;
+        QString status;
+        std::optional<QString> kind;
+        bool body, replies, rating, fuel;
+        QString notice;   // the working or failed line, empty for none
+    };
+    const Case cases[] = {
+        {"finished lone report", {{"result.md", "# R\nbody\n"}, {"meta.json", R"({"total_cost_usd": 0.1})"}}, "done",
+         "pull", true, true, true, true, {}},
+        {"missing result: only steps and log", {}, "done", "pull", false, false, false, false, {}},
+        {"empty result still a report", {{"result.md", ""}}, "done", "pull", true, true, true, false, {}},
+        {"heartbeat", {{"result.md", "ok\n"}, {"heartbeat", ""}}, "done", "pull", true, false, false, false, {}},
+        {"member's own card", {{"result.md", "ok\n"}, {"satellite", "scout"}}, "done", "report", true, false, false,
+         false, {}},
+        {"working report", {}, "working", "report", false, false, false, false, QStringLiteral("Writing the report\u2026")},
+        {"working check", {}, "working", "check", false, false, false, false, QStringLiteral("Checking\u2026")},
+        {"working without kind", {}, "working", std::nullopt, false, false, false, false, QStringLiteral("Pulling\u2026")},
+        {"died", {{"stderr.txt", "boom\n"}}, "died", "pull", false, false, false, false, "This run failed"},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        Files files = k.files;
+        files.insert("status", k.status.toUtf8());
+        files.insert("input.md", "Pull");
+        if (k.kind)
+            files.insert("kind", k.kind->toUtf8());
+        const QString id = QStringLiteral("20260101-08%1").arg(n++, 4, 10, QChar(u'0'));
+        c.rig.run(news, id, files);
+        c.store->refresh();
+        ReportView::Fields f = c.fields(c.run(news, id));
+        f.open = true;
+        c.show(f);
+        EXPECT_EQ(c.find<MarkdownView>("reportBody") != nullptr, k.body) << k.name;
+        EXPECT_EQ(c.find<QWidget>("reportReplies") != nullptr, k.replies) << k.name;
+        EXPECT_EQ(c.find<QToolButton>("useful") != nullptr, k.rating) << k.name;
+        EXPECT_EQ(c.find<QLabel>("runFuel") != nullptr, k.fuel) << k.name;
+        EXPECT_EQ(c.find<QWidget>("reportFooter") != nullptr, k.body) << k.name;
+        const QString notice = c.find<QLabel>("reportProgress")  ? c.text("reportProgress")
+                               : c.find<QLabel>("reportFailed") ? c.text("reportFailed")
+                                                                : QString();
+        EXPECT_EQ(notice, k.notice) << k.name;
+    }
+    // The failed run's error tail is shown under its notice.
+    EXPECT_EQ(c.text("reportError"), "boom");
+}
+
+TEST(ReportView, TeamBatchSectionSharesFuelAndKeepsWhatWasOpened)
+{
+    CardRig c;
+    c.rig.run(news, "20260101-100000", {{"input.md", "Write"}, {"status", "done"}, {"kind", "report"}, {"batch", "b1"},
+                                        {"result.md", "# Team report\nline two\n"},
+                                        {"meta.json", R"({"total_cost_usd": 0.5, "usage": {"output_tokens": 2000}})"}});
+    c.rig.run(news, "20260101-095900", {{"input.md", "Pull"}, {"status", "done"}, {"kind", "pull"}, {"batch", "b1"}, {"satellite", "scout"},
+                                        {"result.md", "# Scout found\n"},
+                                        {"meta.json", R"({"total_cost_usd": 0.25, "usage": {"output_tokens": 1000}})"}});
+    c.rig.run(news, "20260101-095800", {{"input.md", "Pull"}, {"status", "working"}, {"kind", "pull"}, {"batch", "b1"}});
+    c.store->refresh();
+    const ::Run lead = c.run(news, "20260101-100000");
+    const QList<::Run> members{c.run(news, "20260101-095900"), c.run(news, "20260101-095800")};
+    ReportView::Fields f = c.fields(lead, members, QStringLiteral("Lead"));
+    f.open = true;
+    f.memberColor = [](const QString& name) { return name == "scout" ? QColor(Qt::darkGreen) : QColor(Qt::gray); };
+    c.show(f);
+
+    EXPECT_EQ(c.text("batchTitle"), "From 2 agents: scout");
+    auto* bar = c.find<FuelBar>("batchFuel");
+    ASSERT_NE(bar, nullptr);
+    QStringList ids;
+    for (const auto& e : bar->layout().legend)
+        ids.append(QString::number(e.part) + ":" + e.amount);
+    EXPECT_EQ(ids, (QStringList{"0:2.0k", "1:1.0k", "2:0"}));
+    QStringList names;
+    for (QLabel* l : c.card->findChildren<QLabel*>("memberName"))
+        names.append(l->text());
+    EXPECT_EQ(names, (QStringList{"scout", "agent"}));
+    EXPECT_EQ(c.text("memberFuel"), "fuel 1.0k tokens");   // only the member with a cost
+    EXPECT_EQ(c.text("memberStatus"), "working");          // no report yet: its status word
+    EXPECT_FALSE(c.visible("memberReport"));               // entries start collapsed
+    EXPECT_FALSE(c.visible("memberName"));
+
+    auto* group = c.find<QToolButton>("batchToggle");
+    ASSERT_NE(group, nullptr);
+    QTest::mouseClick(group, Qt::LeftButton);
+    EXPECT_TRUE(c.visible("memberName"));
+    QWidget* status = c.find<QWidget>("reportStatus");
+
+    // A redraw with nothing new and a rating keep the section, so the group stays open.
+    c.card->update(f);
+    QTest::mouseClick(c.find<QToolButton>("useful"), Qt::LeftButton);
+    f.run = c.run(news, "20260101-100000");
+    c.card->update(f);
+    EXPECT_EQ(c.find<QWidget>("reportStatus"), status);
+    EXPECT_TRUE(c.visible("memberName"));
+
+    const QString path = c.shot("report_card_open");
+    EXPECT_GT(QFileInfo(path).size(), 0);
+}
+
+} // namespace
