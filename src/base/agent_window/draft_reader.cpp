@@ -1,4 +1,5 @@
 #include "base/agent_window/draft_reader.h"
+#include "base/foundation/plain_text.h"
 
 #include "base/agent_window/schedule_presets.h"
 #include "base/agents/schedule_clock.h"
@@ -38,12 +39,7 @@ QString joined(const QJsonObject& o, const char* key)
 
 QString trimmedST(const QString& s)
 {
-    qsizetype b = 0, e = s.size();
-    while (b < e && (s.at(b) == u' ' || s.at(b) == u'\t'))
-        ++b;
-    while (e > b && (s.at(e - 1) == u' ' || s.at(e - 1) == u'\t'))
-        --e;
-    return s.mid(b, e - b);
+    return foundation::trimBlanks(s);
 }
 
 } // namespace

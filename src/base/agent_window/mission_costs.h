@@ -13,10 +13,8 @@ struct Agent;
 
 namespace MissionCosts {
 
-inline const QString worthHelp = QStringLiteral(
-    "Fuel: tokens are every token the runs went through (input, cache and output), which is what your "
-    "subscription spends. API value is what the same runs would cost on the paid API (claude's own figure); "
-    "on a subscription you don't pay it. Pick one in Settings \u2192 Appearance. Fuel per useful report is the "
+inline const QString worthHelp = Fuel::help + QStringLiteral(
+    " Fuel per useful report is the "
     "yardstick for whether a mission earns its keep. Rate reports with \U0001F44D / \U0001F44E here or on the phone.");
 
 // "1.2k tokens" in token mode; "$0.42 at API prices" otherwise.

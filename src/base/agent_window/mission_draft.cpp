@@ -1,4 +1,5 @@
 #include "base/agent_window/mission_draft.h"
+#include "base/foundation/plain_text.h"
 
 #include "base/agents/agent.h"
 #include "base/agents/schedule_clock.h"
@@ -7,17 +8,9 @@
 
 namespace {
 
-bool spaceOrTab(QChar c) { return c == u' ' || c == u'\t'; }
-
-// The editors' trim: spaces and tabs only, so a typed line break survives.
 QString trimmedST(const QString& s)
 {
-    qsizetype b = 0, e = s.size();
-    while (b < e && spaceOrTab(s.at(b)))
-        ++b;
-    while (e > b && spaceOrTab(s.at(e - 1)))
-        --e;
-    return s.mid(b, e - b);
+    return foundation::trimBlanks(s);
 }
 
 // "a, b,,c " gives a, b, c.

@@ -19,10 +19,7 @@ inline constexpr qsizetype subjectLimit = 140;
 inline constexpr qsizetype snippetLimit = 220;
 
 // The tooltip of every fuel text.
-inline const QString fuelHelp = QStringLiteral(
-    "Fuel: tokens are every token the runs went through (input, cache and output), which is what your "
-    "subscription spends. API value is what the same runs would cost on the paid API (claude's own figure); "
-    "on a subscription you don't pay it. Pick one in Settings \u2192 Appearance.");
+inline const QString& fuelHelp = Fuel::help;
 
 // ---- text ----
 // The report's non-empty lines, each trimmed of horizontal white space (and a carriage return,

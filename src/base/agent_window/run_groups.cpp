@@ -105,15 +105,6 @@ namespace {
 
 // The locale's long date without its weekday and with the short month name: "MMM d, yyyy"
 // from "dddd, MMMM d, yyyy", "d. MMM yyyy" from "dddd, d. MMMM yyyy".
-QString abbreviatedDateFormat(const QLocale& locale)
-{
-    static const QRegularExpression weekday(QStringLiteral("d{3,4}[^A-Za-z']*"));
-    QString f = locale.dateFormat(QLocale::LongFormat);
-    f.remove(weekday);
-    f.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    return f.trimmed();
-}
-
 } // namespace
 
 QString reportLabel(const Run& run, const Clock::Context& clock)
@@ -122,7 +113,7 @@ QString reportLabel(const Run& run, const Clock::Context& clock)
     if (!start)
         return run.id;
     const QDate day = start->toTimeZone(clock.zone).date();
-    return clock.locale.toString(day, abbreviatedDateFormat(clock.locale)) + QStringLiteral(", ")
+    return Clock::abbreviatedDate(day, clock.locale) + QStringLiteral(", ")
            + Clock::time(*start, clock);
 }
 

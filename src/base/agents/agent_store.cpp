@@ -315,6 +315,11 @@ void AgentStore::zephle(const QStringList& args, Started started, const QStringL
 {
     if (!deps_.launcher) {
         deps_.log(QStringLiteral("helper failed to start: no engine launcher"));
+        // Nothing will run: the files handed over go now, and whoever waits hears so.
+        for (const QString& f : tempFiles)
+            QFile::remove(f);
+        if (started)
+            started(std::nullopt);
         return;
     }
     // The launcher refuses by itself when no engine root is known, so nothing is run from

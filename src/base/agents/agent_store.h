@@ -398,6 +398,23 @@ public:
     static std::optional<QDateTime> today(const QString& at);
     // ---- end schedule clock ----
 
+    // ---- mission form ----
+    // teams.json of this store's data home (beside its agents folder), so the form's team
+    // objectives land in the home the store reads.
+    QString ownTeamsFile() const;
+    // ---- end mission form ----
+
+    // ---- conversation sends ----
+    // The chat pane's and the side chat's sends, each telling how its launch ended: `started`
+    // hears the new run's id, or none when the engine started nothing. Each returns false, and
+    // then never calls `started`, when it could not launch at all: a follow-up in a
+    // conversation no turn of which has an engine session, a chat whose context file could not
+    // be written. The composer then keeps the text.
+    bool ask(const Agent& agent, const QString& question, Started started);
+    bool chat(const Agent& agent, const QString& text, Started started);
+    bool follow(const Conversation& conversation, const QString& text, Started started);
+    // ---- end conversation sends ----
+
 private:
     struct Cache;
     void handOn(const QMap<QString, QList<Run>>& previous, const QSet<QString>& hidden);

@@ -119,11 +119,17 @@ std::optional<QString> AgentStore::writeTemp(const QString& kind, const QString&
 
 void AgentStore::ask(const Agent& agent, const QString& question)
 {
+    ask(agent, question, Started());
+}
+
+bool AgentStore::ask(const Agent& agent, const QString& question, Started started)
+{
     QStringList args{QStringLiteral("run"), agent.name, question};
     const QStringList image = imageArgs(agent, std::nullopt);
     args += image;
     args += modelArgs(agent.mission ? kAgents : kChat);
-    zephle(args, {}, image.isEmpty() ? QStringList() : QStringList{image.at(1)});
+    zephle(args, std::move(started), image.isEmpty() ? QStringList() : QStringList{image.at(1)});
+    return true;
 }
 
 void AgentStore::ask(const QByteArray& png, const QString& question, Started started)
@@ -177,16 +183,29 @@ QString AgentStore::chatContext(const Agent& agent) const
 
 void AgentStore::chat(const Agent& agent, const QString& text)
 {
+    chat(agent, text, Started());
+}
+
+bool AgentStore::chat(const Agent& agent, const QString& text, Started started)
+{
     const auto path = writeTemp(QStringLiteral("context"), QStringLiteral("md"), chatContext(agent).toUtf8());
-    if (!path)
-        return;
+    if (!path) {
+        deps_.log(QStringLiteral("chat: could not write the context of ") + agent.name);
+        return false;
+    }
     QStringList args{QStringLiteral("run"), agent.name, text, QStringLiteral("--kind"), kChat,
                      QStringLiteral("--context"), *path};
     args += modelArgs(kAgents);
-    zephle(args, {}, {*path});
+    zephle(args, std::move(started), {*path});
+    return true;
 }
 
 void AgentStore::follow(const Conversation& conversation, const QString& text)
+{
+    follow(conversation, text, Started());
+}
+
+bool AgentStore::follow(const Conversation& conversation, const QString& text, Started started)
 {
     for (auto it = conversation.turns.crbegin(); it != conversation.turns.crend(); ++it) {
         if (!QFileInfo::exists(it->dir + QStringLiteral("/session_id")))
@@ -196,9 +215,10 @@ void AgentStore::follow(const Conversation& conversation, const QString& text)
         const QStringList image = imageArgs(std::nullopt, it->dir);
         args += image;
         args += modelArgs(agent.startsWith(QLatin1String("mission-")) ? kAgents : kChat);
-        zephle(args, {}, image.isEmpty() ? QStringList() : QStringList{image.at(1)});
-        return;
+        zephle(args, std::move(started), image.isEmpty() ? QStringList() : QStringList{image.at(1)});
+        return true;
     }
+    return false;
 }
 
 void AgentStore::stop(const Agent& agent)

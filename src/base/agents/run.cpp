@@ -237,7 +237,17 @@ std::optional<double> Run::cost() const
     const auto meta = metaOf(dir);
     if (!meta)
         return std::nullopt;
-    const QJsonValue v = meta->value(QStringLiteral("total_cost_usd"));
+    return costIn(*meta);
+}
+
+std::optional<QJsonObject> Run::meta() const
+{
+    return metaOf(dir);
+}
+
+std::optional<double> Run::costIn(const QJsonObject& meta)
+{
+    const QJsonValue v = meta.value(QStringLiteral("total_cost_usd"));
     return v.isDouble() ? std::optional(v.toDouble()) : std::nullopt;
 }
 
@@ -255,7 +265,12 @@ std::optional<qint64> Run::tokens() const
     const auto meta = metaOf(dir);
     if (!meta)
         return std::nullopt;
-    const QJsonValue usage = meta->value(QStringLiteral("usage"));
+    return tokensIn(*meta);
+}
+
+std::optional<qint64> Run::tokensIn(const QJsonObject& meta)
+{
+    const QJsonValue usage = meta.value(QStringLiteral("usage"));
     if (!usage.isObject())
         return std::nullopt;
     const QJsonObject u = usage.toObject();
@@ -288,110 +303,125 @@ std::optional<QString> Run::model() const
     return found;
 }
 
+std::optional<QString> Run::stepOf(QByteArrayView raw)
+{
+    const char* p = raw.data();
+    const qsizetype n = raw.size();
+    if (n == 0 || !mayMentionTools(p, n))
+        return std::nullopt;
+    const auto line = lineObject(p, n);
+    if (!line)
+        return std::nullopt;
+    const QJsonValue type = line->value(QStringLiteral("type"));
+    if (!type.isString() || type.toString() != QLatin1String("assistant"))
+        return std::nullopt;
+    const auto content = contentOf(*line);
+    if (!content)
+        return std::nullopt;
+    QStringList texts;
+    for (const QJsonValue& v : *content) {
+        const QJsonObject item = v.toObject();
+        const QJsonValue type = item.value(QStringLiteral("type"));
+        if (type.isString() && type.toString() == QLatin1String("tool_use"))
+            texts.append(stepText(item));
+    }
+    if (texts.isEmpty())
+        return std::nullopt;
+    return texts.join(u'\n');
+}
+
 QStringList Run::stepsFrom(const QByteArray& events)
 {
     QStringList steps;
     eachLine(events, [&](const char* p, qsizetype n) {
-        if (!mayMentionTools(p, n))
-            return;
-        const auto line = lineObject(p, n);
-        if (!line)
-            return;
-        const QJsonValue type = line->value(QStringLiteral("type"));
-        if (!type.isString() || type.toString() != QLatin1String("assistant"))
-            return;
-        const auto content = contentOf(*line);
-        if (!content)
-            return;
-        QStringList texts;
-        for (const QJsonValue& v : *content) {
-            const QJsonObject item = v.toObject();
-            const QJsonValue type = item.value(QStringLiteral("type"));
-            if (type.isString() && type.toString() == QLatin1String("tool_use"))
-                texts.append(stepText(item));
-        }
-        if (!texts.isEmpty())
-            steps.append(texts.join(u'\n'));
+        if (auto step = stepOf(QByteArrayView(p, n)))
+            steps.append(std::move(*step));
     });
     return steps;
 }
 
+bool Run::LogReader::add(QByteArrayView raw)
+{
+    const char* p = raw.data();
+    const qsizetype n = raw.size();
+    if (n == 0 || !mayMentionTools(p, n))
+        return false;
+    const auto line = lineObject(p, n);
+    if (!line)
+        return false;
+    const auto content = contentOf(*line);
+    if (!content)
+        return false;
+    bool added = false;
+    for (const QJsonValue& v : *content) {
+        const QJsonObject item = v.toObject();
+        const QJsonValue type = item.value(QStringLiteral("type"));
+        if (!type.isString())
+            continue;
+        if (type.toString() == QLatin1String("tool_use")) {
+            const QJsonValue id = item.value(QStringLiteral("id"));
+            if (!id.isString())
+                continue;
+            const QJsonValue name = item.value(QStringLiteral("name"));
+            QString label = name.isString() ? lastPiece(name.toString()) : QStringLiteral("tool");
+            QStringList texts;
+            const QJsonValue input = item.value(QStringLiteral("input"));
+            if (input.isObject()) {
+                const QJsonObject in = input.toObject();
+                for (auto it = in.constBegin(); it != in.constEnd(); ++it)
+                    if (it->isString())
+                        texts.append(it->toString());
+            }
+            const QString joined = texts.join(QStringLiteral(", "));
+            if (!joined.isEmpty())
+                label += QStringLiteral(": ") + joined;
+            const auto r = results_.constFind(id.toString());
+            calls_[id.toString()].append(entries_.size());
+            if (r == results_.constEnd())
+                entries_.append({label, QStringLiteral("(no answer)"), false});
+            else
+                entries_.append({label, r->text, r->error});
+            added = true;
+        } else if (type.toString() == QLatin1String("tool_result")) {
+            const QJsonValue useId = item.value(QStringLiteral("tool_use_id"));
+            if (!useId.isString())
+                continue;
+            const QJsonValue c = item.value(QStringLiteral("content"));
+            QString text;
+            if (c.isString()) {
+                text = c.toString();
+            } else if (c.isArray()) {
+                const QJsonArray parts = c.toArray();
+                bool allObjects = true;
+                for (const QJsonValue& part : parts)
+                    allObjects = allObjects && part.isObject();
+                if (allObjects) {
+                    QStringList pieces;
+                    for (const QJsonValue& part : parts)
+                        if (const QJsonValue t = part.toObject().value(QStringLiteral("text")); t.isString())
+                            pieces.append(t.toString());
+                    text = pieces.join(u'\n');
+                }
+            }
+            const QJsonValue isError = item.value(QStringLiteral("is_error"));
+            const Result r{prefixChars(text, 1500), isError.isBool() && isError.toBool()};
+            // A later result for the same call replaces an earlier one.
+            for (const qsizetype at : calls_.value(useId.toString())) {
+                entries_[at].result = r.text;
+                entries_[at].error = r.error;
+            }
+            results_.insert(useId.toString(), r);
+            added = true;
+        }
+    }
+    return added;
+}
+
 QList<Run::LogEntry> Run::logFrom(const QByteArray& events)
 {
-    struct Result {
-        QString text;
-        bool error = false;
-    };
-    QList<std::pair<QString, QString>> calls;   // (id, label) in the order met
-    QHash<QString, Result> results;
-    eachLine(events, [&](const char* p, qsizetype n) {
-        if (!mayMentionTools(p, n))
-            return;
-        const auto line = lineObject(p, n);
-        if (!line)
-            return;
-        const auto content = contentOf(*line);
-        if (!content)
-            return;
-        for (const QJsonValue& v : *content) {
-            const QJsonObject item = v.toObject();
-            const QJsonValue type = item.value(QStringLiteral("type"));
-            if (!type.isString())
-                continue;
-            if (type.toString() == QLatin1String("tool_use")) {
-                const QJsonValue id = item.value(QStringLiteral("id"));
-                if (!id.isString())
-                    continue;
-                const QJsonValue name = item.value(QStringLiteral("name"));
-                QString label = name.isString() ? lastPiece(name.toString()) : QStringLiteral("tool");
-                QStringList texts;
-                const QJsonValue input = item.value(QStringLiteral("input"));
-                if (input.isObject()) {
-                    const QJsonObject in = input.toObject();
-                    for (auto it = in.constBegin(); it != in.constEnd(); ++it)
-                        if (it->isString())
-                            texts.append(it->toString());
-                }
-                const QString joined = texts.join(QStringLiteral(", "));
-                if (!joined.isEmpty())
-                    label += QStringLiteral(": ") + joined;
-                calls.append({id.toString(), label});
-            } else if (type.toString() == QLatin1String("tool_result")) {
-                const QJsonValue useId = item.value(QStringLiteral("tool_use_id"));
-                if (!useId.isString())
-                    continue;
-                const QJsonValue c = item.value(QStringLiteral("content"));
-                QString text;
-                if (c.isString()) {
-                    text = c.toString();
-                } else if (c.isArray()) {
-                    const QJsonArray parts = c.toArray();
-                    bool allObjects = true;
-                    for (const QJsonValue& part : parts)
-                        allObjects = allObjects && part.isObject();
-                    if (allObjects) {
-                        QStringList pieces;
-                        for (const QJsonValue& part : parts)
-                            if (const QJsonValue t = part.toObject().value(QStringLiteral("text")); t.isString())
-                                pieces.append(t.toString());
-                        text = pieces.join(u'\n');
-                    }
-                }
-                const QJsonValue isError = item.value(QStringLiteral("is_error"));
-                results.insert(useId.toString(), {prefixChars(text, 1500), isError.isBool() && isError.toBool()});
-            }
-        }
-    });
-    QList<LogEntry> entries;
-    entries.reserve(calls.size());
-    for (const auto& [id, label] : calls) {
-        const auto it = results.constFind(id);
-        if (it == results.constEnd())
-            entries.append({label, QStringLiteral("(no answer)"), false});
-        else
-            entries.append({label, it->text, it->error});
-    }
-    return entries;
+    LogReader reader;
+    eachLine(events, [&](const char* p, qsizetype n) { reader.add(QByteArrayView(p, n)); });
+    return reader.entries();
 }
 
 QStringList Run::steps() const

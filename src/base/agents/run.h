@@ -6,6 +6,8 @@
 // valid UTF-8 means "not set".
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
 #include <QHashFunctions>
 #include <QList>
 #include <QString>
@@ -71,6 +73,30 @@ struct Run {
     // The readers behind steps() and log(), over the bytes of an events.jsonl.
     static QStringList stepsFrom(const QByteArray& events);
     static QList<LogEntry> logFrom(const QByteArray& events);
+    // The same rules one line at a time (the line without its newline), for readers that
+    // follow a growing file: the step a line yields, if any.
+    static std::optional<QString> stepOf(QByteArrayView line);
+    // Tool calls and their results gathered line by line; a result may come lines after its call.
+    class LogReader {
+    public:
+        // Whether the line added a call or a result.
+        bool add(QByteArrayView line);
+        // The calls so far, each with its result when one has come.
+        const QList<LogEntry>& entries() const { return entries_; }
+    private:
+        struct Result {
+            QString text;
+            bool error = false;
+        };
+        QList<LogEntry> entries_;
+        QHash<QString, QList<qsizetype>> calls_;   // call id -> its positions in entries_
+        QHash<QString, Result> results_;
+    };
+    // meta.json as an object; none when missing, unreadable or not an object.
+    std::optional<QJsonObject> meta() const;
+    // meta.json's dollars and token sum, over its parsed object.
+    static std::optional<double> costIn(const QJsonObject& meta);
+    static std::optional<qint64> tokensIn(const QJsonObject& meta);
     // The rule behind result() over the text of a result.md.
     static QString cleanResult(QString text);
 };

@@ -1,4 +1,5 @@
 #include "base/agents/toolbox_model.h"
+#include "base/foundation/plain_text.h"
 
 #include "base/agents/zephle.h"
 #include "base/foundation/clock.h"
@@ -26,14 +27,7 @@ QList<std::function<void()>>& closers()
     return list;
 }
 
-// Plain character order by code point (not UTF-16 units, not the locale's collation), so
-// capital letters sort before small ones.
-bool codePointLess(const QString& a, const QString& b)
-{
-    const QList<uint> x = a.toUcs4();
-    const QList<uint> y = b.toUcs4();
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
-}
+using foundation::codePointLess;
 
 std::optional<ToolboxTool> decodeTool(const QJsonValue& value)
 {

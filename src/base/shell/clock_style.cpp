@@ -103,4 +103,14 @@ QDateTime at(const QDate& day, const QTime& time, const QTimeZone& zone)
     return QDateTime(day, time, zone);
 }
 
+QString abbreviatedDate(const QDate& day, const QLocale& locale)
+{
+    // "MMM d, yyyy" from "dddd, MMMM d, yyyy".
+    static const QRegularExpression weekday(QStringLiteral("d{3,4}[^A-Za-z']*"));
+    QString f = locale.dateFormat(QLocale::LongFormat);
+    f.remove(weekday);
+    f.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return locale.toString(day, f.trimmed());
+}
+
 } // namespace Clock

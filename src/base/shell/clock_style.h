@@ -35,6 +35,8 @@ bool uses24(const Context& c);
 // The local time of day: "14:05" or "2:05 PM".
 QString time(const QDateTime& date);
 QString time(const QDateTime& date, const Context& c);
+// The locale's long date without its weekday and with the short month name ("Jan 3, 2026").
+QString abbreviatedDate(const QDate& day, const QLocale& locale);
 
 // A stored "HH:mm" in the user's style; anything that is not two whole numbers naming a time
 // of day comes back unchanged. A time that today skips (a daylight-saving gap) moves to the

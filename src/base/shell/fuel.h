@@ -13,6 +13,11 @@ struct Fuel {
     qint64 tokens = 0;
 
     static inline const QString unitKey = QStringLiteral("fuel.unit");
+    // The tooltip of every fuel text.
+    static inline const QString help = QStringLiteral(
+        "Fuel: tokens are every token the runs went through (input, cache and output), which is what your "
+        "subscription spends. API value is what the same runs would cost on the paid API (claude's own figure); "
+        "on a subscription you don't pay it. Pick one in Settings \u2192 Appearance.");
     // False exactly when "fuel.unit" is "api"; read afresh on every call.
     static bool inTokens();
     static bool inTokens(const platform::Defaults& defaults);

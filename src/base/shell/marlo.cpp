@@ -1,4 +1,5 @@
 #include "base/shell/marlo.h"
+#include "base/foundation/plain_text.h"
 
 #include "platform/desktop.h"
 
@@ -7,12 +8,7 @@ namespace Marlo {
 QString nameFrom(const QString& stored)
 {
     // Only blanks and tabs are trimmed; line breaks are left to the writer of the setting.
-    qsizetype b = 0, e = stored.size();
-    while (b < e && (stored[b] == u' ' || stored[b] == u'\t'))
-        ++b;
-    while (e > b && (stored[e - 1] == u' ' || stored[e - 1] == u'\t'))
-        --e;
-    const QString t = stored.mid(b, e - b);
+    const QString t = foundation::trimBlanks(stored);
     return t.isEmpty() ? QStringLiteral("Marlo") : t;
 }
 

@@ -10,6 +10,8 @@
 #include "base/shell/palette.h"
 #include "gui/agent_window/reading_pane.h"
 #include "gui/agent_window/sidebar_view.h"
+#include "gui/conversation/meeting_setup.h"
+#include "gui/mission_editor/agent_editor.h"
 #include "gui/shell/fill_button.h"
 #include "gui/shell/menus.h"
 #include "gui/shell/symbols.h"
@@ -17,7 +19,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -182,22 +183,25 @@ void HubWindow::refresh()
     case HubRules::Detail::chart: reading_->hide(); chart_->show(); break;
     }
 
-    // The editor and the meeting setup are not in this build; their sheets say what will be
-    // there, and dismissing one clears its request as the real sheet would.
     const auto& edit = state_.agentEdit();
-    syncSheet(editSheet_, edit ? std::optional(edit->id) : std::nullopt, QStringLiteral("Edit agent"),
-              edit && edit->mission
-                  ? QStringLiteral("The editor for this agent of “%1” will be here: its name, sources, model and effort.")
-                        .arg(*edit->mission)
-                  : QStringLiteral("The editor for this agent of the new mission will be here: its name, sources, "
-                                   "model and effort."),
-              [this] { state_.setAgentEdit(std::nullopt); });
+    syncSheet(
+        editSheet_, edit ? std::optional(edit->id) : std::nullopt,
+        [this, target = edit] {
+            const bool team = HubCommit::isTeam(*target, store_.allMissions(), state_.draft());
+            return new AgentEditor(
+                *target, team, [this, t = *target](const std::optional<MissionDraft::Satellite>& sat) { commit(t, sat); },
+                this);
+        },
+        [this] { state_.setAgentEdit(std::nullopt); });
     const auto& invite = state_.meetingSetup();
-    syncSheet(meetingSheet_, invite ? std::optional(invite->id) : std::nullopt, QStringLiteral("Call a meeting"),
-              invite ? QStringLiteral("Calling a meeting of %1 will be here: the leads to invite and the agenda.")
-                           .arg(invite->team.isEmpty() ? QStringLiteral("your team") : invite->team)
-                     : QString(),
-              [this] { state_.setMeetingSetup(std::nullopt); });
+    syncSheet(
+        meetingSheet_, invite ? std::optional(invite->id) : std::nullopt,
+        [this, request = invite] {
+            const QString team = request->team;
+            return new MeetingSetup(
+                *request, store_, [this, team] { state_.setSelection(HubState::Selection::room(team)); }, {}, this);
+        },
+        [this] { state_.setMeetingSetup(std::nullopt); });
 
     if (lastSelection_ != state_.selection()) {
         lastSelection_ = state_.selection();
@@ -218,7 +222,7 @@ void HubWindow::markSeenIfShown()
         store_.markSeen(runs);
 }
 
-void HubWindow::syncSheet(Sheet& sheet, const std::optional<QUuid>& request, const QString& title, const QString& text,
+void HubWindow::syncSheet(Sheet& sheet, const std::optional<QUuid>& request, const std::function<QDialog*()>& make,
                           const std::function<void()>& clear)
 {
     if (sheet.dialog && (!request || *request != sheet.id)) {
@@ -231,16 +235,8 @@ void HubWindow::syncSheet(Sheet& sheet, const std::optional<QUuid>& request, con
     }
     if (!request || sheet.dialog)
         return;
-    auto* d = new QDialog(this);
-    d->setWindowTitle(title);
+    QDialog* d = make();
     d->setWindowModality(Qt::WindowModal);
-    auto* v = new QVBoxLayout(d);
-    auto* label = new QLabel(text, d);
-    label->setWordWrap(true);
-    v->addWidget(label);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, d);
-    connect(buttons, &QDialogButtonBox::rejected, d, &QDialog::reject);
-    v->addWidget(buttons);
     sheet.dialog = d;
     sheet.id = *request;
     connect(d, &QDialog::finished, this, [this, &sheet, d, clear] {

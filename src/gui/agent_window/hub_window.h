@@ -60,7 +60,9 @@ private:
         QPointer<QDialog> dialog;
         QUuid id;
     };
-    void syncSheet(Sheet& sheet, const std::optional<QUuid>& request, const QString& title, const QString& text,
+    // Opens the sheet `make` builds while `request` is set; `clear` withdraws the request when
+    // the user closes it.
+    void syncSheet(Sheet& sheet, const std::optional<QUuid>& request, const std::function<QDialog*()>& make,
                    const std::function<void()>& clear);
     void scheduleRefresh();
     ReadingInput readingInput() const;

@@ -1,5 +1,7 @@
 #include "gui/agent_window/in_flight_view.h"
 
+#include "gui/shell/look.h"
+
 #include "base/shell/fuel.h"
 #include "base/shell/palette.h"
 #include "gui/shell/symbols.h"
@@ -156,29 +158,9 @@ using namespace inflight;
 
 namespace {
 
-QFont scaled(QFont f, double factor, std::optional<QFont::Weight> weight = std::nullopt)
-{
-    f.setPointSizeF(f.pointSizeF() * factor);
-    if (weight)
-        f.setWeight(*weight);
-    return f;
-}
-
-void tint(QWidget* w, const QColor& color)
-{
-    QPalette p = w->palette();
-    if (p.color(QPalette::WindowText) == color)
-        return;
-    p.setColor(QPalette::WindowText, color);
-    w->setPalette(p);
-}
-
-QColor tertiary(const QPalette& palette)
-{
-    QColor c = Palette::secondary().in(palette);
-    c.setAlphaF(c.alphaF() * 0.7);
-    return c;
-}
+using Look::scaled;
+using Look::tertiary;
+using Look::tint;
 
 } // namespace
 

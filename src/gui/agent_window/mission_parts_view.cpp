@@ -1,5 +1,7 @@
 #include "gui/agent_window/mission_parts_view.h"
 
+#include "gui/shell/look.h"
+
 #include "gui/agent_window/page_view.h"
 
 #include <QLabel>
@@ -83,10 +85,7 @@ QFont font(const QFont& base, Text style, QFont::Weight weight)
 
 void tint(QWidget* widget, const Palette::Tone& tone)
 {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, tone.in(p));
-    p.setColor(QPalette::Text, tone.in(p));
-    widget->setPalette(p);
+    Look::tint(widget, tone.in(widget->palette()));
 }
 
 QLabel* secondary(const QString& text, Text style, QWidget* parent)

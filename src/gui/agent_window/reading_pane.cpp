@@ -1,5 +1,7 @@
 #include "gui/agent_window/reading_pane.h"
 
+#include "gui/shell/look.h"
+
 #include "base/agent_window/shelf_model.h"
 #include "base/agents/agent_store.h"
 #include "base/shell/palette.h"
@@ -21,17 +23,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 
-namespace {
-
-QFrame* divider(QWidget* parent)
-{
-    auto* f = new QFrame(parent);
-    f->setFrameShape(QFrame::HLine);
-    f->setFrameShadow(QFrame::Plain);
-    return f;
-}
-
-} // namespace
+using Look::divider;
 
 // ---------------------------------------------------------------------------------------------
 

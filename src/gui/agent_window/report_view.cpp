@@ -1,5 +1,7 @@
 #include "gui/agent_window/report_view.h"
 
+#include "gui/shell/look.h"
+
 #include "base/agent_window/report_card.h"
 #include "base/agent_window/report_forwarding.h"
 #include "base/agents/agent_store.h"
@@ -50,23 +52,10 @@ QFont styled(QFont f, Style s, int weight = -1)
     return f;
 }
 
-void tint(QWidget* w, const QColor& color)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::ButtonText, color);
-    p.setColor(QPalette::Text, color);
-    w->setPalette(p);
-}
+using Look::tint;
 
-QColor secondaryOf(const QWidget* w) { return Palette::secondary().in(w->palette()); }
-
-QColor tertiaryOf(const QWidget* w)
-{
-    QColor c = secondaryOf(w);
-    c.setAlphaF(c.alphaF() * 0.7);
-    return c;
-}
+QColor secondaryOf(const QWidget* w) { return Look::secondary(w->palette()); }
+QColor tertiaryOf(const QWidget* w) { return Look::tertiary(w->palette()); }
 
 QLabel* label(const QString& text, QWidget* parent, Style style, int weight = -1)
 {

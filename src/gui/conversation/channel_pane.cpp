@@ -1,19 +1,158 @@
 #include "gui/conversation/channel_pane.h"
 
+#include "base/agent_window/chat_archive.h"
+#include "base/agent_window/hub_state.h"
+#include "base/conversation/report_list.h"
+#include "base/shell/palette.h"
+#include "gui/shell/look.h"
+#include "gui/conversation/shelf_controls.h"
+#include "gui/shell/icon_tile.h"
+#include "platform/defaults.h"
+
+#include <QContextMenuEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
-ChannelPane::ChannelPane(const ReadingPage& page, const ReadingInput& input, const PageContext& context, QWidget* parent)
-    : PageView(context, parent), page_(page)
+using namespace ConversationShelf;
+
+ChannelRow::ChannelRow(const Conversation& chat, bool archived, const PageContext& context, QWidget* parent)
+    : QAbstractButton(parent), chat_(chat), archived_(archived), context_(context)
 {
-    Q_UNUSED(input)
+    setObjectName(QStringLiteral("row:") + chat.id);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(10, 4, 10, 4);
+    v->setSpacing(3);
+    question_ = new ClampedText(2, this);
+    question_->setObjectName(QStringLiteral("question"));
+    question_->setFont(fontOf(this, 1.0, chat.waiting() ? QFont::DemiBold : QFont::Normal));
+    question_->setText(ReportList::question(chat));
+    question_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    v->addWidget(question_);
+    if (const auto text = ReportList::preview(chat)) {
+        preview_ = new ClampedText(2, this);
+        preview_->setObjectName(QStringLiteral("preview"));
+        preview_->setFont(fontOf(this, 0.95));
+        Look::tint(preview_, Palette::secondary().in(palette()));
+        preview_->setText(*text);
+        preview_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        v->addWidget(preview_);
+    }
+    meta_ = new QLabel(ReportList::channelMeta(chat, QLocale(), QTimeZone::systemTimeZone()), this);
+    meta_->setObjectName(QStringLiteral("meta"));
+    meta_->setTextFormat(Qt::PlainText);
+    meta_->setForegroundRole(QPalette::WindowText);   // not the button's text role
+    meta_->setFont(fontOf(this, 0.85));
+    Look::tint(meta_, Look::tertiary(palette()));
+    meta_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    v->addWidget(meta_);
+    const QString id = chat.id;
+    connect(this, &QAbstractButton::clicked, this, [this, id] { context_.state.setSelection(HubState::Selection::chat(id)); });
+    if (archived) {
+        auto* fade = new QGraphicsOpacityEffect(this);
+        fade->setOpacity(ReportList::archivedOpacity);
+        setGraphicsEffect(fade);
+    }
+}
+
+QSize ChannelRow::sizeHint() const
+{
+    return layout()->sizeHint();
+}
+
+QMenu* ChannelRow::menu()
+{
+    return ConversationShelf::menu(this, chat_, archived_, context_.store, context_.state);
+}
+
+void ChannelRow::contextMenuEvent(QContextMenuEvent* e)
+{
+    menu()->popup(e->globalPos());
+}
+
+void ChannelRow::paintEvent(QPaintEvent*)
+{
+    // A plain button: only a faint fill under the pointer.
+    if (!underMouse() && !isDown())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = Palette::quaternaryFill().in(palette());
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()), 6, 6);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ChannelPane::ChannelPane(const ReadingPage& page, const ReadingInput& input, const PageContext& context, QWidget* parent)
+    : PageView(context, parent), page_(page), chats_(ReportList::pick(input.chats, page.chats))
+{
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(placeholderPage(page.title, QStringLiteral("%1 conversations; their list will be here.").arg(page.chats.size()),
-                                 this));
+    v->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    auto* h = new QHBoxLayout(header);
+    h->setContentsMargins(12, 12, 12, 12);
+    h->setSpacing(10);
+    h->addWidget(new IconTile(page.icon, Palette::chat(), 30, header));
+    auto* title = new QLabel(page.title, header);
+    title->setObjectName(QStringLiteral("title"));
+    title->setTextFormat(Qt::PlainText);   // it may hold the persona's name
+    title->setFont(fontOf(this, 1.3, QFont::Bold));
+    h->addWidget(title);
+    h->addStretch(1);
+    toggle_ = new ArchivedToggle(header);
+    h->addWidget(toggle_);
+    v->addWidget(header);
+    v->addWidget(Look::divider(this));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget(scroll);
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(10, 8, 10, 8);
+    column->setSpacing(2);
+    list_ = new QVBoxLayout;
+    list_->setSpacing(2);
+    column->addLayout(list_);
+    empty_ = new QLabel(ReportList::nothingHere, inner);
+    empty_->setObjectName(QStringLiteral("empty"));
+    Look::tint(empty_, Palette::secondary().in(palette()));
+    column->addWidget(empty_);
+    column->addStretch(1);
+    scroll->setWidget(inner);
+    v->addWidget(scroll, 1);
+
+    connect(&defaults(), &platform::Defaults::changed, this, [this](const QString& key) {
+        if (key == ReportList::showArchivedKey)
+            redraw();
+    });
+    redraw();
 }
 
 void ChannelPane::refresh(const ReadingPage& page, const ReadingInput& input)
 {
-    Q_UNUSED(input)
     page_ = page;
+    chats_ = ReportList::pick(input.chats, page.chats);
+    redraw();
+}
+
+void ChannelPane::redraw()
+{
+    const QDateTime now = context_.now ? context_.now() : QDateTime::currentDateTime();
+    const ConversationShelf::Listing l = ConversationShelf::listing(chats_, now, toggle_);
+    ConversationShelf::relist<ChannelRow>(list_, rows_, l.shown, l.archived,
+                                  [this](const Conversation& c, bool a) {
+                                      return new ChannelRow(c, a, context_, list_->parentWidget());
+                                  });
+    empty_->setVisible(rows_.isEmpty());
 }

@@ -1,20 +1,229 @@
 #include "gui/conversation/reports_pane.h"
 
+#include "base/agent_window/chat_archive.h"
+#include "base/agent_window/hub_state.h"
+#include "base/agents/agent_store.h"
+#include "base/conversation/report_list.h"
+#include "base/shell/palette.h"
+#include "gui/shell/look.h"
+#include "gui/conversation/shelf_controls.h"
+#include "gui/shell/icon_tile.h"
+#include "gui/shell/markdown_view.h"
+#include "gui/shell/symbols.h"
+#include "platform/defaults.h"
+
+#include <QContextMenuEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
-ReportsPane::ReportsPane(const ReadingPage& page, const ReadingInput& input, const PageContext& context, QWidget* parent)
-    : PageView(context, parent), page_(page)
+using namespace ConversationShelf;
+
+namespace {
+
+QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent, const QString& name = {})
 {
-    Q_UNUSED(input)
+    auto* l = new QLabel(text, parent);
+    l->setFont(font);
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    Look::tint(l, colour);
+    if (!name.isEmpty())
+        l->setObjectName(name);
+    return l;
+}
+
+QPushButton* linkButton(const QString& text, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
+    QPalette p = b->palette();
+    p.setColor(QPalette::ButtonText, p.color(QPalette::Link));
+    b->setPalette(p);
+    return b;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+BriefCard::BriefCard(const Conversation& chat, bool archived, const PageContext& context, QWidget* parent)
+    : QFrame(parent), chat_(chat), archived_(archived), context_(context)
+{
+    setObjectName(QStringLiteral("card:") + chat.id);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(14, 14, 14, 14);
+    v->setSpacing(8);
+    const QColor secondary = Palette::secondary().in(palette());
+
+    auto* top = new QHBoxLayout;
+    date_ = label(ReportList::cardDate(chat, Clock::Context::current()), fontOf(this, 1.0, QFont::DemiBold),
+                  Palette::primary().in(palette()), this);
+    date_->setWordWrap(false);
+    top->addWidget(date_);
+    if (const QString m = ReportList::messages(chat); !m.isEmpty()) {
+        messages_ = label(m.trimmed(), font(), secondary, this);
+        messages_->setWordWrap(false);
+        top->addWidget(messages_);
+    }
+    top->addStretch(1);
+    open_ = linkButton(ReportList::open, this);
+    open_->setObjectName(QStringLiteral("open"));
+    const QString id = chat.id;
+    connect(open_, &QPushButton::clicked, this, [this, id] { context_.state.setSelection(HubState::Selection::chat(id)); });
+    top->addWidget(open_);
+    v->addLayout(top);
+
+    if (const auto about = ReportList::agendaLine(chat)) {
+        agenda_ = label(*about, fontOf(this, 0.95), Palette::primary().in(palette()), this, QStringLiteral("agenda"));
+        v->addWidget(agenda_);
+    }
+    if (const auto room = ReportList::attendeesLine(chat)) {
+        attendees_ = label(*room, fontOf(this, 0.85), secondary, this, QStringLiteral("attendees"));
+        v->addWidget(attendees_);
+    }
+    if (chat.working()) {
+        writing_ = new QWidget(this);
+        writing_->setObjectName(QStringLiteral("writing"));
+        auto* h = new QHBoxLayout(writing_);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto* spin = new QProgressBar(writing_);
+        spin->setRange(0, 0);
+        spin->setTextVisible(false);
+        spin->setFixedSize(28, 6);
+        h->addWidget(spin);
+        h->addWidget(label(ReportList::writing, font(), secondary, writing_));
+        h->addStretch(1);
+        v->addWidget(writing_);
+    } else if (const auto text = ReportList::report(chat)) {
+        report_ = new MarkdownView(*text, this);
+        report_->setObjectName(QStringLiteral("report"));
+        v->addWidget(report_);
+    }
+    if (archived) {
+        auto* fade = new QGraphicsOpacityEffect(this);
+        fade->setOpacity(ReportList::archivedOpacity);
+        setGraphicsEffect(fade);
+    }
+}
+
+QMenu* BriefCard::menu()
+{
+    return ConversationShelf::menu(this, chat_, archived_, context_.store, context_.state);
+}
+
+void BriefCard::contextMenuEvent(QContextMenuEvent* e)
+{
+    menu()->popup(e->globalPos());
+}
+
+void BriefCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    p.fillPath(shape, Palette::card().in(palette()));
+    p.setPen(QPen(Palette::edge().in(palette()), 0.5));
+    p.drawPath(shape);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ReportsPane::ReportsPane(const ReadingPage& page, const ReadingInput& input, const PageContext& context, QWidget* parent)
+    : PageView(context, parent), page_(page), chats_(ReportList::pick(input.chats, page.chats))
+{
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(placeholderPage(page.title, page.note + QStringLiteral("\n\n%1 conversations; their cards will be here.")
-                                                             .arg(page.chats.size()),
-                                 this));
+    v->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    auto* h = new QHBoxLayout(header);
+    h->setContentsMargins(12, 12, 12, 12);
+    h->setSpacing(10);
+    h->addWidget(new IconTile(page.icon, Palette::lead(), 30, header));
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(label(page.title, fontOf(this, 1.3, QFont::Bold), Palette::primary().in(palette()), header,
+                            QStringLiteral("title")));
+    titles->addWidget(label(page.note, fontOf(this, 0.85), Palette::secondary().in(palette()), header,
+                            QStringLiteral("note")));
+    h->addLayout(titles, 1);
+    toggle_ = new ArchivedToggle(header);
+    h->addWidget(toggle_);
+    if (page.team) {
+        meeting_ = new QPushButton(ReportList::callMeeting, header);
+        meeting_->setObjectName(QStringLiteral("callMeeting"));
+        meeting_->setIcon(QIcon(QPixmap::fromImage(
+            Symbols::image(QStringLiteral("person.3"), palette().color(QPalette::ButtonText), 32))));
+        const QString team = *page.team;
+        connect(meeting_, &QPushButton::clicked, this, [this, team] {
+            MeetingInvite invite;
+            invite.team = team;
+            context_.state.setMeetingSetup(invite);
+        });
+        h->addWidget(meeting_);
+    }
+    v->addWidget(header);
+    v->addWidget(Look::divider(this));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget(scroll);
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(12);
+    list_ = new QVBoxLayout;
+    list_->setSpacing(12);
+    column->addLayout(list_);
+    empty_ = label(ReportList::nothingYet, font(), Palette::secondary().in(palette()), inner, QStringLiteral("empty"));
+    column->addWidget(empty_);
+    column->addStretch(1);
+    scroll->setWidget(inner);
+    v->addWidget(scroll, 1);
+
+    // The switch is one setting for every place that lists conversations.
+    connect(&defaults(), &platform::Defaults::changed, this, [this](const QString& key) {
+        if (key == ReportList::showArchivedKey)
+            redraw();
+    });
+    redraw();
 }
 
 void ReportsPane::refresh(const ReadingPage& page, const ReadingInput& input)
 {
-    Q_UNUSED(input)
     page_ = page;
+    chats_ = ReportList::pick(input.chats, page.chats);
+    redraw();
+}
+
+void ReportsPane::redraw()
+{
+    const QDateTime now = context_.now ? context_.now() : QDateTime::currentDateTime();
+    const ConversationShelf::Listing l = ConversationShelf::listing(chats_, now, toggle_);
+    // A card whose conversation and archive flag are as drawn stays; the others are built anew.
+    ConversationShelf::relist<BriefCard>(list_, cards_, l.shown, l.archived,
+                                  [this](const Conversation& c, bool a) {
+                                      return new BriefCard(c, a, context_, list_->parentWidget());
+                                  });
+    empty_->setVisible(cards_.isEmpty());
+}
+
+void ReportsPane::showEvent(QShowEvent* e)
+{
+    PageView::showEvent(e);
+    // After the window's redraw that showed the pane: marking refreshes the store, which
+    // redraws the window again.
+    QTimer::singleShot(0, this, [this] { context_.store.markSeen(ReportList::turns(chats_)); });
 }

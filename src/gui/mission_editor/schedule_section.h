@@ -4,6 +4,8 @@
 #include <QWidget>
 
 class HubState;
+class QLabel;
+class ScheduleControls;
 
 class ScheduleSection : public QWidget {
     Q_OBJECT
@@ -11,6 +13,14 @@ public:
     explicit ScheduleSection(HubState& state, QWidget* parent = nullptr);
     // The draft changed (here or elsewhere): show the controls its kind and preset call for.
     void refresh();
+
+    ScheduleControls* controls() const { return controls_; }
+    QLabel* footer() const { return footer_; }
+    // The footer's words, naming the application as it is shown.
+    static QString footerText(const QString& appName);
+
 private:
     HubState& state_;
+    ScheduleControls* controls_;
+    QLabel* footer_;
 };

@@ -292,7 +292,7 @@ TEST(Asking, ChatAboutAMissionCarriesItsLatestOwnReports)
         EXPECT_FALSE(call.started);
     }
 
-    // A context that cannot be written starts nothing.
+    // A context that cannot be written starts nothing, and the log says why.
     Asking rig;
     rig.agent("chat");
     AgentStore& store = rig.open();
@@ -301,7 +301,7 @@ TEST(Asking, ChatAboutAMissionCarriesItsLatestOwnReports)
     store.setAskingDeps(broken);
     store.chat(*store.agentNamed("chat"), "hello");
     EXPECT_TRUE(rig.launcher.calls.isEmpty());
-    EXPECT_TRUE(rig.logs.isEmpty());
+    EXPECT_EQ(rig.logs, QStringList{"chat: could not write the context of chat"});
 }
 
 TEST(Asking, FollowUpContinuesTheLatestTurnWithASession)

@@ -1,8 +1,11 @@
-// The agents window's two sheets, up exactly while their request is set and clearing it when
-// dismissed, and the write-back of an edited agent to the saved mission or the draft.
+// The agents window's two sheets, the agent editor and the call-a-meeting sheet, up exactly
+// while their request is set and clearing it when dismissed; the write-back of an edited agent
+// to the saved mission or the draft; and a meeting started, or turned down, from its sheet.
 #include "base/agents/agent_test_support.h"
 #include "gui/agent_window/hub_window.h"
 #include "gui/agent_window/sidebar_view.h"
+#include "gui/conversation/meeting_setup.h"
+#include "gui/mission_editor/agent_editor.h"
 #include "platform/defaults.h"
 
 #include <QApplication>
@@ -11,7 +14,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,12 +54,35 @@ struct SheetRig {
         QCoreApplication::processEvents();
     }
     QString missionFile() const { return rig.home() + "/mission-news/mission.json"; }
+    // What the mission page's roster opens for a member: the stored agent as the editor's start.
+    AgentEditTarget member(const QString& mission, qsizetype index) const
+    {
+        AgentEditTarget t;
+        t.mission = mission;
+        t.index = index;
+        t.initial = MissionDraft(*store->agentNamed(mission)).satellites.at(index);
+        return t;
+    }
 };
 
-QString sheetText(QDialog* d)
+AgentEditor* editor(QDialog* d)
 {
-    const auto* label = d->findChild<QLabel*>();
-    return label ? label->text() : QString();
+    return qobject_cast<AgentEditor*>(d);
+}
+
+MeetingSetup* meeting(QDialog* d)
+{
+    return qobject_cast<MeetingSetup*>(d);
+}
+
+QStringList rowValues(AgentEditor* e)
+{
+    QStringList out;
+    for (QWidget* r : e->sourceRows()) {
+        const auto* field = r->findChild<QLineEdit*>("value");
+        out.append(r->property("kind").toString() + ':' + (field ? field->text() : QString()));
+    }
+    return out;
 }
 
 AgentEditTarget editOf(std::optional<QString> mission, std::optional<qsizetype> index)
@@ -77,7 +108,7 @@ TEST(HubSheets, EachSheetIsUpWhileItsRequestIsSetAndDismissalClearsIt)
     EXPECT_EQ(w.window->editSheet(), nullptr);
     EXPECT_EQ(w.window->meetingSheet(), nullptr);
 
-    w.state.setAgentEdit(editOf(QStringLiteral("mission-news"), 0));
+    w.state.setAgentEdit(w.member(QStringLiteral("mission-news"), 0));
     w.state.setMeetingSetup(MeetingInvite{QUuid::createUuid(), QStringLiteral("Research")});
     w.settle();
     QDialog* edit = w.window->editSheet();
@@ -86,8 +117,13 @@ TEST(HubSheets, EachSheetIsUpWhileItsRequestIsSetAndDismissalClearsIt)
     ASSERT_NE(meeting, nullptr);
     EXPECT_TRUE(edit->isVisible());
     EXPECT_EQ(edit->windowModality(), Qt::WindowModal);
-    EXPECT_TRUE(sheetText(edit).contains("mission-news")) << sheetText(edit).toStdString();
-    EXPECT_TRUE(sheetText(meeting).contains("Research")) << sheetText(meeting).toStdString();
+    ASSERT_NE(editor(edit), nullptr);
+    EXPECT_EQ(editor(edit)->target().mission, "mission-news");
+    EXPECT_EQ(rowValues(editor(edit)), (QStringList{"web:https://news.ycombinator.com", "reddit:ClaudeAI", "hn:claude"}));
+    EXPECT_EQ(editor(edit)->nameField(), nullptr) << "the only agent of a one-agent mission has no name field";
+    ASSERT_NE(::meeting(meeting), nullptr);
+    EXPECT_EQ(::meeting(meeting)->invite().team, "Research");
+    EXPECT_EQ(::meeting(meeting)->model().picked, QSet<QString>{"mission-news"});
 
     // Redraws keep the same sheet up.
     w.settle();
@@ -112,7 +148,9 @@ TEST(HubSheets, AReplacedOrWithdrawnRequestClosesTheSheetWithoutClearingTheNewOn
     w.settle();
     QPointer<QDialog> first = w.window->editSheet();
     ASSERT_TRUE(first);
-    EXPECT_TRUE(sheetText(first).contains("new mission")) << sheetText(first).toStdString();
+    ASSERT_NE(editor(first), nullptr);
+    EXPECT_EQ(editor(first)->target().mission, std::nullopt);
+    EXPECT_EQ(editor(first)->confirmButton()->text(), "Add");
 
     const AgentEditTarget next = editOf(QStringLiteral("mission-news"), 1);
     w.state.setAgentEdit(next);
@@ -169,4 +207,77 @@ TEST(HubSheets, TurningToTheNewMissionRowStartsAFreshDraftOnlyFromElsewhere)
     w.state.setDraft(typed);
     emit sidebar->chosen(HubState::Selection::editMission());
     EXPECT_EQ(w.state.draft().title, "Typed") << "choosing the row again keeps the draft";
+}
+
+TEST(HubSheets, TheEditorsSaveRewritesTheSavedMissionAndClosesTheSheet)
+{
+    SheetRig w;
+    w.state.setAgentEdit(w.member(QStringLiteral("mission-news"), 0));
+    w.settle();
+    AgentEditor* e = editor(w.window->editSheet());
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->sourceRows().size(), 3);
+    auto* hn = e->sourceRows().last()->findChild<QLineEdit*>("value");
+    ASSERT_NE(hn, nullptr);
+    hn->selectAll();
+    QTest::keyClicks(hn, "anthropic");
+    QTest::mouseClick(e->confirmButton(), Qt::LeftButton);
+    w.settle();
+
+    EXPECT_FALSE(w.state.agentEdit());
+    EXPECT_EQ(w.window->editSheet(), nullptr);
+    QFile file(w.missionFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject sources = saved.value("sources").toObject();
+    EXPECT_EQ(sources.value("hn").toString(), "anthropic");
+    EXPECT_EQ(sources.value("reddit").toArray(), QJsonArray{"ClaudeAI"});
+    EXPECT_EQ(sources.value("web").toArray(), QJsonArray{"https://news.ycombinator.com"});
+    EXPECT_FALSE(saved.contains("satellites"));
+
+    // Cancel leaves the mission as it is.
+    const QByteArray before = [&] {
+        QFile f(w.missionFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    w.state.setAgentEdit(w.member(QStringLiteral("mission-news"), 0));
+    w.settle();
+    QTest::keyClicks(editor(w.window->editSheet())->sourceRows().first()->findChild<QLineEdit*>("value"), "x");
+    QTest::mouseClick(editor(w.window->editSheet())->cancelButton(), Qt::LeftButton);
+    w.settle();
+    EXPECT_FALSE(w.state.agentEdit());
+    QFile after(w.missionFile());
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+}
+
+TEST(HubSheets, StartingAMeetingShowsItsRoomAndARefusalKeepsTheSheet)
+{
+    SheetRig w;
+    w.state.setSelection(HubState::Selection::mission("mission-news"));
+    w.state.setMeetingSetup(MeetingInvite{QUuid::createUuid(), QStringLiteral("Research")});
+    w.settle();
+    QTest::keyClicks(meeting(w.window->meetingSheet())->agendaField(), "Budget");
+    QTest::mouseClick(meeting(w.window->meetingSheet())->startButton(), Qt::LeftButton);
+    w.settle();
+    EXPECT_FALSE(w.state.meetingSetup());
+    EXPECT_EQ(w.window->meetingSheet(), nullptr);
+    EXPECT_EQ(w.state.selection(), HubState::Selection::room("Research"));
+    ASSERT_EQ(w.rig.launcher.calls.size(), 1);
+    EXPECT_EQ(w.rig.launcher.calls.first().args,
+              (QStringList{"board", "Research", "--with", "mission-news", "--agenda", "Budget"}));
+
+    // A second call within the minute is turned down: the sheet stays up and says so.
+    w.state.setSelection(HubState::Selection::mission("mission-news"));
+    w.state.setMeetingSetup(MeetingInvite{QUuid::createUuid(), QString()});
+    w.settle();
+    MeetingSetup* again = meeting(w.window->meetingSheet());
+    ASSERT_NE(again, nullptr);
+    QTest::mouseClick(again->startButton(), Qt::LeftButton);
+    w.settle();
+    EXPECT_EQ(w.window->meetingSheet(), again);
+    EXPECT_TRUE(w.state.meetingSetup());
+    EXPECT_FALSE(again->failure()->isHidden());
+    EXPECT_EQ(w.state.selection(), HubState::Selection::mission("mission-news"));
+    EXPECT_EQ(w.rig.launcher.calls.size(), 1);
 }

@@ -1,0 +1,207 @@
+#include "base/agents/run_events.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype kTailBytes = 64;
+constexpr qint64 kChunk = 1 << 20;
+// Followers no view holds are kept up to this many, so reopening a conversation does not
+// read its finished runs again.
+constexpr qsizetype kKept = 256;
+
+// Reads up to `n` bytes at `at`; what was read (short at the end of the file), none on error.
+std::optional<QByteArray> readAt(int fd, qint64 at, qint64 n)
+{
+    QByteArray out;
+    out.resize(n);
+    qint64 got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, out.data() + got, size_t(n - got), off_t(at + got));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (r == 0)
+            break;
+        got += r;
+    }
+    out.resize(got);
+    return out;
+}
+
+} // namespace
+
+RunEvents::RunEvents(QString dir) : dir_(std::move(dir)), path_(dir_ + QStringLiteral("/events.jsonl")) {}
+
+bool RunEvents::reset()
+{
+    stepsMoved_ |= !steps_.isEmpty();
+    logMoved_ |= !log().isEmpty();
+    const bool had = !steps_.isEmpty() || !log().isEmpty();
+    if (offset_ > 0 || invalid_)
+        ++restarts_;
+    offset_ = 0;
+    pending_.clear();
+    tail_.clear();
+    invalid_ = false;
+    behind_ = false;
+    steps_.clear();
+    reader_ = Run::LogReader();
+    stamp_ = Stamp();
+    return had;
+}
+
+bool RunEvents::line(QByteArrayView bytes)
+{
+    if (bytes.isEmpty() || invalid_)
+        return false;
+    if (!bytes.isValidUtf8()) {
+        // The whole-file rule: a stream that is not UTF-8 gives no steps and no log.
+        const bool had = !steps_.isEmpty() || !log().isEmpty();
+        stepsMoved_ |= !steps_.isEmpty();
+        logMoved_ |= !log().isEmpty();
+        invalid_ = true;
+        steps_.clear();
+        reader_ = Run::LogReader();
+        return had;
+    }
+    bool changed = false;
+    if (auto step = Run::stepOf(bytes)) {
+        steps_.append(std::move(*step));
+        stepsMoved_ = changed = true;
+    }
+    if (reader_.add(bytes))
+        logMoved_ = changed = true;
+    return changed;
+}
+
+bool RunEvents::take(QByteArrayView bytes, bool last)
+{
+    bool changed = false;
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    // The partial line waiting from the last read comes first.
+    if (!pending_.isEmpty()) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (!nl && !last) {
+            pending_.append(p, end - p);
+            return false;
+        }
+        const char* stop = nl ? nl : end;
+        pending_.append(p, stop - p);
+        changed |= line(pending_);
+        pending_.clear();
+        p = nl ? nl + 1 : end;
+    }
+    while (p < end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (!nl) {
+            if (last)
+                changed |= line(QByteArrayView(p, end - p));
+            else
+                pending_.append(p, end - p);
+            break;
+        }
+        changed |= line(QByteArrayView(p, nl - p));
+        p = nl + 1;
+    }
+    return changed;
+}
+
+bool RunEvents::update(bool finished)
+{
+    if (complete_)
+        return false;
+    stepsMoved_ = logMoved_ = false;
+    bool changed = false;
+    const QByteArray native = QFile::encodeName(path_);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // No file (yet, or any more): nothing to show.
+        if (offset_ > 0 || !steps_.isEmpty() || !log().isEmpty())
+            changed = reset();
+        complete_ = finished;
+        stepsVersion_ += stepsMoved_;
+        logVersion_ += logMoved_;
+        return changed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        complete_ = finished;
+        return false;
+    }
+    const Stamp now{qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
+                    qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    if (now == stamp_ && !finished && !behind_) {
+        ::close(fd);
+        return false;
+    }
+    // Replaced by another file, cut shorter, or rewritten in place: start over.
+    bool restart = stamp_.inode >= 0 && (now.device != stamp_.device || now.inode != stamp_.inode);
+    restart = restart || now.size < offset_;
+    if (!restart && !tail_.isEmpty()) {
+        const auto seen = readAt(fd, offset_ - tail_.size(), tail_.size());
+        restart = !seen || *seen != tail_;
+    }
+    if (restart)
+        changed |= reset();
+
+    bool failed = false;
+    qint64 budget = budget_;
+    while (offset_ < now.size && budget > 0) {
+        const auto chunk = readAt(fd, offset_, std::min({kChunk, now.size - offset_, budget}));
+        if (!chunk) {
+            failed = true;
+            break;
+        }
+        if (chunk->isEmpty())
+            break;   // cut shorter since the stat; the next update sees it
+        changed |= take(*chunk, false);
+        offset_ += chunk->size();
+        budget -= chunk->size();
+        tail_ = chunk->size() >= kTailBytes ? chunk->right(kTailBytes) : (tail_ + *chunk).right(kTailBytes);
+    }
+    ::close(fd);
+    stamp_ = now;
+    behind_ = !failed && offset_ < now.size;
+    if (finished && !failed && !behind_) {
+        if (!pending_.isEmpty()) {
+            changed |= line(pending_);
+            pending_.clear();
+        }
+        complete_ = true;
+    }
+    stepsVersion_ += stepsMoved_;
+    logVersion_ += logMoved_;
+    return changed;
+}
+
+std::shared_ptr<RunEvents> RunEvents::of(const QString& dir)
+{
+    static QHash<QString, std::shared_ptr<RunEvents>> followers;
+    auto& slot = followers[dir];
+    if (!slot)
+        slot = std::make_shared<RunEvents>(dir);
+    std::shared_ptr<RunEvents> found = slot;
+    if (followers.size() > kKept) {
+        for (auto it = followers.begin(); it != followers.end();) {
+            if (it.value().use_count() == 1)
+                it = followers.erase(it);
+            else
+                ++it;
+        }
+    }
+    return found;
+}

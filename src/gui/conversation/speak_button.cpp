@@ -1,0 +1,56 @@
+#include "gui/conversation/speak_button.h"
+
+#include "base/shell/palette.h"
+#include "base/speech/voice.h"
+#include "gui/shell/look.h"
+#include "gui/shell/symbols.h"
+
+SpeakButton::SpeakButton(const QString& id, const QString& text, Voice* voice, QWidget* parent)
+    : QToolButton(parent), id_(id), text_(text), voice_(voice)
+{
+    setAutoRaise(true);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setCursor(Qt::PointingHandCursor);
+    setFont(Look::scaled(font(), 0.85));
+    QPalette p = palette();
+    p.setColor(QPalette::ButtonText, Palette::secondary().in(p));
+    setPalette(p);
+    connect(this, &QToolButton::clicked, this, [this] {
+        if (!voice_)
+            return;
+        if (speaking())
+            voice_->stop();
+        else
+            voice_->speak(text_, id_);
+    });
+    if (voice_)
+        connect(voice_, &Voice::speakingChanged, this, &SpeakButton::sync);
+    sync();
+}
+
+void SpeakButton::setSpoken(const QString& id, const QString& text)
+{
+    if (id == id_ && text == text_)
+        return;
+    id_ = id;
+    text_ = text;
+    sync();
+}
+
+bool SpeakButton::speaking() const
+{
+    return voice_ && voice_->speakingID() && *voice_->speakingID() == id_;
+}
+
+void SpeakButton::sync()
+{
+    const bool on = speaking();
+    const QString label = on ? QStringLiteral("Stop") : QStringLiteral("Read aloud");
+    if (text() == label)
+        return;
+    setText(label);
+    const QColor tint = Palette::secondary().in(palette());
+    setIcon(QIcon(QPixmap::fromImage(Symbols::image(on ? QStringLiteral("stop.fill") : QStringLiteral("speaker.wave.2"),
+                                                    tint, 32, devicePixelRatioF()))));
+    setIconSize(QSize(12, 12));
+}
