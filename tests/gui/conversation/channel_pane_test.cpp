@@ -151,8 +151,9 @@ TEST(ChannelPane, RowTextsStopAfterTwoLines)
         t.setText(k.text);
         const QStringList lines = t.shownLines(k.width);
         EXPECT_EQ(lines.size(), k.lines);
-        if (!lines.isEmpty())
+        if (!lines.isEmpty()) {
             EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), k.cut) << lines.last().toStdString();
+        }
         for (const QString& l : lines)
             EXPECT_LE(t.fontMetrics().horizontalAdvance(l), k.width);
     }
