@@ -2,6 +2,7 @@
 // Shared pieces of the agents tests: data homes in temporary folders, run folders written
 // file by file, and a store built over a manual clock with fake hand-off receivers.
 #include "base/agents/agent_store.h"
+#include "base/agents/zephle.h"
 #include "base/foundation/clock.h"
 
 #include <QDir>
@@ -10,9 +11,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 
 // Readable failure messages for Qt text.
@@ -93,6 +96,34 @@ struct FakeLauncher final : Launcher {
         calls.append({args, temps, std::move(started)});
     }
 };
+
+// Kills whatever still runs from `dataHome`: the workers and fake agents of a test that failed
+// early all carry the data home in their environment.
+inline void killProcessesOf(const QString& dataHome)
+{
+    const QByteArray mark = "ZEPHLE_HOME=" + QFile::encodeName(dataHome) + '\0';
+    QDirIterator procs("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
+    while (procs.hasNext()) {
+        const QString d = procs.next();
+        const qint64 pid = QFileInfo(d).fileName().toLongLong();
+        QFile env(d + "/environ");
+        if (pid > 0 && env.open(QIODevice::ReadOnly) && env.readAll().contains(mark))
+            ::kill(pid_t(pid), SIGKILL);
+    }
+}
+
+// The app's engine environment over a throwaway HOME, with the fake claude playing `script`.
+inline QProcessEnvironment engineEnvironment(const QString& userHome, const QString& script, const QString& dataHome)
+{
+    QProcessEnvironment base;
+    const QProcessEnvironment sys = QProcessEnvironment::systemEnvironment();
+    for (const QString& k : sys.keys())
+        if (!k.startsWith(QLatin1String("ZEPHLE_")) && !k.startsWith(QLatin1String("FAKE_CLAUDE")))
+            base.insert(k, sys.value(k));
+    base.insert("HOME", userHome);
+    base.insert("FAKE_CLAUDE_SCRIPT", script);
+    return Zephle::engineEnvFrom(base, QStringLiteral("/usr/bin:/bin"), dataHome);
+}
 
 // A data home in a temporary folder and everything a store needs to run over it by hand.
 struct Rig {

@@ -810,14 +810,7 @@ struct RealEngine : Asking {
     ~RealEngine()
     {
         // Workers still running belong to a test that failed; they carry this home.
-        const QByteArray mark = "ZEPHLE_HOME=" + QFile::encodeName(dataHome) + '\0';
-        QDirIterator procs("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
-        while (procs.hasNext()) {
-            const QString d = procs.next();
-            const qint64 pid = QFileInfo(d).fileName().toLongLong();
-            if (pid > 0 && readAll(d + "/environ").contains(mark))
-                ::kill(pid_t(pid), SIGKILL);
-        }
+        agenttest::killProcessesOf(dataHome);
     }
     void script(const QByteArray& text)
     {

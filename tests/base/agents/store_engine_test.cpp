@@ -85,14 +85,7 @@ struct EngineRig {
         launcher.reset();
         // Whatever still runs from this home (a worker, the fake agent) belongs to a test that
         // failed early; they all carry the data home in their environment.
-        const QByteArray mark = "ZEPHLE_HOME=" + QFile::encodeName(dataHome) + '\0';
-        QDirIterator procs("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
-        while (procs.hasNext()) {
-            const QString d = procs.next();
-            const qint64 pid = QFileInfo(d).fileName().toLongLong();
-            if (pid > 0 && readFile(d + "/environ").contains(mark))
-                ::kill(pid_t(pid), SIGKILL);
-        }
+        agenttest::killProcessesOf(dataHome);
     }
 
     void useScript(const QByteArray& text) { agenttest::write(script, text); }
@@ -107,14 +100,7 @@ struct EngineRig {
     // The app's engine environment over a throwaway HOME.
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment base;
-        const QProcessEnvironment sys = QProcessEnvironment::systemEnvironment();
-        for (const QString& k : sys.keys())
-            if (!k.startsWith(QLatin1String("ZEPHLE_")) && !k.startsWith(QLatin1String("FAKE_CLAUDE")))
-                base.insert(k, sys.value(k));
-        base.insert("HOME", userHome);
-        base.insert("FAKE_CLAUDE_SCRIPT", script);
-        return Zephle::engineEnvFrom(base, QStringLiteral("/usr/bin:/bin"), dataHome);
+        return agenttest::engineEnvironment(userHome, script, dataHome);
     }
 
     AgentStore& make()

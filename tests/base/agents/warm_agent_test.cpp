@@ -82,14 +82,7 @@ struct Rig {
     ~Rig()
     {
         // Whatever a failed test left running from this home.
-        const QByteArray mark = "ZEPHLE_HOME=" + QFile::encodeName(dataHome()) + '\0';
-        QDirIterator procs("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
-        while (procs.hasNext()) {
-            const QString d = procs.next();
-            const qint64 pid = QFileInfo(d).fileName().toLongLong();
-            if (pid > 0 && readAll(d + "/environ").contains(mark))
-                ::kill(pid_t(pid), SIGKILL);
-        }
+        agenttest::killProcessesOf(dataHome());
     }
 
     void useScript(const QString& name) { env.insert("FAKE_CLAUDE_SCRIPT", fakeDir + "/scripts/" + name); }
@@ -170,7 +163,8 @@ struct Rig {
         RunState::Deps d;
         d.home = dataHome();
         RunState::watch(d, agent, id, [&](const RunState& s) { state = s; });
-        QTest::qWaitFor([&] { return state.has_value(); }, 20000);
+        // A watch that never ends gives none, which the caller checks.
+        static_cast<void>(QTest::qWaitFor([&] { return state.has_value(); }, 20000));
         return state;
     }
 };

@@ -90,14 +90,7 @@ struct HeaderRig {
         EngineLauncher::Deps l;
         l.root = root;
         l.environment = [this] {
-            QProcessEnvironment base;
-            const QProcessEnvironment sys = QProcessEnvironment::systemEnvironment();
-            for (const QString& k : sys.keys())
-                if (!k.startsWith(QLatin1String("ZEPHLE_")) && !k.startsWith(QLatin1String("FAKE_CLAUDE")))
-                    base.insert(k, sys.value(k));
-            base.insert("HOME", rig.dir.path());
-            base.insert("FAKE_CLAUDE_SCRIPT", rig.dir.path() + "/script");
-            return Zephle::engineEnvFrom(base, QStringLiteral("/usr/bin:/bin"), rig.dir.path() + "/home");
+            return agenttest::engineEnvironment(rig.dir.path(), rig.dir.path() + "/script", rig.dir.path() + "/home");
         };
         l.claudePath = [claude] { return std::optional<QString>(claude); };
         l.tempFolder = [temp] { return std::optional<QString>(temp); };
@@ -169,14 +162,7 @@ struct HeaderRig {
         store.reset();
         engine.reset();
         // A worker or fake agent of this home still running belongs to a test that failed early.
-        const QByteArray mark = "ZEPHLE_HOME=" + QFile::encodeName(rig.dir.path() + "/home") + '\0';
-        QDirIterator procs("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
-        while (procs.hasNext()) {
-            const QString d = procs.next();
-            const qint64 pid = QFileInfo(d).fileName().toLongLong();
-            if (pid > 0 && readFile(d + "/environ").contains(mark))
-                ::kill(pid_t(pid), SIGKILL);
-        }
+        agenttest::killProcessesOf(rig.dir.path() + "/home");
     }
 };
 

@@ -81,27 +81,12 @@ struct EngineWindowRig {
         launcher.reset();
         // Whatever still runs from this home (a worker, the fake agent) belongs to a test that
         // failed early; they all carry the data home in their environment.
-        const QByteArray mark = "ZEPHLE_HOME=" + QFile::encodeName(dataHome) + '\0';
-        QDirIterator procs("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
-        while (procs.hasNext()) {
-            const QString d = procs.next();
-            const qint64 pid = QFileInfo(d).fileName().toLongLong();
-            QFile env(d + "/environ");
-            if (pid > 0 && env.open(QIODevice::ReadOnly) && env.readAll().contains(mark))
-                ::kill(pid_t(pid), SIGKILL);
-        }
+        agenttest::killProcessesOf(dataHome);
     }
 
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment base;
-        const QProcessEnvironment sys = QProcessEnvironment::systemEnvironment();
-        for (const QString& k : sys.keys())
-            if (!k.startsWith(QLatin1String("ZEPHLE_")) && !k.startsWith(QLatin1String("FAKE_CLAUDE")))
-                base.insert(k, sys.value(k));
-        base.insert("HOME", userHome);
-        base.insert("FAKE_CLAUDE_SCRIPT", script);
-        return Zephle::engineEnvFrom(base, QStringLiteral("/usr/bin:/bin"), dataHome);
+        return agenttest::engineEnvironment(userHome, script, dataHome);
     }
 
     HubWindow& open()

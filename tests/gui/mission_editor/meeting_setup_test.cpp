@@ -69,14 +69,7 @@ struct MeetingRig : editortest::StateRig {
         store.reset();
         launcher.reset();
         // Whatever still runs from this home belongs to a test that failed early.
-        const QByteArray mark = "ZEPHLE_HOME=" + QFile::encodeName(dataHome) + '\0';
-        QDirIterator procs("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
-        while (procs.hasNext()) {
-            const QString d = procs.next();
-            const qint64 pid = QFileInfo(d).fileName().toLongLong();
-            if (pid > 0 && readAll(d + "/environ").contains(mark))
-                ::kill(pid_t(pid), SIGKILL);
-        }
+        agenttest::killProcessesOf(dataHome);
     }
     void agent(const QString& name, const QByteArray& mission)
     {
@@ -86,14 +79,7 @@ struct MeetingRig : editortest::StateRig {
     }
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment base;
-        const QProcessEnvironment sys = QProcessEnvironment::systemEnvironment();
-        for (const QString& k : sys.keys())
-            if (!k.startsWith(QLatin1String("ZEPHLE_")) && !k.startsWith(QLatin1String("FAKE_CLAUDE")))
-                base.insert(k, sys.value(k));
-        base.insert("HOME", userHome);
-        base.insert("FAKE_CLAUDE_SCRIPT", script);
-        return Zephle::engineEnvFrom(base, QStringLiteral("/usr/bin:/bin"), dataHome);
+        return agenttest::engineEnvironment(userHome, script, dataHome);
     }
     void make()
     {

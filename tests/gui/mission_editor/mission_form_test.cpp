@@ -651,14 +651,7 @@ struct EngineWindow {
     {
         window.reset();
         // Workers still running belong to a test that failed; they carry this home.
-        const QByteArray mark = "ZEPHLE_HOME=" + QFile::encodeName(dataHome) + '\0';
-        QDirIterator procs("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
-        while (procs.hasNext()) {
-            const QString p = procs.next();
-            const qint64 pid = QFileInfo(p).fileName().toLongLong();
-            if (pid > 0 && readAll(p + "/environ").contains(mark))
-                ::kill(pid_t(pid), SIGKILL);
-        }
+        agenttest::killProcessesOf(dataHome);
         store.reset();
     }
     void script(const QByteArray& text)
