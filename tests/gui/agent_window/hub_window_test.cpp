@@ -7,6 +7,7 @@
 #include "gui/agent_window/reading_pane.h"
 #include "gui/agent_window/sidebar_view.h"
 #include "platform/defaults.h"
+#include "support/shots.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -68,17 +69,7 @@ struct WindowRig {
     }
     QString shot(const QString& name)
     {
-        QString folder = qEnvironmentVariable("ZEPHLE_LOOK_SHOTS");
-        if (folder.isEmpty())
-            folder = settings.path();
-        QDir().mkpath(folder);
-        const QString path = folder + u'/' + name + QStringLiteral(".png");
-        window->show();
-        QCoreApplication::processEvents();
-        const QImage img = window->grab().toImage();
-        EXPECT_FALSE(img.isNull());
-        EXPECT_TRUE(img.save(path)) << path.toStdString();
-        return path;
+        return testshots::save(*window, settings.path(), name);
     }
 };
 

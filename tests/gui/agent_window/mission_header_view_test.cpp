@@ -20,6 +20,7 @@
 #include "gui/shell/popover.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
+#include "support/shots.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -46,14 +47,6 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString shotFolder(const QString& fallback)
-{
-    QString folder = qEnvironmentVariable("ZEPHLE_LOOK_SHOTS");
-    if (folder.isEmpty())
-        folder = fallback;
-    QDir().mkpath(folder);
-    return folder;
-}
 
 // A store over a data home of the test's own, the window state, and one header shown in a
 // window the way the page frame refreshes it: on every publish of either.
@@ -148,7 +141,7 @@ struct HeaderRig {
     }
     QString shot(const QString& file)
     {
-        const QString path = shotFolder(settings.path()) + u'/' + file + ".png";
+        const QString path = testshots::folder(settings.path()) + u'/' + file + ".png";
         QCoreApplication::processEvents();
         const QImage img = window->grab().toImage();
         EXPECT_FALSE(img.isNull());
@@ -346,7 +339,7 @@ TEST(MissionHeaderView, PopoversFollowTheWindowStateAndDismissingClearsIt)
     h.redraw();
     EXPECT_EQ(v.info(), card.data());
     EXPECT_TRUE(v.info()->memory()->isVisibleTo(v.info()));
-    const QString shot = shotFolder(h.settings.path()) + "/mission_info_popover.png";
+    const QString shot = testshots::folder(h.settings.path()) + "/mission_info_popover.png";
     EXPECT_TRUE(v.infoPopover()->grab().toImage().save(shot));
 
     // Escape dismisses it and clears the key; opening again and "Edit mission" hands over to
@@ -441,7 +434,7 @@ TEST(MissionHeaderView, RosterChipsOpenTheirInspectorAndEdit)
     }
 
     h.state.setInspect(QStringLiteral("mission-t/scout"));
-    const QString card = shotFolder(h.settings.path()) + "/mission_chip_popover.png";
+    const QString card = testshots::folder(h.settings.path()) + "/mission_chip_popover.png";
     EXPECT_TRUE(roster->popover()->grab().toImage().save(card));
 
     // One key at a time: the header's own key closes every chip popover.
@@ -620,7 +613,7 @@ TEST(MissionHeaderView, TheMissionFlagOpensTheWindowAtTheHeader)
     QCoreApplication::processEvents();
     window->refresh();
 
-    const QString path = shotFolder(settings.path()) + "/mission_flag_header.png";
+    const QString path = testshots::folder(settings.path()) + "/mission_flag_header.png";
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->grab().toImage().save(path)) << path.toStdString();
     EXPECT_GT(QFileInfo(path).size(), 0);

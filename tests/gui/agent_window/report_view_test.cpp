@@ -12,6 +12,7 @@
 #include "gui/shell/popover.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
+#include "support/shots.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -129,11 +130,7 @@ struct CardRig {
     }
     QString folder() const
     {
-        QString folder = qEnvironmentVariable("ZEPHLE_LOOK_SHOTS");
-        if (folder.isEmpty())
-            folder = settings.path();
-        QDir().mkpath(folder);
-        return folder;
+        return testshots::folder(settings.path());
     }
     QString shot(const QString& name)
     {

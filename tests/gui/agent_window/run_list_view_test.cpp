@@ -11,6 +11,7 @@
 #include "gui/agent_window/report_view.h"
 #include "gui/agent_window/run_list_view.h"
 #include "platform/defaults.h"
+#include "support/shots.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -265,11 +266,7 @@ TEST(InFlightView, MarksSpinnersAndLongTextsOfEachMemberState)
     view.resize(520, view.sizeHint().height());
     QCoreApplication::processEvents();
 
-    QString shots = qEnvironmentVariable("ZEPHLE_LOOK_SHOTS");
-    if (shots.isEmpty())
-        shots = r.settings.path();
-    QDir().mkpath(shots);
-    EXPECT_TRUE(view.grab().toImage().save(shots + "/live_batch_card.png"));
+    EXPECT_TRUE(view.grab().toImage().save(testshots::folder(r.settings.path()) + "/live_batch_card.png"));
 }
 
 TEST(RunListView, CardsOpenRateAndReplyThroughTheStoreAndTheWindowState)
@@ -391,16 +388,7 @@ TEST(RunListView, TheAgentsWindowShowsAFinishedAndAWorkingBatch)
     win.refresh();
     EXPECT_EQ(live(*frame->runs(), "b2"), now);
 
-    QString folder = qEnvironmentVariable("ZEPHLE_LOOK_SHOTS");
-    if (folder.isEmpty())
-        folder = r.settings.path();
-    QDir().mkpath(folder);
-    const QString path = folder + QStringLiteral("/agents_window_team_batches.png");
-    win.show();
-    QCoreApplication::processEvents();
-    const QImage img = win.grab().toImage();
-    ASSERT_FALSE(img.isNull());
-    EXPECT_TRUE(img.save(path)) << path.toStdString();
+    testshots::save(win, r.settings.path(), QStringLiteral("agents_window_team_batches"));
 }
 
 } // namespace

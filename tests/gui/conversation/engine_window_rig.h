@@ -10,6 +10,7 @@
 #include "gui/agent_window/hub_window.h"
 #include "gui/agent_window/reading_pane.h"
 #include "platform/defaults.h"
+#include "support/shots.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -124,14 +125,7 @@ struct EngineWindowRig {
 
     QString shot(QWidget& w, const QString& name)
     {
-        QString folder = qEnvironmentVariable("ZEPHLE_LOOK_SHOTS");
-        if (folder.isEmpty())
-            folder = QDir::tempPath() + "/zephle-shots";
-        QDir().mkpath(folder);
-        const QString path = folder + u'/' + name + ".png";
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(w.grab().save(path)) << path.toStdString();
-        return path;
+        return testshots::save(w, QDir::tempPath() + "/zephle-shots", name);
     }
 };
 

@@ -28,7 +28,7 @@ TEST(MeetingRoom, AMeetingOfTwoAgentsCalledFromTheRoomShowsInItsList)
 
     auto* sheet = qobject_cast<MeetingSetup*>(win.meetingSheet());
     ASSERT_NE(sheet, nullptr);
-    for (const QString key : {QStringLiteral("mission-news"), QStringLiteral("mission-blog")}) {
+    for (const QString& key : {QStringLiteral("mission-news"), QStringLiteral("mission-blog")}) {
         QCheckBox* person = sheet->person(key);
         ASSERT_NE(person, nullptr) << key.toStdString();
         if (!person->isChecked())

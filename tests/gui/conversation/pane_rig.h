@@ -8,6 +8,7 @@
 #include "gui/agent_window/reading_pane.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
+#include "support/shots.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -100,17 +101,7 @@ struct PaneRig {
     }
     QString shot(const QString& name)
     {
-        QString folder = qEnvironmentVariable("ZEPHLE_LOOK_SHOTS");
-        if (folder.isEmpty())
-            folder = settings.path();
-        QDir().mkpath(folder);
-        const QString path = folder + u'/' + name + QStringLiteral(".png");
-        window->show();
-        QCoreApplication::processEvents();
-        const QImage img = window->grab().toImage();
-        EXPECT_FALSE(img.isNull());
-        EXPECT_TRUE(img.save(path)) << path.toStdString();
-        return path;
+        return testshots::save(*window, settings.path(), name);
     }
     // Where the desktop's Trash keeps a folder moved there.
     static QString trashed(const QString& name)

@@ -5,6 +5,7 @@
 #include "base/shell/palette.h"
 #include "base/agents/run_events.h"
 #include "gui/conversation/step_list.h"
+#include "support/shots.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -53,18 +54,8 @@ struct Folder {
 
 QString shot(QWidget* w, const QString& name)
 {
-    QString folder = qEnvironmentVariable("ZEPHLE_LOOK_SHOTS");
     QTemporaryDir tmp;
-    if (folder.isEmpty())
-        folder = tmp.path();
-    QDir().mkpath(folder);
-    const QString path = folder + u'/' + name + ".png";
-    w->show();
-    QCoreApplication::processEvents();
-    const QImage img = w->grab().toImage();
-    EXPECT_FALSE(img.isNull());
-    EXPECT_TRUE(img.save(path));
-    return path;
+    return testshots::save(*w, tmp.path(), name);
 }
 
 } // namespace

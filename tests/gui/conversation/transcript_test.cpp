@@ -8,6 +8,7 @@
 #include "gui/conversation/step_list.h"
 #include "gui/conversation/transcript.h"
 #include "gui/shell/markdown_view.h"
+#include "support/shots.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -65,15 +66,7 @@ QByteArray png()
 
 QString shot(QWidget& w, const QString& name)
 {
-    QString folder = qEnvironmentVariable("ZEPHLE_LOOK_SHOTS");
-    if (folder.isEmpty())
-        folder = QDir::tempPath() + "/zephle-shots";
-    QDir().mkpath(folder);
-    const QString path = folder + u'/' + name + ".png";
-    w.show();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(w.grab().save(path)) << path.toStdString();
-    return path;
+    return testshots::save(w, QDir::tempPath() + "/zephle-shots", name);
 }
 
 } // namespace

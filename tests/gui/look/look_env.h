@@ -2,6 +2,7 @@
 // Shared pieces of the look tests: a scheme applied to the whole application for one test,
 // offscreen renders of widgets, and where the pictures go (ZEPHLE_LOOK_SHOTS keeps them).
 #include "base/shell/palette.h"
+#include "support/shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,11 +50,7 @@ protected:
 
     QString save(const QImage& img, const QString& name)
     {
-        QString folder = qEnvironmentVariable("ZEPHLE_LOOK_SHOTS");
-        if (folder.isEmpty())
-            folder = shots_.path();
-        QDir().mkpath(folder);
-        const QString path = folder + u'/' + name + QStringLiteral(".png");
+        const QString path = testshots::folder(shots_.path()) + u'/' + name + QStringLiteral(".png");
         EXPECT_TRUE(img.save(path)) << path.toStdString();
         return path;
     }

@@ -3,6 +3,7 @@
 // and screenshots of one widget (kept where ZEPHLE_LOOK_SHOTS says, else in a temp folder).
 #include "base/agent_window/hub_state.h"
 #include "platform/defaults.h"
+#include "support/shots.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,18 +21,9 @@ struct StateRig {
 
     QString shot(QWidget* w, const QString& name)
     {
-        QString folder = qEnvironmentVariable("ZEPHLE_LOOK_SHOTS");
-        if (folder.isEmpty())
-            folder = settings.path();
-        QDir().mkpath(folder);
-        const QString path = folder + u'/' + name + QStringLiteral(".png");
         w->show();
         w->adjustSize();
-        QCoreApplication::processEvents();
-        const QImage img = w->grab().toImage();
-        EXPECT_FALSE(img.isNull());
-        EXPECT_TRUE(img.save(path)) << path.toStdString();
-        return path;
+        return testshots::save(*w, settings.path(), name);
     }
 };
 

@@ -18,6 +18,7 @@
 #include "gui/mission_editor/template_gallery.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
+#include "support/shots.h"
 
 #include <QComboBox>
 #include <QDirIterator>
@@ -52,24 +53,9 @@ QMap<QString, QByteArray> snapshot(const QString& root)
     return files;
 }
 
-QString shotsFolder(const QString& fallback)
-{
-    QString folder = qEnvironmentVariable("ZEPHLE_LOOK_SHOTS");
-    if (folder.isEmpty())
-        folder = fallback;
-    QDir().mkpath(folder);
-    return folder;
-}
-
 QString shot(QWidget* w, const QString& folder, const QString& name)
 {
-    const QString path = shotsFolder(folder) + u'/' + name + QStringLiteral(".png");
-    w->show();
-    QCoreApplication::processEvents();
-    const QImage img = w->grab().toImage();
-    EXPECT_FALSE(img.isNull());
-    EXPECT_TRUE(img.save(path)) << path.toStdString();
-    return path;
+    return testshots::save(*w, folder, name);
 }
 
 QStringList texts(const QList<QAbstractButton*>& buttons)
