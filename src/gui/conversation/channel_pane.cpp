@@ -92,7 +92,7 @@ void ChannelRow::paintEvent(QPaintEvent*)
 // ---------------------------------------------------------------------------------------------
 
 ChannelPane::ChannelPane(const ReadingPage& page, const ReadingInput& input, const PageContext& context, QWidget* parent)
-    : PageView(context, parent), page_(page), chats_(ReportList::pick(input.chats, page.chats))
+    : ListPage(page, input, context, parent)
 {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -132,27 +132,13 @@ ChannelPane::ChannelPane(const ReadingPage& page, const ReadingInput& input, con
     scroll->setWidget(inner);
     v->addWidget(scroll, 1);
 
-    connect(&defaults(), &platform::Defaults::changed, this, [this](const QString& key) {
-        if (key == ReportList::showArchivedKey)
-            redraw();
+    start();
+}
+
+qsizetype ChannelPane::relistItems(const ConversationShelf::Listing& l)
+{
+    ConversationShelf::relist<ChannelRow>(list_, rows_, l.shown, l.archived, [this](const Conversation& c, bool a) {
+        return new ChannelRow(c, a, context_, list_->parentWidget());
     });
-    redraw();
-}
-
-void ChannelPane::refresh(const ReadingPage& page, const ReadingInput& input)
-{
-    page_ = page;
-    chats_ = ReportList::pick(input.chats, page.chats);
-    redraw();
-}
-
-void ChannelPane::redraw()
-{
-    const QDateTime now = context_.now ? context_.now() : QDateTime::currentDateTime();
-    const ConversationShelf::Listing l = ConversationShelf::listing(chats_, now, toggle_);
-    ConversationShelf::relist<ChannelRow>(list_, rows_, l.shown, l.archived,
-                                  [this](const Conversation& c, bool a) {
-                                      return new ChannelRow(c, a, context_, list_->parentWidget());
-                                  });
-    empty_->setVisible(rows_.isEmpty());
+    return rows_.size();
 }

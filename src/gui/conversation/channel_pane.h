@@ -4,7 +4,7 @@
 // in the chat pane, with the archived ones behind the shared "Archived (N)" switch and each
 // row's Archive and Move to Trash. It marks nothing seen.
 #include "base/agents/conversation.h"
-#include "gui/agent_window/page_view.h"
+#include "gui/conversation/shelf_controls.h"
 
 #include <QAbstractButton>
 
@@ -12,7 +12,6 @@ class ClampedText;
 class QLabel;
 class QMenu;
 class QVBoxLayout;
-namespace ConversationShelf { class ArchivedToggle; }
 
 class ChannelRow : public QAbstractButton {
     Q_OBJECT
@@ -37,22 +36,13 @@ private:
     QLabel* meta_;
 };
 
-class ChannelPane : public PageView {
+class ChannelPane : public ConversationShelf::ListPage {
     Q_OBJECT
 public:
     ChannelPane(const ReadingPage& page, const ReadingInput& input, const PageContext& context, QWidget* parent = nullptr);
-    void refresh(const ReadingPage& page, const ReadingInput& input) override;
-
-    const QList<Conversation>& chats() const { return chats_; }
     const QList<ChannelRow*>& rows() const { return rows_; }
-    ConversationShelf::ArchivedToggle* archivedToggle() const { return toggle_; }
-    QLabel* emptyNote() const { return empty_; }
+protected:
+    qsizetype relistItems(const ConversationShelf::Listing& listing) override;
 private:
-    void redraw();
-    ReadingPage page_;
-    QList<Conversation> chats_;
-    ConversationShelf::ArchivedToggle* toggle_;
-    QVBoxLayout* list_;
-    QLabel* empty_;
     QList<ChannelRow*> rows_;
 };

@@ -141,7 +141,7 @@ void BriefCard::paintEvent(QPaintEvent*)
 // ---------------------------------------------------------------------------------------------
 
 ReportsPane::ReportsPane(const ReadingPage& page, const ReadingInput& input, const PageContext& context, QWidget* parent)
-    : PageView(context, parent), page_(page), chats_(ReportList::pick(input.chats, page.chats))
+    : ListPage(page, input, context, parent)
 {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -193,31 +193,16 @@ ReportsPane::ReportsPane(const ReadingPage& page, const ReadingInput& input, con
     scroll->setWidget(inner);
     v->addWidget(scroll, 1);
 
-    // The switch is one setting for every place that lists conversations.
-    connect(&defaults(), &platform::Defaults::changed, this, [this](const QString& key) {
-        if (key == ReportList::showArchivedKey)
-            redraw();
-    });
-    redraw();
+    start();
 }
 
-void ReportsPane::refresh(const ReadingPage& page, const ReadingInput& input)
+qsizetype ReportsPane::relistItems(const ConversationShelf::Listing& l)
 {
-    page_ = page;
-    chats_ = ReportList::pick(input.chats, page.chats);
-    redraw();
-}
-
-void ReportsPane::redraw()
-{
-    const QDateTime now = context_.now ? context_.now() : QDateTime::currentDateTime();
-    const ConversationShelf::Listing l = ConversationShelf::listing(chats_, now, toggle_);
     // A card whose conversation and archive flag are as drawn stays; the others are built anew.
-    ConversationShelf::relist<BriefCard>(list_, cards_, l.shown, l.archived,
-                                  [this](const Conversation& c, bool a) {
-                                      return new BriefCard(c, a, context_, list_->parentWidget());
-                                  });
-    empty_->setVisible(cards_.isEmpty());
+    ConversationShelf::relist<BriefCard>(list_, cards_, l.shown, l.archived, [this](const Conversation& c, bool a) {
+        return new BriefCard(c, a, context_, list_->parentWidget());
+    });
+    return cards_.size();
 }
 
 void ReportsPane::showEvent(QShowEvent* e)

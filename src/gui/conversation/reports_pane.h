@@ -4,7 +4,7 @@
 // "Call a meeting" in the room, and each card's Open, Archive and Move to Trash. Everything it
 // lists is marked seen each time the pane comes on screen.
 #include "base/agents/conversation.h"
-#include "gui/agent_window/page_view.h"
+#include "gui/conversation/shelf_controls.h"
 
 #include <QFrame>
 #include <QMap>
@@ -14,7 +14,6 @@ class QMenu;
 class QPushButton;
 class QVBoxLayout;
 class MarkdownView;
-namespace ConversationShelf { class ArchivedToggle; }
 
 class BriefCard : public QFrame {
     Q_OBJECT
@@ -47,27 +46,17 @@ private:
     MarkdownView* report_ = nullptr;
 };
 
-class ReportsPane : public PageView {
+class ReportsPane : public ConversationShelf::ListPage {
     Q_OBJECT
 public:
     ReportsPane(const ReadingPage& page, const ReadingInput& input, const PageContext& context, QWidget* parent = nullptr);
-    void refresh(const ReadingPage& page, const ReadingInput& input) override;
-
-    const QList<Conversation>& chats() const { return chats_; }
     const QList<BriefCard*>& cards() const { return cards_; }
-    ConversationShelf::ArchivedToggle* archivedToggle() const { return toggle_; }
     // Null outside the meeting room.
     QPushButton* meetingButton() const { return meeting_; }
-    QLabel* emptyNote() const { return empty_; }
 protected:
+    qsizetype relistItems(const ConversationShelf::Listing& listing) override;
     void showEvent(QShowEvent* e) override;
 private:
-    void redraw();
-    ReadingPage page_;
-    QList<Conversation> chats_;
-    ConversationShelf::ArchivedToggle* toggle_;
     QPushButton* meeting_ = nullptr;
-    QVBoxLayout* list_;
-    QLabel* empty_;
     QList<BriefCard*> cards_;
 };

@@ -6,8 +6,10 @@
 #include "base/conversation/report_list.h"
 #include "base/shell/palette.h"
 #include "gui/shell/look.h"
+#include "platform/defaults.h"
 #include "platform/desktop.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QTextLayout>
@@ -63,6 +65,34 @@ Listing listing(const QList<Conversation>& chats, const QDateTime& now, Archived
     toggle->show(ReportList::archivedCount(chats, out.archived), on);
     out.shown = ReportList::shown(chats, on, out.archived);
     return out;
+}
+
+ListPage::ListPage(const ReadingPage& page, const ReadingInput& input, const PageContext& context, QWidget* parent)
+    : PageView(context, parent), page_(page), chats_(ReportList::pick(input.chats, page.chats))
+{
+}
+
+void ListPage::start()
+{
+    // The switch is one setting for every place that lists conversations.
+    connect(&defaults(), &platform::Defaults::changed, this, [this](const QString& key) {
+        if (key == ReportList::showArchivedKey)
+            redraw();
+    });
+    redraw();
+}
+
+void ListPage::refresh(const ReadingPage& page, const ReadingInput& input)
+{
+    page_ = page;
+    chats_ = ReportList::pick(input.chats, page.chats);
+    redraw();
+}
+
+void ListPage::redraw()
+{
+    const QDateTime now = context_.now ? context_.now() : QDateTime::currentDateTime();
+    empty_->setVisible(relistItems(listing(chats_, now, toggle_)) == 0);
 }
 
 QFont fontOf(const QWidget* w, double factor, QFont::Weight weight)

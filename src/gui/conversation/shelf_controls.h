@@ -1,8 +1,9 @@
 #pragma once
 // What the briefs, the meeting room and the channel places share: the "Archived (N)" switch
 // over the one setting they all follow, the archive / trash menu of a listed conversation,
-// the header's title block, and text clamped to a number of lines.
+// the page that lists them under it, and text clamped to a number of lines.
 #include "base/agents/conversation.h"
+#include "gui/agent_window/page_view.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -11,6 +12,8 @@
 #include <functional>
 
 class AgentStore;
+class QLabel;
+class QVBoxLayout;
 class HubState;
 class QMenu;
 namespace platform { class Defaults; }
@@ -73,6 +76,29 @@ bool relist(QLayout* list, QList<Item*>& items, const QList<Conversation>& shown
     items = next;
     return true;
 }
+
+// A page that lists the conversations its route names under the switch, and lays its items out
+// again whenever they, the archive lists or the switch change.
+class ListPage : public PageView {
+    Q_OBJECT
+public:
+    ListPage(const ReadingPage& page, const ReadingInput& input, const PageContext& context, QWidget* parent);
+    void refresh(const ReadingPage& page, const ReadingInput& input) override;
+    const QList<Conversation>& chats() const { return chats_; }
+    ArchivedToggle* archivedToggle() const { return toggle_; }
+    QLabel* emptyNote() const { return empty_; }
+protected:
+    // Lays the items out for what is shown; returns how many there are.
+    virtual qsizetype relistItems(const Listing& listing) = 0;
+    // Called by the page once its switch, list and empty note exist: draws, then follows the switch.
+    void start();
+    void redraw();
+    ReadingPage page_;
+    QList<Conversation> chats_;
+    ArchivedToggle* toggle_ = nullptr;
+    QVBoxLayout* list_ = nullptr;
+    QLabel* empty_ = nullptr;
+};
 
 // The widget's font at `factor` of its size (caption 0.85, callout 0.95, the third title size
 // 1.3) in `weight`.
