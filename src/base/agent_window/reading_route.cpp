@@ -133,3 +133,14 @@ QList<Run> seenRuns(const std::optional<Selection>& selection, bool appActive, c
 }
 
 } // namespace HubRules
+
+bool ReadingRoute::samePage(const ReadingPage& shown, const ReadingPage& next)
+{
+    using K = ReadingPage::Kind;
+    if (shown.kind != next.kind || !(shown.kind == K::reports || shown.kind == K::channel))
+        return shown == next;
+    ReadingPage a = shown, b = next;
+    a.chats.clear();
+    b.chats.clear();
+    return a == b;
+}

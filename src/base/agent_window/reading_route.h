@@ -36,6 +36,10 @@ struct ReadingInput {
 
 namespace ReadingRoute {
 ReadingPage route(const std::optional<HubState::Selection>& selection, const ReadingInput& input);
+// Whether `next` is still the page `shown` and is updated in place: the same page whatever
+// conversations a list of briefs, meetings or a channel holds now, so a new brief keeps the
+// reader's place.
+bool samePage(const ReadingPage& shown, const ReadingPage& next);
 } // namespace ReadingRoute
 
 namespace HubRules {

@@ -184,7 +184,8 @@ ReadingPane::ReadingPane(const PageContext& context, QWidget* parent) : QWidget(
 void ReadingPane::refresh(const ReadingInput& input)
 {
     const ReadingPage next = ReadingRoute::route(context_.state.selection(), input);
-    if (built_ && next == page_) {
+    if (built_ && ReadingRoute::samePage(page_, next)) {
+        page_ = next;
         content_->refresh(page_, input);
         return;
     }
