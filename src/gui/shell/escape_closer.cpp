@@ -61,6 +61,10 @@ bool EscapeCloser::eventFilter(QObject* watched, QEvent* event)
     const int code = key->key() == Qt::Key_Escape ? ::Shortcuts::escapeKeyCode : -1;
     if (code < 0)
         return false;
+    // An open popup (a combo box's list, a context menu, a completer) is what Escape is for:
+    // it closes itself and leaves the window under it alone.
+    if (QApplication::activePopupWidget())
+        return false;
     QWidget* window = QApplication::activeWindow();
     if (!::Shortcuts::closesKeyWindow(code, macFlags(key->modifiers()), describe(window)))
         return false;

@@ -2,7 +2,8 @@
 // Escape closes the key window: one application-wide key monitor (an event filter on the
 // application object) sees every key press of this application before any window does, and
 // closes the active window, as its close button would, when Escape is pressed without Control,
-// Option or Command and the window has a title bar and a close button.
+// Option or Command and the window has a title bar and a close button. While a popup is open
+// (a combo box's list, a menu) Escape is the popup's and closes only it.
 #include "base/shell/shortcuts.h"
 
 #include <QObject>

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QMenu>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -150,4 +152,50 @@ TEST(EscapeCloser, ModifiersInThePlatformsTerms)
     EXPECT_EQ(EscapeCloser::macFlags(Qt::MetaModifier), Shortcuts::controlFlag);
     EXPECT_EQ(EscapeCloser::macFlags(Qt::AltModifier), Shortcuts::optionFlag);
     EXPECT_EQ(EscapeCloser::macFlags(Qt::ShiftModifier | Qt::KeypadModifier), Shortcuts::shiftFlag);
+}
+
+TEST(EscapeCloser, EscapeInAnOpenPopupClosesOnlyThePopup)
+{
+    EscapeCloser::install();
+    struct Case {
+        const char* name;
+        std::function<QWidget*(Window&)> open;   // opens the popup, returns it
+    };
+    const Case cases[] = {
+        {"a combo box's list",
+         [](Window& w) -> QWidget* {
+             auto* combo = new QComboBox(&w);
+             combo->addItems({"one", "two", "three"});
+             w.layout()->addWidget(combo);
+             combo->show();
+             combo->showPopup();
+             return QApplication::activePopupWidget();
+         }},
+        {"a context menu",
+         [](Window& w) -> QWidget* {
+             auto* menu = new QMenu(&w);
+             menu->addAction("Copy");
+             menu->addAction("Paste");
+             menu->popup(w.mapToGlobal(QPoint(20, 20)));
+             return menu;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        ASSERT_TRUE(activate(w));
+        QWidget* popup = c.open(w);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+        ASSERT_EQ(QApplication::activePopupWidget(), popup);
+        QTest::keyClick(popup, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+        EXPECT_FALSE(popup->isVisible()) << "the popup closed";
+        EXPECT_TRUE(w.isVisible()) << "the window under it stays";
+        EXPECT_EQ(w.closeRequests, 0);
+
+        // With the popup gone, Escape closes the window again.
+        ASSERT_TRUE(activate(w));
+        QTest::keyClick(w.field, Qt::Key_Escape);
+        EXPECT_EQ(w.closeRequests, 1);
+    }
 }
