@@ -3,6 +3,7 @@
 #include "base/agent_window/hub_state.h"
 #include "base/agent_window/sidebar_menus.h"
 #include "base/agents/agent.h"
+#include "base/fleet/fleet_model.h"
 
 namespace MissionHeaderModel {
 
@@ -21,10 +22,11 @@ QString title(const Agent& agent, const QString& persona)
 
 QString inspectKey(const Agent& agent) { return QStringLiteral("mission:") + agent.name; }
 
-NextRun& fleetNextRun()
+NextRun fleetNextRun(const AgentStore& store, std::function<QDateTime()> now)
 {
-    static NextRun hook;
-    return hook;
+    return [&store, now = std::move(now)](const Agent& agent) {
+        return now ? FleetModel::nextRun(agent, store, now()) : FleetModel::nextRun(agent, store);
+    };
 }
 
 bool isWatch(const Agent& agent) { return SidebarMenus::watch(agent); }

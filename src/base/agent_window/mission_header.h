@@ -28,8 +28,8 @@ inline const QString pullFailed = QStringLiteral("The run didn't start. The log 
 
 // The predicted next run of an agent's mission; none when it only runs by hand or is off.
 using NextRun = std::function<std::optional<QDateTime>(const Agent&)>;
-// The fleet views' prediction, set by them once they exist; while empty no next run is shown.
-NextRun& fleetNextRun();
+// The fleet views' prediction over `store`, at `now` when given, else at the store clock's present.
+NextRun fleetNextRun(const AgentStore& store, std::function<QDateTime()> now = {});
 
 // The mission's title; without a mission the persona's name for "chat", else the folder name
 // with each word capitalised.

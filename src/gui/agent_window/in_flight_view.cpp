@@ -246,10 +246,9 @@ void InFlightView::MemberRow::display(const LiveBatch::Member& m, const QColor& 
         markShown_ = true;
         shownMark_ = m.mark;
         if (m.mark == LiveBatch::Member::Mark::done)
-            mark_->setPixmap(QPixmap::fromImage(Symbols::image(LiveBatch::doneSymbol, Palette::watch().in(palette()), 16)));
+            mark_->setPixmap(Look::symbolPixmap(LiveBatch::doneSymbol, Palette::watch().in(palette()), 16, mark_));
         else if (m.mark == LiveBatch::Member::Mark::failed)
-            mark_->setPixmap(QPixmap::fromImage(
-                Symbols::image(LiveBatch::failedSymbol, Palette::secondary().in(palette()), 16)));
+            mark_->setPixmap(Look::symbolPixmap(LiveBatch::failedSymbol, Palette::secondary().in(palette()), 16, mark_));
         else
             mark_->clear();
     }

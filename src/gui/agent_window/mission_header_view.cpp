@@ -15,6 +15,7 @@
 #include "gui/shell/icon_tile.h"
 #include "gui/shell/menu_view.h"
 #include "gui/shell/popover.h"
+#include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
 #include "platform/desktop.h"
 
@@ -73,16 +74,6 @@ private:
     bool on_ = true;
 };
 
-QLabel* symbolLabel(const QString& symbol, int size, const Palette::Tone& tone, QWidget* parent)
-{
-    auto* l = new QLabel(parent);
-    const qreal dpr = parent->devicePixelRatioF();
-    QImage img = Symbols::image(symbol, tone.in(parent->palette()), int(size * dpr), dpr);
-    l->setPixmap(QPixmap::fromImage(img));
-    l->setFixedSize(size, size);
-    return l;
-}
-
 QToolButton* barButton(const QString& symbol, const QString& name, const QString& help, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
@@ -125,7 +116,8 @@ MissionHeaderView::MissionHeaderView(const Agent& agent, const PageContext& cont
     title_ = new TailLabel(titleButton_);
     title_->setFont(MissionLook::font(font(), Text::title3, QFont::Bold));
     titleInner_->addWidget(title_);
-    titleInner_->addWidget(symbolLabel(QStringLiteral("info.circle"), 14, Palette::secondary(), titleButton_));
+    titleInner_->addWidget(
+        Look::symbol(QStringLiteral("info.circle"), Palette::secondary().in(titleButton_->palette()), 14, titleButton_));
     for (QWidget* w : titleButton_->findChildren<QWidget*>())
         titleButton_->adopt(w);
     // As wide as the title needs and no wider, the first to give way when the row is narrow.
@@ -175,7 +167,8 @@ MissionHeaderView::MissionHeaderView(const Agent& agent, const PageContext& cont
     // One line that may be cut rather than hold the page wider than the user made it.
     status_->setMinimumWidth(1);
     sr->addWidget(status_);
-    sr->addWidget(symbolLabel(QStringLiteral("chevron.down"), 9, Palette::secondary(), statusRow_), 0, Qt::AlignVCenter);
+    sr->addWidget(Look::symbol(QStringLiteral("chevron.down"), Palette::secondary().in(statusRow_->palette()), 9, statusRow_),
+                  0, Qt::AlignVCenter);
     for (QWidget* w : statusRow_->findChildren<QWidget*>())
         statusRow_->adopt(w);
     connect(statusRow_, &MissionClickRow::clicked, this, [this] { context_.state.setQuickEdit(agent_.name); });
@@ -241,7 +234,7 @@ MissionInfoEnv MissionHeaderView::infoEnv() const
 {
     MissionInfoEnv env;
     env.persona = context_.persona;
-    env.nextRun = H::fleetNextRun();
+    env.nextRun = H::fleetNextRun(context_.store, context_.now);
     env.clock = [this] { return clock(); };
     env.labels = [now = context_.now] {
         Mission::Schedule::LabelContext l = Mission::Schedule::LabelContext::current();
@@ -295,7 +288,8 @@ void MissionHeaderView::refresh(const Agent& agent)
     // Status row.
     dotOn_ = H::dotOn(agent_);
     static_cast<StatusDot*>(dot_)->setOn(dotOn_);
-    MissionLook::setText(status_, H::statusLine(agent_, context_.store, H::fleetNextRun(), clock(), infoEnv().labels()));
+    MissionLook::setText(status_, H::statusLine(agent_, context_.store, H::fleetNextRun(context_.store, context_.now),
+                                                clock(), infoEnv().labels()));
 
     // Costs.
     MissionLook::setText(worth_, MissionCosts::worthLine(context_.store.worth(agent_), Fuel::inTokens()));

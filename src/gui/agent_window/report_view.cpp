@@ -215,13 +215,7 @@ private:
     int h_, v_;
 };
 
-QPixmap symbolPixmap(const QString& symbol, const QColor& color, int points, const QWidget* w)
-{
-    const qreal dpr = w->devicePixelRatioF();
-    QPixmap pm = QPixmap::fromImage(Symbols::image(symbol, color, int(points * dpr), dpr));
-    pm.setDevicePixelRatio(dpr);
-    return pm;
-}
+using Look::symbolPixmap;
 
 // A filled dot of one colour: a member's mark in the batch section.
 class Dot : public QWidget {

@@ -6,6 +6,7 @@
 #include "base/shell/palette.h"
 #include "gui/agent_window/in_flight_view.h"
 #include "gui/agent_window/report_view.h"
+#include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
 
 #include <QLabel>
@@ -35,7 +36,7 @@ RunListView::RunListView(const Agent& agent, const PageContext& context, QWidget
     e->setContentsMargins(0, 60, 0, 0);
     e->setSpacing(8);
     auto* symbol = new QLabel(empty_);
-    symbol->setPixmap(QPixmap::fromImage(Symbols::image(RunGroups::emptySymbol, Palette::secondary().in(palette()), 34)));
+    symbol->setPixmap(Look::symbolPixmap(RunGroups::emptySymbol, Palette::secondary().in(palette()), 34, this));
     symbol->setAlignment(Qt::AlignCenter);
     e->addWidget(symbol);
     emptyText_ = new QLabel(empty_);

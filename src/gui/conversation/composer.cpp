@@ -24,7 +24,7 @@ namespace {
 
 QIcon tinted(const QString& symbol, const QColor& color, int side, qreal dpr)
 {
-    return QIcon(QPixmap::fromImage(Symbols::image(symbol, color, side * 2, dpr)));
+    return QIcon(QPixmap::fromImage(Symbols::image(symbol, color, side, dpr)));
 }
 
 // The screenshot scaled to fit 120 × 70, its corners rounded.

@@ -164,8 +164,7 @@ ReportsPane::ReportsPane(const ReadingPage& page, const ReadingInput& input, con
     if (page.team) {
         meeting_ = new QPushButton(ReportList::callMeeting, header);
         meeting_->setObjectName(QStringLiteral("callMeeting"));
-        meeting_->setIcon(QIcon(QPixmap::fromImage(
-            Symbols::image(QStringLiteral("person.3"), palette().color(QPalette::ButtonText), 32))));
+        meeting_->setIcon(QIcon(Look::symbolPixmap(QStringLiteral("person.3"), palette().color(QPalette::ButtonText), 16, this)));
         const QString team = *page.team;
         connect(meeting_, &QPushButton::clicked, this, [this, team] {
             MeetingInvite invite;

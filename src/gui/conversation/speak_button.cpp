@@ -5,6 +5,11 @@
 #include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
 
+namespace {
+// The button's symbol beside its title.
+constexpr int kIconPoints = 12;
+} // namespace
+
 SpeakButton::SpeakButton(const QString& id, const QString& text, Voice* voice, QWidget* parent)
     : QToolButton(parent), id_(id), text_(text), voice_(voice)
 {
@@ -50,7 +55,7 @@ void SpeakButton::sync()
         return;
     setText(label);
     const QColor tint = Palette::secondary().in(palette());
-    setIcon(QIcon(QPixmap::fromImage(Symbols::image(on ? QStringLiteral("stop.fill") : QStringLiteral("speaker.wave.2"),
-                                                    tint, 32, devicePixelRatioF()))));
-    setIconSize(QSize(12, 12));
+    setIcon(QIcon(Look::symbolPixmap(on ? QStringLiteral("stop.fill") : QStringLiteral("speaker.wave.2"), tint,
+                                     kIconPoints, this)));
+    setIconSize(QSize(kIconPoints, kIconPoints));
 }

@@ -28,6 +28,9 @@
 
 namespace {
 
+// The agent's symbol beside each answer, inside its 20 × 18 point frame.
+constexpr int kAgentIconPoints = 16;
+
 using namespace Look;
 
 // The screenshot fitted into 260 × 180 with rounded corners; null when it does not load.
@@ -129,7 +132,7 @@ void TurnView::setAgent(const Agent& agent)
     if (!icon_->pixmap().isNull() && agent.icon == agent_.icon)
         return;
     agent_ = agent;
-    icon_->setPixmap(QPixmap::fromImage(Symbols::image(agent.icon, Palette::secondary().in(palette()), 36, 2.0)));
+    icon_->setPixmap(Look::symbolPixmap(agent.icon, Palette::secondary().in(palette()), kAgentIconPoints, icon_));
 }
 
 void TurnView::setRun(const Run& turn)

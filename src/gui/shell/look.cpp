@@ -73,11 +73,17 @@ QPixmap roundedPicture(const QImage& image, const QSize& box, qreal radius)
 QLabel* symbol(const QString& name, const QColor& color, int side, QWidget* parent)
 {
     auto* l = new QLabel(parent);
-    // Drawn at twice the size so it stays sharp on high-density screens.
-    l->setPixmap(QPixmap::fromImage(Symbols::image(name, color, side * 2, 2.0)));
+    l->setObjectName(QStringLiteral("symbol:") + name);
+    l->setPixmap(symbolPixmap(name, color, side, parent));
     l->setFixedSize(side, side);
+    // A window moved to a screen of another density still shows the whole symbol.
     l->setScaledContents(true);
     return l;
+}
+
+QPixmap symbolPixmap(const QString& name, const QColor& color, int points, const QWidget* widget)
+{
+    return QPixmap::fromImage(Symbols::image(name, color, points, widget ? widget->devicePixelRatioF() : 1.0));
 }
 
 } // namespace Look

@@ -28,7 +28,10 @@ QColor secondary(const QPalette& palette);
 QColor tertiary(const QPalette& palette);
 // `image` scaled to fit `box`, keeping its proportions, its corners rounded by `radius`.
 QPixmap roundedPicture(const QImage& image, const QSize& box, qreal radius);
-// A symbol `side` points square in one colour, as a label sized to it.
+// A symbol `side` points square in one colour, as a label sized to it (named "symbol:<name>").
 QLabel* symbol(const QString& name, const QColor& color, int side, QWidget* parent);
+// A symbol `points` square in one colour, drawn for `widget`'s screen: as many pixels as its
+// device pixel ratio asks for, so a label of `points` shows all of it, sharp.
+QPixmap symbolPixmap(const QString& name, const QColor& color, int points, const QWidget* widget);
 
 } // namespace Look

@@ -274,9 +274,9 @@ QString file(const QString& symbol)
 
 bool known(const QString& symbol) { return table().contains(symbol); }
 
-QImage image(const QString& symbol, const QColor& color, int pixels, qreal dpr)
+QImage image(const QString& symbol, const QColor& color, int points, qreal dpr)
 {
-    const int px = std::max(1, int(std::lround(pixels * dpr)));
+    const int px = std::max(1, int(std::lround(points * dpr)));
     QImage out(px, px, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     const QString path = file(symbol);

@@ -25,8 +25,9 @@ QString entry(const QString& symbol);
 QString file(const QString& symbol);
 bool known(const QString& symbol);
 
-// The symbol in `color`, `pixels` square at device pixel ratio `dpr` (the image carries it).
-QImage image(const QString& symbol, const QColor& color, int pixels, qreal dpr = 1.0);
+// The symbol in `color`, `points` square at device pixel ratio `dpr`: points × dpr pixels, and
+// the image carries the ratio, so it shows `points` square wherever it is drawn.
+QImage image(const QString& symbol, const QColor& color, int points, qreal dpr = 1.0);
 // Draws the symbol fitted and centred in `rect`.
 void paint(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& color);
 // An icon for buttons and menus: drawn in the application palette's text colour when asked,

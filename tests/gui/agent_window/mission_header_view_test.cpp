@@ -189,7 +189,8 @@ TEST(MissionHeaderView, ShowsEachKindOfMissionItsLines)
     const Case cases[] = {
         {"solo routine", "mission-news",
          R"({"title": "Morning news", "brief": "What happened overnight", "schedule": {"dailyAt": "08:00"}})", {},
-         "Morning news", "Active" + dot + "Every day at 08:00", true, {"Routine"}, QString("What happened overnight"), {},
+         "Morning news", "Active" + dot + "Every day at 08:00" + dot + "next run 08:00", true, {"Routine"},
+         QString("What happened overnight"), {},
          false, {"agent"}, true, "Run now"},
         {"paused watch with a condition", "mission-w",
          R"({"title": "Ship watch", "kind": "watch", "watch": {"until": "it ships"}, "circle": "Home"})", {"done"},
@@ -243,6 +244,24 @@ TEST(MissionHeaderView, ShowsEachKindOfMissionItsLines)
     }
 }
 
+TEST(MissionHeaderView, ItsSymbolsShowWholeInTheirLabels)
+{
+    // Once here and once more at twice the pixels per point.
+    testshots::rerunAt(2);
+    HeaderRig h;
+    h.mission("mission-news", R"({"title": "Morning news", "schedule": {"everyHours": 4}})");
+    MissionHeaderView& v = h.open("mission-news");
+    for (const char* name : {"symbol:info.circle", "symbol:chevron.down"}) {
+        SCOPED_TRACE(name);
+        auto* label = v.findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr);
+        const QImage drawn = label->pixmap().toImage();
+        EXPECT_DOUBLE_EQ(drawn.devicePixelRatio(), label->devicePixelRatioF()) << "drawn for the screen it is on";
+        testshots::showsWhole(label, drawn, label->alignment());
+    }
+    h.shot(testshots::ratio() > 1 ? "mission_header_symbols@2x" : "mission_header_symbols");
+}
+
 TEST(MissionHeaderView, ARedrawKeepsWhatDidNotChange)
 {
     HeaderRig h;
@@ -289,28 +308,27 @@ TEST(MissionHeaderView, SettingsAndThePredictedNextRunShowOnTheNextRedraw)
     EXPECT_EQ(v.roster()->addButton()->width(), 60);
     EXPECT_TRUE(v.worthLine()->text().contains("fuel $0.00 at API prices")) << v.worthLine()->text().toStdString();
 
-    // The fleet views' prediction, once they provide one: the time alone today, else the weekday.
+    // The predicted next run, from the schedule and the newest pull: the time alone when it falls
+    // today, else the weekday and the time; nothing for a mission that runs by hand.
     const Clock::Context clock = [] {
         Clock::Context c = Clock::Context::current();
         c.today = kNow.date();
         return c;
     }();
-    struct Case {
-        QDateTime next;
-        QString tail;
-    };
-    const Case cases[] = {
-        {kNow.addSecs(4 * 3600), "next check " + Clock::time(kNow.addSecs(4 * 3600), clock)},
-        {kNow.addDays(1), "next check " + Clock::dayTime(kNow.addDays(1), clock)},
-    };
-    for (const Case& c : cases) {
-        MissionHeaderModel::fleetNextRun() = [&](const Agent&) { return std::optional<QDateTime>(c.next); };
-        h.redraw();
-        MissionHeaderModel::fleetNextRun() = {};
-        EXPECT_EQ(v.statusText(), QStringLiteral("Active \u00B7 Every 4 hours \u00B7 ") + c.tail);
-    }
-    h.redraw();
-    EXPECT_EQ(v.statusText(), QStringLiteral("Active \u00B7 Every 4 hours"));
+    EXPECT_EQ(v.statusText(), QStringLiteral("Active \u00B7 Every 4 hours \u00B7 next check ") + Clock::time(kNow, clock))
+        << "never pulled: due now";
+    h.rig.run("mission-w", "20261215-080000", {{"kind", "pull\n"}, {"status", "done\n"}, {"input.md", "go\n"}});
+    h.store->refresh();
+    EXPECT_EQ(v.statusText(),
+              QStringLiteral("Active \u00B7 Every 4 hours \u00B7 next check ") + Clock::time(kNow.addSecs(3 * 3600), clock));
+    h.mission("mission-w", R"({"title": "Ship watch", "kind": "watch", "schedule": {"dailyAt": "07:30"}})");
+    h.store->refresh();
+    const QDateTime tomorrow(kNow.date().addDays(1), QTime(7, 30));
+    EXPECT_EQ(v.statusText(),
+              QStringLiteral("Active \u00B7 Every day at 07:30 \u00B7 next check ") + Clock::dayTime(tomorrow, clock));
+    h.mission("mission-w", R"({"title": "Ship watch", "kind": "watch"})");
+    h.store->refresh();
+    EXPECT_EQ(v.statusText(), QStringLiteral("Active \u00B7 Runs when you press \u25B6"));
 }
 
 TEST(MissionHeaderView, PopoversFollowTheWindowStateAndDismissingClearsIt)
@@ -328,7 +346,14 @@ TEST(MissionHeaderView, PopoversFollowTheWindowStateAndDismissingClearsIt)
     QStringList labels;
     for (const auto& r : v.info()->rows())
         labels << r.label;
-    EXPECT_EQ(labels, (QStringList{"For", "Runs", "Team", "History"}));
+    EXPECT_EQ(labels, (QStringList{"For", "Runs", "Next", "Team", "History"}));
+    // Never pulled, every 4 hours: the prediction says now.
+    const Clock::Context clock = [] {
+        Clock::Context c = Clock::Context::current();
+        c.today = kNow.date();
+        return c;
+    }();
+    EXPECT_EQ(v.info()->rows().at(2).value, Clock::dayTime(kNow, clock));
     EXPECT_EQ(v.info()->title(), "Morning news");
     EXPECT_FALSE(v.info()->checklistButton()->isVisibleTo(v.info())) << "no checklist board in this build";
     EXPECT_FALSE(v.info()->memory()->isVisibleTo(v.info()));
@@ -590,7 +615,14 @@ TEST(MissionHeaderView, TheMissionFlagOpensTheWindowAtTheHeader)
     ASSERT_NE(frame, nullptr);
     MissionHeaderView* header = frame->header();
     EXPECT_EQ(header->titleText(), "Daily AI News");
-    EXPECT_EQ(header->statusText(), QStringLiteral("Active \u00B7 Weekdays at 07:30"));
+    // Saturday noon: the next weekday's time is Monday's.
+    const Clock::Context clock = [] {
+        Clock::Context c = Clock::Context::current();
+        c.today = QDate(2026, 1, 3);
+        return c;
+    }();
+    EXPECT_EQ(header->statusText(), QStringLiteral("Active \u00B7 Weekdays at 07:30 \u00B7 next run ")
+                                        + Clock::dayTime(QDateTime(QDate(2026, 1, 5), QTime(7, 30)), clock));
     EXPECT_EQ(tagTexts(header->tags()), (QStringList{"Routine", "Research"}));
     EXPECT_EQ(header->briefLine()->text(), "Look for model releases.");
 

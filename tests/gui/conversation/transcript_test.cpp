@@ -8,6 +8,7 @@
 #include "gui/conversation/step_list.h"
 #include "gui/conversation/transcript.h"
 #include "gui/shell/markdown_view.h"
+#include "gui/shell/symbols.h"
 #include "support/shots.h"
 
 #include <QApplication>
@@ -219,4 +220,23 @@ TEST(Transcript, NoTurnsShowsAnEmptyColumn)
     t.settle();
     EXPECT_TRUE(t.view->turnIds().isEmpty());
     EXPECT_TRUE(t.view->atEnd());
+}
+
+TEST(Transcript, TheAgentsSymbolShowsWholeInItsFrame)
+{
+    // Once here and once more at twice the pixels per point.
+    testshots::rerunAt(2);
+    TranscriptRig t;
+    ASSERT_TRUE(Symbols::known(t.agent.icon));
+    Conversation chat{"20260101-100000", {}};
+    chat.turns.append(t.turn("20260101-100000", {{"status", "done"}, {"input.md", "Hi?"}, {"result.md", "Hello."}}));
+    t.view->setChat(chat);
+    t.view->show();
+    t.settle();
+    auto* icon = t.view->findChild<QLabel*>("agentIcon");
+    ASSERT_NE(icon, nullptr);
+    const QImage drawn = icon->pixmap().toImage();
+    EXPECT_DOUBLE_EQ(drawn.devicePixelRatio(), icon->devicePixelRatioF()) << "drawn for the screen it is on";
+    testshots::showsWhole(icon, drawn, icon->alignment());
+    shot(*t.view, testshots::ratio() > 1 ? "transcript_agent_symbol@2x" : "transcript_agent_symbol");
 }

@@ -1,0 +1,114 @@
+#include "base/fleet/fleet_model.h"
+
+#include "base/agents/agent.h"
+#include "base/agents/agent_store.h"
+#include "base/agents/schedule_clock.h"
+#include "base/foundation/clock.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace FleetModel {
+
+namespace {
+
+// A daily time counts for an every-N-days schedule when it lies at least N days, less this
+// much, after the last pull: a pull started a little after its daily time still counts as it.
+constexpr qint64 kEveryDaysMarginSecs = 3600;
+
+QDateTime moment(double secondsSince1970, const QTimeZone& zone)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(secondsSince1970 * 1000.0)), zone);
+}
+
+double seconds(const QDateTime& t) { return double(t.toMSecsSinceEpoch()) / 1000.0; }
+
+// Sunday is 1 in schedules, 7 in the calendar.
+qint64 weekday(const QDateTime& t, const QTimeZone& zone) { return t.toTimeZone(zone).date().dayOfWeek() % 7 + 1; }
+
+} // namespace
+
+std::optional<QDateTime> nextRun(const Mission::Schedule& s, const NextRunFacts& f)
+{
+    if (f.done)
+        return std::nullopt;
+    // A pull whose date does not read counts as none for the intervals and the day gate.
+    const bool known = f.lastPull.has_value();
+    const QDateTime last = known ? *f.lastPull : AgentStore::distantPast();
+
+    // A once-only schedule runs while nothing has run, at its time even when that has passed.
+    if (s.onceAt) {
+        if (f.anyPull)
+            return std::nullopt;
+        return moment(*s.onceAt, f.zone);
+    }
+
+    QDateTime from = f.now;
+    if (s.startAt)
+        from = std::max(moment(*s.startAt, f.zone), f.now);
+
+    // Intervals count from the last pull, hours over minutes. A zero or negative count is none,
+    // as for the schedule clock, which never pulls by it.
+    std::optional<QDateTime> best;
+    if (const auto minutes = ScheduleClock::interval(s.everyMinutes))
+        best = known ? std::max(last.addSecs(*minutes * 60), from) : from;
+    if (const auto hours = ScheduleClock::interval(s.everyHours))
+        best = known ? std::max(last.addSecs(*hours * 3600), from) : from;
+
+    if (s.dailyAt) {
+        const auto hm = ScheduleClock::hourMinute(*s.dailyAt);
+        if (!hm)
+            return std::nullopt;
+        // An hour or minute out of range places no day: the intervals' answer stands.
+        const bool placeable = hm->first >= 0 && hm->first <= 23 && hm->second >= 0 && hm->second <= 59;
+        const QDate first = from.toTimeZone(f.zone).date();
+        const bool gated = s.everyDays && *s.everyDays > 1 && known;
+        const QDateTime gate = gated ? last.toTimeZone(f.zone).addDays(*s.everyDays).addSecs(-kEveryDaysMarginSecs)
+                                     : QDateTime();
+        for (int i = 0; placeable && i < dailySearchDays; ++i) {
+            const auto t = ScheduleClock::dayAt(first.addDays(i), int(hm->first), int(hm->second), f.zone);
+            if (!t)
+                continue;
+            if (s.weekdays && !s.weekdays->contains(weekday(*t, f.zone)))
+                continue;
+            if (gated && *t < gate)
+                continue;
+            if (*t > f.now) {
+                best = t;
+                break;
+            }
+            // Today's time has passed with no pull since: due now.
+            if (i == 0 && last < *t && (!s.startAt || seconds(*t) >= *s.startAt)) {
+                best = t;
+                break;
+            }
+        }
+    }
+
+    if (s.endAt && best && seconds(*best) > *s.endAt)
+        return std::nullopt;
+    return best;
+}
+
+std::optional<QDateTime> nextRun(const Agent& agent, const AgentStore& store, const QDateTime& now,
+                                 const QTimeZone& zone)
+{
+    if (!agent.mission || !agent.mission->schedule)
+        return std::nullopt;
+    const QList<Run> pulls = store.pulls(agent);
+    NextRunFacts f;
+    f.done = QFileInfo::exists(agent.dir + QStringLiteral("/done"));
+    f.anyPull = !pulls.isEmpty();
+    f.lastPull = pulls.isEmpty() ? std::nullopt : pulls.first().date();
+    f.now = now;
+    f.zone = zone;
+    return nextRun(*agent.mission->schedule, f);
+}
+
+std::optional<QDateTime> nextRun(const Agent& agent, const AgentStore& store)
+{
+    return nextRun(agent, store, store.deps().clock->now());
+}
+
+} // namespace FleetModel
