@@ -1,5 +1,6 @@
 #include "base/agent_window/hub_commit.h"
 
+#include "base/agent_window/mission_form_rules.h"
 #include "base/agent_window/reading_route.h"
 
 namespace HubCommit {
@@ -27,8 +28,14 @@ Result commit(const AgentEditTarget& t, const std::optional<MissionDraft::Satell
     Result out;
     if (const Agent* a = target(t, all)) {
         MissionDraft fresh(*a);
-        if (HubRules::applyEdit(fresh.satellites, t.index, sat))
-            out.save = Save{fresh.mission(), *t.mission, false, HubRules::commitKeepsState};
+        if (!HubRules::applyEdit(fresh.satellites, t.index, sat))
+            return out;
+        const Mission built = fresh.mission();
+        if (const QList<MissionFormRules::Problem> bad = MissionFormRules::teamProblems(built); !bad.isEmpty()) {
+            out.refused = bad.first().message;
+            return out;
+        }
+        out.save = Save{built, *t.mission, false, HubRules::commitKeepsState};
         return out;
     }
     MissionDraft edited = draft;

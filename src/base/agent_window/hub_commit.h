@@ -24,6 +24,9 @@ struct Save {
 struct Result {
     std::optional<Save> save;            // the saved mission's rewrite
     std::optional<MissionDraft> draft;   // the window's draft with the edit applied
+    // Why the saved mission was not rewritten: the team the edit would make breaks the form's
+    // team rules. Nothing is written then.
+    std::optional<QString> refused;
 };
 
 // The saved mission the target names: the first of `allMissions` with that name.
@@ -35,7 +38,8 @@ bool isTeam(const AgentEditTarget& target, const QList<Agent>& allMissions, cons
 
 // Applies `sat` (none removes the agent) at the target's position. An edit that changes nothing
 // (a stale position, removing the last agent, removing without a position) gives neither a save
-// nor a draft, so nothing is written.
+// nor a draft, so nothing is written. An edit of a saved mission is checked as the form checks
+// a team; the window's draft is checked by the form when it is saved.
 Result commit(const AgentEditTarget& target, const std::optional<MissionDraft::Satellite>& sat,
               const QList<Agent>& allMissions, const MissionDraft& draft);
 

@@ -132,6 +132,14 @@ QList<Problem> problems(const MissionDraft& draft, const Check& check)
         }
     }
 
+    out.append(teamProblems(built));
+    return out;
+}
+
+QList<Problem> teamProblems(const Mission& built)
+{
+    using F = Problem::Field;
+    QList<Problem> out;
     // Team agents are told apart by name (the meeting's invite keys, the page's roster), and a
     // key is "lead/agent" in a comma list, so names must be distinct and free of "," and "/".
     if (built.satellites && built.satellites->size() > 1) {

@@ -68,6 +68,9 @@ struct Check {
 
 // Every reason the draft cannot be saved now, in the form's order; empty when it can.
 QList<Problem> problems(const MissionDraft& draft, const Check& check);
+// The team's part of it, for any writer of a mission's team (the form, the mission page's
+// roster): agents that share a name or carry "," or "/".
+QList<Problem> teamProblems(const Mission& built);
 
 // ---- saving ----
 struct Plan {

@@ -15,6 +15,7 @@
 #include "gui/shell/fill_button.h"
 #include "gui/shell/menus.h"
 #include "gui/shell/symbols.h"
+#include "platform/defaults.h"
 #include "platform/desktop.h"
 
 #include <QApplication>
@@ -116,6 +117,12 @@ HubWindow::HubWindow(AgentStore& store, HubState& state, Env env, QWidget* paren
     connect(sidebar_, &SidebarView::chosen, this, &HubWindow::choose);
     connect(&store_, &AgentStore::changed, this, &HubWindow::scheduleRefresh);
     connect(&state_, &HubState::changed, this, &HubWindow::scheduleRefresh);
+    // The persona's name and look show in the sidebar, titles and notes: a rename redraws.
+    connect(&platform::Desktop::current().standardDefaults(), &platform::Defaults::changed, this,
+            [this](const QString& key) {
+                if (key == QLatin1String("marlo.name") || key == QLatin1String("marlo.look"))
+                    scheduleRefresh();
+            });
     connect(&store_, &AgentStore::newChatRequestChanged, this, [this] {
         if (store_.pendingImage())
             state_.setSelection(HubState::Selection::newChat());
@@ -189,7 +196,8 @@ void HubWindow::refresh()
         [this, target = edit] {
             const bool team = HubCommit::isTeam(*target, store_.allMissions(), state_.draft());
             return new AgentEditor(
-                *target, team, [this, t = *target](const std::optional<MissionDraft::Satellite>& sat) { commit(t, sat); },
+                *target, team,
+                [this, t = *target](const std::optional<MissionDraft::Satellite>& sat) { return commit(t, sat); },
                 this);
         },
         [this] { state_.setAgentEdit(std::nullopt); });
@@ -249,11 +257,15 @@ void HubWindow::syncSheet(Sheet& sheet, const std::optional<QUuid>& request, con
     d->open();
 }
 
-void HubWindow::commit(const AgentEditTarget& target, const std::optional<MissionDraft::Satellite>& sat)
+std::optional<QString> HubWindow::commit(const AgentEditTarget& target,
+                                         const std::optional<MissionDraft::Satellite>& sat)
 {
     const HubCommit::Result r = HubCommit::commit(target, sat, store_.allMissions(), state_.draft());
+    if (r.refused)
+        return r.refused;
     if (r.save)
         store_.save(r.save->mission, r.save->name, r.save->pullNow, r.save->keepState);
     if (r.draft)
         state_.setDraft(*r.draft);
+    return std::nullopt;
 }

@@ -43,8 +43,9 @@ public:
     // Marks the runs of what the window shows as seen, when it is really shown.
     void markSeenIfShown();
     // Applies the agent editor's result (none removes the agent) to the saved mission the
-    // target names, or to the draft when there is none.
-    void commit(const AgentEditTarget& target, const std::optional<MissionDraft::Satellite>& sat);
+    // target names, or to the draft when there is none; the reason when the saved mission's team
+    // rules refuse it, and nothing is written then.
+    std::optional<QString> commit(const AgentEditTarget& target, const std::optional<MissionDraft::Satellite>& sat);
 
     SidebarView* sidebar() const { return sidebar_; }
     ReadingPane* reading() const { return reading_; }

@@ -2,6 +2,8 @@
 
 #include "base/agent_window/model_choices.h"
 #include "gui/agent_window/page_view.h"
+#include "base/shell/palette.h"
+#include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
 
 #include <QComboBox>
@@ -126,6 +128,14 @@ AgentEditor::AgentEditor(const AgentEditTarget& target, bool isTeam, Done done, 
     connect(effortPicker_, &QComboBox::activated, this,
             [this](int i) { model_.sat.effort = effortPicker_->itemData(i).toString(); });
 
+    problem_ = new QLabel(this);
+    problem_->setObjectName(QStringLiteral("problem"));
+    problem_->setTextFormat(Qt::PlainText);
+    problem_->setWordWrap(true);
+    Look::tint(problem_, Palette::red().in(palette()));
+    problem_->hide();
+    v->addWidget(problem_);
+
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(0, 8, 0, 0);
     remove_ = new QPushButton(QStringLiteral("Remove agent"), this);
@@ -168,9 +178,14 @@ void AgentEditor::finish(const std::optional<MissionDraft::Satellite>& sat)
 {
     if (answered_)
         return;
+    if (done_) {
+        if (const std::optional<QString> why = done_(sat)) {
+            problem_->setText(*why);
+            problem_->show();
+            return;
+        }
+    }
     answered_ = true;
-    if (done_)
-        done_(sat);
     accept();
 }
 

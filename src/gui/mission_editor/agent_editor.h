@@ -1,8 +1,9 @@
 #pragma once
 // The agent editor sheet: one agent of a mission, its name, what it reads as a list of typed
 // source rows, its model and its effort. It edits a copy and hands the finished agent back
-// through `done` (none asks to remove it); it saves nothing itself. Cancel and Escape close it
-// without a word to `done`.
+// through `done` (none asks to remove it); it saves nothing itself. `done` may refuse the agent
+// with a reason, which the sheet shows while it stays open. Cancel and Escape close it without a
+// word to `done`.
 #include "base/agent_window/agent_edit_target.h"
 #include "base/agent_window/source_rows.h"
 
@@ -20,7 +21,8 @@ class QVBoxLayout;
 class AgentEditor : public QDialog {
     Q_OBJECT
 public:
-    using Done = std::function<void(const std::optional<MissionDraft::Satellite>&)>;
+    // None: taken, the sheet closes; a text: refused for that reason.
+    using Done = std::function<std::optional<QString>(const std::optional<MissionDraft::Satellite>&)>;
 
     AgentEditor(const AgentEditTarget& target, bool isTeam, Done done, QWidget* parent = nullptr);
 
@@ -38,6 +40,8 @@ public:
     QPushButton* removeButton() const { return remove_; }
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* confirmButton() const { return confirm_; }
+    // Why the last answer was refused; hidden until one is.
+    QLabel* problemNote() const { return problem_; }
 
 private:
     bool adding() const { return !target_.index.has_value(); }
@@ -61,4 +65,5 @@ private:
     QPushButton* remove_;
     QPushButton* cancel_;
     QPushButton* confirm_;
+    QLabel* problem_;
 };

@@ -87,6 +87,8 @@ TEST(HubCommit, AnEditLandsInTheSavedMissionOrElseInTheDraft)
         std::optional<QStringList> saved;
         // The draft's agents afterwards, or none when the draft is not written.
         std::optional<QStringList> draft;
+        // Why a saved team was left as it was: the form's team rules.
+        std::optional<QString> refused = std::nullopt;
     };
     const QList<Case> cases = {
         {"edit a saved agent", "news", 1, "critic", QStringList{"scout", "critic"}, std::nullopt},
@@ -103,6 +105,19 @@ TEST(HubCommit, AnEditLandsInTheSavedMissionOrElseInTheDraft)
         {"negative draft index", std::nullopt, -1, std::nullopt, std::nullopt, std::nullopt},
         {"remove without a position", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         {"mission gone meanwhile", "gone", 0, "critic", std::nullopt, QStringList{"critic", "second"}},
+        // A saved team keeps the form's rules: names apart (case aside) and free of "," and "/".
+        {"rename to a teammate's name", "news", 1, "scout", std::nullopt, std::nullopt,
+         QStringLiteral("Two agents are called \u201Cscout\u201D. Give each agent its own name.")},
+        {"rename to a teammate's name in capitals", "news", 1, "Scout", std::nullopt, std::nullopt,
+         QStringLiteral("Two agents are called \u201CScout\u201D. Give each agent its own name.")},
+        {"add a second of a name", "news", std::nullopt, "digest", std::nullopt, std::nullopt,
+         QStringLiteral("Two agents are called \u201Cdigest\u201D. Give each agent its own name.")},
+        {"a comma in a name", "news", 0, "a,b", std::nullopt, std::nullopt,
+         QStringLiteral("An agent's name can't hold \u201C,\u201D or \u201C/\u201D: \u201Ca,b\u201D.")},
+        {"a slash in a name", "news", std::nullopt, "x/y", std::nullopt, std::nullopt,
+         QStringLiteral("An agent's name can't hold \u201C,\u201D or \u201C/\u201D: \u201Cx/y\u201D.")},
+        // The window's draft is checked by the form when it is saved.
+        {"a teammate's name in the draft", std::nullopt, 1, "first", std::nullopt, QStringList{"first", "first"}},
     };
     const MissionDraft draft = draftOf(draftNames);
     for (const Case& c : cases) {
@@ -118,6 +133,7 @@ TEST(HubCommit, AnEditLandsInTheSavedMissionOrElseInTheDraft)
             // Editing an agent must not resume a mission the user paused.
             EXPECT_TRUE(result.save->keepState) << c.what;
         }
+        EXPECT_EQ(result.refused, c.refused) << c.what;
         ASSERT_EQ(result.draft.has_value(), c.draft.has_value()) << c.what;
         if (c.draft) {
             EXPECT_EQ(names(result.draft->satellites), *c.draft) << c.what;

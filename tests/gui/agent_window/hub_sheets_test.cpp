@@ -251,6 +251,63 @@ TEST(HubSheets, TheEditorsSaveRewritesTheSavedMissionAndClosesTheSheet)
     EXPECT_EQ(after.readAll(), before);
 }
 
+TEST(HubSheets, TheRosterKeepsTheFormsTeamRules)
+{
+    SheetRig w;
+    // A team of two, as the roster edits it.
+    w.window->commit(editOf(QStringLiteral("mission-news"), std::nullopt), named("critic"));
+    const auto read = [&] {
+        QFile f(w.missionFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = read();
+    ASSERT_TRUE(before.contains("critic"));
+    w.store->refresh();
+
+    struct Case {
+        const char* typed;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"Agent", QStringLiteral("Two agents are called \u201CAgent\u201D. Give each agent its own name.")},
+        {"news, daily", QStringLiteral("An agent's name can't hold \u201C,\u201D or \u201C/\u201D: \u201Cnews, daily\u201D.")},
+        {"a/b", QStringLiteral("An agent's name can't hold \u201C,\u201D or \u201C/\u201D: \u201Ca/b\u201D.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        w.state.setAgentEdit(w.member(QStringLiteral("mission-news"), 1));
+        w.settle();
+        AgentEditor* e = editor(w.window->editSheet());
+        ASSERT_NE(e, nullptr);
+        ASSERT_NE(e->nameField(), nullptr);
+        EXPECT_FALSE(e->problemNote()->isVisibleTo(e));
+        e->nameField()->selectAll();
+        QTest::keyClicks(e->nameField(), c.typed);
+        QTest::mouseClick(e->confirmButton(), Qt::LeftButton);
+        w.settle();
+        // The sheet stays with the reason, and nothing is written.
+        EXPECT_EQ(w.window->editSheet(), e);
+        EXPECT_TRUE(e->problemNote()->isVisibleTo(e));
+        EXPECT_EQ(e->problemNote()->text(), c.reason);
+        EXPECT_EQ(read(), before);
+        QTest::mouseClick(e->cancelButton(), Qt::LeftButton);
+        w.settle();
+        EXPECT_FALSE(w.state.agentEdit());
+    }
+
+    // A name of its own goes through.
+    w.state.setAgentEdit(w.member(QStringLiteral("mission-news"), 1));
+    w.settle();
+    AgentEditor* e = editor(w.window->editSheet());
+    ASSERT_NE(e, nullptr);
+    e->nameField()->selectAll();
+    QTest::keyClicks(e->nameField(), "reviewer");
+    QTest::mouseClick(e->confirmButton(), Qt::LeftButton);
+    w.settle();
+    EXPECT_EQ(w.window->editSheet(), nullptr);
+    EXPECT_TRUE(read().contains("reviewer"));
+}
+
 TEST(HubSheets, StartingAMeetingShowsItsRoomAndARefusalKeepsTheSheet)
 {
     SheetRig w;

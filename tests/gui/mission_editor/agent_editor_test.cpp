@@ -30,6 +30,7 @@ std::unique_ptr<Opened> open(const MissionDraft::Satellite& initial, std::option
     Opened* raw = o.get();
     o->sheet = std::make_unique<AgentEditor>(t, isTeam, [raw](const std::optional<MissionDraft::Satellite>& s) {
         raw->answers.append(s);
+        return std::optional<QString>();
     });
     o->sheet->show();
     return o;
