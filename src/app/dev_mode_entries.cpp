@@ -5,6 +5,7 @@
 #include "base/agent_window/shelf_model.h"
 #include "base/agents/agent_timing.h"
 #include "gui/agent_window/agent_windows.h"
+#include "base/shell/log.h"
 #include "gui/shell/menus.h"
 
 #include <QTextStream>
@@ -105,8 +106,11 @@ DevModeTable devModeEntries()
         if (launch.values.isEmpty())
             return;
         const AgentStore& store = AgentStore::shared();
-        MissionFlag::apply(launch.values.first(), store.allMissions(), store.archived(), AgentWindows::state(),
-                           [] { AgentWindows::show(); });
+        const QString name = launch.values.first();
+        const bool shown = MissionFlag::apply(name, store.allMissions(), store.archived(), AgentWindows::state(),
+                                              [] { AgentWindows::show(); });
+        Log::line(shown ? QStringLiteral("agents window: opened at %1").arg(name)
+                        : QStringLiteral("agents window: no mission named %1").arg(name));
     };
     t[DevFlag::fleet].run = notBuilt;               // agents window: fleet chart (stores "fleet.layout")
     return t;

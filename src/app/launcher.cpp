@@ -5,8 +5,25 @@
 #include "platform/desktop.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <memory>
 
 namespace Launcher {
+
+namespace {
+
+// A utility mode gets only what it needs: the speech modes no display at all; the fleet pictures
+// draw widgets, off screen unless a platform was asked for, since nothing is shown.
+std::unique_ptr<QCoreApplication> applicationFor(devmodes::UtilityKind kind, int& argc, char** argv)
+{
+    if (kind != devmodes::UtilityKind::fleetShots)
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -15,14 +32,20 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
 
+    const devmodes::DevModeTable table = devModeEntries();
+    devmodes::QtProcessControl io;
+
+    // The mode is chosen before any application object exists, so a mode that needs no display
+    // never asks for one.
+    if (const auto mode = devmodes::utilityMode(args)) {
+        const std::unique_ptr<QCoreApplication> app = applicationFor(devmodes::kindOf(*mode), argc, argv);
+        platform::Desktop::install(platform::Desktop::fromEnvironment());
+        return devmodes::runUtility(*mode, table, io);
+    }
+
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     platform::Desktop::install(platform::Desktop::fromEnvironment());
-
-    devmodes::QtProcessControl io;
-    const devmodes::DevModeTable table = devModeEntries();
-    if (const auto mode = devmodes::utilityMode(args))
-        return devmodes::runUtility(*mode, table, io);
     return ZephleApp::main(args, table, io);
 }
 

@@ -2,14 +2,35 @@
 
 #include "base/shell/log.h"
 
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 
 namespace {
-// A word is short; anything longer is not one of ours.
+// A plain word is short; an argument list may be long, but not without end.
 constexpr qsizetype maxWord = 64;
+constexpr qsizetype maxLine = 64 * 1024;
 constexpr int connectMs = 1000;
+const QByteArray openWord = "open ";
+const QByteArray takenWord = "taken ";
+const QByteArray unavailableWord = "unavailable ";
+const QByteArray doneWord = "done";
+
+bool connectTo(QLocalSocket& socket, const QString& bundleId)
+{
+    socket.connectToServer(ReopenChannel::socketPath(bundleId));
+    return socket.waitForConnected(connectMs);
+}
+
+void hangUp(QLocalSocket& socket)
+{
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(connectMs);
+}
 } // namespace
 
 QString ReopenChannel::socketPath(const QString& bundleId)
@@ -17,18 +38,78 @@ QString ReopenChannel::socketPath(const QString& bundleId)
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/') + bundleId;
 }
 
+bool ReopenChannel::running(const QString& bundleId)
+{
+    QLocalSocket socket;
+    if (!connectTo(socket, bundleId))
+        return false;
+    hangUp(socket);
+    return true;
+}
+
 bool ReopenChannel::send(const QString& bundleId, const QByteArray& word)
 {
     QLocalSocket socket;
-    socket.connectToServer(socketPath(bundleId));
-    if (!socket.waitForConnected(connectMs))
+    if (!connectTo(socket, bundleId))
         return false;
     socket.write(word + '\n');
     const bool sent = socket.waitForBytesWritten(connectMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(connectMs);
+    hangUp(socket);
     return sent;
+}
+
+QByteArray ReopenChannel::openLine(const QStringList& args)
+{
+    return openWord + QJsonDocument(QJsonArray::fromStringList(args)).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QStringList> ReopenChannel::readOpen(const QByteArray& line)
+{
+    if (!line.startsWith(openWord))
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(line.mid(openWord.size()), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return std::nullopt;
+    QStringList out;
+    for (const QJsonValue& v : doc.array()) {
+        if (!v.isString())
+            return std::nullopt;
+        out << v.toString();
+    }
+    return out;
+}
+
+std::optional<QList<ReopenChannel::Answer>> ReopenChannel::open(const QString& bundleId, const QStringList& args,
+                                                                int waitMs)
+{
+    QLocalSocket socket;
+    if (!connectTo(socket, bundleId))
+        return std::nullopt;
+    socket.write(openLine(args) + '\n');
+    if (!socket.waitForBytesWritten(connectMs))
+        return std::nullopt;
+    QList<Answer> answers;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < waitMs) {
+        while (socket.canReadLine()) {
+            const QByteArray line = socket.readLine(maxWord * 4).trimmed();
+            if (line == doneWord) {
+                hangUp(socket);
+                return answers;
+            }
+            if (line.startsWith(takenWord))
+                answers.append({QString::fromUtf8(line.mid(takenWord.size())), true});
+            else if (line.startsWith(unavailableWord))
+                answers.append({QString::fromUtf8(line.mid(unavailableWord.size())), false});
+        }
+        if (socket.state() != QLocalSocket::ConnectedState && !socket.bytesAvailable())
+            break;
+        socket.waitForReadyRead(int(std::max<qint64>(1, waitMs - waited.elapsed())));
+    }
+    socket.abort();
+    return std::nullopt;
 }
 
 ReopenChannel::ReopenChannel(QObject* parent) : QObject(parent) {}
@@ -51,10 +132,9 @@ bool ReopenChannel::listen(const QString& bundleId)
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                while (socket->canReadLine()) {
-                    take(socket->readLine(maxWord + 2).trimmed());
-                }
-                if (socket->bytesAvailable() > maxWord)
+                while (socket->canReadLine())
+                    take(socket->readLine(maxLine + 2).trimmed(), socket);
+                if (socket->bytesAvailable() > maxLine)
                     socket->abort();
             });
         }
@@ -62,13 +142,20 @@ bool ReopenChannel::listen(const QString& bundleId)
     return true;
 }
 
-void ReopenChannel::take(const QByteArray& word)
+void ReopenChannel::take(const QByteArray& line, QLocalSocket* socket)
 {
-    if (word == "reopen") {
+    if (line == "reopen") {
         emit reopen();
-    } else if (word == "quit") {
+    } else if (line == "quit") {
         emit quitRequested();
+    } else if (const std::optional<QStringList> args = readOpen(line)) {
+        const QList<Answer> answers = opener_ ? opener_(*args) : QList<Answer>();
+        for (const Answer& a : answers)
+            socket->write((a.taken ? takenWord : unavailableWord) + a.flag.toUtf8() + '\n');
+        socket->write(doneWord + '\n');
+        socket->flush();
     } else {
-        Log::line(QStringLiteral("app: ignored \"%1\" on the local socket").arg(QString::fromUtf8(word.left(maxWord))));
+        Log::line(QStringLiteral("app: ignored \"%1\" on the local socket")
+                      .arg(QString::fromUtf8(line.left(maxWord))));
     }
 }

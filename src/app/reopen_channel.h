@@ -1,29 +1,59 @@
 #pragma once
 // One running copy per build: the first launch listens on a local socket named after the bundle
-// identifier in the user's runtime folder; a second launch hands it "reopen" (what a click on
-// the Dock icon says to a running application) and ends. "quit" asks the running copy to quit.
+// identifier in the user's runtime folder (only this user can connect). A later launch talks to
+// it, one line per request:
+//   "reopen"            what a click on the Dock icon says to a running application;
+//   "quit"              asks the running copy to quit;
+//   "open <JSON list>"  the later launch's arguments, for the running copy to act on the flags
+//                       that open something; it answers one line per flag ("taken <flag>" or
+//                       "unavailable <flag>"), then "done".
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
 
 class QLocalServer;
+class QLocalSocket;
 
 class ReopenChannel : public QObject {
     Q_OBJECT
 public:
+    // What the running copy did with a handed flag.
+    struct Answer {
+        QString flag;
+        bool taken = false;   // false: not in this build
+        bool operator==(const Answer&) const = default;
+    };
+
     // The socket of a build: <runtime folder>/<bundle identifier>.
     static QString socketPath(const QString& bundleId);
+    // Whether a running copy answers on the socket.
+    static bool running(const QString& bundleId);
     // Sends one word to the running copy; false when none answers.
     static bool send(const QString& bundleId, const QByteArray& word);
+    // Hands the arguments to the running copy and waits at most `waitMs` for its answers; none
+    // when no copy answers or the answer does not come in time.
+    static std::optional<QList<Answer>> open(const QString& bundleId, const QStringList& args, int waitMs = 5000);
+
+    // The request line of open() and its reading; none for a line that is not a list of texts.
+    static QByteArray openLine(const QStringList& args);
+    static std::optional<QStringList> readOpen(const QByteArray& line);
 
     explicit ReopenChannel(QObject* parent = nullptr);
     // Starts listening (a socket left behind by a copy that died is replaced).
     bool listen(const QString& bundleId);
+    // Acts on a later launch's arguments and tells what it did with each flag.
+    void setOpener(std::function<QList<Answer>(const QStringList& args)> opener) { opener_ = std::move(opener); }
 
 signals:
     void reopen();
     void quitRequested();
 
 private:
-    void take(const QByteArray& word);
+    void take(const QByteArray& line, QLocalSocket* socket);
     QLocalServer* server_ = nullptr;
+    std::function<QList<Answer>(const QStringList&)> opener_;
 };

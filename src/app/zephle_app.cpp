@@ -32,18 +32,73 @@ QString instanceId()
 
 } // namespace
 
+namespace {
+
+bool featureOn(Feature f) { return Features::on(f); }
+
+QString flagNames(const QList<devmodes::DevFlagLaunch>& flags)
+{
+    QStringList names;
+    for (const devmodes::DevFlagLaunch& f : flags)
+        names << f.name();
+    return names.join(QStringLiteral(" "));
+}
+
+// The services of a process beside the running copy: the data home and settings are put in place
+// as on every start, and nothing else of the start runs (the running copy has its state objects,
+// its checks, its alerts and its relay).
+StartupServices besideServices(const StartupServices& all)
+{
+    StartupServices s;
+    s.moveHome = all.moveHome;
+    s.migrateSettings = all.migrateSettings;
+    return s;
+}
+
+} // namespace
+
 int ZephleApp::main(const QStringList& args, const devmodes::DevModeTable& table, devmodes::ProcessControl& io)
 {
     const QString id = instanceId();
     ReopenChannel channel;
     std::unique_ptr<platform::QuitOnSignals> onSignals;
+    bool beside = false;
     // Self-tests run beside a running copy, never hand anything over and end by themselves.
     if (!devmodes::selfTestMode(args)) {
-        if (ReopenChannel::send(id, "reopen")) {
-            Log::line(QStringLiteral("app: %1 already runs; handed it reopen").arg(AppName::shown()));
-            return 0;
+        // Read before the settings are in place, so no feature decides here: the running copy
+        // applies its own gate to what it is handed.
+        const auto anyFeature = [](Feature) { return true; };
+        const QList<devmodes::DevFlagLaunch> opening = devmodes::openingFlags(args, anyFeature);
+        const bool checks = !devmodes::checkFlags(args, anyFeature).isEmpty();
+        if (ReopenChannel::running(id)) {
+            // What opens something is the running copy's to open; what prints runs here.
+            if (!opening.isEmpty()) {
+                const auto answers = ReopenChannel::open(id, args);
+                if (!answers) {
+                    io.print(QStringLiteral("%1 already runs and did not answer; nothing was opened")
+                                 .arg(AppName::shown()));
+                    return 1;
+                }
+                int status = 0;
+                for (const ReopenChannel::Answer& a : *answers)
+                    if (!a.taken) {
+                        io.print(devmodes::notAvailable(a.flag));
+                        status = devmodes::notAvailableStatus;
+                    }
+                Log::line(QStringLiteral("app: %1 already runs; handed it %2").arg(AppName::shown(), flagNames(opening)));
+                if (!checks)
+                    return status;
+                beside = true;
+            } else if (checks) {
+                beside = true;
+            } else if (ReopenChannel::send(id, "reopen")) {
+                Log::line(QStringLiteral("app: %1 already runs; handed it reopen").arg(AppName::shown()));
+                return 0;
+            }
+            // Otherwise the copy went away meanwhile: this one starts in its place.
         }
-        channel.listen(id);
+        if (!beside)
+            channel.listen(id);
         // Before the start line, so a stop asked for as soon as it shows is an orderly quit.
         onSignals = std::make_unique<platform::QuitOnSignals>();
         QObject::connect(onSignals.get(), &platform::QuitOnSignals::received, [](int sig) {
@@ -51,15 +106,17 @@ int ZephleApp::main(const QStringList& args, const devmodes::DevModeTable& table
         });
     }
 
-    ZephleApp app(args, startupHooks(), table, io);
+    const StartupServices services = startupHooks();
+    ZephleApp app(args, beside ? besideServices(services) : services, table, io, beside);
     if (const std::optional<int> status = app.init())
         return *status;
     app.buildScenes();
     QObject::connect(&channel, &ReopenChannel::reopen, &app, &ZephleApp::reopen);
     QObject::connect(&channel, &ReopenChannel::quitRequested, &app, [] {
         Log::line(QStringLiteral("app: asked to quit on the local socket"));
-        QCoreApplication::quit();
+        platform::quitApplication();
     });
+    channel.setOpener([&app](const QStringList& handed) { return app.open(handed); });
 
     const int rc = QCoreApplication::exec();
     Log::line(QStringLiteral("app: quit"));
@@ -67,9 +124,9 @@ int ZephleApp::main(const QStringList& args, const devmodes::DevModeTable& table
 }
 
 ZephleApp::ZephleApp(QStringList args, StartupServices services, const devmodes::DevModeTable& table,
-                     devmodes::ProcessControl& io)
+                     devmodes::ProcessControl& io, bool besideRunningCopy)
     : args_(std::move(args)), services_(std::move(services)), table_(table), io_(io),
-      schedule_({&foundation::Scheduler::main(), StartupSchedule::threadPoolHop()})
+      schedule_({&foundation::Scheduler::main(), StartupSchedule::threadPoolHop()}), beside_(besideRunningCopy)
 {
 }
 
@@ -77,9 +134,10 @@ ZephleApp::~ZephleApp() = default;
 
 std::optional<int> ZephleApp::init()
 {
-    Log::line(QStringLiteral("app: %1 starting (%2), home %3")
-                  .arg(AppName::shown(), Flavor::current().rawValue(), Zephle::home()));
-    if (const QStringList missing = services_.missing(); !missing.isEmpty())
+    Log::line(QStringLiteral("app: %1 starting (%2), home %3%4")
+                  .arg(AppName::shown(), Flavor::current().rawValue(), Zephle::home(),
+                       beside_ ? QStringLiteral(", beside the running copy for its checks") : QString()));
+    if (const QStringList missing = services_.missing(); !missing.isEmpty() && !beside_)
         Log::line(QStringLiteral("app: not in this build: %1").arg(missing.join(QStringLiteral(", "))));
     return devmodes::initialiseApp(args_, services_, table_, io_, [this] { launchFlags(); });
 }
@@ -88,8 +146,9 @@ void ZephleApp::launchFlags()
 {
     if (schedule_.started())
         return;
+    // Beside the running copy only the checks run here; it has taken the rest.
     const QList<devmodes::DevFlagLaunch> flags =
-        devmodes::developerFlags(args_, [](Feature f) { return Features::on(f); });
+        beside_ ? devmodes::checkFlags(args_, featureOn) : devmodes::developerFlags(args_, featureOn);
     schedule_.start(services_, devmodes::flagItems(flags, table_, io_));
 }
 
@@ -112,8 +171,28 @@ void ZephleApp::buildScenes()
     gui::EscapeCloser::install();
 
     // The tray item with its menu, and the delegate, whose launch steps run on the first turn
-    // of the event loop.
-    menus_ = gui::installMenus(menuHooks());
+    // of the event loop. Beside the running copy the menus exist for the checks, without a tray.
+    gui::ShellMenus::Options options;
+    options.tray = !beside_;
+    menus_ = gui::installMenus(menuHooks(), options);
+}
+
+QList<ReopenChannel::Answer> ZephleApp::open(const QStringList& args)
+{
+    QList<ReopenChannel::Answer> answers;
+    const QList<devmodes::DevFlagLaunch> flags = devmodes::openingFlags(args, featureOn);
+    for (const devmodes::DevFlagLaunch& launch : flags) {
+        const devmodes::FlagEntry& entry = table_[launch.flag];
+        answers.append({launch.name(), bool(entry.run)});
+        if (!entry.run)
+            continue;
+        if (entry.onRead)
+            entry.onRead(launch);
+        // The start is long over: what the flag opens opens now, on the next turn.
+        io_.post([run = entry.run, launch, this] { run(launch, io_); });
+    }
+    Log::line(QStringLiteral("app: a later launch handed over %1").arg(flagNames(flags)));
+    return answers;
 }
 
 void ZephleApp::reopen()

@@ -1,6 +1,7 @@
 #pragma once
 // The menu-bar application: its initialiser, its long-lived state, the tray, and the one-time
 // deferred start-up schedule with the developer launch flags.
+#include "app/reopen_channel.h"
 #include "base/devmodes/dev_mode_table.h"
 #include "base/shell/startup_schedule.h"
 
@@ -9,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-class ReopenChannel;
 namespace gui { class ShellMenus; }
 
 // The hooks of the services that exist in this build (the rest stay empty).
@@ -26,8 +26,11 @@ public:
     // Builds the application and runs its event loop; returns the process status.
     static int main(const QStringList& args, const devmodes::DevModeTable& table, devmodes::ProcessControl& io);
 
+    // `besideRunningCopy`: another copy of this build runs and has taken what opens windows;
+    // this process only runs the command line's checks, without the start-up's steps, the
+    // state objects or a tray item of its own.
     ZephleApp(QStringList args, StartupServices services, const devmodes::DevModeTable& table,
-              devmodes::ProcessControl& io);
+              devmodes::ProcessControl& io, bool besideRunningCopy = false);
     ~ZephleApp() override;
 
     // Runs the initialiser; a status when a self-test ran and the process is to end with it.
@@ -38,6 +41,9 @@ public:
     void buildScenes();
     // A second launch or a click on the tray icon.
     void reopen();
+    // A later launch's arguments: acts at once on the flags that open something, and tells for
+    // each whether this build has it.
+    QList<ReopenChannel::Answer> open(const QStringList& args);
 
 private:
     QStringList args_;
@@ -46,4 +52,5 @@ private:
     devmodes::ProcessControl& io_;
     StartupSchedule schedule_;
     gui::ShellMenus* menus_ = nullptr;
+    bool beside_ = false;
 };

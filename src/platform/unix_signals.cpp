@@ -9,6 +9,11 @@
 
 namespace platform {
 
+void quitApplication(int status)
+{
+    QCoreApplication::exit(status);
+}
+
 namespace {
 int pipeFds[2] = {-1, -1};
 
@@ -28,7 +33,7 @@ QuitOnSignals::QuitOnSignals(QObject* parent) : QObject(parent)
         unsigned char b = 0;
         while (::read(pipeFds[0], &b, 1) == 1) {
             emit received(b);
-            QCoreApplication::quit();
+            quitApplication();
         }
     });
     struct sigaction sa {};

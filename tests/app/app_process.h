@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 
 struct AppSandbox {
     QTemporaryDir dir;
@@ -56,10 +57,10 @@ struct AppSandbox {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    std::unique_ptr<QProcess> start(const QStringList& args) const
+    std::unique_ptr<QProcess> start(const QStringList& args, const std::optional<QProcessEnvironment>& with = {}) const
     {
         auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(env());
+        p->setProcessEnvironment(with.value_or(env()));
         p->start(binary(), args);
         p->waitForStarted(10000);
         return p;
@@ -70,9 +71,9 @@ struct AppSandbox {
         QByteArray out;
     };
     // Runs to its end.
-    Ended run(const QStringList& args, int limitMs = 30000) const
+    Ended run(const QStringList& args, int limitMs = 30000, const std::optional<QProcessEnvironment>& with = {}) const
     {
-        auto p = start(args);
+        auto p = start(args, with);
         Ended e;
         if (!p->waitForFinished(limitMs)) {
             p->kill();

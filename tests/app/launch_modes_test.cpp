@@ -45,6 +45,30 @@ TEST(LaunchModes, EachStageEndsAsItsTablesSay)
     }
 }
 
+TEST(LaunchModes, UtilityModesNeedNoDisplay)
+{
+    // No display of any kind and no platform asked for: a mode that shows nothing still runs.
+    AppSandbox box;
+    QProcessEnvironment bare = box.env();
+    for (const char* v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        bare.remove(v);
+    const struct {
+        QStringList args;
+        QByteArray out;
+    } cases[] = {
+        {{"--transcribe", "clip.wav"}, "--transcribe: not available in this build\n"},
+        {{"--bench-stt", "base", "2", "--lang", "en", "a.wav"}, "--bench-stt: not available in this build\n"},
+        {{"--fleet-shots", box.dir.path()}, "--fleet-shots: not available in this build\n"},
+    };
+    for (const auto& c : cases) {
+        const AppSandbox::Ended e = box.run(c.args, 30000, bare);
+        const std::string line = c.args.join(' ').toStdString();
+        EXPECT_EQ(e.status, 2) << line;
+        EXPECT_EQ(e.out, c.out) << line;
+        EXPECT_FALSE(box.log().contains(startLine)) << line;
+    }
+}
+
 TEST(LaunchModes, AnUnusablePortFallsThroughToTheNormalStart)
 {
     // A developer flag acts only after a normal start, so its line shows the self-test was
@@ -93,6 +117,53 @@ TEST(LaunchModes, ASecondLaunchHandsReopenToTheFirstAndEnds)
     EXPECT_TRUE(box.log().endsWith("app: quit\n"));
 }
 
+TEST(LaunchModes, ASecondLaunchHandsItsOpeningFlagsToTheFirstAndRunsItsChecksItself)
+{
+    AppSandbox box;
+    {
+        const QString dir = box.home() + "/.zephle/agents/mission-news";
+        QDir().mkpath(dir);
+        QFile f(dir + "/mission.json");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"title": "Morning news", "brief": "What happened overnight"})");
+        QFile persona(dir + "/persona.md");
+        ASSERT_TRUE(persona.open(QIODevice::WriteOnly));
+        persona.write("# Morning news\n");
+    }
+    auto first = box.start({});
+    ASSERT_TRUE(box.waitForLog(startLine)) << box.log().constData();
+
+    // The README's example: the running copy opens its agents window at the mission.
+    AppSandbox::Ended e = box.run({"--mission", "mission-news"});
+    EXPECT_EQ(e.status, 0);
+    EXPECT_TRUE(e.out.isEmpty()) << e.out.constData();
+    ASSERT_TRUE(box.waitForLog("agents window: opened at mission-news")) << box.log().constData();
+    EXPECT_TRUE(box.log().contains("already runs; handed it --mission"));
+    EXPECT_TRUE(box.log().contains("app: a later launch handed over --mission"));
+    // A name no mission has does nothing, and the running copy says so.
+    EXPECT_EQ(box.run({"--mission", "nothing-here"}).status, 0);
+    ASSERT_TRUE(box.waitForLog("agents window: no mission named nothing-here")) << box.log().constData();
+
+    // A window this build does not have: the second launch says so rather than nothing.
+    e = box.run({"--usage"});
+    EXPECT_EQ(e.status, 2);
+    EXPECT_EQ(e.out, "--usage: not available in this build\n");
+
+    // A check that prints and ends runs in the new process, beside the running copy, with no
+    // start-up checks or alerts of its own.
+    const qsizetype alertsBefore = box.log().count("alert: ");
+    e = box.run({"--menu-dump"});
+    EXPECT_EQ(e.status, 0);
+    EXPECT_TRUE(e.out.contains("Quit ")) << e.out.constData();
+    EXPECT_TRUE(e.out.contains("Open Morning news…")) << e.out.constData();
+    EXPECT_TRUE(box.log().contains("beside the running copy for its checks")) << box.log().constData();
+    EXPECT_EQ(box.log().count(startLine), 2) << "the first copy and the menu dump's";
+    EXPECT_LE(box.log().count("alert: "), std::max<qsizetype>(alertsBefore, 1)) << box.log().constData();
+
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(AppSandbox::stop(*first), 0);
+}
+
 TEST(LaunchModes, ASocketLeftByACopyThatDiedIsTakenOverAndQuitEndsTheCopy)
 {
     AppSandbox box;
@@ -110,11 +181,12 @@ TEST(LaunchModes, ASocketLeftByACopyThatDiedIsTakenOverAndQuitEndsTheCopy)
     QLocalSocket peer;
     peer.connectToServer(socket);
     ASSERT_TRUE(peer.waitForConnected(5000)) << peer.errorString().toStdString();
-    peer.write("hello\nquit\n");
+    peer.write("hello\nopen [1, 2]\nquit\n");
     ASSERT_TRUE(peer.waitForBytesWritten(5000));
     ASSERT_TRUE(first->waitForFinished(20000)) << box.log().constData();
     EXPECT_EQ(first->exitCode(), 0);
     EXPECT_TRUE(box.log().contains("app: ignored \"hello\" on the local socket"));
+    EXPECT_TRUE(box.log().contains("app: ignored \"open [1, 2]\" on the local socket")) << "arguments are texts";
     EXPECT_TRUE(box.log().contains("app: asked to quit on the local socket"));
     EXPECT_TRUE(box.log().endsWith("app: quit\n"));
     EXPECT_FALSE(QFile::exists(socket)) << "the socket goes with the copy";

@@ -1,15 +1,20 @@
 // The tray menu and the main menu as real Qt menus, offscreen.
 #include "base/shell/menu_test_env.h"
+#include "base/foundation/clock.h"
 #include "gui/shell/app_delegate.h"
 #include "gui/shell/menu_view.h"
 #include "gui/shell/menus.h"
 #include "gui/shell/tray_icon.h"
+#include "support/shots.h"
 
 #include <QAction>
+#include <cmath>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
+#include <QPainter>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextStream>
@@ -178,7 +183,7 @@ TEST_F(GuiMenus, TrayMenuShowsTheModelWithLiteralAmpersands)
     // Offscreen there is no system tray: one line says so and the menu is still there.
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         EXPECT_EQ(menus.trayIcon(), nullptr);
-        EXPECT_EQ(log.added().count("platform: system tray not available on Linux"), 1) << log.added().toStdString();
+        EXPECT_EQ(log.added().count("platform: no system tray on this desktop yet"), 1) << log.added().toStdString();
     }
 }
 
@@ -391,7 +396,8 @@ TEST_F(GuiMenus, InstalledMenusRunTheLaunchStepsOnTheFirstTurn)
     EXPECT_EQ(gui::ShellMenus::current(), menus);
     EXPECT_FALSE(env.calls.contains("snippetMenuStyle"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(env.calls, (QStringList{"snippetMenuStyle", "otherApp"}));
+    // The offscreen platform has no tray, so the agents window is shown as well.
+    EXPECT_EQ(env.calls, (QStringList{"showAgents", "snippetMenuStyle", "otherApp"}));
     // A reopen reaches the overlay.
     menus->reopen();
     EXPECT_EQ(env.calls.last(), "overlayToggle");
@@ -399,24 +405,137 @@ TEST_F(GuiMenus, InstalledMenusRunTheLaunchStepsOnTheFirstTurn)
     EXPECT_EQ(gui::ShellMenus::current(), nullptr);
 }
 
-TEST_F(GuiMenus, TrayIconIsTheEditionsMarkTinted)
+TEST_F(GuiMenus, WithoutATrayTheAgentsWindowShowsAndTheTrayComesWhenOneAppears)
+{
+    MenuTestEnv env(Flavor::hobbet);
+    foundation::ManualClock clock;
+    foundation::ManualScheduler scheduler(clock);
+    bool available = false;
+    gui::ShellMenus::Options options;
+    options.trayAvailable = [&] { return available; };
+    options.scheduler = &scheduler;
+    gui::ShellMenus menus(env.full(), options);
+    EXPECT_EQ(menus.trayIcon(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(env.calls.count("showAgents"), 1) << "the agents window stands in for the tray";
+
+    QSignalSpy shown(&menus, &gui::ShellMenus::trayShown);
+    scheduler.advance(60'000);
+    EXPECT_EQ(menus.trayIcon(), nullptr);
+    // The panel starts after the application.
+    available = true;
+    scheduler.advance(5'000);
+    ASSERT_NE(menus.trayIcon(), nullptr);
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(menus.trayIcon()->contextMenu(), menus.trayMenu());
+    EXPECT_EQ(menus.trayIcon()->toolTip(), "Zephle");
+    scheduler.advance(60'000);
+    EXPECT_EQ(shown.count(), 1) << "one tray item, and the watch has stopped";
+    EXPECT_EQ(env.calls.count("showAgents"), 1);
+
+    // With a tray from the start nothing opens by itself.
+    MenuTestEnv second(Flavor::hobbet);
+    gui::ShellMenus::Options withTray;
+    withTray.trayAvailable = [] { return true; };
+    withTray.scheduler = &scheduler;
+    gui::ShellMenus tray(second.full(), withTray);
+    QCoreApplication::processEvents();
+    EXPECT_NE(tray.trayIcon(), nullptr);
+    EXPECT_FALSE(second.calls.contains("showAgents"));
+
+    // A process that shows no tray item (beside a running copy) neither watches nor opens.
+    MenuTestEnv third(Flavor::hobbet);
+    gui::ShellMenus::Options none;
+    none.tray = false;
+    gui::ShellMenus guest(third.full(), none);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(guest.trayIcon(), nullptr);
+    EXPECT_FALSE(third.calls.contains("showAgents"));
+}
+
+TEST_F(GuiMenus, AReopenWithoutAnOverlayBringsTheAgentsWindow)
+{
+    MenuTestEnv env(Flavor::hobbet);
+    MenuContext ctx = env.full();
+    ctx.services.overlay.toggle = {};
+    gui::ShellMenus::Options options;
+    options.trayAvailable = [] { return true; };
+    gui::ShellMenus menus(ctx, options);
+    QCoreApplication::processEvents();
+    env.calls.clear();
+    menus.reopen();
+    EXPECT_EQ(env.calls, QStringList{"showAgents"});
+}
+
+namespace {
+// WCAG's relative luminance and contrast ratio.
+double luminance(QRgb c)
+{
+    const auto lin = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+}
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// The icon as a panel of one colour shows it.
+QImage onPanel(const QIcon& icon, int side, QColor panel)
+{
+    QImage img(side, side, QImage::Format_ARGB32);
+    img.fill(panel);
+    QPainter p(&img);
+    p.drawPixmap(0, 0, icon.pixmap(side, side));
+    return img;
+}
+} // namespace
+
+TEST_F(GuiMenus, TrayIconIsReadableOnDarkAndLightPanels)
 {
     for (Flavor edition : {Flavor::hobbet, Flavor::mossby}) {
-        const QIcon icon = gui::markIcon(edition, QColor(200, 30, 30));
-        EXPECT_TRUE(icon.isMask());
         for (int side : {16, 22, 48}) {
-            const QImage img = icon.pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32);
-            int ink = 0, offColour = 0;
-            for (int y = 0; y < img.height(); ++y)
-                for (int x = 0; x < img.width(); ++x) {
-                    const QRgb c = img.pixel(x, y);
-                    if (qAlpha(c) < 250)
-                        continue;
-                    ++ink;
-                    offColour += std::abs(qRed(c) - 200) > 2 || std::abs(qGreen(c) - 30) > 2;
-                }
-            EXPECT_GT(ink, side * side / 10) << side;
-            EXPECT_EQ(offColour, 0) << side;
+            SCOPED_TRACE(std::string(edition.rawValue().toStdString()) + " " + std::to_string(side));
+            // Whatever text colour the application's palette has: a panel is not the app.
+            QImage drawn[2];
+            for (int i = 0; i < 2; ++i) {
+                QPalette pal = QGuiApplication::palette();
+                pal.setColor(QPalette::WindowText, i ? Qt::white : Qt::black);
+                QGuiApplication::setPalette(pal);
+                drawn[i] = onPanel(gui::markIcon(edition), side, Qt::black);
+            }
+            QGuiApplication::setPalette(QPalette());
+            EXPECT_EQ(drawn[0], drawn[1]) << "the icon does not follow the application's palette";
+
+            QImage sheet(side * 4, side, QImage::Format_ARGB32);
+            int column = 0;
+            for (const QColor panel : {QColor(Qt::black), QColor(0x30, 0x30, 0x30), QColor(Qt::white),
+                                       QColor(0xee, 0xee, 0xee)}) {
+                const QImage img = onPanel(gui::markIcon(edition), side, panel);
+                QPainter(&sheet).drawImage(side * column++, 0, img);
+                // Most of the square stands out from the panel: the icon's shape is seen.
+                int standsOut = 0;
+                for (int y = 0; y < side; ++y)
+                    for (int x = 0; x < side; ++x)
+                        standsOut += contrast(img.pixel(x, y), panel.rgb()) >= 3.0;
+                EXPECT_GT(standsOut, side * side / 2) << panel.name().toStdString();
+                // And in its middle, where no panel shows through, the mark stands out from the
+                // tile around it.
+                const QRgb tile = gui::markTile(edition).rgb();
+                int mark = 0, ground = 0;
+                for (int y = side / 5; y < side - side / 5; ++y)
+                    for (int x = side / 5; x < side - side / 5; ++x) {
+                        const double c = contrast(img.pixel(x, y), tile);
+                        mark += c >= 3.0;
+                        ground += c < 1.2;
+                    }
+                EXPECT_GT(mark, side * side / 16) << panel.name().toStdString();
+                EXPECT_GT(ground, side * side / 12) << panel.name().toStdString();
+            }
+            sheet.save(testshots::folder(QDir::tempPath() + "/zephle-shots") + "/tray_mark_" + edition.rawValue() + "_"
+                       + QString::number(side) + ".png");
         }
     }
 }

@@ -69,8 +69,8 @@ QList<MenuItem> missionActions(const Agent& agent, AgentStore& store, HubState& 
     }));
     items.append(MenuItem::separator());
     items.append(MenuItem::button(revealId, QStringLiteral("Show in Finder"), [reveal = services.reveal, dir = agent.dir] {
-        MenuSeam::call(reveal ? std::function<void()>([reveal, dir] { reveal(dir); }) : std::function<void()>(),
-                       QStringLiteral("Show in Finder"));
+        MenuSeam::chosen(reveal ? std::function<void()>([reveal, dir] { reveal(dir); }) : std::function<void()>(),
+                         QStringLiteral("Show in Finder"));
     }));
     items.append(MenuItem::separator());
     if (isArchived)
@@ -89,24 +89,24 @@ QList<MenuItem> team(const QString& persona, HubState& state, const SidebarMenuS
 {
     const QString name = shown(persona);
     QList<MenuItem> items;
-    items.append(MenuItem::button(renameId, QStringLiteral("Rename ") + name + QStringLiteral("…"),
-                                  [ask = services.ask, rename = services.rename, persona] {
-                                      if (!ask || !rename) {
-                                          MenuSeam::call({}, QStringLiteral("Persona rename"));
-                                          return;
-                                      }
-                                      if (const auto text = ask(QStringLiteral("Rename ") + persona, persona,
-                                                                QStringLiteral("Rename")))
-                                          rename(*text);
-                                  }));
+    // A row whose owner is not in this build is left out rather than offered to do nothing.
+    if (services.ask && services.rename) {
+        items.append(MenuItem::button(renameId, QStringLiteral("Rename ") + name + QStringLiteral("…"),
+                                      [ask = services.ask, rename = services.rename, persona] {
+                                          if (const auto text = ask(QStringLiteral("Rename ") + persona, persona,
+                                                                    QStringLiteral("Rename")))
+                                              rename(*text);
+                                      }));
+    }
     items.append(MenuItem::button(newChatId, QStringLiteral("New chat with ") + name,
                                   [&state] { state.setSelection(Selection::newChat()); }));
-    items.append(MenuItem::separator());
-    items.append(MenuItem::button(settingsId, name + QStringLiteral(" settings…"), [open = services.personaSettings] {
-        MenuSeam::call(open, QStringLiteral("Settings window"));
-    }));
-    items.append(MenuItem::button(setupId, QStringLiteral("Set up again (name, look, bot, goal)…"),
-                                  [open = services.setupAgain] { MenuSeam::call(open, QStringLiteral("Persona setup")); }));
+    if (services.personaSettings || services.setupAgain)
+        items.append(MenuItem::separator());
+    if (services.personaSettings)
+        items.append(MenuItem::button(settingsId, name + QStringLiteral(" settings…"), services.personaSettings));
+    if (services.setupAgain)
+        items.append(MenuItem::button(setupId, QStringLiteral("Set up again (name, look, bot, goal)…"),
+                                      services.setupAgain));
     return items;
 }
 

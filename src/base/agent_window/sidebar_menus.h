@@ -5,8 +5,10 @@
 // markers on disk at that moment; choosing a row acts through the agent store and the window
 // state. Place rows and headings have no menu.
 //
-// What belongs to windows and services of other subsystems goes through `SidebarMenuServices`;
-// an empty member keeps its row and logs "<what>: not available in this build" when chosen.
+// What belongs to windows and services of other subsystems goes through `SidebarMenuServices`.
+// In the "Your team" menu a row whose member is empty is left out; a mission's "Show in Finder"
+// stays and, chosen without its member, says "<what>: not available in this build" in a notice
+// and the log.
 #include "base/agent_window/hub_state.h"
 #include "base/agent_window/sidebar_model.h"
 #include "base/shell/menu_item.h"

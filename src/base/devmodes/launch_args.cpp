@@ -280,4 +280,23 @@ QList<DevFlagLaunch> developerFlags(const QStringList& args, const std::function
     return found;
 }
 
+namespace {
+QList<DevFlagLaunch> endingAs(const QStringList& args, const std::function<bool(Feature)>& featureOn, bool ends)
+{
+    QList<DevFlagLaunch> out = developerFlags(args, featureOn);
+    out.removeIf([ends](const DevFlagLaunch& l) { return rowOf(l.flag).endsProcess != ends; });
+    return out;
+}
+} // namespace
+
+QList<DevFlagLaunch> openingFlags(const QStringList& args, const std::function<bool(Feature)>& featureOn)
+{
+    return endingAs(args, featureOn, false);
+}
+
+QList<DevFlagLaunch> checkFlags(const QStringList& args, const std::function<bool(Feature)>& featureOn)
+{
+    return endingAs(args, featureOn, true);
+}
+
 } // namespace devmodes

@@ -5,6 +5,7 @@
 #include "base/shell/marlo.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
+#include "platform/unix_signals.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -287,7 +288,7 @@ InstallDeps live()
     d.log = [](const QString& line) { Log::line(line); };
     d.terminate = [] {
         endingRequested = true;
-        QCoreApplication::quit();
+        platform::quitApplication();
     };
     const platform::Processes* processes = d.processes;
     d.quitOther = [processes](const platform::RunningApp& app) { processes->requestQuit(app.pid); };

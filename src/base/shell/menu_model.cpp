@@ -2,9 +2,11 @@
 
 #include "base/shell/app_name.h"
 #include "base/shell/features.h"
+#include "base/shell/notice.h"
 #include "base/shell/log.h"
 #include "base/shell/marlo.h"
 #include "base/shell/menu_feedback.h"
+#include "platform/unix_signals.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -33,7 +35,7 @@ MenuContext MenuContext::standard()
     ctx.appName = [] { return AppName::shown(); };
     ctx.personaName = [] { return Marlo::name(); };
     ctx.services.feedbackCompose = [] { Feedback::compose(); };
-    ctx.services.quit = [] { QCoreApplication::quit(); };
+    ctx.services.quit = [] { platform::quitApplication(); };
     return ctx;
 }
 
@@ -47,6 +49,16 @@ void call(const std::function<void()>& f, const QString& what)
         f();
     else
         Log::line(missingLine(what));
+}
+
+void chosen(const std::function<void()>& f, const QString& what)
+{
+    if (f) {
+        f();
+        return;
+    }
+    Log::line(missingLine(what));
+    Notice::show(missingLine(what), noticeSeconds);
 }
 
 } // namespace MenuSeam
@@ -68,17 +80,12 @@ void noteMissingOnce(const QString& what)
 
 std::function<void()> seam(const std::function<void()>& f, const QString& what)
 {
-    return [f, what] { MenuSeam::call(f, what); };
+    return [f, what] { MenuSeam::chosen(f, what); };
 }
 
 std::function<void(bool)> seamBool(const std::function<void(bool)>& f, const QString& what)
 {
-    return [f, what](bool v) {
-        if (f)
-            f(v);
-        else
-            Log::line(MenuSeam::missingLine(what));
-    };
+    return [f, what](bool v) { MenuSeam::chosen(f ? std::function<void()>([f, v] { f(v); }) : nullptr, what); };
 }
 
 // The highlighter's default chord until the highlighter itself tells its label.
@@ -169,12 +176,13 @@ QList<MenuItem> windowItems(const MenuContext& ctx)
                 rows << MenuItem::button(QStringLiteral("agent:") + agent.name,
                                          QStringLiteral("Open ") + agentLabel(agent, persona) + QStringLiteral("…"),
                                          [select, show, name] {
-                                             if (!select || !show) {
-                                                 Log::line(MenuSeam::missingLine(QStringLiteral("agents window")));
-                                                 return;
-                                             }
-                                             select(name);
-                                             show();
+                                             std::function<void()> open;
+                                             if (select && show)
+                                                 open = [select, show, name] {
+                                                     select(name);
+                                                     show();
+                                                 };
+                                             MenuSeam::chosen(open, QStringLiteral("agents window"));
                                          });
             }
         }
@@ -251,10 +259,10 @@ static MenuItem standardRow(const MenuContext& ctx, const QString& what, const c
     const QString command = QString::fromLatin1(id);
     return MenuItem::button(command, QString::fromUtf8(title),
                             [standard = ctx.services.standard, command, what] {
+                                std::function<void()> run;
                                 if (standard)
-                                    standard(command);
-                                else
-                                    Log::line(MenuSeam::missingLine(what));
+                                    run = [standard, command] { standard(command); };
+                                MenuSeam::chosen(run, what);
                             },
                             QString::fromUtf8(keys));
 }

@@ -2,7 +2,8 @@
 // What the menus call and read of the rest of the application. Each member is filled by the
 // subsystem that owns the operation once it exists; an empty member keeps its rows in the
 // menus (their conditions are the feature gate's, not the build's) and a choice of such a row
-// logs "<what>: not available in this build" instead of pretending to work.
+// says "<what>: not available in this build" in a notice and the log instead of pretending to
+// work.
 #include "base/shell/flavor.h"
 #include "base/shell/menu_item.h"
 
@@ -104,6 +105,11 @@ struct MenuContext {
 namespace MenuSeam {
 // Calls `f` when it is there; otherwise logs "<what>: not available in this build".
 void call(const std::function<void()>& f, const QString& what);
+// The same for a row the user chose: besides the log line, a notice on screen says it, so a
+// row whose owner is not built yet does not seem to do nothing.
+void chosen(const std::function<void()>& f, const QString& what);
+// How long that notice stays up.
+inline constexpr double noticeSeconds = 3.0;
 // The log line of a missing operation.
 QString missingLine(const QString& what);
 } // namespace MenuSeam

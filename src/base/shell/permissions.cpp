@@ -4,6 +4,7 @@
 #include "base/shell/log.h"
 #include "platform/desktop.h"
 #include "platform/privacy.h"
+#include "platform/unix_signals.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -174,5 +175,5 @@ void Permissions::reopen(const platform::Processes& processes, const QString& ex
 void Permissions::reopen()
 {
     const platform::Desktop& desktop = platform::Desktop::current();
-    reopen(desktop.processes(), desktop.bundle().executablePath, [] { QCoreApplication::quit(); });
+    reopen(desktop.processes(), desktop.bundle().executablePath, [] { platform::quitApplication(); });
 }

@@ -1,10 +1,13 @@
 #include "gui/agent_window/sidebar_view.h"
 
+#include "gui/shell/alert_dialogs.h"
+
 #include "base/agents/agent_store.h"
 #include "base/shell/marlo.h"
 #include "base/shell/palette.h"
 #include "gui/shell/icon_tile.h"
 #include "gui/shell/menu_view.h"
+#include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
 
 #include <QActionGroup>
@@ -252,9 +255,8 @@ void SidebarView::setRows(const QList<SidebarRow>& rows, const HubState::Selecti
     const QPalette pal = palette();
     const QColor accent = pal.color(QPalette::Highlight);
     const QColor secondary = Palette::secondary().in(pal);
-    const qreal dpr = devicePixelRatioF();
-    auto tinted = [dpr](const QString& symbol, const QColor& color) {
-        return QIcon(QPixmap::fromImage(Symbols::image(symbol, color, int(18 * dpr), dpr)));
+    auto tinted = [this](const QString& symbol, const QColor& color) {
+        return QIcon(Look::symbolPixmap(symbol, color, 18, this));
     };
     // The icon theme has no filled form of the filter symbol: the accent colour alone tells the
     // filter is in force; the property keeps the symbol's name for whoever asks.
@@ -290,6 +292,10 @@ QMenu* SidebarView::contextMenu(int row)
 SidebarMenuServices SidebarView::standardServices()
 {
     SidebarMenuServices s;
+    s.ask = [](const QString& message, const QString& name, const QString& button) {
+        return gui::AlertDialogs::askText(message, name, button);
+    };
+    s.rename = [](const QString& name) { Marlo::rename(name); };
     s.reveal = [](const QString& folder) {
         // The desktop's file manager selects the folder inside its parent when it offers the
         // freedesktop interface; otherwise the parent folder opens.

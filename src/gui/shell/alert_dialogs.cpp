@@ -1,7 +1,10 @@
 #include "gui/shell/alert_dialogs.h"
 
+#include "base/shell/log.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -37,6 +40,8 @@ int AlertDialogs::alert(const platform::Alert& alert)
 {
     QList<QAbstractButton*> buttons;
     const std::unique_ptr<QMessageBox> box = makeBox(alert, &buttons);
+    // Headless, an alert waits where nobody sees it; the log says what it waits for.
+    Log::line(QStringLiteral("alert: ") + alert.message.section(u'\n', 0, 0));
     if (alert.activate) {
         box->show();
         box->raise();
@@ -47,5 +52,21 @@ int AlertDialogs::alert(const platform::Alert& alert)
 }
 
 void AlertDialogs::install() { platform::Dialogs::install(std::make_shared<AlertDialogs>()); }
+
+std::optional<QString> AlertDialogs::askText(const QString& message, const QString& text, const QString& button)
+{
+    QInputDialog dialog;
+    dialog.setObjectName(QStringLiteral("askText"));
+    dialog.setWindowTitle(QApplication::applicationDisplayName());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setLabelText(message);
+    dialog.setTextValue(text);
+    dialog.setOkButtonText(button);
+    dialog.setCancelButtonText(QStringLiteral("Cancel"));
+    Log::line(QStringLiteral("alert: ") + message.section(u'\n', 0, 0));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
 
 } // namespace gui

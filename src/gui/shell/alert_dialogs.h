@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QMessageBox;
@@ -20,6 +21,10 @@ public:
     static std::unique_ptr<QMessageBox> makeBox(const platform::Alert& alert, QList<QAbstractButton*>* buttons);
     // Makes platform::Dialogs::current() show these boxes.
     static void install();
+
+    // Asks for a line of text: the message over a field holding `text`, the confirming button
+    // titled `button` and Cancel. None when cancelled.
+    static std::optional<QString> askText(const QString& message, const QString& text, const QString& button);
 };
 
 } // namespace gui

@@ -6,7 +6,9 @@
 #include "gui/shell/app_delegate.h"
 #include "gui/shell/menu_view.h"
 #include "gui/shell/tray_icon.h"
+#include "gui/shell/tray_watch.h"
 #include "platform/desktop.h"
+#include "platform/unix_signals.h"
 
 #include <QAction>
 #include <QApplication>
@@ -103,7 +105,7 @@ MenuContext withDesktopServices(MenuContext ctx)
         s.about = [appName, flavor] { showAbout(MenuText::row(appName ? appName() : flavor.name())); };
     }
     if (!s.quit)
-        s.quit = [] { QCoreApplication::quit(); };
+        s.quit = [] { platform::quitApplication(); };
     return ctx;
 }
 
@@ -144,8 +146,11 @@ void buildBar(QMenuBar* bar, const MenuContext& ctx)
 
 } // namespace
 
-ShellMenus::ShellMenus(MenuContext ctx, QObject* parent)
-    : QObject(parent), ctx_(withDesktopServices(std::move(ctx))), trayMenu_(std::make_unique<QMenu>())
+ShellMenus::ShellMenus(MenuContext ctx, QObject* parent) : ShellMenus(std::move(ctx), Options{}, parent) {}
+
+ShellMenus::ShellMenus(MenuContext ctx, Options options, QObject* parent)
+    : QObject(parent), ctx_(withDesktopServices(std::move(ctx))), options_(std::move(options)),
+      trayMenu_(std::make_unique<QMenu>())
 {
     rebuildTrayMenu();
     connect(trayMenu_.get(), &QMenu::aboutToShow, this, [this] { rebuildTrayMenu(); });
@@ -154,24 +159,26 @@ ShellMenus::ShellMenus(MenuContext ctx, QObject* parent)
     delegate_ = new ZephleAppDelegate({ctx_.services.snippetMenuStyleStart, ctx_.services.otherAppStart, overlayToggle},
                                       this);
 
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray_ = new QSystemTrayIcon(markIcon(ctx_.flavor), this);
-        tray_->setToolTip(ctx_.shownName());
-        tray_->setContextMenu(trayMenu_.get());
-        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-            if (why != QSystemTrayIcon::Trigger)
-                return;
-            // A plain click opens the overlay when there is one, else the menu: the click on
-            // the menu-bar item is how the menu is reached at all.
-            if (ctx_.services.overlay.toggle)
-                delegate_->applicationShouldHandleReopen();
-            else
-                trayMenu_->popup(QCursor::pos());
-        });
-        tray_->show();
-    } else {
-        Log::line(QStringLiteral("platform: system tray not available on Linux (no tray item; the menu is built and "
-                                 "opens at the pointer on a reopen request)"));
+    if (options_.tray) {
+        if (!options_.trayAvailable)
+            options_.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+        if (options_.trayAvailable()) {
+            showTray();
+        } else {
+            Log::line(QStringLiteral("platform: no system tray on this desktop yet; the agents window stands in "
+                                     "for it and the tray item comes when a tray appears"));
+            trayWatch_ = new TrayWatch({options_.trayAvailable, options_.scheduler}, this);
+            connect(trayWatch_, &TrayWatch::appeared, this, [this] {
+                Log::line(QStringLiteral("platform: a system tray appeared"));
+                showTray();
+                emit trayShown();
+            });
+            trayWatch_->start();
+            // Nothing of the application would be on screen: its window shows instead, on the
+            // first turn, once the store it lists exists.
+            if (ctx_.services.agents.show)
+                QTimer::singleShot(0, this, [show = ctx_.services.agents.show] { show(); });
+        }
     }
 
     // The feature gate's changes add or take away whole top-level menus.
@@ -184,6 +191,26 @@ ShellMenus::ShellMenus(MenuContext ctx, QObject* parent)
 }
 
 ShellMenus::~ShellMenus() = default;
+
+void ShellMenus::showTray()
+{
+    if (tray_)
+        return;
+    tray_ = new QSystemTrayIcon(markIcon(ctx_.flavor), this);
+    tray_->setToolTip(ctx_.shownName());
+    tray_->setContextMenu(trayMenu_.get());
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+        if (why != QSystemTrayIcon::Trigger)
+            return;
+        // A plain click opens the overlay when there is one, else the menu: the click on
+        // the menu-bar item is how the menu is reached at all.
+        if (ctx_.services.overlay.toggle)
+            delegate_->applicationShouldHandleReopen();
+        else
+            trayMenu_->popup(QCursor::pos());
+    });
+    tray_->show();
+}
 
 ShellMenus* ShellMenus::current() { return installed().data(); }
 
@@ -217,13 +244,22 @@ void ShellMenus::refresh()
 void ShellMenus::reopen()
 {
     delegate_->applicationShouldHandleReopen();
-    if (!ctx_.services.overlay.toggle && !tray_)
+    if (ctx_.services.overlay.toggle)
+        return;
+    if (ctx_.services.agents.show)
+        ctx_.services.agents.show();
+    else if (!tray_)
         trayMenu_->popup(QCursor::pos());
 }
 
 ShellMenus* installMenus(MenuContext ctx, QObject* parent)
 {
-    auto* menus = new ShellMenus(std::move(ctx), parent ? parent : qApp);
+    return installMenus(std::move(ctx), ShellMenus::Options{}, parent);
+}
+
+ShellMenus* installMenus(MenuContext ctx, ShellMenus::Options options, QObject* parent)
+{
+    auto* menus = new ShellMenus(std::move(ctx), std::move(options), parent ? parent : qApp);
     installed() = menus;
     QTimer::singleShot(0, menus->delegate(), [d = menus->delegate()] { d->applicationDidFinishLaunching(); });
     return menus;

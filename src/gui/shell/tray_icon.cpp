@@ -2,19 +2,22 @@
 
 #include "base/shell/edition_mark.h"
 
-#include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
-#include <QPalette>
+#include <QPainterPath>
 #include <QPixmap>
 
 namespace gui {
 
 namespace {
 
+// The tile's corner and the mark's share of it, as parts of the side.
+constexpr qreal kCorner = 0.22;
+constexpr qreal kMarkShare = 0.72;
+
 class MarkIconEngine : public QIconEngine {
 public:
-    MarkIconEngine(Flavor edition, QColor tint) : edition_(edition), tint_(tint) {}
+    explicit MarkIconEngine(Flavor edition) : edition_(edition) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
@@ -22,15 +25,23 @@ public:
         const int side = std::min(rect.width(), rect.height());
         if (side <= 0)
             return;
-        // Draw the template, then turn its black into the tint where it covers.
-        QImage mark = EditionMark::image(edition_, side, scale);
+        const QRectF square(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0, side, side);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(mode == QIcon::Disabled ? QColor(0x80, 0x80, 0x80) : markTile(edition_));
+        painter->drawRoundedRect(square, side * kCorner, side * kCorner);
+
+        // The template's black becomes white where it covers.
+        const qreal inner = side * kMarkShare;
+        QImage mark = EditionMark::image(edition_, inner, scale);
         {
             QPainter p(&mark);
             p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(QRectF(0, 0, side, side), colourFor(mode));
+            p.fillRect(QRectF(0, 0, inner, inner), Qt::white);
         }
-        const QRect square(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side);
-        painter->drawImage(square, mark);
+        painter->drawImage(QRectF(square.center().x() - inner / 2, square.center().y() - inner / 2, inner, inner), mark);
+        painter->restore();
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
@@ -42,31 +53,25 @@ public:
         return pm;
     }
 
-    QIconEngine* clone() const override { return new MarkIconEngine(edition_, tint_); }
+    QIconEngine* clone() const override { return new MarkIconEngine(edition_); }
     QString key() const override { return QStringLiteral("zephle-mark"); }
 
 private:
-    QColor colourFor(QIcon::Mode mode) const
-    {
-        const QPalette pal = QGuiApplication::palette();
-        switch (mode) {
-        case QIcon::Disabled: return pal.color(QPalette::Disabled, QPalette::WindowText);
-        case QIcon::Selected: return pal.color(QPalette::HighlightedText);
-        default: return tint_.isValid() ? tint_ : pal.color(QPalette::WindowText);
-        }
-    }
-
     Flavor edition_;
-    QColor tint_;
 };
 
 } // namespace
 
-QIcon markIcon(Flavor edition, const QColor& tint)
+QColor markTile(Flavor edition)
 {
-    QIcon icon(new MarkIconEngine(edition, tint));
-    icon.setIsMask(true);
-    return icon;
+    // Relative luminance 0.20 and 0.23: at least 3.1:1 against black, a dark grey (#303030),
+    // a light grey (#eeeeee) and white, and 3.7:1 under the white mark.
+    return edition == Flavor::mossby ? QColor(0x28, 0x90, 0xa3) : QColor(0x62, 0x72, 0xe6);
+}
+
+QIcon markIcon(Flavor edition)
+{
+    return QIcon(new MarkIconEngine(edition));
 }
 
 QIcon plainTrayIcon()

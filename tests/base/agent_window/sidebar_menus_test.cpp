@@ -217,6 +217,10 @@ TEST(SidebarMenus, ShowInFinderRevealsTheFolderOrLogs)
 TEST(SidebarMenus, TeamMenu)
 {
     MenuRig r;
+    r.services.ask = [](const QString&, const QString&, const QString&) { return std::optional<QString>(); };
+    r.services.rename = [](const QString&) {};
+    r.services.personaSettings = [] {};
+    r.services.setupAgain = [] {};
     const QList<MenuItem> menu = SidebarMenus::team("Pim & Co", r.state, r.services);
     EXPECT_EQ(shape(menu), (QStringList{"Rename Pim & Co…", "New chat with Pim & Co", "-", "Pim & Co settings…",
                                         "Set up again (name, look, bot, goal)…"}));
@@ -247,30 +251,42 @@ TEST(SidebarMenus, TeamRenameAsksThenRenames)
     }
 }
 
-TEST(SidebarMenus, TeamSeamsCallOrLog)
+TEST(SidebarMenus, TeamRowsWithoutAnOwnerAreLeftOut)
 {
     struct Case {
-        QString id;
-        QString missing;
+        const char* what;
+        bool rename, settings, setup;
+        QStringList shape;
     };
     const Case cases[] = {
-        {SidebarMenus::renameId, "Persona rename: not available in this build"},
-        {SidebarMenus::settingsId, "Settings window: not available in this build"},
-        {SidebarMenus::setupId, "Persona setup: not available in this build"},
+        {"nothing but the window", false, false, false, {"New chat with Pim"}},
+        {"renaming only", true, false, false, {"Rename Pim…", "New chat with Pim"}},
+        {"the settings window", true, true, false, {"Rename Pim…", "New chat with Pim", "-", "Pim settings…"}},
+        {"the setup wizard", false, false, true, {"New chat with Pim", "-", "Set up again (name, look, bot, goal)…"}},
     };
     for (const Case& c : cases) {
         MenuRig r;
-        LogWatch log;
-        item(SidebarMenus::team("Pim", r.state, r.services), c.id).choose();
-        EXPECT_TRUE(log.added().contains(c.missing)) << c.id.toStdString() << ": " << log.added().toStdString();
+        if (c.rename) {
+            r.services.ask = [](const QString&, const QString&, const QString&) { return std::optional<QString>(); };
+            r.services.rename = [](const QString&) {};
+        }
+        if (c.settings)
+            r.services.personaSettings = [&] { r.calls << "settings"; };
+        if (c.setup)
+            r.services.setupAgain = [&] { r.calls << "setup"; };
+        const QList<MenuItem> menu = SidebarMenus::team("Pim", r.state, r.services);
+        EXPECT_EQ(shape(menu), c.shape) << c.what;
+        if (c.settings)
+            item(menu, SidebarMenus::settingsId).choose();
+        if (c.setup)
+            item(menu, SidebarMenus::setupId).choose();
+        QStringList want;
+        if (c.settings)
+            want << "settings";
+        if (c.setup)
+            want << "setup";
+        EXPECT_EQ(r.calls, want) << c.what;
     }
-    MenuRig r;
-    r.services.personaSettings = [&] { r.calls << "settings"; };
-    r.services.setupAgain = [&] { r.calls << "setup"; };
-    const QList<MenuItem> menu = SidebarMenus::team("Pim", r.state, r.services);
-    item(menu, SidebarMenus::settingsId).choose();
-    item(menu, SidebarMenus::setupId).choose();
-    EXPECT_EQ(r.calls, (QStringList{"settings", "setup"}));
 }
 
 TEST(SidebarMenus, WhichRowsHaveAMenu)
@@ -291,7 +307,7 @@ TEST(SidebarMenus, WhichRowsHaveAMenu)
         QString first;   // the first row's title, empty for no menu
     };
     const Case cases[] = {
-        {"team", row(SidebarRow::Kind::team, Selection::fleet()), "Rename Pim…"},
+        {"team", row(SidebarRow::Kind::team, Selection::fleet()), "New chat with Pim"},
         {"active mission", row(SidebarRow::Kind::mission, Selection::mission("mission-a")), "Pull now"},
         {"archived mission", row(SidebarRow::Kind::mission, Selection::mission("mission-z")), "Edit…"},
         {"mission gone from the store", row(SidebarRow::Kind::mission, Selection::mission("mission-q")), ""},

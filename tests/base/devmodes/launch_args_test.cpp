@@ -356,3 +356,38 @@ TEST(LaunchArgs, EveryDeveloperFlagIsRecognisedAndPassedOverWithoutItsWords)
         EXPECT_EQ(got.first().name(), QString::fromLatin1(row.name));
     }
 }
+
+TEST(LaunchArgs, ALaunchBesideARunningCopySplitsWhatOpensFromWhatPrints)
+{
+    const auto names = [](const QList<DevFlagLaunch>& flags) {
+        QStringList out;
+        for (const DevFlagLaunch& f : flags)
+            out << f.name();
+        return out;
+    };
+    const auto board = [](bool on) { return [on](Feature f) { return f != Feature::board || on; }; };
+    struct Case {
+        const char* line;
+        bool boardOn;
+        QStringList opening, checks;
+    } cases[] = {
+        {"", true, {}, {}},
+        {"--mission mission-news", true, {"--mission"}, {}},
+        {"--mission", true, {}, {}},   // its name is missing: ignored, so nothing is handed over
+        {"--menu-dump", true, {}, {"--menu-dump"}},
+        {"--menu-dump --mission news --usage", true, {"--usage", "--mission"}, {"--menu-dump"}},
+        {"--fleet teams --settings voice --float-check", true, {"--settings", "--fleet"}, {"--float-check"}},
+        {"--guide-open --guide-sees", true, {"--guide-open"}, {"--guide-sees"}},
+        {"--checklist repo", false, {}, {}},
+        {"--checklist repo", true, {"--checklist"}, {}},
+    };
+    for (const Case& c : cases) {
+        const QStringList args = argv(QString::fromLatin1(c.line));
+        EXPECT_EQ(names(openingFlags(args, board(c.boardOn))), c.opening) << c.line;
+        EXPECT_EQ(names(checkFlags(args, board(c.boardOn))), c.checks) << c.line;
+        // Together they are every flag found, nothing dropped and nothing twice.
+        EXPECT_EQ(openingFlags(args, board(c.boardOn)).size() + checkFlags(args, board(c.boardOn)).size(),
+                  developerFlags(args, board(c.boardOn)).size())
+            << c.line;
+    }
+}

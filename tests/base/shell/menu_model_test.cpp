@@ -1,4 +1,5 @@
 #include "base/shell/menu_model.h"
+#include "base/shell/notice.h"
 #include "base/shell/menu_test_env.h"
 
 #include <gtest/gtest.h>
@@ -241,8 +242,17 @@ TEST(MenuModel, ChoosingARowCallsItsOperation)
     EXPECT_EQ(full.calls, (QStringList{"about", "standard:edit.copy", "standard:window.minimize", "feedback"}));
 }
 
-TEST(MenuModel, RowsWithoutTheirOperationStayAndSaySoInTheLog)
+TEST(MenuModel, RowsWithoutTheirOperationStayAndSaySoInANoticeAndTheLog)
 {
+    // The notices shown, as the windowed application's panels would show them.
+    struct Panel : NoticeBoard::Panel {
+        void close() override {}
+    };
+    QStringList notices;
+    Notice::setMaker([&](const QString& text) {
+        notices << text;
+        return std::make_unique<Panel>();
+    });
     MenuTestEnv env(Flavor::mossby);
     const QList<MenuItem> tray = MenuModel::menuContent(env.bare());
     const QList<MenuItem> bar = MenuModel::mainMenu(env.bare());
@@ -263,13 +273,17 @@ TEST(MenuModel, RowsWithoutTheirOperationStayAndSaySoInTheLog)
         ASSERT_NE(m, nullptr) << row.id;
         EXPECT_TRUE(m->enabled) << row.id;
         m->choose();
-        EXPECT_TRUE(log.added().contains(QString::fromUtf8(row.what) + ": not available in this build"))
-            << row.id << " logged: " << log.added().toStdString();
+        const QString line = QString::fromUtf8(row.what) + ": not available in this build";
+        EXPECT_TRUE(log.added().contains(line)) << row.id << " logged: " << log.added().toStdString();
+        ASSERT_FALSE(notices.isEmpty()) << row.id;
+        EXPECT_EQ(notices.takeLast(), line) << row.id;
     }
     for (const char* id : {"about", "edit.undo", "window.zoom"}) {
         LogWatch log;
         MenuTree::find(bar, id)->choose();
         EXPECT_TRUE(log.added().contains(": not available in this build")) << id;
+        ASSERT_FALSE(notices.isEmpty()) << id;
+        EXPECT_TRUE(notices.takeLast().endsWith(": not available in this build")) << id;
     }
 
     // The talk row and the agents without their services.
@@ -283,7 +297,10 @@ TEST(MenuModel, RowsWithoutTheirOperationStayAndSaySoInTheLog)
     MenuTree::find(rows, "agent:chat")->choose();
     EXPECT_TRUE(log.added().contains("voice agent: not available in this build"));
     EXPECT_TRUE(log.added().contains("agents window: not available in this build"));
+    EXPECT_EQ(notices, (QStringList{"voice agent: not available in this build",
+                                    "agents window: not available in this build"}));
     EXPECT_TRUE(full.calls.isEmpty()) << str(full.calls);
+    Notice::setMaker({});
 }
 
 TEST(MenuModel, TheAgentStoreIsReadOnlyWhileChatIsOn)

@@ -5,10 +5,14 @@
 #include "gui/agent_window/hub_window.h"
 #include "gui/agent_window/sidebar_view.h"
 #include "gui/shell/menu_view.h"
+#include "base/shell/marlo.h"
 #include "platform/defaults.h"
+#include "platform/desktop.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QInputDialog>
+#include <QTimer>
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -41,6 +45,10 @@ struct MenuViewRig {
         window->resize(980, 620);
         SidebarMenuServices services;
         services.reveal = [this](const QString& dir) { calls << "reveal:" + dir; };
+        services.ask = [](const QString&, const QString&, const QString&) { return std::optional<QString>(); };
+        services.rename = [](const QString&) {};
+        services.personaSettings = [this] { calls << "settings"; };
+        services.setupAgain = [this] { calls << "setup"; };
         sidebar()->setMenuFor([this, services](const SidebarRow& row) {
             return SidebarMenus::forRow(row, *store, state, persona, services);
         });
@@ -146,4 +154,62 @@ TEST(SidebarMenusView, RightClickOpensTheRowsMenu)
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(gui::shownText(open->actions().first()->text()), "Rename Pim & Co…");
     open->close();
+}
+
+TEST(SidebarMenusView, RenameAsksForTheNameAndTheSidebarShowsIt)
+{
+    platform::Defaults& defaults = platform::Desktop::current().standardDefaults();
+    defaults.remove("marlo.name");
+    agenttest::Rig rig;
+    agenttest::copyTree(agenttest::fixtureHome("basic"), rig.dir.path() + "/home");
+    const std::unique_ptr<AgentStore> store = rig.make();
+    QTemporaryDir settings;
+    platform::Defaults own(QStringLiteral("com.example.rename"), settings.path() + "/d.json");
+    HubState state{HubState::Deps{&own}};
+    // The window as the application makes it: the persona's name from the settings, the
+    // sidebar's menus over this build's services.
+    HubWindow::Env env;
+    env.missionsOn = [] { return true; };
+    env.appActive = [] { return false; };
+    env.keyWindowTitle = [] { return std::optional<QString>(); };
+    HubWindow window(*store, state, env);
+    window.show();
+    QCoreApplication::processEvents();
+    const auto teamRow = [&]() -> int {
+        for (int i = 0; i < window.sidebar()->rows().size(); ++i)
+            if (window.sidebar()->rows()[i].id == "team")
+                return i;
+        return -1;
+    };
+    ASSERT_GE(teamRow(), 0);
+    std::unique_ptr<QMenu> menu(window.sidebar()->contextMenu(teamRow()));
+    ASSERT_NE(menu, nullptr);
+    // No settings window and no setup wizard in this build: their rows are not offered.
+    EXPECT_EQ(shown(menu.get()), (QStringList{"Rename Marlo…", "New chat with Marlo"}));
+
+    // The prompt comes up filled with the name; a new one typed and confirmed renames.
+    QString asked, filled, confirm;
+    std::function<void()> answer = [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        asked = dialog->labelText();
+        filled = dialog->textValue();
+        confirm = dialog->okButtonText();
+        dialog->setTextValue(QStringLiteral("  Nova \n"));
+        dialog->accept();
+    };
+    QTimer::singleShot(0, answer);
+    gui::actionById(menu.get(), SidebarMenus::renameId)->trigger();
+    EXPECT_EQ(asked, "Rename Marlo");
+    EXPECT_EQ(filled, "Marlo");
+    EXPECT_EQ(confirm, "Rename");
+    EXPECT_EQ(Marlo::name(), "Nova");
+    // The sidebar follows the setting without anything else changing.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.sidebar()->rows().value(teamRow()).title.startsWith("Nova"); }, 5000))
+        << window.sidebar()->rows().value(teamRow()).title.toStdString();
+    defaults.remove("marlo.name");
+    defaults.remove("marlo.updated");
 }

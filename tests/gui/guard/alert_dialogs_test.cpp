@@ -1,5 +1,7 @@
 #include "gui/shell/alert_dialogs.h"
 
+#include "base/shell/menu_model.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -68,4 +70,32 @@ TEST(AlertDialogs, AnswersWithTheIndexOfTheButtonChosen)
         clickWhenShown(index);
         EXPECT_EQ(dialogs.alert(otherBuild), index);
     }
+}
+
+TEST(AlertDialogs, QuitFromTheMenuEndsTheAppWithAnAlertOpen)
+{
+    // The alert's buttons cannot dismiss it by Escape or by its close button, so a quit that
+    // asks windows to close first would be refused by it.
+    const MenuContext ctx = MenuContext::standard();
+    const QList<MenuItem> rows = MenuModel::menuContent(ctx);
+    const auto quit = std::find_if(rows.begin(), rows.end(), [](const MenuItem& m) { return m.id == "quit"; });
+    ASSERT_NE(quit, rows.end());
+    ASSERT_TRUE(quit->action);
+
+    int answered = -2;
+    QTimer::singleShot(0, [&] { answered = AlertDialogs().alert(otherBuild); });
+    // Once the alert is up, choose Quit from the menu.
+    std::function<void()> whenUp = [&] {
+        if (!qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            QTimer::singleShot(10, whenUp);
+            return;
+        }
+        quit->action();
+    };
+    QTimer::singleShot(0, whenUp);
+    // Were the quit refused, this would end the loop with another status.
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(answered, -1) << "the alert ended without an answer";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
