@@ -99,6 +99,7 @@ const QHash<QString, QString>& table()
         {"bubble.right", "actions/22/dialog-messages"},
         {"bubble.right.fill", "actions/22/dialog-messages"},
         {"bubble.left.and.text.bubble.right", "actions/22/dialog-messages"},
+        {"bubble.left.and.bubble.right", "actions/22/view-conversation-balloon"},
         {"text.bubble", "actions/22/dialog-messages"},
         {"text.bubble.fill", "actions/22/dialog-messages"},
         {"plus.bubble", "actions/22/mail-message-new"},
