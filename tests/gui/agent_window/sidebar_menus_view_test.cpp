@@ -202,7 +202,9 @@ TEST(SidebarMenusView, RenameAsksForTheNameAndTheSidebarShowsIt)
         dialog->accept();
     };
     QTimer::singleShot(0, answer);
-    gui::actionById(menu.get(), SidebarMenus::renameId)->trigger();
+    QAction* rename = gui::actionById(menu.get(), SidebarMenus::renameId);
+    ASSERT_NE(rename, nullptr);
+    rename->trigger();
     EXPECT_EQ(asked, "Rename Marlo");
     EXPECT_EQ(filled, "Marlo");
     EXPECT_EQ(confirm, "Rename");

@@ -61,7 +61,7 @@ void keepsThePlace(const QByteArray& kind, const HubState::Selection& selection)
     w.store->refresh();
     w.settle();
 
-    EXPECT_EQ(w.pane<Pane>(), pane) << "the page is updated in place, not built again";
+    ASSERT_EQ(w.pane<Pane>(), pane) << "the page is updated in place, not built again";
     const QList<QWidget*> after = items(pane);
     ASSERT_EQ(after.size(), 13);
     EXPECT_EQ(after.mid(1), before) << "the items the reader had are the same items";
