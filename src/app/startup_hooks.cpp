@@ -7,10 +7,10 @@
 #include "base/foundation/clock.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
-#include "base/shell/install_location.h"
+#include "base/guard/install_location.h"
 #include "base/shell/log.h"
-#include "base/shell/permissions.h"
-#include "base/shell/prerequisites.h"
+#include "base/guard/permissions.h"
+#include "base/guard/prerequisites.h"
 #include "base/shell/menu_services.h"
 #include "gui/agent_window/agent_windows.h"
 

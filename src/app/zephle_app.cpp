@@ -1,9 +1,9 @@
 #include "app/zephle_app.h"
 
-#include "base/shell/appearance.h"
-#include "gui/shell/alert_dialogs.h"
-#include "gui/shell/escape_closer.h"
-#include "gui/shell/notice_panel.h"
+#include "base/look/appearance.h"
+#include "gui/guard/alert_dialogs.h"
+#include "gui/guard/escape_closer.h"
+#include "gui/guard/notice_panel.h"
 
 #include "app/reopen_channel.h"
 #include "base/agents/zephle.h"

@@ -2,8 +2,8 @@
 // Where an agent edited in the agent editor lands: the saved mission it belongs to, rewritten
 // from a fresh draft of that mission, or the window's unsaved draft when no mission is named or
 // the named one has gone meanwhile. Pure: the window does the saving and the state writes.
-#include "base/agent_window/agent_edit_target.h"
-#include "base/agent_window/mission_draft.h"
+#include "base/mission_editor/agent_edit_target.h"
+#include "base/mission_editor/mission_draft.h"
 #include "base/agents/agent.h"
 #include "base/agents/mission.h"
 

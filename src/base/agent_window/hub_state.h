@@ -8,9 +8,9 @@
 // Many parts of the app steer the window by writing here, so the fields, their initial values
 // and select()/showing() are a contract. Every assignment publishes changed(), also one that
 // leaves the value as it was (views redraw, settings are written again).
-#include "base/agent_window/agent_edit_target.h"
-#include "base/agent_window/meeting_invite.h"
-#include "base/agent_window/mission_draft.h"
+#include "base/mission_editor/agent_edit_target.h"
+#include "base/conversation/meeting_invite.h"
+#include "base/mission_editor/mission_draft.h"
 
 #include <QHashFunctions>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "base/agent_window/live_batch.h"
 
 #include "base/agent_window/mission_costs.h"
-#include "base/agent_window/model_choices.h"
+#include "base/mission_editor/model_choices.h"
 #include "base/agent_window/report_card.h"
 
 namespace LiveBatch {

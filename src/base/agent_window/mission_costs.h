@@ -3,8 +3,8 @@
 // useful report) and the parts of the team's fuel bar, lead first. Everything is summed afresh
 // from the run folders on each call.
 #include "base/agents/agent_store.h"
-#include "base/shell/fuel.h"
-#include "base/shell/palette.h"
+#include "base/look/fuel.h"
+#include "base/look/palette.h"
 
 #include <QList>
 #include <QString>

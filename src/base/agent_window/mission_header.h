@@ -5,7 +5,7 @@
 // popover bindings over the window state. Markers are read from the agent folder at every call.
 #include "base/agents/agent_store.h"
 #include "base/agents/mission.h"
-#include "base/shell/clock_style.h"
+#include "base/look/clock_style.h"
 
 #include <QDateTime>
 #include <QString>

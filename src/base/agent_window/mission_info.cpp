@@ -1,7 +1,7 @@
 #include "base/agent_window/mission_info.h"
 
 #include "base/agents/agent.h"
-#include "base/shell/fuel.h"
+#include "base/look/fuel.h"
 
 namespace MissionInfoModel {
 

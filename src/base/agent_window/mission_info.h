@@ -4,8 +4,8 @@
 #include "base/agent_window/mission_header.h"
 #include "base/agents/agent_store.h"
 #include "base/agents/mission.h"
-#include "base/shell/clock_style.h"
-#include "base/shell/palette.h"
+#include "base/look/clock_style.h"
+#include "base/look/palette.h"
 
 #include <QList>
 #include <QString>

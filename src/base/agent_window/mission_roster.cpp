@@ -1,7 +1,7 @@
 #include "base/agent_window/mission_roster.h"
 
 #include "base/agent_window/hub_state.h"
-#include "base/agent_window/mission_draft.h"
+#include "base/mission_editor/mission_draft.h"
 #include "base/agents/agent.h"
 
 namespace MissionRosterModel {

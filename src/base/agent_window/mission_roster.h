@@ -2,9 +2,9 @@
 // The mission page's roster as chips: the one agent of a mission without a team, or the lead
 // and each team agent, with their titles, notes, colours, popover keys, and the agent editor
 // targets their Edit and the add button open.
-#include "base/agent_window/agent_edit_target.h"
+#include "base/mission_editor/agent_edit_target.h"
 #include "base/agents/mission.h"
-#include "base/shell/palette.h"
+#include "base/look/palette.h"
 
 #include <QList>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "base/agent_window/run_groups.h"
 #include "base/foundation/graphemes.h"
 #include "base/foundation/relative_date.h"
-#include "base/shell/clock_style.h"
+#include "base/look/clock_style.h"
 
 #include <QFileInfo>
 #include <QLocale>

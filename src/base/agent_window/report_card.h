@@ -4,7 +4,7 @@
 // the details rows, which parts of the opened card show, the fuel texts and the batch section.
 // Everything is read from the run folder on each call; nothing is kept.
 #include "base/agents/run.h"
-#include "base/shell/fuel.h"
+#include "base/look/fuel.h"
 
 #include <QDateTime>
 #include <QList>

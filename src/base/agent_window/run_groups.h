@@ -6,7 +6,7 @@
 // state between calls.
 #include "base/agents/agent.h"
 #include "base/agents/run.h"
-#include "base/shell/clock_style.h"
+#include "base/look/clock_style.h"
 
 #include <QList>
 #include <QSet>

@@ -2,7 +2,7 @@
 
 #include "base/foundation/decimal.h"
 #include "base/foundation/strict_json.h"
-#include "base/shell/clock_style.h"
+#include "base/look/clock_style.h"
 
 #include <QJsonArray>
 #include <QTimeZone>

@@ -3,7 +3,7 @@
 // listed (the archived ones only while the shared switch says so), the archived count, and the
 // texts of a report card and of a channel row. The panes only draw these.
 #include "base/agents/conversation.h"
-#include "base/shell/clock_style.h"
+#include "base/look/clock_style.h"
 
 #include <QList>
 #include <QLocale>

@@ -1,8 +1,8 @@
 #include "base/conversation/run_log_summary.h"
 
-#include "base/agent_window/model_choices.h"
+#include "base/mission_editor/model_choices.h"
 #include "base/foundation/strict_json.h"
-#include "base/shell/fuel.h"
+#include "base/look/fuel.h"
 
 #include <QStringList>
 

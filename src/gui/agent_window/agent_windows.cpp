@@ -4,7 +4,7 @@
 #include "base/agents/agent_store.h"
 #include "base/shell/menu_services.h"
 #include "gui/agent_window/hub_window.h"
-#include "gui/shell/window_fill_view.h"
+#include "gui/look/window_fill_view.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -2,8 +2,8 @@
 
 #include "gui/shell/look.h"
 
-#include "base/shell/fuel.h"
-#include "base/shell/palette.h"
+#include "base/look/fuel.h"
+#include "base/look/palette.h"
 #include "gui/shell/symbols.h"
 
 #include <QHBoxLayout>

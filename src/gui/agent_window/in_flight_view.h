@@ -5,7 +5,7 @@
 // lines when its steps changed.
 #include "base/agent_window/live_batch.h"
 #include "base/agents/run.h"
-#include "gui/agent_window/page_view.h"
+#include "gui/shell/page_view.h"
 
 #include <QColor>
 #include <QFrame>

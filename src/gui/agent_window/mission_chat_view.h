@@ -2,7 +2,7 @@
 // The mission page's side chat: a conversation with the mission's own agent about its reports.
 #include "base/agents/agent.h"
 #include "base/conversation/chat_send.h"
-#include "gui/agent_window/page_view.h"
+#include "gui/shell/page_view.h"
 
 #include <QWidget>
 #include <optional>

@@ -6,9 +6,9 @@
 // mission's information, its quick edit) follow the window state's `inspect` and `quickEdit`.
 #include "base/agents/agent.h"
 #include "base/agent_window/mission_costs.h"
-#include "base/shell/clock_style.h"
+#include "base/look/clock_style.h"
 #include "gui/agent_window/mission_info_view.h"
-#include "gui/agent_window/page_view.h"
+#include "gui/shell/page_view.h"
 #include "gui/mission_editor/mission_quick_edit.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "gui/shell/look.h"
 
-#include "gui/agent_window/page_view.h"
+#include "gui/shell/page_view.h"
 
 #include <QLabel>
 #include <QKeyEvent>

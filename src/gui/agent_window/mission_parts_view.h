@@ -4,7 +4,7 @@
 // A row of the mission page that is one button as a whole: the header's title and status rows
 // and the roster's chips. Its whole rectangle takes clicks, transparent parts included, and its
 // children only draw; Space and Return press it from the keyboard.
-#include "base/shell/palette.h"
+#include "base/look/palette.h"
 
 #include <QFont>
 #include <QWidget>

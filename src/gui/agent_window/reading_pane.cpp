@@ -4,7 +4,7 @@
 
 #include "base/agent_window/shelf_model.h"
 #include "base/agents/agent_store.h"
-#include "base/shell/palette.h"
+#include "base/look/palette.h"
 #include "gui/agent_window/mission_chat_view.h"
 #include "gui/agent_window/mission_header_view.h"
 #include "gui/agent_window/run_list_view.h"

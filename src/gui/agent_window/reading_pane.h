@@ -5,7 +5,7 @@
 // build show a plain note saying what belongs there.
 #include "base/agent_window/reading_route.h"
 #include "base/agents/agent_store.h"
-#include "gui/agent_window/page_view.h"
+#include "gui/shell/page_view.h"
 
 #include <QWidget>
 

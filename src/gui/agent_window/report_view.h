@@ -3,7 +3,7 @@
 // and snippet, opened to the report text with its team batch, rating and forwarding.
 #include "base/agent_window/report_card.h"
 #include "base/agents/run.h"
-#include "gui/agent_window/page_view.h"
+#include "gui/shell/page_view.h"
 
 #include <QColor>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "gui/agent_window/run_control_view.h"
 
-#include "base/shell/palette.h"
+#include "base/look/palette.h"
 #include "gui/shell/symbols.h"
 
 #include <QFrame>

@@ -2,7 +2,7 @@
 // The mission page's run list: its runs grouped by team batch, each result a report card, with live progress while a batch works.
 #include "base/agent_window/run_groups.h"
 #include "base/agents/agent.h"
-#include "gui/agent_window/page_view.h"
+#include "gui/shell/page_view.h"
 
 #include <QHash>
 #include <QStringList>

@@ -4,7 +4,7 @@
 
 #include "base/agents/agent_store.h"
 #include "base/shell/marlo.h"
-#include "base/shell/palette.h"
+#include "base/look/palette.h"
 #include "gui/shell/icon_tile.h"
 #include "gui/shell/menu_view.h"
 #include "gui/shell/look.h"

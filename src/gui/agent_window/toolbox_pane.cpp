@@ -1,6 +1,6 @@
 #include "gui/agent_window/toolbox_pane.h"
 
-#include "base/shell/palette.h"
+#include "base/look/palette.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "gui/conversation/channel_pane.h"
 
-#include "base/agent_window/chat_archive.h"
+#include "base/conversation/chat_archive.h"
 #include "base/agent_window/hub_state.h"
 #include "base/conversation/report_list.h"
-#include "base/shell/palette.h"
+#include "base/look/palette.h"
 #include "gui/shell/look.h"
 #include "gui/conversation/shelf_controls.h"
 #include "gui/shell/icon_tile.h"

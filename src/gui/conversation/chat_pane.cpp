@@ -3,7 +3,7 @@
 #include "base/agent_window/hub_state.h"
 #include "base/agent_window/sidebar_model.h"
 #include "base/agents/agent_store.h"
-#include "base/shell/palette.h"
+#include "base/look/palette.h"
 #include "base/speech/voice.h"
 #include "gui/conversation/composer.h"
 #include "gui/shell/look.h"

@@ -2,7 +2,7 @@
 // The reading pane's chat page: one conversation with the assistant, or a new one, with its
 // transcript and composer.
 #include "base/conversation/chat_send.h"
-#include "gui/agent_window/page_view.h"
+#include "gui/shell/page_view.h"
 
 #include <optional>
 

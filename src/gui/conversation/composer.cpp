@@ -1,7 +1,7 @@
 #include "gui/conversation/composer.h"
 
 #include "base/conversation/chat_send.h"
-#include "base/shell/palette.h"
+#include "base/look/palette.h"
 #include "base/speech/voice.h"
 #include "gui/shell/look.h"
 #include "gui/shell/symbols.h"

@@ -3,8 +3,8 @@
 #include "gui/shell/look.h"
 
 #include "base/agents/agent_store.h"
-#include "base/shell/notice.h"
-#include "gui/agent_window/page_view.h"
+#include "base/guard/notice.h"
+#include "gui/shell/page_view.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -3,8 +3,8 @@
 // agenda, and "Start meeting", which calls the store's board. A meeting the store turns down
 // (one is still running, or one started under a minute ago) keeps the sheet open and says so,
 // and an engine that could not start the meeting is reported once it has given up.
-#include "base/agent_window/meeting_invite.h"
-#include "base/agent_window/meeting_setup_model.h"
+#include "base/conversation/meeting_invite.h"
+#include "base/conversation/meeting_setup_model.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,14 +1,14 @@
 #include "gui/conversation/reports_pane.h"
 
-#include "base/agent_window/chat_archive.h"
+#include "base/conversation/chat_archive.h"
 #include "base/agent_window/hub_state.h"
 #include "base/agents/agent_store.h"
 #include "base/conversation/report_list.h"
-#include "base/shell/palette.h"
+#include "base/look/palette.h"
 #include "gui/shell/look.h"
 #include "gui/conversation/shelf_controls.h"
 #include "gui/shell/icon_tile.h"
-#include "gui/shell/markdown_view.h"
+#include "gui/look/markdown_view.h"
 #include "gui/shell/symbols.h"
 #include "platform/defaults.h"
 

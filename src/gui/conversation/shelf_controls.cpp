@@ -1,10 +1,10 @@
 #include "gui/conversation/shelf_controls.h"
 
-#include "base/agent_window/chat_archive.h"
+#include "base/conversation/chat_archive.h"
 #include "base/agent_window/hub_state.h"
 #include "base/agents/agent_store.h"
 #include "base/conversation/report_list.h"
-#include "base/shell/palette.h"
+#include "base/look/palette.h"
 #include "gui/shell/look.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"

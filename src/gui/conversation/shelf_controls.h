@@ -3,7 +3,7 @@
 // over the one setting they all follow, the archive / trash menu of a listed conversation,
 // the page that lists them under it, and text clamped to a number of lines.
 #include "base/agents/conversation.h"
-#include "gui/agent_window/page_view.h"
+#include "gui/shell/page_view.h"
 
 #include <QCheckBox>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "gui/conversation/speak_button.h"
 
-#include "base/shell/palette.h"
+#include "base/look/palette.h"
 #include "base/speech/voice.h"
 #include "gui/shell/look.h"
 #include "gui/shell/symbols.h"

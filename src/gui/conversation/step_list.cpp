@@ -2,7 +2,7 @@
 
 #include "base/agents/run_events.h"
 #include "base/conversation/run_log_summary.h"
-#include "base/shell/palette.h"
+#include "base/look/palette.h"
 #include "gui/shell/look.h"
 #include "gui/agent_window/sidebar_view.h"
 

@@ -1,12 +1,12 @@
 #include "gui/conversation/transcript.h"
 
-#include "base/shell/palette.h"
+#include "base/look/palette.h"
 #include "base/speech/voice.h"
 #include "gui/agent_window/sidebar_view.h"
 #include "gui/shell/look.h"
 #include "gui/conversation/speak_button.h"
 #include "gui/conversation/step_list.h"
-#include "gui/shell/markdown_view.h"
+#include "gui/look/markdown_view.h"
 #include "gui/shell/symbols.h"
 
 #include <QDesktopServices>

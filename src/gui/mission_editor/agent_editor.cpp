@@ -1,8 +1,8 @@
 #include "gui/mission_editor/agent_editor.h"
 
-#include "base/agent_window/model_choices.h"
-#include "gui/agent_window/page_view.h"
-#include "base/shell/palette.h"
+#include "base/mission_editor/model_choices.h"
+#include "gui/shell/page_view.h"
+#include "base/look/palette.h"
 #include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
 

@@ -4,8 +4,8 @@
 // through `done` (none asks to remove it); it saves nothing itself. `done` may refuse the agent
 // with a reason, which the sheet shows while it stays open. Cancel and Escape close it without a
 // word to `done`.
-#include "base/agent_window/agent_edit_target.h"
-#include "base/agent_window/source_rows.h"
+#include "base/mission_editor/agent_edit_target.h"
+#include "base/mission_editor/source_rows.h"
 
 #include <QDialog>
 #include <functional>

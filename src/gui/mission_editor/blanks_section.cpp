@@ -1,7 +1,7 @@
 #include "gui/mission_editor/blanks_section.h"
 
 #include "base/agent_window/hub_state.h"
-#include "base/agent_window/mission_form_rules.h"
+#include "base/mission_editor/mission_form_rules.h"
 
 #include <QLabel>
 #include <QLineEdit>

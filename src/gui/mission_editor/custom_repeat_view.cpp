@@ -1,6 +1,6 @@
 #include "gui/mission_editor/custom_repeat_view.h"
 
-#include "base/agent_window/custom_repeat.h"
+#include "base/mission_editor/custom_repeat.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "gui/mission_editor/draft_roster.h"
 
 #include "base/agent_window/hub_state.h"
-#include "base/agent_window/mission_form_rules.h"
+#include "base/mission_editor/mission_form_rules.h"
 #include "gui/mission_editor/form_section.h"
 #include "gui/shell/symbols.h"
 

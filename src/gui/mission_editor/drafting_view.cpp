@@ -1,6 +1,6 @@
 #include "gui/mission_editor/drafting_view.h"
 
-#include "base/agent_window/draft_reader.h"
+#include "base/mission_editor/draft_reader.h"
 #include "base/agent_window/hub_state.h"
 #include "base/agents/agent_store.h"
 #include "gui/shell/symbols.h"

@@ -2,7 +2,7 @@
 
 #include "gui/shell/look.h"
 
-#include "base/shell/palette.h"
+#include "base/look/palette.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>

@@ -7,8 +7,8 @@
 // Saving checks the draft first and writes nothing while anything is wrong: an empty title or
 // blank, a start that has passed, an end before the start, a title another mission has, team
 // agents that share a name. The reasons show under the buttons.
-#include "base/agent_window/mission_form_rules.h"
-#include "gui/agent_window/page_view.h"
+#include "base/mission_editor/mission_form_rules.h"
+#include "gui/shell/page_view.h"
 
 #include <QList>
 #include <QStringList>

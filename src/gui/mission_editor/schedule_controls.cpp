@@ -1,6 +1,6 @@
 #include "gui/mission_editor/schedule_controls.h"
 
-#include "base/agent_window/schedule_rows.h"
+#include "base/mission_editor/schedule_rows.h"
 #include "gui/mission_editor/custom_repeat_view.h"
 #include "gui/mission_editor/labeled_row.h"
 

@@ -3,7 +3,7 @@
 // weekday and end. The mission form's section and the quick edit both use them, each over its
 // own draft and in its own wording. Every redraw decides the shown rows from the draft, and a
 // value is set only where it differs, so a redraw never disturbs what is being typed.
-#include "base/agent_window/mission_draft.h"
+#include "base/mission_editor/mission_draft.h"
 
 #include <QWidget>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "base/agent_window/hub_state.h"
 #include "base/shell/app_name.h"
-#include "gui/agent_window/page_view.h"
+#include "gui/shell/page_view.h"
 #include "gui/mission_editor/schedule_controls.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "gui/mission_editor/template_gallery.h"
 
 #include "base/agent_window/hub_state.h"
-#include "base/agent_window/mission_templates.h"
+#include "base/mission_editor/mission_templates.h"
 #include "gui/shell/icon_tile.h"
 
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "gui/shell/icon_tile.h"
 
-#include "base/shell/palette_shapes.h"
+#include "base/look/palette_shapes.h"
 #include "gui/shell/symbols.h"
 
 #include <QLinearGradient>

@@ -1,7 +1,7 @@
 #pragma once
 // A symbol in white on a rounded tile of one colour's soft gradient: size × size points, the
 // symbol at 0.52 of the size, the corners at 0.26 of it.
-#include "base/shell/palette.h"
+#include "base/look/palette.h"
 
 #include <QWidget>
 

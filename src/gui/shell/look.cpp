@@ -1,6 +1,6 @@
 #include "gui/shell/look.h"
 
-#include "base/shell/palette.h"
+#include "base/look/palette.h"
 #include "gui/shell/symbols.h"
 
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "gui/shell/popover.h"
 
-#include "base/shell/palette.h"
+#include "base/look/palette.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

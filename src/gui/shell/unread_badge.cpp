@@ -1,7 +1,7 @@
 #include "gui/shell/unread_badge.h"
 
-#include "base/shell/palette.h"
-#include "base/shell/palette_shapes.h"
+#include "base/look/palette.h"
+#include "base/look/palette_shapes.h"
 
 #include <QPainter>
 

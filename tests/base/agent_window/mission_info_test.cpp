@@ -3,7 +3,7 @@
 // units), and the memory part.
 #include "base/agent_window/mission_info.h"
 #include "base/agents/agent_test_support.h"
-#include "base/shell/fuel.h"
+#include "base/look/fuel.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 

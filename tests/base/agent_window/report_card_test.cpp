@@ -5,7 +5,7 @@
 #include "base/agent_window/report_card.h"
 #include "base/agents/agent_test_support.h"
 #include "base/foundation/graphemes.h"
-#include "base/shell/clock_style.h"
+#include "base/look/clock_style.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // and the archived count, the shared switch's type rule, and the texts of cards and rows.
 #include "base/agents/agent_test_support.h"
 #include "base/conversation/report_list.h"
-#include "base/shell/clock_style.h"
+#include "base/look/clock_style.h"
 #include "platform/defaults.h"
 
 #include <QTimeZone>

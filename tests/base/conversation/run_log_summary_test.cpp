@@ -1,9 +1,9 @@
 // The step list's title and the tool log's one-line summary of a run.
 #include "base/agents/agent_test_support.h"
-#include "base/agent_window/model_choices.h"
+#include "base/mission_editor/model_choices.h"
 #include "base/conversation/run_log_summary.h"
 #include "base/foundation/strict_json.h"
-#include "base/shell/fuel.h"
+#include "base/look/fuel.h"
 #include "platform/desktop.h"
 
 #include <gtest/gtest.h>

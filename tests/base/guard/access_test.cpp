@@ -1,6 +1,6 @@
 #include "guard_env.h"
 
-#include "base/shell/access.h"
+#include "base/guard/access.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // A manual clock and scheduler with a simulated privacy provider whose delayed answers land on
 // that clock, a log that keeps its lines, and a highlighter that counts what it was asked.
 #include "base/foundation/clock.h"
-#include "base/shell/permissions.h"
+#include "base/guard/permissions.h"
 #include "platform/sim/sim_privacy.h"
 
 #include <QStringList>

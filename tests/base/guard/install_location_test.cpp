@@ -1,4 +1,4 @@
-#include "base/shell/install_location.h"
+#include "base/guard/install_location.h"
 #include "platform/bundle.h"
 #include "platform/folders.h"
 #include "platform/processes.h"

@@ -1,5 +1,5 @@
 #include "base/agents/zephle.h"
-#include "base/shell/prerequisites.h"
+#include "base/guard/prerequisites.h"
 #include "platform/processes.h"
 #include "platform/sim/sim_dialogs.h"
 

@@ -1,4 +1,4 @@
-#include "base/shell/shortcuts.h"
+#include "base/guard/shortcuts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The 12- or 24-hour clock from the setting or the locale, and stored "HH:mm" times.
-#include "base/shell/clock_style.h"
+#include "base/look/clock_style.h"
 #include "platform/defaults.h"
 
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 // Token counts, the unit setting and how a fuel bar splits its width.
-#include "base/shell/fuel.h"
+#include "base/look/fuel.h"
 #include "platform/defaults.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Inline markdown: the runs each text gives, that agent HTML stays text and which links may
 // be opened.
-#include "base/shell/markdown_inline.h"
+#include "base/look/markdown_inline.h"
 
 #include <gtest/gtest.h>
 

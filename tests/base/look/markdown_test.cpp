@@ -1,5 +1,5 @@
 // The block grammar of agent markdown: each case is an input and the blocks it gives.
-#include "base/shell/markdown.h"
+#include "base/look/markdown.h"
 
 #include <gtest/gtest.h>
 

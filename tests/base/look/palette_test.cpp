@@ -1,9 +1,9 @@
 // The colour rules for missions, team members and authors, the shared widgets' measures, and
 // the appearance choice applied to the whole application.
 #include "base/agents/mission.h"
-#include "base/shell/appearance.h"
-#include "base/shell/palette.h"
-#include "base/shell/palette_shapes.h"
+#include "base/look/appearance.h"
+#include "base/look/palette.h"
+#include "base/look/palette_shapes.h"
 #include "platform/defaults.h"
 
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 // Filling a window beside the Dock overlay and putting it back.
-#include "base/shell/window_fill.h"
+#include "base/look/window_fill.h"
 
 #include <gtest/gtest.h>
 

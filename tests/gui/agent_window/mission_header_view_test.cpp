@@ -16,7 +16,7 @@
 #include "gui/agent_window/roster_view.h"
 #include "gui/agent_window/run_control_view.h"
 #include "gui/mission_editor/mission_quick_edit.h"
-#include "gui/shell/fuel_bar.h"
+#include "gui/look/fuel_bar.h"
 #include "gui/shell/popover.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"

@@ -8,7 +8,7 @@
 #include "gui/conversation/composer.h"
 #include "gui/conversation/step_list.h"
 #include "gui/conversation/transcript.h"
-#include "gui/shell/markdown_view.h"
+#include "gui/look/markdown_view.h"
 #include "platform/defaults.h"
 
 #include <QBuffer>

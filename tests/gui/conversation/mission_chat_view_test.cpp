@@ -6,7 +6,7 @@
 #include "gui/agent_window/mission_chat_view.h"
 #include "gui/conversation/composer.h"
 #include "gui/conversation/transcript.h"
-#include "gui/shell/markdown_view.h"
+#include "gui/look/markdown_view.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -2,7 +2,7 @@
 // The agents window over a copy of the basic data home, with the assistant's briefs, meetings
 // and channel conversations written as run folders, for the tests of the lists of those.
 #include "base/agents/agent_test_support.h"
-#include "base/agent_window/chat_archive.h"
+#include "base/conversation/chat_archive.h"
 #include "base/conversation/report_list.h"
 #include "gui/agent_window/hub_window.h"
 #include "gui/agent_window/reading_pane.h"

@@ -5,7 +5,7 @@
 #include "gui/conversation/pane_rig.h"
 #include "gui/conversation/reports_pane.h"
 #include "gui/conversation/shelf_controls.h"
-#include "gui/shell/markdown_view.h"
+#include "gui/look/markdown_view.h"
 
 #include <QFileInfo>
 #include <QGraphicsEffect>

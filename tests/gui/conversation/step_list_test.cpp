@@ -2,7 +2,7 @@
 // event stream on their one-second timeline, redraw only when something changed, stop once the
 // ended run was read, and show what the folder holds (steps, calls, results, summary, errors).
 #include "base/agents/agent_test_support.h"
-#include "base/shell/palette.h"
+#include "base/look/palette.h"
 #include "base/agents/run_events.h"
 #include "gui/conversation/step_list.h"
 #include "support/shots.h"

@@ -7,7 +7,7 @@
 #include "gui/conversation/speak_button.h"
 #include "gui/conversation/step_list.h"
 #include "gui/conversation/transcript.h"
-#include "gui/shell/markdown_view.h"
+#include "gui/look/markdown_view.h"
 #include "gui/shell/symbols.h"
 #include "support/shots.h"
 

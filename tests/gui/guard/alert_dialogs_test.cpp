@@ -1,4 +1,4 @@
-#include "gui/shell/alert_dialogs.h"
+#include "gui/guard/alert_dialogs.h"
 
 #include "base/shell/menu_model.h"
 

@@ -1,4 +1,4 @@
-#include "gui/shell/escape_closer.h"
+#include "gui/guard/escape_closer.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 // The appearance reaches widgets that already exist.
 #include "look_env.h"
 
-#include "base/shell/appearance.h"
+#include "base/look/appearance.h"
 #include "platform/defaults.h"
 
 TEST_F(LookTest, ChangingTheModeRepaintsExistingWidgets)

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the look tests: a scheme applied to the whole application for one test,
 // offscreen renders of widgets, and where the pictures go (ZEPHLE_LOOK_SHOTS keeps them).
-#include "base/shell/palette.h"
+#include "base/look/palette.h"
 #include "support/shots.h"
 
 #include <QApplication>

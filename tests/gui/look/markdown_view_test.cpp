@@ -2,7 +2,7 @@
 // that only web and mail links are opened, by the view itself.
 #include "look_env.h"
 
-#include "gui/shell/markdown_view.h"
+#include "gui/look/markdown_view.h"
 
 #include <QLabel>
 #include <QSignalSpy>

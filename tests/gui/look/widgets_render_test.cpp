@@ -2,12 +2,12 @@
 // pixels that only a real drawing puts there.
 #include "look_env.h"
 
-#include "base/shell/palette_shapes.h"
+#include "base/look/palette_shapes.h"
 #include "gui/shell/field_box.h"
-#include "gui/shell/fill_button.h"
-#include "gui/shell/fuel_bar.h"
+#include "gui/look/fill_button.h"
+#include "gui/look/fuel_bar.h"
 #include "gui/shell/icon_tile.h"
-#include "gui/shell/markdown_view.h"
+#include "gui/look/markdown_view.h"
 #include "gui/shell/unread_badge.h"
 #include "platform/defaults.h"
 

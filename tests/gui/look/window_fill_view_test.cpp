@@ -1,9 +1,9 @@
 // Filling real windows offscreen, and the fill button over them.
 #include "look_env.h"
 
-#include "base/shell/window_fill.h"
-#include "gui/shell/fill_button.h"
-#include "gui/shell/window_fill_view.h"
+#include "base/look/window_fill.h"
+#include "gui/look/fill_button.h"
+#include "gui/look/window_fill_view.h"
 #include "platform/geometry.h"
 
 #include <QScreen>

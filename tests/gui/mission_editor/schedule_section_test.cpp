@@ -1,12 +1,12 @@
 // The mission form's schedule section over the window's draft: the rows each kind and preset
 // shows, edits written into the draft, the custom repeat control, and a screenshot.
 #include "editor_test_support.h"
-#include "base/agent_window/schedule_presets.h"
+#include "base/mission_editor/schedule_presets.h"
 #include "gui/mission_editor/custom_repeat_view.h"
 #include "gui/mission_editor/labeled_row.h"
 #include "gui/mission_editor/schedule_controls.h"
 #include "gui/mission_editor/schedule_section.h"
-#include "base/shell/clock_style.h"
+#include "base/look/clock_style.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 

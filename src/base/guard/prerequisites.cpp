@@ -1,0 +1,167 @@
+#include "base/guard/prerequisites.h"
+
+#include "base/agents/zephle.h"
+#include "base/shell/app_name.h"
+#include "base/shell/marlo.h"
+#include "platform/desktop.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QThread>
+#include <QThreadPool>
+
+namespace Setup {
+
+QString claudeInstallCommand()
+{
+    return QStringLiteral("curl -fsSL ") + QLatin1String(claudeInstaller) + QStringLiteral(" | bash");
+}
+
+QString uvInstallCommand()
+{
+    return QStringLiteral("curl -LsSf ") + QLatin1String(uvInstaller) + QStringLiteral(" | sh");
+}
+
+bool wantsUv(Flavor edition)
+{
+    switch (edition.value) {
+    case Flavor::hobbet: return true;
+    case Flavor::lumora: return Flavor::lumoraFeatures().contains(Feature::voice);
+    case Flavor::mossby: return Flavor::mossbyFeatures().contains(Feature::voice);
+    }
+    return true;
+}
+
+bool found(const QString& name, const QString& searchPath)
+{
+    for (const QString& dir : searchPath.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        // A file that is there but not executable does not count; the next folder may have one.
+        const QFileInfo fi(dir + QLatin1Char('/') + name);
+        if (fi.isFile() && fi.isExecutable())
+            return true;
+    }
+    return false;
+}
+
+QList<Need> needs(const Probe& probe, bool lookForUv, const QString& appName, const QString& personaName)
+{
+    QList<Need> list;
+    if (!probe.found(QStringLiteral("claude")))
+        list.append({QStringLiteral("Claude Code"), appName + QStringLiteral(" runs your own Claude"), claudeInstallCommand()});
+    if (!probe.appleTools())
+        list.append({QStringLiteral("Apple's Command Line Tools (Python 3)"),
+                     appName + QStringLiteral("'s engine is a Python script"), appleToolsCommand});
+    if (lookForUv && !probe.found(QStringLiteral("uv")))
+        list.append({QStringLiteral("uv"), personaName + QStringLiteral("'s voice and some agent tools use it"),
+                     uvInstallCommand()});
+    return list;
+}
+
+QString commandsToCopy(const QList<Need>& needs)
+{
+    QStringList commands;
+    for (const Need& n : needs)
+        if (n.how != appleToolsCommand)
+            commands << n.how;
+    return commands.join(QLatin1Char('\n'));
+}
+
+platform::Alert alertFor(const QList<Need>& needs, Flavor edition, const QString& appName)
+{
+    const bool publicEdition = edition == Flavor::mossby;
+    const QString count = needs.size() == 1 ? QStringLiteral("one thing")
+                                            : QString::number(needs.size()) + QStringLiteral(" things");
+    platform::Alert a;
+    a.message = publicEdition
+        ? QStringLiteral("Guide me, Enhance, Claude Commands and History need ") + count + QStringLiteral(" on this Mac")
+        : appName + QStringLiteral(" needs ") + count + QStringLiteral(" on this Mac");
+
+    QStringList blocks;
+    bool installer = false;
+    for (const Need& n : needs) {
+        blocks << QStringLiteral("\u2022 ") + n.name + QStringLiteral(": ") + n.why + QStringLiteral(".\n   ") + n.how;
+        installer = installer || n.how == appleToolsCommand;
+    }
+    a.informative = blocks.join(QStringLiteral("\n\n")) + QStringLiteral("\n\nRun the commands in Terminal, then reopen ")
+        + appName + QStringLiteral(".");
+    if (publicEdition)
+        a.informative += QStringLiteral(" Highlight and snippets work now, without them.");
+
+    if (installer)
+        a.buttons << installToolsButton;
+    // Copying nothing would only wipe what the user had on the clipboard.
+    if (!commandsToCopy(needs).isEmpty())
+        a.buttons << copyButton;
+    a.buttons << laterButton;
+    return a;
+}
+
+void show(const QList<Need>& needs, const Deps& deps)
+{
+    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
+    if (needs.isEmpty() || !deps.dialogs)
+        return;
+    const platform::Alert a = alertFor(needs, deps.edition, deps.appName ? deps.appName() : QString());
+    const int chosen = deps.dialogs->alert(a);
+    const QString button = chosen >= 0 && chosen < a.buttons.size() ? a.buttons[chosen] : QString();
+    if (button == installToolsButton) {
+        // The platform's own installer shows its dialog; a failure to start it goes unreported.
+        if (deps.processes)
+            deps.processes->installDeveloperTools();
+    } else if (button == copyButton) {
+        const QString text = commandsToCopy(needs);
+        if (!text.isEmpty() && deps.copyText)
+            deps.copyText(text);
+    }
+}
+
+void check(const Deps& deps)
+{
+    const bool lookForUv = wantsUv(deps.edition);
+    auto probe = [deps, lookForUv] {
+        Probe p;
+        p.found = [&deps](const QString& program) { return found(program, deps.searchPath); };
+        p.appleTools = [&deps] { return deps.processes && deps.processes->developerToolsInstalled(); };
+        const QList<Need> list = needs(p, lookForUv, deps.appName ? deps.appName() : QString(),
+                                       deps.personaName ? deps.personaName() : QString());
+        if (list.isEmpty())
+            return;
+        auto back = [deps, list] { show(list, deps); };
+        if (deps.onMain)
+            deps.onMain(std::move(back));
+        else
+            back();
+    };
+    if (deps.offMain)
+        deps.offMain(std::move(probe));
+    else
+        probe();
+}
+
+Deps live()
+{
+    Deps d;
+    d.edition = Flavor::current();
+    d.searchPath = Zephle::path();
+    d.appName = [] { return AppName::shown(); };
+    d.personaName = [] { return Marlo::name(); };
+    d.processes = &platform::Desktop::current().processes();
+    d.dialogs = &platform::Dialogs::current();
+    d.copyText = [](const QString& text) {
+        // setText replaces what was there: the clear and the write are one step.
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            QGuiApplication::clipboard()->setText(text);
+    };
+    d.offMain = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+    d.onMain = [](std::function<void()> work) {
+        if (auto* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    };
+    return d;
+}
+
+void check() { check(live()); }
+
+} // namespace Setup

@@ -1,0 +1,13 @@
+#include "base/guard/shortcuts.h"
+
+namespace Shortcuts {
+
+bool closesKeyWindow(int keyCode, quint64 flags, const std::optional<KeyWindow>& keyWindow)
+{
+    if (keyCode != escapeKeyCode || (flags & (controlFlag | optionFlag | commandFlag)))
+        return false;
+    // Borderless panels (the Dock overlay, notices) and windows without a close button stay.
+    return keyWindow && keyWindow->titled && keyWindow->closable;
+}
+
+} // namespace Shortcuts

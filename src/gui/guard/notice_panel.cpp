@@ -1,0 +1,134 @@
+#include "gui/guard/notice_panel.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScreen>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+
+namespace gui {
+
+namespace {
+// The board's handle on one panel; closing it deletes the widget.
+class Handle final : public NoticeBoard::Panel {
+public:
+    explicit Handle(NoticePanel* panel) : panel_(panel) {}
+    ~Handle() override { close(); }
+    void close() override
+    {
+        if (panel_) {
+            panel_->hide();
+            panel_->deleteLater();
+            panel_ = nullptr;
+        }
+    }
+private:
+    QPointer<NoticePanel> panel_;
+};
+} // namespace
+
+NoticePanel::NoticePanel(const QString& text, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint
+                          | Qt::WindowTransparentForInput),
+      text_(text)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setObjectName(QStringLiteral("notice"));
+
+    // The platform's callout text: a little smaller than body text, medium weight.
+    QFont f = font();
+    f.setPointSizeF(std::max(9.0, (f.pointSizeF() > 0 ? f.pointSizeF() : 10.0) - 1.0));
+    f.setWeight(QFont::Medium);
+    setFont(f);
+
+    doc_.setDocumentMargin(0);
+    doc_.setDefaultFont(f);
+    QTextOption option;
+    // Words wrap; a word wider than the panel breaks too, so nothing runs off the side.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc_.setDefaultTextOption(option);
+    doc_.setPlainText(text);
+}
+
+int NoticePanel::maxWidthFor(const QRect& visible)
+{
+    return std::max(2 * insetX + 1, std::min(widest, visible.width() - 2 * screenMargin));
+}
+
+QPoint NoticePanel::originFor(const QRect& visible, const QSize& size)
+{
+    return {visible.x() + (visible.width() - size.width()) / 2, visible.y() + belowTop};
+}
+
+QScreen* NoticePanel::mainScreen()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        if (QScreen* s = active->screen())
+            return s;
+    return QGuiApplication::primaryScreen();
+}
+
+void NoticePanel::layoutOn(QScreen* screen)
+{
+    if (!screen)
+        screen = mainScreen();
+    const QRect visible = screen ? screen->availableGeometry() : QRect();
+    const int maxText = (screen ? maxWidthFor(visible) : widest) - 2 * insetX;
+
+    doc_.setTextWidth(-1);
+    const qreal natural = std::ceil(doc_.idealWidth()) + 1;
+    doc_.setTextWidth(std::min<qreal>(natural, maxText));
+    const QSize size(int(std::ceil(doc_.textWidth())) + 2 * insetX, int(std::ceil(doc_.size().height())) + 2 * insetY);
+    setFixedSize(size);
+    // Without a screen the panel stays where the window system puts it.
+    if (screen)
+        move(originFor(visible, size));
+}
+
+void NoticePanel::present()
+{
+    layoutOn();
+    show();
+    raise();
+}
+
+void NoticePanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A capsule: the short ends are half circles while the notice is one line; taller ones keep
+    // rounded corners so the text stays inside.
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = std::min<qreal>(r.height() / 2, 18);
+    QColor fill = palette().color(QPalette::Window);
+    fill.setAlphaF(0.92);
+    QColor edge = palette().color(QPalette::WindowText);
+    edge.setAlphaF(0.12);
+    p.setPen(QPen(edge, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(r, radius, radius);
+
+    p.translate(insetX, insetY);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette = palette();
+    ctx.palette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
+    doc_.documentLayout()->draw(&p, ctx);
+}
+
+void NoticePanel::install()
+{
+    Notice::setMaker([](const QString& text) -> std::unique_ptr<NoticeBoard::Panel> {
+        auto* panel = new NoticePanel(text);
+        panel->present();
+        return std::make_unique<Handle>(panel);
+    });
+}
+
+} // namespace gui

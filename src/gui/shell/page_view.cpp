@@ -1,0 +1,32 @@
+#include "gui/shell/page_view.h"
+
+#include "base/look/palette.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+QLabel* secondaryLabel(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, Palette::secondary().in(p));
+    l->setPalette(p);
+    return l;
+}
+
+QWidget* placeholderPage(const QString& title, const QString& text, QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(24, 24, 24, 24);
+    auto* heading = new QLabel(title, w);
+    QFont f = heading->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    heading->setFont(f);
+    v->addWidget(heading);
+    v->addWidget(secondaryLabel(text, w));
+    v->addStretch(1);
+    return w;
+}
