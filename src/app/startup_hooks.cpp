@@ -3,7 +3,7 @@
 #include "app/zephle_app.h"
 
 #include "base/agents/agent_store.h"
-#include "base/agents/zephle.h"
+#include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"

@@ -6,7 +6,7 @@
 #include "gui/guard/notice_panel.h"
 
 #include "app/reopen_channel.h"
-#include "base/agents/zephle.h"
+#include "base/shell/zephle.h"
 #include "base/shell/app_name.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"

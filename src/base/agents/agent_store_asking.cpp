@@ -4,7 +4,7 @@
 // so the store runs those three itself and reads their output.
 #include "base/agents/agent_store.h"
 
-#include "base/agents/zephle.h"
+#include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/private_temp.h"
 #include "platform/desktop.h"

@@ -1,6 +1,6 @@
 #include "base/agents/agent_store.h"
 
-#include "base/agents/zephle.h"
+#include "base/shell/zephle.h"
 #include "platform/desktop.h"
 
 #include <QFileInfo>

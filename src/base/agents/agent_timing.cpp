@@ -4,7 +4,7 @@
 #include "base/agents/run.h"
 #include "base/agents/run_state.h"
 #include "base/agents/warm_agent.h"
-#include "base/agents/zephle.h"
+#include "base/shell/zephle.h"
 #include "base/foundation/atomic_file.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/private_temp.h"

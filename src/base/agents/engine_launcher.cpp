@@ -1,6 +1,6 @@
 #include "base/agents/engine_launcher.h"
 
-#include "base/agents/zephle.h"
+#include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/graphemes.h"
 #include "base/foundation/private_temp.h"

@@ -1,7 +1,7 @@
 #include "base/agents/run_state.h"
 
 #include "base/agents/run.h"
-#include "base/agents/zephle.h"
+#include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/graphemes.h"
 #include "base/shell/log.h"

@@ -1,7 +1,7 @@
 #include "base/agents/toolbox_model.h"
 #include "base/foundation/plain_text.h"
 
-#include "base/agents/zephle.h"
+#include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/strict_json.h"
 #include "base/shell/log.h"

@@ -1,7 +1,7 @@
 #include "base/agents/warm_agent.h"
 
 #include "base/agents/agent_store.h"
-#include "base/agents/zephle.h"
+#include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/private_temp.h"
 #include "base/shell/log.h"

@@ -1,6 +1,6 @@
 #include "base/guard/prerequisites.h"
 
-#include "base/agents/zephle.h"
+#include "base/shell/zephle.h"
 #include "base/shell/app_name.h"
 #include "base/shell/marlo.h"
 #include "platform/desktop.h"

@@ -1,6 +1,6 @@
 #include "base/shell/policy.h"
 
-#include "base/agents/zephle.h"
+#include "base/shell/zephle.h"
 #include "base/shell/log.h"
 #include "platform/desktop.h"
 

@@ -2,7 +2,7 @@
 // Shared pieces of the agents tests: data homes in temporary folders, run folders written
 // file by file, and a store built over a manual clock with fake hand-off receivers.
 #include "base/agents/agent_store.h"
-#include "base/agents/zephle.h"
+#include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
 
 #include <QDir>

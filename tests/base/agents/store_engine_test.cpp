@@ -4,7 +4,7 @@
 // installed where only the claude path the store hands over (ZEPHLE_CLAUDE) can find it.
 #include "base/agents/agent_store.h"
 #include "base/agents/engine_launcher.h"
-#include "base/agents/zephle.h"
+#include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/private_temp.h"
 #include "agent_test_support.h"

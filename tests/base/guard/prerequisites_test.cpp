@@ -1,4 +1,4 @@
-#include "base/agents/zephle.h"
+#include "base/shell/zephle.h"
 #include "base/guard/prerequisites.h"
 #include "platform/processes.h"
 #include "platform/sim/sim_dialogs.h"

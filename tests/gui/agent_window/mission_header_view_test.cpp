@@ -6,7 +6,7 @@
 #include "base/agent_window/shelf_model.h"
 #include "base/agents/agent_test_support.h"
 #include "base/agents/engine_launcher.h"
-#include "base/agents/zephle.h"
+#include "base/shell/zephle.h"
 #include "base/foundation/private_temp.h"
 #include "gui/agent_window/hub_window.h"
 #include "gui/agent_window/mission_header_view.h"

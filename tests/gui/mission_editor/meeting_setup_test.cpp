@@ -6,7 +6,7 @@
 #include "base/agents/agent_store.h"
 #include "base/agents/agent_test_support.h"
 #include "base/agents/engine_launcher.h"
-#include "base/agents/zephle.h"
+#include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/private_temp.h"
 #include "gui/conversation/meeting_setup.h"

@@ -1,6 +1,6 @@
-#include "base/agents/home_move.h"
+#include "base/shell/home_move.h"
 
-#include "base/agents/zephle.h"
+#include "base/shell/zephle.h"
 #include "base/foundation/atomic_file.h"
 #include "base/shell/log.h"
 

@@ -1,4 +1,4 @@
-#include "base/agents/home_move.h"
+#include "base/shell/home_move.h"
 
 #include <QDir>
 #include <QDirIterator>

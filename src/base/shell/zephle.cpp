@@ -1,4 +1,4 @@
-#include "base/agents/zephle.h"
+#include "base/shell/zephle.h"
 
 #include "base/shell/flavor.h"
 #include "platform/desktop.h"
