@@ -44,4 +44,11 @@ Result commit(const AgentEditTarget& t, const std::optional<MissionDraft::Satell
     return out;
 }
 
+std::optional<HubState::Selection> cancelSelection(const MissionDraft& draft)
+{
+    if (draft.name)
+        return HubState::Selection::mission(*draft.name);
+    return std::nullopt;
+}
+
 } // namespace HubCommit

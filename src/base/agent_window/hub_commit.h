@@ -1,11 +1,13 @@
 #pragma once
 // Where an agent edited in the agent editor lands: the saved mission it belongs to, rewritten
 // from a fresh draft of that mission, or the window's unsaved draft when no mission is named or
-// the named one has gone meanwhile. Pure: the window does the saving and the state writes.
-#include "base/mission_editor/agent_edit_target.h"
-#include "base/mission_editor/mission_draft.h"
+// the named one has gone meanwhile; and where the window turns when the mission form is left.
+// Pure: the window does the saving and the state writes.
+#include "base/agent_window/hub_state.h"
 #include "base/agents/agent.h"
 #include "base/agents/mission.h"
+#include "base/mission_editor/agent_edit_target.h"
+#include "base/mission_editor/mission_draft.h"
 
 #include <QList>
 #include <QString>
@@ -42,5 +44,9 @@ bool isTeam(const AgentEditTarget& target, const QList<Agent>& allMissions, cons
 // a team; the window's draft is checked by the form when it is saved.
 Result commit(const AgentEditTarget& target, const std::optional<MissionDraft::Satellite>& sat,
               const QList<Agent>& allMissions, const MissionDraft& draft);
+
+// Where the mission form's Cancel goes: back to the edited mission's page, or nothing selected
+// for a new one.
+std::optional<HubState::Selection> cancelSelection(const MissionDraft& draft);
 
 } // namespace HubCommit

@@ -1,5 +1,6 @@
 #include "base/agent_window/mission_costs.h"
 
+#include "base/agent_window/mission_palette.h"
 #include "base/agents/agent.h"
 
 namespace MissionCosts {
@@ -33,7 +34,7 @@ QList<Part> fuelParts(const Agent& agent, const AgentStore& store)
     QList<Part> parts{{QStringLiteral("lead"), {}, Palette::lead()}};
     const QList<Mission::Satellite> team = mission && mission->satellites ? *mission->satellites : QList<Mission::Satellite>();
     for (const Mission::Satellite& s : team)
-        parts.append({s.name, {}, Palette::color(s.name, mission)});
+        parts.append({s.name, {}, MissionPalette::color(s.name, mission)});
     for (const Run& r : store.pulls(agent)) {
         const std::optional<QString> who = r.satellite();
         Part* into = nullptr;

@@ -1,5 +1,6 @@
 #include "base/agent_window/mission_info.h"
 
+#include "base/agent_window/mission_palette.h"
 #include "base/agents/agent.h"
 #include "base/look/fuel.h"
 
@@ -11,7 +12,7 @@ bool present(const std::optional<QString>& text) { return text && !text->isEmpty
 
 QList<Tag> tags(const Mission* mission)
 {
-    QList<Tag> out{{mission ? mission->kindLabel() : QStringLiteral("Routine"), Palette::color(mission)}};
+    QList<Tag> out{{mission ? mission->kindLabel() : QStringLiteral("Routine"), MissionPalette::color(mission)}};
     if (mission && present(mission->circle))
         out.append({*mission->circle, Palette::secondary()});
     return out;

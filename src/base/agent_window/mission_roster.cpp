@@ -1,5 +1,6 @@
 #include "base/agent_window/mission_roster.h"
 
+#include "base/agent_window/mission_palette.h"
 #include "base/agent_window/hub_state.h"
 #include "base/mission_editor/mission_draft.h"
 #include "base/agents/agent.h"
@@ -33,14 +34,14 @@ QList<Chip> chips(const Agent& agent)
         const bool watch = mission && mission->kind == QLatin1String("watch");
         const Mission::Sources read = mission ? mission->sources : Mission::Sources{};
         return {Chip{watch ? QStringLiteral("watcher") : QStringLiteral("agent"), QStringLiteral("reads ") + sources(read),
-                     Palette::color(mission), watch ? std::optional<QString>(QStringLiteral("eye.fill")) : std::nullopt, own,
+                     MissionPalette::color(mission), watch ? std::optional<QString>(QStringLiteral("eye.fill")) : std::nullopt, own,
                      std::nullopt, true}};
     }
     const QString role = mission->role.value_or(QString());
     QList<Chip> out{Chip{role.isEmpty() ? QStringLiteral("lead") : role, QStringLiteral("writes the report"),
                          Palette::lead(), QStringLiteral("person.2.fill"), own, std::nullopt, false}};
     for (const Mission::Satellite& s : team)
-        out.append(Chip{s.name, sources(s.sources), Palette::color(s.name, mission), std::nullopt, own + s.name, s.name, true});
+        out.append(Chip{s.name, sources(s.sources), MissionPalette::color(s.name, mission), std::nullopt, own + s.name, s.name, true});
     return out;
 }
 

@@ -1,6 +1,5 @@
 #include "base/look/palette.h"
 
-#include "base/agents/mission.h"
 #include "base/foundation/graphemes.h"
 
 namespace Palette {
@@ -59,30 +58,6 @@ Tone enhance()
 }
 
 QList<Tone> agentColors() { return {cyan(), mint(), teal(), blue(), green(), purple()}; }
-
-Tone color(const Mission* mission)
-{
-    if (!mission)
-        return orbit();
-    const QString kind = mission->kind.value_or(QStringLiteral("orbit"));
-    if (kind == QLatin1String("watch")) return watch();
-    if (kind == QLatin1String("heartbeat")) return red();
-    if (kind == QLatin1String("task")) return task();
-    return orbit();
-}
-
-Tone color(const QString& agent, const Mission* mission)
-{
-    if (mission && mission->satellites) {
-        const auto& team = *mission->satellites;
-        for (qsizetype i = 0; i < team.size(); ++i)
-            if (team[i].name == agent) {
-                const QList<Tone> colors = agentColors();
-                return colors[i % colors.size()];
-            }
-    }
-    return member();
-}
 
 Tone color(const QString& author)
 {

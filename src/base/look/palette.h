@@ -1,6 +1,6 @@
 #pragma once
-// The one table of named colours every window draws with, and the rules that colour a
-// mission, a member of a mission's team and the author of a conversation line.
+// The one table of named colours every window draws with, and the rule that colours the author
+// of a conversation line (a mission's colours are in base/agent_window/mission_palette.h).
 //
 // A colour may differ between light and dark drawing (the standard hues are a little
 // brighter on dark), so each is a Tone resolved against the scheme it is drawn in; a view
@@ -9,8 +9,6 @@
 #include <QList>
 #include <QPalette>
 #include <QString>
-
-struct Mission;
 
 namespace Palette {
 
@@ -63,12 +61,6 @@ Tone snippets();
 Tone enhance();
 QList<Tone> agentColors();
 
-// A mission's colour by its kind: "watch" green, "heartbeat" red, "task" purple, anything
-// else (no mission, no kind, "orbit", "Heartbeat") orbit blue.
-Tone color(const Mission* mission);
-// A team member's colour: the agent colour at the position of the first satellite of that
-// name, cycling every six; `member` for a name not in the team or no team.
-Tone color(const QString& agent, const Mission* mission);
 // A conversation author's colour.
 Tone color(const QString& author);
 

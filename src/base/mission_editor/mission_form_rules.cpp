@@ -177,13 +177,6 @@ Plan plan(const MissionDraft& draft, const QString& agentsHome)
     return p;
 }
 
-std::optional<HubState::Selection> cancelSelection(const MissionDraft& draft)
-{
-    if (draft.name)
-        return HubState::Selection::mission(*draft.name);
-    return std::nullopt;
-}
-
 QString blanksFooter(const MissionDraft& draft)
 {
     if (draft.blanks.isEmpty())

@@ -5,7 +5,6 @@
 // or carry "," or "/"), what a save writes and where the window goes next; the draft roster's
 // chips; the blanks section's footer.
 #include "base/mission_editor/agent_edit_target.h"
-#include "base/agent_window/hub_state.h"
 #include "base/mission_editor/mission_draft.h"
 #include "base/agents/agent.h"
 #include "base/agents/agent_store.h"
@@ -85,8 +84,6 @@ struct Plan {
 };
 // `agentsHome` is the store's agents folder, where a new mission's folder is chosen.
 Plan plan(const MissionDraft& draft, const QString& agentsHome);
-// Where Cancel goes: back to the edited mission's page, or nothing selected for a new one.
-std::optional<HubState::Selection> cancelSelection(const MissionDraft& draft);
 
 // ---- blanks section ----
 // "Used wherever {key} appears below. The rest is yours to change." for the first blank; empty

@@ -1,5 +1,6 @@
 #include "gui/agent_window/mission_header_view.h"
 
+#include "base/agent_window/mission_palette.h"
 #include "base/agent_window/hub_state.h"
 #include "base/agent_window/mission_header.h"
 #include "base/agent_window/sidebar_menus.h"
@@ -263,7 +264,7 @@ void MissionHeaderView::refresh(const Agent& agent)
     const QString persona = context_.persona ? context_.persona() : QString();
 
     // Title row.
-    const Palette::Tone tone = Palette::color(mission);
+    const Palette::Tone tone = MissionPalette::color(mission);
     const QString iconKey = agent_.icon + u'|' + tone.light.name() + tone.dark.name();
     if (!icon_ || iconKey != iconShown_) {
         delete icon_;

@@ -1,5 +1,6 @@
 #include "gui/agent_window/mission_info_view.h"
 
+#include "base/agent_window/mission_palette.h"
 #include "base/agents/agent_store.h"
 #include "base/shell/features.h"
 #include "gui/agent_window/mission_parts_view.h"
@@ -167,12 +168,12 @@ QString MissionInfoView::title() const
 void MissionInfoView::refresh(const Agent& agent)
 {
     const QString oldIcon = agent_.icon;
-    const Palette::Tone oldTone = Palette::color(agent_.mission ? &*agent_.mission : nullptr);
+    const Palette::Tone oldTone = MissionPalette::color(agent_.mission ? &*agent_.mission : nullptr);
     agent_ = agent;
     const Mission* mission = agent_.mission ? &*agent_.mission : nullptr;
-    if (!icon_ || oldIcon != agent_.icon || !(oldTone == Palette::color(mission))) {
+    if (!icon_ || oldIcon != agent_.icon || !(oldTone == MissionPalette::color(mission))) {
         delete icon_;
-        icon_ = new IconTile(agent_.icon, Palette::color(mission), 30, this);
+        icon_ = new IconTile(agent_.icon, MissionPalette::color(mission), 30, this);
         head_->insertWidget(0, icon_, 0, Qt::AlignTop);
     }
     MissionLook::setText(title_, title());

@@ -1,5 +1,6 @@
 #include "gui/agent_window/run_list_view.h"
 
+#include "base/agent_window/mission_palette.h"
 #include "base/agent_window/hub_state.h"
 #include "base/agent_window/mission_header.h"
 #include "base/agents/agent_store.h"
@@ -128,7 +129,7 @@ void RunListView::place(const RunGroups::Entry& e, bool team)
 {
     const std::optional<Mission> mission = agent_.mission;
     auto memberColor = [this, mission](const QString& name) {
-        return Palette::color(name, mission ? &*mission : nullptr).in(palette());
+        return MissionPalette::color(name, mission ? &*mission : nullptr).in(palette());
     };
 
     auto existing = slots_.find(e.id);

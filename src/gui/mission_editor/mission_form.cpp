@@ -1,5 +1,6 @@
 #include "gui/mission_editor/mission_form.h"
 
+#include "base/agent_window/hub_commit.h"
 #include "base/agent_window/hub_state.h"
 #include "base/agents/agent_store.h"
 #include "base/shell/log.h"
@@ -410,5 +411,5 @@ void MissionForm::save()
 
 void MissionForm::cancel()
 {
-    context_.state.setSelection(MissionFormRules::cancelSelection(context_.state.draft()));
+    context_.state.setSelection(HubCommit::cancelSelection(context_.state.draft()));
 }

@@ -174,6 +174,15 @@ TEST(HubCommit, TheFirstMissionOfTheNameIsTheTarget)
     EXPECT_EQ(HubCommit::target(targetOf(std::nullopt, 0), all), nullptr);
 }
 
+TEST(HubCommit, CancelReturnsToTheEditedMissionOrToNothing)
+{
+    MissionDraft d;
+    d.name = QStringLiteral("mission-hacker-news-ai-agents");
+    EXPECT_EQ(HubCommit::cancelSelection(d), HubState::Selection::mission("mission-hacker-news-ai-agents"));
+    d.name.reset();
+    EXPECT_EQ(HubCommit::cancelSelection(d), std::nullopt);
+}
+
 TEST(HubCommit, TheEditorFieldsOfTheWindowStateStartEmptyAndPublish)
 {
     QTemporaryDir dir;

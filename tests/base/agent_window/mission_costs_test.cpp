@@ -2,6 +2,7 @@
 // division of tokens) and the fuel bar's parts summed from run folders: lead first, members
 // in mission order, zero parts, runs of unknown members left out.
 #include "base/agent_window/mission_costs.h"
+#include "base/agent_window/mission_palette.h"
 #include "base/agents/agent_test_support.h"
 
 #include <gtest/gtest.h>
@@ -83,8 +84,8 @@ TEST(MissionFuelParts, SplitsTheRunsBetweenLeadAndMembers)
     const QList<MissionCosts::Part> parts = MissionCosts::fuelParts(a, *c.store);
     ASSERT_EQ(parts.size(), 4);
     EXPECT_EQ(parts[0], (MissionCosts::Part{"lead", Fuel{0.75, 1150}, Palette::lead()}));
-    EXPECT_EQ(parts[1], (MissionCosts::Part{"scout", Fuel{0.25, 30}, Palette::color(QStringLiteral("scout"), &*a.mission)}));
-    EXPECT_EQ(parts[2], (MissionCosts::Part{"cook", Fuel{}, Palette::color(QStringLiteral("cook"), &*a.mission)}));
+    EXPECT_EQ(parts[1], (MissionCosts::Part{"scout", Fuel{0.25, 30}, MissionPalette::color(QStringLiteral("scout"), &*a.mission)}));
+    EXPECT_EQ(parts[2], (MissionCosts::Part{"cook", Fuel{}, MissionPalette::color(QStringLiteral("cook"), &*a.mission)}));
     EXPECT_EQ(parts[3].id, "idle");
     EXPECT_EQ(parts[3].fuel, Fuel{});
     EXPECT_TRUE(MissionCosts::showsTeamFuel(a));

@@ -1,6 +1,7 @@
 // The roster: the source text with its curly quotes, the solo, lead and team chips, the chip
 // width, and the agent editor targets of Edit and Add.
 #include "base/agent_window/hub_state.h"
+#include "base/agent_window/mission_palette.h"
 #include "base/agent_window/mission_roster.h"
 #include "base/agents/agent.h"
 #include "platform/defaults.h"
@@ -109,9 +110,9 @@ TEST(MissionRosterChips, SoloLeadAndTeam)
         EXPECT_EQ(chips[1].note, QStringLiteral("HN \u201Crust\u201D"));
         EXPECT_EQ(chips[1].key, "mission-r/scout");
         EXPECT_EQ(chips[1].satellite, QStringLiteral("scout"));
-        EXPECT_EQ(chips[1].color, Palette::color(QStringLiteral("scout"), &team));
+        EXPECT_EQ(chips[1].color, MissionPalette::color(QStringLiteral("scout"), &team));
         EXPECT_EQ(chips[2].note, "the web");
-        EXPECT_EQ(chips[2].color, Palette::color(QStringLiteral("cook"), &team));
+        EXPECT_EQ(chips[2].color, MissionPalette::color(QStringLiteral("cook"), &team));
         EXPECT_TRUE(chips[2].editable);
     }
     EXPECT_EQ(R::chipWidth(true), 84);

@@ -1,6 +1,5 @@
-// The colour rules for missions, team members and authors, the shared widgets' measures, and
-// the appearance choice applied to the whole application.
-#include "base/agents/mission.h"
+// The colour rule for authors, the shared widgets' measures, and the appearance choice applied
+// to the whole application.
 #include "base/look/appearance.h"
 #include "base/look/palette.h"
 #include "base/look/palette_shapes.h"
@@ -10,74 +9,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-Mission missionOfKind(std::optional<QString> kind)
-{
-    Mission m;
-    m.title = QStringLiteral("m");
-    m.kind = std::move(kind);
-    return m;
-}
-
-Mission team(const QStringList& names)
-{
-    Mission m = missionOfKind(std::nullopt);
-    QList<Mission::Satellite> sats;
-    for (const QString& n : names) {
-        Mission::Satellite s;
-        s.name = n;
-        sats.append(s);
-    }
-    m.satellites = sats;
-    return m;
-}
-} // namespace
-
-TEST(Palette, MissionColourFollowsItsKindExactly)
-{
-    const struct {
-        std::optional<QString> kind;
-        Palette::Tone colour;
-    } cases[] = {
-        {std::nullopt, Palette::orbit()},     {QStringLiteral("orbit"), Palette::orbit()},
-        {QStringLiteral("watch"), Palette::watch()}, {QStringLiteral("heartbeat"), Palette::red()},
-        {QStringLiteral("Heartbeat"), Palette::orbit()}, {QStringLiteral("task"), Palette::task()},
-        {QStringLiteral("WATCH"), Palette::orbit()}, {QStringLiteral(""), Palette::orbit()},
-    };
-    for (const auto& c : cases) {
-        const Mission m = missionOfKind(c.kind);
-        EXPECT_EQ(Palette::color(&m), c.colour) << c.kind.value_or(QStringLiteral("<none>")).toStdString();
-    }
-    EXPECT_EQ(Palette::color(static_cast<const Mission*>(nullptr)), Palette::orbit());
-    EXPECT_NE(Palette::watch(), Palette::orbit());
-    EXPECT_NE(Palette::red(), Palette::orbit());
-}
-
-TEST(Palette, TeamMemberColourIsTheFirstMatchingPositionCyclingBySix)
-{
-    const Mission m = team({"scout", "editor", "scout", "c", "d", "e", "seventh"});
-    const QList<Palette::Tone> agents = Palette::agentColors();
-    ASSERT_EQ(agents.size(), 6);
-    EXPECT_EQ(agents[0], Palette::cyan());
-    EXPECT_EQ(agents[1], Palette::mint());
-    const struct {
-        const char* name;
-        Palette::Tone colour;
-    } cases[] = {
-        {"scout", Palette::cyan()}, {"editor", Palette::mint()}, {"c", Palette::blue()},
-        {"e", Palette::purple()},   {"seventh", Palette::cyan()}, {"Scout", Palette::member()},
-        {"stranger", Palette::member()},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Palette::color(QString::fromUtf8(c.name), &m), c.colour) << c.name;
-
-    const Mission noTeam = missionOfKind(QStringLiteral("watch"));
-    const Mission emptyTeam = team({});
-    EXPECT_EQ(Palette::color(QStringLiteral("scout"), &noTeam), Palette::member());
-    EXPECT_EQ(Palette::color(QStringLiteral("scout"), &emptyTeam), Palette::member());
-    EXPECT_EQ(Palette::color(QStringLiteral("scout"), nullptr), Palette::member());
-}
 
 TEST(Palette, AuthorColours)
 {
@@ -93,7 +24,6 @@ TEST(Palette, AuthorColours)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Palette::color(QString::fromUtf8(c.author)), c.colour) << c.author;
-    EXPECT_EQ(Palette::color(QStringLiteral("Agent")), Palette::color(static_cast<const Mission*>(nullptr)));
 }
 
 TEST(Palette, CardAndSchemes)

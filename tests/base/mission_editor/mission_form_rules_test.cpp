@@ -261,10 +261,6 @@ TEST(MissionFormRules, SavePlan)
     EXPECT_FALSE(p.pullNow) << "an edit never pulls";
     EXPECT_FALSE(p.keepState) << "saving from the form resumes a paused mission";
 
-    EXPECT_EQ(MissionFormRules::cancelSelection(d), HubState::Selection::mission("mission-hacker-news-ai-agents"));
-    d.name.reset();
-    EXPECT_EQ(MissionFormRules::cancelSelection(d), std::nullopt);
-
     // Team objectives go beside the store's own agents folder.
     const auto store = rig.make();
     EXPECT_EQ(store->ownTeamsFile(), rig.dir.path() + "/home/teams.json");
