@@ -61,16 +61,16 @@ std::optional<QString> DraftReader::goalToSend(const QString& goal, bool draftin
 int DraftReader::preset(const QString& word)
 {
     if (word == u"off")
-        return SchedulePreset::never;
+        return SchedulePresets::never;
     if (word == u"15m")
-        return SchedulePreset::every15Minutes;
+        return SchedulePresets::every15Minutes;
     if (word == u"30m")
-        return SchedulePreset::every30Minutes;
+        return SchedulePresets::every30Minutes;
     if (word == u"1h")
-        return SchedulePreset::everyHour;
+        return SchedulePresets::everyHour;
     if (word == u"4h")
-        return SchedulePreset::every4Hours;
-    return SchedulePreset::everyDay;
+        return SchedulePresets::every4Hours;
+    return SchedulePresets::everyDay;
 }
 
 MissionDraft DraftReader::read(const QJsonObject& d, const QString& goal)

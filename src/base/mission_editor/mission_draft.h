@@ -7,7 +7,6 @@
 // Free text stays as typed here; it is cleaned only when the mission is built. The draft is a
 // plain value: nothing in it refers to files or the store.
 #include "base/agents/mission.h"
-#include "base/look/palette.h"
 
 #include <QDateTime>
 #include <QList>
@@ -64,8 +63,6 @@ struct MissionDraft {
         QString placeholder() const { return u'{' + key + u'}'; }
         bool operator==(const Blank&) const = default;
     };
-
-    struct Template;   // mission_templates.h
 
     // The schedule fields as they stood right after a stored schedule was read back; the
     // stored schedule is kept as long as the user leaves them so (see builtSchedule()).
@@ -128,14 +125,7 @@ struct MissionDraft {
     // one blank after another.
     QString substituted(QString text) const;
 
-    // ---- schedule (schedule_presets.cpp) ----
-    struct Preset {
-        QString label;
-        std::optional<Mission::Schedule> schedule;
-    };
-    // The nine presets, "Never" first and "Custom…" last.
-    static const QList<Preset>& schedules();
-    static constexpr int customPreset = 8;
+    // ---- schedule (mission_draft_schedule.cpp; the picker's rows are SchedulePresets) ----
     // The schedule the draft's fields describe.
     std::optional<Mission::Schedule> builtSchedule() const;
     // A moment's time of day, "HH:mm" ("08:00" for an invalid moment).
@@ -144,17 +134,6 @@ struct MissionDraft {
     ScheduleChoice scheduleChoice() const;
     // Fills the schedule fields from a stored schedule (part of reading an agent's mission).
     void readSchedule(const Mission::Schedule& stored, const Context& context);
-
-    // ---- templates (mission_templates.cpp) ----
-    static const QList<Template>& templates();
-    struct Group {
-        QString name;
-        Palette::Tone color;
-        QStringList ids;
-    };
-    static const QList<Group>& groups();
-    // The group's templates in the order of templates().
-    static QList<Template> templatesOf(const Group& group);
 
     bool operator==(const MissionDraft&) const = default;
 

@@ -15,9 +15,9 @@ Satellite agent(std::function<void(Satellite&)> fill = {})
     return s;
 }
 
-QList<MissionDraft::Template> build()
+QList<MissionTemplate> build()
 {
-    using T = MissionDraft::Template;
+    using T = MissionTemplate;
     const QString sonnet = QStringLiteral("sonnet");
     const QString haiku = QStringLiteral("haiku");
     return {
@@ -27,7 +27,7 @@ QList<MissionDraft::Template> build()
               d.title = QStringLiteral("Reddit: ");
               d.brief = QStringLiteral("What people are excited or angry about, top threads first.");
               d.satellites = {agent([](Satellite& s) { s.reddit = QStringLiteral("ClaudeAI, LocalLLaMA"); })};
-              d.schedule = SchedulePreset::everyDay;
+              d.schedule = SchedulePresets::everyDay;
           }},
         T{"hn", "Follow Hacker News", "flame", "A search plus the front page",
           [](MissionDraft& d) {
@@ -35,7 +35,7 @@ QList<MissionDraft::Template> build()
               d.title = QStringLiteral("Hacker News: ");
               d.brief = QStringLiteral("Launches and threads with real discussion; skip low-vote noise.");
               d.satellites = {agent([](Satellite& s) { s.hn = QStringLiteral("AI agents"); })};
-              d.schedule = SchedulePreset::everyDay;
+              d.schedule = SchedulePresets::everyDay;
           }},
         T{"changelog", "Follow a changelog", "shippingbox", "A page read as is, new entries only",
           [](MissionDraft& d) {
@@ -43,7 +43,7 @@ QList<MissionDraft::Template> build()
               d.title = QStringLiteral("Releases: ");
               d.brief = QStringLiteral("New versions and what changed. Name version numbers.");
               d.satellites = {agent([](Satellite& s) { s.web = MissionTemplates::changelogUrl; })};
-              d.schedule = SchedulePreset::everyDay;
+              d.schedule = SchedulePresets::everyDay;
           }},
         T{"team", "Research team", "person.3", "Reddit, HN and the web, one report",
           [sonnet](MissionDraft& d) {
@@ -55,7 +55,7 @@ QList<MissionDraft::Template> build()
                   agent([&](Satellite& s) { s.name = "hn"; s.hn = "Claude"; s.model = sonnet; }),
                   agent([&](Satellite& s) { s.name = "web"; s.web = "Anthropic news this week"; s.model = sonnet; }),
               };
-              d.schedule = SchedulePreset::everyDay;
+              d.schedule = SchedulePresets::everyDay;
           }},
         T{"heartbeat", "Heartbeat", "heart.text.square", "Is Claude answering? One tiny ping, next to no tokens",
           [haiku](MissionDraft& d) {
@@ -63,7 +63,7 @@ QList<MissionDraft::Template> build()
               d.title = QStringLiteral("Heartbeat");
               d.brief = QStringLiteral("Checks that Claude answers. No tools, no search.");
               d.satellites = {agent([&](Satellite& s) { s.model = haiku; })};
-              d.schedule = SchedulePreset::every30Minutes;
+              d.schedule = SchedulePresets::every30Minutes;
           }},
         T{"package", "Watch a package", "shippingbox.and.arrow.backward", "Tells you when it moves, stops when delivered",
           [haiku](MissionDraft& d) {
@@ -75,7 +75,7 @@ QList<MissionDraft::Template> build()
                   + MissionTemplates::postalDomain + QStringLiteral(" link.");
               d.until = QStringLiteral("it shows delivered");
               d.satellites = {agent([&](Satellite& s) { s.track = "{tracking}"; s.model = haiku; })};
-              d.schedule = SchedulePreset::every30Minutes;
+              d.schedule = SchedulePresets::every30Minutes;
           }},
         T{"price", "Watch a price", "tag", "Amazon and Walmart, until it drops below your number",
           [sonnet](MissionDraft& d) {
@@ -98,7 +98,7 @@ QList<MissionDraft::Template> build()
                       s.model = sonnet;
                   }),
               };
-              d.schedule = SchedulePreset::every4Hours;
+              d.schedule = SchedulePresets::every4Hours;
           }},
         T{"page", "Watch a page", "doc.text.magnifyingglass", "Until it says what you're waiting for",
           [](MissionDraft& d) {
@@ -108,7 +108,7 @@ QList<MissionDraft::Template> build()
               d.brief = QStringLiteral("Whether {url} has changed in a way that matters.");
               d.until = QStringLiteral("the page says {words}");
               d.satellites = {agent([](Satellite& s) { s.web = "{url}"; })};
-              d.schedule = SchedulePreset::everyHour;
+              d.schedule = SchedulePresets::everyHour;
           }},
         T{"day", "My day", "sun.max", "Your calendar and inbox, each morning",
           [](MissionDraft& d) {
@@ -116,7 +116,7 @@ QList<MissionDraft::Template> build()
               d.title = QStringLiteral("My day");
               d.brief = QStringLiteral("Today's meetings and the mail that needs a reply, shortest first.");
               d.satellites = {agent([](Satellite& s) { s.mine = true; })};
-              d.schedule = SchedulePreset::everyDay;
+              d.schedule = SchedulePresets::everyDay;
           }},
         T{"officer", "Officer", "person.crop.square", "A role with a department's skills",
           [](MissionDraft& d) {
@@ -128,7 +128,7 @@ QList<MissionDraft::Template> build()
               d.brief = QStringLiteral("Your standing job: {job}. Drafts only; ask me for anything that sends, pays or publishes.");
               d.plugins = {QStringLiteral("sales")};
               d.satellites = {agent()};
-              d.schedule = SchedulePreset::everyDay;
+              d.schedule = SchedulePresets::everyDay;
           }},
         // No preset: a task runs once, at its start choice.
         T{"task", "One-off research", "magnifyingglass", "Runs once, reports, done",
@@ -144,15 +144,15 @@ QList<MissionDraft::Template> build()
 
 } // namespace
 
-const QList<MissionDraft::Template>& MissionDraft::templates()
+const QList<MissionTemplate>& MissionTemplates::all()
 {
-    static const QList<Template> list = build();
+    static const QList<MissionTemplate> list = build();
     return list;
 }
 
-const QList<MissionDraft::Group>& MissionDraft::groups()
+const QList<TemplateGroup>& MissionTemplates::groups()
 {
-    static const QList<Group> list{
+    static const QList<TemplateGroup> list{
         {QStringLiteral("Follow"), Palette::orbit(), {"reddit", "hn", "changelog", "team"}},
         {QStringLiteral("Watch"), Palette::watch(), {"package", "price", "page", "heartbeat"}},
         {QStringLiteral("Once"), Palette::task(), {"task"}},
@@ -162,33 +162,19 @@ const QList<MissionDraft::Group>& MissionDraft::groups()
     return list;
 }
 
-QList<MissionDraft::Template> MissionDraft::templatesOf(const Group& group)
+QList<MissionTemplate> MissionTemplates::of(const TemplateGroup& group)
 {
-    QList<Template> out;
-    for (const Template& t : templates()) {
+    QList<MissionTemplate> out;
+    for (const MissionTemplate& t : all()) {
         if (group.ids.contains(t.id))
             out.append(t);
     }
     return out;
 }
 
-MissionDraft MissionDraft::Template::draft(const MissionDraft::Context& context) const
+const MissionTemplate* MissionTemplates::find(const QString& id)
 {
-    MissionDraft d(context);
-    if (apply)
-        apply(d);
-    d.templateId = id;
-    return d;
-}
-
-MissionDraft MissionDraft::Template::draft() const
-{
-    return draft(MissionDraft::Context::current());
-}
-
-const MissionDraft::Template* MissionTemplates::find(const QString& id)
-{
-    for (const MissionDraft::Template& t : MissionDraft::templates()) {
+    for (const MissionTemplate& t : all()) {
         if (t.id == id)
             return &t;
     }

@@ -1,10 +1,16 @@
 #pragma once
-// The indexes of MissionDraft::schedules(), for code that picks a preset by meaning rather
-// than by position (templates, goal drafting). The table itself, building a Mission::Schedule
-// from a draft and reading one back live with MissionDraft.
-#include "base/mission_editor/mission_draft.h"
+// The schedule picker's table and the indexes of its rows, for code that picks a preset by
+// meaning rather than by position (templates, goal drafting). Building a Mission::Schedule from
+// a draft and reading one back live with MissionDraft.
+#include "base/mission_editor/schedule_preset.h"
 
-namespace SchedulePreset {
+#include <QList>
+
+namespace SchedulePresets {
+
+// The nine presets, "Never" first and "Custom…" last.
+const QList<SchedulePreset>& all();
+
 inline constexpr int never = 0;
 inline constexpr int every15Minutes = 1;
 inline constexpr int every30Minutes = 2;
@@ -13,5 +19,6 @@ inline constexpr int every4Hours = 4;
 inline constexpr int everyDay = 5;
 inline constexpr int everyWeekday = 6;
 inline constexpr int everyWeek = 7;
-inline constexpr int custom = MissionDraft::customPreset;
-} // namespace SchedulePreset
+inline constexpr int custom = 8;
+
+} // namespace SchedulePresets

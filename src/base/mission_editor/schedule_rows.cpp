@@ -17,10 +17,10 @@ void repeatRows(const MissionDraft& d, ScheduleRows& r)
         return;
     const int s = d.schedule;
     r.repeat = true;
-    r.custom = s == SchedulePreset::custom;
-    r.at = s == SchedulePreset::everyDay || s == SchedulePreset::everyWeekday || s == SchedulePreset::everyWeek ||
-           (s == SchedulePreset::custom && d.customUnit == u"days");
-    r.on = s == SchedulePreset::everyWeek;
+    r.custom = s == SchedulePresets::custom;
+    r.at = s == SchedulePresets::everyDay || s == SchedulePresets::everyWeekday || s == SchedulePresets::everyWeek ||
+           (s == SchedulePresets::custom && d.customUnit == u"days");
+    r.on = s == SchedulePresets::everyWeek;
     r.endRepeat = s >= 1;
     r.endDate = r.endRepeat && d.ends;
 }
@@ -58,7 +58,7 @@ QList<ScheduleRows::Entry> ScheduleRows::starts(bool quick)
 QList<ScheduleRows::Entry> ScheduleRows::presets()
 {
     QList<Entry> out;
-    const auto& table = MissionDraft::schedules();
+    const auto& table = SchedulePresets::all();
     for (qsizetype i = 0; i < table.size(); ++i)
         out.append({table.at(i).label, int(i)});
     return out;

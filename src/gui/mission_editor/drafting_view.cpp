@@ -3,6 +3,7 @@
 #include "base/mission_editor/draft_reader.h"
 #include "base/agent_window/hub_state.h"
 #include "base/agents/agent_store.h"
+#include "base/look/palette.h"
 #include "gui/shell/symbols.h"
 
 #include <QHBoxLayout>

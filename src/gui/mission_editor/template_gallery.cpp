@@ -63,7 +63,7 @@ private:
 // One template: its tile, title and blurb on a rounded card, stroked when chosen.
 class TemplateCard : public QAbstractButton {
 public:
-    TemplateCard(const MissionDraft::Template& t, Palette::Tone tone, QWidget* parent)
+    TemplateCard(const MissionTemplate& t, Palette::Tone tone, QWidget* parent)
         : QAbstractButton(parent), tone_(tone), blurb_(t.blurb)
     {
         setObjectName(QStringLiteral("card-") + t.id);
@@ -128,9 +128,9 @@ private:
     QWidget* tile_;
 };
 
-const MissionDraft::Group* groupNamed(const QString& name)
+const TemplateGroup* groupNamed(const QString& name)
 {
-    for (const MissionDraft::Group& g : MissionDraft::groups())
+    for (const TemplateGroup& g : MissionTemplates::groups())
         if (g.name == name)
             return &g;
     return nullptr;
@@ -145,7 +145,7 @@ TemplateGallery::TemplateGallery(HubState& state, QWidget* parent)
     auto* h = new QHBoxLayout(tabs);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
-    for (const MissionDraft::Group& g : MissionDraft::groups()) {
+    for (const TemplateGroup& g : MissionTemplates::groups()) {
         auto* chip = new TabChip(g.name, g.color, tabs);
         const QString name = g.name;
         connect(chip, &QAbstractButton::clicked, this, [this, name] { state_.setGalleryTab(name); });
@@ -193,15 +193,15 @@ void TemplateGallery::buildCards()
         card->deleteLater();
     }
     cards_.clear();
-    const MissionDraft::Group* group = groupNamed(shownTab_);
+    const TemplateGroup* group = groupNamed(shownTab_);
     if (!group)
         return;
-    for (const MissionDraft::Template& t : MissionDraft::templatesOf(*group)) {
+    for (const MissionTemplate& t : MissionTemplates::of(*group)) {
         auto* card = new TemplateCard(t, group->color, grid_->parentWidget());
         const QString id = t.id;
         connect(card, &QAbstractButton::clicked, this, [this, id] {
             // A fresh draft every time, also for the card already chosen: it starts over.
-            if (const MissionDraft::Template* chosen = MissionTemplates::find(id))
+            if (const MissionTemplate* chosen = MissionTemplates::find(id))
                 state_.setDraft(chosen->draft());
         });
         cards_.append(card);

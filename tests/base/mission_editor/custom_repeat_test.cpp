@@ -1,5 +1,6 @@
 // The every-N control's texts and the stepper's range.
 #include "base/mission_editor/custom_repeat.h"
+#include "base/mission_editor/mission_draft.h"
 #include "base/mission_editor/schedule_presets.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ TEST(CustomRepeat, StepperRange)
 TEST(CustomRepeat, FieldDoesNotClamp)
 {
     MissionDraft d(MissionDraft::Context::current());
-    d.schedule = SchedulePreset::custom;
+    d.schedule = SchedulePresets::custom;
     d.customUnit = QStringLiteral("minutes");
     d.customN = 3;
     EXPECT_EQ(d.builtSchedule()->everyMinutes, 5);

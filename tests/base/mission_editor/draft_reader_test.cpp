@@ -46,7 +46,7 @@ TEST(DraftReader, EngineOutputSingleAgent)
     EXPECT_EQ(d.brief, "Check the Costco price of the M5 MacBook Air.");
     EXPECT_EQ(d.kind, "watch");
     EXPECT_EQ(d.until, "the price is below $900");
-    EXPECT_EQ(d.schedule, SchedulePreset::every4Hours);
+    EXPECT_EQ(d.schedule, SchedulePresets::every4Hours);
     ASSERT_EQ(d.satellites.size(), 1);
     EXPECT_EQ(d.satellites[0].name, "");   // a lone agent is the mission itself
     EXPECT_EQ(d.satellites[0].web, "M5 MacBook Air price site:costco.com, MacBook Air deals");
@@ -61,7 +61,7 @@ TEST(DraftReader, EngineOutputSingleAgent)
 TEST(DraftReader, EngineOutputTeamWithBlank)
 {
     MissionDraft d = read(kTeam);
-    EXPECT_EQ(d.schedule, SchedulePreset::everyDay);
+    EXPECT_EQ(d.schedule, SchedulePresets::everyDay);
     EXPECT_EQ(d.time, QDateTime(QDate(2026, 3, 10), QTime(18, 0), kZone));
     ASSERT_EQ(d.satellites.size(), 2);
     EXPECT_EQ(d.satellites[0].name, "locals");
@@ -92,7 +92,7 @@ TEST(DraftReader, EmptyObjectFallsBack)
     EXPECT_EQ(d.brief, kGoal);
     EXPECT_EQ(d.kind, "orbit");
     EXPECT_EQ(d.until, "");
-    EXPECT_EQ(d.schedule, SchedulePreset::everyDay);
+    EXPECT_EQ(d.schedule, SchedulePresets::everyDay);
     EXPECT_EQ(d.time, MissionDraft(kNow).time);
     ASSERT_EQ(d.satellites.size(), 1);
     EXPECT_TRUE(d.satellites[0].sameAs(MissionDraft::Satellite()));
@@ -118,10 +118,10 @@ TEST(DraftReader, Members)
          }},
         {R"({"schedule":"weekly"})",
          [](const MissionDraft& d) {
-             EXPECT_EQ(d.schedule, SchedulePreset::everyDay);
+             EXPECT_EQ(d.schedule, SchedulePresets::everyDay);
              EXPECT_EQ(d.time, MissionDraft(kNow).time);
          }},
-        {R"({"schedule":"off"})", [](const MissionDraft& d) { EXPECT_EQ(d.schedule, SchedulePreset::never); }},
+        {R"({"schedule":"off"})", [](const MissionDraft& d) { EXPECT_EQ(d.schedule, SchedulePresets::never); }},
         {R"({"agents":[{"name":"solo","web":["a","b"]}]})",
          [](const MissionDraft& d) {
              ASSERT_EQ(d.satellites.size(), 1);

@@ -11,7 +11,7 @@ const MissionDraft::Context kNow{QDateTime(QDate(2026, 3, 10), QTime(10, 30), kZ
 
 MissionDraft fromTemplate(const QString& id)
 {
-    const MissionDraft::Template* t = MissionTemplates::find(id);
+    const MissionTemplate* t = MissionTemplates::find(id);
     EXPECT_NE(t, nullptr) << id.toStdString();
     return t ? t->draft(kNow) : MissionDraft(kNow);
 }
@@ -34,7 +34,7 @@ TEST(MissionTemplates, Cards)
         {"officer", "Officer", "person.crop.square", "A role with a department's skills"},
         {"task", "One-off research", "magnifyingglass", "Runs once, reports, done"},
     };
-    const auto& list = MissionDraft::templates();
+    const auto& list = MissionTemplates::all();
     ASSERT_EQ(list.size(), 11);
     for (int i = 0; i < 11; ++i) {
         EXPECT_EQ(list[i].id, cards[i].id);
@@ -59,13 +59,13 @@ TEST(MissionTemplates, Groups)
         {"You", Palette::chat(), {"day"}},
         {"Roles", Palette::officer(), {"officer"}},
     };
-    const auto& groups = MissionDraft::groups();
+    const auto& groups = MissionTemplates::groups();
     ASSERT_EQ(groups.size(), 5);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(groups[i].name, tabs[i].name);
         EXPECT_EQ(groups[i].color, tabs[i].color) << tabs[i].name;
         QStringList ids;
-        for (const auto& t : MissionDraft::templatesOf(groups[i]))
+        for (const auto& t : MissionTemplates::of(groups[i]))
             ids << t.id;
         EXPECT_EQ(ids, tabs[i].shown) << tabs[i].name;
     }
@@ -81,17 +81,17 @@ TEST(MissionTemplates, ApplyFillsOnlyItsFields)
         QStringList blanks;
     };
     const Case cases[] = {
-        {"reddit", "orbit", "Reddit: ", SchedulePreset::everyDay, 1, {}},
-        {"hn", "orbit", "Hacker News: ", SchedulePreset::everyDay, 1, {}},
-        {"changelog", "orbit", "Releases: ", SchedulePreset::everyDay, 1, {}},
-        {"team", "orbit", "", SchedulePreset::everyDay, 3, {}},
-        {"heartbeat", "heartbeat", "Heartbeat", SchedulePreset::every30Minutes, 1, {}},
-        {"package", "watch", "Package {tracking}", SchedulePreset::every30Minutes, 1, {"tracking"}},
-        {"price", "watch", "Price: {product}", SchedulePreset::every4Hours, 2, {"product", "price"}},
-        {"page", "watch", "Page watch", SchedulePreset::everyHour, 1, {"url", "words"}},
-        {"day", "orbit", "My day", SchedulePreset::everyDay, 1, {}},
-        {"officer", "orbit", "", SchedulePreset::everyDay, 1, {"job"}},
-        {"task", "task", "Research: {question}", SchedulePreset::never, 1, {"question"}},
+        {"reddit", "orbit", "Reddit: ", SchedulePresets::everyDay, 1, {}},
+        {"hn", "orbit", "Hacker News: ", SchedulePresets::everyDay, 1, {}},
+        {"changelog", "orbit", "Releases: ", SchedulePresets::everyDay, 1, {}},
+        {"team", "orbit", "", SchedulePresets::everyDay, 3, {}},
+        {"heartbeat", "heartbeat", "Heartbeat", SchedulePresets::every30Minutes, 1, {}},
+        {"package", "watch", "Package {tracking}", SchedulePresets::every30Minutes, 1, {"tracking"}},
+        {"price", "watch", "Price: {product}", SchedulePresets::every4Hours, 2, {"product", "price"}},
+        {"page", "watch", "Page watch", SchedulePresets::everyHour, 1, {"url", "words"}},
+        {"day", "orbit", "My day", SchedulePresets::everyDay, 1, {}},
+        {"officer", "orbit", "", SchedulePresets::everyDay, 1, {"job"}},
+        {"task", "task", "Research: {question}", SchedulePresets::never, 1, {"question"}},
     };
     for (const Case& c : cases) {
         const MissionDraft d = fromTemplate(c.id);

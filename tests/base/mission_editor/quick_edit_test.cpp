@@ -63,7 +63,7 @@ TEST(QuickEdit, ClosingSavesOnlyARealChangeWithATitle)
              m.active = false;
          },
          false, false, false},
-        {"a schedule chosen", [](QuickEditModel& m) { m.d.schedule = SchedulePreset::everyHour; }, false, true, std::nullopt},
+        {"a schedule chosen", [](QuickEditModel& m) { m.d.schedule = SchedulePresets::everyHour; }, false, true, std::nullopt},
     };
     for (const Case& c : cases) {
         QuickEditModel m(stored(), true, kNow);

@@ -1,5 +1,6 @@
 // The preset table, building a schedule from a draft's fields, reading one back, and keeping
 // stored schedules the presets cannot show when the user leaves the schedule alone.
+#include "base/mission_editor/mission_draft.h"
 #include "base/mission_editor/schedule_presets.h"
 #include "base/agents/agent.h"
 
@@ -50,7 +51,7 @@ TEST(SchedulePresets, Table)
         sched([](Schedule& s) { s.dailyAt = "08:00"; s.weekdays = Days{2}; }),
         sched([](Schedule& s) { s.everyHours = 2; }),
     };
-    const auto& table = MissionDraft::schedules();
+    const auto& table = SchedulePresets::all();
     ASSERT_EQ(table.size(), 9);
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(table[i].label, labels[i]);
@@ -106,7 +107,7 @@ TEST(SchedulePresets, CustomRepeat)
     };
     for (const Case& c : cases) {
         MissionDraft d(kNow);
-        d.schedule = SchedulePreset::custom;
+        d.schedule = SchedulePresets::custom;
         d.customN = c.n;
         d.customUnit = c.unit;
         EXPECT_EQ(d.builtSchedule(), c.built) << c.n << c.unit.toStdString();
@@ -120,7 +121,7 @@ TEST(SchedulePresets, StartEndAndTasks)
     d.ends = true;
     EXPECT_FALSE(d.builtSchedule()) << "Never stays never whatever the dates";
 
-    d.schedule = SchedulePreset::everyHour;
+    d.schedule = SchedulePresets::everyHour;
     EXPECT_EQ(d.builtSchedule(), sched([&](Schedule& s) {
                   s.everyHours = 1;
                   s.startAt = secs(d.startAt);
@@ -210,9 +211,9 @@ TEST(SchedulePresets, UnshownScheduleSurvivesSaving)
     EXPECT_EQ(quarter.mission().schedule->weekdays, (Days{2, 3, 4, 5, 6}));
 
     // Another preset chosen: the user has said when it runs.
-    d.schedule = SchedulePreset::everyHour;
+    d.schedule = SchedulePresets::everyHour;
     EXPECT_EQ(d.mission().schedule, sched([](Schedule& s) { s.everyHours = 1; }));
-    d.schedule = SchedulePreset::everyWeek;
+    d.schedule = SchedulePresets::everyWeek;
     d.weekday = 3;
     EXPECT_EQ(d.mission().schedule, sched([](Schedule& s) { s.dailyAt = "09:30"; s.weekdays = Days{3}; }));
 
@@ -229,7 +230,7 @@ TEST(SchedulePresets, UnshownScheduleSurvivesSaving)
 
     // Saving "Every day" at 08:00 and opening it again gives 08:00 of the day it is opened.
     MissionDraft daily(kNow);
-    daily.schedule = SchedulePreset::everyDay;
+    daily.schedule = SchedulePresets::everyDay;
     const MissionDraft::Context nextWeek{kNow.now.addDays(7), kZone};
     Mission m = daily.mission();
     const MissionDraft again(Agent{"m", Agent::defaultIcon, {}, "/h/m", m}, nextWeek);

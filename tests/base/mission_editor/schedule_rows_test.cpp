@@ -29,7 +29,7 @@ ScheduleRows rows(bool s, bool sd, bool r, bool c, bool at, bool on, bool er, bo
 
 TEST(ScheduleRows, ShownPerKindAndPreset)
 {
-    using namespace SchedulePreset;
+    using namespace SchedulePresets;
     struct Case {
         const char* what;
         MissionDraft d;

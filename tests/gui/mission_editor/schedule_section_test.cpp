@@ -51,7 +51,7 @@ QString caption(const ScheduleControls* c, const QString& row)
 
 TEST(ScheduleSection, ShowsTheRowsTheKindAndPresetCallFor)
 {
-    using namespace SchedulePreset;
+    using namespace SchedulePresets;
     struct Case {
         const char* kind;
         int preset;
@@ -101,7 +101,7 @@ TEST(ScheduleSection, EditsGoIntoTheDraftAndHiddenValuesStay)
     EXPECT_EQ(c->on()->itemData(0).toInt(), 1);
 
     choose(c->repeat(), "Every week");
-    EXPECT_EQ(rig.state.draft().schedule, SchedulePreset::everyWeek);
+    EXPECT_EQ(rig.state.draft().schedule, SchedulePresets::everyWeek);
     EXPECT_FALSE(c->row("on")->isHidden());
     choose(c->on(), c->on()->itemText(4));
     EXPECT_EQ(rig.state.draft().weekday, 5);
@@ -200,7 +200,7 @@ TEST(ScheduleSection, Screenshot)
 {
     editortest::StateRig rig;
     MissionDraft d = rig.state.draft();
-    d.schedule = SchedulePreset::everyWeek;
+    d.schedule = SchedulePresets::everyWeek;
     d.ends = true;
     d.startNow = false;
     rig.state.setDraft(d);
@@ -228,7 +228,7 @@ TEST(ScheduleSection, TheAtPickerFollowsTheClockSetting)
 
     editortest::StateRig rig;
     MissionDraft d = rig.state.draft();
-    d.schedule = SchedulePreset::everyDay;
+    d.schedule = SchedulePresets::everyDay;
     d.time.setTime(QTime(18, 5));
     rig.state.setDraft(d);
     ScheduleSection section(rig.state);
