@@ -1,5 +1,6 @@
 #include "base/foundation/decimal.h"
 
+#include <charconv>
 #include <limits>
 
 namespace foundation {
@@ -40,6 +41,13 @@ std::optional<qint64> decimalInteger(const QString& text)
     if (negative)
         return *magnitude == max + 1 ? std::numeric_limits<qint64>::min() : -qint64(*magnitude);
     return qint64(*magnitude);
+}
+
+QString fixedPoint(double value, int decimals)
+{
+    char buffer[64];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return QString::fromLatin1(buffer, r.ptr - buffer);
 }
 
 } // namespace foundation

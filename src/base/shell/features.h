@@ -3,7 +3,7 @@
 // it, the organisation policy does not disable it, lite mode admits it, and the user's switch
 // (or its default) is on. Nothing is cached except what is fixed for the process, so a change
 // shows on the next call; the gate is asked on every key press, so a call is a few lookups.
-#include "base/shell/feature.h"
+#include "base/shell/feature_set.h"
 #include "base/shell/flavor.h"
 
 #include <QObject>

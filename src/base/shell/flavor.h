@@ -1,6 +1,6 @@
 #pragma once
 // The edition this process runs as: hobbet (full), lumora (team) or mossby (public).
-#include "base/shell/feature.h"
+#include "base/shell/feature_set.h"
 
 #include <QMap>
 #include <QProcessEnvironment>

@@ -1,7 +1,7 @@
 #pragma once
 // The stacked bar of how a fuel total splits between contributors, with an optional legend
 // under it. It redraws when "fuel.unit" changes.
-#include "base/look/fuel.h"
+#include "base/look/fuel_bar_layout.h"
 #include "base/look/palette.h"
 
 #include <QList>

@@ -5,7 +5,7 @@
 // with a reason, which the sheet shows while it stays open. Cancel and Escape close it without a
 // word to `done`.
 #include "base/mission_editor/agent_edit_target.h"
-#include "base/mission_editor/source_rows.h"
+#include "base/mission_editor/agent_editor_model.h"
 
 #include <QDialog>
 #include <functional>

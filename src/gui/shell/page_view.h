@@ -1,21 +1,10 @@
 #pragma once
-// What every page of the agents window's reading pane is given, and the page base: a page is
-// built when the route leads to it and updated in place (refresh) while the route stays.
+// The page base of the agents window's reading pane: a page is built when the route leads to it
+// and updated in place (refresh) while the route stays.
 #include "base/agent_window/reading_route.h"
+#include "gui/shell/page_context.h"
 
-#include <QDateTime>
 #include <QWidget>
-#include <functional>
-
-class AgentStore;
-class HubState;
-
-struct PageContext {
-    AgentStore& store;
-    HubState& state;
-    std::function<QString()> persona;   // the assistant's shown name
-    std::function<QDateTime()> now;     // the clock the page's dates are relative to
-};
 
 class PageView : public QWidget {
     Q_OBJECT

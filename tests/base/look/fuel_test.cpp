@@ -1,5 +1,6 @@
 // Token counts, the unit setting and how a fuel bar splits its width.
 #include "base/look/fuel.h"
+#include "base/look/fuel_bar_layout.h"
 #include "platform/defaults.h"
 
 #include <QTemporaryDir>

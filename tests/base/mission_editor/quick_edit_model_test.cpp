@@ -1,7 +1,7 @@
 // The quick edit's model: it starts from the stored mission, counts nothing as changed until
 // the user changes something, and on closing saves only a real change with a title and moves
 // the pause marker only where the switch disagrees with the folder.
-#include "base/mission_editor/quick_edit.h"
+#include "base/mission_editor/quick_edit_model.h"
 #include "base/mission_editor/schedule_presets.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The agent editor's source rows: an agent's comma lists opened as rows and the rows turned
 // back into the agent, and what "Add source" offers.
-#include "base/mission_editor/source_rows.h"
+#include "base/mission_editor/agent_editor_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base/mission_editor/quick_edit.h"
+#include "base/mission_editor/quick_edit_model.h"
 
 QuickEditModel::QuickEditModel(const Agent& agent, bool active_) : QuickEditModel(agent, active_, MissionDraft::Context::current())
 {
