@@ -2,6 +2,7 @@
 
 #include "app/zephle_app.h"
 #include "base/devmodes/launch_args.h"
+#include "base/devmodes/qt_process_control.h"
 #include "platform/desktop.h"
 
 #include <QApplication>

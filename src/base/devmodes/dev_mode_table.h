@@ -7,6 +7,7 @@
 // build, and running it prints "<flag>: not available in this build" and ends the process
 // with status 2, so nothing claims to have run.
 #include "base/devmodes/launch_args.h"
+#include "base/devmodes/process_control.h"
 #include "base/shell/startup_schedule.h"
 
 #include <QString>
@@ -15,41 +16,6 @@
 #include <optional>
 
 namespace devmodes {
-
-// What a mode needs of its process.
-class ProcessControl {
-public:
-    virtual ~ProcessControl() = default;
-    // One line on standard output.
-    virtual void print(const QString& line) = 0;
-    // Standard output written at each line end from now on.
-    virtual void lineBuffer() = 0;
-    // Runs `fn` on a later turn of the main loop.
-    virtual void post(std::function<void()> fn) = 0;
-    // Runs the main loop until exit() or, when `ms` is not negative, until `ms` have passed, in
-    // which case the status is `statusAfter`. Returns the status.
-    virtual int runLoop(qint64 ms, int statusAfter) = 0;
-    // Ends the process with `status`: leaves the running main loop, whose caller returns it.
-    virtual void exit(int status) = 0;
-    // Ends the process at once, leaving a hung worker behind.
-    virtual void abandon(int status) = 0;
-    // Whether exit() was called: work still queued behind it does not start.
-    virtual bool ending() const = 0;
-};
-
-// The process's own control over stdio and the Qt event loop.
-class QtProcessControl final : public ProcessControl {
-public:
-    void print(const QString& line) override;
-    void lineBuffer() override;
-    void post(std::function<void()> fn) override;
-    int runLoop(qint64 ms, int statusAfter) override;
-    void exit(int status) override;
-    void abandon(int status) override;
-    bool ending() const override { return ending_; }
-private:
-    bool ending_ = false;
-};
 
 using UtilityHandler = std::function<void(const UtilityMode&, ProcessControl&)>;
 // Returns the exit status for a mode that ends when it returns; none: 0, or, for a mode with a
