@@ -3,7 +3,7 @@
 #include "base/look/appearance.h"
 #include "gui/guard/alert_dialogs.h"
 #include "gui/guard/escape_closer.h"
-#include "gui/guard/notice_panel.h"
+#include "gui/shell/notice_panel.h"
 
 #include "app/reopen_channel.h"
 #include "base/shell/zephle.h"

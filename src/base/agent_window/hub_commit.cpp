@@ -1,6 +1,6 @@
 #include "base/agent_window/hub_commit.h"
 
-#include "base/agent_window/mission_form_rules.h"
+#include "base/mission_editor/mission_form_rules.h"
 #include "base/agent_window/reading_route.h"
 
 namespace HubCommit {

@@ -1,22 +1,17 @@
 #include "gui/agent_window/sidebar_view.h"
 
-#include "gui/shell/alert_dialogs.h"
+#include "gui/guard/alert_dialogs.h"
 
 #include "base/agents/agent_store.h"
 #include "base/shell/marlo.h"
 #include "base/look/palette.h"
+#include "gui/shell/file_viewer.h"
 #include "gui/shell/icon_tile.h"
 #include "gui/shell/menu_view.h"
 #include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
 
 #include <QActionGroup>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDesktopServices>
-#include <QFileInfo>
-#include <QUrl>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -296,20 +291,7 @@ SidebarMenuServices SidebarView::standardServices()
         return gui::AlertDialogs::askText(message, name, button);
     };
     s.rename = [](const QString& name) { Marlo::rename(name); };
-    s.reveal = [](const QString& folder) {
-        // The desktop's file manager selects the folder inside its parent when it offers the
-        // freedesktop interface; otherwise the parent folder opens.
-        const QString fm = QStringLiteral("org.freedesktop.FileManager1");
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(fm)) {
-            QDBusMessage call = QDBusMessage::createMethodCall(fm, QStringLiteral("/org/freedesktop/FileManager1"), fm,
-                                                               QStringLiteral("ShowItems"));
-            call << QStringList{QUrl::fromLocalFile(folder).toString()} << QString();
-            bus.asyncCall(call);
-            return;
-        }
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(folder).absolutePath()));
-    };
+    s.reveal = [](const QString& folder) { gui::revealInFileViewer(folder); };
     return s;
 }
 

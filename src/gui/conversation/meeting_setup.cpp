@@ -3,7 +3,7 @@
 #include "gui/shell/look.h"
 
 #include "base/agents/agent_store.h"
-#include "base/guard/notice.h"
+#include "base/shell/notice.h"
 #include "gui/shell/page_view.h"
 
 #include <QCheckBox>

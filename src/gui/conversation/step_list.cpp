@@ -4,7 +4,7 @@
 #include "base/conversation/run_log_summary.h"
 #include "base/look/palette.h"
 #include "gui/shell/look.h"
-#include "gui/agent_window/sidebar_view.h"
+#include "gui/shell/file_viewer.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -74,7 +74,7 @@ bool finished(const Run& run)
 std::function<void(const QString&)>& revealer()
 {
     static std::function<void(const QString&)> reveal = [](const QString& dir) {
-        SidebarView::standardServices().reveal(dir);
+        gui::revealInFileViewer(dir);
     };
     return reveal;
 }

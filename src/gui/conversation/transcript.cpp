@@ -2,7 +2,7 @@
 
 #include "base/look/palette.h"
 #include "base/speech/voice.h"
-#include "gui/agent_window/sidebar_view.h"
+#include "gui/shell/file_viewer.h"
 #include "gui/shell/look.h"
 #include "gui/conversation/speak_button.h"
 #include "gui/conversation/step_list.h"
@@ -47,7 +47,7 @@ QPixmap thumbnail(const QString& path)
 TurnActions TurnActions::desktop()
 {
     TurnActions a;
-    a.reveal = SidebarView::standardServices().reveal;
+    a.reveal = gui::revealInFileViewer;
     a.open = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
     return a;
 }

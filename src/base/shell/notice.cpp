@@ -1,4 +1,4 @@
-#include "base/guard/notice.h"
+#include "base/shell/notice.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -2,7 +2,7 @@
 // The transient notice's panel: a small translucent pill near the top centre of the main
 // screen, above ordinary windows, that never takes focus from the application the user works
 // in. Long texts wrap: the panel is never wider than the screen.
-#include "base/guard/notice.h"
+#include "base/shell/notice.h"
 
 #include <QTextDocument>
 #include <QWidget>

@@ -1,5 +1,5 @@
 #include "base/foundation/clock.h"
-#include "base/guard/notice.h"
+#include "base/shell/notice.h"
 
 #include <gtest/gtest.h>
 

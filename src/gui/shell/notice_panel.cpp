@@ -1,4 +1,4 @@
-#include "gui/guard/notice_panel.h"
+#include "gui/shell/notice_panel.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
