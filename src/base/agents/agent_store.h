@@ -446,9 +446,8 @@ private:
     QDateTime lastMeeting_;
 
     // ---- asking ----
-    struct Direct;
-    // Starts the engine with `args` outside the launcher; `ended` gets whether it started, its
-    // exit status (-1 for a crash or a stop) and both outputs.
+    // Runs the engine with `args` outside the launcher, through the process runner; `ended`
+    // gets whether it started, its exit status (-1 for a crash or a stop) and both outputs.
     void direct(const QStringList& args, const QProcessEnvironment& env, bool keepStderr,
                 std::function<void(bool started, int status, const QByteArray& out, const QByteArray& err)> ended);
     std::optional<QString> writeTemp(const QString& kind, const QString& ext, const QByteArray& bytes) const;

@@ -7,6 +7,7 @@
 #include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/private_temp.h"
+#include "base/foundation/process_runner.h"
 #include "platform/desktop.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QPointer>
-#include <QProcess>
 #include <QStringDecoder>
 
 namespace {
@@ -46,12 +46,6 @@ QString agentOfRunFolder(const QString& dir)
 {
     const QStringList parts = QDir::cleanPath(dir).split(u'/', Qt::SkipEmptyParts);
     return parts.size() >= 3 ? parts.at(parts.size() - 3) : QString();
-}
-
-void append(QByteArray& buffer, const QByteArray& more)
-{
-    if (buffer.size() < kOutputCap)
-        buffer.append(more.left(kOutputCap - buffer.size()));
 }
 
 } // namespace
@@ -274,14 +268,6 @@ std::optional<Run> AgentStore::lastBoard() const
 // ---------------------------------------------------------------------------------------------
 // The store's own engine processes
 
-struct AgentStore::Direct {
-    QByteArray out;
-    QByteArray err;
-    foundation::TaskId timer = 0;
-    bool over = false;
-    bool timedOut = false;
-};
-
 void AgentStore::direct(const QStringList& args, const QProcessEnvironment& env, bool keepStderr,
                         std::function<void(bool, int, const QByteArray&, const QByteArray&)> ended)
 {
@@ -291,58 +277,31 @@ void AgentStore::direct(const QStringList& args, const QProcessEnvironment& env,
         ended(false, -1, {}, QByteArrayLiteral("no engine root is set"));
         return;
     }
-    auto state = std::make_shared<Direct>();
-    auto* process = new QProcess(this);
-    process->setProgram(*root_ + u'/' + Zephle::cliFor(root_));
-    process->setArguments(args);
-    process->setProcessEnvironment(env);
-    process->setInputChannelMode(QProcess::ForwardedInputChannel);
-    if (!keepStderr)
-        process->setStandardErrorFile(QProcess::nullDevice());
-
-    connect(process, &QProcess::readyReadStandardOutput, this,
-            [process, state] { append(state->out, process->readAllStandardOutput()); });
-    if (keepStderr)
-        connect(process, &QProcess::readyReadStandardError, this,
-                [process, state] { append(state->err, process->readAllStandardError()); });
-    auto finish = [this, process, state, keepStderr, ended](bool started, int status, const QByteArray& why) {
-        if (state->over)
-            return;
-        state->over = true;
-        if (state->timer)
-            deps_.scheduler->cancel(state->timer);
-        if (started) {
-            append(state->out, process->readAllStandardOutput());
-            if (keepStderr)
-                append(state->err, process->readAllStandardError());
-        } else {
-            deps_.log(QStringLiteral("helper failed to start: ") + QString::fromUtf8(why));
-            state->err = why;
-        }
-        if (state->timedOut)
-            state->err += QByteArrayLiteral("\nzephle: no answer after 5 minutes");
-        process->deleteLater();
-        ended(started, status, state->out, state->err);
-    };
-    connect(process, &QProcess::errorOccurred, this, [process, finish](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            finish(false, -1, process->errorString().toUtf8());
-    });
-    connect(process, &QProcess::finished, this, [finish](int code, QProcess::ExitStatus how) {
-        finish(true, how == QProcess::NormalExit ? code : -1, {});
-    });
-
-    QPointer<QProcess> guard(process);
-    state->timer = deps_.scheduler->after(asking_.directTimeoutMs, [this, guard, state, args] {
-        state->timer = 0;
-        if (!guard || guard->state() == QProcess::NotRunning)
-            return;
-        state->timedOut = true;
-        deps_.log(QStringLiteral("helper ") + args.value(0) + QStringLiteral(" stopped after ") +
-                  QString::number(asking_.directTimeoutMs / 1000) + QStringLiteral(" s"));
-        guard->kill();
-    });
-    process->start();
+    foundation::ProcessRunner::Request request;
+    request.program = *root_ + u'/' + Zephle::cliFor(root_);
+    request.args = args;
+    request.environment = env;
+    request.outCap = kOutputCap;
+    request.errCap = keepStderr ? kOutputCap : 0;
+    request.timeLimitMs = asking_.directTimeoutMs;
+    request.scheduler = deps_.scheduler;
+    const qint64 limitMs = asking_.directTimeoutMs;
+    foundation::ProcessRunner::run(
+        std::move(request), this,
+        [this, args, limitMs, ended = std::move(ended)](const foundation::ProcessRunner::Result& r) {
+            if (!r.started) {
+                deps_.log(QStringLiteral("helper failed to start: ") + r.error);
+                ended(false, -1, {}, r.error.toUtf8());
+                return;
+            }
+            QByteArray err = r.err;
+            if (r.timedOut) {
+                deps_.log(QStringLiteral("helper ") + args.value(0) + QStringLiteral(" stopped after ") +
+                          QString::number(limitMs / 1000) + QStringLiteral(" s"));
+                err += QByteArrayLiteral("\nzephle: no answer after 5 minutes");
+            }
+            ended(true, r.status(), r.out, err);
+        });
 }
 
 void AgentStore::decide(const QString& text, const Run& board, std::function<void(const QString&)> done)

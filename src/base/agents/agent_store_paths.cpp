@@ -1,13 +1,10 @@
 #include "base/agents/agent_store.h"
 
+#include "base/foundation/process_runner.h"
 #include "base/shell/zephle.h"
 #include "platform/desktop.h"
 
 #include <QFileInfo>
-#include <QProcess>
-
-#include <csignal>
-#include <unistd.h>
 
 QString AgentStore::home()
 {
@@ -34,22 +31,19 @@ std::optional<QString> AgentStore::findClaude(const QStringList& candidates, con
         if (fi.isFile() && fi.isExecutable())
             return c;
     }
-    QProcess sh;
-    sh.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // Its own process group, so a shell that hangs is ended with everything it started.
-    sh.setChildProcessModifier([] { ::setpgid(0, 0); });
-    sh.start(shell, {QStringLiteral("-lc"), QStringLiteral("command -v claude")});
-    if (!sh.waitForStarted(shellTimeoutMs))
+    // The answer is needed before the first launch can go on, so the shell is waited for here;
+    // a login shell that hangs (a prompt in a profile script) is ended at the limit, with
+    // everything it started.
+    foundation::ProcessRunner::Request request;
+    request.program = shell;
+    request.args = {QStringLiteral("-lc"), QStringLiteral("command -v claude")};
+    request.timeLimitMs = shellTimeoutMs;
+    request.ownGroup = true;
+    const auto result = foundation::ProcessRunner::runNow(request);
+    if (!result.started || result.timedOut)
         return std::nullopt;
-    // A login shell that hangs (a prompt in a profile script) must not hold the app for ever.
-    if (!sh.waitForFinished(shellTimeoutMs)) {
-        ::kill(-static_cast<pid_t>(sh.processId()), SIGKILL);
-        sh.waitForFinished(2000);
-        return std::nullopt;
-    }
-    const QByteArray out = sh.readAllStandardOutput();
-    const QString text = QString::fromUtf8(out);
-    if (text.toUtf8() != out)   // not valid UTF-8
+    const QString text = QString::fromUtf8(result.out);
+    if (text.toUtf8() != result.out)   // not valid UTF-8
         return std::nullopt;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())

@@ -4,12 +4,11 @@
 #include "base/foundation/clock.h"
 #include "base/foundation/graphemes.h"
 #include "base/foundation/private_temp.h"
+#include "base/foundation/process_runner.h"
 #include "base/shell/log.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
-#include <QProcess>
 #include <QStringDecoder>
 
 namespace {
@@ -17,13 +16,6 @@ namespace {
 // Only the first word of standard output and the first 200 characters of standard error are
 // ever used; an engine that floods either pipe is still drained, but not kept.
 constexpr qsizetype kKeptBytes = 64 * 1024;
-
-void keep(QByteArray& buffer, const QByteArray& more)
-{
-    const qsizetype room = kKeptBytes - buffer.size();
-    if (room > 0)
-        buffer.append(more.left(room));
-}
 
 // Undecodable output counts as no output at all. A tail cut off inside a character by the
 // cap above is not an error: the decoder holds it back.
@@ -40,11 +32,6 @@ struct EngineLauncher::Run {
     QStringList args;
     QStringList temps;
     Started started;
-    QProcess* process = nullptr;
-    QByteArray out;
-    QByteArray err;
-    foundation::TaskId timer = 0;
-    bool done = false;
 };
 
 EngineLauncher::EngineLauncher(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps))
@@ -63,19 +50,11 @@ EngineLauncher::EngineLauncher(Deps deps, QObject* parent) : QObject(parent), de
 
 EngineLauncher::~EngineLauncher()
 {
-    // Processes still running outlive no one to report to; their temporaries go with them.
-    for (const auto& run : runs_) {
-        run->done = true;
-        if (run->timer)
-            deps_.scheduler->cancel(run->timer);
-        if (run->process) {
-            run->process->disconnect(this);
-            run->process->kill();
-            run->process->waitForFinished(1000);
-            delete run->process;
-        }
+    // Processes still running outlive no one to report to: ending their context ends them,
+    // and their temporaries go with them.
+    processes_.reset();
+    for (const auto& run : runs_)
         removeTemps(run->temps);
-    }
 }
 
 std::optional<QString> EngineLauncher::program() const
@@ -103,7 +82,11 @@ void EngineLauncher::launch(const QStringList& args, const QStringList& tempFile
 
     const auto exe = program();
     if (!exe) {
-        refuse(run, QStringLiteral("no engine root is set"));
+        deps_.log(QStringLiteral("helper failed to start: no engine root is set"));
+        // The caller hears of it on a later turn of the event loop, as it would of a run, and
+        // never from inside its own call to launch().
+        QMetaObject::invokeMethod(
+            processes_.get(), [this, run] { answer(run, std::nullopt); }, Qt::QueuedConnection);
         return;
     }
 
@@ -111,99 +94,41 @@ void EngineLauncher::launch(const QStringList& args, const QStringList& tempFile
     if (const auto claude = deps_.claudePath())
         env.insert(QStringLiteral("ZEPHLE_CLAUDE"), *claude);
 
-    auto* process = new QProcess(this);
-    run->process = process;
-    process->setProgram(*exe);
-    process->setArguments(args);
-    process->setProcessEnvironment(env);
-    process->setInputChannelMode(QProcess::ForwardedInputChannel);
-    process->setProcessChannelMode(QProcess::SeparateChannels);
+    foundation::ProcessRunner::Request request;
+    request.program = *exe;
+    request.args = args;
+    request.environment = env;
+    request.outCap = kKeptBytes;
+    request.errCap = kKeptBytes;
+    request.timeLimitMs = deps_.timeoutMs;
+    request.scheduler = deps_.scheduler;
+    foundation::ProcessRunner::run(std::move(request), processes_.get(),
+                                   [this, run](const foundation::ProcessRunner::Result& r) { finish(run, r); });
+}
 
-    // Both pipes are read as data arrives, so a chatty engine never blocks on a full pipe.
-    connect(process, &QProcess::readyReadStandardOutput, this,
-            [process, r = run.get()] { keep(r->out, process->readAllStandardOutput()); });
-    connect(process, &QProcess::readyReadStandardError, this,
-            [process, r = run.get()] { keep(r->err, process->readAllStandardError()); });
-    connect(process, &QProcess::errorOccurred, this, [this, run, process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            refuse(run, process->errorString());
-    });
-    connect(process, &QProcess::finished, this, [this, run] { finish(run); });
-
-    const QString subcommand = args.value(0);
-    QPointer<QProcess> guard(process);
-    run->timer = deps_.scheduler->after(deps_.timeoutMs, [this, guard, subcommand, run] {
-        run->timer = 0;
-        if (!guard || guard->state() == QProcess::NotRunning)
-            return;
-        deps_.log(QStringLiteral("helper ") + subcommand + QStringLiteral(" stopped after ") +
+void EngineLauncher::finish(const std::shared_ptr<Run>& run, const foundation::ProcessRunner::Result& r)
+{
+    if (!r.started) {
+        deps_.log(QStringLiteral("helper failed to start: ") + r.error);
+        answer(run, std::nullopt);
+        return;
+    }
+    if (r.timedOut)
+        deps_.log(QStringLiteral("helper ") + run->args.value(0) + QStringLiteral(" stopped after ") +
                   QString::number(deps_.timeoutMs / 1000) + QStringLiteral(" s"));
-        guard->kill();
-    });
-
-    process->start();
-}
-
-void EngineLauncher::refuse(const std::shared_ptr<Run>& caller, const QString& why)
-{
-    // The reference may live in a connection that the disconnect below destroys.
-    const std::shared_ptr<Run> run = caller;
-    if (run->done)
-        return;
-    run->done = true;
-    if (run->timer) {
-        deps_.scheduler->cancel(run->timer);
-        run->timer = 0;
-    }
-    deps_.log(QStringLiteral("helper failed to start: ") + why);
-    if (run->process) {
-        run->process->disconnect(this);
-        run->process->deleteLater();
-        run->process = nullptr;
-    }
-    // The caller hears of it on a later turn of the event loop, as it would of a run, and
-    // never from inside its own call to launch().
-    QMetaObject::invokeMethod(
-        this,
-        [this, run] {
-            if (run->started)
-                run->started(std::nullopt);
-            removeTemps(run->temps);
-            runs_.erase(run);
-        },
-        Qt::QueuedConnection);
-}
-
-void EngineLauncher::finish(const std::shared_ptr<Run>& caller)
-{
-    // The reference lives in the connection that the disconnect below destroys.
-    const std::shared_ptr<Run> run = caller;
-    if (run->done)
-        return;
-    run->done = true;
-    if (run->timer) {
-        deps_.scheduler->cancel(run->timer);
-        run->timer = 0;
-    }
-    QProcess* process = run->process;
-    run->process = nullptr;
-    keep(run->out, process->readAllStandardOutput());
-    keep(run->err, process->readAllStandardError());
-    const bool normal = process->exitStatus() == QProcess::NormalExit;
-    const int status = process->exitCode();
-    process->disconnect(this);
-    process->deleteLater();
-
-    const QString errText = decode(run->err);
-    const std::optional<QString> id = runId(decode(run->out));
-    runs_.erase(run);
-
-    if (run->started)
-        run->started(normal && status == 0 ? id : std::nullopt);
-    removeTemps(run->temps);
-    deps_.log(exitLine(run->args, status, errText));
+    const std::optional<QString> id = runId(decode(r.out));
+    answer(run, r.status() == 0 ? id : std::nullopt);
+    deps_.log(exitLine(run->args, r.exitCode, decode(r.err)));
     if (deps_.ended)
         deps_.ended();
+}
+
+void EngineLauncher::answer(const std::shared_ptr<Run>& run, const std::optional<QString>& id)
+{
+    runs_.erase(run);
+    if (run->started)
+        run->started(id);
+    removeTemps(run->temps);
 }
 
 void EngineLauncher::removeTemps(const QStringList& files) const

@@ -1,7 +1,10 @@
 #pragma once
 // The common launch of the engine program for one piece of agent work (pull, stop, run,
 // follow, board, the usage jobs ...): start it with an argument list, let it print where its
-// run folder is and exit, then tell the caller which run it started.
+// run folder is and exit, then tell the caller which run it started. The process itself runs
+// through foundation::ProcessRunner (drained pipes, a 64 KB cap on each, the time limit).
+#include "base/foundation/process_runner.h"
+
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
@@ -77,10 +80,13 @@ public:
 
 private:
     struct Run;
-    void finish(const std::shared_ptr<Run>& caller);
-    void refuse(const std::shared_ptr<Run>& caller, const QString& why);
+    void finish(const std::shared_ptr<Run>& run, const foundation::ProcessRunner::Result& result);
+    // Tells the caller and lets the launch's files go.
+    void answer(const std::shared_ptr<Run>& run, const std::optional<QString>& id);
     void removeTemps(const QStringList& files) const;
 
     Deps deps_;
     std::set<std::shared_ptr<Run>> runs_;
+    // The context of every launch's process: going, it ends them all.
+    std::unique_ptr<QObject> processes_ = std::make_unique<QObject>();
 };

@@ -3,6 +3,7 @@
 
 #include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
+#include "base/foundation/process_runner.h"
 #include "base/foundation/strict_json.h"
 #include "base/shell/log.h"
 #include "base/shell/marlo.h"
@@ -11,10 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QProcess>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -233,64 +232,24 @@ void ToolboxModel::set(const ToolboxAgent& agent, const ToolboxTool& tool, bool 
 void ToolboxModel::runEngine(const std::optional<QString>& root, const QProcessEnvironment& env, const QStringList& args,
                              std::function<void(const Answer&)> done, foundation::Scheduler* scheduler, qint64 timeoutMs)
 {
-    if (!scheduler)
-        scheduler = &foundation::Scheduler::main();
-    // The caller hears back on a later turn of the loop, however the request ends.
-    auto finish = [scheduler, done = std::move(done)](Answer answer) {
-        scheduler->after(0, [done, answer] {
-            if (done)
-                done(answer);
-        });
-    };
-    if (!root) {
-        finish({});
-        return;
-    }
-    auto* process = new QProcess;
-    process->setProgram(*root + QLatin1Char('/') + Zephle::cliFor(root));
-    process->setArguments(args);
-    process->setProcessEnvironment(env);
-    process->setStandardErrorFile(QProcess::nullDevice());
-    struct State {
-        QByteArray out;
-        bool over = false;
-        foundation::TaskId timer = 0;
-    };
-    auto state = std::make_shared<State>();
-    auto end = [process, state, scheduler, finish](Answer answer) {
-        if (state->over)
-            return;
-        state->over = true;
-        if (state->timer)
-            scheduler->cancel(state->timer);
-        process->disconnect();
-        process->deleteLater();
-        finish(std::move(answer));
-    };
-    QObject::connect(process, &QProcess::readyReadStandardOutput, process, [process, state] {
-        const QByteArray more = process->readAllStandardOutput();
-        if (state->out.size() < kOutputLimit)
-            state->out.append(more.left(kOutputLimit - state->out.size()));
-    });
-    QObject::connect(process, &QProcess::errorOccurred, process, [end](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            end({});
-    });
-    QObject::connect(process, &QProcess::finished, process, [process, state, end] {
-        const QByteArray more = process->readAllStandardOutput();
-        if (state->out.size() < kOutputLimit)
-            state->out.append(more.left(kOutputLimit - state->out.size()));
-        Answer a;
-        a.started = true;
-        a.status = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-        a.out = state->out;
-        end(a);
-    });
-    QPointer<QProcess> guard(process);
-    state->timer = scheduler->after(timeoutMs, [guard, state] {
-        state->timer = 0;
-        if (guard && guard->state() != QProcess::NotRunning)
-            guard->kill();   // its end is reported as an answer with a failed status
-    });
-    process->start();
+    foundation::ProcessRunner::Request request;
+    // Without a root there is no program: the runner answers that nothing started.
+    if (root)
+        request.program = *root + QLatin1Char('/') + Zephle::cliFor(root);
+    request.args = args;
+    request.environment = env;
+    request.outCap = kOutputLimit;
+    request.timeLimitMs = timeoutMs;
+    request.scheduler = scheduler;
+    // An engine past the limit is killed; its end is reported as an answer with a failed status.
+    foundation::ProcessRunner::run(std::move(request), nullptr,
+                                   [done = std::move(done)](const foundation::ProcessRunner::Result& r) {
+                                       if (!done)
+                                           return;
+                                       Answer a;
+                                       a.started = r.started;
+                                       a.status = r.status();
+                                       a.out = r.out;
+                                       done(a);
+                                   });
 }
