@@ -1,5 +1,6 @@
 #include "base/agents/agent_store.h"
 
+#include "base/agents/schedule_time.h"
 #include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/strict_json.h"
@@ -292,8 +293,7 @@ QString AgentStore::trashDir()
 
 QDateTime AgentStore::distantPast()
 {
-    // 1 January of the year 1, as far back as anyone compares with.
-    return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    return ScheduleTime::distantPast();
 }
 
 qint64 AgentStore::refreshIntervalMs(Flavor flavor)

@@ -2,7 +2,7 @@
 
 #include "base/agents/agent.h"
 #include "base/agents/agent_store.h"
-#include "base/agents/schedule_clock.h"
+#include "base/agents/schedule_time.h"
 #include "base/foundation/clock.h"
 
 #include <QFileInfo>
@@ -35,7 +35,7 @@ std::optional<QDateTime> nextRun(const Mission::Schedule& s, const NextRunFacts&
         return std::nullopt;
     // A pull whose date does not read counts as none for the intervals and the day gate.
     const bool known = f.lastPull.has_value();
-    const QDateTime last = known ? *f.lastPull : AgentStore::distantPast();
+    const QDateTime last = known ? *f.lastPull : ScheduleTime::distantPast();
 
     // A once-only schedule runs while nothing has run, at its time even when that has passed.
     if (s.onceAt) {
@@ -51,13 +51,13 @@ std::optional<QDateTime> nextRun(const Mission::Schedule& s, const NextRunFacts&
     // Intervals count from the last pull, hours over minutes. A zero or negative count is none,
     // as for the schedule clock, which never pulls by it.
     std::optional<QDateTime> best;
-    if (const auto minutes = ScheduleClock::interval(s.everyMinutes))
+    if (const auto minutes = ScheduleTime::interval(s.everyMinutes))
         best = known ? std::max(last.addSecs(*minutes * 60), from) : from;
-    if (const auto hours = ScheduleClock::interval(s.everyHours))
+    if (const auto hours = ScheduleTime::interval(s.everyHours))
         best = known ? std::max(last.addSecs(*hours * 3600), from) : from;
 
     if (s.dailyAt) {
-        const auto hm = ScheduleClock::hourMinute(*s.dailyAt);
+        const auto hm = ScheduleTime::hourMinute(*s.dailyAt);
         if (!hm)
             return std::nullopt;
         // An hour or minute out of range places no day: the intervals' answer stands.
@@ -67,7 +67,7 @@ std::optional<QDateTime> nextRun(const Mission::Schedule& s, const NextRunFacts&
         const QDateTime gate = gated ? last.toTimeZone(f.zone).addDays(*s.everyDays).addSecs(-kEveryDaysMarginSecs)
                                      : QDateTime();
         for (int i = 0; placeable && i < dailySearchDays; ++i) {
-            const auto t = ScheduleClock::dayAt(first.addDays(i), int(hm->first), int(hm->second), f.zone);
+            const auto t = ScheduleTime::dayAt(first.addDays(i), int(hm->first), int(hm->second), f.zone);
             if (!t)
                 continue;
             if (s.weekdays && !s.weekdays->contains(weekday(*t, f.zone)))

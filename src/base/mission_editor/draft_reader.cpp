@@ -2,7 +2,7 @@
 #include "base/foundation/plain_text.h"
 
 #include "base/mission_editor/schedule_presets.h"
-#include "base/agents/schedule_clock.h"
+#include "base/agents/schedule_time.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -100,7 +100,7 @@ MissionDraft DraftReader::read(const QJsonObject& d, const QString& goal, const 
     draft.schedule = preset(word);
     if (word == u"daily18") {
         const QDate today = context.now.toTimeZone(context.zone).date();
-        if (const auto six = ScheduleClock::dayAt(today, 18, 0, context.zone))
+        if (const auto six = ScheduleTime::dayAt(today, 18, 0, context.zone))
             draft.time = *six;
     }
 

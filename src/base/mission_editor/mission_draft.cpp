@@ -2,7 +2,7 @@
 #include "base/foundation/plain_text.h"
 
 #include "base/agents/agent.h"
-#include "base/agents/schedule_clock.h"
+#include "base/agents/schedule_time.h"
 
 #include <algorithm>
 
@@ -120,7 +120,7 @@ void MissionDraft::setDefaults(const Context& c)
 {
     satellites = {Satellite()};
     const QDateTime now = c.now.toTimeZone(c.zone);
-    const auto eight = ScheduleClock::dayAt(now.date(), 8, 0, c.zone);
+    const auto eight = ScheduleTime::dayAt(now.date(), 8, 0, c.zone);
     time = eight ? *eight : now;
     startAt = now.addSecs(3600);
     const QDateTime month = now.addDays(30);

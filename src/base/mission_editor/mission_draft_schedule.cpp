@@ -2,7 +2,7 @@
 // reading a stored one back into them.
 #include "base/mission_editor/mission_draft.h"
 
-#include "base/agents/schedule_clock.h"
+#include "base/agents/schedule_time.h"
 #include "base/mission_editor/schedule_presets.h"
 
 #include <algorithm>
@@ -137,10 +137,10 @@ void MissionDraft::readSchedule(const Mission::Schedule& s, const Context& c)
     }
 
     if (s.dailyAt) {
-        if (const auto hm = ScheduleClock::hourMinute(*s.dailyAt)) {
+        if (const auto hm = ScheduleTime::hourMinute(*s.dailyAt)) {
             const QDate today = c.now.toTimeZone(c.zone).date();
             if (hm->first >= 0 && hm->first <= 23 && hm->second >= 0 && hm->second <= 59) {
-                if (const auto at = ScheduleClock::dayAt(today, int(hm->first), int(hm->second), c.zone))
+                if (const auto at = ScheduleTime::dayAt(today, int(hm->first), int(hm->second), c.zone))
                     time = *at;
             }
         }
