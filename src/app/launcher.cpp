@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <memory>
 
+#include <cstdio>
+
 namespace Launcher {
 
 namespace {
@@ -22,6 +24,20 @@ std::unique_ptr<QCoreApplication> applicationFor(devmodes::UtilityKind kind, int
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     return std::make_unique<QApplication>(argc, argv);
+}
+
+// Installs the desktop ZEPHLE_DESKTOP names (this session's, or a simulated one); false, with the
+// reason on standard error, when its scene cannot be used.
+bool installDesktop()
+{
+    QString error;
+    std::shared_ptr<platform::Desktop> desktop = platform::Desktop::select(qEnvironmentVariable("ZEPHLE_DESKTOP"), &error);
+    if (!desktop) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    platform::Desktop::install(desktop);
+    return true;
 }
 
 } // namespace
@@ -40,13 +56,17 @@ int main(int argc, char** argv)
     // never asks for one.
     if (const auto mode = devmodes::utilityMode(args)) {
         const std::unique_ptr<QCoreApplication> app = applicationFor(devmodes::kindOf(*mode), argc, argv);
-        platform::Desktop::install(platform::Desktop::fromEnvironment());
+        if (!installDesktop())
+            return 2;
         return devmodes::runUtility(*mode, table, io);
     }
 
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    platform::Desktop::install(platform::Desktop::fromEnvironment());
+    // ZEPHLE_DESKTOP picks this session's desktop or a simulated one; a scene that cannot be
+    // used ends the start here.
+    if (!installDesktop())
+        return 2;
     return ZephleApp::main(args, table, io);
 }
 

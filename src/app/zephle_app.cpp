@@ -164,8 +164,9 @@ void ZephleApp::buildScenes()
 
     // Alerts and notices need their views before any check can show one. The saved appearance
     // and the Escape shortcut belong to the Dock overlay's panel build; until the overlay
-    // exists they are set up here.
-    gui::AlertDialogs::install();
+    // exists they are set up here. A simulated desktop answers its alerts itself.
+    if (!platform::Desktop::current().simulation())
+        gui::AlertDialogs::install();
     gui::NoticePanel::install();
     Appearance::shared().apply();
     gui::EscapeCloser::install();

@@ -39,3 +39,36 @@ TEST(Geometry, RectangleRelations)
     EXPECT_EQ(a.united(NsRect{}), a);
     EXPECT_DOUBLE_EQ(a.midX(), 50);
 }
+
+// Every conversion of one rectangle, case by case: the primary-height case, a primary at the
+// root's corner, and a primary whose Qt origin is not the root's corner.
+TEST(Geometry, ConversionTable)
+{
+    const struct {
+        const char* what;
+        QRectF primary;   // the primary screen's Qt geometry
+        QRectF qt;        // a rectangle in Qt's root space
+        AxRect ax;
+        NsRect ns;
+    } cases[] = {
+        {"primary height 1000", {0, 0, 1600, 1000}, {100, 50, 200, 30}, {100, 50, 200, 30}, {100, 920, 200, 30}},
+        {"the primary at the corner", {0, 0, 1440, 900}, {0, 0, 1440, 25}, {0, 0, 1440, 25}, {0, 875, 1440, 25}},
+        {"a primary right of another screen", {1920, 0, 1440, 900}, {2020, 100, 400, 300}, {100, 100, 400, 300},
+         {100, 500, 400, 300}},
+        {"a primary below and right", {1280, 360, 1440, 900}, {1280, 360, 10, 10}, {0, 0, 10, 10}, {0, 890, 10, 10}},
+        {"a screen above the primary", {0, 1080, 1920, 1080}, {0, 0, 1920, 1080}, {0, -1080, 1920, 1080},
+         {0, 1080, 1920, 1080}},
+    };
+    for (const auto& c : cases) {
+        const double h = c.primary.height();
+        EXPECT_EQ(axFromQt(c.qt, c.primary), c.ax) << c.what;
+        EXPECT_EQ(nsFromQt(c.qt, c.primary), c.ns) << c.what;
+        EXPECT_EQ(toNs(c.ax, h), c.ns) << c.what;
+        EXPECT_EQ(toAx(c.ns, h), c.ax) << c.what;
+        EXPECT_EQ(qtFromAx(c.ax, c.primary), c.qt) << c.what;
+        EXPECT_EQ(qtFromNs(c.ns, c.primary), c.qt) << c.what;
+        const NsPoint corner{c.ns.x, c.ns.y};
+        EXPECT_EQ(toAx(corner, h), (AxPoint{c.ax.x, c.ax.maxY()})) << c.what;
+        EXPECT_EQ(nsFromQt(QPointF(c.qt.x(), c.qt.bottom()), c.primary), corner) << c.what;
+    }
+}

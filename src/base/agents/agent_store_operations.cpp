@@ -9,6 +9,8 @@
 #include "base/foundation/strict_json.h"
 #include "base/foundation/swift_number.h"
 #include "base/shell/log.h"
+#include "platform/desktop.h"
+#include "platform/opener.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,8 +184,7 @@ bool AgentStore::trashPath(const QString& path) const
 {
     if (trasher_)
         return trasher_(path);
-    QFile f(path);
-    return f.moveToTrash();
+    return platform::Desktop::current().opener().trash(path).ok;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "base/shell/log.h"
 #include "base/shell/marlo.h"
 #include "platform/desktop.h"
+#include "platform/opener.h"
 #include "platform/dialogs.h"
 #include "platform/unix_signals.h"
 
@@ -98,11 +99,11 @@ std::optional<QString> copyTree(const QString& from, const QString& to)
 
 std::optional<QString> moveToTrash(const QString& path, QString* pathInTrash)
 {
-    QFile f(path);
-    if (!f.moveToTrash())
-        return f.errorString().isEmpty() ? QStringLiteral("The item could not be moved to the Trash.") : f.errorString();
+    const platform::Trashed t = platform::Desktop::current().opener().trash(path);
+    if (!t.ok)
+        return t.error;
     if (pathInTrash)
-        *pathInTrash = f.fileName();
+        *pathInTrash = t.pathInTrash;
     return std::nullopt;
 }
 

@@ -5,11 +5,12 @@
 #include "base/agents/agent_store.h"
 #include "base/shell/marlo.h"
 #include "base/look/palette.h"
-#include "gui/shell/file_viewer.h"
 #include "gui/shell/icon_tile.h"
 #include "gui/shell/menu_view.h"
 #include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
+#include "platform/desktop.h"
+#include "platform/opener.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -291,7 +292,7 @@ SidebarMenuServices SidebarView::standardServices()
         return gui::AlertDialogs::askText(message, name, button);
     };
     s.rename = [](const QString& name) { Marlo::rename(name); };
-    s.reveal = [](const QString& folder) { gui::revealInFileViewer(folder); };
+    s.reveal = [](const QString& folder) { platform::Desktop::current().opener().reveal({folder}); };
     return s;
 }
 

@@ -4,7 +4,8 @@
 #include "base/conversation/run_log_summary.h"
 #include "base/look/palette.h"
 #include "gui/shell/look.h"
-#include "gui/shell/file_viewer.h"
+#include "platform/desktop.h"
+#include "platform/opener.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -74,7 +75,7 @@ bool finished(const Run& run)
 std::function<void(const QString&)>& revealer()
 {
     static std::function<void(const QString&)> reveal = [](const QString& dir) {
-        gui::revealInFileViewer(dir);
+        platform::Desktop::current().opener().reveal({dir});
     };
     return reveal;
 }

@@ -2,12 +2,13 @@
 
 #include "base/look/palette.h"
 #include "base/speech/voice.h"
-#include "gui/shell/file_viewer.h"
 #include "gui/shell/look.h"
 #include "gui/conversation/speak_button.h"
 #include "gui/conversation/step_list.h"
 #include "gui/look/markdown_view.h"
 #include "gui/shell/symbols.h"
+#include "platform/desktop.h"
+#include "platform/opener.h"
 
 #include <QDesktopServices>
 #include <QFontDatabase>
@@ -47,7 +48,7 @@ QPixmap thumbnail(const QString& path)
 TurnActions TurnActions::desktop()
 {
     TurnActions a;
-    a.reveal = gui::revealInFileViewer;
+    a.reveal = [](const QString& folder) { platform::Desktop::current().opener().reveal({folder}); };
     a.open = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
     return a;
 }

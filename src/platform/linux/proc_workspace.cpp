@@ -140,8 +140,9 @@ struct Candidate {
 } // namespace
 
 ProcWorkspace::ProcWorkspace(QString procRoot, int intervalMs, std::optional<uint> uid, QObject* parent)
-    : QObject(parent), root_(std::move(procRoot)), uid_(uid.value_or(::getuid()))
+    : root_(std::move(procRoot)), uid_(uid.value_or(::getuid()))
 {
+    setParent(parent);
     // Filled before the first question, so nobody reads an empty table by accident.
     refreshNow();
     if (intervalMs > 0) {

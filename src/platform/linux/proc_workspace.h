@@ -23,7 +23,7 @@
 
 namespace platform::lnx {
 
-class ProcWorkspace : public QObject, public Workspace {
+class ProcWorkspace : public Workspace {
     Q_OBJECT
 public:
     // Scans `procRoot` once before returning, then every `intervalMs` on a worker thread

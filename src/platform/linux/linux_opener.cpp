@@ -1,0 +1,88 @@
+#include "platform/linux/linux_opener.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace platform::lnx {
+
+LinuxOpener::LinuxOpener(std::function<bool(const QString&)> hasHandler)
+    : hasHandler_(hasHandler ? std::move(hasHandler) : std::function<bool(const QString&)>(schemeHasHandler))
+{
+}
+
+bool LinuxOpener::schemeHasHandler(const QString& scheme)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                         QStringLiteral("x-scheme-handler/") + scheme});
+    if (!p.waitForStarted(2000))
+        return false;
+    if (!p.waitForFinished(2000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return false;
+    }
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
+}
+
+bool LinuxOpener::open(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("x-apple.systempreferences")) {
+        if (!toldPanes_.test_and_set())
+            qInfo("platform: System Settings panes not available on Linux (%s not opened)",
+                  qPrintable(url.toString()));
+        return false;
+    }
+    if (scheme == QLatin1String("claude") && !hasHandler_(scheme)) {
+        if (!toldClaude_.test_and_set())
+            qInfo("platform: the Claude app not available on Linux (no handler for claude: links; told not opened)");
+        return false;
+    }
+    return QDesktopServices::openUrl(url);
+}
+
+bool LinuxOpener::openFile(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void LinuxOpener::reveal(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    // The desktop's file manager selects the items inside their folder when it offers the
+    // freedesktop interface; otherwise the first item's folder opens.
+    const QString fm = QStringLiteral("org.freedesktop.FileManager1");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(fm)) {
+        QStringList uris;
+        for (const QString& p : paths)
+            uris << QUrl::fromLocalFile(p).toString();
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(fm, QStringLiteral("/org/freedesktop/FileManager1"), fm, QStringLiteral("ShowItems"));
+        call << uris << QString();
+        bus.asyncCall(call, 2000);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(paths.first()).absolutePath()));
+}
+
+Trashed LinuxOpener::trash(const QString& path)
+{
+    QFile f(path);
+    if (!f.moveToTrash()) {
+        const QString why = f.errorString();
+        return {false, {}, why.isEmpty() ? QStringLiteral("The item could not be moved to the Trash.") : why};
+    }
+    return {true, f.fileName(), {}};
+}
+
+} // namespace platform::lnx

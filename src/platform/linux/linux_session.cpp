@@ -1,0 +1,111 @@
+#include "platform/linux/linux_session.h"
+
+#include "platform/linux/clipboard_pasteboard.h"
+#include "platform/linux/headless_workspace.h"
+#include "platform/linux/linux_net_info.h"
+#include "platform/linux/linux_opener.h"
+#include "platform/linux/linux_os_info.h"
+#include "platform/linux/linux_sounds.h"
+#include "platform/linux/logind_power.h"
+#include "platform/linux/proc_workspace.h"
+#include "platform/linux/screen_capture.h"
+#include "platform/linux/unavailable.h"
+#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11_own_windows.h"
+#include "platform/linux/x11_window_list.h"
+#include "platform/linux/x11_workspace.h"
+#include "platform/linux/xinput_monitors.h"
+#include "platform/linux/xtest_keys.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+namespace platform::lnx {
+
+namespace {
+const QString noX = QStringLiteral("without X11");
+} // namespace
+
+bool onX11()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+        && QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+std::shared_ptr<Workspace> makeWorkspace()
+{
+    if (X11Connection* x = X11Connection::shared())
+        return std::make_shared<X11Workspace>(*x, std::make_unique<ProcWorkspace>());
+    return std::make_shared<HeadlessWorkspace>();
+}
+
+std::shared_ptr<Accessibility> makeAccessibility()
+{
+    return std::make_shared<NoAccessibility>(QStringLiteral("AT-SPI is not wired up yet"));
+}
+
+std::shared_ptr<WindowList> makeWindowList()
+{
+    if (X11Connection* x = X11Connection::shared())
+        return std::make_shared<X11WindowList>(*x);
+    return std::make_shared<NoWindowList>(noX);
+}
+
+std::shared_ptr<OwnWindows> makeOwnWindows()
+{
+    if (X11Connection* x = X11Connection::shared())
+        return std::make_shared<X11OwnWindows>(*x);
+    return std::make_shared<OwnWindows>();
+}
+std::shared_ptr<Screens> makeScreens() { return std::make_shared<QtScreens>(); }
+
+std::shared_ptr<Pasteboards> makePasteboards()
+{
+    return std::make_shared<Pasteboards>(std::make_shared<ClipboardPasteboard>(onX11()));
+}
+
+std::shared_ptr<Keys> makeKeys()
+{
+    if (X11Connection* x = X11Connection::shared())
+        return std::make_shared<XTestKeys>(*x);
+    return std::make_shared<NoKeys>(noX);
+}
+
+std::shared_ptr<Monitors> makeMonitors()
+{
+    if (X11Connection* x = X11Connection::shared())
+        return std::make_shared<XInputMonitors>(*x);
+    return std::make_shared<NoGlobalMonitors>(noX);
+}
+std::shared_ptr<Capture> makeCapture() { return std::make_shared<ScreenCapture>(); }
+std::shared_ptr<Power> makePower() { return std::make_shared<LogindPower>(); }
+std::shared_ptr<Geo> makeGeo() { return std::make_shared<NoGeo>(); }
+std::shared_ptr<Calendar> makeCalendar() { return std::make_shared<NoCalendar>(); }
+std::shared_ptr<Scripts> makeScripts() { return std::make_shared<LinuxScripts>(); }
+std::shared_ptr<RecordStore> makeRecords() { return std::make_shared<NoRecordStore>(); }
+std::shared_ptr<Opener> makeOpener() { return std::make_shared<LinuxOpener>(); }
+std::shared_ptr<Sounds> makeSounds()
+{
+    X11Connection* x = X11Connection::shared();
+    if (!x)
+        return std::make_shared<LinuxSounds>();
+    return std::make_shared<LinuxSounds>([x] {
+        xcb_bell(x->xcb(), 0);
+        x->flush();
+    });
+}
+std::shared_ptr<OsInfo> makeOsInfo() { return std::make_shared<LinuxOsInfo>(); }
+std::shared_ptr<NetInfo> makeNetInfo() { return std::make_shared<LinuxNetInfo>(); }
+
+DesktopServices session()
+{
+    // The rest is made when first asked for, so a process that never posts a key never opens
+    // a second connection to the X server.
+    DesktopServices s;
+    s.workspace = makeWorkspace();
+    return s;
+}
+
+} // namespace platform::lnx

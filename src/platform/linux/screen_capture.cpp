@@ -1,0 +1,133 @@
+#include "platform/linux/screen_capture.h"
+
+#include "platform/linux/linux_session.h"
+#include "platform/windows.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <cmath>
+
+namespace platform::lnx {
+
+namespace {
+void later(std::function<void()> fn)
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), std::move(fn));
+}
+
+bool writePng(const QImage& image, const QString& path)
+{
+    return !image.isNull() && !path.isEmpty() && image.save(path, "PNG");
+}
+} // namespace
+
+ScreenCapture::ScreenCapture(std::function<bool()> allowed)
+    : allowed_(allowed ? std::move(allowed) : std::function<bool()>(onX11))
+{
+}
+
+bool ScreenCapture::allowed()
+{
+    if (QCoreApplication::instance() && allowed_())
+        return true;
+    if (!told_.test_and_set())
+        qInfo("platform: screen capture not available without X11 (told status 1, no picture)");
+    return false;
+}
+
+QImage ScreenCapture::grab(const AxRect& area)
+{
+    if (area.isEmpty() || !QGuiApplication::primaryScreen())
+        return {};
+    const QRectF wanted = qtFromAx(area, primaryGeometry());
+    double scale = 0;
+    for (QScreen* s : QGuiApplication::screens())
+        if (QRectF(s->geometry()).intersects(wanted))
+            scale = std::max(scale, s->devicePixelRatio());
+    if (scale == 0)
+        return {};
+    QImage out(QSize(int(std::ceil(wanted.width() * scale)), int(std::ceil(wanted.height() * scale))),
+               QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(scale);
+    out.fill(Qt::black);
+    QPainter p(&out);
+    for (QScreen* s : QGuiApplication::screens()) {
+        const QRectF part = QRectF(s->geometry()).intersected(wanted);
+        if (part.isEmpty())
+            continue;
+        // grabWindow(0, …) takes coordinates relative to the screen, in its points.
+        const QPixmap pix = s->grabWindow(0, qRound(part.x() - s->geometry().x()), qRound(part.y() - s->geometry().y()),
+                                          qRound(part.width()), qRound(part.height()));
+        if (pix.isNull())
+            continue;
+        p.drawPixmap(QRectF(part.topLeft() - wanted.topLeft(), part.size()), pix, QRectF(pix.rect()));
+    }
+    p.end();
+    return out;
+}
+
+void ScreenCapture::rect(const AxRect& area, const QString& pngPath, std::function<void(int)> done)
+{
+    int exit = 1;
+    if (allowed())
+        exit = writePng(grab(area), pngPath) ? 0 : 1;
+    if (done)
+        later([done, exit] { done(exit); });
+}
+
+void ScreenCapture::window(quint64 number, const QString& pngPath, std::function<void(int)> done)
+{
+    int exit = 1;
+    if (allowed() && number != 0 && QGuiApplication::primaryScreen()) {
+        const QPixmap pix = QGuiApplication::primaryScreen()->grabWindow(WId(number));
+        exit = writePng(pix.toImage(), pngPath) ? 0 : 1;
+    }
+    if (done)
+        later([done, exit] { done(exit); });
+}
+
+void ScreenCapture::display(const AxRect& area, int maxWidth, bool excludeOwn,
+                            std::function<void(std::optional<QByteArray>)> done)
+{
+    if (!allowed()) {
+        if (done)
+            later([done] { done(std::nullopt); });
+        return;
+    }
+    QList<QWindow*> withdrawn;
+    if (excludeOwn) {
+        const OwnWindows levels;
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if (w->isVisible() && levels.level(w) >= WindowLevel::floating) {
+                withdrawn << w;
+                w->hide();
+            }
+    }
+    // The X server repaints what the withdrawn windows covered before the grab reads it.
+    QTimer::singleShot(withdrawn.isEmpty() ? 0 : 120, QCoreApplication::instance(), [area, maxWidth, withdrawn, done] {
+        QImage image = grab(area);
+        for (QWindow* w : withdrawn) {
+            w->show();
+        }
+        std::optional<QByteArray> png;
+        if (!image.isNull()) {
+            if (maxWidth > 0 && image.width() > maxWidth)
+                image = image.scaledToWidth(maxWidth, Qt::SmoothTransformation);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            if (image.save(&buffer, "PNG"))
+                png = bytes;
+        }
+        if (done)
+            done(png);
+    });
+}
+
+} // namespace platform::lnx

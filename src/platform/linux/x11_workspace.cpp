@@ -1,0 +1,184 @@
+#include "platform/linux/x11_workspace.h"
+
+#include "platform/linux/x11_connection.h"
+
+#include <QCoreApplication>
+#include <QReadLocker>
+#include <QWriteLocker>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+
+namespace platform::lnx {
+
+X11Workspace::X11Workspace(X11Connection& x, std::unique_ptr<ProcWorkspace> table) : x_(x), table_(std::move(table))
+{
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(x_.xcb(), x_.root(), XCB_CW_EVENT_MASK, &mask);
+    x_.flush();
+    const quint32 active = x_.atom("_NET_ACTIVE_WINDOW");
+    const quint32 clients = x_.atom("_NET_CLIENT_LIST");
+    const quint32 stacking = x_.atom("_NET_CLIENT_LIST_STACKING");
+    listener_ = x_.listen([this, active, clients, stacking](const xcb_generic_event_t* e) {
+        const int type = e->response_type & 0x7f;
+        if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+            if (p->window == x_.root() && (p->atom == active || p->atom == clients || p->atom == stacking))
+                refresh();
+        } else if (type == XCB_FOCUS_IN) {
+            refresh();
+        }
+    });
+    refresh();
+}
+
+X11Workspace::~X11Workspace()
+{
+    x_.unlisten(listener_);
+}
+
+void X11Workspace::refresh()
+{
+    QHash<qint64, RunningApp> windowed;
+    QHash<qint64, QList<quint32>> byPid;
+    QList<quint32> clients = x_.windows(x_.root(), "_NET_CLIENT_LIST");
+    for (quint32 w : clients) {
+        const qint64 pid = x_.pidOf(w);
+        if (pid <= 0)
+            continue;
+        byPid[pid] << w;
+        // The table's own name wins; a process it knows without one is named by its window.
+        const std::optional<RunningApp> known = table_->app(pid);
+        if (windowed.contains(pid) || (known && known->bundleId))
+            continue;
+        const QString cls = x_.windowClass(w);
+        RunningApp a = known.value_or(RunningApp{});
+        a.pid = pid;
+        if (!cls.isEmpty()) {
+            a.bundleId = cls.toLower();
+            a.localizedName = cls;
+        }
+        a.policy = ActivationPolicy::regular;
+        windowed.insert(pid, a);
+    }
+    quint32 activeWindow = 0;
+    if (const QList<quint32> a = x_.windows(x_.root(), "_NET_ACTIVE_WINDOW"); !a.isEmpty())
+        activeWindow = a.first();
+    else if (!x_.hasWindowManager())
+        activeWindow = x_.inputFocus();
+    const qint64 frontPid = activeWindow > 1 ? x_.pidOf(activeWindow) : 0;
+    std::optional<qint64> front = frontPid > 0 ? std::optional<qint64>(frontPid) : std::nullopt;
+    bool changed;
+    {
+        QWriteLocker l(&lock_);
+        windowed_ = std::move(windowed);
+        windowsByPid_ = std::move(byPid);
+        changed = front != front_;
+        front_ = front;
+    }
+    if (!changed)
+        return;
+    if (front) {
+        if (const auto a = app(*front))
+            emit didActivateApplication(*a);
+    }
+    emit selfActiveChanged(front && *front == QCoreApplication::applicationPid());
+}
+
+QList<RunningApp> X11Workspace::runningApps() const
+{
+    QList<RunningApp> out;
+    QReadLocker l(&lock_);
+    for (const RunningApp& a : table_->runningApps())
+        if (!windowed_.contains(a.pid))
+            out << a;
+    for (const RunningApp& a : windowed_)
+        out << a;
+    std::sort(out.begin(), out.end(), [](const RunningApp& a, const RunningApp& b) { return a.pid < b.pid; });
+    return out;
+}
+
+QList<RunningApp> X11Workspace::runningApps(const QString& bundleId) const
+{
+    QList<RunningApp> out = table_->runningApps(bundleId);
+    QReadLocker l(&lock_);
+    for (const RunningApp& a : windowed_)
+        if (a.bundleId == bundleId)
+            out << a;
+    std::sort(out.begin(), out.end(), [](const RunningApp& a, const RunningApp& b) { return a.pid < b.pid; });
+    return out;
+}
+
+bool X11Workspace::isRunning(const QString& bundleId) const
+{
+    if (table_->isRunning(bundleId))
+        return true;
+    QReadLocker l(&lock_);
+    return std::any_of(windowed_.begin(), windowed_.end(), [&](const RunningApp& a) { return a.bundleId == bundleId; });
+}
+
+std::optional<RunningApp> X11Workspace::app(qint64 pid) const
+{
+    {
+        QReadLocker l(&lock_);
+        const auto it = windowed_.find(pid);
+        if (it != windowed_.end())
+            return *it;
+    }
+    return table_->app(pid);
+}
+
+std::optional<RunningApp> X11Workspace::frontmost() const
+{
+    std::optional<qint64> front;
+    {
+        QReadLocker l(&lock_);
+        front = front_;
+    }
+    if (!front)
+        return std::nullopt;
+    if (auto a = app(*front))
+        return a;
+    // A process with a window but neither a desktop id nor a class: known by its id alone.
+    return RunningApp{*front, std::nullopt, std::nullopt, QString(), ActivationPolicy::regular};
+}
+
+quint32 X11Workspace::windowOf(qint64 pid) const
+{
+    QReadLocker l(&lock_);
+    const QList<quint32> ws = windowsByPid_.value(pid);
+    return ws.isEmpty() ? 0 : ws.last();
+}
+
+bool X11Workspace::activate(const RunningApp& a)
+{
+    const quint32 w = windowOf(a.pid);
+    if (!w)
+        return false;
+    if (x_.hasWindowManager()) {
+        // Source 2: a pager, whose requests window managers honour.
+        x_.sendClientMessage(w, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
+    } else {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(x_.xcb(), w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_set_input_focus(x_.xcb(), XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
+        x_.flush();
+        refresh();
+    }
+    return true;
+}
+
+bool X11Workspace::terminate(const RunningApp& a)
+{
+    QList<quint32> ws;
+    {
+        QReadLocker l(&lock_);
+        ws = windowsByPid_.value(a.pid);
+    }
+    for (quint32 w : ws)
+        x_.sendClientMessage(w, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2});
+    return !ws.isEmpty();
+}
+
+} // namespace platform::lnx

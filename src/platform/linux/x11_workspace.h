@@ -1,0 +1,44 @@
+#pragma once
+// Running applications of an X11 session: the /proc table of our builds and launched desktop
+// apps, joined by every process that owns a client window (named by its WM_CLASS when nothing
+// better is known). The frontmost app owns _NET_ACTIVE_WINDOW (the focus window without a
+// window manager); its changes are the did-activate signal. Activation asks the window
+// manager through _NET_ACTIVE_WINDOW, or raises and focuses the window itself.
+#include "platform/linux/proc_workspace.h"
+
+#include <QReadWriteLock>
+#include <memory>
+
+namespace platform::lnx {
+
+class X11Connection;
+
+class X11Workspace final : public Workspace {
+    Q_OBJECT
+public:
+    X11Workspace(X11Connection& x, std::unique_ptr<ProcWorkspace> table);
+    ~X11Workspace() override;
+
+    QList<RunningApp> runningApps() const override;
+    QList<RunningApp> runningApps(const QString& bundleId) const override;
+    bool isRunning(const QString& bundleId) const override;
+    std::optional<RunningApp> app(qint64 pid) const override;
+    std::optional<RunningApp> frontmost() const override;
+    bool activate(const RunningApp& app) override;
+    bool terminate(const RunningApp& app) override;
+
+    // Reads the client list and the active window again (done on every change the server reports).
+    void refresh();
+
+private:
+    quint32 windowOf(qint64 pid) const;
+    X11Connection& x_;
+    std::unique_ptr<ProcWorkspace> table_;
+    mutable QReadWriteLock lock_;
+    QHash<qint64, RunningApp> windowed_;
+    QHash<qint64, QList<quint32>> windowsByPid_;
+    std::optional<qint64> front_;
+    int listener_ = 0;
+};
+
+} // namespace platform::lnx

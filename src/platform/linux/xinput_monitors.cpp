@@ -1,0 +1,123 @@
+#include "platform/linux/xinput_monitors.h"
+
+#include "platform/keys.h"
+#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11_keymap.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+namespace platform::lnx {
+
+XInputMonitors::XInputMonitors(X11Connection& x) : x_(x), keymap_(X11Keymap::load(x)) {}
+
+XInputMonitors::~XInputMonitors()
+{
+    if (listener_)
+        x_.unlisten(listener_);
+}
+
+void XInputMonitors::select(bool on)
+{
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t bits;
+    } mask;
+    mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+    mask.head.mask_len = 1;
+    mask.bits = on ? (XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE
+                      | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS)
+                   : 0;
+    xcb_input_xi_select_events(x_.xcb(), x_.root(), 1, &mask.head);
+    x_.flush();
+}
+
+bool XInputMonitors::startGlobal(MonitorToken token, quint64 mask, std::function<void(const InputEvent&)> handler)
+{
+    if (!x_.xinputOpcode() || !keymap_) {
+        qInfo("platform: global input monitors not available (the X server has no XInput 2)");
+        return false;
+    }
+    globals_.insert(token, {mask, std::move(handler)});
+    if (listener_)
+        return true;
+    select(true);
+    const int opcode = x_.xinputOpcode();
+    listener_ = x_.listen([this, opcode](const xcb_generic_event_t* e) {
+        if ((e->response_type & 0x7f) != XCB_GE_GENERIC)
+            return;
+        const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(e);
+        if (ge->extension != opcode)
+            return;
+        const NsPoint where = nsFromQt(QPointF(QCursor::pos()), primaryGeometry());
+        if (ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
+            const auto* b = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(e);
+            if (b->detail != 1)
+                return;
+            InputEvent ev;
+            ev.type = InputEvent::leftMouseDown;
+            ev.flags = flags_;
+            ev.location = where;
+            deliver(ev, InputMask::leftMouseDown);
+            return;
+        }
+        if (ge->event_type != XCB_INPUT_RAW_KEY_PRESS && ge->event_type != XCB_INPUT_RAW_KEY_RELEASE)
+            return;
+        const auto* k = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(e);
+        const bool down = ge->event_type == XCB_INPUT_RAW_KEY_PRESS;
+        const quint32 sym = keymap_->plainKeysym(k->detail);
+        const QString typed = keymap_->press(k->detail, down);
+        const std::optional<int> code = KeyTable::fromKeysym(sym);
+        if (!code)
+            return;
+        InputEvent ev;
+        ev.keyCode = *code;
+        ev.location = where;
+        if (const quint64 m = KeyTable::modifierOf(*code)) {
+            const quint64 before = flags_;
+            flags_ = down ? (flags_ | m) : (flags_ & ~m);
+            if (flags_ == before)
+                return;
+            ev.type = InputEvent::flagsChanged;
+            ev.flags = flags_;
+            deliver(ev, InputMask::flagsChanged);
+            return;
+        }
+        if (!down)
+            return;
+        ev.type = InputEvent::keyDown;
+        ev.flags = flags_;
+        ev.charactersIgnoringModifiers = KeyTable::characters(*code, 0);
+        ev.characters = KeyTable::characters(*code, flags_);
+        if (ev.characters.isEmpty() && !typed.isEmpty() && typed.at(0).isPrint())
+            ev.characters = ev.charactersIgnoringModifiers = typed;
+        deliver(ev, InputMask::keyDown);
+    });
+    return true;
+}
+
+void XInputMonitors::stopGlobal(MonitorToken token)
+{
+    globals_.remove(token);
+    if (globals_.isEmpty() && listener_) {
+        x_.unlisten(listener_);
+        listener_ = 0;
+        select(false);
+    }
+}
+
+void XInputMonitors::deliver(const InputEvent& e, quint64 bit)
+{
+    // Our own windows' input belongs to the local monitors.
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+        return;
+    const QList<Global> all = globals_.values();
+    for (const Global& g : all)
+        if ((g.mask & bit) && g.handler)
+            g.handler(e);
+}
+
+} // namespace platform::lnx

@@ -1,0 +1,28 @@
+#pragma once
+// Handing things to the desktop: links and files to their applications, folders shown in the
+// file manager, files to the Trash. Opening answers at once; the application starts on its own.
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+namespace platform {
+
+struct Trashed {
+    bool ok = false;
+    QString pathInTrash;   // where it went, when the platform says
+    QString error;         // why not, when not ok
+    bool operator==(const Trashed&) const = default;
+};
+
+class Opener {
+public:
+    virtual ~Opener() = default;
+    // False when nothing on the desktop takes the link.
+    virtual bool open(const QUrl& url) = 0;
+    virtual bool openFile(const QString& path) = 0;
+    // Shows the items selected in the file manager (their folder when it cannot select).
+    virtual void reveal(const QStringList& paths) = 0;
+    virtual Trashed trash(const QString& path) = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+// The on-screen window list of every application, and the levels and manners of our own
+// windows. Levels are the platform's numbers: a higher level floats above a lower one.
+#include "platform/geometry.h"
+
+#include <QList>
+#include <QString>
+#include <atomic>
+
+class QWindow;
+
+namespace platform {
+
+namespace WindowLevel {
+inline constexpr int normal = 0;
+inline constexpr int floating = 3;
+inline constexpr int status = 25;
+inline constexpr int screenSaver = 1000;
+inline constexpr int aboveScreenSaver = 1001;
+} // namespace WindowLevel
+
+struct WindowInfo {
+    quint64 number = 0;     // the window system's id
+    qint64 ownerPid = 0;    // 0 when unknown
+    int layer = WindowLevel::normal;
+    AxRect bounds;
+    QString ownerName;
+    QString title;
+    bool operator==(const WindowInfo&) const = default;
+};
+
+class WindowList {
+public:
+    virtual ~WindowList() = default;
+    // The visible windows, front to back. `excludeDesktop` leaves out desktop and root windows.
+    // Any thread may ask.
+    virtual QList<WindowInfo> onScreenWindows(bool excludeDesktop) const = 0;
+};
+
+// Our own windows. The base class does what Qt alone can: levels as stay-on-top flags, order
+// and visibility, non-activating panels; backends add what the window system offers.
+class OwnWindows {
+public:
+    virtual ~OwnWindows() = default;
+    virtual void setLevel(QWindow* window, int level);
+    virtual int level(const QWindow* window) const;
+    virtual void orderFrontRegardless(QWindow* window);
+    virtual void orderOut(QWindow* window);
+    // Shown on every virtual desktop.
+    virtual void setAllSpaces(QWindow* window, bool all);
+    // A panel that does not take the front; `keyCapable` panels may still take the keyboard.
+    virtual void setNonActivating(QWindow* window, bool keyCapable);
+    virtual quint64 windowNumber(const QWindow* window) const;
+};
+
+// Without a window system to ask: no windows.
+class NoWindowList final : public WindowList {
+public:
+    explicit NoWindowList(QString why) : why_(std::move(why)) {}
+    QList<WindowInfo> onScreenWindows(bool excludeDesktop) const override;
+private:
+    QString why_;
+    mutable std::atomic_flag told_;
+};
+
+} // namespace platform

@@ -1,0 +1,83 @@
+// The Linux facilities that need no window system: the Trash, the file manager's fallback,
+// Terminal scripts, the user's name and the synthesised pop.
+#include "platform/linux/linux_opener.h"
+#include "platform/linux/linux_os_info.h"
+#include "platform/linux/linux_sounds.h"
+#include "platform/linux/unavailable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace platform::lnx;
+
+TEST(LinuxOpener, TrashMovesIntoTheUsersTrashAndSaysWhyNot)
+{
+    // The suite's home is a throwaway folder, so this Trash is too.
+    QTemporaryDir dir(QDir::homePath() + "/trash-test-XXXXXX");
+    const QString file = dir.filePath("note.txt");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    LinuxOpener opener([](const QString&) { return false; });
+    const platform::Trashed t = opener.trash(file);
+    EXPECT_TRUE(t.ok) << qPrintable(t.error);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(QFile::exists(t.pathInTrash)) << qPrintable(t.pathInTrash);
+    const platform::Trashed missing = opener.trash(dir.filePath("nothing"));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_FALSE(missing.error.isEmpty());
+    // No handler for claude: links: not opened.
+    EXPECT_FALSE(opener.open(QUrl("claude://claude.ai/new?q=hi")));
+    EXPECT_FALSE(opener.open(QUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility")));
+}
+
+TEST(LinuxScripts, TerminalLinesAreUnescapedAndMailIsUnreachable)
+{
+    const struct {
+        QString source;
+        std::optional<QString> line;
+    } cases[] = {
+        {R"(tell application "Terminal" to do script "cd \"/tmp/a b\" && claude --resume")", QString(R"(cd "/tmp/a b" && claude --resume)")},
+        {R"(tell application "Terminal"
+    activate
+    do script "echo \\o/"
+end tell)", QString(R"(echo \o/)")},
+        {R"(tell application "Mail" to make new outgoing message)", std::nullopt},
+        {R"(tell application "Terminal" to activate)", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LinuxScripts::terminalLine(c.source), c.line) << qPrintable(c.source);
+    EXPECT_EQ(LinuxScripts().canSend("com.apple.mail").kind, platform::ScriptPermission::other);
+}
+
+TEST(LinuxOsInfo, FullNameIsTheGecosFieldUpToTheFirstComma)
+{
+    EXPECT_EQ(LinuxOsInfo::fullNameFromGecos("Ann Example,,,"), "Ann Example");
+    EXPECT_EQ(LinuxOsInfo::fullNameFromGecos("Ann Example,Room 4,555"), "Ann Example");
+    EXPECT_EQ(LinuxOsInfo::fullNameFromGecos(""), "");
+    LinuxOsInfo os;
+    EXPECT_EQ(os.productName(), "Linux");
+    EXPECT_EQ(os.majorVersion(), 14);
+    EXPECT_FALSE(os.hostName().isEmpty());
+}
+
+TEST(LinuxSounds, ThePopIsAShortMonoWave)
+{
+    const QByteArray wav = LinuxSounds::popWave();
+    ASSERT_GT(wav.size(), 44);
+    EXPECT_EQ(wav.left(4), "RIFF");
+    EXPECT_EQ(wav.mid(8, 8), "WAVEfmt ");
+    EXPECT_EQ(wav.mid(36, 4), "data");
+    // 44.1 kHz, 16 bits, about 80 ms, and it is not silence.
+    const qsizetype samples = (wav.size() - 44) / 2;
+    EXPECT_NEAR(samples / 44100.0, 0.083, 0.01);
+    const auto* pcm = reinterpret_cast<const qint16*>(wav.constData() + 44);
+    qint16 peak = 0;
+    for (qsizetype i = 0; i < samples; ++i)
+        peak = std::max<qint16>(peak, qint16(std::abs(pcm[i])));
+    EXPECT_GT(peak, 5000);
+}

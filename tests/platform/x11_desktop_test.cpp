@@ -1,0 +1,226 @@
+// The Linux desktop against a real X server: the window list, the frontmost app and its
+// signal, XTest keys, XInput2 monitors, screen capture and the clipboard's change count, with
+// other X clients that the tests start. They need an X server with a window manager: CTest's
+// platform_x11 runs them under xvfb-run with openbox; elsewhere they skip.
+#include "platform/facilities.h"
+#include "platform/linux/x11_connection.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace platform;
+
+namespace {
+
+template <typename Pred>
+bool waitFor(Pred done, int ms = 8000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// Another X client: a coloured window that reports what is typed into it.
+struct Peer {
+    std::unique_ptr<QProcess> p = std::make_unique<QProcess>();
+    QByteArray out;
+
+    explicit Peer(const QStringList& args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral(ZEPHLE_X11_PEER), args);
+        p->waitForStarted(5000);
+    }
+    ~Peer()
+    {
+        p->kill();
+        p->waitForFinished(5000);
+    }
+    qint64 pid() const { return p->processId(); }
+    bool waitFor(const QByteArray& text, int ms = 8000)
+    {
+        return ::waitFor([&] {
+            out += p->readAllStandardOutput();
+            return out.contains(text);
+        }, ms);
+    }
+};
+
+class X11Desktop : public ::testing::Test {
+protected:
+    static inline std::unique_ptr<QProcess> wm;
+    static inline std::shared_ptr<Desktop> desktop;
+
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X server: CTest's platform_x11 runs these under xvfb-run with QT_QPA_PLATFORM=xcb";
+        lnx::X11Connection* x = lnx::X11Connection::shared();
+        ASSERT_NE(x, nullptr);
+        if (!x->hasWindowManager()) {
+            const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+            if (openbox.isEmpty())
+                GTEST_SKIP() << "needs the openbox window manager for EWMH (scripts/setup installs it)";
+            wm = std::make_unique<QProcess>();
+            wm->start(openbox, {QStringLiteral("--sm-disable")});
+            ASSERT_TRUE(waitFor([x] { return x->hasWindowManager(); })) << "openbox did not come up";
+        }
+        if (!desktop)
+            desktop = Desktop::linuxSession();
+    }
+    static void TearDownTestSuite()
+    {
+        desktop.reset();
+        if (wm) {
+            wm->terminate();
+            wm->waitForFinished(5000);
+            wm.reset();
+        }
+    }
+    static Workspace& workspace() { return desktop->workspace(); }
+    // Brings a peer's window to the front and waits until the window manager says so.
+    static bool front(const Peer& peer)
+    {
+        if (!waitFor([&] { return workspace().app(peer.pid()).has_value(); }))
+            return false;
+        workspace().activate(*workspace().app(peer.pid()));
+        return waitFor([&] {
+            const auto f = workspace().frontmost();
+            return f && f->pid == peer.pid();
+        });
+    }
+    static int indexOf(const QList<WindowInfo>& list, qint64 pid)
+    {
+        for (int i = 0; i < list.size(); ++i)
+            if (list[i].ownerPid == pid)
+                return i;
+        return -1;
+    }
+};
+
+} // namespace
+
+TEST_F(X11Desktop, TheWindowListRunsFrontToBackAndFollowsActivation)
+{
+    Peer a({"--title", "peer a", "--color", "#ff0000", "--geometry", "40,40,300,200"});
+    Peer b({"--title", "peer b", "--color", "#0000ff", "--geometry", "200,120,300,200"});
+    ASSERT_TRUE(a.waitFor("ready"));
+    ASSERT_TRUE(b.waitFor("ready"));
+    QSignalSpy activated(&workspace(), &Workspace::didActivateApplication);
+    ASSERT_TRUE(front(a));
+    QList<WindowInfo> list = desktop->windowList().onScreenWindows(true);
+    ASSERT_GE(indexOf(list, a.pid()), 0);
+    ASSERT_GE(indexOf(list, b.pid()), 0);
+    EXPECT_LT(indexOf(list, a.pid()), indexOf(list, b.pid()));
+    EXPECT_EQ(list[indexOf(list, a.pid())].title, "peer a");
+    EXPECT_EQ(list[indexOf(list, a.pid())].layer, WindowLevel::normal);
+    EXPECT_EQ(list[indexOf(list, a.pid())].bounds.width, 300);
+
+    ASSERT_TRUE(front(b));
+    list = desktop->windowList().onScreenWindows(true);
+    EXPECT_LT(indexOf(list, b.pid()), indexOf(list, a.pid()));
+    // Each activation was signalled, the last one for b.
+    ASSERT_TRUE(waitFor([&] { return !activated.isEmpty() && activated.last().first().value<RunningApp>().pid == b.pid(); }));
+    const RunningApp last = activated.last().first().value<RunningApp>();
+    EXPECT_EQ(last.bundleId, "x11_peer");
+    EXPECT_EQ(workspace().frontmost()->pid, b.pid());
+}
+
+TEST_F(X11Desktop, AnXTestKeyReachesTheFocusedFieldAndAGlobalMonitorSeesIt)
+{
+    Peer field({"--title", "field", "--geometry", "60,60,240,120"});
+    ASSERT_TRUE(field.waitFor("ready"));
+    ASSERT_TRUE(front(field));
+    QList<InputEvent> seen;
+    const auto token = desktop->monitors().addGlobal(InputMask::keyDown | InputMask::flagsChanged,
+                                                     [&](const InputEvent& e) { seen << e; });
+    ASSERT_TRUE(token);
+    Keys& keys = desktop->keys();
+    // ⇧H then i: the modifier goes down around the key.
+    EXPECT_TRUE(keys.post({MacKey::h, ModifierFlag::shift, true}));
+    EXPECT_TRUE(keys.post({MacKey::h, ModifierFlag::shift, false}));
+    EXPECT_TRUE(keys.post({MacKey::i, 0, true}));
+    EXPECT_TRUE(keys.post({MacKey::i, 0, false}));
+    EXPECT_TRUE(field.waitFor("typed Hi")) << field.out.constData();
+    ASSERT_TRUE(waitFor([&] {
+        return std::count_if(seen.begin(), seen.end(), [](const InputEvent& e) { return e.type == InputEvent::keyDown; }) >= 2;
+    }));
+    desktop->monitors().remove(*token);
+    QList<InputEvent> downs;
+    for (const InputEvent& e : seen)
+        if (e.type == InputEvent::keyDown)
+            downs << e;
+    EXPECT_EQ(downs[0].keyCode, MacKey::h);
+    EXPECT_EQ(downs[0].characters, "H");
+    EXPECT_EQ(downs[0].flags & ModifierFlag::independentMask, ModifierFlag::shift);
+    EXPECT_EQ(downs[1].keyCode, MacKey::i);
+    EXPECT_EQ(downs[1].characters, "i");
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const InputEvent& e) {
+        return e.type == InputEvent::flagsChanged && e.keyCode == MacKey::shift;
+    }));
+}
+
+TEST_F(X11Desktop, ACapturedRectangleHoldsTheWindowsPixels)
+{
+    Peer red({"--title", "red", "--color", "#ff0000", "--geometry", "100,100,320,240"});
+    ASSERT_TRUE(red.waitFor("ready"));
+    ASSERT_TRUE(front(red));
+    QList<WindowInfo> list;
+    ASSERT_TRUE(waitFor([&] {
+        list = desktop->windowList().onScreenWindows(true);
+        return indexOf(list, red.pid()) >= 0;
+    }));
+    const AxRect b = list[indexOf(list, red.pid())].bounds;
+    QThread::msleep(300);   // the window has painted
+    QCoreApplication::processEvents();
+    QTemporaryDir dir;
+    const QString png = dir.filePath("shot.png");
+    int exit = -1;
+    desktop->capture().rect({b.x + 10, b.y + 10, 100, 60}, png, [&](int e) { exit = e; });
+    EXPECT_EQ(exit, -1);
+    ASSERT_TRUE(waitFor([&] { return exit != -1; }));
+    EXPECT_EQ(exit, 0);
+    const QImage image(png);
+    ASSERT_EQ(image.size(), QSize(100, 60));
+    EXPECT_EQ(image.pixelColor(50, 30), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(99, 59), QColor(255, 0, 0));
+}
+
+TEST_F(X11Desktop, ACopyByAnotherClientMovesTheChangeCountOnce)
+{
+    Pasteboard& pb = desktop->pasteboards().general();
+    const qint64 before = pb.changeCount();
+    EXPECT_EQ(pb.clearContents(), before + 1);
+    EXPECT_TRUE(pb.setString(QStringLiteral("ours")));
+    // Our own write's echo from the server is not another change.
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(pb.changeCount(), before + 1);
+
+    Peer copier({"--copy", "from another client"});
+    ASSERT_TRUE(copier.waitFor("copied"));
+    ASSERT_TRUE(waitFor([&] { return pb.changeCount() == before + 2; })) << pb.changeCount() - before;
+    EXPECT_EQ(pb.string(), "from another client");
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(pb.changeCount(), before + 2);
+}
