@@ -122,8 +122,8 @@ protected:
 
 TEST_F(X11Desktop, TheWindowListRunsFrontToBackAndFollowsActivation)
 {
-    Peer a({"--title", "peer a", "--color", "#ff0000", "--geometry", "40,40,300,200"});
-    Peer b({"--title", "peer b", "--color", "#0000ff", "--geometry", "200,120,300,200"});
+    Peer a({"--caption", "peer a", "--color", "#ff0000", "--frame", "40,40,300,200"});
+    Peer b({"--caption", "peer b", "--color", "#0000ff", "--frame", "200,120,300,200"});
     ASSERT_TRUE(a.waitFor("ready"));
     ASSERT_TRUE(b.waitFor("ready"));
     QSignalSpy activated(&workspace(), &Workspace::didActivateApplication);
@@ -148,7 +148,7 @@ TEST_F(X11Desktop, TheWindowListRunsFrontToBackAndFollowsActivation)
 
 TEST_F(X11Desktop, AnXTestKeyReachesTheFocusedFieldAndAGlobalMonitorSeesIt)
 {
-    Peer field({"--title", "field", "--geometry", "60,60,240,120"});
+    Peer field({"--caption", "field", "--frame", "60,60,240,120"});
     ASSERT_TRUE(field.waitFor("ready"));
     ASSERT_TRUE(front(field));
     QList<InputEvent> seen;
@@ -182,7 +182,7 @@ TEST_F(X11Desktop, AnXTestKeyReachesTheFocusedFieldAndAGlobalMonitorSeesIt)
 
 TEST_F(X11Desktop, ACapturedRectangleHoldsTheWindowsPixels)
 {
-    Peer red({"--title", "red", "--color", "#ff0000", "--geometry", "100,100,320,240"});
+    Peer red({"--caption", "red", "--color", "#ff0000", "--frame", "100,100,320,240"});
     ASSERT_TRUE(red.waitFor("ready"));
     ASSERT_TRUE(front(red));
     QList<WindowInfo> list;

@@ -36,7 +36,7 @@ QImage SimDesktop::picture(const AxRect& area) const
             return;
         if (e.role != QLatin1String("AXWindow") && !e.frame.isEmpty()) {
             p.setPen(QColor(0x90, 0x90, 0x90));
-            p.setBrush(e.role == QLatin1String("AXSheet") ? QColor(0xf0, 0xf0, 0xf0) : Qt::NoBrush);
+            p.setBrush(e.role == QLatin1String("AXSheet") ? QBrush(QColor(0xf0, 0xf0, 0xf0)) : QBrush(Qt::NoBrush));
             p.drawRect(e.frame.toQRectF());
             p.setPen(Qt::black);
             p.drawText(e.frame.toQRectF().adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop, label(e));
