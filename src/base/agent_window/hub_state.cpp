@@ -1,6 +1,7 @@
 #include "base/agent_window/hub_state.h"
 
 #include "base/agents/agent.h"
+#include "base/foundation/setting.h"
 #include "platform/desktop.h"
 
 #include <QVariantList>
@@ -28,10 +29,8 @@ std::optional<QSet<QString>> textSet(const std::optional<QVariant>& value)
 HubState::HubState(Deps deps, QObject* parent) : QObject(parent), deps_(deps)
 {
     const platform::Defaults& d = defaults();
-    if (const auto chart = d.object(chartKey); chart && chart->typeId() == QMetaType::Bool)
-        showChart_ = chart->toBool();
-    if (const auto status = d.object(statusKey); status && status->typeId() == QMetaType::QString)
-        status_ = status->toString();
+    showChart_ = Setting<bool>{chartKey, showChart_}.get(d);
+    status_ = Setting<QString>{statusKey, status_}.get(d);
     if (const auto hidden = textSet(d.object(hiddenKey)))
         hidden_ = *hidden;
 }
@@ -138,7 +137,7 @@ void HubState::setDraftError(const std::optional<QString>& error)
 void HubState::setShowChart(bool show)
 {
     showChart_ = show;
-    defaults().set(chartKey, show);
+    Setting<bool>{chartKey}.set(defaults(), show);
     emit changed();
 }
 
@@ -175,7 +174,7 @@ void HubState::setMeetingSetup(const std::optional<MeetingInvite>& invite)
 void HubState::setStatus(const QString& status)
 {
     status_ = status;
-    defaults().set(statusKey, status);
+    Setting<QString>{statusKey}.set(defaults(), status);
     emit changed();
 }
 

@@ -3,6 +3,7 @@
 // the common launcher; the draft, the decision and the plug-in list are printed by the engine,
 // so the store runs those three itself and reads their output.
 #include "base/agents/agent_store.h"
+#include "base/foundation/setting.h"
 
 #include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
@@ -53,20 +54,25 @@ QString agentOfRunFolder(const QString& dir)
 // ---------------------------------------------------------------------------------------------
 // Launch arguments
 
+namespace {
+
+// A feature's pick under "<prefix><feature>"; an empty text counts as no pick.
+std::optional<QString> pick(const QString& prefix, const QString& feature)
+{
+    const QString v = Setting<QString>{prefix + feature}.get();
+    return v.isEmpty() ? std::nullopt : std::optional(v);
+}
+
+} // namespace
+
 std::optional<QString> AgentStore::model(const QString& feature)
 {
-    const auto v = platform::Desktop::current().standardDefaults().object(QStringLiteral("model.") + feature);
-    if (!v || v->typeId() != QMetaType::QString || v->toString().isEmpty())
-        return std::nullopt;
-    return v->toString();
+    return pick(QStringLiteral("model."), feature);
 }
 
 std::optional<QString> AgentStore::effort(const QString& feature)
 {
-    const auto v = platform::Desktop::current().standardDefaults().object(QStringLiteral("effort.") + feature);
-    if (!v || v->typeId() != QMetaType::QString || v->toString().isEmpty())
-        return std::nullopt;
-    return v->toString();
+    return pick(QStringLiteral("effort."), feature);
 }
 
 QStringList AgentStore::modelArgs(const QString& feature)

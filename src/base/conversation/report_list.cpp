@@ -1,5 +1,6 @@
 #include "base/conversation/report_list.h"
 
+#include "base/foundation/setting.h"
 #include "platform/defaults.h"
 
 #include <QHash>
@@ -9,13 +10,12 @@ namespace ReportList {
 
 bool showArchived(const platform::Defaults& defaults)
 {
-    const auto v = defaults.object(showArchivedKey);
-    return v && v->typeId() == QMetaType::Bool && v->toBool();
+    return Setting<bool>{showArchivedKey}.get(defaults);
 }
 
 void setShowArchived(platform::Defaults& defaults, bool show)
 {
-    defaults.set(showArchivedKey, show);
+    Setting<bool>{showArchivedKey}.set(defaults, show);
 }
 
 QList<Conversation> pick(const QList<Conversation>& all, const QStringList& ids)

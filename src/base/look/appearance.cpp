@@ -1,5 +1,6 @@
 #include "base/look/appearance.h"
 
+#include "base/foundation/setting.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 
@@ -34,7 +35,7 @@ Appearance::Mode Appearance::fromStored(const QString& value)
 
 Appearance::Appearance(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps))
 {
-    mode_ = fromStored(deps_.defaults ? deps_.defaults->stringValue(key) : QString());
+    mode_ = fromStored(deps_.defaults ? Setting<QString>{key}.get(*deps_.defaults) : QString());
     if (deps_.watch)
         connect(deps_.watch, &platform::SystemColorScheme::changed, this, [this] {
             if (mode_ == Mode::system)

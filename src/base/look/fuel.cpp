@@ -1,5 +1,6 @@
 #include "base/look/fuel.h"
 #include "base/foundation/decimal.h"
+#include "base/foundation/setting.h"
 
 #include "platform/defaults.h"
 #include "platform/desktop.h"
@@ -8,7 +9,7 @@ bool Fuel::inTokens() { return inTokens(platform::Desktop::current().standardDef
 
 bool Fuel::inTokens(const platform::Defaults& defaults)
 {
-    return defaults.stringValue(unitKey) != QLatin1String("api");
+    return Setting<QString>{unitKey}.get(defaults) != QLatin1String("api");
 }
 
 QString Fuel::count(qint64 n)

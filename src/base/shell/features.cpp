@@ -1,6 +1,7 @@
 #include "base/shell/features.h"
 
 #include "base/foundation/notifications.h"
+#include "base/foundation/setting.h"
 #include "base/shell/policy.h"
 #include "platform/desktop.h"
 
@@ -29,8 +30,7 @@ Features::Features(Deps deps, QObject* parent) : QObject(parent), deps_(deps)
             if (auto f = featureFromRawValue(id))
                 policyOff_.insert(*f);
     if (deps_.defaults) {
-        auto v = deps_.defaults->object(QStringLiteral("wendlePreview"));
-        wendlePreview_ = v && v->typeId() == QMetaType::Bool && v->toBool();
+        wendlePreview_ = Setting<bool>{QStringLiteral("wendlePreview")}.get(*deps_.defaults);
     }
 }
 
@@ -74,9 +74,8 @@ bool Features::isOn(Feature f) const
         return false;
     if (deps_.defaults) {
         // Only a stored Boolean is the user's answer; anything else falls back to the default.
-        auto v = deps_.defaults->object(keys()[static_cast<int>(f)]);
-        if (v && v->typeId() == QMetaType::Bool)
-            return v->toBool();
+        if (const auto on = Setting<bool>{keys()[static_cast<int>(f)]}.stored(*deps_.defaults))
+            return *on;
     }
     return featureDefaultOn(f, deps_.flavor == Flavor::mossby);
 }

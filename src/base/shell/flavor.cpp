@@ -1,5 +1,6 @@
 #include "base/shell/flavor.h"
 
+#include "base/foundation/setting.h"
 #include "base/shell/log.h"
 #include "platform/desktop.h"
 
@@ -93,7 +94,7 @@ Flavor::Migration Flavor::migrateSettings(Flavor edition, const std::optional<QS
     Migration m;
     if (edition == hobbet || !bundleId || bundleId->isEmpty())
         return m;
-    if (auto marker = standard.object(QStringLiteral("migratedFrom")); marker && marker->typeId() == QMetaType::QString)
+    if (Setting<QString>{QStringLiteral("migratedFrom")}.stored(standard))
         return m;
     m.ran = true;
     const bool dev = bundleId->startsWith(QLatin1String("dev."));

@@ -3,6 +3,7 @@
 #include "base/foundation/plain_text.h"
 
 #include "base/foundation/clock.h"
+#include "base/foundation/setting.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 
@@ -27,10 +28,8 @@ QString nameFrom(const QString& stored)
 
 QString name(const platform::Defaults& defaults)
 {
-    auto v = defaults.object(QStringLiteral("marlo.name"));
-    if (!v || v->typeId() != QMetaType::QString)
-        return QStringLiteral("Marlo");
-    return nameFrom(v->toString());
+    const auto v = Setting<QString>{QStringLiteral("marlo.name")}.stored(defaults);
+    return v ? nameFrom(*v) : QStringLiteral("Marlo");
 }
 
 QString name() { return name(platform::Desktop::current().standardDefaults()); }

@@ -5,6 +5,7 @@
 #include "base/agent_window/sidebar_menus.h"
 #include "base/agent_window/sidebar_model.h"
 #include "base/agents/agent_store.h"
+#include "base/foundation/setting.h"
 #include "base/shell/features.h"
 #include "base/shell/marlo.h"
 #include "base/look/palette.h"
@@ -13,6 +14,7 @@
 #include "gui/conversation/meeting_setup.h"
 #include "gui/mission_editor/agent_editor.h"
 #include "gui/look/fill_button.h"
+#include "gui/shell/look.h"
 #include "gui/shell/menus.h"
 #include "gui/shell/symbols.h"
 #include "platform/defaults.h"
@@ -39,10 +41,7 @@ HubWindow::HubWindow(AgentStore& store, HubState& state, Env env, QWidget* paren
     if (!env_.persona)
         env_.persona = [] { return Marlo::name(); };
     if (!env_.look)
-        env_.look = [] {
-            const auto v = platform::Desktop::current().standardDefaults().object(QStringLiteral("marlo.look"));
-            return v && v->typeId() == QMetaType::LongLong ? v->toLongLong() : qint64(0);
-        };
+        env_.look = [] { return Setting<qint64>{QStringLiteral("marlo.look")}.get(); };
     if (!env_.chatArchived)
         env_.chatArchived = [](const Conversation& c) { return ChatShelf::isArchived(c); };
     if (!env_.now)
@@ -59,8 +58,8 @@ HubWindow::HubWindow(AgentStore& store, HubState& state, Env env, QWidget* paren
     setWindowTitle(HubRules::windowTitle);
     setMinimumSize(760, 460);
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    v->setContentsMargins(Look::Margin::none);
+    v->setSpacing(Look::Space::none);
     if (gui::ShellMenus* menus = gui::ShellMenus::current())
         v->setMenuBar(menus->makeMainMenuBar(this));
 

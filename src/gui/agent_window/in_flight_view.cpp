@@ -158,7 +158,6 @@ using namespace inflight;
 
 namespace {
 
-using Look::scaled;
 using Look::tertiary;
 using Look::tint;
 
@@ -168,13 +167,13 @@ InFlightView::MemberRow::MemberRow(const QString& name, QWidget* parent) : QWidg
 {
     setObjectName(QStringLiteral("member:") + name);
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
+    v->setContentsMargins(Look::Margin::none);
+    v->setSpacing(Look::Space::hair);
 
     auto* head = new QWidget(this);
     auto* h = new QHBoxLayout(head);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(8);
+    h->setContentsMargins(Look::Margin::none);
+    h->setSpacing(Look::Space::medium);
     disclosure_ = new QToolButton(head);
     disclosure_->setObjectName(QStringLiteral("disclosure"));
     disclosure_->setAutoRaise(true);
@@ -187,16 +186,16 @@ InFlightView::MemberRow::MemberRow(const QString& name, QWidget* parent) : QWidg
     h->addWidget(badge_);
     name_ = new QLabel(name, head);
     name_->setObjectName(QStringLiteral("name"));
-    name_->setFont(scaled(font(), 1.0, QFont::Medium));
+    name_->setFont(Look::font(font(), Look::Text::body, QFont::Medium));
     h->addWidget(name_);
     status_ = new ElidedLabel(Qt::ElideMiddle, head);
     status_->setObjectName(QStringLiteral("status"));
-    status_->setFont(scaled(font(), 0.95));
+    status_->setFont(Look::font(font(), Look::Text::callout));
     tint(status_, Palette::secondary().in(palette()));
     h->addWidget(status_, 1);
     elapsed_ = new QLabel(head);
     elapsed_->setObjectName(QStringLiteral("elapsed"));
-    QFont mono = scaled(font(), 0.85);
+    QFont mono = Look::font(font(), Look::Text::caption);
     mono.setStyleHint(QFont::Monospace);
     elapsed_->setFont(mono);
     tint(elapsed_, tertiary(palette()));
@@ -267,7 +266,7 @@ void InFlightView::MemberRow::showDetails(const LiveBatch::Member& m)
         delete item->widget();
         delete item;
     }
-    const QFont caption = scaled(font(), 0.85);
+    const QFont caption = Look::font(font(), Look::Text::caption);
     const QColor secondary = Palette::secondary().in(palette());
     auto add = [&](QLabel* l, const QColor& color) {
         l->setFont(caption);
@@ -307,17 +306,17 @@ InFlightView::InFlightView(Input input, const PageContext& context, QWidget* par
 {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(10, 10, 10, 10);
-    v->setSpacing(6);
+    v->setContentsMargins(Look::Margin::card);
+    v->setSpacing(Look::Space::small);
 
     auto* lead = new QWidget(this);
     lead->setObjectName(QStringLiteral("lead"));
     auto* h = new QHBoxLayout(lead);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(8);
+    h->setContentsMargins(Look::Margin::none);
+    h->setSpacing(Look::Space::medium);
     h->addWidget(new Badge(LiveBatch::leadSymbol, QString(), Palette::lead().in(palette()), lead));
     auto* title = new QLabel(QStringLiteral("Lead"), lead);
-    title->setFont(scaled(font(), 1.0, QFont::DemiBold));
+    title->setFont(Look::font(font(), Look::Text::body, QFont::DemiBold));
     h->addWidget(title);
     leadStatus_ = new ElidedLabel(Qt::ElideRight, lead);
     leadStatus_->setObjectName(QStringLiteral("leadStatus"));
@@ -331,7 +330,7 @@ InFlightView::InFlightView(Input input, const PageContext& context, QWidget* par
     auto* members = new QWidget(this);
     memberList_ = new QVBoxLayout(members);
     memberList_->setContentsMargins(16, 0, 0, 0);
-    memberList_->setSpacing(6);
+    memberList_->setSpacing(Look::Space::small);
     v->addWidget(members);
 
     timer_->setInterval(1000);

@@ -34,11 +34,11 @@ MissionChatView::MissionChatView(const Agent& agent, const PageContext& context,
 {
     setObjectName(QStringLiteral("missionChat"));
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    v->setContentsMargins(Look::Margin::none);
+    v->setSpacing(Look::Space::none);
 
     auto* head = new QHBoxLayout;
-    head->setContentsMargins(10, 10, 10, 10);
+    head->setContentsMargins(Look::Margin::card);
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("sideChatTitle"));
     QFont hf = title_->font();

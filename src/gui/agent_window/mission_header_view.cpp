@@ -2,10 +2,12 @@
 
 #include "base/agent_window/mission_palette.h"
 #include "base/agent_window/hub_state.h"
+#include "base/mission_editor/mission_form_rules.h"
 #include "base/agent_window/mission_header.h"
 #include "base/agent_window/sidebar_menus.h"
 #include "base/agents/agent_store.h"
 #include "base/look/fuel.h"
+#include "base/foundation/setting.h"
 #include "gui/agent_window/mission_info_view.h"
 #include "gui/agent_window/mission_parts_view.h"
 #include "gui/agent_window/roster_view.h"
@@ -14,9 +16,9 @@
 #include "gui/mission_editor/mission_quick_edit.h"
 #include "gui/look/fuel_bar.h"
 #include "gui/shell/icon_tile.h"
+#include "gui/shell/look.h"
 #include "gui/shell/menu_view.h"
 #include "gui/shell/popover.h"
-#include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
 #include "platform/desktop.h"
 
@@ -29,7 +31,7 @@
 #include <QVBoxLayout>
 
 namespace H = MissionHeaderModel;
-using MissionLook::Text;
+using Look::Text;
 
 namespace {
 
@@ -102,20 +104,20 @@ MissionHeaderView::MissionHeaderView(const Agent& agent, const PageContext& cont
 {
     setObjectName(QStringLiteral("missionHeader"));
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(12, 12, 12, 12);
-    v->setSpacing(6);
+    v->setContentsMargins(Look::Margin::panel);
+    v->setSpacing(Look::Space::small);
 
     // Title row.
     auto* top = new QHBoxLayout;
-    top->setSpacing(10);
+    top->setSpacing(Look::Space::roomy);
     titleButton_ = new MissionClickRow(this);
     titleButton_->setObjectName(QStringLiteral("missionTitle"));
     titleButton_->setToolTip(H::titleHelp);
     titleInner_ = new QHBoxLayout(titleButton_);
-    titleInner_->setContentsMargins(0, 0, 0, 0);
-    titleInner_->setSpacing(8);
+    titleInner_->setContentsMargins(Look::Margin::none);
+    titleInner_->setSpacing(Look::Space::medium);
     title_ = new TailLabel(titleButton_);
-    title_->setFont(MissionLook::font(font(), Text::title3, QFont::Bold));
+    title_->setFont(Look::font(font(), Text::title, QFont::Bold));
     titleInner_->addWidget(title_);
     titleInner_->addWidget(
         Look::symbol(QStringLiteral("info.circle"), Palette::secondary().in(titleButton_->palette()), 14, titleButton_));
@@ -160,7 +162,7 @@ MissionHeaderView::MissionHeaderView(const Agent& agent, const PageContext& cont
     statusRow_->setToolTip(H::statusHelp);
     auto* sr = new QHBoxLayout(statusRow_);
     sr->setContentsMargins(0, 1, 0, 1);
-    sr->setSpacing(6);
+    sr->setSpacing(Look::Space::small);
     dot_ = new StatusDot(statusRow_);
     sr->addWidget(dot_, 0, Qt::AlignVCenter);
     status_ = MissionLook::secondary(QString(), Text::callout, statusRow_);
@@ -177,7 +179,7 @@ MissionHeaderView::MissionHeaderView(const Agent& agent, const PageContext& cont
 
     failure_ = new QLabel(H::pullFailed, this);
     failure_->setObjectName(QStringLiteral("pullFailed"));
-    failure_->setFont(MissionLook::font(font(), Text::caption));
+    failure_->setFont(Look::font(font(), Text::caption));
     MissionLook::tint(failure_, Palette::red());
     failure_->hide();
     v->addWidget(failure_);
@@ -315,7 +317,7 @@ void MissionHeaderView::refresh(const Agent& agent)
     syncPopovers(true);
     roster_->setVisible(mission != nullptr);
     if (mission) {
-        const bool notes = platform::Desktop::current().standardDefaults().boolValue(QStringLiteral("roster.notes"));
+        const bool notes = Setting<bool>{DraftRosterModel::notesKey}.get();
         roster_->refresh(agent_, notes);
     }
     syncPopovers(false);

@@ -5,6 +5,7 @@
 #include "base/shell/features.h"
 #include "gui/agent_window/mission_parts_view.h"
 #include "gui/shell/icon_tile.h"
+#include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
 
 #include <QFrame>
@@ -16,7 +17,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-using MissionLook::Text;
+using Look::Text;
 
 namespace {
 
@@ -25,7 +26,7 @@ class TagChip : public QLabel {
 public:
     TagChip(const MissionInfoModel::Tag& tag, QWidget* parent) : QLabel(tag.text, parent), tone_(tag.color)
     {
-        setFont(MissionLook::font(font(), Text::caption, QFont::DemiBold));
+        setFont(Look::font(font(), Text::caption, QFont::DemiBold));
         setContentsMargins(7, 2, 7, 2);
         MissionLook::tint(this, tone_);
     }
@@ -61,7 +62,7 @@ QFrame* line(QWidget* parent)
 MissionTagsView::MissionTagsView(QWidget* parent) : QWidget(parent)
 {
     row_ = new QHBoxLayout(this);
-    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setContentsMargins(Look::Margin::none);
     row_->setSpacing(5);
 }
 
@@ -93,15 +94,15 @@ MissionInfoView::MissionInfoView(const Agent& agent, AgentStore& store, MissionI
     setObjectName(QStringLiteral("missionInfo"));
     setFixedWidth(380);
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(14, 14, 14, 14);
-    v->setSpacing(10);
+    v->setContentsMargins(Look::Margin::sheet);
+    v->setSpacing(Look::Space::roomy);
 
     head_ = new QHBoxLayout;
-    head_->setSpacing(8);
+    head_->setSpacing(Look::Space::medium);
     auto* names = new QVBoxLayout;
     names->setSpacing(3);
     title_ = new QLabel(this);
-    title_->setFont(MissionLook::font(font(), Text::headline));
+    title_->setFont(Look::font(font(), Text::headline));
     title_->setWordWrap(true);
     tags_ = new MissionTagsView(this);
     names->addWidget(title_);
@@ -117,11 +118,11 @@ MissionInfoView::MissionInfoView(const Agent& agent, AgentStore& store, MissionI
 
     memoryPart_ = new QWidget(this);
     auto* mv = new QVBoxLayout(memoryPart_);
-    mv->setContentsMargins(0, 0, 0, 0);
-    mv->setSpacing(6);
+    mv->setContentsMargins(Look::Margin::none);
+    mv->setSpacing(Look::Space::small);
     mv->addWidget(line(memoryPart_));
     mv->addWidget(MissionLook::secondary(QStringLiteral("Memory"), Text::caption, memoryPart_));
-    static_cast<QLabel*>(mv->itemAt(1)->widget())->setFont(MissionLook::font(font(), Text::caption, QFont::DemiBold));
+    static_cast<QLabel*>(mv->itemAt(1)->widget())->setFont(Look::font(font(), Text::caption, QFont::DemiBold));
     auto* scroll = new QScrollArea(memoryPart_);
     scroll->setObjectName(QStringLiteral("memoryScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -130,7 +131,7 @@ MissionInfoView::MissionInfoView(const Agent& agent, AgentStore& store, MissionI
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setMaximumHeight(140);
     memoryText_ = new QLabel(scroll);
-    memoryText_->setFont(MissionLook::font(font(), Text::caption));
+    memoryText_->setFont(Look::font(font(), Text::caption));
     memoryText_->setWordWrap(true);
     memoryText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     memoryText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -141,7 +142,7 @@ MissionInfoView::MissionInfoView(const Agent& agent, AgentStore& store, MissionI
 
     v->addWidget(line(this));
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(Look::Space::medium);
     checklist_ = new QPushButton(Symbols::icon(QStringLiteral("checklist")), QStringLiteral("Checklist"), this);
     checklist_->setObjectName(QStringLiteral("infoChecklist"));
     connect(checklist_, &QPushButton::clicked, this, [this] {
@@ -194,7 +195,7 @@ void MissionInfoView::refresh(const Agent& agent)
             auto* label = MissionLook::secondary(row.label, Text::callout, this);
             auto* value = new QLabel(row.value, this);
             value->setObjectName(QStringLiteral("info:") + row.label);
-            value->setFont(MissionLook::font(font(), Text::callout));
+            value->setFont(Look::font(font(), Text::callout));
             value->setTextFormat(Qt::PlainText);
             value->setWordWrap(true);
             value->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -73,26 +73,16 @@ void MissionClickRow::paintEvent(QPaintEvent*)
 
 namespace MissionLook {
 
-QFont font(const QFont& base, Text style, QFont::Weight weight)
-{
-    static const double scale[] = {20.0 / 13, 13.0 / 13, 12.0 / 13, 10.0 / 13, 9.5 / 13};
-    QFont f = base;
-    const double size = base.pointSizeF() > 0 ? base.pointSizeF() : 10;
-    f.setPointSizeF(std::max(7.0, size * scale[int(style)]));
-    f.setWeight(style == Text::headline && weight == QFont::Normal ? QFont::DemiBold : weight);
-    return f;
-}
-
 void tint(QWidget* widget, const Palette::Tone& tone)
 {
     Look::tint(widget, tone.in(widget->palette()));
 }
 
-QLabel* secondary(const QString& text, Text style, QWidget* parent)
+QLabel* secondary(const QString& text, Look::Text style, QWidget* parent)
 {
     QLabel* l = secondaryLabel(text, parent);
     l->setWordWrap(false);
-    l->setFont(font(l->font(), style));
+    l->setFont(Look::font(l->font(), style));
     return l;
 }
 

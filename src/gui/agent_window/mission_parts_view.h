@@ -5,6 +5,7 @@
 // and the roster's chips. Its whole rectangle takes clicks, transparent parts included, and its
 // children only draw; Space and Return press it from the keyboard.
 #include "base/look/palette.h"
+#include "gui/shell/look.h"
 
 #include <QFont>
 #include <QWidget>
@@ -32,13 +33,10 @@ private:
 };
 
 namespace MissionLook {
-// The platform's text styles scaled from the widget's own font.
-enum class Text { title3, headline, callout, caption, caption2 };
-QFont font(const QFont& base, Text style, QFont::Weight weight = QFont::Normal);
 // Draws the widget's text in a named colour.
 void tint(QWidget* widget, const Palette::Tone& tone);
 // A one-line or wrapped label in a style and the secondary colour.
-QLabel* secondary(const QString& text, Text style, QWidget* parent);
+QLabel* secondary(const QString& text, Look::Text style, QWidget* parent);
 // Sets a label's text only when it changed, so a redraw does not disturb a selection in it.
 void setText(QLabel* label, const QString& text);
 } // namespace MissionLook

@@ -1,7 +1,5 @@
 #include "gui/agent_window/reading_pane.h"
 
-#include "gui/shell/look.h"
-
 #include "base/agent_window/shelf_model.h"
 #include "base/agents/agent_store.h"
 #include "base/look/palette.h"
@@ -14,6 +12,7 @@
 #include "gui/conversation/reports_pane.h"
 #include "gui/mission_editor/mission_form.h"
 #include "gui/shell/icon_tile.h"
+#include "gui/shell/look.h"
 
 #include <QFileInfo>
 #include <QFrame>
@@ -31,8 +30,8 @@ MissionFrame::MissionFrame(const Agent& agent, const PageContext& context, QWidg
     : PageView(context, parent), agent_(agent)
 {
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    v->setContentsMargins(Look::Margin::none);
+    v->setSpacing(Look::Space::none);
 
     header_ = new MissionHeaderView(agent, context_, this);
     v->addWidget(header_);
@@ -93,7 +92,7 @@ void MissionFrame::refresh()
 ShelfPane::ShelfPane(const PageContext& context, QWidget* parent) : PageView(context, parent), store_(context.store)
 {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Look::Margin::none);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -125,10 +124,7 @@ void ShelfPane::refresh()
     }
     QWidget* host = rows_->parentWidget();
     auto* heading = new QLabel(ShelfModel::heading, host);
-    QFont f = heading->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.2);
-    heading->setFont(f);
+    heading->setFont(Look::font(heading->font(), Look::Text::title3, QFont::Bold));
     rows_->addWidget(heading);
     if (shown_.isEmpty())
         rows_->addWidget(secondaryLabel(ShelfModel::emptyText, host));
@@ -138,16 +134,14 @@ void ShelfPane::refresh()
         row->setObjectName(QStringLiteral("shelf:") + s.name);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 2, 0, 2);
-        h->setSpacing(10);
+        h->setSpacing(Look::Space::roomy);
         h->addWidget(new IconTile(s.icon, sidebarTone(ShelfModel::tone(s.kind), 0, row->palette()), 26, row));
         auto* col = new QVBoxLayout;
-        col->setSpacing(2);
+        col->setSpacing(Look::Space::hair);
         col->addWidget(new QLabel(s.title, row));
         if (s.date) {
             auto* when = secondaryLabel(ShelfModel::dateLine(s, moment), row);
-            QFont cf = when->font();
-            cf.setPointSizeF(cf.pointSizeF() * 0.85);
-            when->setFont(cf);
+            when->setFont(Look::font(when->font(), Look::Text::caption));
             col->addWidget(when);
         }
         h->addLayout(col, 1);
@@ -178,7 +172,7 @@ void ShelfPane::refresh()
 ReadingPane::ReadingPane(const PageContext& context, QWidget* parent) : QWidget(parent), context_(context)
 {
     layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setContentsMargins(Look::Margin::none);
 }
 
 void ReadingPane::refresh(const ReadingInput& input)

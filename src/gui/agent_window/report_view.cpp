@@ -1,7 +1,5 @@
 #include "gui/agent_window/report_view.h"
 
-#include "gui/shell/look.h"
-
 #include "base/agent_window/report_card.h"
 #include "base/agent_window/report_forwarding.h"
 #include "base/agents/agent_store.h"
@@ -12,6 +10,7 @@
 #include "gui/look/fuel_bar.h"
 #include "gui/shell/icon_tile.h"
 #include "gui/look/markdown_view.h"
+#include "gui/shell/look.h"
 #include "gui/shell/popover.h"
 #include "gui/shell/symbols.h"
 #include "platform/defaults.h"
@@ -35,33 +34,17 @@
 
 namespace {
 
-// The text styles of the card, relative to the window's font.
-enum class Style { headline, title3, callout, caption };
-
-QFont styled(QFont f, Style s, int weight = -1)
-{
-    const double base = f.pointSizeF() > 0 ? f.pointSizeF() : 10.0;
-    switch (s) {
-    case Style::headline: f.setPointSizeF(base); f.setWeight(QFont::Bold); break;
-    case Style::title3: f.setPointSizeF(base * 1.25); f.setWeight(QFont::DemiBold); break;
-    case Style::callout: f.setPointSizeF(base * 0.95); break;
-    case Style::caption: f.setPointSizeF(base * 0.85); break;
-    }
-    if (weight >= 0)
-        f.setWeight(QFont::Weight(weight));
-    return f;
-}
-
+using Look::Text;
 using Look::tint;
 
 QColor secondaryOf(const QWidget* w) { return Look::secondary(w->palette()); }
 QColor tertiaryOf(const QWidget* w) { return Look::tertiary(w->palette()); }
 
-QLabel* label(const QString& text, QWidget* parent, Style style, int weight = -1)
+QLabel* label(const QString& text, QWidget* parent, Text style, std::optional<QFont::Weight> weight = std::nullopt)
 {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    l->setFont(styled(l->font(), style, weight));
+    l->setFont(Look::font(l->font(), style, weight));
     return l;
 }
 
@@ -141,7 +124,7 @@ private:
 // leave the run list little room).
 class FlowLayout : public QLayout {
 public:
-    FlowLayout(int hSpacing, int vSpacing) : h_(hSpacing), v_(vSpacing) { setContentsMargins(0, 0, 0, 0); }
+    FlowLayout(int hSpacing, int vSpacing) : h_(hSpacing), v_(vSpacing) { setContentsMargins(Look::Margin::none); }
     ~FlowLayout() override
     {
         while (QLayoutItem* item = takeAt(0))
@@ -241,12 +224,12 @@ QWidget* disclosure(QWidget* labelRow, QWidget* body, QWidget* parent, const QSt
 {
     auto* box = new QWidget(parent);
     auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
+    v->setContentsMargins(Look::Margin::none);
+    v->setSpacing(Look::Space::tight);
     auto* row = new QWidget(box);
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(4);
+    h->setContentsMargins(Look::Margin::none);
+    h->setSpacing(Look::Space::tight);
     auto* toggle = new QToolButton(row);
     toggle->setObjectName(objectName);
     toggle->setAutoRaise(true);
@@ -289,50 +272,50 @@ ReportView::ReportView(Fields fields, const PageContext& context, QWidget* paren
     column_ = new QVBoxLayout(this);
     // 10 on every side, and 4 more beside the author's stripe.
     column_->setContentsMargins(14, 10, 10, 10);
-    column_->setSpacing(0);
+    column_->setSpacing(Look::Space::none);
 
     header_ = new QWidget(this);
     header_->setObjectName(QStringLiteral("reportHeader"));
     header_->setCursor(Qt::PointingHandCursor);
     header_->installEventFilter(this);
     auto* row = new QHBoxLayout(header_);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setContentsMargins(Look::Margin::none);
+    row->setSpacing(Look::Space::small);
     chevron_ = new QLabel(header_);
     chevron_->setFixedSize(14, 20);
     chevron_->setAlignment(Qt::AlignCenter);
     row->addWidget(chevron_, 0, Qt::AlignTop);
 
     auto* lines = new QVBoxLayout;
-    lines->setSpacing(6);
+    lines->setSpacing(Look::Space::small);
     row->addLayout(lines, 1);
 
     auto* top = new QHBoxLayout;
-    top->setSpacing(8);
+    top->setSpacing(Look::Space::medium);
     title_ = new FittedLabel(header_);
     title_->setObjectName(QStringLiteral("reportTitle"));
     top->addWidget(title_, 1, Qt::AlignTop);
-    chip_ = label(QString(), header_, Style::caption, QFont::DemiBold);
+    chip_ = label(QString(), header_, Text::caption, QFont::DemiBold);
     chip_->setObjectName(QStringLiteral("reportKind"));
     top->addWidget(chip_, 0, Qt::AlignTop);
     lines->addLayout(top);
 
     auto* sender = new QHBoxLayout;
-    sender->setSpacing(8);
+    sender->setSpacing(Look::Space::medium);
     tileSlot_ = new QWidget(header_);
     tileSlot_->setFixedSize(28, 28);
     auto* slot = new QVBoxLayout(tileSlot_);
-    slot->setContentsMargins(0, 0, 0, 0);
+    slot->setContentsMargins(Look::Margin::none);
     sender->addWidget(tileSlot_, 0, Qt::AlignTop);
     auto* who = new QVBoxLayout;
     who->setSpacing(1);
     auto* authorRow = new QHBoxLayout;
-    authorRow->setSpacing(6);
-    author_ = label(QString(), header_, Style::callout, QFont::DemiBold);
+    authorRow->setSpacing(Look::Space::small);
+    author_ = label(QString(), header_, Text::callout, QFont::DemiBold);
     author_->setObjectName(QStringLiteral("reportAuthor"));
     authorRow->addWidget(author_);
     mission_ = new FittedLabel(header_);
-    mission_->setFont(styled(mission_->font(), Style::caption));
+    mission_->setFont(Look::font(mission_->font(), Text::caption));
     mission_->setObjectName(QStringLiteral("reportMission"));
     authorRow->addWidget(mission_, 1);
     who->addLayout(authorRow);
@@ -340,7 +323,7 @@ ReportView::ReportView(Fields fields, const PageContext& context, QWidget* paren
     toYou_->setObjectName(QStringLiteral("toYou"));
     toYou_->setAutoRaise(true);
     toYou_->setText(QStringLiteral("to you"));
-    toYou_->setFont(styled(toYou_->font(), Style::caption));
+    toYou_->setFont(Look::font(toYou_->font(), Text::caption));
     toYou_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // The chevron follows the words.
     toYou_->setLayoutDirection(Qt::RightToLeft);
@@ -351,14 +334,14 @@ ReportView::ReportView(Fields fields, const PageContext& context, QWidget* paren
     sender->addLayout(who);
     sender->addStretch(1);
     sender->addSpacing(8);
-    time_ = label(QString(), header_, Style::caption);
+    time_ = label(QString(), header_, Text::caption);
     time_->setObjectName(QStringLiteral("reportTime"));
     sender->addWidget(time_, 0, Qt::AlignTop);
     lines->addLayout(sender);
 
     snippet_ = new FittedLabel(header_);
     snippet_->setObjectName(QStringLiteral("reportSnippet"));
-    snippet_->setFont(styled(snippet_->font(), Style::callout));
+    snippet_->setFont(Look::font(snippet_->font(), Text::callout));
     lines->addWidget(snippet_);
     column_->addWidget(header_);
 
@@ -454,7 +437,7 @@ void ReportView::syncHeader()
                                          secondary, 11, this));
 
     auto* title = static_cast<FittedLabel*>(title_);
-    const QFont titleFont = styled(font(), open ? Style::title3 : Style::headline);
+    const QFont titleFont = Look::font(font(), open ? Text::title3 : Text::headline, QFont::DemiBold);
     if (title->font() != titleFont)
         title->setFont(titleFont);
     title->show(ReportCard::title(ReportCard::subject(lines), kind), open ? 3 : 1);
@@ -513,7 +496,7 @@ void ReportView::syncOpenSection()
         openSection_->setObjectName(QStringLiteral("reportOpen"));
         openColumn_ = new QVBoxLayout(openSection_);
         openColumn_->setContentsMargins(20, 6, 0, 0);
-        openColumn_->setSpacing(8);
+        openColumn_->setSpacing(Look::Space::medium);
         steps_ = new StepList(fields_.run, openSection_);
         openColumn_->addWidget(steps_);
         log_ = new RunLog(fields_.run, openSection_);
@@ -563,8 +546,8 @@ QWidget* ReportView::buildStatusPart()
     auto* part = new QWidget(openSection_);
     part->setObjectName(QStringLiteral("reportStatus"));
     auto* v = new QVBoxLayout(part);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
+    v->setContentsMargins(Look::Margin::none);
+    v->setSpacing(Look::Space::medium);
     useful_ = nullptr;
     notUseful_ = nullptr;
     speak_ = nullptr;
@@ -573,13 +556,13 @@ QWidget* ReportView::buildStatusPart()
     switch (ReportCard::status(run.status)) {
     case ReportCard::Status::working: {
         auto* row = new QHBoxLayout;
-        row->setSpacing(6);
+        row->setSpacing(Look::Space::small);
         auto* spin = new QProgressBar(part);
         spin->setRange(0, 0);
         spin->setTextVisible(false);
         spin->setFixedSize(40, 8);
         row->addWidget(spin);
-        auto* l = label(ReportCard::workingLabel(run.kind), part, Style::callout);
+        auto* l = label(ReportCard::workingLabel(run.kind), part, Text::callout);
         l->setObjectName(QStringLiteral("reportProgress"));
         tint(l, secondaryOf(this));
         row->addWidget(l);
@@ -590,11 +573,11 @@ QWidget* ReportView::buildStatusPart()
     case ReportCard::Status::failed: {
         const QColor red = Palette::red().in(palette());
         auto* row = new QHBoxLayout;
-        row->setSpacing(6);
+        row->setSpacing(Look::Space::small);
         auto* icon = new QLabel(part);
         icon->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle"), red, 14, this));
         row->addWidget(icon);
-        auto* l = label(ReportCard::failedLabel, part, Style::callout);
+        auto* l = label(ReportCard::failedLabel, part, Text::callout);
         l->setObjectName(QStringLiteral("reportFailed"));
         tint(l, red);
         row->addWidget(l);
@@ -607,7 +590,7 @@ QWidget* ReportView::buildStatusPart()
             e->setWordWrap(true);
             e->setTextInteractionFlags(Qt::TextSelectableByMouse);
             QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            mono.setPointSizeF(styled(font(), Style::caption).pointSizeF());
+            mono.setPointSizeF(Look::font(font(), Text::caption).pointSizeF());
             e->setFont(mono);
             v->addWidget(e);
         }
@@ -636,8 +619,8 @@ QWidget* ReportView::buildBatch()
     auto* batch = new QWidget;
     batch->setObjectName(QStringLiteral("reportBatch"));
     auto* v = new QVBoxLayout(batch);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(6);
+    v->setContentsMargins(Look::Margin::none);
+    v->setSpacing(Look::Space::small);
 
     QList<FuelBar::Part> bar;
     for (const ReportCard::Share& s : ReportCard::shares(fields_.run, fields_.members)) {
@@ -652,22 +635,22 @@ QWidget* ReportView::buildBatch()
     auto* entries = new QWidget;
     auto* ev = new QVBoxLayout(entries);
     ev->setContentsMargins(20, 0, 0, 0);
-    ev->setSpacing(4);
+    ev->setSpacing(Look::Space::tight);
     const bool inTokens = Fuel::inTokens();
     for (const Run& m : fields_.members) {
         const ReportCard::Member e = ReportCard::member(m, inTokens);
         const QColor color = memberColor(e.colorKey);
         auto* row = new QWidget;
         auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(6);
+        h->setContentsMargins(Look::Margin::none);
+        h->setSpacing(Look::Space::small);
         h->addWidget(new Dot(color, row));
-        auto* name = label(e.name, row, Style::callout, QFont::Medium);
+        auto* name = label(e.name, row, Text::callout, QFont::Medium);
         name->setObjectName(QStringLiteral("memberName"));
         tint(name, color);
         h->addWidget(name);
         if (e.fuel) {
-            auto* f = label(*e.fuel, row, Style::caption);
+            auto* f = label(*e.fuel, row, Text::caption);
             f->setObjectName(QStringLiteral("memberFuel"));
             tint(f, tertiaryOf(this));
             h->addWidget(f);
@@ -683,7 +666,7 @@ QWidget* ReportView::buildBatch()
             cv->addWidget(md);
             md->setParent(content);
         } else {
-            auto* s = label(e.status, nullptr, Style::callout);
+            auto* s = label(e.status, nullptr, Text::callout);
             s->setObjectName(QStringLiteral("memberStatus"));
             tint(s, secondaryOf(this));
             content = s;
@@ -691,7 +674,7 @@ QWidget* ReportView::buildBatch()
         ev->addWidget(disclosure(row, content, entries, QStringLiteral("memberToggle")));
     }
 
-    auto* title = label(ReportCard::batchTitle(fields_.members), nullptr, Style::callout);
+    auto* title = label(ReportCard::batchTitle(fields_.members), nullptr, Text::callout);
     title->setObjectName(QStringLiteral("batchTitle"));
     title->setWordWrap(true);
     tint(title, secondaryOf(this));
@@ -705,12 +688,12 @@ QWidget* ReportView::buildReplies()
     box->setObjectName(QStringLiteral("reportReplies"));
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 4, 0, 0);
-    v->setSpacing(8);
+    v->setSpacing(Look::Space::medium);
     auto* quick = new FlowLayout(6, 6);
     for (const QString& text : ReportCard::quickReplies) {
         auto* b = new QPushButton(text, box);
         b->setObjectName(QStringLiteral("quickReply"));
-        b->setFont(styled(b->font(), Style::caption));
+        b->setFont(Look::font(b->font(), Text::caption));
         connect(b, &QPushButton::clicked, this, [this, text] {
             if (fields_.reply)
                 fields_.reply(text);
@@ -720,7 +703,7 @@ QWidget* ReportView::buildReplies()
     v->addLayout(quick);
 
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(Look::Space::medium);
     auto* reply = new QToolButton(box);
     reply->setObjectName(QStringLiteral("reply"));
     reply->setText(QStringLiteral("Reply"));
@@ -827,7 +810,7 @@ QWidget* ReportView::buildFooter()
         h->addWidget(notUseful_);
     }
     if (parts.fuel) {
-        auto* f = label(ReportCard::runFuelText(run, Fuel::inTokens()), footer, Style::caption);
+        auto* f = label(ReportCard::runFuelText(run, Fuel::inTokens()), footer, Text::caption);
         f->setObjectName(QStringLiteral("runFuel"));
         f->setToolTip(ReportCard::fuelHelp);
         tint(f, tertiaryOf(this));
@@ -877,14 +860,14 @@ QWidget* ReportView::buildDetails()
     box->setObjectName(QStringLiteral("detailsGrid"));
     box->setMinimumWidth(320);
     auto* grid = new QGridLayout(box);
-    grid->setContentsMargins(14, 14, 14, 14);
+    grid->setContentsMargins(Look::Margin::sheet);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(6);
     grid->setColumnStretch(1, 1);
     const QColor secondary = secondaryOf(this);
     int row = 0;
     for (const ReportCard::DetailRow& d : std::as_const(detailRows_)) {
-        auto* name = label(d.name, box, Style::callout);
+        auto* name = label(d.name, box, Text::callout);
         tint(name, secondary);
         grid->addWidget(name, row, 0, Qt::AlignLeft | Qt::AlignTop);
         QWidget* value = nullptr;
@@ -893,7 +876,7 @@ QWidget* ReportView::buildDetails()
             link->setObjectName(QStringLiteral("detailsRun"));
             link->setFlat(true);
             link->setCursor(Qt::PointingHandCursor);
-            link->setFont(styled(link->font(), Style::callout));
+            link->setFont(Look::font(link->font(), Text::callout));
             link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
                                     .arg(palette().color(QPalette::Link).name()));
             link->setToolTip(d.tooltip);
@@ -905,9 +888,9 @@ QWidget* ReportView::buildDetails()
         } else {
             auto* cell = new QWidget(box);
             auto* h = new QHBoxLayout(cell);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(0);
-            auto* v = label(d.value, cell, Style::callout);
+            h->setContentsMargins(Look::Margin::none);
+            h->setSpacing(Look::Space::none);
+            auto* v = label(d.value, cell, Text::callout);
             v->setObjectName(QStringLiteral("details_") + d.name);
             if (d.name == QLatin1String("subject")) {
                 v->setWordWrap(true);
@@ -916,7 +899,7 @@ QWidget* ReportView::buildDetails()
             v->setToolTip(d.tooltip);
             h->addWidget(v, 1);
             if (!d.note.isEmpty()) {
-                auto* n = label(d.note, cell, Style::callout);
+                auto* n = label(d.note, cell, Text::callout);
                 tint(n, secondary);
                 h->insertWidget(1, n);
                 h->setStretch(0, 0);

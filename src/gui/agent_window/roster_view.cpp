@@ -4,6 +4,7 @@
 #include "base/agent_window/mission_header.h"
 #include "gui/agent_window/agent_inspector_seam.h"
 #include "gui/agent_window/mission_parts_view.h"
+#include "gui/shell/look.h"
 #include "gui/shell/popover.h"
 #include "gui/shell/symbols.h"
 
@@ -15,7 +16,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-using MissionLook::Text;
+using Look::Text;
 using MissionRosterModel::Chip;
 
 namespace {
@@ -72,7 +73,7 @@ private:
 QLabel* chipText(const QString& text, Text style, bool secondary, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
-    l->setFont(MissionLook::font(l->font(), style, style == Text::caption ? QFont::Medium : QFont::Normal));
+    l->setFont(Look::font(l->font(), style, style == Text::caption ? std::optional(QFont::Medium) : std::nullopt));
     l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     l->setWordWrap(true);
     l->setTextFormat(Qt::PlainText);
@@ -90,7 +91,7 @@ RosterView::RosterView(const Agent& agent, AgentStore& store, HubState& state, Q
 {
     setObjectName(QStringLiteral("roster"));
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Look::Margin::none);
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -100,7 +101,7 @@ RosterView::RosterView(const Agent& agent, AgentStore& store, HubState& state, Q
     strip_ = new QWidget(scroll_);
     row_ = new QHBoxLayout(strip_);
     row_->setContentsMargins(0, 2, 0, 2);
-    row_->setSpacing(6);
+    row_->setSpacing(Look::Space::small);
     row_->setSizeConstraint(QLayout::SetFixedSize);
     scroll_->setWidget(strip_);
     outer->addWidget(scroll_);
@@ -158,8 +159,8 @@ void RosterView::rebuild()
         view->setToolTip(c.note);
         view->setAccessibleName(c.help());
         auto* v = new QVBoxLayout(view);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(4);
+        v->setContentsMargins(Look::Margin::none);
+        v->setSpacing(Look::Space::tight);
         auto* circle = new ChipCircle(c.color, c.symbol, c.initial(), false, view);
         v->addWidget(circle, 0, Qt::AlignHCenter);
         QLabel* title = chipText(c.title, Text::caption, false, view);
@@ -183,8 +184,8 @@ void RosterView::rebuild()
     add->setFixedWidth(60);
     add->setToolTip(MissionRosterModel::addHelp);
     auto* v = new QVBoxLayout(add);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
+    v->setContentsMargins(Look::Margin::none);
+    v->setSpacing(Look::Space::tight);
     v->addWidget(new ChipCircle(Palette::secondary(), QStringLiteral("plus"), QString(), true, add), 0, Qt::AlignHCenter);
     v->addWidget(chipText(QStringLiteral("Add"), Text::caption, true, add));
     v->addStretch(1);
@@ -235,9 +236,9 @@ QWidget* RosterView::inspector(const Chip& c)
     w->setFixedWidth(300);
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(14, 12, 14, 12);
-    v->setSpacing(6);
+    v->setSpacing(Look::Space::small);
     auto* title = new QLabel(c.title, w);
-    title->setFont(MissionLook::font(title->font(), Text::headline));
+    title->setFont(Look::font(title->font(), Text::headline));
     title->setTextFormat(Qt::PlainText);
     v->addWidget(title);
     auto* role = MissionLook::secondary(MissionRosterModel::roleLine(agent_, c.satellite), Text::callout, w);
@@ -246,7 +247,7 @@ QWidget* RosterView::inspector(const Chip& c)
     v->addWidget(role);
     auto* does = new QLabel(c.note, w);
     does->setObjectName(QStringLiteral("inspectorDoes"));
-    does->setFont(MissionLook::font(does->font(), Text::callout));
+    does->setFont(Look::font(does->font(), Text::callout));
     does->setTextFormat(Qt::PlainText);
     does->setWordWrap(true);
     v->addWidget(does);

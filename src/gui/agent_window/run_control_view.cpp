@@ -1,6 +1,7 @@
 #include "gui/agent_window/run_control_view.h"
 
 #include "base/look/palette.h"
+#include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
 
 #include <QFrame>
@@ -31,7 +32,7 @@ RunControlView::RunControlView(QWidget* parent) : QWidget(parent)
     setFont(f);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(2, 0, 2, 0);
-    h->setSpacing(0);
+    h->setSpacing(Look::Space::none);
     run_ = capsuleButton(QStringLiteral("play.fill"), QStringLiteral("runButton"), this);
     stop_ = capsuleButton(QStringLiteral("stop.fill"), QStringLiteral("stopButton"), this);
     auto* line = new QFrame(this);

@@ -28,14 +28,14 @@ RunListView::RunListView(const Agent& agent, const PageContext& context, QWidget
     : QWidget(parent), agent_(agent), context_(context), limit_(firstBuilt)
 {
     list_ = new QVBoxLayout(this);
-    list_->setContentsMargins(14, 14, 14, 14);
-    list_->setSpacing(10);
+    list_->setContentsMargins(Look::Margin::sheet);
+    list_->setSpacing(Look::Space::roomy);
 
     empty_ = new QWidget(this);
     empty_->setObjectName(QStringLiteral("emptyState"));
     auto* e = new QVBoxLayout(empty_);
     e->setContentsMargins(0, 60, 0, 0);
-    e->setSpacing(8);
+    e->setSpacing(Look::Space::medium);
     auto* symbol = new QLabel(empty_);
     symbol->setPixmap(Look::symbolPixmap(RunGroups::emptySymbol, Palette::secondary().in(palette()), 34, this));
     symbol->setAlignment(Qt::AlignCenter);

@@ -6,6 +6,7 @@
 #include "base/shell/marlo.h"
 #include "base/look/palette.h"
 #include "gui/shell/icon_tile.h"
+#include "gui/shell/look.h"
 #include "gui/shell/menu_view.h"
 #include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
@@ -81,10 +82,7 @@ void SidebarRowView::paintEvent(QPaintEvent*)
     const QRect r = rect().adjusted(6, 0, -6, 0);
 
     if (row_.kind == Kind::heading) {
-        QFont f = font;
-        f.setPointSizeF(font.pointSizeF() * 0.85);
-        f.setWeight(QFont::DemiBold);
-        p.setFont(f);
+        p.setFont(Look::font(font, Look::Text::caption, QFont::DemiBold));
         p.setPen(secondary);
         p.drawText(r.adjusted(0, 0, 0, -3), Qt::AlignLeft | Qt::AlignBottom, row_.title);
         return;
@@ -117,9 +115,7 @@ void SidebarRowView::paintEvent(QPaintEvent*)
     p.restore();
     if (row_.archived) {
         p.setPen(secondary);
-        QFont f = font;
-        f.setPointSizeF(7);
-        p.setFont(f);
+        p.setFont(Look::font(font, Look::Text::caption2));
         p.drawText(QRectF(tileRect.right() - 6, tileRect.bottom() - 6, 12, 12), Qt::AlignCenter, QStringLiteral("▣"));
     }
 
@@ -146,8 +142,7 @@ void SidebarRowView::paintEvent(QPaintEvent*)
     const double textWidth = r.right() - textLeft - (place ? 0 : 14);
     QFont titleFont = font;
     titleFont.setWeight(row_.strong ? QFont::DemiBold : QFont::Normal);
-    QFont captionFont = font;
-    captionFont.setPointSizeF(font.pointSizeF() * 0.85);
+    const QFont captionFont = Look::font(font, Look::Text::caption);
     const QFontMetrics tm(titleFont), cm(captionFont);
     const double top = (height() - tm.height() - cm.height() - 2) / 2.0;
     p.setFont(titleFont);
@@ -165,8 +160,8 @@ void SidebarRowView::paintEvent(QPaintEvent*)
 SidebarView::SidebarView(HubState& state, QWidget* parent) : QWidget(parent), state_(state)
 {
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    v->setContentsMargins(Look::Margin::none);
+    v->setSpacing(Look::Space::none);
     list_ = new QListWidget(this);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -1,6 +1,7 @@
 #include "gui/agent_window/toolbox_pane.h"
 
 #include "base/look/palette.h"
+#include "gui/shell/look.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -18,9 +19,7 @@ QLabel* dimmed(const QString& text, QWidget* parent, bool caption = false)
     p.setColor(QPalette::WindowText, Palette::secondary().in(p));
     l->setPalette(p);
     if (caption) {
-        QFont f = l->font();
-        f.setPointSizeF(f.pointSizeF() * 0.85);
-        l->setFont(f);
+        l->setFont(Look::font(l->font(), Look::Text::caption));
     }
     return l;
 }
@@ -97,9 +96,9 @@ void ToolboxPane::rebuild()
             auto* row = new QWidget(section);
             row->setObjectName(QStringLiteral("tool:") + tool.id);
             auto* rh = new QHBoxLayout(row);
-            rh->setContentsMargins(0, 0, 0, 0);
+            rh->setContentsMargins(Look::Margin::none);
             auto* lines = new QVBoxLayout;
-            lines->setSpacing(2);
+            lines->setSpacing(Look::Space::hair);
             lines->addWidget(new QLabel(tool.title, row));
             lines->addWidget(dimmed(tool.orgOff ? orgOffText : tool.touches, row, true));
             rh->addLayout(lines, 1);

@@ -31,14 +31,14 @@ ChannelRow::ChannelRow(const Conversation& chat, bool archived, const PageContex
     v->setSpacing(3);
     question_ = new ClampedText(2, this);
     question_->setObjectName(QStringLiteral("question"));
-    question_->setFont(fontOf(this, 1.0, chat.waiting() ? QFont::DemiBold : QFont::Normal));
+    question_->setFont(Look::font(font(), Look::Text::body, chat.waiting() ? QFont::DemiBold : QFont::Normal));
     question_->setText(ReportList::question(chat));
     question_->setAttribute(Qt::WA_TransparentForMouseEvents);
     v->addWidget(question_);
     if (const auto text = ReportList::preview(chat)) {
         preview_ = new ClampedText(2, this);
         preview_->setObjectName(QStringLiteral("preview"));
-        preview_->setFont(fontOf(this, 0.95));
+        preview_->setFont(Look::font(font(), Look::Text::callout));
         Look::tint(preview_, Palette::secondary().in(palette()));
         preview_->setText(*text);
         preview_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -48,7 +48,7 @@ ChannelRow::ChannelRow(const Conversation& chat, bool archived, const PageContex
     meta_->setObjectName(QStringLiteral("meta"));
     meta_->setTextFormat(Qt::PlainText);
     meta_->setForegroundRole(QPalette::WindowText);   // not the button's text role
-    meta_->setFont(fontOf(this, 0.85));
+    meta_->setFont(Look::font(font(), Look::Text::caption));
     Look::tint(meta_, Look::tertiary(palette()));
     meta_->setAttribute(Qt::WA_TransparentForMouseEvents);
     v->addWidget(meta_);
@@ -95,18 +95,18 @@ ChannelPane::ChannelPane(const ReadingPage& page, const ReadingInput& input, con
     : ListPage(page, input, context, parent)
 {
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    v->setContentsMargins(Look::Margin::none);
+    v->setSpacing(Look::Space::none);
 
     auto* header = new QWidget(this);
     auto* h = new QHBoxLayout(header);
-    h->setContentsMargins(12, 12, 12, 12);
-    h->setSpacing(10);
+    h->setContentsMargins(Look::Margin::panel);
+    h->setSpacing(Look::Space::roomy);
     h->addWidget(new IconTile(page.icon, Palette::chat(), 30, header));
     auto* title = new QLabel(page.title, header);
     title->setObjectName(QStringLiteral("title"));
     title->setTextFormat(Qt::PlainText);   // it may hold the persona's name
-    title->setFont(fontOf(this, 1.3, QFont::Bold));
+    title->setFont(Look::font(font(), Look::Text::title2, QFont::Bold));
     h->addWidget(title);
     h->addStretch(1);
     toggle_ = new ArchivedToggle(header);
@@ -120,9 +120,9 @@ ChannelPane::ChannelPane(const ReadingPage& page, const ReadingInput& input, con
     auto* inner = new QWidget(scroll);
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(10, 8, 10, 8);
-    column->setSpacing(2);
+    column->setSpacing(Look::Space::hair);
     list_ = new QVBoxLayout;
-    list_->setSpacing(2);
+    list_->setSpacing(Look::Space::hair);
     column->addLayout(list_);
     empty_ = new QLabel(ReportList::nothingHere, inner);
     empty_->setObjectName(QStringLiteral("empty"));

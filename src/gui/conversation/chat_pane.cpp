@@ -47,11 +47,11 @@ ChatPane::ChatPane(const ReadingPage& page, const ReadingInput& input, const Pag
 {
     setObjectName(QStringLiteral("chatPane"));
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    v->setContentsMargins(Look::Margin::none);
+    v->setSpacing(Look::Space::none);
     headerLayout_ = new QVBoxLayout;
-    headerLayout_->setContentsMargins(0, 0, 0, 0);
-    headerLayout_->setSpacing(0);
+    headerLayout_->setContentsMargins(Look::Margin::none);
+    headerLayout_->setSpacing(Look::Space::none);
     v->addLayout(headerLayout_);
 
     auto* bodyHost = new QWidget(this);
@@ -151,13 +151,13 @@ void ChatPane::buildHeader()
         return;
     header_ = new QWidget(this);
     auto* v = new QVBoxLayout(header_);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    v->setContentsMargins(Look::Margin::none);
+    v->setSpacing(Look::Space::none);
     if (shownHeader_.kind == HeaderKey::Kind::meeting) {
         header_->setObjectName(QStringLiteral("meetingHeader"));
         const QColor lead = Palette::lead().in(palette());
         auto* row = new QHBoxLayout;
-        row->setSpacing(6);
+        row->setSpacing(Look::Space::small);
         const bool agenda = shownHeader_.agenda.has_value();
         row->setContentsMargins(16, 8, 16, agenda ? 2 : 8);
         row->addWidget(symbol(QStringLiteral("person.3.fill"), lead, 16, header_));
@@ -172,7 +172,7 @@ void ChatPane::buildHeader()
         for (const QString& name : std::as_const(names)) {
             auto* chip = new QLabel(name, header_);
             chip->setObjectName(QStringLiteral("attendee"));
-            QFont f = scaled(chip->font(), 0.85);
+            QFont f = Look::font(chip->font(), Look::Text::caption);
             f.setWeight(QFont::Medium);
             chip->setFont(f);
             chip->setStyleSheet(QStringLiteral("QLabel { background-color: rgba(%1, %2, %3, %4); border-radius: 8px;"
@@ -206,7 +206,7 @@ void ChatPane::buildHeader()
         button->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; padding: 0; }"));
         auto* row = new QHBoxLayout(button);
         row->setContentsMargins(14, 8, 14, 8);
-        row->setSpacing(8);
+        row->setSpacing(Look::Space::medium);
         row->addWidget(symbol(QStringLiteral("chevron.left"), Look::secondary(palette()), 12, button));
         row->addWidget(new IconTile(HubLists::channelIcon(shownHeader_.channel).value_or(QStringLiteral("bubble.left.fill")),
                                     Palette::chat(), 22, button));
@@ -231,7 +231,7 @@ void ChatPane::buildEmpty()
 {
     const auto agent = context_.store.chatAgent();
     auto* v = new QVBoxLayout(empty_);
-    v->setSpacing(8);
+    v->setSpacing(Look::Space::medium);
     v->addStretch(1);
     v->addWidget(symbol(agent ? agent->icon : Agent::defaultIcon, Look::secondary(palette()), 36, empty_), 0,
                  Qt::AlignHCenter);
@@ -244,7 +244,7 @@ void ChatPane::buildEmpty()
     dim(summary);
     v->addWidget(summary, 0, Qt::AlignHCenter);
     auto* note = new QLabel(QStringLiteral("It works in the background, so you can close this window."), empty_);
-    note->setFont(scaled(note->font(), 0.85));
+    note->setFont(Look::font(note->font(), Look::Text::caption));
     tint(note, tertiary(note->palette()));
     v->addWidget(note, 0, Qt::AlignHCenter);
     v->addStretch(1);

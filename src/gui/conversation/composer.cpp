@@ -39,14 +39,14 @@ Composer::Composer(Binding message, Send send, Voice* voice, QWidget* parent)
     : QWidget(parent), message_(std::move(message)), sendAction_(std::move(send)), voice_(voice)
 {
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(10, 10, 10, 10);
-    v->setSpacing(6);
+    v->setContentsMargins(Look::Margin::card);
+    v->setSpacing(Look::Space::small);
 
     chip_ = new QWidget(this);
     chip_->setObjectName(QStringLiteral("composerChip"));
     auto* ch = new QHBoxLayout(chip_);
-    ch->setContentsMargins(0, 0, 0, 0);
-    ch->setSpacing(6);
+    ch->setContentsMargins(Look::Margin::none);
+    ch->setSpacing(Look::Space::small);
     picture_ = new QLabel(chip_);
     ch->addWidget(picture_);
     auto* drop = new QToolButton(chip_);
@@ -59,7 +59,7 @@ Composer::Composer(Binding message, Send send, Voice* voice, QWidget* parent)
     });
     ch->addWidget(drop);
     auto* said = new QLabel(ComposerRules::screenshotNote, chip_);
-    const QFont cf = Look::scaled(said->font(), 0.85);
+    const QFont cf = Look::font(said->font(), Look::Text::caption);
     said->setFont(cf);
     Look::tint(said, Look::secondary(said->palette()));
     ch->addWidget(said);
@@ -68,7 +68,7 @@ Composer::Composer(Binding message, Send send, Voice* voice, QWidget* parent)
     v->addWidget(chip_);
 
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(Look::Space::medium);
     talk_ = new QToolButton(this);
     talk_->setObjectName(QStringLiteral("talk"));
     talk_->setAutoRaise(true);

@@ -1,10 +1,9 @@
 #include "gui/conversation/meeting_setup.h"
 
-#include "gui/shell/look.h"
-
 #include "base/agents/agent_store.h"
 #include "base/shell/notice.h"
 #include "gui/shell/page_view.h"
+#include "gui/shell/look.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -16,7 +15,6 @@
 
 namespace {
 
-using Look::scaled;
 
 } // namespace
 
@@ -30,11 +28,11 @@ MeetingSetup::MeetingSetup(const MeetingInvite& invite, AgentStore& store, std::
     setWindowTitle(QStringLiteral("Call a meeting"));
     setFixedWidth(460);
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(20, 20, 20, 20);
-    v->setSpacing(12);
+    v->setContentsMargins(Look::Margin::page);
+    v->setSpacing(Look::Space::large);
 
     auto* title = new QLabel(QStringLiteral("Call a meeting"), this);
-    title->setFont(scaled(title->font(), 1.25, QFont::Bold));
+    title->setFont(Look::font(title->font(), Look::Text::title3, QFont::Bold));
     v->addWidget(title);
 
     auto* about = new QLabel(QStringLiteral("What's it about?"), this);
@@ -55,7 +53,7 @@ MeetingSetup::MeetingSetup(const MeetingInvite& invite, AgentStore& store, std::
     v->addWidget(agenda_);
 
     auto* who = new QLabel(QStringLiteral("Who's in the room"), this);
-    who->setFont(scaled(who->font(), 1.0, QFont::Bold));
+    who->setFont(Look::font(who->font(), Look::Text::body, QFont::Bold));
     v->addWidget(who);
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("people"));
@@ -65,15 +63,15 @@ MeetingSetup::MeetingSetup(const MeetingInvite& invite, AgentStore& store, std::
     scroll->setMaximumHeight(280);
     list_ = new QWidget(scroll);
     listLayout_ = new QVBoxLayout(list_);
-    listLayout_->setContentsMargins(0, 0, 0, 0);
-    listLayout_->setSpacing(6);
+    listLayout_->setContentsMargins(Look::Margin::none);
+    listLayout_->setSpacing(Look::Space::small);
     scroll->setWidget(list_);
     v->addWidget(scroll);
 
     auto* note = secondaryLabel(QStringLiteral("Each one brings its latest report (a lead, its memory too). One Claude run; "
                                                "the notes arrive in the Meeting room."),
                                 this);
-    note->setFont(scaled(note->font(), 0.85, QFont::Normal));
+    note->setFont(Look::font(note->font(), Look::Text::caption));
     v->addWidget(note);
 
     failure_ = new QLabel(this);
@@ -160,7 +158,7 @@ void MeetingSetup::rebuild()
         if (r.kind == MeetingSetupModel::Row::Kind::team) {
             auto* h = secondaryLabel(r.name, list_);
             h->setObjectName(QStringLiteral("team"));
-            h->setFont(scaled(h->font(), 0.85, QFont::DemiBold));
+            h->setFont(Look::font(h->font(), Look::Text::caption, QFont::DemiBold));
             h->setContentsMargins(0, 4, 0, 0);
             listLayout_->addWidget(h);
             headers_.append(h);
@@ -169,11 +167,11 @@ void MeetingSetup::rebuild()
         auto* row = new QWidget(list_);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(r.kind == MeetingSetupModel::Row::Kind::member ? 20 : 0, 0, 0, 0);
-        h->setSpacing(6);
+        h->setSpacing(Look::Space::small);
         auto* box = new QCheckBox(r.name, row);
         box->setObjectName(QStringLiteral("person"));
         box->setProperty("key", r.key);
-        box->setFont(scaled(box->font(), 1.0, QFont::Medium));
+        box->setFont(Look::font(box->font(), Look::Text::body, QFont::Medium));
         box->setEnabled(r.invitable);
         if (!r.invitable)
             box->setToolTip(QStringLiteral("A comma or a slash in this name can't be sent with a meeting invite. Rename "

@@ -62,12 +62,12 @@ BriefCard::BriefCard(const Conversation& chat, bool archived, const PageContext&
 {
     setObjectName(QStringLiteral("card:") + chat.id);
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(14, 14, 14, 14);
-    v->setSpacing(8);
+    v->setContentsMargins(Look::Margin::sheet);
+    v->setSpacing(Look::Space::medium);
     const QColor secondary = Palette::secondary().in(palette());
 
     auto* top = new QHBoxLayout;
-    date_ = label(ReportList::cardDate(chat, Clock::Context::current()), fontOf(this, 1.0, QFont::DemiBold),
+    date_ = label(ReportList::cardDate(chat, Clock::Context::current()), Look::font(font(), Look::Text::body, QFont::DemiBold),
                   Palette::primary().in(palette()), this);
     date_->setWordWrap(false);
     top->addWidget(date_);
@@ -85,18 +85,18 @@ BriefCard::BriefCard(const Conversation& chat, bool archived, const PageContext&
     v->addLayout(top);
 
     if (const auto about = ReportList::agendaLine(chat)) {
-        agenda_ = label(*about, fontOf(this, 0.95), Palette::primary().in(palette()), this, QStringLiteral("agenda"));
+        agenda_ = label(*about, Look::font(font(), Look::Text::callout), Palette::primary().in(palette()), this, QStringLiteral("agenda"));
         v->addWidget(agenda_);
     }
     if (const auto room = ReportList::attendeesLine(chat)) {
-        attendees_ = label(*room, fontOf(this, 0.85), secondary, this, QStringLiteral("attendees"));
+        attendees_ = label(*room, Look::font(font(), Look::Text::caption), secondary, this, QStringLiteral("attendees"));
         v->addWidget(attendees_);
     }
     if (chat.working()) {
         writing_ = new QWidget(this);
         writing_->setObjectName(QStringLiteral("writing"));
         auto* h = new QHBoxLayout(writing_);
-        h->setContentsMargins(0, 0, 0, 0);
+        h->setContentsMargins(Look::Margin::none);
         auto* spin = new QProgressBar(writing_);
         spin->setRange(0, 0);
         spin->setTextVisible(false);
@@ -144,19 +144,19 @@ ReportsPane::ReportsPane(const ReadingPage& page, const ReadingInput& input, con
     : ListPage(page, input, context, parent)
 {
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    v->setContentsMargins(Look::Margin::none);
+    v->setSpacing(Look::Space::none);
 
     auto* header = new QWidget(this);
     auto* h = new QHBoxLayout(header);
-    h->setContentsMargins(12, 12, 12, 12);
-    h->setSpacing(10);
+    h->setContentsMargins(Look::Margin::panel);
+    h->setSpacing(Look::Space::roomy);
     h->addWidget(new IconTile(page.icon, Palette::lead(), 30, header));
     auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    titles->addWidget(label(page.title, fontOf(this, 1.3, QFont::Bold), Palette::primary().in(palette()), header,
+    titles->setSpacing(Look::Space::hair);
+    titles->addWidget(label(page.title, Look::font(font(), Look::Text::title2, QFont::Bold), Palette::primary().in(palette()), header,
                             QStringLiteral("title")));
-    titles->addWidget(label(page.note, fontOf(this, 0.85), Palette::secondary().in(palette()), header,
+    titles->addWidget(label(page.note, Look::font(font(), Look::Text::caption), Palette::secondary().in(palette()), header,
                             QStringLiteral("note")));
     h->addLayout(titles, 1);
     toggle_ = new ArchivedToggle(header);
@@ -181,10 +181,10 @@ ReportsPane::ReportsPane(const ReadingPage& page, const ReadingInput& input, con
     scroll->setFrameShape(QFrame::NoFrame);
     auto* inner = new QWidget(scroll);
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(12);
+    column->setContentsMargins(Look::Margin::sheet);
+    column->setSpacing(Look::Space::large);
     list_ = new QVBoxLayout;
-    list_->setSpacing(12);
+    list_->setSpacing(Look::Space::large);
     column->addLayout(list_);
     empty_ = label(ReportList::nothingYet, font(), Palette::secondary().in(palette()), inner, QStringLiteral("empty"));
     column->addWidget(empty_);

@@ -40,7 +40,7 @@ QMenu* menu(QWidget* parent, const Conversation& chat, bool archived, AgentStore
 ArchivedToggle::ArchivedToggle(QWidget* parent) : QCheckBox(parent)
 {
     setObjectName(QStringLiteral("archivedToggle"));
-    setFont(fontOf(parent, 0.85));
+    setFont(Look::font(parent->font(), Look::Text::caption));
     setVisible(false);
     connect(this, &QCheckBox::clicked, this, [](bool on) { ReportList::setShowArchived(defaults(), on); });
 }
@@ -93,11 +93,6 @@ void ListPage::redraw()
 {
     const QDateTime now = context_.now ? context_.now() : QDateTime::currentDateTime();
     empty_->setVisible(relistItems(listing(chats_, now, toggle_)) == 0);
-}
-
-QFont fontOf(const QWidget* w, double factor, QFont::Weight weight)
-{
-    return Look::scaled(w->font(), factor, weight);
 }
 
 } // namespace ConversationShelf

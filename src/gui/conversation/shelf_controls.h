@@ -100,10 +100,6 @@ protected:
     QLabel* empty_ = nullptr;
 };
 
-// The widget's font at `factor` of its size (caption 0.85, callout 0.95, the third title size
-// 1.3) in `weight`.
-QFont fontOf(const QWidget* w, double factor, QFont::Weight weight = QFont::Normal);
-
 } // namespace ConversationShelf
 
 // Wrapped text cut after `lines` lines, the last one ending in an ellipsis when cut.

@@ -16,7 +16,7 @@ SpeakButton::SpeakButton(const QString& id, const QString& text, Voice* voice, Q
     setAutoRaise(true);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setCursor(Qt::PointingHandCursor);
-    setFont(Look::scaled(font(), 0.85));
+    setFont(Look::font(font(), Look::Text::caption));
     QPalette p = palette();
     p.setColor(QPalette::ButtonText, Palette::secondary().in(p));
     setPalette(p);

@@ -23,7 +23,7 @@ constexpr int kTopSpace = 4;
 
 QFont caption(const QWidget* w, QFont::Weight weight = QFont::Normal)
 {
-    QFont f = Look::scaled(w->font(), 0.85);
+    QFont f = Look::font(w->font(), Look::Text::caption);
     f.setWeight(weight);
     return f;
 }
@@ -152,8 +152,8 @@ void StepLines::paintEvent(QPaintEvent* e)
 StepList::StepList(const Run& run, QWidget* parent) : QWidget(parent), run_(run)
 {
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    v->setContentsMargins(Look::Margin::none);
+    v->setSpacing(Look::Space::none);
     toggle_ = disclosure(this, QStringLiteral("steps.toggle"));
     v->addWidget(toggle_, 0, Qt::AlignLeft);
     lines_ = new StepLines(this);
@@ -228,8 +228,8 @@ void RunLog::setRevealer(std::function<void(const QString&)> reveal)
 RunLog::RunLog(const Run& run, QWidget* parent) : QWidget(parent), run_(run)
 {
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    v->setContentsMargins(Look::Margin::none);
+    v->setSpacing(Look::Space::none);
     toggle_ = disclosure(this, QStringLiteral("log.toggle"));
     toggle_->setText(RunLogText::logTitle);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -287,11 +287,11 @@ void RunLog::build()
     content_->setObjectName(QStringLiteral("log.content"));
     auto* v = new QVBoxLayout(content_);
     v->setContentsMargins(0, kTopSpace, 0, 0);
-    v->setSpacing(8);
+    v->setSpacing(Look::Space::medium);
     auto* entries = new QWidget(content_);
     list_ = new QVBoxLayout(entries);
-    list_->setContentsMargins(0, 0, 0, 0);
-    list_->setSpacing(8);
+    list_->setContentsMargins(Look::Margin::none);
+    list_->setSpacing(Look::Space::medium);
     v->addWidget(entries);
 
     empty_ = new QLabel(RunLogText::noCalls, content_);
@@ -369,8 +369,8 @@ void RunLog::draw()
             if (i >= labels_.size()) {
                 auto* box = new QWidget(content_);
                 auto* bv = new QVBoxLayout(box);
-                bv->setContentsMargins(0, 0, 0, 0);
-                bv->setSpacing(2);
+                bv->setContentsMargins(Look::Margin::none);
+                bv->setSpacing(Look::Space::hair);
                 // Tool calls and answers quote outside text: never read as markup.
                 auto* c = new QLabel(box);
                 c->setTextFormat(Qt::PlainText);

@@ -60,15 +60,15 @@ TurnView::TurnView(const Run& turn, const Agent& agent, TurnActions actions, QWi
 {
     setObjectName(QStringLiteral("turn:") + turn.id);
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(10);
+    v->setContentsMargins(Look::Margin::none);
+    v->setSpacing(Look::Space::roomy);
 
     // The question, on the right.
     auto* q = new QHBoxLayout;
-    q->setContentsMargins(0, 0, 0, 0);
+    q->setContentsMargins(Look::Margin::none);
     q->addSpacerItem(new QSpacerItem(60, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     auto* qcol = new QVBoxLayout;
-    qcol->setSpacing(6);
+    qcol->setSpacing(Look::Space::small);
     screenshot_ = new QLabel(this);
     screenshot_->setObjectName(QStringLiteral("screenshot"));
     screenshot_->setToolTip(TurnText::openScreenshot);
@@ -93,7 +93,7 @@ TurnView::TurnView(const Run& turn, const Agent& agent, TurnActions actions, QWi
     qcol->addWidget(bubble_, 0, Qt::AlignRight);
     meta_ = new QLabel(this);
     meta_->setObjectName(QStringLiteral("meta"));
-    meta_->setFont(scaled(meta_->font(), 0.75));
+    meta_->setFont(Look::font(meta_->font(), Look::Text::caption2));
     tint(meta_, tertiary(meta_->palette()));
     meta_->hide();
     qcol->addWidget(meta_, 0, Qt::AlignRight);
@@ -102,21 +102,21 @@ TurnView::TurnView(const Run& turn, const Agent& agent, TurnActions actions, QWi
 
     // The answer, under the agent's symbol.
     auto* a = new QHBoxLayout;
-    a->setContentsMargins(0, 0, 0, 0);
-    a->setSpacing(10);
+    a->setContentsMargins(Look::Margin::none);
+    a->setSpacing(Look::Space::roomy);
     icon_ = new QLabel(this);
     icon_->setObjectName(QStringLiteral("agentIcon"));
     icon_->setFixedSize(20, 18);
     icon_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     a->addWidget(icon_, 0, Qt::AlignTop);
     auto* acol = new QVBoxLayout;
-    acol->setSpacing(8);
+    acol->setSpacing(Look::Space::medium);
     steps_ = new StepList(turn, this);
     acol->addWidget(steps_);
     status_ = new QWidget(this);
     statusLayout_ = new QVBoxLayout(status_);
-    statusLayout_->setContentsMargins(0, 0, 0, 0);
-    statusLayout_->setSpacing(6);
+    statusLayout_->setContentsMargins(Look::Margin::none);
+    statusLayout_->setSpacing(Look::Space::small);
     acol->addWidget(status_);
     a->addLayout(acol, 1);
     v->addLayout(a);
@@ -192,8 +192,8 @@ void TurnView::buildStatus()
         statusLayout_->addWidget(answer_);
         auto* row = new QWidget(status_);
         auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(10);
+        h->setContentsMargins(Look::Margin::none);
+        h->setSpacing(Look::Space::roomy);
         if (Voice* voice = Voice::shared()) {
             speak_ = new SpeakButton(run_.id, *shown_.answer, voice, row);
             speak_->setObjectName(QStringLiteral("speak"));
@@ -202,7 +202,7 @@ void TurnView::buildStatus()
         if (shown_.status) {
             statusLine_ = new QLabel(*shown_.status, row);
             statusLine_->setObjectName(QStringLiteral("statusLine"));
-            statusLine_->setFont(scaled(statusLine_->font(), 0.85));
+            statusLine_->setFont(Look::font(statusLine_->font(), Look::Text::caption));
             tint(statusLine_, tertiary(statusLine_->palette()));
             h->addWidget(statusLine_);
         }
@@ -216,8 +216,8 @@ void TurnView::buildStatus()
     case TurnText::Column::working: {
         auto* row = new QWidget(status_);
         auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(6);
+        h->setContentsMargins(Look::Margin::none);
+        h->setSpacing(Look::Space::small);
         auto* spin = new QProgressBar(row);
         spin->setRange(0, 0);
         spin->setTextVisible(false);
@@ -234,12 +234,12 @@ void TurnView::buildStatus()
     case TurnText::Column::interrupted: {
         auto* row = new QWidget(status_);
         auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(4);
+        h->setContentsMargins(Look::Margin::none);
+        h->setSpacing(Look::Space::tight);
         h->addWidget(symbol(QStringLiteral("hand.raised"), secondary, 12, row));
         statusLabel_ = new QLabel(TurnText::interruptedText, row);
         statusLabel_->setObjectName(QStringLiteral("interrupted"));
-        statusLabel_->setFont(scaled(statusLabel_->font(), 0.85));
+        statusLabel_->setFont(Look::font(statusLabel_->font(), Look::Text::caption));
         tint(statusLabel_, secondary);
         h->addWidget(statusLabel_);
         h->addStretch(1);
@@ -250,8 +250,8 @@ void TurnView::buildStatus()
         const QColor red = Palette::red().in(palette());
         auto* row = new QWidget(status_);
         auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(4);
+        h->setContentsMargins(Look::Margin::none);
+        h->setSpacing(Look::Space::tight);
         h->addWidget(symbol(QStringLiteral("exclamationmark.triangle"), red, 14, row));
         statusLabel_ = new QLabel(shown_.failure, row);
         statusLabel_->setObjectName(QStringLiteral("failure"));
@@ -266,7 +266,7 @@ void TurnView::buildStatus()
             error_->setWordWrap(true);
             error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
             QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            mono.setPointSizeF(std::max(6.0, font().pointSizeF() * 0.85));
+            mono.setPointSizeF(Look::font(font(), Look::Text::caption).pointSizeF());
             error_->setFont(mono);
             statusLayout_->addWidget(error_);
         }

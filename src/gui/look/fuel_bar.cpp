@@ -1,5 +1,6 @@
 #include "gui/look/fuel_bar.h"
 
+#include "gui/shell/look.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 
@@ -52,11 +53,7 @@ QString FuelBar::helpAt(const QPointF& point) const
 
 QFont FuelBar::captionFont(bool medium) const
 {
-    QFont f = font();
-    f.setPointSizeF(std::max(6.0, f.pointSizeF() * 0.85));
-    if (medium)
-        f.setWeight(QFont::Medium);
-    return f;
+    return Look::font(font(), Look::Text::caption, medium ? std::optional(QFont::Medium) : std::nullopt);
 }
 
 double FuelBar::legendHeight() const

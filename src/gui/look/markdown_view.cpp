@@ -3,6 +3,7 @@
 #include "base/shell/log.h"
 #include "base/look/markdown_inline.h"
 #include "base/look/palette.h"
+#include "gui/shell/look.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -37,30 +38,20 @@ private:
     double radius_;
 };
 
-QFont scaled(QFont f, double factor, QFont::Weight weight)
-{
-    if (f.pointSizeF() > 0)
-        f.setPointSizeF(f.pointSizeF() * factor);
-    else
-        f.setPixelSize(std::max(1, int(std::lround(f.pixelSize() * factor))));
-    f.setWeight(weight);
-    return f;
-}
-
 // The text styles: title 2 and title 3 bold, headline semibold, body.
 QFont headingFont(const QFont& body, int level)
 {
-    if (level <= 1) return scaled(body, 1.32, QFont::Bold);
-    if (level == 2) return scaled(body, 1.16, QFont::Bold);
-    return scaled(body, 1.0, QFont::DemiBold);
+    if (level <= 1) return Look::font(body, Look::Text::title2, QFont::Bold);
+    if (level == 2) return Look::font(body, Look::Text::title3, QFont::Bold);
+    return Look::font(body, Look::Text::headline);
 }
 } // namespace
 
 MarkdownView::MarkdownView(const QString& text, QWidget* parent) : QWidget(parent)
 {
     column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(10);
+    column_->setContentsMargins(Look::Margin::none);
+    column_->setSpacing(Look::Space::roomy);
     column_->setAlignment(Qt::AlignTop);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     opener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
@@ -119,11 +110,11 @@ QWidget* MarkdownView::viewOf(const Markdown::Block& block)
     case Kind::bullets: {
         auto* list = new QWidget;
         auto* rows = new QVBoxLayout(list);
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(4);
+        rows->setContentsMargins(Look::Margin::none);
+        rows->setSpacing(Look::Space::tight);
         for (const QString& item : block.items) {
             auto* row = new QHBoxLayout;
-            row->setSpacing(6);
+            row->setSpacing(Look::Space::small);
             auto* dot = new QLabel(QStringLiteral("\u2022"));
             dot->setTextFormat(Qt::PlainText);
             dot->setFont(body);
@@ -137,7 +128,7 @@ QWidget* MarkdownView::viewOf(const Markdown::Block& block)
     case Kind::table: {
         auto* panel = new FillPanel(8);
         auto* grid = new QGridLayout(panel);
-        grid->setContentsMargins(10, 10, 10, 10);
+        grid->setContentsMargins(Look::Margin::card);
         grid->setHorizontalSpacing(14);
         grid->setVerticalSpacing(6);
         int columns = 0;
@@ -145,7 +136,7 @@ QWidget* MarkdownView::viewOf(const Markdown::Block& block)
             columns = std::max(columns, int(r.size()));
         int gridRow = 0;
         for (qsizetype r = 0; r < block.rows.size(); ++r) {
-            const QFont cellFont = r == 0 ? scaled(body, 1.0, QFont::DemiBold) : body;
+            const QFont cellFont = r == 0 ? Look::font(body, Look::Text::headline) : body;
             for (qsizetype c = 0; c < block.rows[r].size(); ++c)
                 grid->addWidget(inlineLabel(block.rows[r][c], cellFont), gridRow, int(c), Qt::AlignLeft | Qt::AlignTop);
             ++gridRow;
@@ -167,7 +158,7 @@ QWidget* MarkdownView::viewOf(const Markdown::Block& block)
     case Kind::code: {
         auto* panel = new FillPanel(6);
         auto* box = new QVBoxLayout(panel);
-        box->setContentsMargins(8, 8, 8, 8);
+        box->setContentsMargins(Look::Margin::tight);
         auto* label = new QLabel;
         label->setTextFormat(Qt::PlainText);
         label->setText(block.text);

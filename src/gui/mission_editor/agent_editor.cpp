@@ -47,15 +47,12 @@ AgentEditor::AgentEditor(const AgentEditTarget& target, bool isTeam, Done done, 
     setWindowTitle(AgentEditorModel::title(adding()));
     setFixedWidth(480);
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(20, 20, 20, 20);
-    v->setSpacing(12);
+    v->setContentsMargins(Look::Margin::page);
+    v->setSpacing(Look::Space::large);
 
     auto* title = new QLabel(AgentEditorModel::title(adding()), this);
     title->setObjectName(QStringLiteral("title"));
-    QFont tf = title->font();
-    tf.setBold(true);
-    tf.setPointSizeF(tf.pointSizeF() * 1.25);
-    title->setFont(tf);
+    title->setFont(Look::font(title->font(), Look::Text::title3, QFont::Bold));
     v->addWidget(title);
 
     if (AgentEditorModel::showsName(isTeam_, adding())) {
@@ -77,8 +74,8 @@ AgentEditor::AgentEditor(const AgentEditTarget& target, bool isTeam, Done done, 
     v->addWidget(empty_);
     rowsBox_ = new QWidget(this);
     rowsLayout_ = new QVBoxLayout(rowsBox_);
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(6);
+    rowsLayout_->setContentsMargins(Look::Margin::none);
+    rowsLayout_->setSpacing(Look::Space::small);
     v->addWidget(rowsBox_);
     add_ = new QToolButton(this);
     add_->setObjectName(QStringLiteral("addSource"));
@@ -120,9 +117,7 @@ AgentEditor::AgentEditor(const AgentEditTarget& target, bool isTeam, Done done, 
                        "better for the lead's judgment, slower and more tokens. Gatherers and lookups do fine on Low or "
                        "Medium."),
         this);
-    QFont hf = help->font();
-    hf.setPointSizeF(hf.pointSizeF() * 0.85);
-    help->setFont(hf);
+    help->setFont(Look::font(help->font(), Look::Text::caption));
     v->addWidget(help);
     connect(modelPicker_, &QComboBox::activated, this, [this](int i) { model_.sat.model = modelPicker_->itemData(i).toString(); });
     connect(effortPicker_, &QComboBox::activated, this,
@@ -204,8 +199,8 @@ void AgentEditor::rebuildRows()
         row->setObjectName(QStringLiteral("sourceRow"));
         row->setProperty("kind", SourceRow::rawValue(r.kind));
         auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(8);
+        h->setContentsMargins(Look::Margin::none);
+        h->setSpacing(Look::Space::medium);
 
         auto* kind = new QToolButton(row);
         kind->setObjectName(QStringLiteral("kind"));

@@ -1,6 +1,7 @@
 #include "gui/mission_editor/custom_repeat_view.h"
 
 #include "base/mission_editor/custom_repeat.h"
+#include "gui/shell/look.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -14,8 +15,8 @@
 CustomRepeatView::CustomRepeatView(bool labelled, QWidget* parent) : QWidget(parent)
 {
     auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(6);
+    h->setContentsMargins(Look::Margin::none);
+    h->setSpacing(Look::Space::small);
     if (labelled) {
         caption_ = new QLabel(CustomRepeat{2, QStringLiteral("hours"), true}.caption(), this);
         caption_->setObjectName(QStringLiteral("caption"));
@@ -33,8 +34,8 @@ CustomRepeatView::CustomRepeatView(bool labelled, QWidget* parent) : QWidget(par
 
     auto* stepper = new QWidget(this);
     auto* sv = new QVBoxLayout(stepper);
-    sv->setContentsMargins(0, 0, 0, 0);
-    sv->setSpacing(0);
+    sv->setContentsMargins(Look::Margin::none);
+    sv->setSpacing(Look::Space::none);
     up_ = new QToolButton(stepper);
     up_->setObjectName(QStringLiteral("up"));
     up_->setArrowType(Qt::UpArrow);

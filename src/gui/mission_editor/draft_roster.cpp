@@ -3,6 +3,7 @@
 #include "base/agent_window/hub_state.h"
 #include "base/mission_editor/mission_form_rules.h"
 #include "gui/mission_editor/form_section.h"
+#include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
 
 #include <QHBoxLayout>
@@ -55,10 +56,7 @@ protected:
             Symbols::paint(p, QRectF(circle.center().x() - s / 2, circle.center().y() - s / 2, s, s), *chip_.symbol,
                            Qt::white);
         } else {
-            QFont f = font();
-            f.setPointSizeF(f.pointSizeF() > 0 ? f.pointSizeF() * 1.6 : 16);
-            f.setWeight(QFont::DemiBold);
-            p.setFont(f);
+            p.setFont(Look::font(font(), Look::Text::title, QFont::DemiBold));
             p.setPen(Qt::white);
             p.drawText(circle, Qt::AlignCenter, chip_.initial());
         }
@@ -125,7 +123,7 @@ DraftRoster::DraftRoster(HubState& state, bool notes, QWidget* parent)
     : QWidget(parent), state_(state), notes_(notes)
 {
     auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Look::Margin::none);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -136,7 +134,7 @@ DraftRoster::DraftRoster(HubState& state, bool notes, QWidget* parent)
     auto* strip = new QWidget(scroll);
     strip_ = new QHBoxLayout(strip);
     strip_->setContentsMargins(0, 4, 0, 4);
-    strip_->setSpacing(6);
+    strip_->setSpacing(Look::Space::small);
     strip_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     scroll->setWidget(strip);
     outer->addWidget(scroll);

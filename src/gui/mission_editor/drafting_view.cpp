@@ -4,6 +4,7 @@
 #include "base/agent_window/hub_state.h"
 #include "base/agents/agent_store.h"
 #include "base/look/palette.h"
+#include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
 
 #include <QHBoxLayout>
@@ -58,8 +59,8 @@ DraftingView::DraftingView(HubState& state, AgentStore& store, QWidget* parent)
                              "below; nothing runs until you create it."));
     auto* row = new QWidget(card());
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(8);
+    h->setContentsMargins(Look::Margin::none);
+    h->setSpacing(Look::Space::medium);
     h->setAlignment(Qt::AlignTop);
     goal_ = new QPlainTextEdit(row);
     goal_->setObjectName(QStringLiteral("goal"));

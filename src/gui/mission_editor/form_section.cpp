@@ -35,11 +35,6 @@ protected:
     }
 };
 
-QFont scaled(const QWidget* w, double factor, bool medium)
-{
-    return Look::scaled(w->font(), factor, medium ? std::optional(QFont::Medium) : std::nullopt);
-}
-
 void setColor(QWidget* w, const QColor& c)
 {
     Look::tint(w, c);
@@ -50,8 +45,8 @@ void setColor(QWidget* w, const QColor& c)
 FormSection::FormSection(const QString& header, QWidget* parent) : QWidget(parent)
 {
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
+    v->setContentsMargins(Look::Margin::none);
+    v->setSpacing(Look::Space::tight);
     header_ = new QLabel(this);
     header_->setFont(FormLook::caption(this, true));
     FormLook::setSecondary(header_);
@@ -60,7 +55,7 @@ FormSection::FormSection(const QString& header, QWidget* parent) : QWidget(paren
     card_ = new Card(this);
     rows_ = new QVBoxLayout(card_);
     rows_->setContentsMargins(12, 10, 12, 10);
-    rows_->setSpacing(8);
+    rows_->setSpacing(Look::Space::medium);
     v->addWidget(card_);
     footer_ = new QLabel(this);
     footer_->setWordWrap(true);
@@ -92,8 +87,8 @@ QWidget* fieldRow(const QString& label, QWidget* field, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(10);
+    h->setContentsMargins(Look::Margin::none);
+    h->setSpacing(Look::Space::roomy);
     auto* caption = new QLabel(label, row);
     caption->setMinimumWidth(110);
     caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -106,12 +101,12 @@ QWidget* fieldRow(const QString& label, QWidget* field, QWidget* parent)
 
 QFont caption(const QWidget* w, bool medium)
 {
-    return scaled(w, 0.85, medium);
+    return Look::font(w->font(), Look::Text::caption, medium ? std::optional(QFont::Medium) : std::nullopt);
 }
 
 QFont callout(const QWidget* w, bool medium)
 {
-    return scaled(w, 0.95, medium);
+    return Look::font(w->font(), Look::Text::callout, medium ? std::optional(QFont::Medium) : std::nullopt);
 }
 
 void setSecondary(QWidget* w)

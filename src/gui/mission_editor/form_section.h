@@ -33,7 +33,7 @@ private:
 namespace FormLook {
 // A caption at the leading edge, then a field that takes the rest of the width.
 QWidget* fieldRow(const QString& label, QWidget* field, QWidget* parent);
-// A font scaled from the widget's: caption 0.85, callout 0.95.
+// The widget's font in the caption or callout style, medium weight when asked.
 QFont caption(const QWidget* w, bool medium = false);
 QFont callout(const QWidget* w, bool medium = false);
 // Secondary-coloured, or red, wrapped text.

@@ -1,5 +1,7 @@
 #include "gui/mission_editor/labeled_row.h"
 
+#include "gui/shell/look.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -7,8 +9,8 @@ LabeledRow::LabeledRow(const QString& label, QWidget* content, QWidget* parent)
     : QWidget(parent), caption_(new QLabel(label, this)), content_(content)
 {
     auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(6);
+    h->setContentsMargins(Look::Margin::none);
+    h->setSpacing(Look::Space::small);
     caption_->setObjectName(QStringLiteral("caption"));
     caption_->setVisible(!label.isEmpty());
     h->addWidget(caption_);

@@ -3,6 +3,7 @@
 #include "base/agent_window/hub_commit.h"
 #include "base/agent_window/hub_state.h"
 #include "base/agents/agent_store.h"
+#include "base/foundation/setting.h"
 #include "base/shell/log.h"
 #include "gui/mission_editor/blanks_section.h"
 #include "gui/mission_editor/draft_roster.h"
@@ -11,6 +12,7 @@
 #include "gui/mission_editor/labeled_row.h"
 #include "gui/mission_editor/schedule_section.h"
 #include "gui/mission_editor/template_gallery.h"
+#include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
@@ -30,8 +32,7 @@ namespace {
 
 bool rosterNotes()
 {
-    const auto v = platform::Desktop::current().standardDefaults().object(DraftRosterModel::notesKey);
-    return v && v->typeId() == QMetaType::Bool && v->toBool();
+    return Setting<bool>{DraftRosterModel::notesKey}.get();
 }
 
 QLineEdit* lineEdit(const QString& name, const QString& placeholder, QWidget* parent)
@@ -62,7 +63,7 @@ MissionForm::MissionForm(const ReadingPage& page, const ReadingInput& input, con
 void MissionForm::build()
 {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Look::Margin::none);
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("formScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -77,7 +78,7 @@ void MissionForm::build()
     column->setMaximumWidth(680);
     centre->addWidget(column);
     auto* v = new QVBoxLayout(column);
-    v->setContentsMargins(0, 0, 0, 0);
+    v->setContentsMargins(Look::Margin::none);
     v->setSpacing(16);
     scroll->setWidget(page);
 
@@ -136,12 +137,12 @@ void MissionForm::build()
     optional_ = new QWidget(card);
     auto* ov = new QVBoxLayout(optional_);
     ov->setContentsMargins(18, 0, 0, 0);
-    ov->setSpacing(8);
+    ov->setSpacing(Look::Space::medium);
 
     auto* teamBox = new QWidget(optional_);
     auto* th = new QHBoxLayout(teamBox);
-    th->setContentsMargins(0, 0, 0, 0);
-    th->setSpacing(4);
+    th->setContentsMargins(Look::Margin::none);
+    th->setSpacing(Look::Space::tight);
     team_ = lineEdit(QStringLiteral("team"), QStringLiteral("Tech, Marketing, Home…"), teamBox);
     connect(team_, &QLineEdit::textEdited, this, [this](const QString& t) { edit([&](MissionDraft& d) { d.circle = t; }); });
     th->addWidget(team_, 1);
@@ -207,7 +208,7 @@ void MissionForm::build()
     // ---- buttons and what holds them back ----
     auto* buttons = new QWidget(column);
     auto* bh = new QHBoxLayout(buttons);
-    bh->setContentsMargins(0, 0, 0, 0);
+    bh->setContentsMargins(Look::Margin::none);
     bh->addStretch(1);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), buttons);
     cancel_->setObjectName(QStringLiteral("cancel"));

@@ -4,6 +4,7 @@
 #include "base/agents/agent_store.h"
 #include "base/shell/app_name.h"
 #include "gui/mission_editor/schedule_controls.h"
+#include "gui/shell/look.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -25,8 +26,8 @@ public:
     explicit Card(QWidget* parent) : QWidget(parent)
     {
         auto* v = new QVBoxLayout(this);
-        v->setContentsMargins(10, 10, 10, 10);
-        v->setSpacing(8);
+        v->setContentsMargins(Look::Margin::card);
+        v->setSpacing(Look::Space::medium);
     }
     QVBoxLayout* box() const { return static_cast<QVBoxLayout*>(layout()); }
 
@@ -47,9 +48,7 @@ QLabel* caption(const QString& text, QWidget* parent, double alpha)
 {
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
-    QFont f = l->font();
-    f.setPointSizeF(f.pointSizeF() * 0.85);
-    l->setFont(f);
+    l->setFont(Look::font(l->font(), Look::Text::caption));
     QPalette pal = l->palette();
     QColor c = pal.color(QPalette::WindowText);
     c.setAlphaF(alpha);
@@ -76,18 +75,15 @@ MissionQuickEdit::MissionQuickEdit(const Agent& agent, AgentStore& store, HubSta
     setObjectName(QStringLiteral("quickEdit"));
     setFixedWidth(360);
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(14, 14, 14, 14);
-    v->setSpacing(10);
+    v->setContentsMargins(Look::Margin::sheet);
+    v->setSpacing(Look::Space::roomy);
 
     auto* texts = new Card(this);
     title_ = new QLineEdit(model_.d.title, texts);
     title_->setObjectName(QStringLiteral("title"));
     title_->setPlaceholderText(QStringLiteral("Title"));
     title_->setFrame(false);
-    QFont tf = title_->font();
-    tf.setBold(true);
-    tf.setPointSizeF(tf.pointSizeF() * 1.25);
-    title_->setFont(tf);
+    title_->setFont(Look::font(title_->font(), Look::Text::title3, QFont::Bold));
     title_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     texts->box()->addWidget(title_);
     titleNote_ = caption(QStringLiteral("A mission needs a title: without one, nothing here is saved."), texts, 1.0);
@@ -114,8 +110,8 @@ MissionQuickEdit::MissionQuickEdit(const Agent& agent, AgentStore& store, HubSta
     texts->box()->addWidget(brief_);
     untilRow_ = new QWidget(texts);
     auto* uh = new QHBoxLayout(untilRow_);
-    uh->setContentsMargins(0, 0, 0, 0);
-    uh->setSpacing(4);
+    uh->setContentsMargins(Look::Margin::none);
+    uh->setSpacing(Look::Space::tight);
     uh->addWidget(caption(QStringLiteral("Until"), untilRow_, 0.65));
     until_ = new QLineEdit(model_.d.until, untilRow_);
     until_->setObjectName(QStringLiteral("until"));
@@ -154,9 +150,7 @@ MissionQuickEdit::MissionQuickEdit(const Agent& agent, AgentStore& store, HubSta
     more_->setCursor(Qt::PointingHandCursor);
     more_->setToolTip(QStringLiteral("Everything else: the kind of mission, officer role, skills"));
     {
-        QFont f = more_->font();
-        f.setPointSizeF(f.pointSizeF() * 0.85);
-        more_->setFont(f);
+        more_->setFont(Look::font(more_->font(), Look::Text::caption));
         QPalette pal = more_->palette();
         pal.setColor(QPalette::ButtonText, pal.color(QPalette::Link));
         more_->setPalette(pal);

@@ -3,6 +3,7 @@
 #include "base/mission_editor/schedule_rows.h"
 #include "gui/mission_editor/custom_repeat_view.h"
 #include "gui/mission_editor/labeled_row.h"
+#include "gui/shell/look.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -43,8 +44,8 @@ ScheduleControls::ScheduleControls(Style style, Read read, Write write, QWidget*
     : QWidget(parent), style_(style), read_(std::move(read)), write_(std::move(write))
 {
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(6);
+    v->setContentsMargins(Look::Margin::none);
+    v->setSpacing(Look::Space::small);
     const bool quick = style_ == Style::quick;
 
     start_ = picker(ScheduleRows::starts(quick), this);

@@ -4,6 +4,7 @@
 #include "base/shell/app_name.h"
 #include "gui/shell/page_view.h"
 #include "gui/mission_editor/schedule_controls.h"
+#include "gui/shell/look.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -11,8 +12,8 @@
 ScheduleSection::ScheduleSection(HubState& state, QWidget* parent) : QWidget(parent), state_(state)
 {
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
+    v->setContentsMargins(Look::Margin::none);
+    v->setSpacing(Look::Space::medium);
     auto* heading = new QLabel(QStringLiteral("Schedule"), this);
     heading->setObjectName(QStringLiteral("heading"));
     QFont f = heading->font();

@@ -3,6 +3,7 @@
 #include "base/agent_window/hub_state.h"
 #include "base/mission_editor/mission_templates.h"
 #include "gui/shell/icon_tile.h"
+#include "gui/shell/look.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -143,8 +144,8 @@ TemplateGallery::TemplateGallery(HubState& state, QWidget* parent)
 {
     auto* tabs = new QWidget(card());
     auto* h = new QHBoxLayout(tabs);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(6);
+    h->setContentsMargins(Look::Margin::none);
+    h->setSpacing(Look::Space::small);
     for (const TemplateGroup& g : MissionTemplates::groups()) {
         auto* chip = new TabChip(g.name, g.color, tabs);
         const QString name = g.name;
@@ -157,7 +158,7 @@ TemplateGallery::TemplateGallery(HubState& state, QWidget* parent)
 
     auto* cards = new QWidget(card());
     grid_ = new QGridLayout(cards);
-    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->setContentsMargins(Look::Margin::none);
     grid_->setHorizontalSpacing(kGap);
     grid_->setVerticalSpacing(kGap);
     rows()->addWidget(cards);

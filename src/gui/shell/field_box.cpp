@@ -2,6 +2,7 @@
 
 #include "base/look/palette.h"
 #include "base/look/palette_shapes.h"
+#include "gui/shell/look.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -34,8 +35,8 @@ FieldBox::FieldBox(QWidget* content, double radius, bool subtle, QWidget* parent
     : QWidget(parent), content_(content), radius_(radius), subtle_(subtle)
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    layout->setContentsMargins(Look::Margin::none);
+    layout->setSpacing(Look::Space::none);
     if (content)
         layout->addWidget(content);
     border_ = new Border(this);

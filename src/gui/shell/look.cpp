@@ -11,6 +11,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Look {
 
@@ -23,13 +24,20 @@ QFrame* divider(QWidget* parent)
     return f;
 }
 
-QFont scaled(QFont font, double factor, std::optional<QFont::Weight> weight)
+QFont font(QFont base, Text style, std::optional<QFont::Weight> weight)
 {
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(std::max(6.0, font.pointSizeF() * factor));
+    // Points of each style on the desktop's 13-point body text, in the order of Text.
+    static constexpr double points[] = {20, 17, 15, 13, 13, 12, 11, 10, 9.5};
+    const double ratio = points[int(style)] / 13.0;
+    if (base.pointSizeF() <= 0 && base.pixelSize() > 0)
+        base.setPixelSize(std::max(1, int(std::lround(base.pixelSize() * ratio))));
+    else
+        base.setPointSizeF(std::max(7.0, (base.pointSizeF() > 0 ? base.pointSizeF() : 10) * ratio));
     if (weight)
-        font.setWeight(*weight);
-    return font;
+        base.setWeight(*weight);
+    else if (style == Text::headline)
+        base.setWeight(QFont::DemiBold);
+    return base;
 }
 
 void tint(QWidget* widget, const QColor& color)

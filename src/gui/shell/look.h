@@ -1,8 +1,9 @@
 #pragma once
-// The small look pieces the windows share: hairline dividers, the smaller caption fonts, dimmed
-// text colours and symbols drawn as labels.
+// The look vocabulary the windows share: the one type scale, the named spacings, hairline
+// dividers, dimmed text colours and symbols drawn as labels.
 #include <QColor>
 #include <QFont>
+#include <QMargins>
 #include <QString>
 #include <optional>
 
@@ -16,11 +17,47 @@ class QWidget;
 
 namespace Look {
 
+// The platform's text styles. Sizes are the desktop's ratios to a 13-point body text, applied to
+// the widget's own font, so a larger system font scales every style with it.
+enum class Text {
+    title,       // 20 on 13: page and mission titles
+    title2,      // 17 on 13: list page headings
+    title3,      // 15 on 13: sheet and card titles
+    headline,    // 13 on 13, semibold
+    body,        // the font as it is
+    callout,     // 12 on 13
+    subheadline, // 11 on 13
+    caption,     // 10 on 13
+    caption2,    // 9.5 on 13
+};
+// `base` in `style` (never below 7 points); `weight` overrides the style's own weight.
+QFont font(QFont base, Text style, std::optional<QFont::Weight> weight = std::nullopt);
+
+// Named spacings between the items of a layout, in device-independent pixels.
+namespace Space {
+inline constexpr int none = 0;
+inline constexpr int hair = 2;
+inline constexpr int tight = 4;
+inline constexpr int small = 6;
+inline constexpr int medium = 8;
+inline constexpr int roomy = 10;
+inline constexpr int large = 12;
+inline constexpr int wide = 20;
+} // namespace Space
+
+// Named margins around a layout's contents, the same on every side.
+namespace Margin {
+inline constexpr QMargins none{0, 0, 0, 0};
+inline constexpr QMargins tight{8, 8, 8, 8};
+inline constexpr QMargins card{10, 10, 10, 10};
+inline constexpr QMargins panel{12, 12, 12, 12};
+inline constexpr QMargins sheet{14, 14, 14, 14};
+inline constexpr QMargins page{20, 20, 20, 20};
+inline constexpr QMargins wide{24, 24, 24, 24};
+} // namespace Margin
+
 // A horizontal hairline in the separator colour.
 QFrame* divider(QWidget* parent);
-// `font` at `factor` of its size (never below 6 points): 0.85 the caption, 0.75 the smaller one,
-// in `weight` when given.
-QFont scaled(QFont font, double factor, std::optional<QFont::Weight> weight = std::nullopt);
 // Sets a widget's text colour (plain, edit and button text alike).
 void tint(QWidget* widget, const QColor& color);
 // The secondary colour, and the fainter tertiary one.

@@ -1,5 +1,7 @@
 #include "gui/shell/notice_panel.h"
 
+#include "gui/shell/look.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QPainter>
@@ -42,14 +44,10 @@ NoticePanel::NoticePanel(const QString& text, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setObjectName(QStringLiteral("notice"));
 
-    // The platform's callout text: a little smaller than body text, medium weight.
-    QFont f = font();
-    f.setPointSizeF(std::max(9.0, (f.pointSizeF() > 0 ? f.pointSizeF() : 10.0) - 1.0));
-    f.setWeight(QFont::Medium);
-    setFont(f);
+    setFont(Look::font(font(), Look::Text::callout, QFont::Medium));
 
     doc_.setDocumentMargin(0);
-    doc_.setDefaultFont(f);
+    doc_.setDefaultFont(font());
     QTextOption option;
     // Words wrap; a word wider than the panel breaks too, so nothing runs off the side.
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

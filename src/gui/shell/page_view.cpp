@@ -1,6 +1,7 @@
 #include "gui/shell/page_view.h"
 
 #include "base/look/palette.h"
+#include "gui/shell/look.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -19,12 +20,9 @@ QWidget* placeholderPage(const QString& title, const QString& text, QWidget* par
 {
     auto* w = new QWidget(parent);
     auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(24, 24, 24, 24);
+    v->setContentsMargins(Look::Margin::wide);
     auto* heading = new QLabel(title, w);
-    QFont f = heading->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    heading->setFont(f);
+    heading->setFont(Look::font(heading->font(), Look::Text::title2, QFont::Bold));
     v->addWidget(heading);
     v->addWidget(secondaryLabel(text, w));
     v->addStretch(1);
