@@ -4,6 +4,8 @@
 
 #include "base/look/fuel.h"
 #include "base/look/palette.h"
+#include "gui/shell/disclosure.h"
+#include "gui/shell/elided_label.h"
 #include "gui/shell/symbols.h"
 
 #include <QHBoxLayout>
@@ -98,31 +100,6 @@ private:
     int angle_ = 0;
 };
 
-// A one-line label cut where it does not fit; text() keeps the whole text.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), mode_(mode)
-    {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumWidth(24);
-    }
-    void showText(const QString& text)
-    {
-        if (text != this->text())
-            setText(text);
-    }
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setPen(palette().color(foregroundRole()));
-        const QString shown = fontMetrics().elidedText(text(), mode_, contentsRect().width());
-        p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-    }
-private:
-    Qt::TextElideMode mode_;
-};
-
 // A step shown on at most two lines, cut in the middle when longer.
 class StepLine : public QLabel {
 public:
@@ -161,6 +138,15 @@ namespace {
 using Look::tertiary;
 using Look::tint;
 
+// A status line that takes what room its row leaves, cut where it does not fit.
+ElidedLabel* statusLine(Qt::TextElideMode mode, QWidget* parent)
+{
+    auto* l = new ElidedLabel(mode, 24, parent);
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    l->setMinimumWidth(24);
+    return l;
+}
+
 } // namespace
 
 InFlightView::MemberRow::MemberRow(const QString& name, QWidget* parent) : QWidget(parent)
@@ -174,13 +160,10 @@ InFlightView::MemberRow::MemberRow(const QString& name, QWidget* parent) : QWidg
     auto* h = new QHBoxLayout(head);
     h->setContentsMargins(Look::Margin::none);
     h->setSpacing(Look::Space::medium);
-    disclosure_ = new QToolButton(head);
-    disclosure_->setObjectName(QStringLiteral("disclosure"));
-    disclosure_->setAutoRaise(true);
-    disclosure_->setArrowType(Qt::RightArrow);
+    disclosure_ = new Disclosure(QStringLiteral("disclosure"), head);
     disclosure_->setFixedSize(14, 14);
     disclosure_->setToolTip(QStringLiteral("Show this agent's steps"));
-    connect(disclosure_, &QToolButton::clicked, this, [this] { setOpen(!open_); });
+    connect(disclosure_, &QToolButton::toggled, this, [this](bool open) { open_ = open; });
     h->addWidget(disclosure_);
     badge_ = new Badge(QString(), name.left(1).toUpper(), Palette::member().in(palette()), head);
     h->addWidget(badge_);
@@ -188,7 +171,7 @@ InFlightView::MemberRow::MemberRow(const QString& name, QWidget* parent) : QWidg
     name_->setObjectName(QStringLiteral("name"));
     name_->setFont(Look::font(font(), Look::Text::body, QFont::Medium));
     h->addWidget(name_);
-    status_ = new ElidedLabel(Qt::ElideMiddle, head);
+    status_ = statusLine(Qt::ElideMiddle, head);
     status_->setObjectName(QStringLiteral("status"));
     status_->setFont(Look::font(font(), Look::Text::callout));
     tint(status_, Palette::secondary().in(palette()));
@@ -214,7 +197,7 @@ InFlightView::MemberRow::MemberRow(const QString& name, QWidget* parent) : QWidg
     detailLines_ = new QVBoxLayout(details_);
     detailLines_->setContentsMargins(26, 0, 0, 0);
     detailLines_->setSpacing(3);
-    details_->setVisible(false);
+    disclosure_->reveals(details_);
     v->addWidget(details_);
 }
 
@@ -224,9 +207,7 @@ QWidget* InFlightView::MemberRow::spinner() const { return spinner_; }
 
 void InFlightView::MemberRow::setOpen(bool open)
 {
-    open_ = open;
-    disclosure_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    details_->setVisible(open);
+    disclosure_->setChecked(open);
 }
 
 void InFlightView::MemberRow::display(const LiveBatch::Member& m, const QColor& color)
@@ -318,7 +299,7 @@ InFlightView::InFlightView(Input input, const PageContext& context, QWidget* par
     auto* title = new QLabel(QStringLiteral("Lead"), lead);
     title->setFont(Look::font(font(), Look::Text::body, QFont::DemiBold));
     h->addWidget(title);
-    leadStatus_ = new ElidedLabel(Qt::ElideRight, lead);
+    leadStatus_ = statusLine(Qt::ElideRight, lead);
     leadStatus_->setObjectName(QStringLiteral("leadStatus"));
     tint(leadStatus_, Palette::secondary().in(palette()));
     h->addWidget(leadStatus_, 1);

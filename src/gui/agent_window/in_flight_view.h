@@ -5,6 +5,7 @@
 // lines when its steps changed.
 #include "base/agent_window/live_batch.h"
 #include "base/agents/run.h"
+#include "gui/shell/disclosure.h"
 #include "gui/shell/page_view.h"
 
 #include <QColor>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class ElidedLabel;
 class QLabel;
 class QTimer;
 class QToolButton;
@@ -22,7 +24,6 @@ class QVBoxLayout;
 namespace inflight {
 class Badge;
 class Spinner;
-class ElidedLabel;
 } // namespace inflight
 
 class InFlightView : public QFrame {
@@ -54,10 +55,10 @@ public:
     private:
         void showDetails(const LiveBatch::Member& member);
         bool open_ = false;
-        QToolButton* disclosure_;
+        Disclosure* disclosure_;
         inflight::Badge* badge_;
         QLabel* name_;
-        inflight::ElidedLabel* status_;
+        ElidedLabel* status_;
         QLabel* elapsed_;
         inflight::Spinner* spinner_;
         QLabel* mark_;
@@ -94,7 +95,7 @@ private:
     PageContext context_;
     LiveBatch::Card card_;
     QTimer* timer_;
-    inflight::ElidedLabel* leadStatus_;
+    ElidedLabel* leadStatus_;
     inflight::Spinner* leadSpinner_;
     QVBoxLayout* memberList_;
     QList<MemberRow*> rows_;

@@ -15,10 +15,12 @@
 #include "gui/agent_window/sidebar_view.h"
 #include "gui/mission_editor/mission_quick_edit.h"
 #include "gui/look/fuel_bar.h"
+#include "gui/shell/elided_label.h"
 #include "gui/shell/icon_tile.h"
 #include "gui/shell/look.h"
 #include "gui/shell/menu_view.h"
 #include "gui/shell/popover.h"
+#include "gui/shell/status_dot.h"
 #include "gui/shell/symbols.h"
 #include "platform/desktop.h"
 
@@ -34,48 +36,6 @@ namespace H = MissionHeaderModel;
 using Look::Text;
 
 namespace {
-
-// One line of text cut at its tail with an ellipsis when the row is too narrow.
-class TailLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return QSize(60, QLabel::minimumSizeHint().height()); }
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
-    }
-};
-
-// The status row's 7-point dot: green while the mission runs on its own, grey when it does not.
-class StatusDot : public QWidget {
-public:
-    explicit StatusDot(QWidget* parent) : QWidget(parent) { setFixedSize(7, 7); }
-    void setOn(bool on)
-    {
-        if (on != on_) {
-            on_ = on;
-            update();
-        }
-    }
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor c = on_ ? Palette::green().in(palette()) : Palette::secondary().in(palette());
-        if (!on_)
-            c.setAlphaF(0.5);
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        p.drawEllipse(QRectF(rect()));
-    }
-private:
-    bool on_ = true;
-};
 
 QToolButton* barButton(const QString& symbol, const QString& name, const QString& help, QWidget* parent)
 {
@@ -116,7 +76,7 @@ MissionHeaderView::MissionHeaderView(const Agent& agent, const PageContext& cont
     titleInner_ = new QHBoxLayout(titleButton_);
     titleInner_->setContentsMargins(Look::Margin::none);
     titleInner_->setSpacing(Look::Space::medium);
-    title_ = new TailLabel(titleButton_);
+    title_ = new ElidedLabel(Qt::ElideRight, 60, titleButton_);
     title_->setFont(Look::font(font(), Text::title, QFont::Bold));
     titleInner_->addWidget(title_);
     titleInner_->addWidget(
@@ -163,7 +123,7 @@ MissionHeaderView::MissionHeaderView(const Agent& agent, const PageContext& cont
     auto* sr = new QHBoxLayout(statusRow_);
     sr->setContentsMargins(0, 1, 0, 1);
     sr->setSpacing(Look::Space::small);
-    dot_ = new StatusDot(statusRow_);
+    dot_ = new StatusDot(7, Palette::green(), statusRow_);
     sr->addWidget(dot_, 0, Qt::AlignVCenter);
     status_ = MissionLook::secondary(QString(), Text::callout, statusRow_);
     status_->setTextFormat(Qt::PlainText);
@@ -290,7 +250,8 @@ void MissionHeaderView::refresh(const Agent& agent)
 
     // Status row.
     dotOn_ = H::dotOn(agent_);
-    static_cast<StatusDot*>(dot_)->setOn(dotOn_);
+    // Green while the mission runs on its own, a faint grey when it does not.
+    dot_->setTone(dotOn_ ? Palette::green() : Palette::secondary(), dotOn_ ? std::nullopt : std::optional(0.5));
     MissionLook::setText(status_, H::statusLine(agent_, context_.store, H::fleetNextRun(context_.store, context_.now),
                                                 clock(), infoEnv().labels()));
 

@@ -23,6 +23,7 @@ class QLabel;
 class QToolButton;
 class RosterView;
 class RunControlView;
+class StatusDot;
 
 class MissionHeaderView : public QWidget {
     Q_OBJECT
@@ -75,7 +76,7 @@ private:
     QToolButton* actions_;
     RunControlView* runControl_;
     MissionClickRow* statusRow_;
-    QWidget* dot_;
+    StatusDot* dot_;
     bool dotOn_ = true;
     QLabel* status_;
     QLabel* failure_;

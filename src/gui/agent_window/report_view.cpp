@@ -8,10 +8,14 @@
 #include "gui/agent_window/sidebar_view.h"
 #include "gui/conversation/step_list.h"
 #include "gui/look/fuel_bar.h"
+#include "gui/shell/disclosure.h"
+#include "gui/shell/fitted_label.h"
+#include "gui/shell/flow_layout.h"
 #include "gui/shell/icon_tile.h"
 #include "gui/look/markdown_view.h"
 #include "gui/shell/look.h"
 #include "gui/shell/popover.h"
+#include "gui/shell/status_dot.h"
 #include "gui/shell/symbols.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
@@ -60,195 +64,7 @@ void setToolTipIfChanged(QWidget* w, const QString& text)
         w->setToolTip(text);
 }
 
-// A label that shows its text on one line, cut with an ellipsis to its width, or wrapped on at
-// most `lines` lines; it never widens the card.
-class FittedLabel : public QLabel {
-public:
-    FittedLabel(QWidget* parent) : QLabel(parent)
-    {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    }
-    // On one line it asks for its whole text but makes do with a few characters.
-    QSize sizeHint() const override
-    {
-        if (lines_ > 1)
-            return QLabel::sizeHint();
-        return {fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height()};
-    }
-    QSize minimumSizeHint() const override
-    {
-        if (lines_ > 1)
-            return QLabel::minimumSizeHint();
-        return {std::min(fontMetrics().horizontalAdvance(full_) + 2, fontMetrics().averageCharWidth() * 4),
-                QLabel::minimumSizeHint().height()};
-    }
-    void show(const QString& text, int lines)
-    {
-        if (text == full_ && lines == lines_)
-            return;
-        full_ = text;
-        lines_ = lines;
-        setWordWrap(lines > 1);
-        setMaximumHeight(lines > 1 ? fontMetrics().lineSpacing() * lines + 2 : QWIDGETSIZE_MAX);
-        updateGeometry();
-        fit();
-    }
-    const QString& full() const { return full_; }
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QLabel::resizeEvent(e);
-        fit();
-    }
-    void changeEvent(QEvent* e) override
-    {
-        QLabel::changeEvent(e);
-        if (e->type() == QEvent::FontChange)
-            fit();
-    }
-
-private:
-    void fit()
-    {
-        const QString shown = lines_ > 1 ? full_ : fontMetrics().elidedText(full_, Qt::ElideRight, std::max(width(), 1));
-        if (text() != shown)
-            setText(shown);
-    }
-    QString full_;
-    int lines_ = 1;
-};
-
-// Items left to right, wrapping onto the next line when the card is narrow (the side chat can
-// leave the run list little room).
-class FlowLayout : public QLayout {
-public:
-    FlowLayout(int hSpacing, int vSpacing) : h_(hSpacing), v_(vSpacing) { setContentsMargins(Look::Margin::none); }
-    ~FlowLayout() override
-    {
-        while (QLayoutItem* item = takeAt(0))
-            delete item;
-    }
-    void addItem(QLayoutItem* item) override { items_.append(item); }
-    int count() const override { return int(items_.size()); }
-    QLayoutItem* itemAt(int i) const override { return i >= 0 && i < items_.size() ? items_[i] : nullptr; }
-    QLayoutItem* takeAt(int i) override { return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr; }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    void setGeometry(const QRect& rect) override
-    {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-    QSize sizeHint() const override
-    {
-        // One line when there is room for it.
-        int w = 0, hgt = 0;
-        for (QLayoutItem* item : items_) {
-            if (item->isEmpty())
-                continue;
-            const QSize s = item->sizeHint();
-            w += (w ? h_ : 0) + s.width();
-            hgt = std::max(hgt, s.height());
-        }
-        return {w, hgt};
-    }
-    QSize minimumSize() const override
-    {
-        QSize s;
-        for (QLayoutItem* item : items_)
-            s = s.expandedTo(item->minimumSize());
-        return s;
-    }
-
-private:
-    // Lays the items out in lines, each item centred on its line's height; the height used.
-    int arrange(const QRect& rect, bool apply) const
-    {
-        int x = rect.x(), y = rect.y(), line = 0;
-        QList<std::pair<QLayoutItem*, QPoint>> placed;
-        auto flush = [&] {
-            if (apply)
-                for (const auto& [item, at] : placed) {
-                    const QSize s = item->sizeHint();
-                    item->setGeometry(QRect(QPoint(at.x(), at.y() + (line - s.height()) / 2), s));
-                }
-            placed.clear();
-        };
-        for (QLayoutItem* item : items_) {
-            if (item->isEmpty())
-                continue;
-            const QSize s = item->sizeHint();
-            if (x > rect.x() && x + s.width() > rect.right() + 1) {
-                flush();
-                x = rect.x();
-                y += line + v_;
-                line = 0;
-            }
-            placed.append({item, QPoint(x, y)});
-            x += s.width() + h_;
-            line = std::max(line, s.height());
-        }
-        flush();
-        return y + line - rect.y();
-    }
-    QList<QLayoutItem*> items_;
-    int h_, v_;
-};
-
 using Look::symbolPixmap;
-
-// A filled dot of one colour: a member's mark in the batch section.
-class Dot : public QWidget {
-public:
-    Dot(QColor color, QWidget* parent) : QWidget(parent), color_(std::move(color)) { setFixedSize(8, 8); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color_);
-        p.drawEllipse(rect());
-    }
-
-private:
-    QColor color_;
-};
-
-// A disclosure: a flat button with a turning chevron over a body that starts hidden.
-QWidget* disclosure(QWidget* labelRow, QWidget* body, QWidget* parent, const QString& objectName)
-{
-    auto* box = new QWidget(parent);
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(Look::Margin::none);
-    v->setSpacing(Look::Space::tight);
-    auto* row = new QWidget(box);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(Look::Margin::none);
-    h->setSpacing(Look::Space::tight);
-    auto* toggle = new QToolButton(row);
-    toggle->setObjectName(objectName);
-    toggle->setAutoRaise(true);
-    toggle->setCheckable(true);
-    toggle->setArrowType(Qt::RightArrow);
-    toggle->setFixedSize(16, 16);
-    h->addWidget(toggle);
-    labelRow->setParent(row);
-    h->addWidget(labelRow, 1);
-    v->addWidget(row);
-    body->setParent(box);
-    body->hide();
-    v->addWidget(body);
-    QObject::connect(toggle, &QToolButton::toggled, box, [toggle, body](bool on) {
-        toggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
-        body->setVisible(on);
-    });
-    return box;
-}
 
 // Takes a part out of the card at once but deletes it only when control is back in the event
 // loop: a menu of it may be open (its nested loop would return into a deleted widget).
@@ -436,11 +252,11 @@ void ReportView::syncHeader()
         chevron_->setPixmap(symbolPixmap(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
                                          secondary, 11, this));
 
-    auto* title = static_cast<FittedLabel*>(title_);
+    FittedLabel* title = title_;
     const QFont titleFont = Look::font(font(), open ? Text::title3 : Text::headline, QFont::DemiBold);
     if (title->font() != titleFont)
         title->setFont(titleFont);
-    title->show(ReportCard::title(ReportCard::subject(lines), kind), open ? 3 : 1);
+    title->showText(ReportCard::title(ReportCard::subject(lines), kind), open ? 3 : 1);
 
     setTextIfChanged(chip_, kind);
     QColor fill = palette().color(QPalette::WindowText);
@@ -461,7 +277,7 @@ void ReportView::syncHeader()
     }
 
     setTextIfChanged(author_, ReportCard::authorShown(fields_.author));
-    static_cast<FittedLabel*>(mission_)->show(fields_.mission, 1);
+    mission_->showText(fields_.mission, 1);
     mission_->setVisible(!fields_.mission.isEmpty());
     if (restyle) {
         tint(mission_, secondary);
@@ -480,7 +296,7 @@ void ReportView::syncHeader()
     }
 
     const std::optional<QString> snippet = ReportCard::snippet(lines);
-    static_cast<FittedLabel*>(snippet_)->show(snippet.value_or(QString()), 1);
+    snippet_->showText(snippet.value_or(QString()), 1);
     snippet_->setVisible(!open && snippet.has_value());
 }
 
@@ -644,7 +460,7 @@ QWidget* ReportView::buildBatch()
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(Look::Margin::none);
         h->setSpacing(Look::Space::small);
-        h->addWidget(new Dot(color, row));
+        h->addWidget(new StatusDot(8, Palette::Tone{color, color}, row));
         auto* name = label(e.name, row, Text::callout, QFont::Medium);
         name->setObjectName(QStringLiteral("memberName"));
         tint(name, color);
@@ -671,14 +487,14 @@ QWidget* ReportView::buildBatch()
             tint(s, secondaryOf(this));
             content = s;
         }
-        ev->addWidget(disclosure(row, content, entries, QStringLiteral("memberToggle")));
+        ev->addWidget(Disclosure::section(QStringLiteral("memberToggle"), row, content, entries));
     }
 
     auto* title = label(ReportCard::batchTitle(fields_.members), nullptr, Text::callout);
     title->setObjectName(QStringLiteral("batchTitle"));
     title->setWordWrap(true);
     tint(title, secondaryOf(this));
-    v->addWidget(disclosure(title, entries, batch, QStringLiteral("batchToggle")));
+    v->addWidget(Disclosure::section(QStringLiteral("batchToggle"), title, entries, batch));
     return batch;
 }
 

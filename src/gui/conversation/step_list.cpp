@@ -3,6 +3,7 @@
 #include "base/agents/run_events.h"
 #include "base/conversation/run_log_summary.h"
 #include "base/look/palette.h"
+#include "gui/shell/disclosure.h"
 #include "gui/shell/look.h"
 #include "platform/desktop.h"
 #include "platform/opener.h"
@@ -50,20 +51,14 @@ QColor tertiary(const QWidget* w)
     return Look::tertiary(w->palette());
 }
 
-// A disclosure header: an arrow and the title, collapsed at first.
-QToolButton* disclosure(QWidget* parent, const QString& name)
+// A disclosure header: the arrow and the title in caption type, collapsed at first.
+Disclosure* disclosure(QWidget* parent, const QString& name)
 {
-    auto* t = new QToolButton(parent);
-    t->setObjectName(name);
-    t->setCheckable(true);
-    t->setChecked(false);
-    t->setAutoRaise(true);
+    auto* t = new Disclosure(name, parent);
     t->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    t->setArrowType(Qt::RightArrow);
     t->setFont(caption(parent));
     t->setCursor(Qt::PointingHandCursor);
     t->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 1px 0; }"));
-    QObject::connect(t, &QToolButton::toggled, t, [t](bool open) { t->setArrowType(open ? Qt::DownArrow : Qt::RightArrow); });
     return t;
 }
 
@@ -154,14 +149,14 @@ StepList::StepList(const Run& run, QWidget* parent) : QWidget(parent), run_(run)
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(Look::Margin::none);
     v->setSpacing(Look::Space::none);
-    toggle_ = disclosure(this, QStringLiteral("steps.toggle"));
+    Disclosure* toggle = disclosure(this, QStringLiteral("steps.toggle"));
+    toggle_ = toggle;
     v->addWidget(toggle_, 0, Qt::AlignLeft);
     lines_ = new StepLines(this);
     lines_->setObjectName(QStringLiteral("steps.lines"));
-    lines_->setVisible(false);
+    toggle->reveals(lines_);
     v->addWidget(lines_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    connect(toggle_, &QToolButton::toggled, lines_, &QWidget::setVisible);
     setVisible(false);
 
     timer_.setInterval(kTick);

@@ -1,0 +1,202 @@
+// The small widgets the views share: what each draws and how it gives way in a narrow room.
+#include "gui/look/look_env.h"
+
+#include "gui/shell/disclosure.h"
+#include "gui/shell/elided_label.h"
+#include "gui/shell/fitted_label.h"
+#include "gui/shell/flow_layout.h"
+#include "gui/shell/status_dot.h"
+
+#include <QVBoxLayout>
+
+using Palette::Scheme;
+
+namespace {
+
+// The box around every pixel that is not the ground colour; empty when nothing is drawn.
+QRect inkBox(const QImage& img, const QColor& ground)
+{
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y) != ground)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+const QString ellipsis = QString(QChar(0x2026));
+
+} // namespace
+
+TEST_F(LookTest, ElidedLabelCutsOnlyWhatItDrawsAndKeepsItsText)
+{
+    struct Case {
+        Qt::TextElideMode mode;
+        int width;
+        bool cut;
+    };
+    const QString text = QStringLiteral("Reading the quarterly figures of every region");
+    const Case cases[] = {
+        {Qt::ElideRight, 80, true},
+        {Qt::ElideMiddle, 80, true},
+        {Qt::ElideRight, 2000, false},
+        {Qt::ElideMiddle, 2000, false},
+    };
+    for (const Case& c : cases) {
+        ElidedLabel l(c.mode, 24);
+        l.showText(text);
+        l.resize(c.width, 20);
+        EXPECT_EQ(l.text(), text);
+        const QString shown = l.shown();
+        EXPECT_EQ(shown.contains(ellipsis), c.cut) << shown.toStdString();
+        if (c.cut) {
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("Read"))) << shown.toStdString();
+            // The middle cut keeps the tail, the right cut does not.
+            EXPECT_EQ(shown.endsWith(QStringLiteral("gion")), c.mode == Qt::ElideMiddle) << shown.toStdString();
+            EXPECT_LE(l.fontMetrics().horizontalAdvance(shown), c.width);
+        } else {
+            EXPECT_EQ(shown, text);
+        }
+        const QImage img = render(l);
+        const QRect ink = inkBox(img, l.palette().color(QPalette::Window));
+        ASSERT_FALSE(ink.isEmpty()) << c.width;
+        EXPECT_LE(ink.right(), c.width - 1);
+        if (!c.cut)
+            EXPECT_GT(ink.width(), l.fontMetrics().horizontalAdvance(text) * 3 / 4);
+    }
+    ElidedLabel tight(Qt::ElideRight, 60);
+    tight.setText(text);
+    EXPECT_EQ(tight.minimumSizeHint().width(), 60);
+}
+
+TEST_F(LookTest, FittedLabelCutsOneLineAndWrapsOnAtMostItsLines)
+{
+    const QString text = QStringLiteral("A long title that a narrow card cannot hold on one line at all");
+    QWidget box;
+    auto* v = new QVBoxLayout(&box);
+    auto* l = new FittedLabel(&box);
+    v->addWidget(l);
+    l->showText(text, 1);
+    // It asks for the whole line but makes do with a few characters.
+    EXPECT_GE(l->sizeHint().width(), l->fontMetrics().horizontalAdvance(text));
+    EXPECT_LE(l->minimumSizeHint().width(), l->fontMetrics().averageCharWidth() * 4);
+    l->resize(120, l->sizeHint().height());
+    EXPECT_EQ(l->full(), text);
+    EXPECT_TRUE(l->text().endsWith(ellipsis)) << l->text().toStdString();
+    EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), 120);
+
+    l->showText(text, 2);
+    l->resize(120, 200);
+    EXPECT_EQ(l->text(), text);
+    EXPECT_TRUE(l->wordWrap());
+    EXPECT_LE(l->maximumHeight(), l->fontMetrics().lineSpacing() * 2 + 2);
+    l->resize(120, l->maximumHeight());
+    EXPECT_LE(l->height(), l->fontMetrics().lineSpacing() * 2 + 2);
+}
+
+TEST_F(LookTest, FlowLayoutWrapsItemsAndCentresThemOnTheirLine)
+{
+    struct Case {
+        int width;
+        QList<QPoint> at;
+        int height;
+    };
+    // Items 40×10, 40×20 and 40×10, 6 apart across and 4 down.
+    const Case cases[] = {
+        {200, {{0, 5}, {46, 0}, {92, 5}}, 20},
+        {132, {{0, 5}, {46, 0}, {92, 5}}, 20},
+        {131, {{0, 5}, {46, 0}, {0, 24}}, 34},
+        {60, {{0, 0}, {0, 14}, {0, 38}}, 48},
+    };
+    for (const Case& c : cases) {
+        QWidget host;
+        auto* flow = new FlowLayout(6, 4);
+        host.setLayout(flow);
+        QList<QWidget*> items;
+        for (int h : {10, 20, 10}) {
+            auto* w = new QWidget(&host);
+            w->setFixedSize(40, h);
+            flow->addWidget(w);
+            items.append(w);
+        }
+        EXPECT_EQ(flow->sizeHint(), QSize(132, 20));
+        EXPECT_EQ(flow->heightForWidth(c.width), c.height) << c.width;
+        flow->setGeometry(QRect(0, 0, c.width, c.height));
+        for (qsizetype i = 0; i < items.size(); ++i)
+            EXPECT_EQ(items[i]->pos(), c.at[i]) << c.width << " item " << i;
+    }
+}
+
+TEST_F(LookTest, StatusDotDrawsItsToneInEachScheme)
+{
+    for (Scheme s : {Scheme::light, Scheme::dark}) {
+        useScheme(s);
+        StatusDot dot(8, Palette::green());
+        dot.setPalette(QGuiApplication::palette());
+        QImage img = renderAlone(dot);
+        save(img, QStringLiteral("status_dot_%1").arg(nameOf(s)));
+        EXPECT_TRUE(near(img.pixelColor(4, 4), Palette::green().in(s), 8)) << img.pixelColor(4, 4).name().toStdString();
+        EXPECT_EQ(img.pixelColor(0, 0).alpha(), 0);
+        EXPECT_EQ(img.pixelColor(7, 7).alpha(), 0);
+
+        // Another tone at half opacity: the dot repaints in it.
+        dot.setTone(Palette::secondary(), 0.5);
+        img = renderAlone(dot);
+        EXPECT_NEAR(img.pixelColor(4, 4).alphaF(), 0.5, 0.02);
+        EXPECT_EQ(dot.color().rgb(), Palette::secondary().in(s).rgb());
+    }
+}
+
+TEST_F(LookTest, DisclosureArrowTurnsAndShowsItsBodyWithoutAPressedGround)
+{
+    useScheme(Scheme::light);
+    QWidget host;
+    auto* header = new QLabel(QStringLiteral("Members"));
+    auto* body = new QLabel(QStringLiteral("body"));
+    QWidget* section = Disclosure::section(QStringLiteral("membersToggle"), header, body, &host);
+    auto* toggle = section->findChild<Disclosure*>(QStringLiteral("membersToggle"));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->size(), QSize(16, 16));
+    EXPECT_TRUE(body->isHidden());
+
+    // Where the ink of the arrow sits in its box: a right arrow is heavier on its left, a down
+    // arrow heavier at its top.
+    auto weight = [&](const QImage& img) {
+        const QColor ground = img.pixelColor(0, 0);
+        const QRect box = inkBox(img, ground);
+        double sx = 0, sy = 0;
+        int n = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (img.pixelColor(x, y) != ground) {
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+        const double cx = (box.left() + box.right()) / 2.0, cy = (box.top() + box.bottom()) / 2.0;
+        return std::tuple{box, n ? sx / n - cx : 0.0, n ? sy / n - cy : 0.0};
+    };
+    const QColor window = toggle->palette().color(QPalette::Window);
+    const QImage closed = render(*toggle);
+    save(closed, QStringLiteral("disclosure_closed"));
+    EXPECT_EQ(closed.pixelColor(1, 1), window);
+    const auto [closedBox, closedX, closedY] = weight(closed);
+    ASSERT_FALSE(closedBox.isEmpty());
+    EXPECT_LT(closedX, -0.3);
+
+    toggle->click();
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_FALSE(body->isHidden());
+    const QImage open = render(*toggle);
+    save(open, QStringLiteral("disclosure_open"));
+    // No pressed ground behind the open arrow: the corners stay the window's colour.
+    for (QPoint p : {QPoint(1, 1), QPoint(14, 1), QPoint(1, 14), QPoint(14, 14)})
+        EXPECT_EQ(open.pixelColor(p), window) << p.x() << "," << p.y();
+    const auto [openBox, openX, openY] = weight(open);
+    ASSERT_FALSE(openBox.isEmpty());
+    EXPECT_LT(openY, -0.3);
+
+    toggle->click();
+    EXPECT_TRUE(body->isHidden());
+    EXPECT_EQ(toggle->arrowType(), Qt::RightArrow);
+}
