@@ -8,31 +8,14 @@
 
 #include <algorithm>
 
-namespace {
-
-// A list of texts, or none when the value is anything else (a list holding a number included).
-std::optional<QSet<QString>> textSet(const std::optional<QVariant>& value)
-{
-    if (!value || value->typeId() != QMetaType::QVariantList)
-        return std::nullopt;
-    QSet<QString> set;
-    for (const QVariant& item : value->toList()) {
-        if (item.typeId() != QMetaType::QString)
-            return std::nullopt;
-        set.insert(item.toString());
-    }
-    return set;
-}
-
-} // namespace
-
 HubState::HubState(Deps deps, QObject* parent) : QObject(parent), deps_(deps)
 {
     const platform::Defaults& d = defaults();
     showChart_ = Setting<bool>{chartKey, showChart_}.get(d);
     status_ = Setting<QString>{statusKey, status_}.get(d);
-    if (const auto hidden = textSet(d.object(hiddenKey)))
-        hidden_ = *hidden;
+    // A list holding anything but texts counts as unset.
+    if (const auto hidden = Setting<QStringList>{hiddenKey}.stored(d))
+        hidden_ = QSet<QString>(hidden->begin(), hidden->end());
 }
 
 HubState::HubState() : HubState(Deps{}) {}

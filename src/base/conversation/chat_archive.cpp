@@ -1,5 +1,6 @@
 #include "base/conversation/chat_archive.h"
 
+#include "base/foundation/setting.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 
@@ -11,11 +12,9 @@ namespace {
 
 QStringList listAt(const platform::Defaults& defaults, const QString& key)
 {
+    // One stray item does not lose the others: the ids among it are kept, once each.
     QStringList out;
-    const auto value = defaults.object(key);
-    if (!value || value->typeId() != QMetaType::QVariantList)
-        return out;
-    for (const QVariant& v : value->toList())
+    for (const QVariant& v : Setting<QVariantList>{key}.get(defaults))
         if (v.typeId() == QMetaType::QString && !out.contains(v.toString()))
             out.append(v.toString());
     return out;

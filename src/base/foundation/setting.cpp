@@ -5,17 +5,29 @@
 
 namespace {
 
-// The type tag the defaults store keeps each kind under (see platform::Defaults).
+// The value as this kind when the stored one has its type (see platform::Defaults for what the
+// store keeps), else none.
 template <class T>
-constexpr int storedType();
+std::optional<T> as(const QVariant& v)
+{
+    if (v.metaType() != QMetaType::fromType<T>())
+        return std::nullopt;
+    return v.value<T>();
+}
+
 template <>
-constexpr int storedType<bool>() { return QMetaType::Bool; }
-template <>
-constexpr int storedType<qint64>() { return QMetaType::LongLong; }
-template <>
-constexpr int storedType<double>() { return QMetaType::Double; }
-template <>
-constexpr int storedType<QString>() { return QMetaType::QString; }
+std::optional<QStringList> as<QStringList>(const QVariant& v)
+{
+    if (v.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    QStringList out;
+    for (const QVariant& item : v.toList()) {
+        if (item.typeId() != QMetaType::QString)
+            return std::nullopt;
+        out.append(item.toString());
+    }
+    return out;
+}
 
 platform::Defaults& store(const QString& domain)
 {
@@ -29,9 +41,7 @@ template <class T>
 std::optional<T> Setting<T>::stored(const platform::Defaults& defaults) const
 {
     const std::optional<QVariant> v = defaults.object(key);
-    if (!v || v->typeId() != storedType<T>())
-        return std::nullopt;
-    return v->template value<T>();
+    return v ? as<T>(*v) : std::nullopt;
 }
 
 template <class T>
@@ -56,3 +66,5 @@ template struct Setting<bool>;
 template struct Setting<qint64>;
 template struct Setting<double>;
 template struct Setting<QString>;
+template struct Setting<QStringList>;
+template struct Setting<QVariantList>;

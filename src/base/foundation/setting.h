@@ -4,8 +4,12 @@
 // string lookups with hand-written type checks; a wrong-typed value in the file is never
 // coerced (a stored "1" is not true).
 //
-// Kinds: bool, qint64, double and QString, instantiated in setting.cpp so this header stays light.
+// Kinds: bool, qint64, double, QString, QStringList (a list whose every item is a text) and
+// QVariantList (any list; its reader judges the items), instantiated in setting.cpp so this
+// header stays light.
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 #include <optional>
 
@@ -34,3 +38,5 @@ extern template struct Setting<bool>;
 extern template struct Setting<qint64>;
 extern template struct Setting<double>;
 extern template struct Setting<QString>;
+extern template struct Setting<QStringList>;
+extern template struct Setting<QVariantList>;

@@ -1,5 +1,6 @@
 #include "base/look/clock_style.h"
 
+#include "base/foundation/setting.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 
@@ -13,8 +14,8 @@ Context Context::current() { return of(platform::Desktop::current().standardDefa
 Context Context::of(const platform::Defaults& defaults)
 {
     Context c;
-    if (auto v = defaults.object(styleKey); v && v->metaType() == QMetaType::fromType<QString>())
-        c.style = v->toString();
+    if (auto v = Setting<QString>{styleKey}.stored(defaults))
+        c.style = *v;
     c.locale = QLocale();
     c.zone = QTimeZone::systemTimeZone();
     c.today = QDateTime::currentDateTime().toTimeZone(c.zone).date();

@@ -93,4 +93,38 @@ TEST(Setting, EachKindRoundTrips)
     EXPECT_EQ(Setting<QString>("empty", "fallback").get(again), QString());
 }
 
+// Lists: a list of texts is a QStringList only when every item is a text; a QVariantList takes
+// any list and leaves its items to the reader. Neither takes a lone text.
+TEST(Setting, ListsKeepTheirItemsTypes)
+{
+    QTemporaryDir dir;
+    platform::Defaults d("t", dir.path() + "/d.json");
+    d.set("texts", QVariantList{QStringLiteral("a"), QStringLiteral("b")});
+    d.set("mixed", QVariantList{QStringLiteral("a"), qint64(3)});
+    d.set("empty", QVariantList{});
+    d.set("text", QStringLiteral("a"));
+    struct Case {
+        const char* key;
+        std::optional<QStringList> texts;
+        std::optional<qsizetype> items;
+    };
+    const Case cases[] = {
+        {"texts", QStringList{"a", "b"}, 2},
+        {"mixed", std::nullopt, 2},
+        {"empty", QStringList{}, 0},
+        {"text", std::nullopt, std::nullopt},
+        {"missing", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(Setting<QStringList>{c.key}.stored(d), c.texts);
+        const auto list = Setting<QVariantList>{c.key}.stored(d);
+        EXPECT_EQ(list ? std::optional(list->size()) : std::nullopt, c.items);
+    }
+    Setting<QStringList>{"written"}.set(d, QStringList{"x", "y"});
+    platform::Defaults again("t", dir.path() + "/d.json");
+    EXPECT_EQ(Setting<QStringList>{"written"}.get(again), (QStringList{"x", "y"}));
+    EXPECT_EQ(again.object("written")->typeId(), QMetaType::QVariantList);
+}
+
 } // namespace
