@@ -14,11 +14,11 @@
 
 namespace engine {
 
-RunFolder::RunFolder(QString dir) : m_dir(std::move(dir)) {}
+RunFolder::RunFolder(QString dir) : dir_(std::move(dir)) {}
 
-QString RunFolder::id() const { return QFileInfo(m_dir).fileName(); }
+QString RunFolder::id() const { return QFileInfo(dir_).fileName(); }
 
-QString RunFolder::agent() const { return QFileInfo(QFileInfo(m_dir).path()).path().section(QLatin1Char('/'), -1); }
+QString RunFolder::agent() const { return QFileInfo(QFileInfo(dir_).path()).path().section(QLatin1Char('/'), -1); }
 
 bool RunFolder::write(const QString& name, const QString& text, unsigned mode) const
 {
@@ -50,7 +50,7 @@ std::optional<qint64> RunFolder::pid() const
 bool RunFolder::workerAlive() const
 {
     const auto p = pid();
-    return p && isWorkerOf(*p, m_dir);
+    return p && isWorkerOf(*p, dir_);
 }
 
 namespace {

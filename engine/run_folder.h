@@ -11,10 +11,10 @@ class RunFolder {
 public:
     explicit RunFolder(QString dir);
 
-    const QString& dir() const { return m_dir; }
+    const QString& dir() const { return dir_; }
     QString id() const;
     QString agent() const;   // the folder two levels up
-    QString file(const QString& name) const { return m_dir + "/" + name; }
+    QString file(const QString& name) const { return dir_ + "/" + name; }
 
     bool write(const QString& name, const QString& text, unsigned mode = 0644) const;
     bool touch(const QString& name) const;   // an empty marker
@@ -38,7 +38,7 @@ public:
     static std::optional<RunFolder> find(const DataHome& home, const QString& id);
 
 private:
-    QString m_dir;
+    QString dir_;
 };
 
 // Whether `pid` is alive and runs this program with `runDir` among its arguments.

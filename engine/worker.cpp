@@ -76,21 +76,21 @@ bool startAgentProcess(const Job& job, const QString& claude, QProcess& p)
 
 class Worker {
 public:
-    explicit Worker(const QString& dir) : m_run(dir), m_home(DataHome::fromEnvironment()) {}
+    explicit Worker(const QString& dir) : run_(dir), home_(DataHome::fromEnvironment()) {}
 
     int exec()
     {
-        m_clock.start();
-        const auto job = Job::load(m_run);
+        clock_.start();
+        const auto job = Job::load(run_);
         if (!job)
             return failEarly(QStringLiteral("zephle: the run's job cannot be read"));
-        m_job = *job;
+        job_ = *job;
         if (!waitForInput())
             return 1;   // the launch gave up and removed the folder
         const auto claude = findClaude(QProcessEnvironment::systemEnvironment());
         if (!claude) {
-            m_claudeMissing = true;
-            m_notes << QStringLiteral("zephle: claude not found");
+            claudeMissing_ = true;
+            notes_ << QStringLiteral("zephle: claude not found");
             return finish();
         }
         return runAgent(*claude);
@@ -99,24 +99,24 @@ public:
 private:
     bool waitForInput()
     {
-        for (int i = 0; i < 200 && !m_run.has(QStringLiteral("input.md")); ++i) {
-            if (!QFileInfo(m_run.dir()).isDir())
+        for (int i = 0; i < 200 && !run_.has(QStringLiteral("input.md")); ++i) {
+            if (!QFileInfo(run_.dir()).isDir())
                 return false;
             QThread::msleep(50);
         }
-        return QFileInfo(m_run.dir()).isDir();
+        return QFileInfo(run_.dir()).isDir();
     }
 
     QByteArray message() const
     {
         QString text;
-        if (!m_job.preamble.isEmpty())
-            text += m_job.preamble + "\n\n";
-        if (const auto context = readBytes(m_run.file(QStringLiteral("context.md"))))
+        if (!job_.preamble.isEmpty())
+            text += job_.preamble + "\n\n";
+        if (const auto context = readBytes(run_.file(QStringLiteral("context.md"))))
             text += "Here is the context:\n\n<context>\n" + QString::fromUtf8(*context).trimmed() + "\n</context>\n\n";
-        text += readText(m_run.file(QStringLiteral("input.md"))).value_or(QString());
+        text += readText(run_.file(QStringLiteral("input.md"))).value_or(QString());
         QJsonArray content{QJsonObject{{"type", "text"}, {"text", text}}};
-        if (const auto image = readBytes(m_run.file(QStringLiteral("input.png")))) {
+        if (const auto image = readBytes(run_.file(QStringLiteral("input.png")))) {
             content.append(QJsonObject{
                 {"type", "image"},
                 {"source", QJsonObject{{"type", "base64"},
@@ -133,11 +133,11 @@ public:
     // came): hand it the request and follow it like one of our own.
     int carry(QProcess& p)
     {
-        m_clock.start();
-        const auto job = Job::load(m_run);
+        clock_.start();
+        const auto job = Job::load(run_);
         if (!job)
             return failEarly(QStringLiteral("zephle: the run's job cannot be read"));
-        m_job = *job;
+        job_ = *job;
         return follow(p);
     }
 
@@ -145,8 +145,8 @@ private:
     int runAgent(const QString& claude)
     {
         QProcess p;
-        if (!startAgentProcess(m_job, claude, p)) {
-            m_notes << QStringLiteral("zephle: claude could not be started");
+        if (!startAgentProcess(job_, claude, p)) {
+            notes_ << QStringLiteral("zephle: claude could not be started");
             return finish();
         }
         return follow(p);
@@ -157,28 +157,28 @@ private:
         p.write(message());
         p.closeWriteChannel();
 
-        m_events.setFileName(m_run.file(QStringLiteral("events.jsonl")));
-        m_events.open(QIODevice::WriteOnly | QIODevice::Append);
+        events_.setFileName(run_.file(QStringLiteral("events.jsonl")));
+        events_.open(QIODevice::WriteOnly | QIODevice::Append);
         while (p.state() != QProcess::NotRunning) {
             if (!p.waitForReadyRead(100))
                 p.waitForFinished(100);
             drain(p, false);
             if (g_signalled)
                 return onSignalled(&p);
-            if (m_clock.elapsed() > kMaxRunMs) {
-                m_notes << QStringLiteral("zephle: claude did not finish within %1 minutes").arg(kMaxRunMs / 60000);
-                m_timedOut = true;
+            if (clock_.elapsed() > kMaxRunMs) {
+                notes_ << QStringLiteral("zephle: claude did not finish within %1 minutes").arg(kMaxRunMs / 60000);
+                timedOut_ = true;
                 p.kill();
                 p.waitForFinished(5000);
                 break;
             }
         }
         drain(p, true);
-        m_crashed = p.exitStatus() == QProcess::CrashExit;
-        m_exitCode = m_crashed ? -1 : p.exitCode();
-        if (m_crashed && !m_timedOut)
-            m_notes << QStringLiteral("zephle: claude ended abnormally");
-        m_events.close();
+        crashed_ = p.exitStatus() == QProcess::CrashExit;
+        exitCode_ = crashed_ ? -1 : p.exitCode();
+        if (crashed_ && !timedOut_)
+            notes_ << QStringLiteral("zephle: claude ended abnormally");
+        events_.close();
         return finish();
     }
 
@@ -191,9 +191,9 @@ private:
             for (const QByteArray& line : rest.split('\n'))
                 take(line);
         }
-        m_stderr += p.readAllStandardError();
-        if (m_stderr.size() > 2 * kStderrKeep)
-            m_stderr = m_stderr.right(kStderrKeep);
+        stderr_ += p.readAllStandardError();
+        if (stderr_.size() > 2 * kStderrKeep)
+            stderr_ = stderr_.right(kStderrKeep);
     }
 
     void take(QByteArray line)
@@ -202,19 +202,19 @@ private:
             line.chop(1);
         if (line.isEmpty())
             return;
-        if (m_stream.feed(line)) {
-            m_events.write(line + '\n');
-            m_events.flush();
+        if (stream_.feed(line)) {
+            events_.write(line + '\n');
+            events_.flush();
         }
         // The session and the model are written as soon as the agent names them.
-        if (m_stream.sessionId && !m_wroteSession) {
-            m_wroteSession = true;
-            if (!m_job.claude.resume)
-                m_run.write(QStringLiteral("session_id"), *m_stream.sessionId);
+        if (stream_.sessionId && !wroteSession_) {
+            wroteSession_ = true;
+            if (!job_.claude.resume)
+                run_.write(QStringLiteral("session_id"), *stream_.sessionId);
         }
-        if (m_stream.model && !m_wroteModel) {
-            m_wroteModel = true;
-            m_run.write(QStringLiteral("model"), *m_stream.model);
+        if (stream_.model && !wroteModel_) {
+            wroteModel_ = true;
+            run_.write(QStringLiteral("model"), *stream_.model);
         }
     }
 
@@ -228,110 +228,110 @@ private:
                 p->waitForFinished(1000);
             }
         }
-        m_run.remove(QStringLiteral(".job.json"));
-        if (!m_run.has(QStringLiteral("stopped"))) {
-            m_run.write(QStringLiteral("stderr.txt"), QStringLiteral("zephle: the run was ended by a signal\n"));
-            m_run.write(QStringLiteral("status"), QStringLiteral("interrupted"));
+        run_.remove(QStringLiteral(".job.json"));
+        if (!run_.has(QStringLiteral("stopped"))) {
+            run_.write(QStringLiteral("stderr.txt"), QStringLiteral("zephle: the run was ended by a signal\n"));
+            run_.write(QStringLiteral("status"), QStringLiteral("interrupted"));
         }
         return 0;
     }
 
     int failEarly(const QString& note)
     {
-        m_notes << note;
-        m_job.hidden = true;
+        notes_ << note;
+        job_.hidden = true;
         return finish();
     }
 
     int finish()
     {
-        const QJsonObject result = m_stream.result.value_or(QJsonObject());
-        const bool ok = m_stream.result && !result.value("is_error").toBool() && !m_crashed && !m_timedOut
-            && m_exitCode == 0 && !m_claudeMissing;
+        const QJsonObject result = stream_.result.value_or(QJsonObject());
+        const bool ok = stream_.result && !result.value("is_error").toBool() && !crashed_ && !timedOut_
+            && exitCode_ == 0 && !claudeMissing_;
         const QString answer = result.value("result").toString();
 
         OwnReport own;
         own.report = answer;
-        if (ok && m_job.ownRun)
-            own = splitOwnReport(answer, m_job.watch);
+        if (ok && job_.ownRun)
+            own = splitOwnReport(answer, job_.watch);
         if (ok || !answer.isEmpty())
-            m_run.write(QStringLiteral("result.md"), own.report);
+            run_.write(QStringLiteral("result.md"), own.report);
         writeMeta(result, ok);
         if (!ok) {
             writeErrorText(answer);
-            QStringList texts = m_stream.errorTexts;
-            texts << QString::fromUtf8(m_stderr);
-            m_run.write(QStringLiteral("error_kind"),
-                        m_claudeMissing ? QStringLiteral("claude_missing") : errorKind(m_stream.reportedError, texts));
+            QStringList texts = stream_.errorTexts;
+            texts << QString::fromUtf8(stderr_);
+            run_.write(QStringLiteral("error_kind"),
+                        claudeMissing_ ? QStringLiteral("claude_missing") : errorKind(stream_.reportedError, texts));
         }
         std::optional<QString> watch;
-        if (ok && m_job.ownRun && m_job.watch) {
+        if (ok && job_.ownRun && job_.watch) {
             watch = own.watch.value_or(QStringLiteral("changed"));
-            m_run.write(QStringLiteral("watch"), *watch);
+            run_.write(QStringLiteral("watch"), *watch);
         }
-        if (ok && m_job.ownRun) {
+        if (ok && job_.ownRun) {
             if (!own.remember.isEmpty())
                 remember(own.remember);
-            if (m_job.task || watch == QLatin1String("done"))
-                writeTextAtomic(m_home.agentHome(m_run.agent()) + "/done", QStringLiteral("paused\n"));
+            if (job_.task || watch == QLatin1String("done"))
+                writeTextAtomic(home_.agentHome(run_.agent()) + "/done", QStringLiteral("paused\n"));
         }
-        m_run.remove(QStringLiteral(".job.json"));
+        run_.remove(QStringLiteral(".job.json"));
         if (!waitForMinimumTime())
             return onSignalled(nullptr);
-        if (m_run.has(QStringLiteral("stopped")))
+        if (run_.has(QStringLiteral("stopped")))
             return 0;
-        m_run.write(QStringLiteral("status"), ok ? QStringLiteral("done") : QStringLiteral("error"));
+        run_.write(QStringLiteral("status"), ok ? QStringLiteral("done") : QStringLiteral("error"));
         return 0;
     }
 
     void writeMeta(QJsonObject meta, bool ok)
     {
-        if (!m_stream.result) {
+        if (!stream_.result) {
             QString reason = QStringLiteral("Claude Code ended without an answer.");
-            if (m_claudeMissing)
+            if (claudeMissing_)
                 reason = QStringLiteral("Claude Code was not found.");
-            else if (m_timedOut)
+            else if (timedOut_)
                 reason = QStringLiteral("Claude Code took too long and was stopped.");
-            else if (m_exitCode > 0)
-                reason = QStringLiteral("Claude Code ended without an answer (exit status %1).").arg(m_exitCode);
+            else if (exitCode_ > 0)
+                reason = QStringLiteral("Claude Code ended without an answer (exit status %1).").arg(exitCode_);
             meta = QJsonObject{{"result", reason}};
         }
         // A failed run's result is a short sentence the phone can speak.
         if (!ok && meta.value("result").toString().trimmed().isEmpty())
-            meta.insert("result", m_exitCode > 0 ? QStringLiteral("Claude Code failed (exit status %1).").arg(m_exitCode)
+            meta.insert("result", exitCode_ > 0 ? QStringLiteral("Claude Code failed (exit status %1).").arg(exitCode_)
                                                  : QStringLiteral("Claude Code failed."));
         meta.remove(QStringLiteral("type"));
         meta.insert("is_error", !ok);
-        meta.insert("exit_code", m_claudeMissing ? 127 : m_exitCode);
+        meta.insert("exit_code", claudeMissing_ ? 127 : exitCode_);
         // Readers take only whole numbers here.
         const QJsonValue d = meta.value("duration_ms");
-        meta.insert("duration_ms", d.isDouble() ? qint64(d.toDouble()) : m_clock.elapsed());
-        if (m_stream.sessionId && !meta.contains("session_id"))
-            meta.insert("session_id", *m_stream.sessionId);
-        writeAtomic(m_run.file(QStringLiteral("meta.json")), QJsonDocument(meta).toJson(QJsonDocument::Compact) + '\n');
+        meta.insert("duration_ms", d.isDouble() ? qint64(d.toDouble()) : clock_.elapsed());
+        if (stream_.sessionId && !meta.contains("session_id"))
+            meta.insert("session_id", *stream_.sessionId);
+        writeAtomic(run_.file(QStringLiteral("meta.json")), QJsonDocument(meta).toJson(QJsonDocument::Compact) + '\n');
     }
 
     void writeErrorText(const QString& answer)
     {
-        QString text = QString::fromUtf8(m_stderr.right(kStderrKeep));
-        for (const QString& stray : m_stream.strayOutput)
+        QString text = QString::fromUtf8(stderr_.right(kStderrKeep));
+        for (const QString& stray : stream_.strayOutput)
             text += stray + '\n';
         if (!text.isEmpty() && !text.endsWith('\n'))
             text += '\n';
-        if (m_stream.result && !answer.trimmed().isEmpty())
+        if (stream_.result && !answer.trimmed().isEmpty())
             text += answer.trimmed() + '\n';
-        if (m_exitCode > 0 && !m_claudeMissing)
-            m_notes << QStringLiteral("zephle: claude exited with status %1").arg(m_exitCode);
-        else if (!m_stream.result && m_notes.isEmpty())
-            m_notes << QStringLiteral("zephle: claude ended without a result");
-        for (const QString& n : m_notes)
+        if (exitCode_ > 0 && !claudeMissing_)
+            notes_ << QStringLiteral("zephle: claude exited with status %1").arg(exitCode_);
+        else if (!stream_.result && notes_.isEmpty())
+            notes_ << QStringLiteral("zephle: claude ended without a result");
+        for (const QString& n : notes_)
             text += n + '\n';
-        m_run.write(QStringLiteral("stderr.txt"), redactSecrets(text));
+        run_.write(QStringLiteral("stderr.txt"), redactSecrets(text));
     }
 
     void remember(const QString& lines)
     {
-        const QString path = m_home.agentHome(m_run.agent()) + "/memory.md";
+        const QString path = home_.agentHome(run_.agent()) + "/memory.md";
         QString memory = readText(path).value_or(QString());
         if (!memory.isEmpty() && !memory.endsWith('\n'))
             memory += '\n';
@@ -344,9 +344,9 @@ private:
     // False when a signal came while waiting.
     bool waitForMinimumTime()
     {
-        if (m_job.hidden)
+        if (job_.hidden)
             return !g_signalled;
-        const QDateTime listed = QFileInfo(m_run.file(QStringLiteral("input.md"))).lastModified();
+        const QDateTime listed = QFileInfo(run_.file(QStringLiteral("input.md"))).lastModified();
         const QDateTime until = listed.isValid() ? listed.addMSecs(kMinWorkingMs) : QDateTime::currentDateTime();
         while (QDateTime::currentDateTime() < until) {
             if (g_signalled)
@@ -356,20 +356,20 @@ private:
         return !g_signalled;
     }
 
-    RunFolder m_run;
-    DataHome m_home;
-    Job m_job;
-    QElapsedTimer m_clock;
-    AgentStream m_stream;
-    QFile m_events;
-    QByteArray m_stderr;
-    QStringList m_notes;
-    int m_exitCode = -1;   // -1: the agent did not run, or was killed by a signal
-    bool m_crashed = false;
-    bool m_timedOut = false;
-    bool m_claudeMissing = false;
-    bool m_wroteSession = false;
-    bool m_wroteModel = false;
+    RunFolder run_;
+    DataHome home_;
+    Job job_;
+    QElapsedTimer clock_;
+    AgentStream stream_;
+    QFile events_;
+    QByteArray stderr_;
+    QStringList notes_;
+    int exitCode_ = -1;   // -1: the agent did not run, or was killed by a signal
+    bool crashed_ = false;
+    bool timedOut_ = false;
+    bool claudeMissing_ = false;
+    bool wroteSession_ = false;
+    bool wroteModel_ = false;
 };
 
 } // namespace

@@ -38,13 +38,13 @@ EngineHome::EngineHome()
     const QProcessEnvironment sys = QProcessEnvironment::systemEnvironment();
     for (const QString& k : sys.keys()) {
         if (!k.startsWith(QLatin1String("ZEPHLE_")) && !k.startsWith(QLatin1String("FAKE_CLAUDE")))
-            m_env.insert(k, sys.value(k));
+            env_.insert(k, sys.value(k));
     }
-    m_env.insert("HOME", home());
-    m_env.insert("ZEPHLE_HOME", dataHome());
+    env_.insert("HOME", home());
+    env_.insert("ZEPHLE_HOME", dataHome());
     // The app's engine environment replaces PATH the same way.
-    m_env.insert("PATH", home() + "/.local/bin:/usr/bin:/bin");
-    m_env.insert("FAKE_CLAUDE_ARGS", scratch("claude-args"));
+    env_.insert("PATH", home() + "/.local/bin:/usr/bin:/bin");
+    env_.insert("FAKE_CLAUDE_ARGS", scratch("claude-args"));
     useScript("default");
 }
 
@@ -67,20 +67,20 @@ EngineHome::~EngineHome()
 
 void EngineHome::useScript(const QString& name)
 {
-    m_env.insert("FAKE_CLAUDE_SCRIPT", fakeDir + "/scripts/" + name);
+    env_.insert("FAKE_CLAUDE_SCRIPT", fakeDir + "/scripts/" + name);
 }
 
 void EngineHome::useScriptText(const QByteArray& script)
 {
     write(scratch("script"), script);
-    m_env.insert("FAKE_CLAUDE_SCRIPT", scratch("script"));
+    env_.insert("FAKE_CLAUDE_SCRIPT", scratch("script"));
 }
 
 void EngineHome::removeFake()
 {
     QFile::remove(home() + "/.local/bin/claude");
     // A real claude installed on this machine must not be found either.
-    m_env.insert("PATH", home() + "/.local/bin");
+    env_.insert("PATH", home() + "/.local/bin");
 }
 
 void EngineHome::addAgent(const QString& name, const QByteArray& mission, const QByteArray& agentJson)
@@ -96,7 +96,7 @@ void EngineHome::addAgent(const QString& name, const QByteArray& mission, const 
 EngineResult EngineHome::run(const QStringList& args) const
 {
     QProcess p;
-    p.setProcessEnvironment(m_env);
+    p.setProcessEnvironment(env_);
     p.start(engineBinary, args);
     EngineResult r;
     if (!p.waitForStarted(10000))

@@ -31,15 +31,15 @@ public:
     EngineHome();
     ~EngineHome();   // ends every worker this home started, so no test leaves processes behind
 
-    QString home() const { return m_dir.path() + "/home"; }
+    QString home() const { return dir_.path() + "/home"; }
     QString dataHome() const { return home() + "/.zephle"; }
     QString agentDir(const QString& agent) const { return dataHome() + "/agents/" + agent; }
     QString runDir(const QString& agent, const QString& id) const { return agentDir(agent) + "/runs/" + id; }
-    QString scratch(const QString& name) const { return m_dir.path() + "/" + name; }
+    QString scratch(const QString& name) const { return dir_.path() + "/" + name; }
 
     void useScript(const QString& name);                // a script of the fixtures
     void useScriptText(const QByteArray& script);       // a script written for one test
-    void setEnv(const QString& name, const QString& value) { m_env.insert(name, value); }
+    void setEnv(const QString& name, const QString& value) { env_.insert(name, value); }
     void removeFake();
 
     void addAgent(const QString& name, const QByteArray& mission = {}, const QByteArray& agentJson = {});
@@ -59,11 +59,11 @@ public:
     QString waitForEnd(const QString& agent, const QString& id) const;
     QStringList runIds(const QString& agent) const;
 
-    const QProcessEnvironment& env() const { return m_env; }
+    const QProcessEnvironment& env() const { return env_; }
 
 private:
-    QTemporaryDir m_dir;
-    QProcessEnvironment m_env;
+    QTemporaryDir dir_;
+    QProcessEnvironment env_;
 };
 
 // Whether the process `pgid` or any live member of its process group is alive.
