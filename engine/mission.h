@@ -1,5 +1,9 @@
 #pragma once
-// mission.json as the engine reads it: tolerantly, since the app owns and writes the file.
+// mission.json as the engine reads it. The app owns and writes the file, and it hides an
+// agent whose file it cannot decode; so the engine decodes it by the same rules (a member of
+// the wrong type, here or in a nested record, fails the whole mission) and never runs a
+// mission the app cannot show.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -42,9 +46,12 @@ struct Mission {
     bool isHeartbeat() const { return kind == QLatin1String("heartbeat"); }
     bool isTeam() const { return !satellites.isEmpty() && !isHeartbeat(); }
 
-    // None when the file is missing; `*unreadable` is set when it exists but has no title
-    // or is not a JSON object.
-    static std::optional<Mission> read(const QString& path, bool* unreadable);
+    // The bytes of a mission.json; none, with the first bad member named in `error`
+    // ("\"sources\": \"reddit\" is not a list of strings"), when the app would not decode them.
+    static std::optional<Mission> decode(const QByteArray& bytes, QString* error);
+    // None when the file is missing; `*unreadable` is set (and `error` says why) when it
+    // exists but does not decode.
+    static std::optional<Mission> read(const QString& path, bool* unreadable, QString* error = nullptr);
 };
 
 } // namespace engine

@@ -33,6 +33,10 @@ int refuse(const Failure& failure);
 // data home, so blanks in the home's path cannot split it), the blank ends it.
 int printStarted(const DataHome& home, const RunFolder& run);
 
+// A folder name with a blank (or any white space) would split the run line the app reads at
+// blanks, so no run of it could be followed: such an agent is refused, saying why.
+std::optional<Failure> checkAgentName(const QString& name);
+
 struct AgentInfo {
     QString name;
     QString dir;        // the folder holding persona.md
@@ -40,6 +44,7 @@ struct AgentInfo {
     bool hidden = false;
     std::optional<Mission> mission;
     bool missionUnreadable = false;
+    QString missionError;   // why mission.json does not decode
 };
 std::optional<AgentInfo> loadAgent(const DataHome& home, const QString& name);
 

@@ -32,6 +32,15 @@ int printStarted(const DataHome& home, const RunFolder& run)
     return 0;
 }
 
+std::optional<Failure> checkAgentName(const QString& name)
+{
+    for (const QChar c : name) {
+        if (c.isSpace())
+            return Failure{1, "the agent folder \"" + name + "\" has a blank in its name; rename it without blanks"};
+    }
+    return std::nullopt;
+}
+
 std::optional<AgentInfo> loadAgent(const DataHome& home, const QString& name)
 {
     if (!validAgentName(name))
@@ -45,7 +54,7 @@ std::optional<AgentInfo> loadAgent(const DataHome& home, const QString& name)
     a.persona = readText(*dir + "/persona.md").value_or(QString());
     if (const auto bytes = readBytes(*dir + "/agent.json"))
         a.hidden = QJsonDocument::fromJson(*bytes).object().value(QLatin1String("hidden")).toBool(false);
-    a.mission = Mission::read(*dir + "/mission.json", &a.missionUnreadable);
+    a.mission = Mission::read(*dir + "/mission.json", &a.missionUnreadable, &a.missionError);
     return a;
 }
 

@@ -25,6 +25,8 @@ int followCommand(const QStringList& args)
     const auto followed = RunFolder::find(home, id);
     if (!followed)
         return refuse({1, "no run " + id});
+    if (const auto bad = checkAgentName(followed->agent()))
+        return refuse(*bad);
     const auto session = followed->read(QStringLiteral("session_id"));
     if (!session || session->isEmpty())
         return refuse({1, "run " + id + " has no session"});

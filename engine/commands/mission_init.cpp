@@ -117,12 +117,15 @@ int missionInitCommand(const QStringList& args)
     if (!validAgentName(name) || name == QLatin1String("_trash"))
         return refuse({2, "not a mission folder: " + name});
 
+    if (const auto bad = checkAgentName(name))
+        return refuse(*bad);
     const DataHome home = DataHome::fromEnvironment();
     const QString dir = home.agentHome(name);
     bool unreadable = false;
-    const auto mission = Mission::read(dir + "/mission.json", &unreadable);
+    QString why;
+    const auto mission = Mission::read(dir + "/mission.json", &unreadable, &why);
     if (unreadable)
-        return refuse({1, name + "'s mission.json cannot be read"});
+        return refuse({1, name + "'s mission.json cannot be read: " + why});
     if (!mission)
         return refuse({1, name + " has no mission"});
 

@@ -64,11 +64,13 @@ int pullCommand(const QStringList& args)
         return refuse(failure);
     const QString& name = cl->operands.at(0);
     const DataHome home = DataHome::fromEnvironment();
+    if (const auto bad = checkAgentName(name))
+        return refuse(*bad);
     const auto agent = loadAgent(home, name);
     if (!agent)
         return refuse({1, "no agent named " + name});
     if (agent->missionUnreadable)
-        return refuse({1, name + "'s mission.json cannot be read"});
+        return refuse({1, name + "'s mission.json cannot be read: " + agent->missionError});
     if (!agent->mission)
         return refuse({1, name + " has no mission"});
     if (pullRunning(home, name))

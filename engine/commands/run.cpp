@@ -22,6 +22,8 @@ int runCommand(const QStringList& args)
         return refuse({2, QStringLiteral("--kind must be one word")});
 
     const DataHome home = DataHome::fromEnvironment();
+    if (const auto bad = checkAgentName(name))
+        return refuse(*bad);
     const auto agent = loadAgent(home, name);
     if (!agent)
         return refuse({1, "no agent named " + name});

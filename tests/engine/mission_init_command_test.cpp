@@ -135,7 +135,7 @@ TEST(MissionInitCommand, RefusesWhatIsNoMissionFolder)
         {{"mission-init", "_trash"}, 2, "zephle: not a mission folder: _trash\n", "_trash"},
         {{"mission-init", "empty"}, 1, "zephle: empty has no mission\n", "empty"},
         {{"mission-init", "missing"}, 1, "zephle: missing has no mission\n", "missing"},
-        {{"mission-init", "broken"}, 1, "zephle: broken's mission.json cannot be read\n", "broken"},
+        {{"mission-init", "broken"}, 1, "zephle: broken's mission.json cannot be read: \"title\" is missing\n", "broken"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);

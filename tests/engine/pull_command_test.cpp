@@ -174,7 +174,7 @@ TEST(PullCommand, RefusesWhatItCannotPull)
     } cases[] = {
         {{"pull", "plain"}, "zephle: plain has no mission\n"},
         {{"pull", "nobody"}, "zephle: no agent named nobody\n"},
-        {{"pull", "broken"}, "zephle: broken's mission.json cannot be read\n"},
+        {{"pull", "broken"}, "zephle: broken's mission.json cannot be read: \"title\" is missing\n"},
         {{"pull", "busy"}, "zephle: busy is already running\n"},
     };
     for (const auto& c : cases) {

@@ -304,3 +304,33 @@ TEST(RunCommand, AMissionAgentGetsItsBriefAndOwnModel)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RunCommand, AnAgentFolderWithABlankInItsNameIsRefused)
+{
+    // The app reads the printed line's first word: "agents/my agent/runs/<id>" would give it
+    // the id "my".
+    for (const QString& name : {QStringLiteral("my agent"), QStringLiteral("trailing "), QString::fromUtf8("no\xc2\xa0" "break")}) {
+        SCOPED_TRACE(name.toStdString());
+        EngineHome h;
+        h.addAgent(name, R"({"title": "T"})");
+        QDir().mkpath(h.runDir(name, "20250101-090000"));
+        h.write(h.runDir(name, "20250101-090000") + "/session_id", "s-1");
+        h.write(h.runDir(name, "20250101-090000") + "/input.md", "Hi");
+        const QStringList before = h.runIds(name);
+        const QList<QStringList> cases{{"pull", name}, {"run", name, "Hello"}, {"follow", "20250101-090000", "More"},
+                                       {"mission-init", name}};
+        for (const QStringList& args : cases) {
+            const EngineResult r = h.run(args);
+            EXPECT_EQ(r.code, 1) << args.first().toStdString();
+            EXPECT_TRUE(r.out.isEmpty());
+            // The one line says it as refusals do, white space simplified.
+            const QString line = "zephle: the agent folder \"" + name + "\" has a blank in its name; rename it without blanks";
+            EXPECT_EQ(r.err.toStdString(), (line.simplified() + "\n").toStdString());
+        }
+        EXPECT_EQ(h.runIds(name), before) << "no run was made";
+    }
+}
+
+} // namespace
