@@ -1,6 +1,7 @@
 #include "run_folder.h"
 
 #include "files.h"
+#include "live_runs.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace engine {
 
@@ -47,12 +49,6 @@ std::optional<qint64> RunFolder::pid() const
     return pid;
 }
 
-bool RunFolder::workerAlive() const
-{
-    const auto p = pid();
-    return p && isWorkerOf(*p, dir_);
-}
-
 namespace {
 // The state letter and process group of `pid` from /proc, or none when it is gone.
 std::optional<std::pair<char, qint64>> procStat(const QString& pid)
@@ -70,6 +66,51 @@ std::optional<std::pair<char, qint64>> procStat(const QString& pid)
 
 bool live(char state) { return state != 'Z' && state != 'X'; }
 } // namespace
+
+std::optional<qint64> processStartTime(qint64 pid)
+{
+    const auto stat = readBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat)
+        return std::nullopt;
+    // After "(comm) ", field 3 (the state) comes first; the start time is field 22.
+    const qsizetype close = stat->lastIndexOf(')');
+    const QList<QByteArray> fields = stat->mid(close + 2).split(' ');
+    if (close < 0 || fields.size() < 20)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 start = fields.at(19).toLongLong(&ok);
+    return ok ? std::optional(start) : std::nullopt;
+}
+
+bool RunFolder::setCarrier(qint64 pid, const QString& name) const
+{
+    const auto start = processStartTime(pid);
+    return start && writeAtomic(file(name), QByteArray::number(pid) + ' ' + QByteArray::number(*start) + '\n', 0600);
+}
+
+std::optional<qint64> RunFolder::carrier(const QString& name) const
+{
+    const auto text = read(name);
+    if (!text)
+        return std::nullopt;
+    const QStringList parts = text->split(QLatin1Char(' '));
+    bool pidOk = false, startOk = false;
+    const qint64 pid = parts.value(0).toLongLong(&pidOk);
+    const qint64 start = parts.value(1).toLongLong(&startOk);
+    if (parts.size() != 2 || !pidOk || !startOk || pid <= 0 || pid > 0x7fffffff || !processAlive(pid))
+        return std::nullopt;
+    if (processStartTime(pid) != start)
+        return std::nullopt;   // the pid is another process's now
+    return pid;
+}
+
+bool RunFolder::carrierAlive(const QString& name) const
+{
+    if (has(name))
+        return carrier(name).has_value();
+    const auto p = pid();
+    return name == QLatin1String(".carrier") && p && isWorkerOf(*p, dir_);
+}
 
 bool processAlive(qint64 pid)
 {
@@ -140,21 +181,27 @@ std::optional<RunFolder> RunFolder::create(const DataHome& home, const QString& 
         *error = QStringLiteral("the run lock is held by another launch");
         return std::nullopt;
     }
-    QDateTime t = QDateTime::currentDateTime();
-    // A few hundred seconds ahead is far more than any burst of launches needs.
-    for (int step = 0; step < 600; ++step, t = t.addSecs(1)) {
-        const QString id = t.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    // The second is the run's start; launches sharing it are told apart by a suffix.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1; n <= 99; ++n) {
+        const QString id = n == 1 ? stamp : stamp + QStringLiteral("-%1").arg(n, 2, 10, QLatin1Char('0'));
         if (idTaken(home, id))
             continue;
         const QString dir = runs + "/" + id;
-        if (::mkdir(QFile::encodeName(dir).constData(), 0700) == 0)
+        if (::mkdir(QFile::encodeName(dir).constData(), 0700) == 0) {
+            if (!LiveRuns(home, agent).add(id)) {
+                ::rmdir(QFile::encodeName(dir).constData());
+                *error = QStringLiteral("cannot register the run of %1").arg(agent);
+                return std::nullopt;
+            }
             return RunFolder(dir);
+        }
         if (errno != EEXIST) {
             *error = QStringLiteral("cannot create a run folder for %1").arg(agent);
             return std::nullopt;
         }
     }
-    *error = QStringLiteral("no free run id");
+    *error = QStringLiteral("no free run id in this second");
     return std::nullopt;
 }
 

@@ -25,13 +25,20 @@ public:
     // "working" when the status file says so or is missing.
     QString status() const;
     std::optional<qint64> pid() const;
-    // The process named by `pid` is alive and is this run's worker (its command line names
-    // this folder), so a reused pid is never mistaken for the run's process.
-    bool workerAlive() const;
 
-    // A new folder for `agent` whose id no agent has taken: the current local second, or the
-    // next free one. Mode 0700. Chosen under the data home's run lock, so concurrent launches
-    // (other agents, other processes) never share an id.
+    // The process that carries the run (a detached worker, a warm process, a team's
+    // coordinator) is named by `file`: its pid and its start time, so a pid the system has
+    // since given to another process is never taken for it. `pid` is what the app reads.
+    bool setCarrier(qint64 pid, const QString& file = QStringLiteral(".carrier")) const;
+    std::optional<qint64> carrier(const QString& file = QStringLiteral(".carrier")) const;
+    // The carrier is alive. A run made before carriers were recorded counts when its pid runs
+    // this program with the folder on its command line.
+    bool carrierAlive(const QString& file = QStringLiteral(".carrier")) const;
+
+    // A new folder for `agent` whose id no agent has taken: the current local second, with
+    // "-02" ... "-99" added when that second is taken, so the id's time is the run's real
+    // start. Mode 0700. Chosen under the data home's run lock, so concurrent launches (other
+    // agents, other processes) never share an id; the run is registered as live (LiveRuns).
     static std::optional<RunFolder> create(const DataHome& home, const QString& agent, QString* error);
     // The folder of run `id` under any agent, taking the first agent in name order (run ids
     // are unique across agents).
@@ -43,6 +50,8 @@ private:
 
 // Whether `pid` is alive and runs this program with `runDir` among its arguments.
 bool isWorkerOf(qint64 pid, const QString& runDir);
+// The start time of process `pid` in clock ticks since boot (/proc/<pid>/stat), or none.
+std::optional<qint64> processStartTime(qint64 pid);
 bool processAlive(qint64 pid);
 // Whether any process of the group led by `pgid` is alive. Zombies do not count: they are
 // gone except for their parent's reaping, which may lag.

@@ -1,6 +1,7 @@
 #include "run_launcher.h"
 
 #include "files.h"
+#include "live_runs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -111,6 +112,7 @@ std::optional<RunRequest> RunRequest::fromJson(const QJsonObject& o)
 void discardRun(const RunFolder& run)
 {
     QDir(run.dir()).removeRecursively();
+    releaseRun(run);
 }
 
 std::optional<RunFolder> prepareRun(const DataHome& home, const RunRequest& r, QString* error)
@@ -178,7 +180,8 @@ std::optional<qint64> startDetached(const QString& mode, const QString& dir)
 
 bool finishStart(const RunFolder& run, qint64 pid, const QString& input)
 {
-    return run.write(QStringLiteral("pid"), QString::number(pid)) && run.write(QStringLiteral("input.md"), input);
+    return run.setCarrier(pid) && run.write(QStringLiteral("pid"), QString::number(pid))
+        && run.write(QStringLiteral("input.md"), input);
 }
 
 std::optional<RunFolder> startRun(const DataHome& home, const RunRequest& request, QString* error)

@@ -50,12 +50,13 @@ std::optional<RunFolder> prepareRun(const DataHome& home, const RunRequest& requ
 // Starts `zephle <mode> <dir>` detached, in a new session, with all three standard files on
 // the null device. Gives its pid.
 std::optional<qint64> startDetached(const QString& mode, const QString& dir);
-// The last steps: pid, then input.md, after which the app lists the run.
+// The last steps: the carrier's identity and pid, then input.md, after which the app lists
+// the run.
 bool finishStart(const RunFolder& run, qint64 pid, const QString& input);
 // All of it, for one run carried by its own worker.
 std::optional<RunFolder> startRun(const DataHome& home, const RunRequest& request, QString* error);
 
-// Removes a run folder the launch could not complete.
+// Removes a run folder the launch could not complete, and its live entry.
 void discardRun(const RunFolder& run);
 
 } // namespace engine

@@ -4,6 +4,7 @@
 #include "claude_command.h"
 #include "data_home.h"
 #include "files.h"
+#include "live_runs.h"
 #include "run_folder.h"
 #include "run_launcher.h"
 
@@ -232,6 +233,7 @@ private:
         if (!run_.has(QStringLiteral("stopped"))) {
             run_.write(QStringLiteral("stderr.txt"), QStringLiteral("zephle: the run was ended by a signal\n"));
             run_.write(QStringLiteral("status"), QStringLiteral("interrupted"));
+            releaseRun(run_);
         }
         return 0;
     }
@@ -245,6 +247,9 @@ private:
 
     int finish()
     {
+        // A stopped run gets no result: `stop` writes its final status once we are gone.
+        if (g_signalled)
+            return onSignalled(nullptr);
         const QJsonObject result = stream_.result.value_or(QJsonObject());
         const bool ok = stream_.result && !result.value("is_error").toBool() && !crashed_ && !timedOut_
             && exitCode_ == 0 && !claudeMissing_;
@@ -281,6 +286,7 @@ private:
         if (run_.has(QStringLiteral("stopped")))
             return 0;
         run_.write(QStringLiteral("status"), ok ? QStringLiteral("done") : QStringLiteral("error"));
+        releaseRun(run_);
         return 0;
     }
 
@@ -396,16 +402,18 @@ int carryRun(const QString& runDir, QProcess& agent)
     return Worker(runDir).carry(agent);
 }
 
-int runLead(const QString& firstRunDir)
+namespace {
+// Waits for the members of the batch whose first run is `firstRunDir`, then makes the lead's
+// run from their findings. None when the team was stopped or the plan is gone.
+std::optional<RunFolder> makeLeadRun(const QString& firstRunDir)
 {
-    enterOwnSession();
     const auto plan = readBytes(firstRunDir + "/.lead.json");
     if (!plan)
-        return 1;
+        return std::nullopt;
     const QJsonObject o = QJsonDocument::fromJson(*plan).object();
     auto request = RunRequest::fromJson(o.value("lead").toObject());
     if (!request)
-        return 1;
+        return std::nullopt;
     QList<RunFolder> members;
     for (const QJsonValue& v : o.value("members").toArray())
         members << RunFolder(v.toString());
@@ -413,10 +421,10 @@ int runLead(const QString& firstRunDir)
 
     for (;;) {
         if (g_signalled)
-            return 0;
+            return std::nullopt;
         bool allEnded = true;
         for (const RunFolder& m : members) {
-            if (m.status() == QLatin1String("working") && m.workerAlive())
+            if (m.status() == QLatin1String("working") && m.carrierAlive())
                 allEnded = false;
         }
         if (allEnded)
@@ -426,7 +434,7 @@ int runLead(const QString& firstRunDir)
     // A stopped team gets no report.
     for (const RunFolder& m : members) {
         if (m.has(QStringLiteral("stopped")))
-            return 0;
+            return std::nullopt;
     }
 
     QString findings = QStringLiteral("Your team's findings:");
@@ -442,9 +450,25 @@ int runLead(const QString& firstRunDir)
 
     const DataHome home = DataHome::fromEnvironment();
     QString error;
-    const auto lead = prepareRun(home, *request, &error);
-    if (!lead || !finishStart(*lead, ::getpid(), request->input))
-        return 1;
+    auto lead = prepareRun(home, *request, &error);
+    if (lead && !finishStart(*lead, ::getpid(), request->input)) {
+        discardRun(*lead);
+        return std::nullopt;
+    }
+    return lead;
+}
+} // namespace
+
+int runLead(const QString& firstRunDir)
+{
+    enterOwnSession();
+    const auto lead = makeLeadRun(firstRunDir);
+    // From here the lead's own run (or nothing) stands for the batch.
+    const RunFolder first(firstRunDir);
+    LiveRuns(first).remove(LiveRuns::leadEntry(first.id()));
+    // Stopped while the lead's run was being made: `stop` ends that run in its next round.
+    if (!lead || g_signalled)
+        return 0;
     // Become the lead run's worker, under the same pid, so the run's pid names a process
     // whose command line is "worker <its folder>".
     const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());

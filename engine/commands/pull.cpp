@@ -5,24 +5,37 @@
 
 #include "../claude_command.h"
 #include "../files.h"
+#include "../live_runs.h"
 #include "../prompts.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLockFile>
 
 namespace engine {
 
 namespace {
+// Whether a pull of `agent` is under way: one of its pull, report or check runs is working
+// and its carrier alive, or a team's coordinator still waits to start the lead. Looks only
+// at the runs in flight; entries of runs that have ended are dropped on the way.
 bool pullRunning(const DataHome& home, const QString& agent)
 {
     static const QStringList pullKinds{QStringLiteral("pull"), QStringLiteral("report"), QStringLiteral("check")};
-    const QString runs = home.runsDir(agent);
-    for (const QString& id : QDir(runs).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const RunFolder run(runs + "/" + id);
-        if (run.status() == QLatin1String("working") && pullKinds.contains(run.read(QStringLiteral("kind")).value_or(QString()))
-            && run.workerAlive())
+    const LiveRuns live(home, agent);
+    for (const RunFolder& first : live.pendingLeads()) {
+        if (first.carrierAlive(LiveRuns::leadCarrier()))
             return true;
+    }
+    for (const RunFolder& run : live.workingRuns()) {
+        if (pullKinds.contains(run.read(QStringLiteral("kind")).value_or(QString())) && run.carrierAlive())
+            return true;
+    }
+    for (const QString& e : live.entries()) {
+        const QString id = e.endsWith(QLatin1String(".lead")) ? e.chopped(5) : e;
+        const RunFolder run(home.runsDir(agent) + "/" + id);
+        if (!QFileInfo(run.dir()).isDir() || (id == e && run.status() != QLatin1String("working")))
+            live.remove(e);
     }
     return false;
 }
@@ -73,7 +86,12 @@ int pullCommand(const QStringList& args)
         return refuse({1, name + "'s mission.json cannot be read: " + agent->missionError});
     if (!agent->mission)
         return refuse({1, name + " has no mission"});
-    if (pullRunning(home, name))
+    // The check and the claim are one step: a second pull of this mission (a schedule tick
+    // and a Telegram /pull at once) waits here until the first has made its runs, then sees
+    // them.
+    QLockFile claim(home.agentHome(name) + "/.pull.lock");
+    claim.setStaleLockTime(0);   // stale only when its holder is gone
+    if (!claim.tryLock(15000) || pullRunning(home, name))
         return refuse({1, name + " is already running"});
 
     const Mission& m = *agent->mission;
@@ -140,9 +158,19 @@ int pullCommand(const QStringList& args)
     own.input = leadRequest(m, objective);
     own.job.preamble = ownRunPreamble(m, memory);
     const QJsonObject plan{{"members", members}, {"lead", own.toJson()}};
-    if (!writeAtomic(first->file(QStringLiteral(".lead.json")), QJsonDocument(plan).toJson(QJsonDocument::Compact), 0600)
-        || !startDetached(QStringLiteral("worker-lead"), first->dir()))
+    // The batch counts as running until its lead has a run of its own: the coordinator drops
+    // this entry then, or when it gives up.
+    const LiveRuns live(home, name);
+    const QString pending = LiveRuns::leadEntry(first->id());
+    std::optional<qint64> coordinator;
+    if (writeAtomic(first->file(QStringLiteral(".lead.json")), QJsonDocument(plan).toJson(QJsonDocument::Compact), 0600)
+        && live.add(pending))
+        coordinator = startDetached(QStringLiteral("worker-lead"), first->dir());
+    if (!coordinator) {
+        live.remove(pending);
         return refuse({1, QStringLiteral("cannot start the team's lead")});
+    }
+    first->setCarrier(*coordinator, LiveRuns::leadCarrier());
     return printStarted(home, *first);
 }
 

@@ -1,8 +1,12 @@
 // stop <agent> [<run id>]
-// Ends the agent's working runs (or the one named): marks each "stopped", ends its worker's
-// process group (SIGTERM, SIGKILL after 2 s) and writes the status "interrupted", all before
-// this command exits, so the app's refresh at exit shows the runs stopped.
+// Ends the agent's working runs (or the one named): marks each "stopped", ends the process
+// group of the process that carries it (a detached worker or a warm process, with its agent;
+// SIGTERM, SIGKILL after 2 s) and writes the status "interrupted" once that process is gone,
+// so nothing of the run is written after its final status. All of it happens before this
+// command exits, so the app's refresh at exit shows the runs stopped.
 #include "commands.h"
+
+#include "../live_runs.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,7 +20,7 @@ namespace engine {
 namespace {
 void signalGroup(qint64 pid, int sig)
 {
-    // The worker leads its own group; just after its start it may not yet.
+    // Carriers lead their own group; just after its start a worker may not yet.
     if (::kill(-pid_t(pid), sig) != 0)
         ::kill(pid_t(pid), sig);
 }
@@ -36,6 +40,39 @@ bool waitGone(const QList<qint64>& pids, int ms)
         QThread::msleep(20);
     }
 }
+
+// Ends the carriers and then writes the final statuses. `coordinators` are the processes
+// of team batches whose lead has not started: they make no run once signalled.
+void stopRuns(const QList<RunFolder>& targets, const QList<qint64>& coordinators)
+{
+    // Mark first: a carrier that sees the marker leaves the final status to us.
+    QList<qint64> pids = coordinators;
+    for (const RunFolder& run : targets) {
+        run.touch(QStringLiteral("stopped"));
+        // Only the run's own carrier is signalled, never a process that reuses its pid.
+        if (const auto pid = run.carrier())
+            pids << *pid;
+        else if (run.carrierAlive())
+            pids << *run.pid();   // a run made before carriers were recorded
+    }
+    for (qint64 pid : std::as_const(pids))
+        signalGroup(pid, SIGTERM);
+    if (!waitGone(pids, 2000)) {
+        for (qint64 p : std::as_const(pids)) {
+            if (groupAlive(p))
+                signalGroup(p, SIGKILL);
+        }
+        waitGone(pids, 1000);
+    }
+    for (const RunFolder& run : targets) {
+        run.remove(QStringLiteral(".job.json"));
+        if (run.status() == QLatin1String("working"))
+            run.write(QStringLiteral("status"), QStringLiteral("interrupted"));
+        else
+            run.remove(QStringLiteral("stopped"));   // it finished on its own before the signal
+        releaseRun(run);
+    }
+}
 } // namespace
 
 int stopCommand(const QStringList& args)
@@ -49,7 +86,6 @@ int stopCommand(const QStringList& args)
     if (!loadAgent(home, name))
         return refuse({1, "no agent named " + name});
 
-    QList<RunFolder> targets;
     const QString runs = home.runsDir(name);
     if (cl->operands.size() > 1) {
         const QString& id = cl->operands.at(1);
@@ -58,39 +94,22 @@ int stopCommand(const QStringList& args)
         const RunFolder run(runs + "/" + id);
         if (run.status() != QLatin1String("working"))
             return refuse({1, "run " + id + " is not running"});
-        targets << run;
-    } else {
-        for (const QString& id : QDir(runs).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            const RunFolder run(runs + "/" + id);
-            if (run.status() == QLatin1String("working"))
-                targets << run;
-        }
+        stopRuns({run}, {});
+        return 0;
     }
-
-    // Mark first: a worker that sees the marker leaves the final status to us.
-    QList<qint64> pids;
-    for (const RunFolder& run : targets) {
-        run.touch(QStringLiteral("stopped"));
-        // Only a pid that is still this run's worker is signalled, never a reused one.
-        if (run.workerAlive()) {
-            const qint64 pid = *run.pid();
-            signalGroup(pid, SIGTERM);
-            pids << pid;
+    // A team's coordinator may start its lead while the members are being stopped; a second
+    // round ends that run too.
+    const LiveRuns live(home, name);
+    for (int round = 0; round < 2; ++round) {
+        const QList<RunFolder> targets = live.workingRuns();
+        QList<qint64> coordinators;
+        for (const RunFolder& first : live.pendingLeads()) {
+            if (const auto pid = first.carrier(LiveRuns::leadCarrier()))
+                coordinators << *pid;
         }
-    }
-    if (!waitGone(pids, 2000)) {
-        for (qint64 p : pids) {
-            if (groupAlive(p))
-                signalGroup(p, SIGKILL);
-        }
-        waitGone(pids, 1000);
-    }
-    for (const RunFolder& run : targets) {
-        run.remove(QStringLiteral(".job.json"));
-        if (run.status() == QLatin1String("working"))
-            run.write(QStringLiteral("status"), QStringLiteral("interrupted"));
-        else
-            run.remove(QStringLiteral("stopped"));   // it finished on its own before the signal
+        if (targets.isEmpty() && coordinators.isEmpty())
+            break;
+        stopRuns(targets, coordinators);
     }
     return 0;
 }

@@ -121,19 +121,24 @@ int usageCommand(const QStringList& args)
 
     Tokens total;
     QMap<QString, Tokens> byDay, bySource, byModel, byProject;
-    for (QDate d = first; d <= today; d = d.addDays(1))
+    QHash<QString, QString> dayKeys;   // "yyyyMMdd", as run ids begin, to "yyyy-MM-dd"
+    QStringList dayPatterns;
+    for (QDate d = first; d <= today; d = d.addDays(1)) {
         byDay.insert(d.toString(QStringLiteral("yyyy-MM-dd")), {});
+        dayKeys.insert(d.toString(QStringLiteral("yyyyMMdd")), d.toString(QStringLiteral("yyyy-MM-dd")));
+        dayPatterns << d.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("-*");
+    }
 
     const QStringList agents = QDir(home.agentsDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& agent : agents) {
         if (!validAgentName(agent) || agent.startsWith(u'_'))
             continue;   // the app's shelf of deleted missions, not an agent
         const QString runs = home.runsDir(agent);
-        for (const QString& id : QDir(runs).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-            if (!validRunId(id))
-                continue;
-            const QDate day = QDateTime::fromString(id.left(15), QStringLiteral("yyyyMMdd-HHmmss")).date();
-            if (!day.isValid() || day < first || day > today)
+        // Only the period's runs are looked at, picked by name: the cost follows the period,
+        // not the length of the history.
+        for (const QString& id : QDir(runs).entryList(dayPatterns, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            const auto day = dayKeys.constFind(id.left(8));
+            if (!validRunId(id) || day == dayKeys.constEnd())
                 continue;
             const QString dir = runs + "/" + id;
             const auto tokens = runTokens(dir);
@@ -141,7 +146,7 @@ int usageCommand(const QStringList& args)
                 continue;
             const QString model = readAttribute(dir + "/model").value_or(QString());
             total += *tokens;
-            byDay[day.toString(QStringLiteral("yyyy-MM-dd"))] += *tokens;
+            byDay[*day] += *tokens;
             bySource[QStringLiteral("zephle")] += *tokens;
             byModel[model.isEmpty() ? QStringLiteral("unknown") : model] += *tokens;
             // Claude's project key of the folder the agent works in.

@@ -93,6 +93,9 @@ int warmCommand(const QStringList& args)
     RunRequest request = chatRequest(home, *agent, QString(), QStringLiteral("chat"),
                                      cl->nonEmpty(QStringLiteral("--model")), resume);
 
+    // This process will carry a run: leading a process group of its own with its agent lets
+    // `stop` end both together.
+    ::setpgid(0, 0);
     // The point of a warm process: the agent is up before the request comes.
     QProcess claude;
     if (!startAgent(request.job, claude))

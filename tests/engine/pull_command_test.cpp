@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace enginetest;
 
@@ -221,7 +223,7 @@ TEST(PullCommand, RunIdsStayUniqueAcrossAgentsAndConcurrentLaunches)
         r.out = p->readAllStandardOutput();
         EXPECT_EQ(r.code, 0) << p->readAllStandardError().constData();
         const QString id = r.runId();
-        EXPECT_TRUE(QRegularExpression("^[0-9]{8}-[0-9]{6}$").match(id).hasMatch()) << qPrintable(id);
+        EXPECT_TRUE(QRegularExpression("^[0-9]{8}-[0-9]{6}(-[0-9]{2})?$").match(id).hasMatch()) << qPrintable(id);
         EXPECT_FALSE(taken.contains(id)) << qPrintable(id);
         ids << id;
         delete p;
@@ -231,6 +233,93 @@ TEST(PullCommand, RunIdsStayUniqueAcrossAgentsAndConcurrentLaunches)
         for (const QString& id : h.runIds(a))
             h.waitForEnd(a, id);
     }
+}
+
+} // namespace
+
+namespace {
+
+struct Launch {
+    std::unique_ptr<QProcess> process;
+    QDateTime ended;
+};
+
+// Starts every command line at once and waits for all of them.
+std::vector<Launch> launchTogether(const EngineHome& h, const QList<QStringList>& commands)
+{
+    std::vector<Launch> launches;
+    for (const QStringList& args : commands) {
+        Launch l{std::make_unique<QProcess>(), {}};
+        l.process->setProcessEnvironment(h.env());
+        l.process->setProgram(engineBinary);
+        l.process->setArguments(args);
+        launches.push_back(std::move(l));
+    }
+    for (Launch& l : launches)
+        l.process->start();
+    for (Launch& l : launches) {
+        EXPECT_TRUE(l.process->waitForFinished(60000));
+        l.ended = QDateTime::currentDateTime();
+    }
+    return launches;
+}
+
+TEST(PullCommand, SimultaneousPullsOfOneMissionStartOneRun)
+{
+    // A schedule tick and a Telegram /pull, eight times over, fifty times.
+    EngineHome h;
+    h.addAgent("m", R"({"title": "News"})");
+    h.useScript("hang");
+    for (int trial = 0; trial < 50; ++trial) {
+        SCOPED_TRACE(trial);
+        const QStringList before = h.runIds("m");
+        const auto launches = launchTogether(h, QList<QStringList>(8, {"pull", "m"}));
+        int started = 0;
+        for (const Launch& l : launches) {
+            const QByteArray err = l.process->readAllStandardError();
+            if (l.process->exitCode() == 0) {
+                ++started;
+                EXPECT_TRUE(err.isEmpty()) << err.constData();
+            } else {
+                EXPECT_EQ(l.process->exitCode(), 1);
+                EXPECT_EQ(err, "zephle: m is already running\n");
+                EXPECT_TRUE(l.process->readAllStandardOutput().isEmpty());
+            }
+        }
+        EXPECT_EQ(started, 1);
+        EXPECT_EQ(h.runIds("m").size(), before.size() + 1) << "one run folder per trial";
+        ASSERT_EQ(h.run({"stop", "m"}).code, 0);
+    }
+}
+
+TEST(PullCommand, SimultaneousPullsOfManyMissionsGetDistinctIdsAtTheirRealStarts)
+{
+    EngineHome h;
+    QList<QStringList> commands;
+    for (int i = 0; i < 20; ++i) {
+        const QString name = QStringLiteral("mission-%1").arg(i);
+        h.addAgent(name, R"({"title": "T"})", R"({"hidden": true})");
+        commands << QStringList{"pull", name};
+    }
+    // Whole seconds, as the ids have them.
+    const QDateTime before = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+    const auto launches = launchTogether(h, commands);
+    QSet<QString> ids;
+    for (const Launch& l : launches) {
+        EngineResult r;
+        r.out = l.process->readAllStandardOutput();
+        ASSERT_EQ(l.process->exitCode(), 0) << l.process->readAllStandardError().constData();
+        const QString id = r.runId();
+        ASSERT_FALSE(id.isEmpty()) << r.out.constData();
+        ids << id;
+        const QDateTime start = QDateTime::fromString(id.left(15), "yyyyMMdd-HHmmss");
+        EXPECT_GE(start, before) << qPrintable(id);
+        EXPECT_LE(start, l.ended) << qPrintable(id) << ": the id's time is after the launch had ended";
+    }
+    EXPECT_EQ(ids.size(), 20) << "no two runs share an id";
+    for (int i = 0; i < 20; ++i)
+        for (const QString& id : h.runIds(QStringLiteral("mission-%1").arg(i)))
+            h.waitForEnd(QStringLiteral("mission-%1").arg(i), id);
 }
 
 } // namespace

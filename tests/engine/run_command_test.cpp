@@ -307,6 +307,31 @@ TEST(RunCommand, AMissionAgentGetsItsBriefAndOwnModel)
 
 namespace {
 
+qint64 msBetween(const QString& earlier, const QString& later)
+{
+    return QFileInfo(earlier).lastModified().msecsTo(QFileInfo(later).lastModified());
+}
+
+TEST(RunCommand, AVisibleRunStaysWorkingTwoSecondsAfterItIsListed)
+{
+    // The quick agent answers at once; the store still sees the run working at its refresh
+    // when the launch ends and at the next 1.5 s tick, so it hands the answer on.
+    EngineHome h;
+    h.addAgent("scout");
+    h.addAgent("mission-news", R"({"title": "News"})");
+    for (const QStringList& args : {QStringList{"run", "scout", "Hi"}, QStringList{"pull", "mission-news"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const EngineResult r = h.run(args);
+        ASSERT_EQ(r.code, 0) << r.err.constData();
+        const QString dir = h.runDir(r.agent(), r.runId());
+        ASSERT_EQ(h.waitForEnd(r.agent(), r.runId()), "done");
+        // File times are kept to a few milliseconds.
+        EXPECT_GE(msBetween(dir + "/input.md", dir + "/status"), 1950);
+        EXPECT_LT(msBetween(dir + "/input.md", dir + "/result.md"), msBetween(dir + "/input.md", dir + "/status"))
+            << "the answer was there first; the status waited";
+    }
+}
+
 TEST(RunCommand, AnAgentFolderWithABlankInItsNameIsRefused)
 {
     // The app reads the printed line's first word: "agents/my agent/runs/<id>" would give it

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -214,6 +215,41 @@ TEST(WarmCommand, ATerminatedWarmProcessMarksItsRunInterrupted)
     ::kill(pid_t(w.p.processId()), SIGTERM);
     EXPECT_EQ(w.end(), 0);
     EXPECT_EQ(h.read(h.runDir("enhance", id) + "/status"), "interrupted");
+}
+
+} // namespace
+
+namespace {
+
+TEST(WarmCommand, StopEndsTheWarmProcessAndNothingIsWrittenAfterTheFinalStatus)
+{
+    EngineHome h;
+    // The answer would come 3 s after it began: well after the stop.
+    h.useScriptText("text Half an answer\nsleep 3\ntext  and the rest.\nresult\n");
+    Warm w(h, {"enhance"});
+    ASSERT_EQ(w.line(), "ready\n");
+    w.send("{\"text\":\"Take your time\"}\n");
+    const QString id = idOf(w.line());
+    ASSERT_FALSE(id.isEmpty());
+    const QString dir = h.runDir("enhance", id);
+    ASSERT_TRUE(h.waitFor([&] { return h.read(dir + "/events.jsonl").contains("Half an answer"); }));
+    const qint64 pid = w.p.processId();
+
+    const EngineResult s = h.run({"stop", "enhance"});
+    EXPECT_EQ(s.code, 0) << s.err.constData();
+    EXPECT_EQ(h.read(dir + "/status"), "interrupted");
+    EXPECT_TRUE(QFileInfo::exists(dir + "/stopped"));
+    EXPECT_FALSE(groupAlive(pid)) << "the warm process and its agent are gone when stop returns";
+    EXPECT_NE(w.end(5000), -100);
+
+    // Past the moment the agent would have answered: the final status is still the last word.
+    QThread::msleep(3500);
+    EXPECT_EQ(h.read(dir + "/status"), "interrupted");
+    EXPECT_FALSE(QFileInfo::exists(dir + "/result.md"));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/meta.json"));
+    const QDateTime final = QFileInfo(dir + "/status").lastModified();
+    for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden))
+        EXPECT_LE(f.lastModified(), final) << qPrintable(f.fileName()) << " was written after the final status";
 }
 
 } // namespace
