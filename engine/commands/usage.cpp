@@ -1,9 +1,11 @@
 // usage today|7
 // The token report of the usage window. Its one source is what this engine's own runs
 // recorded: the "usage" of each run folder's meta.json, counted by the run's start (its id),
-// its model and its agent. Claude Code sessions run outside the engine are not seen, so the
-// report never has other sources, and it carries no request counts (nothing here counts
-// requests). The last saved limits reading, when usage/limits.jsonl holds one, goes with it.
+// its model and its agent; only the run folders named for the period's days are opened.
+// Claude Code sessions run outside the engine are not seen, so the report never has other
+// sources, and it carries no request counts (nothing here counts requests). The newest limits
+// reading (usage/limits-last.json, as `limits` kept it) and the saved readings of
+// usage/limits.jsonl go with it.
 // The report is written to usage/last-<period>.json before it is printed.
 #include "commands.h"
 
@@ -102,6 +104,40 @@ std::optional<QJsonObject> reading(const QByteArray& line)
     return o;
 }
 
+// usage/limits-last.json when it is the reading taken at `at` and has the report's shape:
+// {"at", "windows": [{"name", "pct" (whole), "resets"}], "notes"?: [text]}.
+std::optional<QJsonObject> keptReading(const QString& path, double at)
+{
+    const auto bytes = readBytes(path);
+    const QJsonObject o = bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();
+    if (!o.value(QLatin1String("at")).isDouble() || o.value(QLatin1String("at")).toDouble() != at
+        || !o.value(QLatin1String("windows")).isArray())
+        return std::nullopt;
+    QJsonArray windows;
+    for (const QJsonValue& v : o.value(QLatin1String("windows")).toArray()) {
+        const QJsonObject w = v.toObject();
+        const double pct = w.value(QLatin1String("pct")).toDouble(-1);
+        if (!w.value(QLatin1String("name")).isString() || !w.value(QLatin1String("resets")).isString() || pct < 0
+            || pct != std::floor(pct) || pct > 1e6)
+            return std::nullopt;
+        windows.append(QJsonObject{{QStringLiteral("name"), w.value(QLatin1String("name"))},
+                                   {QStringLiteral("pct"), qint64(pct)},
+                                   {QStringLiteral("resets"), w.value(QLatin1String("resets"))}});
+    }
+    QJsonObject out{{QStringLiteral("at"), at}, {QStringLiteral("windows"), windows}};
+    const QJsonValue notes = o.value(QLatin1String("notes"));
+    if (notes.isArray()) {
+        QJsonArray lines;
+        for (const QJsonValue& n : notes.toArray()) {
+            if (!n.isString())
+                return std::nullopt;
+            lines.append(n);
+        }
+        out.insert(QStringLiteral("notes"), lines);
+    }
+    return out;
+}
+
 } // namespace
 
 int usageCommand(const QStringList& args)
@@ -184,6 +220,9 @@ int usageCommand(const QStringList& args)
     if (!history.isEmpty())
         report.insert(QStringLiteral("history"), history);
     if (newest) {
+        // The newest reading whole, as `limits` kept it: windows with their reset times, and
+        // /usage's notes. A reading saved without it gives its windows alone.
+        const auto kept = keptReading(usageDir + "/limits-last.json", newest->value(QLatin1String("at")).toDouble());
         QJsonArray windows;
         for (auto it = newest->constBegin(); it != newest->constEnd(); ++it) {
             if (it.key() == QLatin1String("at") || !(std::fabs(it->toDouble()) < 1e15))
@@ -192,9 +231,9 @@ int usageCommand(const QStringList& args)
                                        {QStringLiteral("pct"), qint64(std::llround(it->toDouble()))},
                                        {QStringLiteral("resets"), QString()}});
         }
-        report.insert(QStringLiteral("limits"),
-                      QJsonObject{{QStringLiteral("at"), newest->value(QLatin1String("at"))},
-                                  {QStringLiteral("windows"), windows}});
+        report.insert(QStringLiteral("limits"), kept ? *kept
+                                                     : QJsonObject{{QStringLiteral("at"), newest->value(QLatin1String("at"))},
+                                                                   {QStringLiteral("windows"), windows}});
     }
 
     const QByteArray bytes = QJsonDocument(report).toJson(QJsonDocument::Compact) + "\n";

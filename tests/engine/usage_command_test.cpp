@@ -29,10 +29,12 @@ void addRun(EngineHome& h, const QString& agent, const QString& id, const QByteA
     ASSERT_TRUE(QDir().mkpath(dir));
     ASSERT_TRUE(h.write(dir + "/input.md", "Pull\n"));
     ASSERT_TRUE(h.write(dir + "/status", meta.isEmpty() ? "working\n" : "done\n"));
-    if (!meta.isEmpty())
+    if (!meta.isEmpty()) {
         ASSERT_TRUE(h.write(dir + "/meta.json", meta));
-    if (!model.isEmpty())
+    }
+    if (!model.isEmpty()) {
         ASSERT_TRUE(h.write(dir + "/model", model + "\n"));
+    }
 }
 
 QByteArray meta(int input, int output, int cacheWrite, int cacheRead)
@@ -225,18 +227,81 @@ TEST(UsageCommand, RefusesPeriodsAndArgumentsItDoesNotKnow)
     }
 }
 
-TEST(LimitsCommand, SaysThereIsNoReadingAndRecordsNone)
+TEST(LimitsCommand, TakesAReadingThroughAShortSessionAndTheNextUsageCarriesIt)
 {
     EngineHome h;
+    h.useScript("limits");
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
     const EngineResult r = h.run({"limits"});
-    EXPECT_EQ(r.code, 1);
+    ASSERT_EQ(r.code, 0) << r.err.constData();
     EXPECT_TRUE(r.out.isEmpty());
-    EXPECT_EQ(r.err, "zephle: no limits reading\n");
-    EXPECT_FALSE(QFileInfo::exists(h.dataHome() + "/usage/limits.jsonl"));
+    EXPECT_TRUE(r.err.isEmpty());
+    // The session: asked for /usage, with no tools, in a folder of its own.
+    EXPECT_TRUE(h.claudeStdin().contains("\"text\":\"/usage\"")) << h.claudeStdin().constData();
+    EXPECT_EQ(optionValue(h.claudeArgs(), "--tools"), "");
+    EXPECT_TRUE(h.claudeCwd().endsWith("/usage/limits-check")) << qPrintable(h.claudeCwd());
 
-    // A usage run after it, as the schedule clock makes, still reports.
-    EXPECT_EQ(h.run({"usage", "today"}).code, 0);
+    const QList<QByteArray> lines = h.read(h.dataHome() + "/usage/limits.jsonl").split('\n');
+    ASSERT_EQ(lines.size(), 2) << "one line, ended";
+    const QJsonObject saved = QJsonDocument::fromJson(lines.first()).object();
+    EXPECT_GE(saved.value("at").toDouble(), double(before));
+    EXPECT_LE(saved.value("at").toDouble(), double(QDateTime::currentSecsSinceEpoch()));
+    const QString allModels = QString::fromUtf8("Weekly \xc2\xb7 all models");
+    const QString fable = QString::fromUtf8("Weekly \xc2\xb7 Fable");
+    EXPECT_EQ(saved, (QJsonObject{{"at", saved.value("at")}, {"5-hour limit", 23}, {allModels, 9}, {fable, 0}}));
 
+    const QJsonObject o = report(h.run({"usage", "today"}));
+    const QJsonObject limits = o.value("limits").toObject();
+    EXPECT_EQ(limits.value("at"), saved.value("at"));
+    EXPECT_EQ(limits.value("windows").toArray(),
+              (QJsonArray{QJsonObject{{"name", "5-hour limit"}, {"pct", 23}, {"resets", "2:59pm (Europe/Berlin)"}},
+                          QJsonObject{{"name", allModels}, {"pct", 9}, {"resets", "Dec 18, 9:59am (Europe/Berlin)"}},
+                          QJsonObject{{"name", fable}, {"pct", 0}, {"resets", ""}}}));
+    EXPECT_EQ(limits.value("notes").toArray(),
+              (QJsonArray{QString::fromUtf8("Last 24h \xc2\xb7 1,234 requests"),
+                          QString::fromUtf8("  Claude Code \xc2\xb7 1,000"),
+                          QString::fromUtf8("Last 7d \xc2\xb7 5,678 requests")}));
+    EXPECT_EQ(o.value("history").toArray(), QJsonArray{saved});
+
+    // A second reading is appended after the first.
+    ASSERT_EQ(h.run({"limits"}).code, 0);
+    EXPECT_EQ(h.read(h.dataHome() + "/usage/limits.jsonl").count('\n'), 2);
+    EXPECT_EQ(report(h.run({"usage", "today"})).value("history").toArray().size(), 2);
+}
+
+TEST(LimitsCommand, WithoutAReadingItSaysWhyOnceAndRecordsNothing)
+{
+    struct Case {
+        const char* script;   // nullptr: no claude at all
+        const char* reason;
+    } cases[] = {
+        {nullptr, "claude not found"},
+        {"auth_error", "authentication_failed: Invalid API key \xc2\xb7 Please run /login"},
+        {"default", "/usage showed no limits"},
+        {"crash", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script ? c.script : "no claude");
+        EngineHome h;
+        if (c.script)
+            h.useScript(c.script);
+        else
+            h.removeFake();
+        const EngineResult r = h.run({"limits"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.startsWith("zephle: no limits reading: ")) << r.err.constData();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        if (c.reason) {
+            EXPECT_EQ(r.err, QByteArray("zephle: no limits reading: ") + c.reason + "\n");
+        }
+        EXPECT_FALSE(QFileInfo::exists(h.dataHome() + "/usage/limits.jsonl"));
+        // A usage run after it, as the schedule clock makes, still reports, without limits.
+        const EngineResult usage = h.run({"usage", "today"});
+        EXPECT_EQ(usage.code, 0);
+        EXPECT_FALSE(report(usage).contains("limits"));
+    }
+    EngineHome h;
     const EngineResult extra = h.run({"limits", "now"});
     EXPECT_EQ(extra.code, 2);
     EXPECT_TRUE(extra.err.startsWith("zephle: "));
