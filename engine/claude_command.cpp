@@ -2,8 +2,12 @@
 
 #include "files.h"
 #include "org_policy.h"
+#include "tool_catalogue.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -75,6 +79,8 @@ QStringList ClaudeCommand::arguments() const
     }
     if (!disallowedTools.isEmpty())
         a << QStringLiteral("--disallowedTools") << disallowedTools.join(QLatin1Char(','));
+    if (mcpConfig && !noTools)
+        a << QStringLiteral("--mcp-config") << *mcpConfig;
     return a;
 }
 
@@ -89,30 +95,76 @@ QString toolName(const QString& id)
 }
 } // namespace
 
-void applyTools(const DataHome& home, const QString& agent, ClaudeCommand& command)
+namespace {
+// The switches of `agent` as tool names: on and off. With no switches of its own, every tool
+// of the catalogue is on.
+std::pair<QStringList, QStringList> switches(const DataHome& home, const QString& agent)
 {
-    const OrgPolicy policy = OrgPolicy::load(home);
-    QStringList on{QStringLiteral("WebSearch"), QStringLiteral("WebFetch")};
-    QStringList off;
+    QStringList on, off;
+    for (const ToolInfo& t : ToolInfo::all())
+        on << t.name;
     if (const auto bytes = readBytes(home.home + "/toolbox.json")) {
         const QJsonValue entry = QJsonDocument::fromJson(*bytes).object().value(agent);
         if (entry.isObject()) {
             on.clear();
-            const QJsonObject switches = entry.toObject();
-            for (auto it = switches.begin(); it != switches.end(); ++it) {
+            const QJsonObject set = entry.toObject();
+            for (auto it = set.begin(); it != set.end(); ++it) {
                 if (!it.value().isBool())
                     continue;
                 (it.value().toBool() ? on : off) << toolName(it.key());
             }
         }
     }
+    return {on, off};
+}
+
+// Starts "<this program> mcp <agent>" for the agent: claude reads the file at its start.
+std::optional<QString> writeMcpConfig(const DataHome& home, const QString& agent)
+{
+    const QString dir = home.home + "/cache/mcp";
+    const QString path = dir + "/" + agent + ".json";
+    const QJsonObject server{{"type", "stdio"},
+                             {"command", QCoreApplication::applicationFilePath()},
+                             {"args", QJsonArray{QStringLiteral("mcp"), agent}}};
+    const QJsonObject config{{"mcpServers", QJsonObject{{kOwnServer, server}}}};
+    const QByteArray bytes = QJsonDocument(config).toJson(QJsonDocument::Indented);
+    if (readBytes(path) == bytes)
+        return path;
+    if (!QDir().mkpath(dir) || !writeAtomic(path, bytes, 0600))
+        return std::nullopt;
+    return path;
+}
+} // namespace
+
+QStringList ownToolsOf(const DataHome& home, const QString& agent)
+{
+    if (toollessAgent(agent))
+        return {};
+    const OrgPolicy policy = OrgPolicy::load(home);
+    const QStringList on = switches(home, agent).first;
+    QStringList out;
+    for (const ToolInfo& t : ToolInfo::all()) {
+        if (t.own && on.contains(t.name) && !policy.denies(t.name))
+            out << t.id;
+    }
+    return out;
+}
+
+void applyTools(const DataHome& home, const QString& agent, ClaudeCommand& command)
+{
+    const OrgPolicy policy = OrgPolicy::load(home);
+    const auto [on, off] = switches(home, agent);
     command.allowedTools.clear();
+    bool own = false;
     for (const QString& t : on) {
-        if (!policy.denies(t))
-            command.allowedTools << t;
+        if (policy.denies(t))
+            continue;
+        command.allowedTools << t;
+        own = own || t.startsWith("mcp__" + kOwnServer + "__");
     }
     command.disallowedTools = off + policy.disallowed();
     command.disallowedTools.removeDuplicates();
+    command.mcpConfig = own ? writeMcpConfig(home, agent) : std::nullopt;
 }
 
 } // namespace engine

@@ -27,6 +27,7 @@ struct ClaudeCommand {
     bool noTools = false;        // no built-in tools and no MCP servers at all
     QStringList allowedTools;
     QStringList disallowedTools;
+    std::optional<QString> mcpConfig;   // the file that names the engine's own MCP server
 
     // Everything after the program name. The prompt itself never goes here: it travels as a
     // stream-json message on the agent's standard input.
@@ -34,7 +35,12 @@ struct ClaudeCommand {
 };
 
 // The switched-on and switched-off tools of `agent` (toolbox.json in the data home), minus
-// what the policy denies; the policy's denials are added to the disallowed list.
+// what the policy denies; the policy's denials are added to the disallowed list. When one of
+// the engine's own tools is allowed, the MCP configuration that starts the engine's server
+// for this agent is written (cache/mcp/<agent>.json) and named.
 void applyTools(const DataHome& home, const QString& agent, ClaudeCommand& command);
+
+// The engine's own tools `agent` may use now: switched on and not denied.
+QStringList ownToolsOf(const DataHome& home, const QString& agent);
 
 } // namespace engine

@@ -1,6 +1,7 @@
 // The stand-in engine program: one short process per piece of agent work. The launching
 // subcommands prepare a run folder, start a detached worker and print where the run is.
 #include "commands/commands.h"
+#include "mcp_server.h"
 #include "worker.h"
 
 #include <QCoreApplication>
@@ -51,5 +52,7 @@ int main(int argc, char** argv)
         return engine::runWorker(args.at(0));
     if (sub == QLatin1String("worker-lead") && args.size() == 1)
         return engine::runLead(args.at(0));
+    if (sub == QLatin1String("mcp") && args.size() == 1 && engine::validAgentName(args.at(0)))
+        return engine::runMcpServer(args.at(0));
     return engine::refuse({2, "unknown subcommand " + sub});
 }

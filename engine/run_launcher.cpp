@@ -34,6 +34,7 @@ QJsonObject Job::toJson() const
     c.insert("no_tools", claude.noTools);
     c.insert("allowed_tools", QJsonArray::fromStringList(claude.allowedTools));
     c.insert("disallowed_tools", QJsonArray::fromStringList(claude.disallowedTools));
+    c.insert("mcp_config", optionalText(claude.mcpConfig));
     QJsonObject o;
     o.insert("workdir", workdir);
     o.insert("claude", c);
@@ -62,6 +63,7 @@ std::optional<Job> Job::fromJson(const QJsonObject& o)
         j.claude.allowedTools << v.toString();
     for (const QJsonValue& v : c.value("disallowed_tools").toArray())
         j.claude.disallowedTools << v.toString();
+    j.claude.mcpConfig = optionalText(c.value("mcp_config"));
     if (o.value("thinking_tokens").isDouble())
         j.thinkingTokens = o.value("thinking_tokens").toInt();
     j.preamble = o.value("preamble").toString();

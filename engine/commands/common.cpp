@@ -3,6 +3,7 @@
 #include "../claude_command.h"
 #include "../files.h"
 #include "../prompts.h"
+#include "../tool_catalogue.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -63,8 +64,7 @@ RunRequest chatRequest(const DataHome& home, const AgentInfo& agent, const QStri
 {
     // Their inputs carry outside text (controls' labels, third parties' messages, session
     // transcripts) and none of them needs a tool.
-    static const QStringList toolless{QStringLiteral("enhance"), QStringLiteral("guide"), QStringLiteral("briefing")};
-    const bool noTools = toolless.contains(agent.name) || kind == QLatin1String("draft");
+    const bool noTools = toollessAgent(agent.name) || kind == QLatin1String("draft");
 
     RunRequest r;
     r.agent = agent.name;
@@ -78,7 +78,7 @@ RunRequest chatRequest(const DataHome& home, const AgentInfo& agent, const QStri
     if (chosen)
         job.claude.model = claudeModel(home, *chosen);
     job.claude.resume = resume;
-    const auto style = toolless.contains(agent.name) ? std::nullopt : modeStyle(home);
+    const auto style = toollessAgent(agent.name) ? std::nullopt : modeStyle(home);
     job.claude.systemPrompt = systemPrompt(agent.persona, agent.mission, style);
     job.claude.noTools = noTools;
     if (!noTools)

@@ -8,6 +8,7 @@
 
 #include "../files.h"
 #include "../org_policy.h"
+#include "../tool_catalogue.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,41 +23,6 @@ namespace engine {
 
 namespace {
 
-struct Tool {
-    QString id;        // what a switch command names
-    QString name;      // the tool as claude knows it
-    QString title;
-    QString touches;
-};
-
-// The claude tools the engine gates. A tool missing from an agent's entry in toolbox.json
-// is off once the agent has an entry; with no entry, these are on.
-const QList<Tool>& catalogue()
-{
-    static const QList<Tool> tools{
-        {QStringLiteral("WebSearch"), QStringLiteral("WebSearch"), QStringLiteral("Web search"),
-         QStringLiteral("Sends search words to a web search service; changes nothing")},
-        {QStringLiteral("WebFetch"), QStringLiteral("WebFetch"), QStringLiteral("Read web pages"),
-         QStringLiteral("Opens web pages at any address and reads them; changes nothing")},
-    };
-    return tools;
-}
-
-const Tool* toolById(const QString& id)
-{
-    for (const Tool& t : catalogue()) {
-        if (t.id == id)
-            return &t;
-    }
-    return nullptr;
-}
-
-// Their inputs carry outside text and they run with no tools at all.
-bool toolless(const QString& agent)
-{
-    return agent == QLatin1String("enhance") || agent == QLatin1String("guide") || agent == QLatin1String("briefing");
-}
-
 QString toolboxFile(const DataHome& home) { return home.home + "/toolbox.json"; }
 
 QJsonObject readSwitches(const DataHome& home)
@@ -68,7 +34,7 @@ QJsonObject readSwitches(const DataHome& home)
 }
 
 // The switch as the launches read it (see claude_command.cpp's applyTools).
-bool switchedOn(const QJsonObject& switches, const QString& agent, const Tool& tool)
+bool switchedOn(const QJsonObject& switches, const QString& agent, const ToolInfo& tool)
 {
     const QJsonValue entry = switches.value(agent);
     if (!entry.isObject())
@@ -107,13 +73,13 @@ int list()
     const QJsonObject switches = readSwitches(home);
     QJsonArray agents;
     for (const QString& name : agentNames(home)) {
-        if (toolless(name))
+        if (toollessAgent(name))
             continue;
         const auto agent = loadAgent(home, name);
         if (!agent)
             continue;
         QJsonArray tools;
-        for (const Tool& t : catalogue()) {
+        for (const ToolInfo& t : ToolInfo::all()) {
             const bool orgOff = policy.denies(t.name);
             tools.append(QJsonObject{{"id", t.id},
                                      {"title", t.title},
@@ -147,12 +113,17 @@ void mirror(const DataHome& home, const QString& agent, const QJsonObject& entry
         settings = doc.object();
     }
     QJsonArray tools;
-    for (const Tool& t : catalogue()) {
-        if (entry.value(t.id).toBool(false) && !policy.denies(t.name))
+    QJsonArray servers;
+    for (const ToolInfo& t : ToolInfo::all()) {
+        if (!entry.value(t.id).toBool(false) || policy.denies(t.name))
+            continue;
+        if (!t.own)
             tools.append(t.name);
+        else if (servers.isEmpty())
+            servers.append(kOwnServer);
     }
     settings.insert("tools", tools);
-    settings.insert("mcp", QJsonArray());
+    settings.insert("mcp", servers);
     writeAtomic(path, QJsonDocument(settings).toJson(QJsonDocument::Indented));
 }
 
@@ -167,9 +138,9 @@ int set(const QStringList& args)
     const DataHome home = DataHome::fromEnvironment();
     if (!loadAgent(home, name))
         return refuse({1, "no agent named " + name});
-    if (toolless(name))
+    if (toollessAgent(name))
         return refuse({1, name + " has no tools"});
-    const Tool* tool = toolById(id);
+    const ToolInfo* tool = ToolInfo::byId(id);
     if (!tool)
         return refuse({1, "no tool " + id});
     const OrgPolicy policy = OrgPolicy::load(home);
@@ -186,7 +157,7 @@ int set(const QStringList& args)
     QJsonObject switches = readSwitches(home);
     // The whole entry is written, so a tool that was on by default stays on.
     QJsonObject entry;
-    for (const Tool& t : catalogue())
+    for (const ToolInfo& t : ToolInfo::all())
         entry.insert(t.id, switchedOn(switches, name, t));
     entry.insert(tool->id, on);
     switches.insert(name, entry);

@@ -37,7 +37,7 @@ EngineHome::EngineHome()
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
     const QProcessEnvironment sys = QProcessEnvironment::systemEnvironment();
     for (const QString& k : sys.keys()) {
-        if (!k.startsWith(QLatin1String("ZEPHLE_")) && !k.startsWith(QLatin1String("FAKE_CLAUDE")))
+        if (!k.startsWith(QLatin1String("ZEPHLE_")) && !k.startsWith(QLatin1String("FAKE_")))
             env_.insert(k, sys.value(k));
     }
     env_.insert("HOME", home());
@@ -81,6 +81,23 @@ void EngineHome::removeFake()
     QFile::remove(home() + "/.local/bin/claude");
     // A real claude installed on this machine must not be found either.
     env_.insert("PATH", home() + "/.local/bin");
+}
+
+void EngineHome::useFakeCurl(const QList<std::pair<QString, QString>>& routes)
+{
+    QFile::copy(fakeDir + "/fake_curl", home() + "/.local/bin/curl");
+    QFile::setPermissions(home() + "/.local/bin/curl", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QByteArray lines;
+    for (const auto& [prefix, file] : routes)
+        lines += prefix.toUtf8() + ' ' + (fakeDir + "/web/" + file).toUtf8() + '\n';
+    write(scratch("curl-routes"), lines);
+    env_.insert("FAKE_CURL_ROUTES", scratch("curl-routes"));
+    env_.insert("FAKE_CURL_ARGS", scratch("curl-args"));
+}
+
+QStringList EngineHome::curlCalls() const
+{
+    return QString::fromUtf8(read(scratch("curl-args"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 void EngineHome::addAgent(const QString& name, const QByteArray& mission, const QByteArray& agentJson)

@@ -41,6 +41,11 @@ public:
     void useScriptText(const QByteArray& script);       // a script written for one test
     void setEnv(const QString& name, const QString& value) { env_.insert(name, value); }
     void removeFake();
+    // Installs the scripted curl as $HOME/.local/bin/curl, answering addresses that start
+    // with a route's prefix with the route's fixture file (under fake_claude/web).
+    void useFakeCurl(const QList<std::pair<QString, QString>>& routes);
+    // The argument lines of every curl call so far.
+    QStringList curlCalls() const;
 
     void addAgent(const QString& name, const QByteArray& mission = {}, const QByteArray& agentJson = {});
 

@@ -51,7 +51,7 @@ TEST(MissionInitCommand, MakesASavedMissionAnAgentWithoutTouchingItsMission)
 
     const QJsonObject s = settings(h, "mission-daily-ai-news");
     EXPECT_EQ(s.value("tools").toArray(), QJsonArray({"WebSearch", "WebFetch"}));
-    EXPECT_EQ(s.value("mcp").toArray(), QJsonArray());
+    EXPECT_EQ(s.value("mcp").toArray(), QJsonArray{"zephle"}) << "the engine's own tools come through its server";
 }
 
 TEST(MissionInitCommand, BringsTheHeadingAndSummaryUpToDateAndKeepsTheRest)

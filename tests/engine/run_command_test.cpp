@@ -270,7 +270,9 @@ TEST(RunCommand, ToolsFollowThePolicyAndToollessAgentsGetNone)
     EngineResult r = h.run({"run", "helper", "Look it up."});
     EXPECT_EQ(h.waitForEnd("helper", r.runId()), "done");
     QStringList args = h.claudeArgs();
-    EXPECT_EQ(optionValue(args, "--allowedTools"), "WebFetch") << "a denied tool is never offered";
+    EXPECT_EQ(optionValue(args, "--allowedTools"),
+              "WebFetch,mcp__zephle__reddit,mcp__zephle__hacker_news,mcp__zephle__weather")
+        << "a denied tool is never offered";
     const QStringList denied = optionValue(args, "--disallowedTools").value_or("").split(',');
     EXPECT_TRUE(denied.contains("WebSearch"));
     EXPECT_TRUE(denied.contains("mcp__gmail"));
@@ -283,6 +285,7 @@ TEST(RunCommand, ToolsFollowThePolicyAndToollessAgentsGetNone)
     EXPECT_EQ(optionValue(args, "--tools"), "");
     EXPECT_TRUE(args.contains("--strict-mcp-config"));
     EXPECT_FALSE(args.contains("--allowedTools"));
+    EXPECT_FALSE(args.contains("--mcp-config")) << "not even the engine's own tools";
     EXPECT_TRUE(optionValue(args, "--append-system-prompt").value_or("").contains("<prompt>"));
 
     r = h.run({"run", "helper", "Draft my reply.", "--kind", "draft"});

@@ -99,11 +99,13 @@ TEST(ToolboxCommand, ASwitchIsKeptAndTheAgentRunsWithIt)
     const QJsonObject settings = QJsonDocument::fromJson(EngineHome::read(h.agentDir("scout") + "/agent.json")).object();
     EXPECT_EQ(settings.value("icon").toString(), "binoculars");
     EXPECT_EQ(settings.value("tools").toArray(), QJsonArray{"WebFetch"});
+    EXPECT_EQ(settings.value("mcp").toArray(), QJsonArray{"zephle"});
 
     const EngineResult run = h.run({"run", "scout", "Anything new?"});
     ASSERT_EQ(run.code, 0) << run.err.constData();
     h.waitForEnd("scout", run.runId());
-    EXPECT_EQ(optionValue(h.claudeArgs(), "--allowedTools"), "WebFetch");
+    EXPECT_EQ(optionValue(h.claudeArgs(), "--allowedTools"),
+              "WebFetch,mcp__zephle__hacker_news,mcp__zephle__reddit,mcp__zephle__weather");
     EXPECT_EQ(optionValue(h.claudeArgs(), "--disallowedTools"), "WebSearch");
 
     ASSERT_EQ(h.run({"toolbox", "set", "scout", "WebSearch", "on"}).code, 0);
@@ -140,6 +142,46 @@ TEST(ToolboxCommand, APolicyDeniedToolIsTheOrganisationsAndNeverRuns)
     const QStringList denied = optionValue(args, "--disallowedTools").value_or(QString()).split(',');
     EXPECT_TRUE(denied.contains("WebSearch")) << denied.join(',').toStdString();
     EXPECT_TRUE(denied.contains("mcp__zephle")) << denied.join(',').toStdString();
+}
+
+TEST(ToolboxCommand, TheEnginesOwnToolsAreListedAndServedThroughItsMcpServer)
+{
+    EngineHome h;
+    h.addAgent("scout");
+    const QJsonObject scout = agentIn(listOf(h), "scout");
+    QStringList ids;
+    for (const QJsonValue& v : scout.value("tools").toArray())
+        ids << v.toObject().value("id").toString();
+    EXPECT_EQ(ids, (QStringList{"WebSearch", "WebFetch", "reddit", "hacker_news", "weather"}));
+
+    // Switched on, a run gets the engine's server for this agent.
+    EngineResult run = h.run({"run", "scout", "What is new on r/cpp?"});
+    ASSERT_EQ(run.code, 0) << run.err.constData();
+    h.waitForEnd("scout", run.runId());
+    const auto config = optionValue(h.claudeArgs(), "--mcp-config");
+    ASSERT_TRUE(config.has_value());
+    const QJsonObject server =
+        QJsonDocument::fromJson(EngineHome::read(*config)).object().value("mcpServers").toObject().value("zephle").toObject();
+    EXPECT_EQ(server.value("command").toString(), engineBinary);
+    EXPECT_EQ(server.value("args").toArray(), (QJsonArray{"mcp", "scout"}));
+
+    // All three off: no server, and the inspector's list says so.
+    for (const char* id : {"reddit", "hacker_news", "weather"})
+        ASSERT_EQ(h.run({"toolbox", "set", "scout", id, "off"}).code, 0) << id;
+    run = h.run({"run", "scout", "Anything?"});
+    h.waitForEnd("scout", run.runId());
+    EXPECT_FALSE(h.claudeArgs().contains("--mcp-config"));
+    EXPECT_EQ(QJsonDocument::fromJson(EngineHome::read(h.agentDir("scout") + "/agent.json")).object().value("mcp").toArray(),
+              QJsonArray());
+
+    // The organisation's denial of the server takes every one of them.
+    EngineHome::write(h.dataHome() + "/policy.json", R"({"deny_mcp": ["zephle"]})");
+    for (const char* id : {"reddit", "hacker_news", "weather"}) {
+        const QJsonObject t = toolOf(agentIn(listOf(h), "chat"), id);
+        EXPECT_TRUE(t.value("orgOff").toBool()) << id;
+        EXPECT_FALSE(t.value("on").toBool()) << id;
+        EXPECT_EQ(h.run({"toolbox", "set", "chat", id, "on"}).code, 1) << id;
+    }
 }
 
 TEST(ToolboxCommand, RefusesBadSwitches)
