@@ -2,8 +2,8 @@
 // histories: the mission pulled has no past runs, or 3 000; twenty other agents have 300
 // runs each. Each figure is the median wall time of one engine process, launch to exit.
 // Run: build/benchmarks/bench_engine_bench [--before <engine>] [--rounds N]
-// Prints a table; with --before, that engine (an older build) is measured in the same rounds,
-// turn about, so both see the same machine load.
+// Prints a table; with --before, that engine (an older build) is measured too. Every home is
+// measured once per round, turn about, so all figures of a table see the same machine load.
 // (ZEPHLE_BENCH_DIR picks the folder the homes are generated in; the system temp folder else.)
 #include <QCoreApplication>
 #include <QDateTime>
@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 #include <cstdio>
 
 namespace {
@@ -128,31 +130,37 @@ int main(int argc, char** argv)
     std::printf("engine bench: %d rounds; mission with 0 or 3000 past runs, %d other agents x %d runs\n", rounds,
                 kOtherAgents, kOtherRuns);
     std::printf("%-10s %-8s %12s %12s %12s %12s\n", "engine", "history", "first pull", "pull", "stop", "usage today");
-    for (const int history : {0, 3000}) {
-        // Every engine gets a home of its own, made the same way: one's registry of live runs
-        // must not speed up the other.
-        QList<QTemporaryDir*> dirs;
-        QList<Home> homes;
-        QList<Figures> figures;
-        for (int e = 0; e < engines.size(); ++e) {
-            dirs << new QTemporaryDir(root + "/zephle-engine-bench-XXXXXX");
-            homes << Home(dirs.last()->path(), history);
-            figures << Figures();
+    // Every engine gets homes of its own, made the same way (one's registry of live runs must
+    // not speed up the other), and every home is measured in every round, turn about, so all
+    // figures see the same machine load.
+    struct Case {
+        int engine;
+        int history;
+    };
+    QList<Case> cases;
+    for (const int history : {0, 3000})
+        for (int e = 0; e < engines.size(); ++e)
+            cases << Case{e, history};
+    std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    QList<Home> homes;
+    QList<Figures> figures(cases.size());
+    for (const Case& c : cases) {
+        dirs.push_back(std::make_unique<QTemporaryDir>(root + "/zephle-engine-bench-XXXXXX"));
+        homes << Home(dirs.back()->path(), c.history);
+    }
+    for (int r = 0; r < rounds; ++r) {
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            const QString& engine = engines[cases[i].engine];
+            const qint64 pull = homes[i].time(engine, {"pull", "mission-bench"});
+            (r == 0 ? figures[i].first : figures[i].pull) << pull;
+            figures[i].stop << homes[i].time(engine, {"stop", "mission-bench"});
+            figures[i].usage << homes[i].time(engine, {"usage", "today"});
         }
-        for (int r = 0; r < rounds; ++r) {
-            for (int e = 0; e < engines.size(); ++e) {
-                const qint64 pull = homes[e].time(engines[e], {"pull", "mission-bench"});
-                (r == 0 ? figures[e].first : figures[e].pull) << pull;
-                figures[e].stop << homes[e].time(engines[e], {"stop", "mission-bench"});
-                figures[e].usage << homes[e].time(engines[e], {"usage", "today"});
-            }
-        }
-        for (int e = 0; e < engines.size(); ++e) {
-            std::printf("%-10s %-8d %9.1f ms %9.1f ms %9.1f ms %9.1f ms\n",
-                        e + 1 == engines.size() ? "this" : "before", history, median(figures[e].first),
-                        median(figures[e].pull), median(figures[e].stop), median(figures[e].usage));
-        }
-        qDeleteAll(dirs);
+    }
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        std::printf("%-10s %-8d %9.1f ms %9.1f ms %9.1f ms %9.1f ms\n",
+                    cases[i].engine + 1 == engines.size() ? "this" : "before", cases[i].history,
+                    median(figures[i].first), median(figures[i].pull), median(figures[i].stop), median(figures[i].usage));
     }
     return 0;
 }
