@@ -118,7 +118,15 @@ void EngineLauncher::finish(const std::shared_ptr<Run>& run, const foundation::P
                   QString::number(deps_.timeoutMs / 1000) + QStringLiteral(" s"));
     const std::optional<QString> id = runId(decode(r.out));
     answer(run, r.status() == 0 ? id : std::nullopt);
-    deps_.log(exitLine(run->args, r.exitCode, decode(r.err)));
+    const QString line = exitLine(run->args, r.exitCode, decode(r.err));
+    // The usage job asks for a limits reading every 15 minutes: a reading that cannot be made
+    // for the same reason is said once, and again when the reason changes or a reading was
+    // made in between.
+    const bool limits = run->args.value(0) == QLatin1String("limits");
+    if (!(limits && r.exitCode != 0 && line == lastLimitsFailure_))
+        deps_.log(line);
+    if (limits)
+        lastLimitsFailure_ = r.exitCode != 0 ? line : QString();
     if (deps_.ended)
         deps_.ended();
 }

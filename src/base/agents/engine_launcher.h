@@ -87,6 +87,7 @@ private:
 
     Deps deps_;
     std::set<std::shared_ptr<Run>> runs_;
+    QString lastLimitsFailure_;   // the exit line of the last limits check, when it failed
     // The context of every launch's process: going, it ends them all.
     std::unique_ptr<QObject> processes_ = std::make_unique<QObject>();
 };

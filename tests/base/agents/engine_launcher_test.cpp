@@ -240,6 +240,45 @@ TEST(EngineLauncher, TellsTheCallerHowTheEngineEnded)
     }
 }
 
+TEST(EngineLauncher, ALimitsCheckThatKeepsFailingTheSameWayIsLoggedOnce)
+{
+    // The usage job asks every 15 minutes; the engine's answer is the file "answer": a reason
+    // to fail with, or nothing for a reading made.
+    FakeEngine e;
+    const QString answer = e.dir.path() + "/answer";
+    e.script("r=$(cat '" + QFile::encodeName(answer) + "'); [ -z \"$r\" ] && exit 0; "
+             "echo \"zephle: no limits reading: $r\" >&2; exit 1");
+    e.make();
+    const QString missing = "helper limits exit=1: zephle: no limits reading: claude not found\n";
+    const QString silent = "helper limits exit=1: zephle: no limits reading: /usage showed no limits\n";
+    const QString pull = "helper pull exit=1: zephle: no limits reading: /usage showed no limits\n";
+    const struct {
+        QStringList args;
+        QByteArray answer;
+        QStringList logged;   // what this launch adds to the log
+    } steps[] = {
+        {{"limits"}, "claude not found", {missing}},
+        {{"limits"}, "claude not found", {}},
+        {{"limits"}, "claude not found", {}},
+        {{"limits"}, "/usage showed no limits", {silent}},
+        {{"limits"}, "", {"helper limits exit=0"}},
+        {{"limits"}, "/usage showed no limits", {silent}},
+        // Other work is logged every time, failing or not.
+        {{"pull", "ann"}, "/usage showed no limits", {pull}},
+        {{"pull", "ann"}, "/usage showed no limits", {pull}},
+        {{"limits"}, "/usage showed no limits", {}},
+    };
+    QStringList want;
+    int n = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(n++);
+        writeFile(answer, s.answer);
+        e.run(s.args);
+        want += s.logged;
+        EXPECT_EQ(e.logged, want);
+    }
+}
+
 TEST(EngineLauncher, TempFilesAreTheOnesHandedOverAndOutliveStarted)
 {
     FakeEngine e;
