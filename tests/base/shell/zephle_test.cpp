@@ -2,6 +2,7 @@
 #include "base/shell/flavor.h"
 #include "platform/bundle.h"
 #include "platform/folders.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,20 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
+using support::touch;
 
-void touch(const QString& path, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\n");
-    f.close();
-    if (executable)
-        f.setPermissions(f.permissions() | QFile::ExeOwner);
-}
-
-} // namespace
 
 TEST(Zephle, DataHomeFollowsTheEdition)
 {

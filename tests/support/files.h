@@ -1,0 +1,23 @@
+#pragma once
+// Small files that tests lay out in a scratch home.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <gtest/gtest.h>
+
+namespace support {
+
+// A shell script stub at `path` (its folders made), executable for its owner when asked.
+inline void touch(const QString& path, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n");
+    f.close();
+    if (executable)
+        f.setPermissions(f.permissions() | QFile::ExeOwner);
+}
+
+} // namespace support
