@@ -823,10 +823,14 @@ QList<AxNode> SimDesktop::snapshot(const AxElement& root, const QStringList& att
     if (!r.ok())
         return nodes;
     std::lock_guard l(lock_);
+    // Reserved up front (walks budget a few thousand nodes): growing the list and each node's
+    // values as the walk goes took two thirds of its time.
+    nodes.reserve(qMin(maxNodes, 10000));
     nodes.append({root, -1, 0, {}});
     for (qsizetype i = 0; i < nodes.size(); ++i) {
         const AxElement element = nodes[i].element;
         const SimElement* e = element.node ? elementLocked(element.node) : nullptr;
+        nodes[i].values.reserve(attributes.size());
         for (const QString& name : attributes) {
             if (e) {
                 int error = AxError::success;
