@@ -104,8 +104,9 @@ TEST(MissionDecode, AcceptsWhatTheRecordAllowsAndRejectsWrongTypes)
         QString error;
         const auto m = decode(c.json, &error);
         EXPECT_EQ(m.has_value(), c.ok) << c.json;
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_FALSE(error.isEmpty()) << c.json;
+        }
         if (m && c.check)
             c.check(*m);
     }

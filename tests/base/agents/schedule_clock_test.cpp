@@ -276,8 +276,9 @@ TEST_F(ScheduleClockTest, TheMinuteTimerPullsThroughTheLauncherWithTheAgentsMode
     QList<QStringList> args;
     for (const auto& call : rig.launcher.calls) {
         args.append(call.args);
-        if (call.args.value(0) == QLatin1String("pull"))
+        if (call.args.value(0) == QLatin1String("pull")) {
             EXPECT_FALSE(call.started) << "pulls need no callback";
+        }
         EXPECT_TRUE(call.temps.isEmpty());
     }
     EXPECT_EQ(args, (QList<QStringList>{{"limits"},

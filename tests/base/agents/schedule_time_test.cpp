@@ -21,8 +21,9 @@ TEST(ScheduleTimes, TodayAtReadsHourAndMinute)
         SCOPED_TRACE(text);
         const auto got = ScheduleTime::todayAt(QString::fromLatin1(text), now, berlin);
         ASSERT_EQ(got.has_value(), want.has_value());
-        if (want)
+        if (want) {
             EXPECT_EQ(*got, QDateTime(QDate(2026, 1, 5), *want, berlin));
+        }
     }
 }
 

@@ -5,10 +5,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-} // namespace
-
 TEST(ComposerRules, WhatASubmitSendsAndWhenSendIsEnabled)
 {
     struct Case {

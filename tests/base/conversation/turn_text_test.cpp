@@ -104,8 +104,9 @@ TEST(TurnText, ReadsWhatATurnShowsFromItsFolder)
         EXPECT_EQ(s.meta, c.meta);
         EXPECT_EQ(s.image.has_value(), c.image);
         EXPECT_EQ(s.question, run.question);
-        if (c.column == Column::failure)
+        if (c.column == Column::failure) {
             EXPECT_EQ(s.failure, "Stopped unexpectedly");
+        }
     }
 }
 

@@ -185,8 +185,9 @@ TEST(Feature, IdsKeysAndLabels)
     EXPECT_EQ(allFeatures().size(), 17u);
     for (Feature f : allFeatures()) {
         EXPECT_EQ(featureFromRawValue(featureId(f)), f);
-        if (f != F::missions)
+        if (f != F::missions) {
             EXPECT_EQ(featureKey(f), "feature." + featureId(f));
+        }
     }
     EXPECT_EQ(featureKey(F::missions), "labs.topics");
     EXPECT_EQ(featureId(F::makeRoom), "makeRoom");

@@ -61,8 +61,9 @@ TEST_F(LookTest, ElidedLabelCutsOnlyWhatItDrawsAndKeepsItsText)
         const QRect ink = inkBox(img, l.palette().color(QPalette::Window));
         ASSERT_FALSE(ink.isEmpty()) << c.width;
         EXPECT_LE(ink.right(), c.width - 1);
-        if (!c.cut)
+        if (!c.cut) {
             EXPECT_GT(ink.width(), l.fontMetrics().horizontalAdvance(text) * 3 / 4);
+        }
     }
     ElidedLabel tight(Qt::ElideRight, 60);
     tight.setText(text);
