@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kAgents = 100;
 constexpr int kRuns = 300;
-constexpr int kWorking = 5;   // agents with one run still going
+constexpr int kWorking = 5; // agents with one run still going
 
 void put(const QByteArray& path, const QByteArray& bytes)
 {
@@ -58,7 +58,8 @@ struct Home {
     Home() : tmp(qEnvironmentVariable("ZEPHLE_BENCH_DIR", QDir::tempPath()) + "/zephle-bench-XXXXXX")
     {
         agents = tmp.path() + "/agents";
-        const QByteArray meta = R"({"total_cost_usd": 0.01, "duration_ms": 1200, "usage": {"input_tokens": 10, "output_tokens": 5}})";
+        const QByteArray meta
+            = R"({"total_cost_usd": 0.01, "duration_ms": 1200, "usage": {"input_tokens": 10, "output_tokens": 5}})";
         for (int a = 0; a < kAgents; ++a) {
             const QByteArray name = (a % 2 ? "mission-" : "agent-") + QByteArray::number(a);
             const QByteArray dir = QFile::encodeName(agents) + '/' + name;
@@ -88,8 +89,8 @@ struct Home {
                 put(run + "/input.md", "Still going\n");
                 if (a == 0) {
                     // A long stream: the refresh must not read it.
-                    QByteArray line = R"({"type":"stream_event","event":{"delta":{"type":"text_delta","text":")" +
-                                      QByteArray(400, 'x') + "\"}}}\n";
+                    QByteArray line = R"({"type":"stream_event","event":{"delta":{"type":"text_delta","text":")"
+                                      + QByteArray(400, 'x') + "\"}}}\n";
                     QByteArray events;
                     events.reserve(50 << 20);
                     while (events.size() < (50 << 20))

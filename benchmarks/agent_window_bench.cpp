@@ -80,7 +80,7 @@ struct Home {
             put(run + "/status", "done\n");
             put(run + "/input.md", "Hello\n");
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2200));   // past the store's racy window
+        std::this_thread::sleep_for(std::chrono::milliseconds(2200)); // past the store's racy window
     }
 
     // One more finished, unseen pull in one mission: its row gains the unread mark.

@@ -19,7 +19,8 @@ constexpr qint64 kSize = 50LL * 1024 * 1024;
 
 QByteArray toolUse(int i)
 {
-    return QStringLiteral(R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"t%1","name":"WebSearch","input":{"query":"query number %1"}}]}})")
+    return QStringLiteral(
+               R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"t%1","name":"WebSearch","input":{"query":"query number %1"}}]}})")
                .arg(i)
                .toUtf8()
            + '\n';
@@ -27,7 +28,8 @@ QByteArray toolUse(int i)
 
 QByteArray toolResult(int i)
 {
-    return QStringLiteral(R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"t%1","content":"result %1"}]}})")
+    return QStringLiteral(
+               R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"t%1","content":"result %1"}]}})")
                .arg(i)
                .toUtf8()
            + '\n';

@@ -55,7 +55,7 @@ BENCHMARK(boolValue);
 
 platform::lnx::ProcWorkspace& workspace()
 {
-    static platform::lnx::ProcWorkspace w;   // the real /proc, refreshed in the background
+    static platform::lnx::ProcWorkspace w; // the real /proc, refreshed in the background
     return w;
 }
 

@@ -14,9 +14,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
-#include <cstdio>
 
 namespace {
 
@@ -41,8 +41,9 @@ void pastRun(const QString& runs, const QDateTime& when)
     put(dir + "/model", "claude-sonnet-5-5\n");
     put(dir + "/input.md", "Pull now and write your report.\n");
     put(dir + "/result.md", "Nothing new.\n");
-    put(dir + "/meta.json", R"({"total_cost_usd":0.01,"duration_ms":5000,"is_error":false,"exit_code":0,)"
-                            R"("usage":{"input_tokens":100,"output_tokens":50,"cache_creation_input_tokens":0,"cache_read_input_tokens":10}})");
+    put(dir + "/meta.json",
+        R"({"total_cost_usd":0.01,"duration_ms":5000,"is_error":false,"exit_code":0,)"
+        R"("usage":{"input_tokens":100,"output_tokens":50,"cache_creation_input_tokens":0,"cache_read_input_tokens":10}})");
 }
 
 void agent(const QString& home, const QString& name, int runs)
@@ -60,8 +61,8 @@ void agent(const QString& home, const QString& name, int runs)
 }
 
 struct Home {
-    QString user;   // $HOME, with the agent stand-in in .local/bin
-    QString data;   // the data home
+    QString user; // $HOME, with the agent stand-in in .local/bin
+    QString data; // the data home
 
     Home(const QString& root, int missionRuns) : user(root + "/home"), data(user + "/.zephle")
     {
@@ -102,7 +103,7 @@ double median(QList<qint64> v)
 }
 
 struct Figures {
-    QList<qint64> first, pull, stop, usage;   // µs
+    QList<qint64> first, pull, stop, usage; // µs
 };
 
 } // namespace
@@ -160,7 +161,8 @@ int main(int argc, char** argv)
     for (qsizetype i = 0; i < cases.size(); ++i) {
         std::printf("%-10s %-8d %9.1f ms %9.1f ms %9.1f ms %9.1f ms\n",
                     cases[i].engine + 1 == engines.size() ? "this" : "before", cases[i].history,
-                    median(figures[i].first), median(figures[i].pull), median(figures[i].stop), median(figures[i].usage));
+                    median(figures[i].first), median(figures[i].pull), median(figures[i].stop),
+                    median(figures[i].usage));
     }
     return 0;
 }

@@ -14,12 +14,12 @@ namespace {
 struct Fixture {
     QTemporaryDir dir;
     platform::Defaults defaults{"bench", dir.path() + "/d.json"};
-    platform::lnx::ProcWorkspace workspace;   // the real table over /proc
+    platform::lnx::ProcWorkspace workspace; // the real table over /proc
     Policy policy;
     Fixture()
     {
         policy.disabled = {"chat"};
-        for (int i = 0; i < 85; ++i)   // about as many keys as the app keeps
+        for (int i = 0; i < 85; ++i) // about as many keys as the app keeps
             defaults.set(QStringLiteral("some.setting.%1").arg(i), qint64(i));
         defaults.set("feature.lenses", true);
     }

@@ -22,15 +22,22 @@ QJsonObject wideScene()
         for (int r = 0; r < 10; ++r) {
             QJsonArray cells;
             for (int c = 0; c < 9; ++c)
-                cells.append(QJsonObject{{"role", "AXStaticText"}, {"value", QStringLiteral("cell %1.%2.%3").arg(g).arg(r).arg(c)},
+                cells.append(QJsonObject{{"role", "AXStaticText"},
+                                         {"value", QStringLiteral("cell %1.%2.%3").arg(g).arg(r).arg(c)},
                                          {"frame", QJsonArray{c * 40.0, r * 20.0, 40, 20}}});
-            rows.append(QJsonObject{{"role", "AXRow"}, {"description", QStringLiteral("row %1").arg(r)}, {"children", cells}});
+            rows.append(
+                QJsonObject{{"role", "AXRow"}, {"description", QStringLiteral("row %1").arg(r)}, {"children", cells}});
         }
-        groups.append(QJsonObject{{"role", "AXGroup"}, {"description", QStringLiteral("group %1").arg(g)}, {"children", rows}});
+        groups.append(
+            QJsonObject{{"role", "AXGroup"}, {"description", QStringLiteral("group %1").arg(g)}, {"children", rows}});
     }
-    const QJsonObject app{{"bundle", "com.example.wide"}, {"name", "Wide"}, {"pid", 5001}, {"front", true},
-                          {"windows", QJsonArray{QJsonObject{{"title", "Wide"}, {"frame", QJsonArray{0, 0, 1200, 800}},
-                                                             {"elements", groups}}}}};
+    const QJsonObject app{
+        {"bundle", "com.example.wide"},
+        {"name", "Wide"},
+        {"pid", 5001},
+        {"front", true},
+        {"windows",
+         QJsonArray{QJsonObject{{"title", "Wide"}, {"frame", QJsonArray{0, 0, 1200, 800}}, {"elements", groups}}}}};
     return {{"scene", 1}, {"apps", QJsonArray{app}}};
 }
 
@@ -41,8 +48,8 @@ void snapshot5000(benchmark::State& state)
                                                     std::make_shared<platform::sim::ManualClock>());
     auto desktop = sim->desktop();
     platform::Accessibility& ax = desktop->accessibility();
-    const QStringList attributes{"AXRole", "AXSubrole", "AXDescription", "AXTitle", "AXValue", "AXPlaceholderValue",
-                                 "AXPosition", "AXSize"};
+    const QStringList attributes{"AXRole",  "AXSubrole",          "AXDescription", "AXTitle",
+                                 "AXValue", "AXPlaceholderValue", "AXPosition",    "AXSize"};
     const platform::AxElement root = ax.application(5001);
     qsizetype nodes = 0;
     for (auto _ : state) {

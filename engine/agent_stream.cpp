@@ -46,7 +46,7 @@ bool AgentStream::feed(const QByteArray& line)
         errorTexts << contentText(o.value(QLatin1String("message")).toObject().value(QLatin1String("content")));
     } else if (type == QLatin1String("result")) {
         if (result)
-            return false;   // one result per run file: the guide stops reading at the first
+            return false; // one result per run file: the guide stops reading at the first
         result = o;
         if (o.value(QLatin1String("is_error")).toBool())
             errorTexts << o.value(QLatin1String("result")).toString();
@@ -63,13 +63,13 @@ QString errorKind(const QString& reported, const QStringList& texts)
     if (reported == QLatin1String("authentication_failed") || reported == QLatin1String("rate_limit"))
         return reported;
     const QString all = texts.join(QLatin1Char('\n')).toLower();
-    static const QRegularExpression modelMissing(QStringLiteral(
-        "model.*(not[ _]found|does ?n[o']t exist|not available|may not exist|not supported)|"
-        "(unknown|invalid) model|not_found_error"));
+    static const QRegularExpression modelMissing(
+        QStringLiteral("model.*(not[ _]found|does ?n[o']t exist|not available|may not exist|not supported)|"
+                       "(unknown|invalid) model|not_found_error"));
     if (modelMissing.match(all).hasMatch())
         return QStringLiteral("model_not_found");
-    static const QRegularExpression noLogin(QStringLiteral(
-        "invalid api key|please run /login|not logged in|authentication[ _]failed|oauth token"));
+    static const QRegularExpression noLogin(
+        QStringLiteral("invalid api key|please run /login|not logged in|authentication[ _]failed|oauth token"));
     if (noLogin.match(all).hasMatch())
         return QStringLiteral("authentication_failed");
     static const QRegularExpression limit(QStringLiteral("rate[ _]limit|usage limit|limit reached|too many requests"));
@@ -96,10 +96,10 @@ QString redactSecrets(const QString& text)
 
 OwnReport splitOwnReport(const QString& answer, bool watch)
 {
-    static const QRegularExpression watchLine(
-        QStringLiteral("^\\W*watch\\W*:\\W*(done|changed|same)\\W*$"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression rememberHeading(
-        QStringLiteral("^(#{1,3})\\s*remember\\s*:?\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression watchLine(QStringLiteral("^\\W*watch\\W*:\\W*(done|changed|same)\\W*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression rememberHeading(QStringLiteral("^(#{1,3})\\s*remember\\s*:?\\s*$"),
+                                                    QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression heading(QStringLiteral("^(#{1,6})\\s"));
 
     OwnReport out;

@@ -15,12 +15,12 @@ public:
     // line belongs in events.jsonl: JSON objects do, except a second "result".
     bool feed(const QByteArray& line);
 
-    std::optional<QString> sessionId;   // from the init line
-    std::optional<QString> model;       // from the init line
-    std::optional<QJsonObject> result;  // the "result" line
-    QString reportedError;              // the classification the agent reported ("rate_limit", ...)
-    QStringList errorTexts;             // texts of error messages and results, for classifying
-    QStringList strayOutput;            // lines that were not JSON objects
+    std::optional<QString> sessionId;  // from the init line
+    std::optional<QString> model;      // from the init line
+    std::optional<QJsonObject> result; // the "result" line
+    QString reportedError;             // the classification the agent reported ("rate_limit", ...)
+    QStringList errorTexts;            // texts of error messages and results, for classifying
+    QStringList strayOutput;           // lines that were not JSON objects
 };
 
 // The error kind of a failed run, from what the agent reported and printed:
@@ -39,7 +39,7 @@ QString redactSecrets(const QString& text);
 // "WATCH: <state>" line (watch runs only) and a "## Remember" section.
 struct OwnReport {
     QString report;
-    std::optional<QString> watch;   // "done", "changed" or "same"
+    std::optional<QString> watch; // "done", "changed" or "same"
     QString remember;
 };
 OwnReport splitOwnReport(const QString& answer, bool watch);

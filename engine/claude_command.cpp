@@ -58,9 +58,13 @@ std::optional<int> thinkingTokens(const std::optional<QString>& effort, const st
 
 QStringList ClaudeCommand::arguments() const
 {
-    QStringList a{QStringLiteral("-p"), QStringLiteral("--output-format"), QStringLiteral("stream-json"),
-                  QStringLiteral("--verbose"), QStringLiteral("--include-partial-messages"),
-                  QStringLiteral("--input-format"), QStringLiteral("stream-json")};
+    QStringList a{QStringLiteral("-p"),
+                  QStringLiteral("--output-format"),
+                  QStringLiteral("stream-json"),
+                  QStringLiteral("--verbose"),
+                  QStringLiteral("--include-partial-messages"),
+                  QStringLiteral("--input-format"),
+                  QStringLiteral("stream-json")};
     if (model)
         a << QStringLiteral("--model") << *model;
     if (resume)

@@ -23,11 +23,11 @@ std::optional<int> thinkingTokens(const std::optional<QString>& effort, const st
 struct ClaudeCommand {
     std::optional<QString> model;
     std::optional<QString> resume;
-    QString systemPrompt;        // appended to claude's own
-    bool noTools = false;        // no built-in tools and no MCP servers at all
+    QString systemPrompt; // appended to claude's own
+    bool noTools = false; // no built-in tools and no MCP servers at all
     QStringList allowedTools;
     QStringList disallowedTools;
-    std::optional<QString> mcpConfig;   // the file that names the engine's own MCP server
+    std::optional<QString> mcpConfig; // the file that names the engine's own MCP server
 
     // Everything after the program name. The prompt itself never goes here: it travels as a
     // stream-json message on the agent's standard input.

@@ -19,8 +19,8 @@ std::optional<QString> CommandLine::nonEmpty(const QString& name) const
 }
 
 std::optional<CommandLine> CommandLine::parse(const QString& subcommand, const QStringList& args, int required,
-                                              const QStringList& usage, const QStringList& known,
-                                              Failure* failure, int optional)
+                                              const QStringList& usage, const QStringList& known, Failure* failure,
+                                              int optional)
 {
     CommandLine cl;
     if (args.size() < required) {

@@ -17,7 +17,7 @@ struct Failure {
 
 struct CommandLine {
     QStringList operands;
-    QMap<QString, QString> options;   // the first occurrence of each option
+    QMap<QString, QString> options; // the first occurrence of each option
 
     std::optional<QString> option(const QString& name) const;
     // The option's value when given and not empty: an empty value means "not chosen".
@@ -27,8 +27,8 @@ struct CommandLine {
     // up to `optional` more operands as long as they are not one of `known`; the rest must be
     // pairs of a known option and its value.
     static std::optional<CommandLine> parse(const QString& subcommand, const QStringList& args, int required,
-                                            const QStringList& usage, const QStringList& known,
-                                            Failure* failure, int optional = 0);
+                                            const QStringList& usage, const QStringList& known, Failure* failure,
+                                            int optional = 0);
 };
 
 } // namespace engine

@@ -28,10 +28,7 @@ std::optional<QString> DataHome::agentDir(const QString& agent) const
     return std::nullopt;
 }
 
-QString DataHome::relative(const QString& path) const
-{
-    return QDir(home).relativeFilePath(path);
-}
+QString DataHome::relative(const QString& path) const { return QDir(home).relativeFilePath(path); }
 
 bool validAgentName(const QString& name)
 {

@@ -8,9 +8,9 @@
 namespace engine {
 
 struct DataHome {
-    QString home;         // absolute, cleaned
-    QString engineRoot;   // absolute, cleaned
-    QString userHome;     // $HOME
+    QString home;       // absolute, cleaned
+    QString engineRoot; // absolute, cleaned
+    QString userHome;   // $HOME
 
     static DataHome fromEnvironment(const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
 

@@ -33,7 +33,7 @@ QStringList LiveRuns::entries() const
 {
     QStringList out;
     for (const QString& name : QDir(dir_).entryList(QDir::Files, QDir::Name)) {
-        if (!name.contains(QLatin1String(".tmp-")))   // a write caught half way
+        if (!name.contains(QLatin1String(".tmp-"))) // a write caught half way
             out << name;
     }
     return out;

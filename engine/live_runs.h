@@ -17,7 +17,7 @@ namespace engine {
 class LiveRuns {
 public:
     LiveRuns(const DataHome& home, const QString& agent);
-    explicit LiveRuns(const RunFolder& run);   // the agent the run belongs to
+    explicit LiveRuns(const RunFolder& run); // the agent the run belongs to
 
     // Whether this agent's runs are registered at all. A home whose runs all predate the
     // registry has none, and its runs must be looked through one by one.

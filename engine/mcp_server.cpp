@@ -95,7 +95,7 @@ public:
             return;
         }
         if (notification)
-            return;   // "notifications/initialized", cancellations: nothing to answer
+            return; // "notifications/initialized", cancellations: nothing to answer
         const QString method = m.value("method").toString();
         const QJsonObject params = m.value("params").toObject();
         if (method == QLatin1String("initialize"))

@@ -161,8 +161,7 @@ std::optional<Sources> decodeSources(const QJsonObject& o, QString* error)
 }
 
 // A nested record through a member that may be absent or null; false when it fails.
-template <typename T, typename Decode>
-bool nested(Reader& r, const char* key, std::optional<T>* out, Decode decode)
+template <typename T, typename Decode> bool nested(Reader& r, const char* key, std::optional<T>* out, Decode decode)
 {
     const auto o = r.object(key);
     if (!r.ok())
@@ -232,7 +231,8 @@ std::optional<Mission> Mission::decode(const QByteArray& bytes, QString* error)
     QJsonParseError parse{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
     if (parse.error != QJsonParseError::NoError)
-        return *error = parse.errorString() + QStringLiteral(" at offset ") + QString::number(parse.offset), std::nullopt;
+        return *error = parse.errorString() + QStringLiteral(" at offset ") + QString::number(parse.offset),
+               std::nullopt;
     if (!doc.isObject())
         return *error = QStringLiteral("top level is not an object"), std::nullopt;
 

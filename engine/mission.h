@@ -30,10 +30,10 @@ struct Satellite {
 struct Mission {
     QString title;
     QString brief;
-    QString kind = QStringLiteral("orbit");   // "orbit", "watch", "task", "heartbeat"; exact
+    QString kind = QStringLiteral("orbit"); // "orbit", "watch", "task", "heartbeat"; exact
     Sources sources;
     QList<Satellite> satellites;
-    QString until;                            // the watch condition
+    QString until; // the watch condition
     std::optional<QString> model;
     std::optional<QString> effort;
     std::optional<QString> role;

@@ -18,7 +18,7 @@ QStringList stringArray(const QJsonObject& o, const char* key)
     QStringList out;
     for (const QJsonValue& e : v.toArray()) {
         if (!e.isString())
-            return {};   // one non-string voids the whole key
+            return {}; // one non-string voids the whole key
         out << e.toString();
     }
     return out;

@@ -144,7 +144,8 @@ ToolAnswer hackerNews(const QJsonObject& args)
             continue;
         lines << QString() << QStringLiteral("%1. %2").arg(++n).arg(title);
         lines << QStringLiteral("   %1 points · %2 comments · https://news.ycombinator.com/item?id=%3")
-                     .arg(count(hit.value("points")), count(hit.value("num_comments")), hit.value("objectID").toString());
+                     .arg(count(hit.value("points")), count(hit.value("num_comments")),
+                          hit.value("objectID").toString());
         if (!hit.value("url").toString().isEmpty())
             lines << "   " + hit.value("url").toString();
     }
@@ -158,14 +159,34 @@ ToolAnswer hackerNews(const QJsonObject& args)
 
 QString weatherWords(int code)
 {
-    static const QMap<int, const char*> words{
-        {0, "clear sky"}, {1, "mainly clear"}, {2, "partly cloudy"}, {3, "overcast"}, {45, "fog"},
-        {48, "freezing fog"}, {51, "light drizzle"}, {53, "drizzle"}, {55, "dense drizzle"},
-        {56, "freezing drizzle"}, {57, "freezing drizzle"}, {61, "light rain"}, {63, "rain"},
-        {65, "heavy rain"}, {66, "freezing rain"}, {67, "freezing rain"}, {71, "light snow"},
-        {73, "snow"}, {75, "heavy snow"}, {77, "snow grains"}, {80, "rain showers"},
-        {81, "rain showers"}, {82, "violent rain showers"}, {85, "snow showers"}, {86, "heavy snow showers"},
-        {95, "thunderstorm"}, {96, "thunderstorm with hail"}, {99, "thunderstorm with hail"}};
+    static const QMap<int, const char*> words{{0, "clear sky"},
+                                              {1, "mainly clear"},
+                                              {2, "partly cloudy"},
+                                              {3, "overcast"},
+                                              {45, "fog"},
+                                              {48, "freezing fog"},
+                                              {51, "light drizzle"},
+                                              {53, "drizzle"},
+                                              {55, "dense drizzle"},
+                                              {56, "freezing drizzle"},
+                                              {57, "freezing drizzle"},
+                                              {61, "light rain"},
+                                              {63, "rain"},
+                                              {65, "heavy rain"},
+                                              {66, "freezing rain"},
+                                              {67, "freezing rain"},
+                                              {71, "light snow"},
+                                              {73, "snow"},
+                                              {75, "heavy snow"},
+                                              {77, "snow grains"},
+                                              {80, "rain showers"},
+                                              {81, "rain showers"},
+                                              {82, "violent rain showers"},
+                                              {85, "snow showers"},
+                                              {86, "heavy snow showers"},
+                                              {95, "thunderstorm"},
+                                              {96, "thunderstorm with hail"},
+                                              {99, "thunderstorm with hail"}};
     return QLatin1String(words.value(code, "unknown weather"));
 }
 
@@ -223,7 +244,8 @@ std::optional<Place> placeOf(const DataHome& home, const QJsonObject& args, QStr
         if (!part.isEmpty() && !label.contains(part))
             label << part;
     }
-    return Place{first.value("latitude").toDouble(), first.value("longitude").toDouble(), label.join(QStringLiteral(", "))};
+    return Place{first.value("latitude").toDouble(), first.value("longitude").toDouble(),
+                 label.join(QStringLiteral(", "))};
 }
 
 ToolAnswer weather(const DataHome& home, const QJsonObject& args)
@@ -275,13 +297,14 @@ QJsonObject ownToolDescription(const QString& id)
 {
     QJsonObject d;
     if (id == QLatin1String("reddit")) {
-        d = {{"description", "The current posts of one subreddit: titles, points, comment counts and links."},
-             {"inputSchema", schema({{"subreddit", property("string", "The subreddit's name, without r/")},
-                                     {"sort", QJsonObject{{"type", "string"},
-                                                          {"enum", QJsonArray{"hot", "new", "top"}},
-                                                          {"description", "hot (the default), new, or top of the day"}}},
-                                     {"limit", property("integer", "How many posts, 1 to 25 (default 10)")}},
-                                    {QStringLiteral("subreddit")})}};
+        d = {
+            {"description", "The current posts of one subreddit: titles, points, comment counts and links."},
+            {"inputSchema", schema({{"subreddit", property("string", "The subreddit's name, without r/")},
+                                    {"sort", QJsonObject{{"type", "string"},
+                                                         {"enum", QJsonArray{"hot", "new", "top"}},
+                                                         {"description", "hot (the default), new, or top of the day"}}},
+                                    {"limit", property("integer", "How many posts, 1 to 25 (default 10)")}},
+                                   {QStringLiteral("subreddit")})}};
     } else if (id == QLatin1String("hacker_news")) {
         d = {{"description", "Stories on Hacker News: the front page, or the stories matching a search."},
              {"inputSchema", schema({{"query", property("string", "Words to search for; none for the front page")},

@@ -102,7 +102,8 @@ QString pullRequest(const Mission& m, const std::optional<QString>& objective)
     if (!m.sources.empty())
         out += "\n\nRead these sources:\n" + sourceLines(m.sources);
     if (m.isWatch())
-        out += "\n\nKeep watching until: " + (m.until.trimmed().isEmpty() ? QStringLiteral("(no condition given)") : m.until.trimmed());
+        out += "\n\nKeep watching until: "
+               + (m.until.trimmed().isEmpty() ? QStringLiteral("(no condition given)") : m.until.trimmed());
     out += m.isWatch() ? QStringLiteral("\n\nCheck now and report what you found, in Markdown.")
                        : QStringLiteral("\n\nPull now and write your report, in Markdown.");
     return out;
@@ -123,15 +124,13 @@ QString leadRequest(const Mission& m, const std::optional<QString>& objective)
     if (!m.sources.empty())
         out += "\n\nYour own sources:\n" + sourceLines(m.sources);
     if (m.isWatch())
-        out += "\n\nKeep watching until: " + (m.until.trimmed().isEmpty() ? QStringLiteral("(no condition given)") : m.until.trimmed());
+        out += "\n\nKeep watching until: "
+               + (m.until.trimmed().isEmpty() ? QStringLiteral("(no condition given)") : m.until.trimmed());
     out += QStringLiteral("\n\nWrite the team's report from your agents' findings, in Markdown.");
     return out;
 }
 
-QString heartbeatRequest()
-{
-    return QStringLiteral("Heartbeat check: reply with the single word OK.");
-}
+QString heartbeatRequest() { return QStringLiteral("Heartbeat check: reply with the single word OK."); }
 
 QString ownRunPreamble(const Mission& m, const std::optional<QString>& memory)
 {

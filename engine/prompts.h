@@ -14,7 +14,8 @@ std::optional<QString> modeStyle(const DataHome& home);
 
 // What goes to --append-system-prompt: the persona, the mission the agent serves, and the
 // style it talks in.
-QString systemPrompt(const QString& persona, const std::optional<Mission>& mission, const std::optional<QString>& style);
+QString systemPrompt(const QString& persona, const std::optional<Mission>& mission,
+                     const std::optional<QString>& style);
 
 // The team objective of the mission's circle (teams.json), else the mission's own.
 std::optional<QString> teamObjective(const DataHome& home, const Mission& mission);

@@ -100,7 +100,7 @@ std::optional<qint64> RunFolder::carrier(const QString& name) const
     if (parts.size() != 2 || !pidOk || !startOk || pid <= 0 || pid > 0x7fffffff || !processAlive(pid))
         return std::nullopt;
     if (processStartTime(pid) != start)
-        return std::nullopt;   // the pid is another process's now
+        return std::nullopt; // the pid is another process's now
     return pid;
 }
 

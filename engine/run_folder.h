@@ -13,12 +13,12 @@ public:
 
     const QString& dir() const { return dir_; }
     QString id() const;
-    QString agent() const;   // the folder two levels up
+    QString agent() const; // the folder two levels up
     QString file(const QString& name) const { return dir_ + "/" + name; }
 
     bool write(const QString& name, const QString& text, unsigned mode = 0644) const;
-    bool touch(const QString& name) const;   // an empty marker
-    std::optional<QString> read(const QString& name) const;   // trimmed
+    bool touch(const QString& name) const;                  // an empty marker
+    std::optional<QString> read(const QString& name) const; // trimmed
     bool has(const QString& name) const;
     bool remove(const QString& name) const;
 

@@ -132,7 +132,7 @@ std::optional<RunFolder> prepareRun(const DataHome& home, const RunRequest& r, Q
     if (r.job.claude.resume) {
         // A follow-up continues the session, so its own session is the same one.
         ok = ok && run->write(QStringLiteral("resume"), *r.job.claude.resume)
-            && run->write(QStringLiteral("session_id"), *r.job.claude.resume);
+             && run->write(QStringLiteral("session_id"), *r.job.claude.resume);
     }
     if (r.job.claude.model)
         ok = ok && run->write(QStringLiteral("model"), *r.job.claude.model);
@@ -153,7 +153,8 @@ std::optional<RunFolder> prepareRun(const DataHome& home, const RunRequest& r, Q
         discardRun(*run);
         return std::nullopt;
     }
-    if (!writeAtomic(run->file(QStringLiteral(".job.json")), QJsonDocument(r.job.toJson()).toJson(QJsonDocument::Compact), 0600)) {
+    if (!writeAtomic(run->file(QStringLiteral(".job.json")),
+                     QJsonDocument(r.job.toJson()).toJson(QJsonDocument::Compact), 0600)) {
         *error = QStringLiteral("cannot write the run folder");
         discardRun(*run);
         return std::nullopt;
@@ -183,7 +184,7 @@ std::optional<qint64> startDetached(const QString& mode, const QString& dir)
 bool finishStart(const RunFolder& run, qint64 pid, const QString& input)
 {
     return run.setCarrier(pid) && run.write(QStringLiteral("pid"), QString::number(pid))
-        && run.write(QStringLiteral("input.md"), input);
+           && run.write(QStringLiteral("input.md"), input);
 }
 
 std::optional<RunFolder> startRun(const DataHome& home, const RunRequest& request, QString* error)

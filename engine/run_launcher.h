@@ -14,12 +14,12 @@ namespace engine {
 
 // What the worker does, kept in the run folder as .job.json (mode 0600).
 struct Job {
-    QString workdir;                 // the agent's folder in the data home
+    QString workdir; // the agent's folder in the data home
     ClaudeCommand claude;
     std::optional<int> thinkingTokens;
-    QString preamble;                // background before the context and the request
-    bool hidden = false;             // a hidden agent's run needs no minimum working time
-    bool ownRun = false;             // a mission's own pull: memory, watch state, pause marker
+    QString preamble;    // background before the context and the request
+    bool hidden = false; // a hidden agent's run needs no minimum working time
+    bool ownRun = false; // a mission's own pull: memory, watch state, pause marker
     bool watch = false;
     bool task = false;
 
@@ -31,13 +31,13 @@ struct Job {
 struct RunRequest {
     QString agent;
     QString kind;
-    QString input;                       // input.md, exactly as given
+    QString input; // input.md, exactly as given
     std::optional<QString> satellite;
-    std::optional<QString> batch;        // the batch key; see batchIsSelf
-    bool batchIsSelf = false;            // the first run of a team batch: its own id is the key
+    std::optional<QString> batch; // the batch key; see batchIsSelf
+    bool batchIsSelf = false;     // the first run of a team batch: its own id is the key
     bool heartbeat = false;
-    std::optional<QString> imageFile;    // copied to input.png
-    std::optional<QString> contextFile;  // copied to context.md
+    std::optional<QString> imageFile;   // copied to input.png
+    std::optional<QString> contextFile; // copied to context.md
     Job job;
 
     // The parts a later launch needs (the lead's run, made when its team has finished).

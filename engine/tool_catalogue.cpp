@@ -14,7 +14,8 @@ const QList<ToolInfo>& ToolInfo::all()
         {QStringLiteral("hacker_news"), QStringLiteral("mcp__zephle__hacker_news"), QStringLiteral("Hacker News"),
          QStringLiteral("Reads stories and searches Hacker News through hn.algolia.com; changes nothing"), true},
         {QStringLiteral("weather"), QStringLiteral("mcp__zephle__weather"), QStringLiteral("Weather"),
-         QStringLiteral("Sends a place name or position to open-meteo.com and reads its forecast; changes nothing"), true},
+         QStringLiteral("Sends a place name or position to open-meteo.com and reads its forecast; changes nothing"),
+         true},
     };
     return tools;
 }

@@ -7,11 +7,11 @@
 namespace engine {
 
 struct ToolInfo {
-    QString id;        // what a switch command names
-    QString name;      // the tool as claude knows it
+    QString id;   // what a switch command names
+    QString name; // the tool as claude knows it
     QString title;
-    QString touches;   // what it reads or changes, in words
-    bool own = false;  // served by the engine's MCP server
+    QString touches;  // what it reads or changes, in words
+    bool own = false; // served by the engine's MCP server
 
     // In the catalogue's order; a tool missing from an agent's switches is on until the agent
     // has switches of its own.

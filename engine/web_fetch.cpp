@@ -50,7 +50,8 @@ std::optional<QByteArray> fetchUrl(const QUrl& url, QString* error)
         if (body.size() > kMaxBody || clock.elapsed() > (kTimeLimitS + 5) * 1000) {
             p.kill();
             p.waitForFinished(2000);
-            *error = body.size() > kMaxBody ? QStringLiteral("the answer is too big") : QStringLiteral("no answer in time");
+            *error = body.size() > kMaxBody ? QStringLiteral("the answer is too big")
+                                            : QStringLiteral("no answer in time");
             return std::nullopt;
         }
     }

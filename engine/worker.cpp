@@ -87,7 +87,7 @@ public:
             return failEarly(QStringLiteral("zephle: the run's job cannot be read"));
         job_ = *job;
         if (!waitForInput())
-            return 1;   // the launch gave up and removed the folder
+            return 1; // the launch gave up and removed the folder
         const auto claude = findClaude(QProcessEnvironment::systemEnvironment());
         if (!claude) {
             claudeMissing_ = true;
@@ -118,14 +118,12 @@ private:
         text += readText(run_.file(QStringLiteral("input.md"))).value_or(QString());
         QJsonArray content{QJsonObject{{"type", "text"}, {"text", text}}};
         if (const auto image = readBytes(run_.file(QStringLiteral("input.png")))) {
-            content.append(QJsonObject{
-                {"type", "image"},
-                {"source", QJsonObject{{"type", "base64"},
-                                       {"media_type", imageType(*image)},
-                                       {"data", QString::fromLatin1(image->toBase64())}}}});
+            content.append(QJsonObject{{"type", "image"},
+                                       {"source", QJsonObject{{"type", "base64"},
+                                                              {"media_type", imageType(*image)},
+                                                              {"data", QString::fromLatin1(image->toBase64())}}}});
         }
-        const QJsonObject line{{"type", "user"},
-                               {"message", QJsonObject{{"role", "user"}, {"content", content}}}};
+        const QJsonObject line{{"type", "user"}, {"message", QJsonObject{{"role", "user"}, {"content", content}}}};
         return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
     }
 
@@ -252,7 +250,7 @@ private:
             return onSignalled(nullptr);
         const QJsonObject result = stream_.result.value_or(QJsonObject());
         const bool ok = stream_.result && !result.value("is_error").toBool() && !crashed_ && !timedOut_
-            && exitCode_ == 0 && !claudeMissing_;
+                        && exitCode_ == 0 && !claudeMissing_;
         const QString answer = result.value("result").toString();
 
         OwnReport own;
@@ -267,7 +265,7 @@ private:
             QStringList texts = stream_.errorTexts;
             texts << QString::fromUtf8(stderr_);
             run_.write(QStringLiteral("error_kind"),
-                        claudeMissing_ ? QStringLiteral("claude_missing") : errorKind(stream_.reportedError, texts));
+                       claudeMissing_ ? QStringLiteral("claude_missing") : errorKind(stream_.reportedError, texts));
         }
         std::optional<QString> watch;
         if (ok && job_.ownRun && job_.watch) {
@@ -305,7 +303,7 @@ private:
         // A failed run's result is a short sentence the phone can speak.
         if (!ok && meta.value("result").toString().trimmed().isEmpty())
             meta.insert("result", exitCode_ > 0 ? QStringLiteral("Claude Code failed (exit status %1).").arg(exitCode_)
-                                                 : QStringLiteral("Claude Code failed."));
+                                                : QStringLiteral("Claude Code failed."));
         meta.remove(QStringLiteral("type"));
         meta.insert("is_error", !ok);
         meta.insert("exit_code", claudeMissing_ ? 127 : exitCode_);
@@ -370,7 +368,7 @@ private:
     QFile events_;
     QByteArray stderr_;
     QStringList notes_;
-    int exitCode_ = -1;   // -1: the agent did not run, or was killed by a signal
+    int exitCode_ = -1; // -1: the agent did not run, or was killed by a signal
     bool crashed_ = false;
     bool timedOut_ = false;
     bool claudeMissing_ = false;
@@ -473,7 +471,8 @@ int runLead(const QString& firstRunDir)
     // whose command line is "worker <its folder>".
     const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
     const QByteArray dir = QFile::encodeName(lead->dir());
-    char* argv[] = {const_cast<char*>(self.constData()), const_cast<char*>("worker"), const_cast<char*>(dir.constData()), nullptr};
+    char* argv[] = {const_cast<char*>(self.constData()), const_cast<char*>("worker"),
+                    const_cast<char*>(dir.constData()), nullptr};
     ::execv(self.constData(), argv);
     return Worker(lead->dir()).exec();
 }

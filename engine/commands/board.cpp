@@ -27,7 +27,7 @@ struct Lead {
 
 struct Attendee {
     const Lead* lead = nullptr;
-    std::optional<QString> member;   // a team agent of the lead
+    std::optional<QString> member; // a team agent of the lead
     QString display;
 };
 
@@ -55,10 +55,7 @@ QList<Lead> missionLeads(const DataHome& home)
     return out;
 }
 
-QString leadDisplay(const Lead& l)
-{
-    return nonBlank(l.mission.role).value_or(l.mission.title.simplified());
-}
+QString leadDisplay(const Lead& l) { return nonBlank(l.mission.role).value_or(l.mission.title.simplified()); }
 
 QList<Attendee> attendeesFor(const QList<Lead>& leads, const std::optional<QString>& circle,
                              const std::optional<QString>& with)
@@ -80,7 +77,7 @@ QList<Attendee> attendeesFor(const QList<Lead>& leads, const std::optional<QStri
             const qsizetype slash = entry.indexOf(QLatin1Char('/'));
             const Lead* lead = findLead(slash < 0 ? entry : entry.left(slash));
             if (!lead)
-                continue;   // a mission that has gone since the invitation
+                continue; // a mission that has gone since the invitation
             if (slash < 0) {
                 out.append({lead, std::nullopt, leadDisplay(*lead)});
                 continue;
@@ -97,8 +94,8 @@ QList<Attendee> attendeesFor(const QList<Lead>& leads, const std::optional<QStri
     }
     for (const Lead& l : leads) {
         const auto own = nonBlank(l.mission.circle);
-        const bool invited = circle ? own && own->compare(*circle, Qt::CaseInsensitive) == 0
-                                    : own || nonBlank(l.mission.role);
+        const bool invited
+            = circle ? own && own->compare(*circle, Qt::CaseInsensitive) == 0 : own || nonBlank(l.mission.role);
         if (invited)
             out.append({&l, std::nullopt, leadDisplay(l)});
     }
@@ -177,12 +174,13 @@ QString meetingPreamble(const QList<Attendee>& attendees)
     QStringList names;
     for (const Attendee& a : attendees)
         names << a.display;
-    return "You are running a meeting of the user's agents: " + names.join(QStringLiteral(", ")) + ". "
-           "Their latest reports, what they remember and their objectives come below as context. "
-           "Write the meeting notes in Markdown: what each one brings, where they agree or pull apart, and what "
-           "should happen next. Put every decision the user has to make on its own line that begins \"D1\", "
-           "\"D2\" and so on, naming the agents it concerns by their mission folder, title or role. "
-           "The agenda comes last.";
+    return "You are running a meeting of the user's agents: " + names.join(QStringLiteral(", "))
+           + ". "
+             "Their latest reports, what they remember and their objectives come below as context. "
+             "Write the meeting notes in Markdown: what each one brings, where they agree or pull apart, and what "
+             "should happen next. Put every decision the user has to make on its own line that begins \"D1\", "
+             "\"D2\" and so on, naming the agents it concerns by their mission folder, title or role. "
+             "The agenda comes last.";
 }
 
 } // namespace
@@ -190,9 +188,9 @@ QString meetingPreamble(const QList<Attendee>& attendees)
 int boardCommand(const QStringList& args)
 {
     Failure failure;
-    const auto cl = CommandLine::parse(QStringLiteral("board"), args, 0, {},
-                                       {QStringLiteral("--with"), QStringLiteral("--agenda"), QStringLiteral("--model")},
-                                       &failure, 1);
+    const auto cl = CommandLine::parse(
+        QStringLiteral("board"), args, 0, {},
+        {QStringLiteral("--with"), QStringLiteral("--agenda"), QStringLiteral("--model")}, &failure, 1);
     if (!cl)
         return refuse(failure);
     // An empty circle names no team.
@@ -209,8 +207,8 @@ int boardCommand(const QStringList& args)
         return refuse({1, QStringLiteral("no one to meet")});
 
     const QString input = agenda && !agenda->trimmed().isEmpty() ? *agenda : QStringLiteral("Team meeting");
-    RunRequest request = chatRequest(home, *chat, input, QStringLiteral("board"), cl->nonEmpty(QStringLiteral("--model")),
-                                     std::nullopt);
+    RunRequest request = chatRequest(home, *chat, input, QStringLiteral("board"),
+                                     cl->nonEmpty(QStringLiteral("--model")), std::nullopt);
     request.job.preamble = meetingPreamble(attendees);
 
     QString error;

@@ -39,12 +39,12 @@ std::optional<Failure> checkAgentName(const QString& name);
 
 struct AgentInfo {
     QString name;
-    QString dir;        // the folder holding persona.md
+    QString dir; // the folder holding persona.md
     QString persona;
     bool hidden = false;
     std::optional<Mission> mission;
     bool missionUnreadable = false;
-    QString missionError;   // why mission.json does not decode
+    QString missionError; // why mission.json does not decode
 };
 std::optional<AgentInfo> loadAgent(const DataHome& home, const QString& name);
 

@@ -20,12 +20,12 @@ namespace engine {
 
 namespace {
 
-
 // The notes' decision lines, by number: a line that begins, after list, quote or heading marks
 // and emphasis, with "D<n>". The line is kept without that markup.
 QMap<int, QString> decisionsIn(const QString& notes)
 {
-    static const QRegularExpression head(QStringLiteral("^\\s*(?:[-*+>#]+\\s*|\\d+[.)]\\s*)*(?:\\*\\*|__)?\\s*D(\\d+)\\b"));
+    static const QRegularExpression head(
+        QStringLiteral("^\\s*(?:[-*+>#]+\\s*|\\d+[.)]\\s*)*(?:\\*\\*|__)?\\s*D(\\d+)\\b"));
     QMap<int, QString> found;
     for (const QString& line : notes.split(u'\n')) {
         const auto m = head.match(line);
@@ -72,7 +72,7 @@ QList<Answer> answersIn(const QString& text)
 
 struct Lead {
     QString name;
-    QStringList terms;   // how notes may name it: its folder, its title, its role
+    QStringList terms; // how notes may name it: its folder, its title, its role
 };
 
 QList<Lead> leads(const DataHome& home)
@@ -97,7 +97,8 @@ QList<Lead> leads(const DataHome& home)
 bool names(const QString& line, const QString& term)
 {
     const QRegularExpression re("(?<![\\w])" + QRegularExpression::escape(term) + "(?![\\w])",
-                                QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+                                QRegularExpression::CaseInsensitiveOption
+                                    | QRegularExpression::UseUnicodePropertiesOption);
     return re.match(line).hasMatch();
 }
 
@@ -116,8 +117,8 @@ bool appendMemory(const DataHome& home, const QString& agent, const QStringList&
 int decideCommand(const QStringList& args)
 {
     Failure failure;
-    const auto cl = CommandLine::parse(QStringLiteral("decide"), args, 2, {QStringLiteral("<board run id>"), QStringLiteral("<text>")},
-                                       {}, &failure);
+    const auto cl = CommandLine::parse(QStringLiteral("decide"), args, 2,
+                                       {QStringLiteral("<board run id>"), QStringLiteral("<text>")}, {}, &failure);
     if (!cl)
         return refuse(failure);
     const QString& id = cl->operands.at(0);
@@ -141,7 +142,7 @@ int decideCommand(const QStringList& args)
     const QMap<int, QString> decisions = decisionsIn(*notes);
     const QList<Lead> all = leads(home);
     const QString date = QDate::currentDate().toString(Qt::ISODate);
-    QMap<QString, QStringList> lines;   // agent → memory lines, in answer order
+    QMap<QString, QStringList> lines; // agent → memory lines, in answer order
     for (const Answer& a : answers) {
         const auto decision = decisions.constFind(a.decision);
         if (decision == decisions.constEnd())
@@ -163,7 +164,8 @@ int decideCommand(const QStringList& args)
             return refuse({1, "cannot write the memory of " + it.key()});
         wrote.append(it.key());
     }
-    const QByteArray out = QJsonDocument(QJsonObject{{QStringLiteral("wrote"), wrote}}).toJson(QJsonDocument::Compact) + '\n';
+    const QByteArray out
+        = QJsonDocument(QJsonObject{{QStringLiteral("wrote"), wrote}}).toJson(QJsonDocument::Compact) + '\n';
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     std::fflush(stdout);
     return 0;

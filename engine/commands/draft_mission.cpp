@@ -25,7 +25,8 @@ namespace {
 // ends in an answer (nothing printed) rather than in the app stopping us.
 constexpr int kAgentLimitMs = 270'000;
 
-const QString kInstructions = QStringLiteral(R"(You turn a one-line goal into a mission draft for a personal research agent.
+const QString kInstructions
+    = QStringLiteral(R"(You turn a one-line goal into a mission draft for a personal research agent.
 Answer with exactly one JSON object and nothing else: no prose, no code fence.
 Keys:
 - "title": a short title for the mission (a few words).
@@ -79,8 +80,9 @@ std::optional<QJsonObject> objectIn(const QString& answer)
 std::optional<QJsonObject> normalized(const QJsonObject& o)
 {
     static const QStringList kinds{QStringLiteral("orbit"), QStringLiteral("watch"), QStringLiteral("task")};
-    static const QStringList schedules{QStringLiteral("off"), QStringLiteral("15m"), QStringLiteral("30m"), QStringLiteral("1h"),
-                                       QStringLiteral("4h"), QStringLiteral("daily08"), QStringLiteral("daily18")};
+    static const QStringList schedules{QStringLiteral("off"),    QStringLiteral("15m"), QStringLiteral("30m"),
+                                       QStringLiteral("1h"),     QStringLiteral("4h"),  QStringLiteral("daily08"),
+                                       QStringLiteral("daily18")};
     const QString title = str(o, "title").simplified();
     if (title.isEmpty())
         return std::nullopt;
@@ -108,18 +110,21 @@ std::optional<QJsonObject> normalized(const QJsonObject& o)
                                   {QStringLiteral("hn"), str(a, "hn").trimmed()},
                                   {QStringLiteral("web"), strings(a.value(QLatin1String("web")))}});
     }
-    return QJsonObject{{QStringLiteral("title"), title},
-                       {QStringLiteral("brief"), str(o, "brief").trimmed()},
-                       {QStringLiteral("kind"), kinds.contains(kind) ? kind : QStringLiteral("orbit")},
-                       {QStringLiteral("until"), str(o, "until").trimmed()},
-                       {QStringLiteral("schedule"), schedules.contains(schedule) ? schedule : QStringLiteral("daily08")},
-                       {QStringLiteral("agents"), agents}};
+    return QJsonObject{
+        {QStringLiteral("title"), title},
+        {QStringLiteral("brief"), str(o, "brief").trimmed()},
+        {QStringLiteral("kind"), kinds.contains(kind) ? kind : QStringLiteral("orbit")},
+        {QStringLiteral("until"), str(o, "until").trimmed()},
+        {QStringLiteral("schedule"), schedules.contains(schedule) ? schedule : QStringLiteral("daily08")},
+        {QStringLiteral("agents"), agents}};
 }
 
 QByteArray message(const QString& goal)
 {
-    const QString text = QStringLiteral("Draft a mission for this goal:\n\n<goal>\n") + goal + QStringLiteral("\n</goal>");
-    const QJsonArray content{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), text}}};
+    const QString text
+        = QStringLiteral("Draft a mission for this goal:\n\n<goal>\n") + goal + QStringLiteral("\n</goal>");
+    const QJsonArray content{
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), text}}};
     const QJsonObject line{{QStringLiteral("type"), QStringLiteral("user")},
                            {QStringLiteral("message"), QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
                                                                    {QStringLiteral("content"), content}}}};

@@ -10,9 +10,9 @@ namespace engine {
 int followCommand(const QStringList& args)
 {
     Failure failure;
-    const auto cl = CommandLine::parse(QStringLiteral("follow"), args, 2, {QStringLiteral("<run id>"), QStringLiteral("<text>")},
-                                       {QStringLiteral("--image"), QStringLiteral("--model"), QStringLiteral("--context")},
-                                       &failure);
+    const auto cl = CommandLine::parse(
+        QStringLiteral("follow"), args, 2, {QStringLiteral("<run id>"), QStringLiteral("<text>")},
+        {QStringLiteral("--image"), QStringLiteral("--model"), QStringLiteral("--context")}, &failure);
     if (!cl)
         return refuse(failure);
     const QString& id = cl->operands.at(0);
@@ -37,8 +37,9 @@ int followCommand(const QStringList& args)
     if (const auto known = loadAgent(home, followed->agent()))
         agent = *known;
     else
-        agent.name = followed->agent();   // a conversation outlives its agent's persona
-    const RunRequest request = chatRequest(home, agent, text, QStringLiteral("chat"), cl->nonEmpty(QStringLiteral("--model")), *session);
+        agent.name = followed->agent(); // a conversation outlives its agent's persona
+    const RunRequest request
+        = chatRequest(home, agent, text, QStringLiteral("chat"), cl->nonEmpty(QStringLiteral("--model")), *session);
     return startAnswer(home, request, *cl);
 }
 

@@ -45,8 +45,10 @@ std::optional<QString> windowName(const QString& line)
 {
     static const QRegularExpression session(QStringLiteral("^(current session|5-hour limit|5-hour session)$"),
                                             QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression week(QStringLiteral("^current week \\((.+)\\)$"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression named(QStringLiteral("^(weekly|week) · (.+)$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression week(QStringLiteral("^current week \\((.+)\\)$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression named(QStringLiteral("^(weekly|week) · (.+)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
     const QString t = line.trimmed();
     if (session.match(t).hasMatch())
         return QStringLiteral("5-hour limit");
@@ -64,8 +66,10 @@ struct Reading {
 
 Reading readUsage(const QString& answer)
 {
-    static const QRegularExpression used(QStringLiteral("(\\d{1,3}(?:\\.\\d+)?)\\s*%\\s*used"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression resets(QStringLiteral("^\\s*resets?\\s+(.+?)\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression used(QStringLiteral("(\\d{1,3}(?:\\.\\d+)?)\\s*%\\s*used"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression resets(QStringLiteral("^\\s*resets?\\s+(.+?)\\s*$"),
+                                           QRegularExpression::CaseInsensitiveOption);
     Reading r;
     const QStringList lines = answer.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -87,8 +91,9 @@ Reading readUsage(const QString& answer)
         }
         if (line.trimmed().startsWith(QLatin1String("Last "))) {
             r.notes << line.trimmed();
-            for (qsizetype j = i + 1; j < lines.size() && lines.at(j).startsWith(QLatin1String("  "))
-                                      && !lines.at(j).trimmed().isEmpty(); ++j)
+            for (qsizetype j = i + 1;
+                 j < lines.size() && lines.at(j).startsWith(QLatin1String("  ")) && !lines.at(j).trimmed().isEmpty();
+                 ++j)
                 r.notes << "  " + lines.at(j).trimmed();
         }
     }
@@ -117,9 +122,10 @@ std::optional<QString> askUsage(const DataHome& home, QString* why)
         *why = QStringLiteral("claude could not be started");
         return std::nullopt;
     }
-    const QJsonObject message{{"type", "user"},
-                              {"message", QJsonObject{{"role", "user"},
-                                                      {"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", "/usage"}}}}}}};
+    const QJsonObject message{
+        {"type", "user"},
+        {"message",
+         QJsonObject{{"role", "user"}, {"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", "/usage"}}}}}}};
     p.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
     p.closeWriteChannel();
 

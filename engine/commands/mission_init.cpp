@@ -21,12 +21,13 @@ const QString kInstructionsHeading = QStringLiteral("## How you work");
 
 QString standingInstructions()
 {
-    return kInstructionsHeading + QStringLiteral(
-        "\n\n"
-        "You are one of the user's mission agents. Each pull, read what your mission names, find what is new "
-        "since your last report and write a short report in Markdown: what matters most first, each point "
-        "with the link it came from. Say plainly when nothing is new. Keep to your mission: read and report, "
-        "and never act on the user's behalf.\n");
+    return kInstructionsHeading
+           + QStringLiteral(
+               "\n\n"
+               "You are one of the user's mission agents. Each pull, read what your mission names, find what is new "
+               "since your last report and write a short report in Markdown: what matters most first, each point "
+               "with the link it came from. Say plainly when nothing is new. Keep to your mission: read and report, "
+               "and never act on the user's behalf.\n");
 }
 
 // The persona's first summary line: the brief's first line with text, else the title.
@@ -109,7 +110,8 @@ std::pair<QStringList, QStringList> toolLists(const DataHome& home, const QStrin
 int missionInitCommand(const QStringList& args)
 {
     Failure failure;
-    const auto cl = CommandLine::parse(QStringLiteral("mission-init"), args, 1, {QStringLiteral("<folder>")}, {}, &failure);
+    const auto cl
+        = CommandLine::parse(QStringLiteral("mission-init"), args, 1, {QStringLiteral("<folder>")}, {}, &failure);
     if (!cl)
         return refuse(failure);
     const QString& name = cl->operands.at(0);
@@ -145,7 +147,7 @@ int missionInitCommand(const QStringList& args)
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
         if (error.error != QJsonParseError::NoError || !doc.isObject())
-            return 0;   // not ours to repair; the persona is in place
+            return 0; // not ours to repair; the persona is in place
         settings = doc.object();
     }
     const auto [tools, servers] = toolLists(home, name);

@@ -100,9 +100,10 @@ int pluginsCommand(const QStringList& args)
     if (config.isEmpty())
         config = home.userHome + "/.claude";
 
-    const QJsonObject installed = jsonObject(config + "/plugins/installed_plugins.json").value(QLatin1String("plugins")).toObject();
+    const QJsonObject installed
+        = jsonObject(config + "/plugins/installed_plugins.json").value(QLatin1String("plugins")).toObject();
     const QJsonObject enabled = jsonObject(config + "/settings.json").value(QLatin1String("enabledPlugins")).toObject();
-    QMap<QString, QJsonObject> byName;   // sorted by name, the first of a name kept
+    QMap<QString, QJsonObject> byName; // sorted by name, the first of a name kept
     for (auto it = installed.begin(); it != installed.end(); ++it) {
         // A plug-in switched off in the agent's settings is not offered.
         if (enabled.value(it.key()) == QJsonValue(false))
@@ -116,10 +117,11 @@ int pluginsCommand(const QStringList& args)
             name = it.key().section(u'@', 0, 0);
         if (name.isEmpty() || byName.contains(name))
             continue;
-        byName.insert(name, QJsonObject{{QStringLiteral("name"), name},
-                                        {QStringLiteral("title"), titleFrom(name)},
-                                        {QStringLiteral("description"), manifest.value(QLatin1String("description")).toString()},
-                                        {QStringLiteral("skills"), skillsIn(folder)}});
+        byName.insert(
+            name, QJsonObject{{QStringLiteral("name"), name},
+                              {QStringLiteral("title"), titleFrom(name)},
+                              {QStringLiteral("description"), manifest.value(QLatin1String("description")).toString()},
+                              {QStringLiteral("skills"), skillsIn(folder)}});
     }
     QJsonArray list;
     for (const QJsonObject& p : std::as_const(byName))

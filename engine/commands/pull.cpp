@@ -90,7 +90,7 @@ int pullCommand(const QStringList& args)
     // and a Telegram /pull at once) waits here until the first has made its runs, then sees
     // them.
     QLockFile claim(home.agentHome(name) + "/.pull.lock");
-    claim.setStaleLockTime(0);   // stale only when its holder is gone
+    claim.setStaleLockTime(0); // stale only when its holder is gone
     if (!claim.tryLock(15000) || pullRunning(home, name))
         return refuse({1, name + " is already running"});
 

@@ -8,10 +8,10 @@ namespace engine {
 int runCommand(const QStringList& args)
 {
     Failure failure;
-    const auto cl = CommandLine::parse(QStringLiteral("run"), args, 2, {QStringLiteral("<agent>"), QStringLiteral("<text>")},
-                                       {QStringLiteral("--image"), QStringLiteral("--model"), QStringLiteral("--context"),
-                                        QStringLiteral("--kind")},
-                                       &failure);
+    const auto cl = CommandLine::parse(
+        QStringLiteral("run"), args, 2, {QStringLiteral("<agent>"), QStringLiteral("<text>")},
+        {QStringLiteral("--image"), QStringLiteral("--model"), QStringLiteral("--context"), QStringLiteral("--kind")},
+        &failure);
     if (!cl)
         return refuse(failure);
     const QString& name = cl->operands.at(0);
@@ -30,7 +30,8 @@ int runCommand(const QStringList& args)
     if (const auto bad = checkInputFiles(*cl))
         return refuse(*bad);
 
-    const RunRequest request = chatRequest(home, *agent, text, kind, cl->nonEmpty(QStringLiteral("--model")), std::nullopt);
+    const RunRequest request
+        = chatRequest(home, *agent, text, kind, cl->nonEmpty(QStringLiteral("--model")), std::nullopt);
     return startAnswer(home, request, *cl);
 }
 

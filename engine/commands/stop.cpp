@@ -53,7 +53,7 @@ void stopRuns(const QList<RunFolder>& targets, const QList<qint64>& coordinators
         if (const auto pid = run.carrier())
             pids << *pid;
         else if (run.carrierAlive())
-            pids << *run.pid();   // a run made before carriers were recorded
+            pids << *run.pid(); // a run made before carriers were recorded
     }
     for (qint64 pid : std::as_const(pids))
         signalGroup(pid, SIGTERM);
@@ -69,7 +69,7 @@ void stopRuns(const QList<RunFolder>& targets, const QList<qint64>& coordinators
         if (run.status() == QLatin1String("working"))
             run.write(QStringLiteral("status"), QStringLiteral("interrupted"));
         else
-            run.remove(QStringLiteral("stopped"));   // it finished on its own before the signal
+            run.remove(QStringLiteral("stopped")); // it finished on its own before the signal
         releaseRun(run);
     }
 }

@@ -109,7 +109,7 @@ void mirror(const DataHome& home, const QString& agent, const QJsonObject& entry
     if (const auto bytes = readBytes(path)) {
         const QJsonDocument doc = QJsonDocument::fromJson(*bytes);
         if (!doc.isObject())
-            return;   // not ours to repair
+            return; // not ours to repair
         settings = doc.object();
     }
     QJsonArray tools;

@@ -157,7 +157,7 @@ int usageCommand(const QStringList& args)
 
     Tokens total;
     QMap<QString, Tokens> byDay, bySource, byModel, byProject;
-    QHash<QString, QString> dayKeys;   // "yyyyMMdd", as run ids begin, to "yyyy-MM-dd"
+    QHash<QString, QString> dayKeys; // "yyyyMMdd", as run ids begin, to "yyyy-MM-dd"
     QStringList dayPatterns;
     for (QDate d = first; d <= today; d = d.addDays(1)) {
         byDay.insert(d.toString(QStringLiteral("yyyy-MM-dd")), {});
@@ -168,7 +168,7 @@ int usageCommand(const QStringList& args)
     const QStringList agents = QDir(home.agentsDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& agent : agents) {
         if (!validAgentName(agent) || agent.startsWith(u'_'))
-            continue;   // the app's shelf of deleted missions, not an agent
+            continue; // the app's shelf of deleted missions, not an agent
         const QString runs = home.runsDir(agent);
         // Only the period's runs are looked at, picked by name: the cost follows the period,
         // not the length of the history.
@@ -198,8 +198,8 @@ int usageCommand(const QStringList& args)
         {QStringLiteral("by_source"), breakdown(bySource)},
         {QStringLiteral("by_model"), breakdown(byModel)},
         {QStringLiteral("by_project"), breakdown(byProject)},
-        {QStringLiteral("ties_out"), addsUp(byDay, total) && addsUp(bySource, total) && addsUp(byModel, total)
-                                         && addsUp(byProject, total)},
+        {QStringLiteral("ties_out"),
+         addsUp(byDay, total) && addsUp(bySource, total) && addsUp(byModel, total) && addsUp(byProject, total)},
         {QStringLiteral("period"), period},
     };
 
@@ -231,9 +231,10 @@ int usageCommand(const QStringList& args)
                                        {QStringLiteral("pct"), qint64(std::llround(it->toDouble()))},
                                        {QStringLiteral("resets"), QString()}});
         }
-        report.insert(QStringLiteral("limits"), kept ? *kept
-                                                     : QJsonObject{{QStringLiteral("at"), newest->value(QLatin1String("at"))},
-                                                                   {QStringLiteral("windows"), windows}});
+        report.insert(QStringLiteral("limits"),
+                      kept ? *kept
+                           : QJsonObject{{QStringLiteral("at"), newest->value(QLatin1String("at"))},
+                                         {QStringLiteral("windows"), windows}});
     }
 
     const QByteArray bytes = QJsonDocument(report).toJson(QJsonDocument::Compact) + "\n";

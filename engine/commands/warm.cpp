@@ -90,8 +90,8 @@ int warmCommand(const QStringList& args)
     if (!agent)
         return refuse({1, "no agent named " + name});
     const std::optional<QString> resume = cl->nonEmpty(QStringLiteral("--resume"));
-    RunRequest request = chatRequest(home, *agent, QString(), QStringLiteral("chat"),
-                                     cl->nonEmpty(QStringLiteral("--model")), resume);
+    RunRequest request
+        = chatRequest(home, *agent, QString(), QStringLiteral("chat"), cl->nonEmpty(QStringLiteral("--model")), resume);
 
     // This process will carry a run: leading a process group of its own with its agent lets
     // `stop` end both together.
@@ -117,8 +117,8 @@ int warmCommand(const QStringList& args)
     const QJsonObject o = doc.object();
     std::optional<QString> image;
     std::optional<QString> context;
-    if (error.error != QJsonParseError::NoError || !doc.isObject() || !o.value(QLatin1String("text")).isString() ||
-        !optionalPath(o, "image", &image) || !optionalPath(o, "context", &context)) {
+    if (error.error != QJsonParseError::NoError || !doc.isObject() || !o.value(QLatin1String("text")).isString()
+        || !optionalPath(o, "image", &image) || !optionalPath(o, "context", &context)) {
         endAgent(claude);
         return refuse({1, QStringLiteral("the request is not a JSON object with a text")});
     }

@@ -4,8 +4,8 @@
 #include "app/zephle_app.h"
 #include "base/agent_window/shelf_model.h"
 #include "base/agents/agent_timing.h"
-#include "gui/agent_window/agent_windows.h"
 #include "base/shell/log.h"
+#include "gui/agent_window/agent_windows.h"
 #include "gui/shell/menus.h"
 
 #include <QTextStream>
@@ -22,59 +22,59 @@ DevModeTable devModeEntries()
     DevModeTable t;
 
     // Utility modes, instead of the application.
-    t[UtilityKind::transcribe] = notBuilt;          // speech: Whisper transcription of a file
-    t[UtilityKind::benchStt] = notBuilt;            // speech: the recogniser benchmark (and --gpu)
-    t[UtilityKind::fleetShots] = notBuilt;          // fleet views: the six layouts as pictures
+    t[UtilityKind::transcribe] = notBuilt; // speech: Whisper transcription of a file
+    t[UtilityKind::benchStt] = notBuilt;   // speech: the recogniser benchmark (and --gpu)
+    t[UtilityKind::fleetShots] = notBuilt; // fleet views: the six layouts as pictures
 
     // Self-test launch modes, inside the application's start; each ends the process.
-    t[SelfTest::serveTest] = notBuilt;              // local server: testServe(port), 90 s
-    t[SelfTest::ringCheck] = notBuilt;              // local server and ringer, 40 s
+    t[SelfTest::serveTest] = notBuilt; // local server: testServe(port), 90 s
+    t[SelfTest::ringCheck] = notBuilt; // local server and ringer, 40 s
     t[SelfTest::transcribe] = [](const SelfTestLaunch& launch, ProcessControl& io) -> std::optional<int> {
         // The process entry takes every --transcribe with a file after it, so this one has none:
         // the task ends the process at once without output.
         if (!launch.values.isEmpty()) {
-            io.print(notAvailable(launch.flag()));  // speech: transcription with the large model
+            io.print(notAvailable(launch.flag())); // speech: transcription with the large model
             return notAvailableStatus;
         }
         io.post([&io] { io.exit(0); });
         return std::nullopt;
     };
-    t[SelfTest::pictureLabels] = notBuilt;          // chat-app bridge: Paster::pictureLabel()
-    t[SelfTest::snippetsCheck] = notBuilt;          // snippet library: defaults check
-    t[SelfTest::lensCheck] = notBuilt;              // snippet library: save and expand
+    t[SelfTest::pictureLabels] = notBuilt; // chat-app bridge: Paster::pictureLabel()
+    t[SelfTest::snippetsCheck] = notBuilt; // snippet library: defaults check
+    t[SelfTest::lensCheck] = notBuilt;     // snippet library: save and expand
     // Phone calls: [](auto&, ProcessControl& io) { return talkCheck(PhoneTalk::tailnetCheck, talkCheckTimeoutMs, io); }
     t[SelfTest::talkCheck] = notBuilt;
-    t[SelfTest::renderStatus] = notBuilt;           // live status: StatusWindows::render
+    t[SelfTest::renderStatus] = notBuilt; // live status: StatusWindows::render
     t[SelfTest::timeAgents] = [](const SelfTestLaunch&, ProcessControl& io) -> std::optional<int> {
         return AgentTiming::timeAgents([&io](const QString& line) { io.print(line); });
     };
-    t[SelfTest::timeGuide] = notBuilt;              // screen guide: Guide::time
-    t[SelfTest::timeDock] = notBuilt;               // Dock overlay: timeDock()
-    t[SelfTest::sendSim] = notBuilt;                // prompt enhancer: sendSim()
-    t[SelfTest::sendCheck] = notBuilt;              // prompt enhancer: sendCheck()
-    t[SelfTest::renderEnhance] = notBuilt;          // prompt enhancer: renderEnhance
-    t[SelfTest::guideSim] = notBuilt;               // screen guide: Guide::simulate
-    t[SelfTest::guideShot] = notBuilt;              // screen guide: Guide::siteShot
-    t[SelfTest::guideCheck] = notBuilt;             // screen guide: Guide::check
-    t[SelfTest::render] = notBuilt;                 // documentation renderer: Rendering::write
+    t[SelfTest::timeGuide] = notBuilt;     // screen guide: Guide::time
+    t[SelfTest::timeDock] = notBuilt;      // Dock overlay: timeDock()
+    t[SelfTest::sendSim] = notBuilt;       // prompt enhancer: sendSim()
+    t[SelfTest::sendCheck] = notBuilt;     // prompt enhancer: sendCheck()
+    t[SelfTest::renderEnhance] = notBuilt; // prompt enhancer: renderEnhance
+    t[SelfTest::guideSim] = notBuilt;      // screen guide: Guide::simulate
+    t[SelfTest::guideShot] = notBuilt;     // screen guide: Guide::siteShot
+    t[SelfTest::guideCheck] = notBuilt;    // screen guide: Guide::check
+    t[SelfTest::render] = notBuilt;        // documentation renderer: Rendering::write
 
     // Developer launch flags, after a normal start.
-    t[DevFlag::guideColors].run = notBuilt;         // screen guide: Guide::colorsRender
-    t[DevFlag::guide308Check].run = notBuilt;       // screen guide: Guide::check308
-    t[DevFlag::guideFoldCheck].run = notBuilt;      // screen guide: Guide::foldCheck
-    t[DevFlag::enhanceRecentCheck].run = notBuilt;  // prompt enhancer: EnhanceHistory::check
-    t[DevFlag::briefCheck].run = notBuilt;          // session history: TakeToChat::check
-    t[DevFlag::pasteTargetCheck].run = notBuilt;    // chat-app bridge: Paster::targetCheck(grok)
-    t[DevFlag::guideReadCheck].run = notBuilt;      // screen guide: Guide::readCheck
-    t[DevFlag::guideDnsCheck].run = notBuilt;       // screen guide: Guide::dnsCheck
-    t[DevFlag::guideAskCheck].run = notBuilt;       // screen guide: Guide::askCheck
-    t[DevFlag::pillCheck].run = notBuilt;           // prompt enhancer: Enhance::pillCheck
-    t[DevFlag::orderCheck].run = notBuilt;          // Dock overlay: orderCheck, "FAIL no overlay" and 1 without one
-    t[DevFlag::floatCheck].run = notBuilt;          // Dock overlay: floatCheck
-    t[DevFlag::menuRender].run = notBuilt;          // snippet menu styling: SnippetMenuStyle::render
-    t[DevFlag::snippetsMenuCheck].run = notBuilt;   // snippets menu check
-    t[DevFlag::guideOpen].run = notBuilt;           // screen guide: Guide::start
-    t[DevFlag::guideSees].run = notBuilt;           // screen guide: the guide-view report
+    t[DevFlag::guideColors].run = notBuilt;        // screen guide: Guide::colorsRender
+    t[DevFlag::guide308Check].run = notBuilt;      // screen guide: Guide::check308
+    t[DevFlag::guideFoldCheck].run = notBuilt;     // screen guide: Guide::foldCheck
+    t[DevFlag::enhanceRecentCheck].run = notBuilt; // prompt enhancer: EnhanceHistory::check
+    t[DevFlag::briefCheck].run = notBuilt;         // session history: TakeToChat::check
+    t[DevFlag::pasteTargetCheck].run = notBuilt;   // chat-app bridge: Paster::targetCheck(grok)
+    t[DevFlag::guideReadCheck].run = notBuilt;     // screen guide: Guide::readCheck
+    t[DevFlag::guideDnsCheck].run = notBuilt;      // screen guide: Guide::dnsCheck
+    t[DevFlag::guideAskCheck].run = notBuilt;      // screen guide: Guide::askCheck
+    t[DevFlag::pillCheck].run = notBuilt;          // prompt enhancer: Enhance::pillCheck
+    t[DevFlag::orderCheck].run = notBuilt;         // Dock overlay: orderCheck, "FAIL no overlay" and 1 without one
+    t[DevFlag::floatCheck].run = notBuilt;         // Dock overlay: floatCheck
+    t[DevFlag::menuRender].run = notBuilt;         // snippet menu styling: SnippetMenuStyle::render
+    t[DevFlag::snippetsMenuCheck].run = notBuilt;  // snippets menu check
+    t[DevFlag::guideOpen].run = notBuilt;          // screen guide: Guide::start
+    t[DevFlag::guideSees].run = notBuilt;          // screen guide: the guide-view report
     t[DevFlag::menuDump].run = [](const DevFlagLaunch&, ProcessControl& io) {
         QString text;
         QTextStream out(&text);
@@ -90,17 +90,17 @@ DevModeTable devModeEntries()
             io.print(QStringLiteral("no main menu"));
         io.exit(lines > 0 ? 0 : 1);
     };
-    t[DevFlag::dockOpen].run = notBuilt;            // Dock overlay: toggle when not expanded
-    t[DevFlag::enhance].run = notBuilt;             // prompt enhancer: Enhance::open
-    t[DevFlag::commands].run = notBuilt;            // chat-app bridge: CommandsWindow::toggle
-    t[DevFlag::usage].run = notBuilt;               // usage meter: UsageWindow::toggle
-    t[DevFlag::marlo].run = notBuilt;               // assistant setup window
-    t[DevFlag::history].run = notBuilt;             // session history: HistoryWindow::toggle
-    t[DevFlag::checklist].run = notBuilt;           // checklist board: ChecklistModel and window
-    t[DevFlag::talkLink].run = notBuilt;            // phone calls: PhoneTalk::logTestLinks
-    t[DevFlag::settings].onRead = notBuilt;         // settings window: SettingsNav::first from the pane word
-    t[DevFlag::settings].run = notBuilt;            // settings window: SettingsWindow::open
-    t[DevFlag::lenses].run = notBuilt;              // snippet library: LensWindow::open
+    t[DevFlag::dockOpen].run = notBuilt;    // Dock overlay: toggle when not expanded
+    t[DevFlag::enhance].run = notBuilt;     // prompt enhancer: Enhance::open
+    t[DevFlag::commands].run = notBuilt;    // chat-app bridge: CommandsWindow::toggle
+    t[DevFlag::usage].run = notBuilt;       // usage meter: UsageWindow::toggle
+    t[DevFlag::marlo].run = notBuilt;       // assistant setup window
+    t[DevFlag::history].run = notBuilt;     // session history: HistoryWindow::toggle
+    t[DevFlag::checklist].run = notBuilt;   // checklist board: ChecklistModel and window
+    t[DevFlag::talkLink].run = notBuilt;    // phone calls: PhoneTalk::logTestLinks
+    t[DevFlag::settings].onRead = notBuilt; // settings window: SettingsNav::first from the pane word
+    t[DevFlag::settings].run = notBuilt;    // settings window: SettingsWindow::open
+    t[DevFlag::lenses].run = notBuilt;      // snippet library: LensWindow::open
     t[DevFlag::mission].run = [](const DevFlagLaunch& launch, ProcessControl&) {
         // A missing name is ignored; "shelf" or a mission's name points the agents window there.
         if (launch.values.isEmpty())
@@ -112,6 +112,6 @@ DevModeTable devModeEntries()
         Log::line(shown ? QStringLiteral("agents window: opened at %1").arg(name)
                         : QStringLiteral("agents window: no mission named %1").arg(name));
     };
-    t[DevFlag::fleet].run = notBuilt;               // agents window: fleet chart (stores "fleet.layout")
+    t[DevFlag::fleet].run = notBuilt; // agents window: fleet chart (stores "fleet.layout")
     return t;
 }

@@ -31,7 +31,8 @@ std::unique_ptr<QCoreApplication> applicationFor(devmodes::UtilityKind kind, int
 bool installDesktop()
 {
     QString error;
-    std::shared_ptr<platform::Desktop> desktop = platform::Desktop::select(qEnvironmentVariable("ZEPHLE_DESKTOP"), &error);
+    std::shared_ptr<platform::Desktop> desktop
+        = platform::Desktop::select(qEnvironmentVariable("ZEPHLE_DESKTOP"), &error);
     if (!desktop) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return false;

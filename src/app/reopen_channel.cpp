@@ -155,7 +155,6 @@ void ReopenChannel::take(const QByteArray& line, QLocalSocket* socket)
         socket->write(doneWord + '\n');
         socket->flush();
     } else {
-        Log::line(QStringLiteral("app: ignored \"%1\" on the local socket")
-                      .arg(QString::fromUtf8(line.left(maxWord))));
+        Log::line(QStringLiteral("app: ignored \"%1\" on the local socket").arg(QString::fromUtf8(line.left(maxWord))));
     }
 }

@@ -24,7 +24,7 @@ public:
     // What the running copy did with a handed flag.
     struct Answer {
         QString flag;
-        bool taken = false;   // false: not in this build
+        bool taken = false; // false: not in this build
         bool operator==(const Answer&) const = default;
     };
 

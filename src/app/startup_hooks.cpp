@@ -3,15 +3,15 @@
 #include "app/zephle_app.h"
 
 #include "base/agents/agent_store.h"
-#include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
-#include "base/shell/features.h"
-#include "base/shell/flavor.h"
 #include "base/guard/install_location.h"
-#include "base/shell/log.h"
 #include "base/guard/permissions.h"
 #include "base/guard/prerequisites.h"
+#include "base/shell/features.h"
+#include "base/shell/flavor.h"
+#include "base/shell/log.h"
 #include "base/shell/menu_services.h"
+#include "base/shell/zephle.h"
 #include "gui/agent_window/agent_windows.h"
 
 StartupServices startupHooks()

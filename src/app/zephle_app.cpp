@@ -6,11 +6,11 @@
 #include "gui/shell/notice_panel.h"
 
 #include "app/reopen_channel.h"
-#include "base/shell/zephle.h"
 #include "base/shell/app_name.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
 #include "base/shell/log.h"
+#include "base/shell/zephle.h"
 #include "gui/shell/menus.h"
 #include "platform/desktop.h"
 #include "platform/unix_signals.h"
@@ -75,8 +75,8 @@ int ZephleApp::main(const QStringList& args, const devmodes::DevModeTable& table
             if (!opening.isEmpty()) {
                 const auto answers = ReopenChannel::open(id, args);
                 if (!answers) {
-                    io.print(QStringLiteral("%1 already runs and did not answer; nothing was opened")
-                                 .arg(AppName::shown()));
+                    io.print(
+                        QStringLiteral("%1 already runs and did not answer; nothing was opened").arg(AppName::shown()));
                     return 1;
                 }
                 int status = 0;
@@ -85,7 +85,8 @@ int ZephleApp::main(const QStringList& args, const devmodes::DevModeTable& table
                         io.print(devmodes::notAvailable(a.flag));
                         status = devmodes::notAvailableStatus;
                     }
-                Log::line(QStringLiteral("app: %1 already runs; handed it %2").arg(AppName::shown(), flagNames(opening)));
+                Log::line(
+                    QStringLiteral("app: %1 already runs; handed it %2").arg(AppName::shown(), flagNames(opening)));
                 if (!checks)
                     return status;
                 beside = true;
@@ -101,9 +102,8 @@ int ZephleApp::main(const QStringList& args, const devmodes::DevModeTable& table
             channel.listen(id);
         // Before the start line, so a stop asked for as soon as it shows is an orderly quit.
         onSignals = std::make_unique<platform::QuitOnSignals>();
-        QObject::connect(onSignals.get(), &platform::QuitOnSignals::received, [](int sig) {
-            Log::line(QStringLiteral("app: signal %1, quitting").arg(sig));
-        });
+        QObject::connect(onSignals.get(), &platform::QuitOnSignals::received,
+                         [](int sig) { Log::line(QStringLiteral("app: signal %1, quitting").arg(sig)); });
     }
 
     const StartupServices services = startupHooks();
@@ -125,8 +125,12 @@ int ZephleApp::main(const QStringList& args, const devmodes::DevModeTable& table
 
 ZephleApp::ZephleApp(QStringList args, StartupServices services, const devmodes::DevModeTable& table,
                      devmodes::ProcessControl& io, bool besideRunningCopy)
-    : args_(std::move(args)), services_(std::move(services)), table_(table), io_(io),
-      schedule_({&foundation::Scheduler::main(), StartupSchedule::threadPoolHop()}), beside_(besideRunningCopy)
+    : args_(std::move(args)),
+      services_(std::move(services)),
+      table_(table),
+      io_(io),
+      schedule_({&foundation::Scheduler::main(), StartupSchedule::threadPoolHop()}),
+      beside_(besideRunningCopy)
 {
 }
 
@@ -147,8 +151,8 @@ void ZephleApp::launchFlags()
     if (schedule_.started())
         return;
     // Beside the running copy only the checks run here; it has taken the rest.
-    const QList<devmodes::DevFlagLaunch> flags =
-        beside_ ? devmodes::checkFlags(args_, featureOn) : devmodes::developerFlags(args_, featureOn);
+    const QList<devmodes::DevFlagLaunch> flags
+        = beside_ ? devmodes::checkFlags(args_, featureOn) : devmodes::developerFlags(args_, featureOn);
     schedule_.start(services_, devmodes::flagItems(flags, table_, io_));
 }
 

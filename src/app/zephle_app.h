@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 
-namespace gui { class ShellMenus; }
+namespace gui {
+class ShellMenus;
+}
 
 // The hooks of the services that exist in this build (the rest stay empty).
 StartupServices startupHooks();

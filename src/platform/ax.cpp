@@ -1,12 +1,8 @@
 #include "platform/ax.h"
 
-
 namespace platform {
 
-size_t qHash(const AxElement& e, size_t seed)
-{
-    return ::qHashMulti(seed, e.backend, e.pid, e.node);
-}
+size_t qHash(const AxElement& e, size_t seed) { return ::qHashMulti(seed, e.backend, e.pid, e.node); }
 
 QString AxResult::string() const
 {

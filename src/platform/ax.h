@@ -37,9 +37,9 @@ struct AxSize {
 struct AxElement {
     static constexpr double defaultTimeout = 6.0;
 
-    quint64 backend = 0;   // 0: no element
-    qint64 pid = 0;        // -1: the system-wide element
-    quint64 node = 0;      // 0: the application element itself
+    quint64 backend = 0; // 0: no element
+    qint64 pid = 0;      // -1: the system-wide element
+    quint64 node = 0;    // 0: the application element itself
     double timeout = defaultTimeout;
 
     bool isNull() const { return backend == 0; }
@@ -48,15 +48,15 @@ struct AxElement {
 size_t qHash(const AxElement& e, size_t seed = 0);
 
 // One attribute's value, with the type the application gave it; nothing is coerced.
-using AxValue = std::variant<std::monostate, QString, bool, qint64, double, AxPoint, AxSize, AxElement, QList<AxElement>>;
+using AxValue
+    = std::variant<std::monostate, QString, bool, qint64, double, AxPoint, AxSize, AxElement, QList<AxElement>>;
 
 struct AxResult {
     int error = AxError::failure;
     AxValue value;
 
     bool ok() const { return error == AxError::success; }
-    template <typename T>
-    const T* get() const { return ok() ? std::get_if<T>(&value) : nullptr; }
+    template <typename T> const T* get() const { return ok() ? std::get_if<T>(&value) : nullptr; }
     // The string value, empty when absent or of another type.
     QString string() const;
     bool operator==(const AxResult&) const = default;
@@ -66,7 +66,7 @@ struct AxResult {
 // they were asked.
 struct AxNode {
     AxElement element;
-    int parent = -1;   // index in the snapshot; -1 for the root
+    int parent = -1; // index in the snapshot; -1 for the root
     int depth = 0;
     QList<AxResult> values;
     bool operator==(const AxNode&) const = default;

@@ -10,11 +10,11 @@
 namespace platform {
 
 struct Bundle {
-    std::optional<QString> path;           // the bundle folder (the one above bin/)
-    std::optional<QString> identifier;     // "CFBundleIdentifier" when it is a string
-    std::optional<QString> resourcesPath;  // <bundle>/Resources
+    std::optional<QString> path;          // the bundle folder (the one above bin/)
+    std::optional<QString> identifier;    // "CFBundleIdentifier" when it is a string
+    std::optional<QString> resourcesPath; // <bundle>/Resources
     QString executablePath;
-    QJsonObject info;                      // Info.json as read, JSON types kept
+    QJsonObject info; // Info.json as read, JSON types kept
 
     // The value of one key with its JSON type, none when the key is absent.
     std::optional<QJsonValue> value(const QString& key) const;

@@ -20,7 +20,8 @@ public:
     // The screens under `area` as PNG bytes, at most `maxWidth` pixels wide; `excludeOwn` leaves
     // our floating windows out. None when the platform cannot capture.
     virtual void display(const AxRect& area, int maxWidth, bool excludeOwn,
-                         std::function<void(std::optional<QByteArray> png)> done) = 0;
+                         std::function<void(std::optional<QByteArray> png)> done)
+        = 0;
 };
 
 } // namespace platform

@@ -83,8 +83,10 @@ bool sessionBusLikely()
 
 std::optional<ColorScheme> fromPortal(std::optional<uint> value)
 {
-    if (value == 1u) return ColorScheme::dark;
-    if (value == 2u) return ColorScheme::light;
+    if (value == 1u)
+        return ColorScheme::dark;
+    if (value == 2u)
+        return ColorScheme::light;
     return std::nullopt;
 }
 
@@ -107,9 +109,8 @@ std::optional<ColorScheme> fromKdeGlobals(const QString& text)
     const QString name = iniGroup(text, QStringLiteral("General")).value(QStringLiteral("ColorScheme"));
     if (saysDark(name))
         return ColorScheme::dark;
-    const QStringList rgb = iniGroup(text, QStringLiteral("Colors:Window"))
-                                .value(QStringLiteral("BackgroundNormal"))
-                                .split(u',');
+    const QStringList rgb
+        = iniGroup(text, QStringLiteral("Colors:Window")).value(QStringLiteral("BackgroundNormal")).split(u',');
     if (rgb.size() >= 3) {
         bool ok[3] = {};
         const int r = rgb[0].trimmed().toInt(&ok[0]), g = rgb[1].trimmed().toInt(&ok[1]),
@@ -179,8 +180,8 @@ SystemColorScheme& SystemColorScheme::shared()
 
 ColorScheme SystemColorScheme::current() const
 {
-    return colorscheme::detect({[] { return colorscheme::readPortal(); },
-                                Folders::fromEnvironment().configRoot, startWindow_});
+    return colorscheme::detect(
+        {[] { return colorscheme::readPortal(); }, Folders::fromEnvironment().configRoot, startWindow_});
 }
 
 void SystemColorScheme::onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)

@@ -31,9 +31,9 @@ std::optional<ColorScheme> fromKdeGlobals(const QString& text);
 ColorScheme fromWindowColor(const QColor& window);
 
 struct Sources {
-    std::function<std::optional<uint>()> portal;   // none: no portal answer
-    QString configRoot;                             // where gtk-*/settings.ini and kdeglobals live
-    QColor windowColor;                             // the palette's window colour
+    std::function<std::optional<uint>()> portal; // none: no portal answer
+    QString configRoot;                          // where gtk-*/settings.ini and kdeglobals live
+    QColor windowColor;                          // the palette's window colour
 };
 ColorScheme detect(const Sources& sources);
 // The portal's "color-scheme" read on the session bus, waiting at most `timeoutMs`.
@@ -56,7 +56,7 @@ private slots:
     void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:
-    QColor startWindow_;   // the palette before anyone set ours over it
+    QColor startWindow_; // the palette before anyone set ours over it
 };
 
 } // namespace platform

@@ -159,10 +159,7 @@ void Defaults::set(const QString& key, const QVariant& value)
     commit(key, stored);
 }
 
-void Defaults::remove(const QString& key)
-{
-    commit(key, std::nullopt);
-}
+void Defaults::remove(const QString& key) { commit(key, std::nullopt); }
 
 void Defaults::synchronize()
 {
@@ -225,8 +222,7 @@ QStringList Defaults::adoptLocked(const Read& read, const QString& except)
 }
 
 namespace {
-template <typename S>
-auto stampFields(const S& st)
+template <typename S> auto stampFields(const S& st)
 {
     return std::array<qint64, 4>{qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
                                  qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
@@ -288,15 +284,14 @@ Defaults::Read Defaults::readFile() const
 
 bool Defaults::setAsideLocked()
 {
-    const QString base = file_ + QStringLiteral(".bad-")
-        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base
+        = file_ + QStringLiteral(".bad-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = base;
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = base + QLatin1Char('-') + QString::number(n);
     if (QFile::rename(file_, target) || QFile::copy(file_, target))
         return true;
-    qWarning("platform: defaults %s: cannot keep the undecodable file aside, not writing",
-             qPrintable(file_));
+    qWarning("platform: defaults %s: cannot keep the undecodable file aside, not writing", qPrintable(file_));
     return false;
 }
 
@@ -471,8 +466,7 @@ std::optional<QVariant> Defaults::decode(const QJsonValue& tagged)
     if (tag == tagData) {
         if (!v.isString())
             return std::nullopt;
-        auto r = QByteArray::fromBase64Encoding(v.toString().toLatin1(),
-                                                QByteArray::AbortOnBase64DecodingErrors);
+        auto r = QByteArray::fromBase64Encoding(v.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!r)
             return std::nullopt;
         return QVariant(*r);

@@ -90,11 +90,11 @@ private:
 
     QString domain_;
     QString file_;
-    mutable QReadWriteLock lock_;   // guards values_
+    mutable QReadWriteLock lock_; // guards values_
     QVariantMap values_;
-    QMutex ioLock_;                 // guards the file and the members below
-    Stamp loaded_;                  // the version of the file our model reflects
-    bool badOnDisk_ = false;        // the file holds something we could not decode
+    QMutex ioLock_;          // guards the file and the members below
+    Stamp loaded_;           // the version of the file our model reflects
+    bool badOnDisk_ = false; // the file holds something we could not decode
     QFileSystemWatcher* watcher_ = nullptr;
 };
 

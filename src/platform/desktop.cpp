@@ -18,10 +18,7 @@ QMutex installLock;
 std::shared_ptr<Desktop> installed;
 } // namespace
 
-DesktopServices DesktopServices::linuxSession()
-{
-    return lnx::session();
-}
+DesktopServices DesktopServices::linuxSession() { return lnx::session(); }
 
 Desktop::Desktop(Bundle bundle, Folders folders, DesktopServices services)
     : bundle_(std::move(bundle)), folders_(std::move(folders)), services_(std::move(services))
@@ -32,18 +29,16 @@ Desktop::Desktop(Bundle bundle, Folders folders, DesktopServices services)
 
 Desktop::Desktop(Bundle bundle, Folders folders, std::shared_ptr<Workspace> workspace,
                  std::shared_ptr<Processes> processes)
-    : bundle_(std::move(bundle)), folders_(std::move(folders)), workspace_(std::move(workspace)),
+    : bundle_(std::move(bundle)),
+      folders_(std::move(folders)),
+      workspace_(std::move(workspace)),
       processes_(processes ? std::move(processes) : std::make_shared<Processes>())
 {
 }
 
-Desktop::~Desktop()
-{
-    qDeleteAll(domains_);
-}
+Desktop::~Desktop() { qDeleteAll(domains_); }
 
-template <typename T>
-T& Desktop::lazy(std::shared_ptr<T>& slot, std::shared_ptr<T> (*make)())
+template <typename T> T& Desktop::lazy(std::shared_ptr<T>& slot, std::shared_ptr<T> (*make)())
 {
     QMutexLocker locker(&servicesLock_);
     if (!slot)
@@ -71,10 +66,7 @@ Sounds& Desktop::sounds() { return lazy(services_.sounds, lnx::makeSounds); }
 OsInfo& Desktop::osInfo() { return lazy(services_.osInfo, lnx::makeOsInfo); }
 NetInfo& Desktop::netInfo() { return lazy(services_.netInfo, lnx::makeNetInfo); }
 
-void Desktop::setSimulation(std::shared_ptr<sim::SimDesktop> simulation)
-{
-    simulation_ = std::move(simulation);
-}
+void Desktop::setSimulation(std::shared_ptr<sim::SimDesktop> simulation) { simulation_ = std::move(simulation); }
 
 Defaults& Desktop::standardDefaults()
 {

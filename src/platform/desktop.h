@@ -69,8 +69,7 @@ struct DesktopServices {
 class Desktop {
 public:
     Desktop(Bundle bundle, Folders folders, DesktopServices services);
-    Desktop(Bundle bundle, Folders folders, std::shared_ptr<Workspace> workspace,
-            std::shared_ptr<Processes> processes);
+    Desktop(Bundle bundle, Folders folders, std::shared_ptr<Workspace> workspace, std::shared_ptr<Processes> processes);
     ~Desktop();
 
     const Bundle& bundle() const { return bundle_; }
@@ -124,8 +123,7 @@ public:
     static std::shared_ptr<Desktop> linuxSession();
 
 private:
-    template <typename T>
-    T& lazy(std::shared_ptr<T>& slot, std::shared_ptr<T> (*make)());
+    template <typename T> T& lazy(std::shared_ptr<T>& slot, std::shared_ptr<T> (*make)());
 
     Bundle bundle_;
     Folders folders_;

@@ -17,6 +17,7 @@ public:
         }
         return -1;
     }
+
 private:
     bool told_ = false;
 };

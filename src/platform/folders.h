@@ -7,13 +7,13 @@
 namespace platform {
 
 struct Folders {
-    QString home;            // the user's home folder
-    QString temp;            // the temporary folder
-    QString dataRoot;        // "Application Support": $XDG_DATA_HOME, else ~/.local/share
-    QString stateRoot;       // "Logs": $XDG_STATE_HOME, else ~/.local/state
-    QString configRoot;      // $XDG_CONFIG_HOME, else ~/.config (the defaults store lives under it)
-    QString systemConfig;    // system-wide configuration: /etc
-    QString applications;    // where installed bundles live: /opt
+    QString home;         // the user's home folder
+    QString temp;         // the temporary folder
+    QString dataRoot;     // "Application Support": $XDG_DATA_HOME, else ~/.local/share
+    QString stateRoot;    // "Logs": $XDG_STATE_HOME, else ~/.local/state
+    QString configRoot;   // $XDG_CONFIG_HOME, else ~/.config (the defaults store lives under it)
+    QString systemConfig; // system-wide configuration: /etc
+    QString applications; // where installed bundles live: /opt
 
     QString applicationSupport() const { return dataRoot; }
     QString logs() const { return stateRoot; }

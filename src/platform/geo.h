@@ -25,8 +25,8 @@ public:
     virtual void requestWhenInUse() = 0;
     // A fix within about `accuracy` metres, or the error's text.
     virtual void requestLocation(double accuracy, std::function<void(std::optional<GeoFix>, QString error)> done) = 0;
-    virtual void reverseGeocode(double latitude, double longitude,
-                                std::function<void(std::optional<Placemark>)> done) = 0;
+    virtual void reverseGeocode(double latitude, double longitude, std::function<void(std::optional<Placemark>)> done)
+        = 0;
 signals:
     void statusChanged(int status);
 };

@@ -21,8 +21,7 @@ namespace platform {
 namespace geometry_detail {
 // A rectangle of one space: origin, width and height in points. Empty when either extent is
 // not positive; edges are exclusive, so rectangles that only touch do not intersect.
-template <typename Tag>
-struct Rect {
+template <typename Tag> struct Rect {
     double x = 0, y = 0, width = 0, height = 0;
 
     double minX() const { return x; }
@@ -40,8 +39,10 @@ struct Rect {
     // The smallest rectangle holding both; an empty side leaves the other as it is.
     Rect united(const Rect& o) const
     {
-        if (isEmpty()) return o;
-        if (o.isEmpty()) return *this;
+        if (isEmpty())
+            return o;
+        if (o.isEmpty())
+            return *this;
         const double l = std::min(x, o.x), t = std::min(y, o.y);
         return {l, t, std::max(maxX(), o.maxX()) - l, std::max(maxY(), o.maxY()) - t};
     }
@@ -50,8 +51,7 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-template <typename Tag>
-struct Point {
+template <typename Tag> struct Point {
     double x = 0, y = 0;
     bool operator==(const Point&) const = default;
 };

@@ -12,10 +12,10 @@ namespace MacKey {
 inline constexpr int a = 0, s = 1, d = 2, f = 3, h = 4, g = 5, z = 6, x = 7, c = 8, v = 9, b = 11, q = 12, w = 13,
                      e = 14, r = 15, y = 16, t = 17, o = 31, u = 32, i = 34, p = 35, l = 37, j = 38, k = 40, n = 45,
                      m = 46;
-inline constexpr int returnKey = 36, tab = 48, space = 49, deleteKey = 51, escape = 53, rightCommand = 54,
-                     command = 55, shift = 56, capsLock = 57, option = 58, control = 59, rightShift = 60,
-                     rightOption = 61, rightControl = 62, function = 63, keypadEnter = 76, forwardDelete = 117,
-                     home = 115, pageUp = 116, end = 119, pageDown = 121, left = 123, right = 124, down = 125, up = 126;
+inline constexpr int returnKey = 36, tab = 48, space = 49, deleteKey = 51, escape = 53, rightCommand = 54, command = 55,
+                     shift = 56, capsLock = 57, option = 58, control = 59, rightShift = 60, rightOption = 61,
+                     rightControl = 62, function = 63, keypadEnter = 76, forwardDelete = 117, home = 115, pageUp = 116,
+                     end = 119, pageDown = 121, left = 123, right = 124, down = 125, up = 126;
 } // namespace MacKey
 
 namespace ModifierFlag {
@@ -70,6 +70,7 @@ class NoKeys final : public Keys {
 public:
     explicit NoKeys(QString why) : why_(std::move(why)) {}
     bool post(const KeyEvent& event) override;
+
 private:
     QString why_;
     std::atomic_flag told_;

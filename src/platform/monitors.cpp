@@ -38,10 +38,14 @@ quint64 LocalMonitors::flagsOf(Qt::KeyboardModifiers mods)
 {
     // Qt on Linux reports the keys as they are; ⌘ is the Control key here.
     quint64 f = 0;
-    if (mods & Qt::ControlModifier) f |= ModifierFlag::command;
-    if (mods & Qt::MetaModifier) f |= ModifierFlag::control;
-    if (mods & Qt::AltModifier) f |= ModifierFlag::option;
-    if (mods & Qt::ShiftModifier) f |= ModifierFlag::shift;
+    if (mods & Qt::ControlModifier)
+        f |= ModifierFlag::command;
+    if (mods & Qt::MetaModifier)
+        f |= ModifierFlag::control;
+    if (mods & Qt::AltModifier)
+        f |= ModifierFlag::option;
+    if (mods & Qt::ShiftModifier)
+        f |= ModifierFlag::shift;
     return f;
 }
 
@@ -53,27 +57,72 @@ std::optional<InputEvent> LocalMonitors::fromQtKey(int key, quint32 nativeKeysym
         code = KeyTable::fromKeysym(nativeKeysym);
     if (!code) {
         switch (key) {
-        case Qt::Key_Return: code = MacKey::returnKey; break;
-        case Qt::Key_Enter: code = MacKey::keypadEnter; break;
-        case Qt::Key_Tab: case Qt::Key_Backtab: code = MacKey::tab; break;
-        case Qt::Key_Backspace: code = MacKey::deleteKey; break;
-        case Qt::Key_Escape: code = MacKey::escape; break;
-        case Qt::Key_Delete: code = MacKey::forwardDelete; break;
-        case Qt::Key_Left: code = MacKey::left; break;
-        case Qt::Key_Right: code = MacKey::right; break;
-        case Qt::Key_Up: code = MacKey::up; break;
-        case Qt::Key_Down: code = MacKey::down; break;
-        case Qt::Key_Home: code = MacKey::home; break;
-        case Qt::Key_End: code = MacKey::end; break;
-        case Qt::Key_PageUp: code = MacKey::pageUp; break;
-        case Qt::Key_PageDown: code = MacKey::pageDown; break;
-        case Qt::Key_Control: code = MacKey::command; break;
-        case Qt::Key_Meta: case Qt::Key_Super_L: code = MacKey::control; break;
-        case Qt::Key_Super_R: code = MacKey::rightControl; break;
-        case Qt::Key_Alt: code = MacKey::option; break;
-        case Qt::Key_Shift: code = MacKey::shift; break;
-        case Qt::Key_CapsLock: code = MacKey::capsLock; break;
-        case Qt::Key_Menu: case Qt::Key_AltGr: code = MacKey::function; break;
+        case Qt::Key_Return:
+            code = MacKey::returnKey;
+            break;
+        case Qt::Key_Enter:
+            code = MacKey::keypadEnter;
+            break;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            code = MacKey::tab;
+            break;
+        case Qt::Key_Backspace:
+            code = MacKey::deleteKey;
+            break;
+        case Qt::Key_Escape:
+            code = MacKey::escape;
+            break;
+        case Qt::Key_Delete:
+            code = MacKey::forwardDelete;
+            break;
+        case Qt::Key_Left:
+            code = MacKey::left;
+            break;
+        case Qt::Key_Right:
+            code = MacKey::right;
+            break;
+        case Qt::Key_Up:
+            code = MacKey::up;
+            break;
+        case Qt::Key_Down:
+            code = MacKey::down;
+            break;
+        case Qt::Key_Home:
+            code = MacKey::home;
+            break;
+        case Qt::Key_End:
+            code = MacKey::end;
+            break;
+        case Qt::Key_PageUp:
+            code = MacKey::pageUp;
+            break;
+        case Qt::Key_PageDown:
+            code = MacKey::pageDown;
+            break;
+        case Qt::Key_Control:
+            code = MacKey::command;
+            break;
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+            code = MacKey::control;
+            break;
+        case Qt::Key_Super_R:
+            code = MacKey::rightControl;
+            break;
+        case Qt::Key_Alt:
+            code = MacKey::option;
+            break;
+        case Qt::Key_Shift:
+            code = MacKey::shift;
+            break;
+        case Qt::Key_CapsLock:
+            code = MacKey::capsLock;
+            break;
+        case Qt::Key_Menu:
+        case Qt::Key_AltGr:
+            code = MacKey::function;
+            break;
         default:
             if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
                 static const int f[] = {122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111};

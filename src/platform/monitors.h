@@ -24,12 +24,12 @@ inline constexpr quint64 flagsChanged = 1ull << 12;
 struct InputEvent {
     enum Type { leftMouseDown = 1, keyDown = 10, flagsChanged = 12 };
     Type type = keyDown;
-    int keyCode = 0;                         // the platform's virtual key code
-    QString characters;                      // with the modifiers applied
+    int keyCode = 0;    // the platform's virtual key code
+    QString characters; // with the modifiers applied
     QString charactersIgnoringModifiers;
-    quint64 flags = 0;                       // device-independent flags plus device bits
-    QWindow* window = nullptr;               // local events: the window it reached
-    NsPoint location;                        // the pointer
+    quint64 flags = 0;         // device-independent flags plus device bits
+    QWindow* window = nullptr; // local events: the window it reached
+    NsPoint location;          // the pointer
     bool operator==(const InputEvent&) const = default;
 };
 
@@ -97,9 +97,11 @@ private:
 class NoGlobalMonitors final : public MonitorsBase {
 public:
     explicit NoGlobalMonitors(QString why) : why_(std::move(why)) {}
+
 protected:
     bool startGlobal(MonitorToken token, quint64 mask, std::function<void(const InputEvent&)> handler) override;
     void stopGlobal(MonitorToken) override {}
+
 private:
     QString why_;
     bool told_ = false;

@@ -7,7 +7,7 @@ namespace platform {
 
 struct NetPath {
     bool satisfied = false;
-    QStringList interfaces;   // up, running, not loopback
+    QStringList interfaces; // up, running, not loopback
     bool operator==(const NetPath&) const = default;
 };
 

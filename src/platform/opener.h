@@ -9,8 +9,8 @@ namespace platform {
 
 struct Trashed {
     bool ok = false;
-    QString pathInTrash;   // where it went, when the platform says
-    QString error;         // why not, when not ok
+    QString pathInTrash; // where it went, when the platform says
+    QString error;       // why not, when not ok
     bool operator==(const Trashed&) const = default;
 };
 

@@ -18,14 +18,14 @@ public:
 struct ScriptPermission {
     enum Kind { permitted, denied, other };
     Kind kind = other;
-    int code = 0;   // -1743 when denied
+    int code = 0; // -1743 when denied
     bool operator==(const ScriptPermission&) const = default;
 };
 
 struct ScriptResult {
     bool ok = false;
-    QString text;                  // the result, or the error's message
-    std::optional<int> number;     // the error's number, when it has one
+    QString text;              // the result, or the error's message
+    std::optional<int> number; // the error's number, when it has one
     bool operator==(const ScriptResult&) const = default;
 };
 

@@ -14,8 +14,7 @@ std::shared_ptr<Privacy> installed;
 
 // Answers on the next turn of the event loop, as the platform's own callbacks arrive; at once
 // when no event loop exists.
-template <typename Fn>
-void later(Fn fn)
+template <typename Fn> void later(Fn fn)
 {
     if (auto* app = QCoreApplication::instance())
         QTimer::singleShot(0, app, std::move(fn));
@@ -28,13 +27,27 @@ QString Privacy::paneURL(PrivacyPane pane)
 {
     const char* name = "Accessibility";
     switch (pane) {
-    case PrivacyPane::accessibility: name = "Accessibility"; break;
-    case PrivacyPane::screenCapture: name = "ScreenCapture"; break;
-    case PrivacyPane::listenEvent: name = "ListenEvent"; break;
-    case PrivacyPane::microphone: name = "Microphone"; break;
-    case PrivacyPane::speechRecognition: name = "SpeechRecognition"; break;
-    case PrivacyPane::locationServices: name = "LocationServices"; break;
-    case PrivacyPane::calendars: name = "Calendars"; break;
+    case PrivacyPane::accessibility:
+        name = "Accessibility";
+        break;
+    case PrivacyPane::screenCapture:
+        name = "ScreenCapture";
+        break;
+    case PrivacyPane::listenEvent:
+        name = "ListenEvent";
+        break;
+    case PrivacyPane::microphone:
+        name = "Microphone";
+        break;
+    case PrivacyPane::speechRecognition:
+        name = "SpeechRecognition";
+        break;
+    case PrivacyPane::locationServices:
+        name = "LocationServices";
+        break;
+    case PrivacyPane::calendars:
+        name = "Calendars";
+        break;
     }
     return QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_") + QLatin1String(name);
 }
@@ -55,12 +68,14 @@ void Privacy::install(std::shared_ptr<Privacy> privacy)
 
 // Linux
 
-LinuxPrivacy::LinuxPrivacy(std::function<bool()> hasX) : hasX_(hasX ? std::move(hasX) : std::function<bool()>(qtHasX)) {}
+LinuxPrivacy::LinuxPrivacy(std::function<bool()> hasX) : hasX_(hasX ? std::move(hasX) : std::function<bool()>(qtHasX))
+{
+}
 
 bool LinuxPrivacy::qtHasX()
 {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-        && QGuiApplication::platformName() == QLatin1String("xcb");
+           && QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
 bool LinuxPrivacy::granted() const

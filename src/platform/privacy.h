@@ -9,7 +9,15 @@
 namespace platform {
 
 // The panes of System Settings' privacy section, by the name of their address.
-enum class PrivacyPane { accessibility, screenCapture, listenEvent, microphone, speechRecognition, locationServices, calendars };
+enum class PrivacyPane {
+    accessibility,
+    screenCapture,
+    listenEvent,
+    microphone,
+    speechRecognition,
+    locationServices,
+    calendars
+};
 
 // Authorisation statuses as the platform numbers them.
 namespace AuthStatus {

@@ -7,10 +7,10 @@
 
 #include <cerrno>
 #include <limits>
-#include <vector>
 #include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 

@@ -9,10 +9,7 @@
 
 namespace platform {
 
-void quitApplication(int status)
-{
-    QCoreApplication::exit(status);
-}
+void quitApplication(int status) { QCoreApplication::exit(status); }
 
 namespace {
 int pipeFds[2] = {-1, -1};

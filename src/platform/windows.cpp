@@ -59,10 +59,7 @@ void OwnWindows::setNonActivating(QWindow* w, bool keyCapable)
     w->setFlags(f);
 }
 
-quint64 OwnWindows::windowNumber(const QWindow* w) const
-{
-    return w && w->handle() ? quint64(w->winId()) : 0;
-}
+quint64 OwnWindows::windowNumber(const QWindow* w) const { return w && w->handle() ? quint64(w->winId()) : 0; }
 
 QList<WindowInfo> NoWindowList::onScreenWindows(bool) const
 {

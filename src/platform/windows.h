@@ -20,8 +20,8 @@ inline constexpr int aboveScreenSaver = 1001;
 } // namespace WindowLevel
 
 struct WindowInfo {
-    quint64 number = 0;     // the window system's id
-    qint64 ownerPid = 0;    // 0 when unknown
+    quint64 number = 0;  // the window system's id
+    qint64 ownerPid = 0; // 0 when unknown
     int layer = WindowLevel::normal;
     AxRect bounds;
     QString ownerName;
@@ -58,6 +58,7 @@ class NoWindowList final : public WindowList {
 public:
     explicit NoWindowList(QString why) : why_(std::move(why)) {}
     QList<WindowInfo> onScreenWindows(bool excludeDesktop) const override;
+
 private:
     QString why_;
     mutable std::atomic_flag told_;

@@ -41,8 +41,8 @@ struct AppSandbox {
     QProcessEnvironment env() const
     {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        for (const char* v : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "ZEPHLE_FLAVOR",
-                              "ZEPHLE_ROOT"})
+        for (const char* v :
+             {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "ZEPHLE_FLAVOR", "ZEPHLE_ROOT"})
             e.remove(v);
         e.insert("HOME", home());
         e.insert("XDG_RUNTIME_DIR", runtime());
@@ -67,7 +67,7 @@ struct AppSandbox {
     }
 
     struct Ended {
-        int status = -100;   // -100: did not end in time, -102: crashed
+        int status = -100; // -100: did not end in time, -102: crashed
         QByteArray out;
     };
     // Runs to its end.

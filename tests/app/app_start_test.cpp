@@ -97,7 +97,8 @@ TEST(AppStart, LogsThePolicyOfTheDataHome)
     f.close();
     const QString log = run.dir.path() + "/x.log";
     ASSERT_EQ(run.startAndStop(run.env(log), log), 0);
-    EXPECT_TRUE(AppRun::read(log).contains(" policy: " + run.home().toUtf8() + "/.zephle/policy.json (trial): off [\"chat\", \"voice\"]\n"))
+    EXPECT_TRUE(AppRun::read(log).contains(" policy: " + run.home().toUtf8()
+                                           + "/.zephle/policy.json (trial): off [\"chat\", \"voice\"]\n"))
         << AppRun::read(log).constData();
 }
 

@@ -15,11 +15,14 @@ TEST(LaunchModes, EachStageEndsAsItsTablesSay)
         QStringList args;
         int status;
         QByteArray out;
-        bool appStarted;   // the application's initialiser ran (its start line is logged)
+        bool appStarted; // the application's initialiser ran (its start line is logged)
     } cases[] = {
         // Utility modes run instead of the application.
         {{"--bench-stt", "base", "3", "a.wav"}, 2, "--bench-stt: not available in this build\n", false},
-        {{"--transcribe", "clip.wav", "--bench-stt", "base", "3", "a.wav"}, 2, "--transcribe: not available in this build\n", false},
+        {{"--transcribe", "clip.wav", "--bench-stt", "base", "3", "a.wav"},
+         2,
+         "--transcribe: not available in this build\n",
+         false},
         // A utility mode wins over a self-test on the same command line.
         {{"--fleet-shots", "out", "--transcribe"}, 2, "--fleet-shots: not available in this build\n", false},
         // Self-tests run inside the start.

@@ -16,7 +16,7 @@ const QStringList kSearched = {"/opt/homebrew/bin", "/usr/local/bin", "/usr/bin"
 bool everythingInstalled()
 {
     return !QStandardPaths::findExecutable("claude", kSearched).isEmpty()
-        && !QStandardPaths::findExecutable("uv", kSearched).isEmpty();
+           && !QStandardPaths::findExecutable("uv", kSearched).isEmpty();
 }
 
 void sendWord(const AppSandbox& box, const QByteArray& word)

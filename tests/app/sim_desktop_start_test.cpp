@@ -52,7 +52,7 @@ TEST(SimDesktopStart, TheAppRunsAgainstASceneAndItsAlertsAreAnsweredByTheScene)
     EXPECT_EQ(AppSandbox::stop(p), 0);
     const auto alert = std::find_if(seen.begin(), seen.end(), isMoveAlert);
     ASSERT_NE(alert, seen.end()) << box.log().constData();
-    EXPECT_EQ(alert->value("answer").toInt(), 1);   // "Not Now"
+    EXPECT_EQ(alert->value("answer").toInt(), 1); // "Not Now"
     EXPECT_TRUE(alert->value("answered").toBool());
 }
 

@@ -5,8 +5,8 @@
 
 #include <QDirIterator>
 #include <QMap>
-#include <QTest>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -24,7 +24,8 @@ struct TimingBox {
         // Claude takes a moment to start, as the real one does: that is what a warm process saves.
         writeFile(box.home() + "/.local/bin/claude",
                   "#!/bin/sh\nsleep 0.3\nexec '" ZEPHLE_TEST_FIXTURES "/fake_claude/fake_claude' \"$@\"\n");
-        QFile::setPermissions(box.home() + "/.local/bin/claude", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(box.home() + "/.local/bin/claude",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir().mkpath(box.home() + sample);
         writeFile(box.home() + sample + "/input.md", "<ask>Make this clearer:\nthe report is late</ask>\n");
         if (picture)
@@ -76,8 +77,9 @@ struct TimingBox {
             if (pid <= 0 || !environ.open(QIODevice::ReadOnly) || !environ.readAll().contains(mark))
                 continue;
             if (stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z "))
-                continue;   // ended, only not reaped by its parent yet
-            if (!word.isEmpty() && (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().split('\0').contains(word)))
+                continue; // ended, only not reaped by its parent yet
+            if (!word.isEmpty()
+                && (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().split('\0').contains(word)))
                 continue;
             found << pid;
         }

@@ -73,10 +73,11 @@ TEST(BoardCommand, MeetsTheCirclesLeadsWithTheirReportsAndObjective)
     EXPECT_EQ(QFileInfo(m.dir + "/context.md").permissions() & 0x0077, 0) << "private to the user";
 
     const QByteArray context = h.read(m.dir + "/context.md");
-    for (const char* part : {"Double the sign-ups.", "Newest news report.", "The CEO likes short notes.", "## Ad spend",
-                             "## Analyst"})
+    for (const char* part :
+         {"Double the sign-ups.", "Newest news report.", "The CEO likes short notes.", "## Ad spend", "## Analyst"})
         EXPECT_TRUE(context.contains(part)) << part;
-    for (const char* absent : {"Old news report.", "Still failing.", "Scout's finding.", "## Old", "## Secret", "## Ops"})
+    for (const char* absent :
+         {"Old news report.", "Still failing.", "Scout's finding.", "## Old", "## Secret", "## Ops"})
         EXPECT_FALSE(context.contains(absent)) << absent;
 
     EXPECT_EQ(h.waitForEnd("chat", m.result.runId()), "done");
@@ -89,7 +90,8 @@ TEST(BoardCommand, InvitedLeadsAndTeamAgents)
 {
     EngineHome h;
     office(h);
-    const Meeting m = meet(h, {"board", "--with", "mission-ops,mission-news/Scout,mission-gone,mission-news/Nobody,mission-ops"});
+    const Meeting m
+        = meet(h, {"board", "--with", "mission-ops,mission-news/Scout,mission-gone,mission-news/Nobody,mission-ops"});
     ASSERT_EQ(m.result.code, 0) << m.result.err.constData();
     EXPECT_FALSE(QFileInfo::exists(m.dir + "/circle")) << "the first option is not a circle";
     EXPECT_FALSE(QFileInfo::exists(m.dir + "/agenda"));

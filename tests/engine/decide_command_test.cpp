@@ -15,8 +15,8 @@ namespace {
 const QString kBoard = "20260301-093000";
 
 // A meeting of the assistant whose notes put three decisions to the user.
-void meeting(EngineHome& h, const QByteArray& notes, const QByteArray& status = "done", const QByteArray& kind = "board",
-             const QString& id = kBoard)
+void meeting(EngineHome& h, const QByteArray& notes, const QByteArray& status = "done",
+             const QByteArray& kind = "board", const QString& id = kBoard)
 {
     const QString dir = h.runDir("chat", id);
     QDir().mkpath(dir);
@@ -94,7 +94,7 @@ TEST(DecideCommand, Refusals)
     const struct {
         QStringList args;
         int code;
-        QByteArray reason;   // empty: any one line
+        QByteArray reason; // empty: any one line
     } cases[] = {
         {{"decide", "../chat/runs", "D1 yes"}, 1, "zephle: no meeting ../chat/runs\n"},
         {{"decide", "20000101-000000", "D1 yes"}, 1, "zephle: no meeting 20000101-000000\n"},

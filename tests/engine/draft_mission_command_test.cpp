@@ -26,9 +26,13 @@ QByteArray answering(const QStringList& lines)
     return s + "result\n";
 }
 
-QJsonObject agent(const QString& name, const QStringList& reddit = {}, const QString& hn = {}, const QStringList& web = {})
+QJsonObject agent(const QString& name, const QStringList& reddit = {}, const QString& hn = {},
+                  const QStringList& web = {})
 {
-    return {{"name", name}, {"reddit", QJsonArray::fromStringList(reddit)}, {"hn", hn}, {"web", QJsonArray::fromStringList(web)}};
+    return {{"name", name},
+            {"reddit", QJsonArray::fromStringList(reddit)},
+            {"hn", hn},
+            {"web", QJsonArray::fromStringList(web)}};
 }
 
 } // namespace
@@ -44,15 +48,23 @@ TEST(DraftMissionCommand, PrintsTheDraftTheAgentWrote)
         {"a clean answer, kept as it is",
          {R"({"title": "MacBook Air under $900", "brief": "Watch ____ prices.", "kind": "watch", "until": "under $900", )"
           R"("schedule": "daily18", "agents": [{"name": "deals", "reddit": ["apple"], "hn": "macbook", "web": ["costco.com"]}]})"},
-         {{"title", "MacBook Air under $900"}, {"brief", "Watch ____ prices."}, {"kind", "watch"}, {"until", "under $900"},
-          {"schedule", "daily18"}, {"agents", QJsonArray{agent("deals", {"apple"}, "macbook", {"costco.com"})}}}},
+         {{"title", "MacBook Air under $900"},
+          {"brief", "Watch ____ prices."},
+          {"kind", "watch"},
+          {"until", "under $900"},
+          {"schedule", "daily18"},
+          {"agents", QJsonArray{agent("deals", {"apple"}, "macbook", {"costco.com"})}}}},
         {"prose and a fence around it; wrong types and words fall back",
          {"Here is the draft:", "```json",
           R"({"title": "  Price   watch ", "kind": "Watch", "schedule": "weekly", "until": 5, "brief": ["x"], "extra": true, )"
           R"("agents": [{"name": "deals, cheap/now", "reddit": "apple", "hn": ["x"], "web": ["costco.com", 3]}, )"
           R"({"name": "deals  cheap now"}, "junk"]})",
           "```", "Tell me if you want changes."},
-         {{"title", "Price watch"}, {"brief", ""}, {"kind", "orbit"}, {"until", ""}, {"schedule", "daily08"},
+         {{"title", "Price watch"},
+          {"brief", ""},
+          {"kind", "orbit"},
+          {"until", ""},
+          {"schedule", "daily08"},
           {"agents", QJsonArray{agent("deals cheap now", {"apple"}, "", {"costco.com"}), agent("deals cheap now 2")}}}},
     };
     for (const Case& c : cases) {
@@ -108,13 +120,21 @@ TEST(DraftMissionCommand, PrintsNothingWhenThereIsNoDraft)
 {
     const struct {
         const char* what;
-        QByteArray script;   // empty: the fixture script named in `fixture`
+        QByteArray script; // empty: the fixture script named in `fixture`
         const char* fixture;
         QStringList args;
         int code;
     } cases[] = {
-        {"an answer that is no JSON", answering({"Sorry, I can't help with that."}), nullptr, {"draft-mission", "x"}, 1},
-        {"an object without a title", answering({R"({"title": "  ", "brief": "b"})"}), nullptr, {"draft-mission", "x"}, 1},
+        {"an answer that is no JSON",
+         answering({"Sorry, I can't help with that."}),
+         nullptr,
+         {"draft-mission", "x"},
+         1},
+        {"an object without a title",
+         answering({R"({"title": "  ", "brief": "b"})"}),
+         nullptr,
+         {"draft-mission", "x"},
+         1},
         {"an array", answering({R"([{"title": "A"}])"}), nullptr, {"draft-mission", "x"}, 1},
         {"the agent fails", {}, "auth_error", {"draft-mission", "x"}, 1},
         {"the agent dies", {}, "crash", {"draft-mission", "x"}, 1},

@@ -13,7 +13,8 @@
 namespace enginetest {
 
 namespace {
-const QRegularExpression startedLine(QStringLiteral("^agents/([^/ ]+)/runs/([0-9]{8}-[0-9]{6}(?:-[0-9]{2})?) working\n$"));
+const QRegularExpression
+    startedLine(QStringLiteral("^agents/([^/ ]+)/runs/([0-9]{8}-[0-9]{6}(?:-[0-9]{2})?) working\n$"));
 }
 
 QString EngineResult::runId() const
@@ -65,10 +66,7 @@ EngineHome::~EngineHome()
     }
 }
 
-void EngineHome::useScript(const QString& name)
-{
-    env_.insert("FAKE_CLAUDE_SCRIPT", fakeDir + "/scripts/" + name);
-}
+void EngineHome::useScript(const QString& name) { env_.insert("FAKE_CLAUDE_SCRIPT", fakeDir + "/scripts/" + name); }
 
 void EngineHome::useScriptText(const QByteArray& script)
 {

@@ -29,7 +29,7 @@ struct EngineResult {
 class EngineHome {
 public:
     EngineHome();
-    ~EngineHome();   // ends every worker this home started, so no test leaves processes behind
+    ~EngineHome(); // ends every worker this home started, so no test leaves processes behind
 
     QString home() const { return dir_.path() + "/home"; }
     QString dataHome() const { return home() + "/.zephle"; }
@@ -37,8 +37,8 @@ public:
     QString runDir(const QString& agent, const QString& id) const { return agentDir(agent) + "/runs/" + id; }
     QString scratch(const QString& name) const { return dir_.path() + "/" + name; }
 
-    void useScript(const QString& name);                // a script of the fixtures
-    void useScriptText(const QByteArray& script);       // a script written for one test
+    void useScript(const QString& name);          // a script of the fixtures
+    void useScriptText(const QByteArray& script); // a script written for one test
     void setEnv(const QString& name, const QString& value) { env_.insert(name, value); }
     void removeFake();
     // Installs the scripted curl as $HOME/.local/bin/curl, answering addresses that start

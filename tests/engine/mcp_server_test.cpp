@@ -40,7 +40,8 @@ public:
         QElapsedTimer t;
         t.start();
         while (!p_.canReadLine()) {
-            if (t.elapsed() > ms || (!p_.waitForReadyRead(100) && p_.state() == QProcess::NotRunning && !p_.canReadLine()))
+            if (t.elapsed() > ms
+                || (!p_.waitForReadyRead(100) && p_.state() == QProcess::NotRunning && !p_.canReadLine()))
                 return {};
         }
         const QByteArray line = p_.readLine();
@@ -63,7 +64,8 @@ public:
     // tools/call: the text and the error flag of its result.
     std::pair<QString, bool> call(int id, const QString& tool, const QJsonObject& arguments)
     {
-        const QJsonObject result = request(id, "tools/call", {{"name", tool}, {"arguments", arguments}}).value("result").toObject();
+        const QJsonObject result
+            = request(id, "tools/call", {{"name", tool}, {"arguments", arguments}}).value("result").toObject();
         const QJsonArray content = result.value("content").toArray();
         EXPECT_EQ(content.size(), 1);
         EXPECT_EQ(content.first().toObject().value("type").toString(), "text");
@@ -126,22 +128,31 @@ TEST(McpServer, SpeaksTheProtocolAndServesTheAgentsOwnTools)
 
     auto [text, error] = c.call(4, "reddit", {{"subreddit", "r/cpp"}});
     EXPECT_FALSE(error) << qPrintable(text);
-    EXPECT_EQ(text, QString::fromUtf8("r/cpp, hot:\n\n"
-                                      "1. C++26 reflection is in\n"
-                                      "   812 points \xc2\xb7 140 comments \xc2\xb7 https://www.reddit.com/r/cpp/comments/abc/cpp26_reflection_is_in/\n"
-                                      "   https://isocpp.org/blog/reflection\n\n"
-                                      "2. Weekly questions thread\n"
-                                      "   12 points \xc2\xb7 3 comments \xc2\xb7 https://www.reddit.com/r/cpp/comments/def/weekly_questions/"));
+    EXPECT_EQ(
+        text,
+        QString::fromUtf8(
+            "r/cpp, hot:\n\n"
+            "1. C++26 reflection is in\n"
+            "   812 points \xc2\xb7 140 comments \xc2\xb7 "
+            "https://www.reddit.com/r/cpp/comments/abc/cpp26_reflection_is_in/\n"
+            "   https://isocpp.org/blog/reflection\n\n"
+            "2. Weekly questions thread\n"
+            "   12 points \xc2\xb7 3 comments \xc2\xb7 https://www.reddit.com/r/cpp/comments/def/weekly_questions/"));
 
     std::tie(text, error) = c.call(5, "hacker_news", {{"query", "qt release"}, {"limit", 2}});
     EXPECT_FALSE(error) << qPrintable(text);
-    EXPECT_TRUE(text.startsWith("Hacker News, stories about \"qt release\":\n\n1. Qt 6.9 released\n")) << qPrintable(text);
+    EXPECT_TRUE(text.startsWith("Hacker News, stories about \"qt release\":\n\n1. Qt 6.9 released\n"))
+        << qPrintable(text);
     EXPECT_TRUE(text.contains("https://news.ycombinator.com/item?id=4343")) << qPrintable(text);
 
     std::tie(text, error) = c.call(6, "weather", {{"place", "Lisbon"}});
     EXPECT_FALSE(error) << qPrintable(text);
-    EXPECT_TRUE(text.startsWith("Weather for Lisbon, Portugal:\n\nNow: overcast, 14.2 \xc2\xb0" "C")) << qPrintable(text);
-    EXPECT_TRUE(text.contains("2026-12-16: light rain, 10 to 15 \xc2\xb0" "C, 80% chance of rain")) << qPrintable(text);
+    EXPECT_TRUE(text.startsWith("Weather for Lisbon, Portugal:\n\nNow: overcast, 14.2 \xc2\xb0"
+                                "C"))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains("2026-12-16: light rain, 10 to 15 \xc2\xb0"
+                              "C, 80% chance of rain"))
+        << qPrintable(text);
 
     // Every read went out as HTTPS only, with the query words encoded into the address.
     const QStringList calls = h.curlCalls();
@@ -211,7 +222,10 @@ TEST(McpServer, OffersOnlyWhatTheSwitchesAndThePolicyLeave)
         McpClient c(h, "scout");
         EXPECT_EQ(toolNames(c.request(1, "tools/list")), (QStringList{"reddit", "hacker_news"}));
         EXPECT_EQ(c.request(2, "tools/call", {{"name", "weather"}, {"arguments", QJsonObject{{"place", "Lisbon"}}}})
-                      .value("error").toObject().value("code").toInt(),
+                      .value("error")
+                      .toObject()
+                      .value("code")
+                      .toInt(),
                   -32602);
     }
     ASSERT_TRUE(h.write(h.dataHome() + "/policy.json", R"({"deny_tools": ["reddit"]})"));

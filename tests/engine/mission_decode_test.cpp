@@ -12,7 +12,7 @@ namespace {
 
 struct DecodeCase {
     const char* mission;
-    const char* error;   // nullptr: the app decodes it
+    const char* error; // nullptr: the app decodes it
 };
 
 // One row per rule of the app's reader: required title, optional members where null means
@@ -21,10 +21,14 @@ const DecodeCase kCases[] = {
     {R"({"title": "T"})", nullptr},
     {R"({"title": "T", "brief": null, "icon": null, "kind": null, "sources": null, "satellites": null,
          "schedule": null, "watch": null, "model": null, "effort": null, "tags": null, "role": null,
-         "circle": null, "objective": null, "plugins": null})", nullptr},
-    {R"({"title": "T", "schedule": {"everyHours": 3.0, "weekdays": [2, 3.0], "startAt": 1.5e9, "dailyAt": "08:00"}})", nullptr},
-    {R"({"title": "A\/B", "sources": {"web": ["https:\/\/isocpp.org"], "mine": false, "track": []}, "extra": {"x": 1}})", nullptr},
-    {R"({"title": "T", "satellites": [{}, {"name": "Scout", "sources": null, "model": "haiku"}], "watch": {}})", nullptr},
+         "circle": null, "objective": null, "plugins": null})",
+     nullptr},
+    {R"({"title": "T", "schedule": {"everyHours": 3.0, "weekdays": [2, 3.0], "startAt": 1.5e9, "dailyAt": "08:00"}})",
+     nullptr},
+    {R"({"title": "A\/B", "sources": {"web": ["https:\/\/isocpp.org"], "mine": false, "track": []}, "extra": {"x": 1}})",
+     nullptr},
+    {R"({"title": "T", "satellites": [{}, {"name": "Scout", "sources": null, "model": "haiku"}], "watch": {}})",
+     nullptr},
     {R"([{"title": "T"}])", "top level is not an object"},
     {R"({})", R"("title" is missing)"},
     {R"({"title": null})", R"("title" is null)"},
@@ -41,7 +45,8 @@ const DecodeCase kCases[] = {
     {R"({"title": "T", "satellites": {}})", R"("satellites" is not an array)"},
     {R"({"title": "T", "satellites": [1]})", "satellites[0] is not an object"},
     {R"({"title": "T", "satellites": [{"name": "A"}, {"name": 2}]})", R"(satellites[1]: "name" is not a string)"},
-    {R"({"title": "T", "satellites": [{"sources": {"reddit": [1]}}]})", R"(satellites[0]: sources: "reddit" is not a list of strings)"},
+    {R"({"title": "T", "satellites": [{"sources": {"reddit": [1]}}]})",
+     R"(satellites[0]: sources: "reddit" is not a list of strings)"},
     {R"({"title": "T", "satellites": [{"model": 1}]})", R"(satellites[0]: "model" is not a string)"},
     {R"({"title": "T", "satellites": [{"effort": true}]})", R"(satellites[0]: "effort" is not a string)"},
     {R"({"title": "T", "schedule": "daily"})", R"("schedule" is not an object)"},
@@ -83,7 +88,8 @@ TEST(MissionDecode, TheEngineReadsAMissionExactlyWhenTheAppDoes)
             continue;
         }
         EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err.toStdString(), ("zephle: " + folder + "'s mission.json cannot be read: " + c.error + "\n").toStdString());
+        EXPECT_EQ(r.err.toStdString(),
+                  ("zephle: " + folder + "'s mission.json cannot be read: " + c.error + "\n").toStdString());
         EXPECT_FALSE(QFileInfo::exists(h.agentDir(folder) + "/persona.md")) << "not made an agent";
     }
 }

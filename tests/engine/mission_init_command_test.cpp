@@ -36,7 +36,8 @@ quint64 inode(const QString& path)
 TEST(MissionInitCommand, MakesASavedMissionAnAgentWithoutTouchingItsMission)
 {
     EngineHome h;
-    const QByteArray mission = "{\n  \"brief\" : \"\\n  Track AI news daily.\\nSecond line.\",\n  \"title\" : \"Daily AI News\"\n}";
+    const QByteArray mission
+        = "{\n  \"brief\" : \"\\n  Track AI news daily.\\nSecond line.\",\n  \"title\" : \"Daily AI News\"\n}";
     saveMission(h, "mission-daily-ai-news", mission);
     const EngineResult r = h.run({"mission-init", "mission-daily-ai-news"});
     ASSERT_EQ(r.code, 0) << r.err.constData();
@@ -94,7 +95,8 @@ TEST(MissionInitCommand, ListsTheSwitchedOnToolsAndKeepsOtherSettings)
 {
     EngineHome h;
     saveMission(h, "m", R"({"title": "Weather"})");
-    ASSERT_TRUE(h.write(h.agentDir("m") + "/agent.json", R"({"icon": "cloud.sun", "hidden": false, "tools": ["Old"]})"));
+    ASSERT_TRUE(
+        h.write(h.agentDir("m") + "/agent.json", R"({"icon": "cloud.sun", "hidden": false, "tools": ["Old"]})"));
     ASSERT_TRUE(h.write(h.dataHome() + "/toolbox.json",
                         R"({"m": {"weather": true, "WebFetch": true, "WebSearch": false}, "other": {"Bash": true}})"));
     ASSERT_EQ(h.run({"mission-init", "m"}).code, 0);
@@ -127,7 +129,7 @@ TEST(MissionInitCommand, RefusesWhatIsNoMissionFolder)
         QStringList args;
         int code;
         const char* err;
-        const char* folder;   // must not have become an agent
+        const char* folder; // must not have become an agent
     } cases[] = {
         {{"mission-init"}, 2, "zephle: mission-init needs <folder>\n", nullptr},
         {{"mission-init", "a", "b"}, 2, "zephle: unknown option b for mission-init\n", nullptr},
@@ -135,7 +137,10 @@ TEST(MissionInitCommand, RefusesWhatIsNoMissionFolder)
         {{"mission-init", "_trash"}, 2, "zephle: not a mission folder: _trash\n", "_trash"},
         {{"mission-init", "empty"}, 1, "zephle: empty has no mission\n", "empty"},
         {{"mission-init", "missing"}, 1, "zephle: missing has no mission\n", "missing"},
-        {{"mission-init", "broken"}, 1, "zephle: broken's mission.json cannot be read: \"title\" is missing\n", "broken"},
+        {{"mission-init", "broken"},
+         1,
+         "zephle: broken's mission.json cannot be read: \"title\" is missing\n",
+         "broken"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);

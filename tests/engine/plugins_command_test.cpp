@@ -21,23 +21,32 @@ void file(const QString& path, const QByteArray& data)
 void install(EngineHome& h, const QString& config)
 {
     const QString sales = h.scratch("p/sales"), writer = h.scratch("p/writer"), off = h.scratch("p/off");
-    file(sales + "/.claude-plugin/plugin.json", R"({"name": "sales-tools", "description": "Leads and follow-ups", "version": "1.2.0"})");
+    file(sales + "/.claude-plugin/plugin.json",
+         R"({"name": "sales-tools", "description": "Leads and follow-ups", "version": "1.2.0"})");
     file(sales + "/skills/prospect/SKILL.md", "---\nname: \"Prospecting\"\ndescription: Finds leads\n---\nBody\n");
     file(sales + "/skills/emails/SKILL.md", "Write follow-up emails.\n");
-    QDir().mkpath(sales + "/skills/notes");   // no SKILL.md: not a skill
+    QDir().mkpath(sales + "/skills/notes"); // no SKILL.md: not a skill
     QDir().mkpath(writer);
     file(off + "/.claude-plugin/plugin.json", R"({"name": "off"})");
-    file(config + "/plugins/installed_plugins.json",
-         (R"({"version": 2, "plugins": {)"
-          R"("sales-tools@market": [{"scope": "user", "installPath": ")" + sales + R"("}],)"
-          R"("writer@market": {"installPath": ")" + writer + R"("},)"
-          R"("off@market": [{"installPath": ")" + off + R"("}],)"
-          R"("gone@market": [{"installPath": "/nonexistent/gone"}]}})").toUtf8());
+    file(config + "/plugins/installed_plugins.json", (R"({"version": 2, "plugins": {)"
+                                                      R"("sales-tools@market": [{"scope": "user", "installPath": ")"
+                                                      + sales
+                                                      + R"("}],)"
+                                                        R"("writer@market": {"installPath": ")"
+                                                      + writer
+                                                      + R"("},)"
+                                                        R"("off@market": [{"installPath": ")"
+                                                      + off
+                                                      + R"("}],)"
+                                                        R"("gone@market": [{"installPath": "/nonexistent/gone"}]}})")
+                                                         .toUtf8());
     file(config + "/settings.json", R"({"enabledPlugins": {"off@market": false, "writer@market": true}})");
 }
 
 const QJsonArray kListed{
-    QJsonObject{{"name", "sales-tools"}, {"title", "Sales Tools"}, {"description", "Leads and follow-ups"},
+    QJsonObject{{"name", "sales-tools"},
+                {"title", "Sales Tools"},
+                {"description", "Leads and follow-ups"},
                 {"skills", QJsonArray{"emails", "Prospecting"}}},
     QJsonObject{{"name", "writer"}, {"title", "Writer"}, {"description", ""}, {"skills", QJsonArray{}}},
 };
@@ -69,7 +78,7 @@ TEST(PluginsCommand, NothingInstalledIsAnEmptyList)
 {
     const struct {
         const char* what;
-        QByteArray installed;   // empty: no file at all
+        QByteArray installed; // empty: no file at all
     } cases[] = {{"no records", {}}, {"a broken record file", "{not json"}, {"no plug-ins", R"({"plugins": {}})"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

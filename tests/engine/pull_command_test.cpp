@@ -18,7 +18,9 @@ namespace {
 TEST(PullCommand, StartsTheMissionsRunAndEndsItDone)
 {
     EngineHome h;
-    h.addAgent("mission-news", R"({"title": "Daily news", "brief": "Find what changed.", "sources": {"reddit": ["cpp"], "hn": "qt", "web": ["isocpp.org"]}})");
+    h.addAgent(
+        "mission-news",
+        R"({"title": "Daily news", "brief": "Find what changed.", "sources": {"reddit": ["cpp"], "hn": "qt", "web": ["isocpp.org"]}})");
     h.useScript("slow");
     const EngineResult r = h.run({"pull", "mission-news", "--model", "sonnet"});
     ASSERT_EQ(r.code, 0) << r.err.constData();
@@ -43,9 +45,9 @@ struct KindCase {
     const char* mission;
     const char* script;
     const char* kind;
-    const char* watch;        // nullptr: no watch file
-    bool paused;              // the agent's done marker
-    const char* resultLacks;  // nullptr: nothing taken out
+    const char* watch;       // nullptr: no watch file
+    bool paused;             // the agent's done marker
+    const char* resultLacks; // nullptr: nothing taken out
 };
 
 TEST(PullCommand, MissionKindsDecideTheRunsMarkers)
@@ -102,7 +104,8 @@ TEST(PullCommand, KeepsWhatTheAgentRemembers)
 TEST(PullCommand, HeartbeatIsATinyToollessPing)
 {
     EngineHome h;
-    h.addAgent("m", R"({"title": "Alive?", "kind": "heartbeat", "satellites": [{"name": "ignored"}]})", R"({"hidden": true})");
+    h.addAgent("m", R"({"title": "Alive?", "kind": "heartbeat", "satellites": [{"name": "ignored"}]})",
+               R"({"hidden": true})");
     const EngineResult r = h.run({"pull", "m"});
     ASSERT_EQ(r.code, 0) << r.err.constData();
     const QString dir = h.runDir("m", r.runId());

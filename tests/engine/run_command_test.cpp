@@ -91,7 +91,8 @@ TEST(RunCommand, ReturnsWhileTheAgentWorksAndTheFolderEndsDone)
     EXPECT_TRUE(optionValue(args, "--append-system-prompt").value_or("").contains("The scout agent."));
     const QJsonObject message = QJsonDocument::fromJson(h.claudeStdin().split('\n').first()).object();
     EXPECT_EQ(message.value("type").toString(), "user");
-    const QString text = message.value("message").toObject().value("content").toArray().at(0).toObject().value("text").toString();
+    const QString text
+        = message.value("message").toObject().value("content").toArray().at(0).toObject().value("text").toString();
     EXPECT_TRUE(text.endsWith("What is new today?")) << qPrintable(text);
 }
 
@@ -103,8 +104,8 @@ TEST(RunCommand, CopiesTheImageAndContextBeforeReturning)
     const QByteArray context = "The latest reports:\n\nTwo launches slipped.\n";
     ASSERT_TRUE(h.write(h.scratch("zephle-shot-1.png"), png));
     ASSERT_TRUE(h.write(h.scratch("zephle-context-1.md"), context));
-    const EngineResult r = h.run({"run", "chat", "Describe this.", "--image", h.scratch("zephle-shot-1.png"), "--model", "haiku",
-                                  "--kind", "chat", "--context", h.scratch("zephle-context-1.md")});
+    const EngineResult r = h.run({"run", "chat", "Describe this.", "--image", h.scratch("zephle-shot-1.png"), "--model",
+                                  "haiku", "--kind", "chat", "--context", h.scratch("zephle-context-1.md")});
     ASSERT_EQ(r.code, 0) << r.err.constData();
     // The app deletes both as soon as the command has ended.
     QFile::remove(h.scratch("zephle-shot-1.png"));
@@ -128,7 +129,7 @@ TEST(RunCommand, CopiesTheImageAndContextBeforeReturning)
 
 struct Failing {
     const char* name;
-    const char* script;      // a fixture's name, a script's own text, or empty: no claude at all
+    const char* script; // a fixture's name, a script's own text, or empty: no claude at all
     QStringList extra;
     const char* kind;
     int exitCode;
@@ -143,14 +144,31 @@ TEST(RunCommand, FailedAgentsLeaveTheirErrorKind)
         {"unknown model", "known_models", {"--model", "claude-nope-9"}, "model_not_found", 1, "may not exist"},
         {"crash without a result", "crash", {}, "error", 3, "something broke"},
         {"no claude", "", {}, "claude_missing", 127, "zephle: claude not found"},
-        {"login text without a classification", "raw {\"type\":\"result\",\"is_error\":true,\"result\":\"Invalid API key · Please run /login\"}\nexit 1\n",
-         {}, "authentication_failed", 1, "Please run /login"},
+        {"login text without a classification",
+         "raw {\"type\":\"result\",\"is_error\":true,\"result\":\"Invalid API key · Please run /login\"}\nexit 1\n",
+         {},
+         "authentication_failed",
+         1,
+         "Please run /login"},
         {"missing model in an API error",
-         "raw {\"type\":\"result\",\"is_error\":true,\"result\":\"API Error: 404 not_found_error model: claude-x\"}\nexit 1\n",
-         {}, "model_not_found", 1, "API Error: 404"},
-        {"another classification", "error billing_error Your credit balance is too low\nexit 1\n", {}, "billing_error", 1,
+         "raw {\"type\":\"result\",\"is_error\":true,\"result\":\"API Error: 404 not_found_error model: "
+         "claude-x\"}\nexit 1\n",
+         {},
+         "model_not_found",
+         1,
+         "API Error: 404"},
+        {"another classification",
+         "error billing_error Your credit balance is too low\nexit 1\n",
+         {},
+         "billing_error",
+         1,
          "credit balance"},
-        {"success result but a failing exit", "result\nexit 2\n", {}, "error", 2, "zephle: claude exited with status 2"},
+        {"success result but a failing exit",
+         "result\nexit 2\n",
+         {},
+         "error",
+         2,
+         "zephle: claude exited with status 2"},
     };
     for (const Failing& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,7 +230,7 @@ struct ArgCase {
     const char* name;
     QStringList args;
     int code;
-    const char* input;   // the run's input.md when it starts
+    const char* input; // the run's input.md when it starts
 };
 
 TEST(RunCommand, ReadsItsCommandLineByPosition)
@@ -297,8 +315,10 @@ TEST(RunCommand, ToolsFollowThePolicyAndToollessAgentsGetNone)
 TEST(RunCommand, AMissionAgentGetsItsBriefAndOwnModel)
 {
     EngineHome h;
-    h.addAgent("mission-news", R"({"title": "Daily news", "brief": "Watch the C++ committee.", "model": "opus", "sources": {"reddit": [], "web": []}})",
-               R"({"hidden": true})");
+    h.addAgent(
+        "mission-news",
+        R"({"title": "Daily news", "brief": "Watch the C++ committee.", "model": "opus", "sources": {"reddit": [], "web": []}})",
+        R"({"hidden": true})");
     const EngineResult r = h.run({"run", "mission-news", "Anything new?", "--model", "haiku"});
     EXPECT_EQ(h.waitForEnd("mission-news", r.runId()), "done");
     const QStringList args = h.claudeArgs();
@@ -339,7 +359,9 @@ TEST(RunCommand, AnAgentFolderWithABlankInItsNameIsRefused)
 {
     // The app reads the printed line's first word: "agents/my agent/runs/<id>" would give it
     // the id "my".
-    for (const QString& name : {QStringLiteral("my agent"), QStringLiteral("trailing "), QString::fromUtf8("no\xc2\xa0" "break")}) {
+    for (const QString& name : {QStringLiteral("my agent"), QStringLiteral("trailing "),
+                                QString::fromUtf8("no\xc2\xa0"
+                                                  "break")}) {
         SCOPED_TRACE(name.toStdString());
         EngineHome h;
         h.addAgent(name, R"({"title": "T"})");
@@ -347,14 +369,15 @@ TEST(RunCommand, AnAgentFolderWithABlankInItsNameIsRefused)
         h.write(h.runDir(name, "20250101-090000") + "/session_id", "s-1");
         h.write(h.runDir(name, "20250101-090000") + "/input.md", "Hi");
         const QStringList before = h.runIds(name);
-        const QList<QStringList> cases{{"pull", name}, {"run", name, "Hello"}, {"follow", "20250101-090000", "More"},
-                                       {"mission-init", name}};
+        const QList<QStringList> cases{
+            {"pull", name}, {"run", name, "Hello"}, {"follow", "20250101-090000", "More"}, {"mission-init", name}};
         for (const QStringList& args : cases) {
             const EngineResult r = h.run(args);
             EXPECT_EQ(r.code, 1) << args.first().toStdString();
             EXPECT_TRUE(r.out.isEmpty());
             // The one line says it as refusals do, white space simplified.
-            const QString line = "zephle: the agent folder \"" + name + "\" has a blank in its name; rename it without blanks";
+            const QString line
+                = "zephle: the agent folder \"" + name + "\" has a blank in its name; rename it without blanks";
             EXPECT_EQ(r.err.toStdString(), (line.simplified() + "\n").toStdString());
         }
         EXPECT_EQ(h.runIds(name), before) << "no run was made";

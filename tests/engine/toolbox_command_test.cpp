@@ -96,7 +96,8 @@ TEST(ToolboxCommand, ASwitchIsKeptAndTheAgentRunsWithIt)
     EXPECT_TRUE(toolOf(agentIn(listOf(h), "chat"), "WebSearch").value("on").toBool());
 
     // The data-home agent's settings name its tools now, and keep what they held.
-    const QJsonObject settings = QJsonDocument::fromJson(EngineHome::read(h.agentDir("scout") + "/agent.json")).object();
+    const QJsonObject settings
+        = QJsonDocument::fromJson(EngineHome::read(h.agentDir("scout") + "/agent.json")).object();
     EXPECT_EQ(settings.value("icon").toString(), "binoculars");
     EXPECT_EQ(settings.value("tools").toArray(), QJsonArray{"WebFetch"});
     EXPECT_EQ(settings.value("mcp").toArray(), QJsonArray{"zephle"});
@@ -160,8 +161,12 @@ TEST(ToolboxCommand, TheEnginesOwnToolsAreListedAndServedThroughItsMcpServer)
     h.waitForEnd("scout", run.runId());
     const auto config = optionValue(h.claudeArgs(), "--mcp-config");
     ASSERT_TRUE(config.has_value());
-    const QJsonObject server =
-        QJsonDocument::fromJson(EngineHome::read(*config)).object().value("mcpServers").toObject().value("zephle").toObject();
+    const QJsonObject server = QJsonDocument::fromJson(EngineHome::read(*config))
+                                   .object()
+                                   .value("mcpServers")
+                                   .toObject()
+                                   .value("zephle")
+                                   .toObject();
     EXPECT_EQ(server.value("command").toString(), engineBinary);
     EXPECT_EQ(server.value("args").toArray(), (QJsonArray{"mcp", "scout"}));
 
@@ -171,8 +176,9 @@ TEST(ToolboxCommand, TheEnginesOwnToolsAreListedAndServedThroughItsMcpServer)
     run = h.run({"run", "scout", "Anything?"});
     h.waitForEnd("scout", run.runId());
     EXPECT_FALSE(h.claudeArgs().contains("--mcp-config"));
-    EXPECT_EQ(QJsonDocument::fromJson(EngineHome::read(h.agentDir("scout") + "/agent.json")).object().value("mcp").toArray(),
-              QJsonArray());
+    EXPECT_EQ(
+        QJsonDocument::fromJson(EngineHome::read(h.agentDir("scout") + "/agent.json")).object().value("mcp").toArray(),
+        QJsonArray());
 
     // The organisation's denial of the server takes every one of them.
     EngineHome::write(h.dataHome() + "/policy.json", R"({"deny_mcp": ["zephle"]})");

@@ -17,10 +17,7 @@ using namespace enginetest;
 
 namespace {
 
-QString runId(const QDate& day, const char* time = "101500")
-{
-    return day.toString("yyyyMMdd") + "-" + time;
-}
+QString runId(const QDate& day, const char* time = "101500") { return day.toString("yyyyMMdd") + "-" + time; }
 
 void addRun(EngineHome& h, const QString& agent, const QString& id, const QByteArray& meta,
             const QByteArray& model = {})
@@ -41,7 +38,11 @@ QByteArray meta(int input, int output, int cacheWrite, int cacheRead)
 {
     return QStringLiteral(R"({"total_cost_usd": 0.01, "usage": {"input_tokens": %1, "output_tokens": %2,
         "cache_creation_input_tokens": %3, "cache_read_input_tokens": %4}})")
-        .arg(input).arg(output).arg(cacheWrite).arg(cacheRead).toUtf8();
+        .arg(input)
+        .arg(output)
+        .arg(cacheWrite)
+        .arg(cacheRead)
+        .toUtf8();
 }
 
 // The token record as the usage window decodes it: exactly four whole numbers.
@@ -86,13 +87,14 @@ TEST(UsageCommand, CountsTheEnginesOwnRunsByPeriod)
     h.addAgent("chat");
     const QDate today = QDate::currentDate();
     addRun(h, "mission-a", runId(today, "000001"), meta(10, 5, 0, 2), "claude-sonnet-5-5");
-    addRun(h, "chat", runId(today, "000002"), meta(100, 50, 7, 3));                    // no model file
-    addRun(h, "chat", runId(today, "000003"), {});                                     // still working
+    addRun(h, "chat", runId(today, "000002"), meta(100, 50, 7, 3)); // no model file
+    addRun(h, "chat", runId(today, "000003"), {});                  // still working
     addRun(h, "chat", runId(today, "000004"), R"({"usage": {"input_tokens": 2.5, "output_tokens": -4,
-        "cache_read_input_tokens": "9"}})", "claude-haiku-5-5");                        // counts that are not counts
+        "cache_read_input_tokens": "9"}})",
+           "claude-haiku-5-5"); // counts that are not counts
     addRun(h, "mission-a", runId(today.addDays(-3)), meta(1000, 0, 0, 0), "claude-sonnet-5-5");
     addRun(h, "mission-a", runId(today.addDays(-6)), meta(20000, 0, 0, 0), "claude-sonnet-5-5");
-    addRun(h, "mission-a", runId(today.addDays(-7)), meta(300000, 0, 0, 0), "claude-sonnet-5-5");   // too old
+    addRun(h, "mission-a", runId(today.addDays(-7)), meta(300000, 0, 0, 0), "claude-sonnet-5-5"); // too old
     // The shelf of deleted missions and stray folders are not agents' runs.
     QDir().mkpath(h.dataHome() + "/agents/_trash/mission-old");
     addRun(h, "_trash/mission-old", runId(today), meta(4000000, 0, 0, 0));
@@ -110,7 +112,8 @@ TEST(UsageCommand, CountsTheEnginesOwnRunsByPeriod)
         EXPECT_EQ(o.value("from").toString(), today.toString("yyyy-MM-dd"));
         EXPECT_EQ(o.value("period").toString(), "today");
         EXPECT_EQ(tokens(o.value("total")), (QList<qint64>{110, 55, 7, 5}));
-        EXPECT_EQ(parts(o.value("by_day")), (QMap<QString, QList<qint64>>{{today.toString("yyyy-MM-dd"), {110, 55, 7, 5}}}));
+        EXPECT_EQ(parts(o.value("by_day")),
+                  (QMap<QString, QList<qint64>>{{today.toString("yyyy-MM-dd"), {110, 55, 7, 5}}}));
         EXPECT_EQ(parts(o.value("by_source")), (QMap<QString, QList<qint64>>{{"zephle", {110, 55, 7, 5}}}));
         EXPECT_EQ(parts(o.value("by_model")), (QMap<QString, QList<qint64>>{{"claude-sonnet-5-5", {10, 5, 0, 2}},
                                                                             {"claude-haiku-5-5", {0, 0, 0, 0}},
@@ -135,7 +138,7 @@ TEST(UsageCommand, CountsTheEnginesOwnRunsByPeriod)
         EXPECT_EQ(o.value("period").toString(), "7");
         EXPECT_EQ(tokens(o.value("total")), (QList<qint64>{21110, 55, 7, 5}));
         const auto days = parts(o.value("by_day"));
-        EXPECT_EQ(days.size(), 7);   // every day of the span, empty ones too
+        EXPECT_EQ(days.size(), 7); // every day of the span, empty ones too
         EXPECT_EQ(days.value(today.addDays(-3).toString("yyyy-MM-dd")), (QList<qint64>{1000, 0, 0, 0}));
         EXPECT_EQ(days.value(today.addDays(-1).toString("yyyy-MM-dd")), (QList<qint64>{0, 0, 0, 0}));
         EXPECT_FALSE(days.contains(today.addDays(-7).toString("yyyy-MM-dd")));
@@ -195,7 +198,7 @@ TEST(UsageCommand, TheSavedLimitReadingsGoWithTheReport)
     const QJsonObject o = report(r);
 
     const QJsonArray history = o.value("history").toArray();
-    ASSERT_EQ(history.size(), 2);   // the lines that are readings, oldest first
+    ASSERT_EQ(history.size(), 2); // the lines that are readings, oldest first
     EXPECT_EQ(history[0].toObject().value("at").toDouble(), 1767500000.0);
     EXPECT_EQ(history[1].toObject().value("5-hour limit").toDouble(), 23.0);
 
@@ -209,13 +212,14 @@ TEST(UsageCommand, TheSavedLimitReadingsGoWithTheReport)
         EXPECT_EQ(window.value("pct").toDouble(), double(window.value("pct").toInteger()));
         windows.insert(window.value("name").toString(), window.value("pct").toInteger());
     }
-    EXPECT_EQ(windows, (QMap<QString, qint64>{{"5-hour limit", 23}, {QString::fromUtf8("Weekly \xc2\xb7 all models"), 42}}));
+    EXPECT_EQ(windows,
+              (QMap<QString, qint64>{{"5-hour limit", 23}, {QString::fromUtf8("Weekly \xc2\xb7 all models"), 42}}));
 }
 
 TEST(UsageCommand, RefusesPeriodsAndArgumentsItDoesNotKnow)
 {
-    const QList<QStringList> cases = {{"usage"}, {"usage", "30"}, {"usage", "all"}, {"usage", "today", "extra"},
-                                      {"usage", "7", "--model", "x"}};
+    const QList<QStringList> cases
+        = {{"usage"}, {"usage", "30"}, {"usage", "all"}, {"usage", "today", "extra"}, {"usage", "7", "--model", "x"}};
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
         EngineHome h;
@@ -257,10 +261,9 @@ TEST(LimitsCommand, TakesAReadingThroughAShortSessionAndTheNextUsageCarriesIt)
               (QJsonArray{QJsonObject{{"name", "5-hour limit"}, {"pct", 23}, {"resets", "2:59pm (Europe/Berlin)"}},
                           QJsonObject{{"name", allModels}, {"pct", 9}, {"resets", "Dec 18, 9:59am (Europe/Berlin)"}},
                           QJsonObject{{"name", fable}, {"pct", 0}, {"resets", ""}}}));
-    EXPECT_EQ(limits.value("notes").toArray(),
-              (QJsonArray{QString::fromUtf8("Last 24h \xc2\xb7 1,234 requests"),
-                          QString::fromUtf8("  Claude Code \xc2\xb7 1,000"),
-                          QString::fromUtf8("Last 7d \xc2\xb7 5,678 requests")}));
+    EXPECT_EQ(limits.value("notes").toArray(), (QJsonArray{QString::fromUtf8("Last 24h \xc2\xb7 1,234 requests"),
+                                                           QString::fromUtf8("  Claude Code \xc2\xb7 1,000"),
+                                                           QString::fromUtf8("Last 7d \xc2\xb7 5,678 requests")}));
     EXPECT_EQ(o.value("history").toArray(), QJsonArray{saved});
 
     // A second reading is appended after the first.
@@ -272,7 +275,7 @@ TEST(LimitsCommand, TakesAReadingThroughAShortSessionAndTheNextUsageCarriesIt)
 TEST(LimitsCommand, WithoutAReadingItSaysWhyOnceAndRecordsNothing)
 {
     struct Case {
-        const char* script;   // nullptr: no claude at all
+        const char* script; // nullptr: no claude at all
         const char* reason;
     } cases[] = {
         {nullptr, "claude not found"},

@@ -17,7 +17,8 @@ using namespace enginetest;
 
 namespace {
 
-const QRegularExpression workingLine(QStringLiteral("^agents/([^/ ]+)/runs/([0-9]{8}-[0-9]{6}(?:-[0-9]{2})?) working\n$"));
+const QRegularExpression
+    workingLine(QStringLiteral("^agents/([^/ ]+)/runs/([0-9]{8}-[0-9]{6}(?:-[0-9]{2})?) working\n$"));
 
 // One warm process of a test home, spoken to line by line.
 struct Warm {
@@ -84,8 +85,8 @@ TEST(WarmCommand, StartsTheAgentBeforeTheRequestAndCarriesTheRun)
     const QString md = h.scratch("zephle-warm-A.md");
     EngineHome::write(png, "\x89PNG fake picture");
     EngineHome::write(md, "The user's open document.");
-    const QByteArray request = "{\"context\":\"" + md.toUtf8() + "\",\"image\":\"" + png.toUtf8() +
-                               "\",\"text\":\"--context: make this\\nclearer\"}\n";
+    const QByteArray request = "{\"context\":\"" + md.toUtf8() + "\",\"image\":\"" + png.toUtf8()
+                               + "\",\"text\":\"--context: make this\\nclearer\"}\n";
     w.send(request);
     const QByteArray started = w.line();
     const QString id = idOf(started);
@@ -184,7 +185,7 @@ TEST(WarmCommand, RefusesWhatItCannotStart)
         {{"chat"}, 2, true},
         {{"enhance", "--bogus", "x"}, 2, true},
         {{"enhance", "--model"}, 2, true},
-        {{"enhance"}, 1, false},   // no claude to start: no "ready", so the app stays cold
+        {{"enhance"}, 1, false}, // no claude to start: no "ready", so the app stays cold
     };
     for (const Case& c : cases) {
         EngineHome h;

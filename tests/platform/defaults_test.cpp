@@ -2,8 +2,8 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QJsonArray>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPoint>
@@ -50,7 +50,7 @@ QVariant i64(qint64 v) { return QVariant::fromValue<qint64>(v); }
 struct TypeCase {
     const char* key;
     QVariant given;
-    QVariant stored;   // what every later read gives, type included
+    QVariant stored; // what every later read gives, type included
 };
 
 QList<TypeCase> typeCases()
@@ -79,8 +79,7 @@ QList<TypeCase> typeCases()
         {"date", when, when},
         {"stringList", QStringList{"x", "y"}, QVariantList{QStringLiteral("x"), QStringLiteral("y")}},
         {"nested", nested, nested},
-        {"dict", QVariantMap{{"inner", QVariantMap{{"n", 5}}}},
-         QVariantMap{{"inner", QVariantMap{{"n", i64(5)}}}}},
+        {"dict", QVariantMap{{"inner", QVariantMap{{"n", 5}}}}, QVariantMap{{"inner", QVariantMap{{"n", i64(5)}}}}},
         {"hash", QVariantHash{{"b", true}}, QVariantMap{{"b", true}}},
         {"emptyList", QVariantList{}, QVariantList{}},
         {"emptyDict", QVariantMap{}, QVariantMap{}},
@@ -189,7 +188,7 @@ TEST_F(DefaultsTest, DecodeRejectsMalformedTaggedValues)
         {R"({"int":"abc"})", std::nullopt},
         {R"({"int":"12x"})", std::nullopt},
         {R"({"int":1.5})", std::nullopt},
-        {R"({"int":7})", i64(7)},   // a hand-edited plain number
+        {R"({"int":7})", i64(7)}, // a hand-edited plain number
         {R"({"int":"-9223372036854775808"})", i64(std::numeric_limits<qint64>::min())},
         {R"({"int":"9223372036854775808"})", std::nullopt},
         {R"({"bool":1})", std::nullopt},
@@ -284,9 +283,9 @@ TEST_F(DefaultsTest, OutsideChangeIsMergedBeforeWriting)
         theirs.set("doomed", 2);
     }
     QSignalSpy spy(&ours, &Defaults::changed);
-    ours.set("shared", QStringLiteral("ours"));   // our key wins
-    EXPECT_EQ(ours.object("theirs"), i64(7));    // and theirs are taken in
-    ours.remove("doomed");                        // a removal is ours too
+    ours.set("shared", QStringLiteral("ours")); // our key wins
+    EXPECT_EQ(ours.object("theirs"), i64(7));   // and theirs are taken in
+    ours.remove("doomed");                      // a removal is ours too
 
     QStringList signalled;
     for (const auto& args : spy)
@@ -301,7 +300,7 @@ TEST_F(DefaultsTest, OutsideChangeIsMergedBeforeWriting)
 
 TEST_F(DefaultsTest, FileAppearingAfterWeLoadedIsMerged)
 {
-    Defaults ours(QStringLiteral("com.example.test"), file());   // no file yet
+    Defaults ours(QStringLiteral("com.example.test"), file()); // no file yet
     Defaults(QStringLiteral("com.example.test"), file()).set("b", true);
     ours.set("a", false);
     Defaults next(QStringLiteral("com.example.test"), file());
@@ -314,7 +313,7 @@ TEST_F(DefaultsTest, RemovalAndChangedOnEveryWrite)
     Defaults d(QStringLiteral("com.example.test"), file());
     QSignalSpy spy(&d, &Defaults::changed);
     d.set("k", 1);
-    d.set("k", 1);   // same value: still a write callers count
+    d.set("k", 1); // same value: still a write callers count
     d.set("other", 2);
     d.remove("k");
     EXPECT_FALSE(d.object("k"));
@@ -370,10 +369,10 @@ TEST_F(DefaultsTest, SynchronizeTakesOutsideChangesAndSignalsTheKeysThatDiffer)
     EXPECT_FALSE(ours.object("dropped"));
 
     spy.clear();
-    ours.synchronize();   // nothing changed since
+    ours.synchronize(); // nothing changed since
     EXPECT_EQ(spy.count(), 0);
 
-    QFile::remove(file());   // the whole domain deleted from outside
+    QFile::remove(file()); // the whole domain deleted from outside
     ours.synchronize();
     EXPECT_TRUE(ours.keys().isEmpty());
     EXPECT_EQ(spy.count(), 3);
@@ -382,7 +381,7 @@ TEST_F(DefaultsTest, SynchronizeTakesOutsideChangesAndSignalsTheKeysThatDiffer)
 TEST_F(DefaultsTest, WatcherBringsOutsideChangesIn)
 {
     Defaults ours(QStringLiteral("com.example.test"), file());
-    ours.set("start", true);   // the folder exists from here on, and is watched
+    ours.set("start", true); // the folder exists from here on, and is watched
     QSignalSpy spy(&ours, &Defaults::changed);
     Defaults(QStringLiteral("com.example.test"), file()).set("fromOutside", QStringLiteral("hello"));
     spy.clear();
@@ -427,12 +426,23 @@ TEST_F(DefaultsTest, PlainReadings)
 {
     Defaults d(QStringLiteral("com.example.test"), file());
     const QList<std::tuple<const char*, QVariant, bool>> bools{
-        {"true", true, true},       {"false", false, false},    {"zero", 0, false},
-        {"five", 5, true},          {"negative", -1, true},     {"zeroDouble", 0.0, false},
-        {"smallDouble", 0.1, true}, {"YES", "YES", true},       {"yes", " yes ", true},
-        {"trueText", "true", true}, {"TRUE", "TRUE", true},     {"one", "1", true},
-        {"no", "no", false},        {"zeroText", "0", false},   {"empty", "", false},
-        {"word", "maybe", false},   {"data", QByteArray("1"), false},
+        {"true", true, true},
+        {"false", false, false},
+        {"zero", 0, false},
+        {"five", 5, true},
+        {"negative", -1, true},
+        {"zeroDouble", 0.0, false},
+        {"smallDouble", 0.1, true},
+        {"YES", "YES", true},
+        {"yes", " yes ", true},
+        {"trueText", "true", true},
+        {"TRUE", "TRUE", true},
+        {"one", "1", true},
+        {"no", "no", false},
+        {"zeroText", "0", false},
+        {"empty", "", false},
+        {"word", "maybe", false},
+        {"data", QByteArray("1"), false},
         {"list", QVariantList{true}, false},
     };
     for (const auto& [key, value, expected] : bools) {

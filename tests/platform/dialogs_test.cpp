@@ -10,8 +10,10 @@ using platform::sim::SimDialogs;
 namespace {
 Alert moveAlert()
 {
-    return {QStringLiteral("Move Zephle to Applications?"), QStringLiteral("It's running from the disk image."),
-            {QStringLiteral("Move to Applications"), QStringLiteral("Not Now")}, true};
+    return {QStringLiteral("Move Zephle to Applications?"),
+            QStringLiteral("It's running from the disk image."),
+            {QStringLiteral("Move to Applications"), QStringLiteral("Not Now")},
+            true};
 }
 } // namespace
 
@@ -19,16 +21,26 @@ TEST(SimDialogs, RulesPickButtonsByLabel)
 {
     SimDialogs d;
     d.answer(QStringLiteral("Move "), QStringLiteral("Move to Applications"));
-    d.answer(QStringLiteral("Move"), QStringLiteral("Not Now"));   // shadowed by the first rule
-    d.answer(QStringLiteral("Hobbet Dev"), QStringLiteral("Quit Elsewhere"));   // no such button
+    d.answer(QStringLiteral("Move"), QStringLiteral("Not Now"));              // shadowed by the first rule
+    d.answer(QStringLiteral("Hobbet Dev"), QStringLiteral("Quit Elsewhere")); // no such button
 
-    const struct { Alert alert; int answer; bool answered; } cases[] = {
+    const struct {
+        Alert alert;
+        int answer;
+        bool answered;
+    } cases[] = {
         {moveAlert(), 0, true},
-        {{QStringLiteral("Hobbet Dev is also running"), {}, {QStringLiteral("Quit Hobbet Dev"), QStringLiteral("Keep Both")}},
-         -1, true},
+        {{QStringLiteral("Hobbet Dev is also running"),
+          {},
+          {QStringLiteral("Quit Hobbet Dev"), QStringLiteral("Keep Both")}},
+         -1,
+         true},
         // No rule: the last button, noted as unanswered.
-        {{QStringLiteral("Zephle needs one thing on this Mac"), {}, {QStringLiteral("Copy Commands"), QStringLiteral("Later")}},
-         1, false},
+        {{QStringLiteral("Zephle needs one thing on this Mac"),
+          {},
+          {QStringLiteral("Copy Commands"), QStringLiteral("Later")}},
+         1,
+         false},
         // No buttons: the one confirming button.
         {{QStringLiteral("Couldn't move it"), QStringLiteral("Drag it."), {}}, 0, false},
     };

@@ -33,8 +33,8 @@ TEST(Geometry, RectangleRelations)
 {
     const NsRect a{0, 0, 100, 100};
     EXPECT_TRUE(a.intersects(NsRect{50, 50, 100, 100}));
-    EXPECT_FALSE(a.intersects(NsRect{100, 0, 10, 10}));   // touching edges only
-    EXPECT_FALSE(a.intersects(NsRect{10, 10, 0, 5}));     // empty
+    EXPECT_FALSE(a.intersects(NsRect{100, 0, 10, 10})); // touching edges only
+    EXPECT_FALSE(a.intersects(NsRect{10, 10, 0, 5}));   // empty
     EXPECT_EQ(a.united(NsRect{200, 50, 10, 10}), (NsRect{0, 0, 210, 100}));
     EXPECT_EQ(a.united(NsRect{}), a);
     EXPECT_DOUBLE_EQ(a.midX(), 50);
@@ -46,17 +46,23 @@ TEST(Geometry, ConversionTable)
 {
     const struct {
         const char* what;
-        QRectF primary;   // the primary screen's Qt geometry
-        QRectF qt;        // a rectangle in Qt's root space
+        QRectF primary; // the primary screen's Qt geometry
+        QRectF qt;      // a rectangle in Qt's root space
         AxRect ax;
         NsRect ns;
     } cases[] = {
         {"primary height 1000", {0, 0, 1600, 1000}, {100, 50, 200, 30}, {100, 50, 200, 30}, {100, 920, 200, 30}},
         {"the primary at the corner", {0, 0, 1440, 900}, {0, 0, 1440, 25}, {0, 0, 1440, 25}, {0, 875, 1440, 25}},
-        {"a primary right of another screen", {1920, 0, 1440, 900}, {2020, 100, 400, 300}, {100, 100, 400, 300},
+        {"a primary right of another screen",
+         {1920, 0, 1440, 900},
+         {2020, 100, 400, 300},
+         {100, 100, 400, 300},
          {100, 500, 400, 300}},
         {"a primary below and right", {1280, 360, 1440, 900}, {1280, 360, 10, 10}, {0, 0, 10, 10}, {0, 890, 10, 10}},
-        {"a screen above the primary", {0, 1080, 1920, 1080}, {0, 0, 1920, 1080}, {0, -1080, 1920, 1080},
+        {"a screen above the primary",
+         {0, 1080, 1920, 1080},
+         {0, 0, 1920, 1080},
+         {0, -1080, 1920, 1080},
          {0, 1080, 1920, 1080}},
     };
     for (const auto& c : cases) {

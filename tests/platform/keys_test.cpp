@@ -57,7 +57,8 @@ TEST(LocalMonitors, QtKeysBecomeThePlatformsEvents)
         {Qt::Key_Return, 0, Qt::NoModifier, "\r", MacKey::returnKey, 0, "\r"},
         {Qt::Key_Enter, 0, Qt::NoModifier, "\r", MacKey::keypadEnter, 0, QString(QChar(0x03))},
         {Qt::Key_Exclam, '!', Qt::ShiftModifier, "!", 18, ModifierFlag::shift, "!"},
-        {Qt::Key_Z, 0, Qt::MetaModifier | Qt::AltModifier, "z", MacKey::z, ModifierFlag::control | ModifierFlag::option, "z"},
+        {Qt::Key_Z, 0, Qt::MetaModifier | Qt::AltModifier, "z", MacKey::z, ModifierFlag::control | ModifierFlag::option,
+         "z"},
         {Qt::Key_F5, 0, Qt::NoModifier, "", 96, 0, QString(QChar(0xf708))},
     };
     for (const auto& c : cases) {

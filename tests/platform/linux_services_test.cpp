@@ -41,11 +41,13 @@ TEST(LinuxScripts, TerminalLinesAreUnescapedAndMailIsUnreachable)
         QString source;
         std::optional<QString> line;
     } cases[] = {
-        {R"(tell application "Terminal" to do script "cd \"/tmp/a b\" && claude --resume")", QString(R"(cd "/tmp/a b" && claude --resume)")},
+        {R"(tell application "Terminal" to do script "cd \"/tmp/a b\" && claude --resume")",
+         QString(R"(cd "/tmp/a b" && claude --resume)")},
         {R"(tell application "Terminal"
     activate
     do script "echo \\o/"
-end tell)", QString(R"(echo \o/)")},
+end tell)",
+         QString(R"(echo \o/)")},
         {R"(tell application "Mail" to make new outgoing message)", std::nullopt},
         {R"(tell application "Terminal" to activate)", std::nullopt},
     };

@@ -29,26 +29,33 @@ TEST(OffscreenDesktop, EachCallAnswersNothingWithOnePlatformLine)
         std::function<void()> call;
     } cases[] = {
         {"window list", [&] { EXPECT_TRUE(d->windowList().onScreenWindows(true).isEmpty()); }},
-        {"frontmost", [&] {
+        {"frontmost",
+         [&] {
              EXPECT_FALSE(d->workspace().frontmost());
              EXPECT_FALSE(d->workspace().activate({1, QStringLiteral("x"), {}, {}, ActivationPolicy::regular}));
          }},
-        {"keys", [&] { EXPECT_FALSE(d->keys().post({MacKey::v, ModifierFlag::command, true})); }},
+        {"keys",
+         [&] {
+             EXPECT_FALSE(d->keys().post({MacKey::v, ModifierFlag::command, true}));
+         }},
         {"monitors", [&] { EXPECT_FALSE(d->monitors().addGlobal(InputMask::keyDown, [](const InputEvent&) {})); }},
-        {"capture", [&] {
+        {"capture",
+         [&] {
              int exit = -1;
              d->capture().rect({0, 0, 10, 10}, dir.filePath("x.png"), [&](int e) { exit = e; });
              QCoreApplication::processEvents();
              EXPECT_EQ(exit, 1);
              EXPECT_FALSE(QFile::exists(dir.filePath("x.png")));
          }},
-        {"pasteboard", [&] {
+        {"pasteboard",
+         [&] {
              const qint64 c = d->pasteboards().general().changeCount();
              EXPECT_TRUE(d->pasteboards().general().setString(QStringLiteral("inside")));
              EXPECT_EQ(d->pasteboards().general().changeCount(), c + 1);
              EXPECT_EQ(d->pasteboards().general().string(), "inside");
          }},
-        {"accessibility", [&] {
+        {"accessibility",
+         [&] {
              AxElement app = d->accessibility().application(1);
              EXPECT_EQ(d->accessibility().attribute(app, "AXRole").error, AxError::cannotComplete);
          }},

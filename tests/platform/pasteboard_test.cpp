@@ -27,7 +27,8 @@ TEST(MemoryPasteboard, CountsClearsWritesAndOutsideCopies)
     EXPECT_EQ(pb.changeCount(), 4);
     EXPECT_EQ(pb.string(), "two");
     EXPECT_EQ(pb.items().size(), 1);
-    pb.writeItems({PasteboardItem{{PasteboardType::fileURL, "file:///a"}}, PasteboardItem{{PasteboardType::fileURL, "file:///b"}}});
+    pb.writeItems({PasteboardItem{{PasteboardType::fileURL, "file:///a"}},
+                   PasteboardItem{{PasteboardType::fileURL, "file:///b"}}});
     EXPECT_EQ(pb.changeCount(), 5);
     EXPECT_EQ(pb.items().size(), 2);
 }

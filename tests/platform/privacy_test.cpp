@@ -8,20 +8,19 @@
 
 #include <map>
 
-using platform::AuthStatus::authorized;
-using platform::AuthStatus::denied;
-using platform::AuthStatus::notDetermined;
 using platform::LinuxPrivacy;
 using platform::Privacy;
 using platform::PrivacyPane;
+using platform::AuthStatus::authorized;
+using platform::AuthStatus::denied;
+using platform::AuthStatus::notDetermined;
 using platform::sim::Answer;
 using platform::sim::Permission;
 using platform::sim::SimPrivacy;
 
 namespace {
 // Runs queued callbacks until `done` or a generous bound of turns passes.
-template <typename Pred>
-bool spin(Pred done)
+template <typename Pred> bool spin(Pred done)
 {
     for (int i = 0; i < 1000 && !done(); ++i)
         QCoreApplication::processEvents();
@@ -50,10 +49,16 @@ struct Later {
 
 TEST(Privacy, PaneAddresses)
 {
-    const struct { PrivacyPane pane; const char* suffix; } cases[] = {
-        {PrivacyPane::accessibility, "Accessibility"},   {PrivacyPane::screenCapture, "ScreenCapture"},
-        {PrivacyPane::listenEvent, "ListenEvent"},       {PrivacyPane::microphone, "Microphone"},
-        {PrivacyPane::speechRecognition, "SpeechRecognition"}, {PrivacyPane::locationServices, "LocationServices"},
+    const struct {
+        PrivacyPane pane;
+        const char* suffix;
+    } cases[] = {
+        {PrivacyPane::accessibility, "Accessibility"},
+        {PrivacyPane::screenCapture, "ScreenCapture"},
+        {PrivacyPane::listenEvent, "ListenEvent"},
+        {PrivacyPane::microphone, "Microphone"},
+        {PrivacyPane::speechRecognition, "SpeechRecognition"},
+        {PrivacyPane::locationServices, "LocationServices"},
         {PrivacyPane::calendars, "Calendars"},
     };
     for (const auto& c : cases)
@@ -102,7 +107,10 @@ TEST(LinuxPrivacy, MediaRequestsAnswerOnTheEventLoop)
 
 TEST(SimAnswer, Parses)
 {
-    const struct { const char* text; std::optional<Answer> answer; } cases[] = {
+    const struct {
+        const char* text;
+        std::optional<Answer> answer;
+    } cases[] = {
         {"grant", Answer{Answer::grant, 0}},
         {"deny", Answer{Answer::deny, 0}},
         {"grant-after 2.0", Answer{Answer::grantAfter, 2.0}},
@@ -162,7 +170,7 @@ TEST(SimPrivacy, MediaCallbacksFollowTheAnswer)
     std::optional<bool> mic;
     std::optional<int> speech;
     p.requestMicrophone([&](bool g) { mic = g; });
-    p.requestSpeech([&](int s) { speech = s; });   // no answer scripted: the user refuses
+    p.requestSpeech([&](int s) { speech = s; }); // no answer scripted: the user refuses
     later.advance(0);
     EXPECT_FALSE(mic.has_value());
     EXPECT_EQ(speech, denied);

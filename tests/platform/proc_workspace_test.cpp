@@ -28,7 +28,7 @@ protected:
 
     struct Process {
         qint64 pid = 0;
-        std::optional<QString> exe = {};   // the link's target; none: no link (kernel thread)
+        std::optional<QString> exe = {}; // the link's target; none: no link (kernel thread)
         std::optional<QByteArray> comm = {};
         QByteArrayList environ = {};
         QByteArray cgroup = {};
@@ -93,18 +93,25 @@ TEST_F(FakeProc, IdentifiesOurBuildsDesktopIdsAndCgroupUnits)
 {
     const QString mossby = bundle("Mossby", {{"CFBundleIdentifier", "com.corvane.mossby"}, {"CFBundleName", "Mossby"}});
     const QString nameless = bundle("Bare", {{"CFBundleIdentifier", "dev.corvane.bare"}});
-    const QString usrBin = plainExe("/usr/bin/gedit");   // a bin/ folder without Info.json
+    const QString usrBin = plainExe("/usr/bin/gedit"); // a bin/ folder without Info.json
     add({.pid = 300, .exe = mossby, .comm = "zephle"});
-    add({.pid = 301, .exe = mossby + " (deleted)", .comm = "zephle"});   // rebuilt while running
+    add({.pid = 301, .exe = mossby + " (deleted)", .comm = "zephle"}); // rebuilt while running
     add({.pid = 302, .exe = nameless, .comm = "zephle"});
-    add({.pid = 20, .exe = usrBin, .comm = "gedit",
+    add({.pid = 20,
+         .exe = usrBin,
+         .comm = "gedit",
          .environ = {"PATH=/usr/bin", "GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/org.gnome.gedit.desktop",
                      "GIO_LAUNCHED_DESKTOP_FILE_PID=20"},
          .cgroup = "0::/user.slice/app.slice/app-gnome-other-20.scope\n"});
-    add({.pid = 1000, .exe = plainExe("/opt/ff/firefox"), .comm = "firefox",
+    add({.pid = 1000,
+         .exe = plainExe("/opt/ff/firefox"),
+         .comm = "firefox",
          .environ = {"HOME=/root"},
-         .cgroup = "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-firefox\\x2desr-4242.scope\n"});
-    add({.pid = 40, .exe = plainExe("/usr/bin/bash"), .comm = "bash",
+         .cgroup
+         = "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-firefox\\x2desr-4242.scope\n"});
+    add({.pid = 40,
+         .exe = plainExe("/usr/bin/bash"),
+         .comm = "bash",
          .cgroup = "0::/user.slice/user-1000.slice/session-2.scope\n"});
 
     ProcWorkspace w(root(), 0);
@@ -119,9 +126,9 @@ TEST_F(FakeProc, IdentifiesOurBuildsDesktopIdsAndCgroupUnits)
     EXPECT_EQ(w.app(301)->bundleId, "com.corvane.mossby");
     EXPECT_EQ(pidsOf(w.runningApps("com.corvane.mossby")), (QList<qint64>{300, 301}));
     EXPECT_TRUE(w.isRunning("com.corvane.mossby"));
-    EXPECT_EQ(w.app(302)->localizedName, "zephle");   // no CFBundleName: the command name
+    EXPECT_EQ(w.app(302)->localizedName, "zephle"); // no CFBundleName: the command name
 
-    const auto gedit = w.app(20);   // the environment wins over the cgroup
+    const auto gedit = w.app(20); // the environment wins over the cgroup
     EXPECT_EQ(gedit->bundleId, "org.gnome.gedit");
     EXPECT_EQ(gedit->localizedName, "gedit");
     EXPECT_TRUE(gedit->bundlePath.isEmpty());
@@ -161,8 +168,8 @@ TEST_F(FakeProc, HelpersOfAnAppAreNotSeparateApps)
 TEST_F(FakeProc, SkipsWhatIsNotAReadableProcessOfTheUser)
 {
     const QString mossby = bundle("Mossby", {{"CFBundleIdentifier", "com.corvane.mossby"}});
-    add({.pid = 2, .comm = "kthreadd"});                                   // no executable
-    add({.pid = 3, .exe = plainExe("/usr/bin/ghost")});                    // no command name
+    add({.pid = 2, .comm = "kthreadd"});                // no executable
+    add({.pid = 3, .exe = plainExe("/usr/bin/ghost")}); // no command name
     add({.pid = 4, .exe = plainExe("/usr/bin/ok"), .comm = "ok"});
     add({.pid = 5, .exe = mossby, .comm = "zephle"});
     QDir().mkpath(root() + "/self");
@@ -197,7 +204,7 @@ TEST_F(FakeProc, RefreshSeesProcessesComeAndGo)
     EXPECT_EQ(pidsOf(w.runningApps()), (QList<qint64>{11, 12}));
     EXPECT_EQ(spy.count(), 1);
 
-    w.refreshNow();   // nothing new
+    w.refreshNow(); // nothing new
     EXPECT_EQ(spy.count(), 1);
 }
 
@@ -261,7 +268,7 @@ TEST(ProcWorkspaceReal, FindsThisProcessAndAChild)
     QFile comm("/proc/self/comm");
     ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
     EXPECT_EQ(self->localizedName, QString::fromUtf8(comm.readAll().trimmed()));
-    EXPECT_TRUE(self->bundlePath.isEmpty());   // a test binary sits in no bundle
+    EXPECT_TRUE(self->bundlePath.isEmpty()); // a test binary sits in no bundle
 
     QProcess child;
     child.start("/bin/sleep", {"30"});

@@ -16,7 +16,7 @@ TEST(Processes, ExistsForLiveProcessesOnly)
 {
     Processes p;
     EXPECT_TRUE(p.exists(::getpid()));
-    EXPECT_TRUE(p.exists(1));   // init: another user's process where we are not root (EPERM)
+    EXPECT_TRUE(p.exists(1)); // init: another user's process where we are not root (EPERM)
     // Group and broadcast ids for kill(), and ids no pid_t can hold.
     for (qint64 pid : {qint64(0), qint64(-1), -qint64(::getpid()), qint64(1) << 40})
         EXPECT_FALSE(p.exists(pid)) << pid;
@@ -27,7 +27,7 @@ TEST(Processes, ExistsForLiveProcessesOnly)
     const qint64 pid = child.processId();
     EXPECT_TRUE(p.exists(pid));
     child.kill();
-    ASSERT_TRUE(child.waitForFinished());   // reaped, so the id is free again
+    ASSERT_TRUE(child.waitForFinished()); // reaped, so the id is free again
     EXPECT_FALSE(p.exists(pid));
 }
 

@@ -54,7 +54,7 @@ TEST(Relaunch, ShellStartsTheProgramAtAHostilePath)
     // The very command relaunch() starts, run to its end so the test sees what it did.
     const Processes::Command c = Processes::relaunchCommand(exe);
     QProcess sh;
-    sh.setWorkingDirectory(dir.path());   // where a spliced "touch pwned" would land
+    sh.setWorkingDirectory(dir.path()); // where a spliced "touch pwned" would land
     sh.start(c.program, c.args);
     ASSERT_TRUE(sh.waitForFinished(30000));
     EXPECT_EQ(sh.exitCode(), 0) << sh.readAllStandardError().toStdString();

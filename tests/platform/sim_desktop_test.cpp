@@ -41,7 +41,10 @@ struct Rig {
         if (sim)
             desktop = sim->desktop();
     }
-    AxElement box(qint64 pid) const { return sim->find(pid, QStringLiteral("AXTextArea"), QStringLiteral("Write your prompt to Claude")); }
+    AxElement box(qint64 pid) const
+    {
+        return sim->find(pid, QStringLiteral("AXTextArea"), QStringLiteral("Write your prompt to Claude"));
+    }
     QString value(const AxElement& e) const { return sim->element(e)->value.value_or(QStringLiteral("<none>")); }
     AxPoint centre(const AxElement& e) const
     {
@@ -92,10 +95,10 @@ TEST(SimDesktop, TypingAndBackspaceEditTheValueByGraphemeCluster)
         QString left;
     } cases[] = {
         {QStringLiteral("héllo"), 1, QStringLiteral("héll")},
-        {QStringLiteral("e\u0301"), 1, {}},                                      // e and a combining accent
+        {QStringLiteral("e\u0301"), 1, {}}, // e and a combining accent
         {QStringLiteral("a\U0001F468\u200D\U0001F469\u200D\U0001F467"), 1, QStringLiteral("a")}, // a family
-        {QStringLiteral("\U0001F1EB\U0001F1F7x"), 2, {}},                        // a flag, then the x before it
-        {QStringLiteral("ab"), 3, {}},                                            // more presses than characters
+        {QStringLiteral("\U0001F1EB\U0001F1F7x"), 2, {}}, // a flag, then the x before it
+        {QStringLiteral("ab"), 3, {}},                    // more presses than characters
     };
     for (const auto& c : cases) {
         Rig rig("claude_sheet.json");
@@ -114,7 +117,7 @@ TEST(SimDesktop, CommandVPastesTheGeneralPasteboardAfterTheAppsDelay)
         const char* scene;
         bool picture;
         qint64 pid;
-        double delay;   // < 0: never lands
+        double delay; // < 0: never lands
     } cases[] = {
         {"claude_sheet.json", false, 4201, 0.05},
         {"claude_sheet.json", true, 4201, 0.2},
@@ -274,7 +277,8 @@ TEST(SimDesktop, ASnapshotEqualsTheSingleReads)
     Rig rig("claude_front.json");
     rig.sim->grant(Permission::accessibility);
     Accessibility& ax = rig.desktop->accessibility();
-    const QStringList names{"AXRole", "AXDescription", "AXValue", "AXPlaceholderValue", "AXPosition", "AXSize", "AXEnabled"};
+    const QStringList names{"AXRole",     "AXDescription", "AXValue",  "AXPlaceholderValue",
+                            "AXPosition", "AXSize",        "AXEnabled"};
     const AxElement root = ax.application(4101);
     const QList<AxNode> bulk = ax.snapshot(root, names, 5000);
     const QList<AxNode> single = ax.Accessibility::snapshot(root, names, 5000);
@@ -305,8 +309,8 @@ TEST(SimDesktop, TheRecordFileListsEveryEffectInOrder)
     d.processes().requestQuit(4102);
     rig.sim->advance(1);
 
-    const QStringList expected{"pasteboard", "key", "press", "set", "url", "sound", "alert", "capture",
-                               "activate", "level", "assertion", "relaunch", "quit", "landed", "sent"};
+    const QStringList expected{"pasteboard", "key",   "press",     "set",      "url",  "sound",  "alert", "capture",
+                               "activate",   "level", "assertion", "relaunch", "quit", "landed", "sent"};
     EXPECT_EQ(rig.effects(), expected);
     QFile file(rig.sim->recordPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -329,10 +333,10 @@ TEST(SimDesktop, GlobalMonitorsSeeTheUsersInputOnlyWithInputAccess)
     Rig rig("explicit_tree.json");
     Monitors& monitors = rig.desktop->monitors();
     QList<InputEvent> seen;
-    const auto token = monitors.addGlobal(InputMask::keyDown | InputMask::flagsChanged,
-                                          [&](const InputEvent& e) { seen << e; });
+    const auto token
+        = monitors.addGlobal(InputMask::keyDown | InputMask::flagsChanged, [&](const InputEvent& e) { seen << e; });
     ASSERT_TRUE(token);
-    rig.sim->advance(1.0);   // the scene's script types "hi" and holds ⌘
+    rig.sim->advance(1.0); // the scene's script types "hi" and holds ⌘
     ASSERT_EQ(seen.size(), 3);
     EXPECT_EQ(seen[0].keyCode, MacKey::h);
     EXPECT_EQ(seen[0].characters, "h");
@@ -377,7 +381,7 @@ TEST(SimDesktop, CapturesAreWireframesAndNeedScreenAccess)
     int exit = -1;
     const SimApp claude = *rig.sim->app(qint64(4201));
     rig.desktop->capture().window(claude.windows.first(), png, [&](int e) { exit = e; });
-    EXPECT_EQ(exit, -1);   // never inside the call
+    EXPECT_EQ(exit, -1); // never inside the call
     rig.sim->advance(0);
     EXPECT_EQ(exit, 0);
     const QImage image(png);
@@ -410,7 +414,8 @@ TEST(SimDesktop, BadScenesSayWhy)
     for (const auto& c : cases) {
         QString error;
         EXPECT_FALSE(Desktop::select(QStringLiteral("sim:") + scene(c.file), &error)) << c.file;
-        EXPECT_TRUE(error.startsWith(QStringLiteral("platform: bad scene ") + scene(c.file) + ": ")) << qPrintable(error);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("platform: bad scene ") + scene(c.file) + ": "))
+            << qPrintable(error);
         EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << qPrintable(error);
     }
     QString error;

@@ -28,7 +28,7 @@ TEST(SimWorkspace, KeepsAppsByPid)
     EXPECT_EQ(w.runningApps("com.a").size(), 2);
     EXPECT_TRUE(w.isRunning("com.b"));
 
-    w.add(app(30, "com.c", "Renamed"));   // the same pid replaces
+    w.add(app(30, "com.c", "Renamed")); // the same pid replaces
     EXPECT_FALSE(w.isRunning("com.b"));
     EXPECT_EQ(w.app(30)->localizedName, "Renamed");
 

@@ -24,8 +24,7 @@ using namespace platform;
 
 namespace {
 
-template <typename Pred>
-bool waitFor(Pred done, int ms = 8000)
+template <typename Pred> bool waitFor(Pred done, int ms = 8000)
 {
     QElapsedTimer t;
     t.start();
@@ -59,10 +58,12 @@ struct Peer {
     qint64 pid() const { return p->processId(); }
     bool waitFor(const QByteArray& text, int ms = 8000)
     {
-        return ::waitFor([&] {
-            out += p->readAllStandardOutput();
-            return out.contains(text);
-        }, ms);
+        return ::waitFor(
+            [&] {
+                out += p->readAllStandardOutput();
+                return out.contains(text);
+            },
+            ms);
     }
 };
 
@@ -74,7 +75,8 @@ protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X server: CTest's platform_x11 runs these under xvfb-run with QT_QPA_PLATFORM=xcb";
+            GTEST_SKIP()
+                << "needs an X server: CTest's platform_x11 runs these under xvfb-run with QT_QPA_PLATFORM=xcb";
         lnx::X11Connection* x = lnx::X11Connection::shared();
         ASSERT_NE(x, nullptr);
         if (!x->hasWindowManager()) {
@@ -140,7 +142,8 @@ TEST_F(X11Desktop, TheWindowListRunsFrontToBackAndFollowsActivation)
     list = desktop->windowList().onScreenWindows(true);
     EXPECT_LT(indexOf(list, b.pid()), indexOf(list, a.pid()));
     // Each activation was signalled, the last one for b.
-    ASSERT_TRUE(waitFor([&] { return !activated.isEmpty() && activated.last().first().value<RunningApp>().pid == b.pid(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return !activated.isEmpty() && activated.last().first().value<RunningApp>().pid == b.pid(); }));
     const RunningApp last = activated.last().first().value<RunningApp>();
     EXPECT_EQ(last.bundleId, "x11_peer");
     EXPECT_EQ(workspace().frontmost()->pid, b.pid());
@@ -163,7 +166,9 @@ TEST_F(X11Desktop, AnXTestKeyReachesTheFocusedFieldAndAGlobalMonitorSeesIt)
     EXPECT_TRUE(keys.post({MacKey::i, 0, false}));
     EXPECT_TRUE(field.waitFor("typed Hi")) << field.out.constData();
     ASSERT_TRUE(waitFor([&] {
-        return std::count_if(seen.begin(), seen.end(), [](const InputEvent& e) { return e.type == InputEvent::keyDown; }) >= 2;
+        return std::count_if(seen.begin(), seen.end(),
+                             [](const InputEvent& e) { return e.type == InputEvent::keyDown; })
+               >= 2;
     }));
     desktop->monitors().remove(*token);
     QList<InputEvent> downs;
@@ -191,7 +196,7 @@ TEST_F(X11Desktop, ACapturedRectangleHoldsTheWindowsPixels)
         return indexOf(list, red.pid()) >= 0;
     }));
     const AxRect b = list[indexOf(list, red.pid())].bounds;
-    QThread::msleep(300);   // the window has painted
+    QThread::msleep(300); // the window has painted
     QCoreApplication::processEvents();
     QTemporaryDir dir;
     const QString png = dir.filePath("shot.png");

@@ -61,7 +61,8 @@ inline void rerunAt(qreal r)
     const bool ended = child.waitForFinished(240000);
     const QByteArray out = child.readAll();
     EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
-        << "at a device pixel ratio of " << r << ":\n" << out.constData();
+        << "at a device pixel ratio of " << r << ":\n"
+        << out.constData();
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
 }
 
@@ -122,9 +123,9 @@ inline void showsWhole(QWidget* label, const QImage& reference, Qt::Alignment al
         top = labelPoints.height() - refPoints.height();
     const QRect expected = refInk.translated(qRound(left * dpr), qRound(top * dpr));
     const QRect ink = inkBox(grab, ground);
-    EXPECT_NEAR(ink.left(), expected.left(), 1.5) << "ink at " << ink.x() << "," << ink.y() << " " << ink.width() << "x"
-                                                  << ink.height() << ", expected " << expected.x() << "," << expected.y()
-                                                  << " " << expected.width() << "x" << expected.height();
+    EXPECT_NEAR(ink.left(), expected.left(), 1.5)
+        << "ink at " << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height() << ", expected "
+        << expected.x() << "," << expected.y() << " " << expected.width() << "x" << expected.height();
     EXPECT_NEAR(ink.top(), expected.top(), 1.5);
     EXPECT_NEAR(ink.width(), expected.width(), 2.5);
     EXPECT_NEAR(ink.height(), expected.height(), 2.5);

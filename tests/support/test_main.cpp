@@ -35,12 +35,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString root = home.path();
-    const struct { const char* name; const char* folder; } variables[] = {
-        {"XDG_CONFIG_HOME", "/.config"},
-        {"XDG_DATA_HOME", "/.local/share"},
-        {"XDG_STATE_HOME", "/.local/state"},
-        {"XDG_CACHE_HOME", "/.cache"},
-        {"XDG_RUNTIME_DIR", "/runtime"},
+    const struct {
+        const char* name;
+        const char* folder;
+    } variables[] = {
+        {"XDG_CONFIG_HOME", "/.config"}, {"XDG_DATA_HOME", "/.local/share"}, {"XDG_STATE_HOME", "/.local/state"},
+        {"XDG_CACHE_HOME", "/.cache"},   {"XDG_RUNTIME_DIR", "/runtime"},
     };
     qputenv("HOME", QFile::encodeName(root));
     for (const auto& v : variables) {
@@ -49,8 +49,7 @@ int main(int argc, char** argv)
         qputenv(v.name, QFile::encodeName(path));
     }
     // Qt refuses a runtime folder that others can enter.
-    QFile::setPermissions(root + QStringLiteral("/runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(root + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     // gtest takes its flags out first; Qt then sees only its own.
     ::testing::InitGoogleMock(&argc, argv);

@@ -1,7 +1,7 @@
 #include "base/agent_window/hub_commit.h"
 
-#include "base/mission_editor/mission_form_rules.h"
 #include "base/agent_window/reading_route.h"
+#include "base/mission_editor/mission_form_rules.h"
 
 namespace HubCommit {
 

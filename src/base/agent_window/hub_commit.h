@@ -24,8 +24,8 @@ struct Save {
 };
 
 struct Result {
-    std::optional<Save> save;            // the saved mission's rewrite
-    std::optional<MissionDraft> draft;   // the window's draft with the edit applied
+    std::optional<Save> save;          // the saved mission's rewrite
+    std::optional<MissionDraft> draft; // the window's draft with the edit applied
     // Why the saved mission was not rewritten: the team the edit would make breaks the form's
     // team rules. Nothing is written then.
     std::optional<QString> refused;

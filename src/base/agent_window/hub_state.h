@@ -8,8 +8,8 @@
 // Many parts of the app steer the window by writing here, so the fields, their initial values
 // and select()/showing() are a contract. Every assignment publishes changed(), also one that
 // leaves the value as it was (views redraw, settings are written again).
-#include "base/mission_editor/agent_edit_target.h"
 #include "base/conversation/meeting_invite.h"
+#include "base/mission_editor/agent_edit_target.h"
 #include "base/mission_editor/mission_draft.h"
 
 #include <QHashFunctions>
@@ -19,7 +19,9 @@
 #include <optional>
 
 struct Agent;
-namespace platform { class Defaults; }
+namespace platform {
+class Defaults;
+}
 
 class HubState : public QObject {
     Q_OBJECT
@@ -33,7 +35,10 @@ public:
         static Selection newChat() { return {Case::newChat, std::nullopt}; }
         static Selection mission(const QString& agentName) { return {Case::mission, agentName}; }
         // None for a new mission; a mission's name when its quick edit hands over to the form.
-        static Selection editMission(const std::optional<QString>& name = std::nullopt) { return {Case::editMission, name}; }
+        static Selection editMission(const std::optional<QString>& name = std::nullopt)
+        {
+            return {Case::editMission, name};
+        }
         static Selection fleet() { return {Case::fleet, std::nullopt}; }
         static Selection shelf() { return {Case::shelf, std::nullopt}; }
         static Selection briefs() { return {Case::briefs, std::nullopt}; }

@@ -1,8 +1,8 @@
 #include "base/agent_window/live_batch.h"
 
 #include "base/agent_window/mission_costs.h"
-#include "base/mission_editor/model_choices.h"
 #include "base/agent_window/report_card.h"
+#include "base/mission_editor/model_choices.h"
 
 namespace LiveBatch {
 
@@ -32,10 +32,7 @@ QList<std::optional<Run>> runsOf(const QStringList& team, const QList<Run>& pull
     return out;
 }
 
-bool isWaiting(const std::optional<Run>& run)
-{
-    return !run || run->status == working;
-}
+bool isWaiting(const std::optional<Run>& run) { return !run || run->status == working; }
 
 QStringList waitingOf(const QStringList& team, const QList<std::optional<Run>>& runs)
 {
@@ -78,10 +75,7 @@ std::optional<Run> memberRun(const QString& member, const QList<Run>& pulls)
     return std::nullopt;
 }
 
-QStringList waiting(const QStringList& team, const QList<Run>& pulls)
-{
-    return waitingOf(team, runsOf(team, pulls));
-}
+QStringList waiting(const QStringList& team, const QList<Run>& pulls) { return waitingOf(team, runsOf(team, pulls)); }
 
 QString elapsed(const QDateTime& since, const QDateTime& now)
 {
@@ -117,11 +111,12 @@ Member member(const QString& name, const std::optional<Run>& run, const Context&
     } else if (run->status == QLatin1String("done")) {
         const qsizetype n = m.steps.size();
         m.status = QStringLiteral("done") + dot + QString::number(n) + QStringLiteral(" step")
-                   + (n == 1 ? QString() : QStringLiteral("s")) + dot + MissionCosts::amount(ReportCard::fuelOf(*run), context.inTokens);
+                   + (n == 1 ? QString() : QStringLiteral("s")) + dot
+                   + MissionCosts::amount(ReportCard::fuelOf(*run), context.inTokens);
         m.mark = Member::Mark::done;
     } else {
         m.status = Run::attribute(run->dir, QStringLiteral("stopped")) ? QStringLiteral("stopped")
-                                                                        : QStringLiteral("failed");
+                                                                       : QStringLiteral("failed");
         m.mark = Member::Mark::failed;
     }
     if (const std::optional<QString> model = run->model(); model && !model->isEmpty()) {

@@ -47,12 +47,12 @@ bool leadSpins(const std::optional<Run>& report, const QStringList& team, const 
 struct Member {
     enum class Mark { none, working, done, failed };
     QString name;
-    QString letter;                  // the badge: the name's first character, upper-cased
-    QString status;                  // one line
+    QString letter; // the badge: the name's first character, upper-cased
+    QString status; // one line
     Mark mark = Mark::none;
-    std::optional<QString> elapsed;  // working runs with a date
-    QStringList steps;               // oldest first, as written
-    std::optional<QString> model;    // "on Sonnet 4.5"; only for a run that names a model
+    std::optional<QString> elapsed; // working runs with a date
+    QStringList steps;              // oldest first, as written
+    std::optional<QString> model;   // "on Sonnet 4.5"; only for a run that names a model
     bool operator==(const Member&) const = default;
 };
 Member member(const QString& name, const std::optional<Run>& run, const Context& context);
@@ -60,7 +60,7 @@ Member member(const QString& name, const std::optional<Run>& run, const Context&
 struct Card {
     QString lead;
     bool spinning = false;
-    QList<Member> members;           // one per team agent, in team order
+    QList<Member> members; // one per team agent, in team order
     bool operator==(const Card&) const = default;
 };
 Card card(const QList<Run>& pulls, const std::optional<Run>& report, const QStringList& team, const Context& context);

@@ -24,15 +24,16 @@ QString worthLine(const AgentStore::Worth& w, bool inTokens)
 {
     return QString::number(w.reports) + QStringLiteral(" reports \u00B7 ") + QString::number(w.read)
            + QStringLiteral(" read \u00B7 ") + QString::number(w.useful) + QStringLiteral(" useful, ")
-           + QString::number(w.notUseful) + QStringLiteral(" not \u00B7 fuel ") + amount(Fuel{w.cost, w.tokens}, inTokens)
-           + QStringLiteral(" \u00B7 ") + perUseful(w, inTokens);
+           + QString::number(w.notUseful) + QStringLiteral(" not \u00B7 fuel ")
+           + amount(Fuel{w.cost, w.tokens}, inTokens) + QStringLiteral(" \u00B7 ") + perUseful(w, inTokens);
 }
 
 QList<Part> fuelParts(const Agent& agent, const AgentStore& store)
 {
     const Mission* mission = agent.mission ? &*agent.mission : nullptr;
     QList<Part> parts{{QStringLiteral("lead"), {}, Palette::lead()}};
-    const QList<Mission::Satellite> team = mission && mission->satellites ? *mission->satellites : QList<Mission::Satellite>();
+    const QList<Mission::Satellite> team
+        = mission && mission->satellites ? *mission->satellites : QList<Mission::Satellite>();
     for (const Mission::Satellite& s : team)
         parts.append({s.name, {}, MissionPalette::color(s.name, mission)});
     for (const Run& r : store.pulls(agent)) {

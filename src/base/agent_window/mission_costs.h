@@ -13,9 +13,10 @@ struct Agent;
 
 namespace MissionCosts {
 
-inline const QString worthHelp = Fuel::help + QStringLiteral(
-    " Fuel per useful report is the "
-    "yardstick for whether a mission earns its keep. Rate reports with \U0001F44D / \U0001F44E here or on the phone.");
+inline const QString worthHelp = Fuel::help
+                                 + QStringLiteral(" Fuel per useful report is the "
+                                                  "yardstick for whether a mission earns its keep. Rate reports with "
+                                                  "\U0001F44D / \U0001F44E here or on the phone.");
 
 // "1.2k tokens" in token mode; "$0.42 at API prices" otherwise.
 QString amount(const Fuel& fuel, bool inTokens);

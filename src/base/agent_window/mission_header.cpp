@@ -74,8 +74,8 @@ StatusFacts facts(const Agent& agent, const AgentStore& store, const NextRun& ne
     return f;
 }
 
-QString statusLine(const Agent& agent, const AgentStore& store, const NextRun& nextRun,
-                   const Clock::Context& clock, const Mission::Schedule::LabelContext& labels)
+QString statusLine(const Agent& agent, const AgentStore& store, const NextRun& nextRun, const Clock::Context& clock,
+                   const Mission::Schedule::LabelContext& labels)
 {
     return statusLine(facts(agent, store, nextRun, labels), clock);
 }

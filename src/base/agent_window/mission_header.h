@@ -50,17 +50,17 @@ bool dotOn(const Agent& agent);
 // What the status line is made of, gathered from the agent and the store.
 struct StatusFacts {
     bool done = false;
-    QString pausedReason;                  // read only while done
+    QString pausedReason; // read only while done
     bool working = false;
     bool watch = false;
-    std::optional<QString> scheduleLabel;  // the mission's schedule, as text
-    std::optional<QDateTime> nextRun;      // asked for only when neither done nor working
+    std::optional<QString> scheduleLabel; // the mission's schedule, as text
+    std::optional<QDateTime> nextRun;     // asked for only when neither done nor working
 };
 QString statusLine(const StatusFacts& facts, const Clock::Context& clock);
 StatusFacts facts(const Agent& agent, const AgentStore& store, const NextRun& nextRun,
                   const Mission::Schedule::LabelContext& labels);
-QString statusLine(const Agent& agent, const AgentStore& store, const NextRun& nextRun,
-                   const Clock::Context& clock, const Mission::Schedule::LabelContext& labels);
+QString statusLine(const Agent& agent, const AgentStore& store, const NextRun& nextRun, const Clock::Context& clock,
+                   const Mission::Schedule::LabelContext& labels);
 
 // The brief, when there is a mission and its brief is not empty.
 std::optional<QString> briefLine(const Agent& agent);

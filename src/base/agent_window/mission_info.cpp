@@ -8,7 +8,7 @@ namespace MissionInfoModel {
 
 namespace {
 bool present(const std::optional<QString>& text) { return text && !text->isEmpty(); }
-}
+} // namespace
 
 QList<Tag> tags(const Mission* mission)
 {
@@ -27,13 +27,15 @@ QList<Row> rows(const Agent& agent, const Facts& f, const Clock::Context& clock,
         out.append({QStringLiteral("For"), m->brief});
     if (m && m->kind == QLatin1String("watch") && m->watch && !m->watch->until.isEmpty())
         out.append({QStringLiteral("Until"), m->watch->until});
-    out.append({QStringLiteral("Runs"), m && m->schedule ? m->schedule->label(labels) : QStringLiteral("when you press \u25B6")});
+    out.append({QStringLiteral("Runs"),
+                m && m->schedule ? m->schedule->label(labels) : QStringLiteral("when you press \u25B6")});
     if (f.nextRun)
         out.append({QStringLiteral("Next"), Clock::dayTime(*f.nextRun, clock)});
     QStringList team;
     for (const Mission::Satellite& s : m && m->satellites ? *m->satellites : QList<Mission::Satellite>())
         team << s.name;
-    out.append({QStringLiteral("Team"), team.isEmpty() ? QStringLiteral("one agent") : QStringLiteral("lead + ") + team.join(QStringLiteral(", "))});
+    out.append({QStringLiteral("Team"), team.isEmpty() ? QStringLiteral("one agent")
+                                                       : QStringLiteral("lead + ") + team.join(QStringLiteral(", "))});
     if (m && present(m->circle)) {
         out.append({QStringLiteral("Team"), *m->circle});
         const QString objective = !f.teamObjective.isEmpty() ? f.teamObjective : m->objective.value_or(QString());
@@ -47,7 +49,8 @@ QList<Row> rows(const Agent& agent, const Facts& f, const Clock::Context& clock,
     const QString fuel = f.inTokens ? Fuel::count(f.worth.tokens) + QStringLiteral(" tokens")
                                     : QString::asprintf("$%.2f at API prices", f.worth.cost);
     out.append({QStringLiteral("History"), QString::number(f.worth.reports) + QStringLiteral(" reports \u00B7 ")
-                                               + QString::number(f.worth.read) + QStringLiteral(" read \u00B7 fuel ") + fuel});
+                                               + QString::number(f.worth.read) + QStringLiteral(" read \u00B7 fuel ")
+                                               + fuel});
     return out;
 }
 

@@ -32,7 +32,7 @@ struct Row {
 // What the rows need besides the mission itself.
 struct Facts {
     std::optional<QDateTime> nextRun;
-    QString teamObjective;   // stored for the mission's team; empty when none
+    QString teamObjective; // stored for the mission's team; empty when none
     AgentStore::Worth worth;
     bool inTokens = true;
 };

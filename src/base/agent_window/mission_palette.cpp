@@ -11,9 +11,12 @@ Tone color(const Mission* mission)
     if (!mission)
         return Palette::orbit();
     const QString kind = mission->kind.value_or(QStringLiteral("orbit"));
-    if (kind == QLatin1String("watch")) return Palette::watch();
-    if (kind == QLatin1String("heartbeat")) return Palette::red();
-    if (kind == QLatin1String("task")) return Palette::task();
+    if (kind == QLatin1String("watch"))
+        return Palette::watch();
+    if (kind == QLatin1String("heartbeat"))
+        return Palette::red();
+    if (kind == QLatin1String("task"))
+        return Palette::task();
     return Palette::orbit();
 }
 

@@ -1,9 +1,9 @@
 #include "base/agent_window/mission_roster.h"
 
-#include "base/agent_window/mission_palette.h"
 #include "base/agent_window/hub_state.h"
-#include "base/mission_editor/mission_draft.h"
+#include "base/agent_window/mission_palette.h"
 #include "base/agents/agent.h"
+#include "base/mission_editor/mission_draft.h"
 
 namespace MissionRosterModel {
 
@@ -15,7 +15,8 @@ QString sources(const Mission::Sources& s)
     if (s.hn)
         phrases << QStringLiteral("HN \u201C") + *s.hn + QStringLiteral("\u201D");
     for (const QString& w : s.web)
-        phrases << (w.startsWith(QLatin1String("http")) ? w : QStringLiteral("web \u201C") + w + QStringLiteral("\u201D"));
+        phrases << (w.startsWith(QLatin1String("http")) ? w
+                                                        : QStringLiteral("web \u201C") + w + QStringLiteral("\u201D"));
     for (const QString& t : s.track.value_or(QStringList()))
         phrases << QStringLiteral("USPS ") + t;
     if (s.mine.value_or(false))
@@ -29,19 +30,22 @@ QList<Chip> chips(const Agent& agent)
 {
     const Mission* mission = agent.mission ? &*agent.mission : nullptr;
     const QString own = agent.name + u'/';
-    const QList<Mission::Satellite> team = mission && mission->satellites ? *mission->satellites : QList<Mission::Satellite>();
+    const QList<Mission::Satellite> team
+        = mission && mission->satellites ? *mission->satellites : QList<Mission::Satellite>();
     if (team.isEmpty()) {
         const bool watch = mission && mission->kind == QLatin1String("watch");
         const Mission::Sources read = mission ? mission->sources : Mission::Sources{};
-        return {Chip{watch ? QStringLiteral("watcher") : QStringLiteral("agent"), QStringLiteral("reads ") + sources(read),
-                     MissionPalette::color(mission), watch ? std::optional<QString>(QStringLiteral("eye.fill")) : std::nullopt, own,
-                     std::nullopt, true}};
+        return {Chip{watch ? QStringLiteral("watcher") : QStringLiteral("agent"),
+                     QStringLiteral("reads ") + sources(read), MissionPalette::color(mission),
+                     watch ? std::optional<QString>(QStringLiteral("eye.fill")) : std::nullopt, own, std::nullopt,
+                     true}};
     }
     const QString role = mission->role.value_or(QString());
     QList<Chip> out{Chip{role.isEmpty() ? QStringLiteral("lead") : role, QStringLiteral("writes the report"),
                          Palette::lead(), QStringLiteral("person.2.fill"), own, std::nullopt, false}};
     for (const Mission::Satellite& s : team)
-        out.append(Chip{s.name, sources(s.sources), MissionPalette::color(s.name, mission), std::nullopt, own + s.name, s.name, true});
+        out.append(Chip{s.name, sources(s.sources), MissionPalette::color(s.name, mission), std::nullopt, own + s.name,
+                        s.name, true});
     return out;
 }
 
@@ -77,7 +81,7 @@ void edit(HubState& state, const Agent& agent, const Chip& chip)
             }
     }
     if (index >= draft.satellites.size())
-        return;   // an agent without a mission has no roster, so no draft entry to edit
+        return; // an agent without a mission has no roster, so no draft entry to edit
     AgentEditTarget target;
     target.mission = agent.name;
     target.index = index;

@@ -2,9 +2,9 @@
 // The mission page's roster as chips: the one agent of a mission without a team, or the lead
 // and each team agent, with their titles, notes, colours, popover keys, and the agent editor
 // targets their Edit and the add button open.
-#include "base/mission_editor/agent_edit_target.h"
 #include "base/agents/mission.h"
 #include "base/look/palette.h"
+#include "base/mission_editor/agent_edit_target.h"
 
 #include <QList>
 #include <QString>
@@ -25,10 +25,10 @@ struct Chip {
     QString title;
     QString note;
     Palette::Tone color;
-    std::optional<QString> symbol;      // else the title's initial
-    QString key;                        // its popover's key in HubState::inspect
-    std::optional<QString> satellite;   // the team agent it stands for
-    bool editable = true;               // the lead of a team has no Edit in its inspector
+    std::optional<QString> symbol;    // else the title's initial
+    QString key;                      // its popover's key in HubState::inspect
+    std::optional<QString> satellite; // the team agent it stands for
+    bool editable = true;             // the lead of a team has no Edit in its inspector
 
     // The title's first character upper-cased, drawn when there is no symbol.
     QString initial() const;

@@ -29,7 +29,8 @@ ReadingPage chatPage(const ReadingInput& in, std::optional<QString> id)
 
 ReadingPage ReadingRoute::route(const std::optional<Selection>& selection, const ReadingInput& in)
 {
-    const std::optional<QString> newest = in.chats.isEmpty() ? std::nullopt : std::optional<QString>(in.chats.first().id);
+    const std::optional<QString> newest
+        = in.chats.isEmpty() ? std::nullopt : std::optional<QString>(in.chats.first().id);
     if (!selection)
         return chatPage(in, newest);
     ReadingPage p;
@@ -40,7 +41,8 @@ ReadingPage ReadingRoute::route(const std::optional<Selection>& selection, const
         return chatPage(in, std::nullopt);
     case Case::chat: {
         const QString id = selection->text();
-        const bool found = std::any_of(in.chats.begin(), in.chats.end(), [&](const Conversation& c) { return c.id == id; });
+        const bool found
+            = std::any_of(in.chats.begin(), in.chats.end(), [&](const Conversation& c) { return c.id == id; });
         return chatPage(in, found ? std::optional<QString>(id) : std::nullopt);
     }
     case Case::mission:
@@ -55,7 +57,8 @@ ReadingPage ReadingRoute::route(const std::optional<Selection>& selection, const
         p.kind = ReadingPage::Kind::reports;
         p.title = QStringLiteral("Meeting room");
         p.icon = QStringLiteral("person.3.fill");
-        p.note = QStringLiteral("Call anyone in on a topic; the notes, decisions and action items land here. Newest first.");
+        p.note = QStringLiteral(
+            "Call anyone in on a topic; the notes, decisions and action items land here. Newest first.");
         p.chats = ids(HubLists::meetings(in.chats));
         p.team = QString();
         return p;

@@ -18,19 +18,19 @@
 struct ReadingPage {
     enum class Kind : quint8 { nothing, chat, mission, missionGone, missionForm, reports, channel, shelf };
     Kind kind = Kind::nothing;
-    std::optional<QString> chat;    // chat: the conversation id; none is a new chat
-    QString mission;                // mission, missionGone: the name
-    QString title, icon, note;      // reports, channel
-    std::optional<QString> team;    // reports: present (empty) for the meeting room only
-    QStringList chats;              // reports, channel: the conversation ids, in order
+    std::optional<QString> chat; // chat: the conversation id; none is a new chat
+    QString mission;             // mission, missionGone: the name
+    QString title, icon, note;   // reports, channel
+    std::optional<QString> team; // reports: present (empty) for the meeting room only
+    QStringList chats;           // reports, channel: the conversation ids, in order
     bool operator==(const ReadingPage&) const = default;
 };
 
 struct ReadingInput {
     bool hasChatAgent = false;
-    QList<Conversation> chats;      // the chat agent's conversations, most recently active first
-    QStringList missions;           // the active missions' names, in store order
-    QStringList archived;           // the archived missions' names
+    QList<Conversation> chats; // the chat agent's conversations, most recently active first
+    QStringList missions;      // the active missions' names, in store order
+    QStringList archived;      // the archived missions' names
     QString persona = QStringLiteral("Marlo");
 };
 

@@ -16,10 +16,7 @@ namespace {
 
 // Spaces, tabs and the other space separators; line breaks stay (a carriage return is the
 // one exception, the tail of a CRLF line end).
-bool horizontalSpace(QChar c)
-{
-    return c == u'\t' || c == u'\r' || c.category() == QChar::Separator_Space;
-}
+bool horizontalSpace(QChar c) { return c == u'\t' || c == u'\r' || c.category() == QChar::Separator_Space; }
 
 QString trimHorizontal(const QString& s)
 {
@@ -47,10 +44,7 @@ const QRegularExpression& inlineMarkers()
     return re;
 }
 
-bool exists(const QString& dir, const char* name)
-{
-    return QFileInfo::exists(dir + u'/' + QLatin1String(name));
-}
+bool exists(const QString& dir, const char* name) { return QFileInfo::exists(dir + u'/' + QLatin1String(name)); }
 
 } // namespace
 
@@ -109,10 +103,7 @@ QString bodyWithoutSubject(const QString& text, const QStringList& lines)
     return chunks.join(u'\n');
 }
 
-QString title(const std::optional<QString>& subject, const QString& label)
-{
-    return subject ? *subject : label;
-}
+QString title(const std::optional<QString>& subject, const QString& label) { return subject ? *subject : label; }
 
 QString label(const std::optional<QString>& satellite, const std::optional<QString>& kind,
               const std::optional<QString>& watchStatus)
@@ -133,15 +124,9 @@ QString label(const std::optional<QString>& satellite, const std::optional<QStri
     return QStringLiteral("Pull");
 }
 
-QString label(const Run& run)
-{
-    return label(run.satellite(), run.kind, run.watchStatus());
-}
+QString label(const Run& run) { return label(run.satellite(), run.kind, run.watchStatus()); }
 
-QString authorShown(const QString& author)
-{
-    return author.isEmpty() ? QStringLiteral("Agent") : author;
-}
+QString authorShown(const QString& author) { return author.isEmpty() ? QStringLiteral("Agent") : author; }
 
 QString authorSymbol(const QString& author)
 {
@@ -162,10 +147,7 @@ QString fullDateText(const QDateTime& date)
     return QLocale().toString(date.date(), QLocale::LongFormat) + QStringLiteral(", ") + Clock::time(date);
 }
 
-Fuel fuelOf(const Run& run)
-{
-    return Fuel{run.cost().value_or(0.0), run.tokens().value_or(0)};
-}
+Fuel fuelOf(const Run& run) { return Fuel{run.cost().value_or(0.0), run.tokens().value_or(0)}; }
 
 QString fuelText(const Run& run, const QList<Run>& members, bool inTokens)
 {
@@ -190,8 +172,10 @@ QList<DetailRow> details(const Run& run, const QList<Run>& members, const QStrin
                          bool inTokens)
 {
     QList<DetailRow> rows;
-    rows.append({QStringLiteral("from"), authorShown(author),
-                 mission.isEmpty() ? QString() : QStringLiteral("  (") + mission + u')', {}});
+    rows.append({QStringLiteral("from"),
+                 authorShown(author),
+                 mission.isEmpty() ? QString() : QStringLiteral("  (") + mission + u')',
+                 {}});
     rows.append({QStringLiteral("to"), QStringLiteral("you"), {}, {}});
     if (run.date())
         rows.append({QStringLiteral("date"), RunGroups::reportLabel(run, Clock::Context::current()), {}, {}});
@@ -222,10 +206,7 @@ QString workingLabel(const std::optional<QString>& kind)
     return QStringLiteral("Pulling\u2026");
 }
 
-bool isHeartbeat(const Run& run)
-{
-    return exists(run.dir, "heartbeat");
-}
+bool isHeartbeat(const Run& run) { return exists(run.dir, "heartbeat"); }
 
 Parts parts(Status st, bool hasResult, bool hasMembers, bool canReply, bool isMember, bool heartbeat, bool hasCost)
 {

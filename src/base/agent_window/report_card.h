@@ -63,9 +63,9 @@ QString runFuelText(const Run& run, bool inTokens);
 
 // ---- details ----
 struct DetailRow {
-    QString name;      // "from", "to", "date", "subject", "model", "fuel", "run"
+    QString name; // "from", "to", "date", "subject", "model", "fuel", "run"
     QString value;
-    QString note;      // shown after the value in the secondary colour ("  (Daily news)")
+    QString note; // shown after the value in the secondary colour ("  (Daily news)")
     QString tooltip;
     bool operator==(const DetailRow&) const = default;
 };
@@ -81,11 +81,11 @@ inline const QString failedLabel = QStringLiteral("This run failed");
 
 // Which parts of the opened card show.
 struct Parts {
-    bool report = false;    // a finished run with a readable result: report and footer row
-    bool batch = false;     // the team's fuel bar and the members' reports
-    bool replies = false;   // quick replies, Reply and Forward
-    bool rating = false;    // Useful / Not
-    bool fuel = false;      // the run's fuel text in the footer
+    bool report = false;  // a finished run with a readable result: report and footer row
+    bool batch = false;   // the team's fuel bar and the members' reports
+    bool replies = false; // quick replies, Reply and Forward
+    bool rating = false;  // Useful / Not
+    bool fuel = false;    // the run's fuel text in the footer
     bool operator==(const Parts&) const = default;
 };
 // A member's run shown as its own card and a heartbeat run are not replied to or rated.
@@ -109,10 +109,10 @@ QString telegramMessage(const std::optional<QString>& subject, const QString& re
 QString batchTitle(const QList<Run>& members);
 // One part of the team's fuel bar: the lead (the card's run) first, then each member.
 struct Share {
-    QString id;            // "lead", the member's name, or "agent" when it cannot be read
+    QString id; // "lead", the member's name, or "agent" when it cannot be read
     Fuel fuel;
     bool lead = false;
-    QString colorKey;      // the name the member colour is asked for ("" when unreadable)
+    QString colorKey; // the name the member colour is asked for ("" when unreadable)
     bool operator==(const Share&) const = default;
 };
 QList<Share> shares(const Run& run, const QList<Run>& members);

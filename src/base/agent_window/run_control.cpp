@@ -6,7 +6,7 @@ Look look(bool running, bool canRun, bool watch)
 {
     Look l;
     l.runEnabled = !running && canRun;
-    l.runTip = !canRun  ? pausedTip
+    l.runTip = !canRun   ? pausedTip
                : running ? QStringLiteral("Running")
                : watch   ? QStringLiteral("Check now")
                          : QStringLiteral("Run now");

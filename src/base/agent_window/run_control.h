@@ -12,7 +12,7 @@ struct Look {
     QString runTip;
     bool stopEnabled = false;
     QString stopTip;
-    bool border = false;   // Palette::working at 70 % while a run is in progress
+    bool border = false; // Palette::working at 70 % while a run is in progress
     bool operator==(const Look&) const = default;
 };
 

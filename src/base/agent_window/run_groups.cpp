@@ -31,7 +31,7 @@ QList<TeamGroup> teamGroups(const QList<Run>& runs)
         TeamGroup& g = groups[*it];
         if (run.satellite())
             g.pulls.append(run);
-        else if (!g.report)   // newest first: the first lead run met is the newest
+        else if (!g.report) // newest first: the first lead run met is the newest
             g.report = run;
     }
     return groups;
@@ -42,10 +42,7 @@ bool isTeam(const Agent& agent)
     return agent.mission && agent.mission->satellites && !agent.mission->satellites->isEmpty();
 }
 
-bool inFlight(const TeamGroup& group)
-{
-    return !group.report || group.report->status == QLatin1String("working");
-}
+bool inFlight(const TeamGroup& group) { return !group.report || group.report->status == QLatin1String("working"); }
 
 QList<Entry> entries(const Agent& agent, const QList<Run>& runs)
 {
@@ -62,29 +59,20 @@ QList<Entry> entries(const Agent& agent, const QList<Run>& runs)
     return out;
 }
 
-QString emptyText(const Agent& agent)
-{
-    return MissionHeaderModel::isWatch(agent) ? noChecks : noPulls;
-}
+QString emptyText(const Agent& agent) { return MissionHeaderModel::isWatch(agent) ? noChecks : noPulls; }
 
-bool OpenBinding::value() const
-{
-    return state->toggled().contains(id) ? !newest : newest;
-}
+bool OpenBinding::value() const { return state->toggled().contains(id) ? !newest : newest; }
 
 void OpenBinding::set(bool open) const
 {
-    Q_UNUSED(open)   // the binding stores only whether the card differs from its default
+    Q_UNUSED(open) // the binding stores only whether the card differs from its default
     QSet<QString> ids = state->toggled();
     if (!ids.remove(id))
         ids.insert(id);
     state->setToggled(ids);
 }
 
-OpenBinding openBinding(HubState& state, bool newest, const Run& run)
-{
-    return OpenBinding{&state, run.id, newest};
-}
+OpenBinding openBinding(HubState& state, bool newest, const Run& run) { return OpenBinding{&state, run.id, newest}; }
 
 QString author(const Run& run, const Agent& agent)
 {
@@ -113,8 +101,7 @@ QString reportLabel(const Run& run, const Clock::Context& clock)
     if (!start)
         return run.id;
     const QDate day = start->toTimeZone(clock.zone).date();
-    return Clock::abbreviatedDate(day, clock.locale) + QStringLiteral(", ")
-           + Clock::time(*start, clock);
+    return Clock::abbreviatedDate(day, clock.locale) + QStringLiteral(", ") + Clock::time(*start, clock);
 }
 
 void replyTo(const Run& run, const QString& text, const Agent& agent, HubState& state, const ChatAbout& chat,
@@ -132,8 +119,9 @@ void replyTo(const Run& run, const QString& text, const Agent& agent, HubState& 
 
 void replyTo(const Run& run, const QString& text, const Agent& agent, HubState& state, AgentStore& store)
 {
-    replyTo(run, text, agent, state, [&store](const Agent& a, const QString& t) { store.chat(a, t); },
-            Clock::Context::current());
+    replyTo(
+        run, text, agent, state, [&store](const Agent& a, const QString& t) { store.chat(a, t); },
+        Clock::Context::current());
 }
 
 } // namespace RunGroups

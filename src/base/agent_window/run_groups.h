@@ -48,10 +48,10 @@ bool inFlight(const TeamGroup& group);
 struct Entry {
     enum class Kind { live, report };
     Kind kind = Kind::report;
-    QString id;                 // the group's id in a team list, the run's id in a solo one
+    QString id; // the group's id in a team list, the run's id in a solo one
     int number = 0;
-    std::optional<Run> report;  // the card's run; for a live entry, the batch's report if any
-    QList<Run> pulls;           // the batch's member runs; empty in a solo list
+    std::optional<Run> report; // the card's run; for a live entry, the batch's report if any
+    QList<Run> pulls;          // the batch's member runs; empty in a solo list
     bool operator==(const Entry&) const = default;
 };
 // `runs` are the agent's pulls, newest first.

@@ -11,28 +11,16 @@ namespace SidebarMenus {
 
 namespace {
 
-bool marker(const Agent& agent, const char* name)
-{
-    return QFileInfo::exists(agent.dir + u'/' + QLatin1String(name));
-}
+bool marker(const Agent& agent, const char* name) { return QFileInfo::exists(agent.dir + u'/' + QLatin1String(name)); }
 
 // A name from the settings made fit for a menu row; an ordinary name stays as it is.
-QString shown(const QString& persona)
-{
-    return MenuText::row(persona);
-}
+QString shown(const QString& persona) { return MenuText::row(persona); }
 
 } // namespace
 
-bool paused(const Agent& agent)
-{
-    return marker(agent, "done");
-}
+bool paused(const Agent& agent) { return marker(agent, "done"); }
 
-bool archived(const Agent& agent)
-{
-    return marker(agent, "archived");
-}
+bool archived(const Agent& agent) { return marker(agent, "archived"); }
 
 bool watch(const Agent& agent)
 {
@@ -52,11 +40,12 @@ QList<MenuItem> missionActions(const Agent& agent, AgentStore& store, HubState& 
     const bool isArchived = archived(agent);
     if (!inPane && !isArchived) {
         const bool isPaused = paused(agent);
-        MenuItem pull = MenuItem::button(pullId, watch(agent) ? QStringLiteral("Check now") : QStringLiteral("Pull now"),
-                                         [&store, name = agent.name] {
-                                             store.zephle(QStringList{QStringLiteral("pull"), name} +
-                                                          AgentStore::modelArgs(QStringLiteral("agents")));
-                                         });
+        MenuItem pull
+            = MenuItem::button(pullId, watch(agent) ? QStringLiteral("Check now") : QStringLiteral("Pull now"),
+                               [&store, name = agent.name] {
+                                   store.zephle(QStringList{QStringLiteral("pull"), name}
+                                                + AgentStore::modelArgs(QStringLiteral("agents")));
+                               });
         pull.enabled = !isPaused && !store.working(agent);
         items.append(pull);
         // The marker is tested again at the click: the menu may have stayed open across a change.
@@ -68,13 +57,15 @@ QList<MenuItem> missionActions(const Agent& agent, AgentStore& store, HubState& 
         state.setQuickEdit(name);
     }));
     items.append(MenuItem::separator());
-    items.append(MenuItem::button(revealId, QStringLiteral("Show in Finder"), [reveal = services.reveal, dir = agent.dir] {
-        MenuSeam::chosen(reveal ? std::function<void()>([reveal, dir] { reveal(dir); }) : std::function<void()>(),
-                         QStringLiteral("Show in Finder"));
-    }));
+    items.append(
+        MenuItem::button(revealId, QStringLiteral("Show in Finder"), [reveal = services.reveal, dir = agent.dir] {
+            MenuSeam::chosen(reveal ? std::function<void()>([reveal, dir] { reveal(dir); }) : std::function<void()>(),
+                             QStringLiteral("Show in Finder"));
+        }));
     items.append(MenuItem::separator());
     if (isArchived)
-        items.append(MenuItem::button(archiveId, QStringLiteral("Unarchive"), [&store, agent] { store.unarchive(agent); }));
+        items.append(
+            MenuItem::button(archiveId, QStringLiteral("Unarchive"), [&store, agent] { store.unarchive(agent); }));
     else
         items.append(MenuItem::button(archiveId, QStringLiteral("Archive"), [&store, agent] { store.archive(agent); }));
     items.append(MenuItem::separator());
@@ -105,8 +96,8 @@ QList<MenuItem> team(const QString& persona, HubState& state, const SidebarMenuS
     if (services.personaSettings)
         items.append(MenuItem::button(settingsId, name + QStringLiteral(" settings…"), services.personaSettings));
     if (services.setupAgain)
-        items.append(MenuItem::button(setupId, QStringLiteral("Set up again (name, look, bot, goal)…"),
-                                      services.setupAgain));
+        items.append(
+            MenuItem::button(setupId, QStringLiteral("Set up again (name, look, bot, goal)…"), services.setupAgain));
     return items;
 }
 

@@ -46,8 +46,7 @@ QString firstKind(const Conversation& chat)
 }
 
 namespace {
-template <typename Keep>
-QList<Conversation> keep(const QList<Conversation>& chats, Keep k)
+template <typename Keep> QList<Conversation> keep(const QList<Conversation>& chats, Keep k)
 {
     QList<Conversation> out;
     for (const Conversation& c : chats)
@@ -118,15 +117,12 @@ bool admits(const QString& status, bool chatArchived)
     return (status == QLatin1String("archived")) == chatArchived;
 }
 
-int lookIndex(qint64 stored)
-{
-    return int(std::clamp<qint64>(stored, 0, 3));
-}
+int lookIndex(qint64 stored) { return int(std::clamp<qint64>(stored, 0, 3)); }
 
 std::pair<QString, QString> lookOf(int index)
 {
-    static const std::pair<const char*, const char*> looks[] = {
-        {"sparkles", "indigo"}, {"leaf.fill", "green"}, {"star.fill", "pink"}, {"moon.stars.fill", "purple"}};
+    static const std::pair<const char*, const char*> looks[]
+        = {{"sparkles", "indigo"}, {"leaf.fill", "green"}, {"star.fill", "pink"}, {"moon.stars.fill", "purple"}};
     const auto& l = looks[lookIndex(index)];
     return {QString::fromLatin1(l.first), QString::fromLatin1(l.second)};
 }
@@ -157,8 +153,8 @@ QString missionSubtitle(const SidebarMission& m, const QDateTime& now)
     if (!m.lastRun || !m.lastRun->isValid())
         text = QStringLiteral("not yet run");
     else
-        text = (m.kind == QLatin1String("watch") ? QStringLiteral("checked ") : QStringLiteral("pulled ")) +
-               foundation::relativeDate(*m.lastRun, now);
+        text = (m.kind == QLatin1String("watch") ? QStringLiteral("checked ") : QStringLiteral("pulled "))
+               + foundation::relativeDate(*m.lastRun, now);
     if (m.hasMission && m.schedule)
         text += QStringLiteral(" · ") + m.schedule->toLower();
     if (m.hasMission && m.crew)
@@ -262,11 +258,12 @@ QList<SidebarRow> build(const SidebarInput& in)
         rows.append(heading(QStringLiteral("Reports to you"), false));
         const QString lead = QStringLiteral("lead");
         if (!in.briefs.isEmpty())
-            rows.append(placeRow(QStringLiteral("place:briefs"), QStringLiteral("newspaper.fill"), QStringLiteral("Briefs"),
-                                 in.briefs, lead, Selection::briefs(), in.now));
+            rows.append(placeRow(QStringLiteral("place:briefs"), QStringLiteral("newspaper.fill"),
+                                 QStringLiteral("Briefs"), in.briefs, lead, Selection::briefs(), in.now));
         if (!in.meetings.isEmpty())
             rows.append(placeRow(QStringLiteral("place:room"), QStringLiteral("person.3.fill"),
-                                 QStringLiteral("Meeting room"), in.meetings, lead, Selection::room(QString()), in.now));
+                                 QStringLiteral("Meeting room"), in.meetings, lead, Selection::room(QString()),
+                                 in.now));
     }
 
     if (!in.hidden.contains(QStringLiteral("chats"))) {

@@ -34,25 +34,24 @@ QList<Conversation> briefs(const QList<Conversation>& chats);
 QList<Conversation> meetings(const QList<Conversation>& chats);
 // The circles that met, each once, in the order of their latest meeting. `circle` reads a run
 // folder's "circle" file (trimmed; empty when unreadable). Defaults to the disk.
-QStringList rooms(const QList<Conversation>& chats,
-                  const std::function<QString(const QString& runDir)>& circle = {});
+QStringList rooms(const QList<Conversation>& chats, const std::function<QString(const QString& runDir)>& circle = {});
 } // namespace HubLists
 
 // One mission as its row needs it, gathered once per rebuild.
 struct SidebarMission {
     QString name;
-    QString title;             // the display title of the agent
+    QString title; // the display title of the agent
     QString icon;
-    QString kind = QStringLiteral("orbit");   // "orbit" also when absent
+    QString kind = QStringLiteral("orbit"); // "orbit" also when absent
     bool hasMission = false;
-    bool archived = false;     // the "archived" marker exists
-    bool paused = false;       // the "done" marker exists
+    bool archived = false; // the "archived" marker exists
+    bool paused = false;   // the "done" marker exists
     QString pausedReason;
     bool working = false;
     bool waiting = false;
-    std::optional<QDateTime> lastRun;   // the newest pull's start
-    std::optional<QString> schedule;    // the schedule's label
-    std::optional<int> crew;            // the number of team agents, when the list is present
+    std::optional<QDateTime> lastRun; // the newest pull's start
+    std::optional<QString> schedule;  // the schedule's label
+    std::optional<int> crew;          // the number of team agents, when the list is present
     bool operator==(const SidebarMission&) const = default;
 };
 
@@ -61,8 +60,8 @@ struct SidebarRow {
     enum class Mark : quint8 { none, spinner, badge };
 
     Kind kind = Kind::heading;
-    QString id;                                    // stable identity across rebuilds
-    std::optional<HubState::Selection> tag;        // none for headings
+    QString id;                             // stable identity across rebuilds
+    std::optional<HubState::Selection> tag; // none for headings
     QString title;
     QString subtitle;
     QString icon;
@@ -70,9 +69,9 @@ struct SidebarRow {
     // "chat", or "look" (the persona's look, `look`).
     QString tone;
     int look = 0;
-    bool first = false;     // the first heading
-    bool archived = false;  // a dimmed mission tile and title with the archive symbol
-    bool strong = false;    // semibold title
+    bool first = false;    // the first heading
+    bool archived = false; // a dimmed mission tile and title with the archive symbol
+    bool strong = false;   // semibold title
     Mark mark = Mark::none;
     bool operator==(const SidebarRow&) const = default;
 };
@@ -87,7 +86,7 @@ struct SidebarInput {
     QList<SidebarMission> archived;
     QList<Conversation> talks, briefs, meetings;
     QStringList rooms;
-    std::function<bool(const Conversation&)> chatArchived;   // never archived when unset
+    std::function<bool(const Conversation&)> chatArchived; // never archived when unset
     QDateTime now;
 };
 

@@ -7,10 +7,10 @@
 #include <optional>
 
 struct Agent {
-    QString name;      // the folder's name; also the record's identity
-    QString icon;      // agent.json's "icon", else "person.crop.circle"
-    QString summary;   // the persona's "> " line, else empty
-    QString dir;       // the agent folder that was read
+    QString name;    // the folder's name; also the record's identity
+    QString icon;    // agent.json's "icon", else "person.crop.circle"
+    QString summary; // the persona's "> " line, else empty
+    QString dir;     // the agent folder that was read
     std::optional<Mission> mission;
 
     bool operator==(const Agent&) const = default;

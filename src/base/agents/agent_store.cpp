@@ -1,12 +1,12 @@
 #include "base/agents/agent_store.h"
 
 #include "base/agents/schedule_time.h"
-#include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/strict_json.h"
 #include "base/shell/features.h"
 #include "base/shell/log.h"
 #include "base/shell/marlo.h"
+#include "base/shell/zephle.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,19 +55,13 @@ Sig sigOf(const QByteArray& path)
     return s;
 }
 
-QByteArray native(const QString& path)
-{
-    return QFile::encodeName(path);
-}
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 // File times advance in coarse steps (a kernel tick, a second on some file systems), so a
 // change made within the same step as our look leaves the signature as it was. Whatever
 // changed that recently (`since` is now minus the window) is looked at again on the next
 // refresh instead of being trusted.
-bool racy(const Sig& s, qint64 sinceNs)
-{
-    return s.exists && (s.mtimeNs > sinceNs || s.ctimeNs > sinceNs);
-}
+bool racy(const Sig& s, qint64 sinceNs) { return s.exists && (s.mtimeNs > sinceNs || s.ctimeNs > sinceNs); }
 
 qint64 wallNs()
 {
@@ -168,9 +162,9 @@ struct AgentStore::Cache {
         QString dir;
         Sig persona, settings, mission, archived;
         bool racy = true;
-        bool valid = false;     // persona.md could be read
+        bool valid = false; // persona.md could be read
         bool hidden = false;
-        bool broken = false;    // mission.json exists and does not decode
+        bool broken = false; // mission.json exists and does not decode
         QString loggedError;
         Agent agent;
     };
@@ -180,9 +174,9 @@ struct AgentStore::Cache {
         bool listed = false;
         bool racy = true;
         bool dirty = false;
-        QStringList names;        // descending
+        QStringList names; // descending
         QList<Run> list;
-        QStringList unsettled;    // working runs and folders not yet filled
+        QStringList unsettled; // working runs and folders not yet filled
     };
     // What the pid check knows of a working run's process.
     struct Process {
@@ -192,14 +186,14 @@ struct AgentStore::Cache {
 
     QHash<QString, Listing> listings;
     QHash<QString, AgentEntry> agents;
-    QHash<QString, RunsEntry> runs;       // by runs folder path
-    QHash<QString, Run> runCache;         // by run folder path
-    QHash<QString, Process> processes;    // by run folder path, while working
+    QHash<QString, RunsEntry> runs;    // by runs folder path
+    QHash<QString, Run> runCache;      // by run folder path
+    QHash<QString, Process> processes; // by run folder path, while working
     Sig modeSig;
     bool modeRacy = true;
     bool modeRead = false;
     std::optional<QString> mode;
-    qint64 racySince = 0;   // now minus the racy window, ns since 1970
+    qint64 racySince = 0; // now minus the racy window, ns since 1970
 
     const QStringList& listing(const QString& dir)
     {
@@ -291,10 +285,7 @@ QString AgentStore::trashDir()
     return d;
 }
 
-QDateTime AgentStore::distantPast()
-{
-    return ScheduleTime::distantPast();
-}
+QDateTime AgentStore::distantPast() { return ScheduleTime::distantPast(); }
 
 qint64 AgentStore::refreshIntervalMs(Flavor flavor)
 {
@@ -405,7 +396,7 @@ void AgentStore::refresh()
         }
         if (!persona.exists) {
             c.agents.remove(name);
-            continue;   // not an agent: the shelf, stray files
+            continue; // not an agent: the shelf, stray files
         }
         const Sig settings = sigOf(native(dir + QStringLiteral("/agent.json")));
         const Sig missionSig = sigOf(native(dir + QStringLiteral("/mission.json")));
@@ -443,11 +434,11 @@ void AgentStore::refresh()
                     e.broken = !mission;
                 }
                 if (e.broken && error != e.loggedError)
-                    deps_.log(QStringLiteral("agents: ") + name + QStringLiteral("/mission.json does not decode (") +
-                              error + QStringLiteral("); the agent is left out until it is fixed"));
+                    deps_.log(QStringLiteral("agents: ") + name + QStringLiteral("/mission.json does not decode (")
+                              + error + QStringLiteral("); the agent is left out until it is fixed"));
                 e.loggedError = e.broken ? error : QString();
-                e.agent = Agent{name, icon.isString() ? icon.toString() : Agent::defaultIcon,
-                                Agent::summaryOf(*text), dir, mission};
+                e.agent = Agent{name, icon.isString() ? icon.toString() : Agent::defaultIcon, Agent::summaryOf(*text),
+                                dir, mission};
             }
         }
         if (!e.valid)
@@ -571,7 +562,7 @@ QList<Run> AgentStore::loadRuns(const QString& dir)
             run = *f;
         } else if (const auto cached = c.runCache.constFind(runDir);
                    cached != c.runCache.constEnd() && cached->status != kWorking) {
-            run = *cached;   // a finished run is read once
+            run = *cached; // a finished run is read once
         } else {
             run = readRun(name, runDir);
             if (run)
@@ -596,7 +587,7 @@ std::optional<Run> AgentStore::readRun(const QString& id, const QString& dir)
     const auto question = Run::attribute(dir, QStringLiteral("input.md"));
     if (!question) {
         c.processes.remove(dir);
-        return std::nullopt;   // not filled yet, or not a run at all
+        return std::nullopt; // not filled yet, or not a run at all
     }
     Run run;
     run.id = id;
@@ -657,7 +648,7 @@ std::optional<Run> AgentStore::readRun(const QString& id, const QString& dir)
 void AgentStore::handOn(const QMap<QString, QList<Run>>& previous, const QSet<QString>& hidden)
 {
     if (std::all_of(previous.begin(), previous.end(), [](const QList<Run>& l) { return l.isEmpty(); }))
-        return;   // nothing was published before: nothing can have been seen working
+        return; // nothing was published before: nothing can have been seen working
     QList<Ended> ended;
     for (auto it = runs_.constBegin(); it != runs_.constEnd(); ++it) {
         if (hidden.contains(it.key()))

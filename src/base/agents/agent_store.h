@@ -33,7 +33,7 @@
 namespace foundation {
 class Clock;
 class Scheduler;
-}
+} // namespace foundation
 
 class AgentStore : public QObject {
     Q_OBJECT
@@ -43,7 +43,7 @@ public:
     // Where finished runs go. The speech and Telegram subsystems implement these; a store
     // without them hands nothing on.
     struct Ended {
-        QString agent;   // the key of `runs` the run is listed under
+        QString agent; // the key of `runs` the run is listed under
         Run run;
         bool operator==(const Ended&) const = default;
     };
@@ -72,19 +72,19 @@ public:
     };
 
     struct Deps {
-        QString home;                                         // the agents folder
-        std::function<std::optional<QString>()> engineRoot;   // asked afresh on each refresh
+        QString home;                                       // the agents folder
+        std::function<std::optional<QString>()> engineRoot; // asked afresh on each refresh
         QString modeFile;
         foundation::Clock* clock = nullptr;
         foundation::Scheduler* scheduler = nullptr;
         Launcher* launcher = nullptr;
         Speaker* speaker = nullptr;
         Reporter* reporter = nullptr;
-        Flavor flavor;                                        // decides the refresh interval
-        std::function<bool(Feature)> featureOn;               // Features::on when unset
-        std::function<QString()> personaName;                 // Marlo::name when unset
-        std::function<void(const QString&)> log;              // Log::line when unset
-        std::function<std::optional<QString>()> findClaude;   // AgentStore::findClaude when unset
+        Flavor flavor;                                      // decides the refresh interval
+        std::function<bool(Feature)> featureOn;             // Features::on when unset
+        std::function<QString()> personaName;               // Marlo::name when unset
+        std::function<void(const QString&)> log;            // Log::line when unset
+        std::function<std::optional<QString>()> findClaude; // AgentStore::findClaude when unset
         // Whether a process lives, and which one it is; none when there is no process of ours
         // with that id. The /proc-backed probe when unset.
         std::function<std::optional<ProcessInfo>(qint64 pid)> probe;
@@ -314,11 +314,11 @@ public:
 
     // One folder on the shelf of deleted missions.
     struct Shelved {
-        QString name;    // the folder's name, also its identity
-        QString title;   // the mission's title, else the folder's name
-        QString icon;    // the mission's symbol, else "newspaper"
-        QString kind;    // the mission's kind, else "orbit"
-        std::optional<QDateTime> date;   // when it was shelved
+        QString name;                  // the folder's name, also its identity
+        QString title;                 // the mission's title, else the folder's name
+        QString icon;                  // the mission's symbol, else "newspaper"
+        QString kind;                  // the mission's kind, else "orbit"
+        std::optional<QDateTime> date; // when it was shelved
         const QString& id() const { return name; }
         bool operator==(const Shelved&) const = default;
         friend size_t qHash(const Shelved& s, size_t seed = 0)

@@ -5,10 +5,10 @@
 #include "base/agents/agent_store.h"
 #include "base/foundation/setting.h"
 
-#include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/private_temp.h"
 #include "base/foundation/process_runner.h"
+#include "base/shell/zephle.h"
 #include "platform/desktop.h"
 
 #include <QDir>
@@ -65,15 +65,9 @@ std::optional<QString> pick(const QString& prefix, const QString& feature)
 
 } // namespace
 
-std::optional<QString> AgentStore::model(const QString& feature)
-{
-    return pick(QStringLiteral("model."), feature);
-}
+std::optional<QString> AgentStore::model(const QString& feature) { return pick(QStringLiteral("model."), feature); }
 
-std::optional<QString> AgentStore::effort(const QString& feature)
-{
-    return pick(QStringLiteral("effort."), feature);
-}
+std::optional<QString> AgentStore::effort(const QString& feature) { return pick(QStringLiteral("effort."), feature); }
 
 QStringList AgentStore::modelArgs(const QString& feature)
 {
@@ -101,10 +95,7 @@ QStringList AgentStore::imageArgs(const std::optional<Agent>& agent, const std::
 // ---------------------------------------------------------------------------------------------
 // Seams
 
-void AgentStore::setAskingDeps(AskingDeps deps)
-{
-    asking_ = std::move(deps);
-}
+void AgentStore::setAskingDeps(AskingDeps deps) { asking_ = std::move(deps); }
 
 std::optional<QString> AgentStore::writeTemp(const QString& kind, const QString& ext, const QByteArray& bytes) const
 {
@@ -117,10 +108,7 @@ std::optional<QString> AgentStore::writeTemp(const QString& kind, const QString&
 // ---------------------------------------------------------------------------------------------
 // Work through the launcher
 
-void AgentStore::ask(const Agent& agent, const QString& question)
-{
-    ask(agent, question, Started());
-}
+void AgentStore::ask(const Agent& agent, const QString& question) { ask(agent, question, Started()); }
 
 bool AgentStore::ask(const Agent& agent, const QString& question, Started started)
 {
@@ -165,7 +153,7 @@ QString AgentStore::chatContext(const Agent& agent) const
     for (const Run& r : std::as_const(own)) {
         const auto result = r.result();
         if (!result)
-            continue;   // the next older reports do not stand in for it
+            continue; // the next older reports do not stand in for it
         const QString kind = r.kind ? capitalized(*r.kind) : QStringLiteral("Pull");
         entries.append(kind + QStringLiteral(" of ") + r.id + QStringLiteral(":\n\n") + *result);
     }
@@ -176,15 +164,12 @@ QString AgentStore::chatContext(const Agent& agent) const
         title = deps_.personaName();
     else
         title = capitalized(agent.name);
-    return QStringLiteral("You're chatting about the mission \"") + title +
-           QStringLiteral("\". The latest reports, newest first:\n\n") +
-           (entries.isEmpty() ? QStringLiteral("(no pulls yet)") : entries.join(QStringLiteral("\n\n---\n\n")));
+    return QStringLiteral("You're chatting about the mission \"") + title
+           + QStringLiteral("\". The latest reports, newest first:\n\n")
+           + (entries.isEmpty() ? QStringLiteral("(no pulls yet)") : entries.join(QStringLiteral("\n\n---\n\n")));
 }
 
-void AgentStore::chat(const Agent& agent, const QString& text)
-{
-    chat(agent, text, Started());
-}
+void AgentStore::chat(const Agent& agent, const QString& text) { chat(agent, text, Started()); }
 
 bool AgentStore::chat(const Agent& agent, const QString& text, Started started)
 {
@@ -193,7 +178,7 @@ bool AgentStore::chat(const Agent& agent, const QString& text, Started started)
         deps_.log(QStringLiteral("chat: could not write the context of ") + agent.name);
         return false;
     }
-    QStringList args{QStringLiteral("run"), agent.name, text, QStringLiteral("--kind"), kChat,
+    QStringList args{QStringLiteral("run"),       agent.name, text, QStringLiteral("--kind"), kChat,
                      QStringLiteral("--context"), *path};
     args += modelArgs(kAgents);
     zephle(args, std::move(started), {*path});
@@ -302,8 +287,8 @@ void AgentStore::direct(const QStringList& args, const QProcessEnvironment& env,
             }
             QByteArray err = r.err;
             if (r.timedOut) {
-                deps_.log(QStringLiteral("helper ") + args.value(0) + QStringLiteral(" stopped after ") +
-                          QString::number(limitMs / 1000) + QStringLiteral(" s"));
+                deps_.log(QStringLiteral("helper ") + args.value(0) + QStringLiteral(" stopped after ")
+                          + QString::number(limitMs / 1000) + QStringLiteral(" s"));
                 err += QByteArrayLiteral("\nzephle: no answer after 5 minutes");
             }
             ended(true, r.status(), r.out, err);
@@ -320,8 +305,7 @@ void AgentStore::decide(const QString& text, const Run& board, std::function<voi
                    return;
                // The caller hears of a failed start too: it waits for this answer.
                if (!started)
-                   done(QStringLiteral("zephle: the engine could not be started: ") + QString::fromUtf8(err) +
-                        u'\n');
+                   done(QStringLiteral("zephle: the engine could not be started: ") + QString::fromUtf8(err) + u'\n');
                else
                    done(utf8(status == 0 ? out : err));
            });
@@ -346,10 +330,11 @@ void AgentStore::loadPlugins()
     QProcessEnvironment env = asking_.environment ? asking_.environment() : Zephle::engineEnv();
     env.remove(QStringLiteral("ZEPHLE_CLAUDE"));
     QPointer<AgentStore> self(this);
-    direct({QStringLiteral("plugins")}, env, false, [self](bool started, int, const QByteArray& out, const QByteArray&) {
-        if (started && self)
-            self->setPlugins(parsePlugins(out));
-    });
+    direct({QStringLiteral("plugins")}, env, false,
+           [self](bool started, int, const QByteArray& out, const QByteArray&) {
+               if (started && self)
+                   self->setPlugins(parsePlugins(out));
+           });
 }
 
 AgentStore::Draft AgentStore::parseDraft(const QByteArray& output)
@@ -373,8 +358,7 @@ QList<AgentStore::Plugin> AgentStore::parsePlugins(const QByteArray& output)
             return {};
         const QJsonObject o = v.toObject();
         const QJsonValue name = o.value(QLatin1String("name")), title = o.value(QLatin1String("title")),
-                         description = o.value(QLatin1String("description")),
-                         skills = o.value(QLatin1String("skills"));
+                         description = o.value(QLatin1String("description")), skills = o.value(QLatin1String("skills"));
         if (!name.isString() || !title.isString() || !description.isString() || !skills.isArray())
             return {};
         Plugin p{name.toString(), title.toString(), description.toString(), {}};

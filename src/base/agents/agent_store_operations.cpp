@@ -38,8 +38,8 @@ const QString kShelf = QStringLiteral("_trash");
 // A name that stands for exactly one entry of a folder: no separators, not "." or "..".
 bool plainName(const QString& name)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(u'/') && !name.contains(QChar(0));
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/')
+           && !name.contains(QChar(0));
 }
 
 // Something is there, a dangling link included.
@@ -78,10 +78,7 @@ bool renameNoReplace(const QString& from, const QString& to)
     return ::rename(src.constData(), dst.constData()) == 0;
 }
 
-void removeFile(const QString& path)
-{
-    QFile::remove(path);
-}
+void removeFile(const QString& path) { QFile::remove(path); }
 
 bool isWord(char32_t c)
 {
@@ -160,25 +157,13 @@ QString AgentStore::ownFolder(const Agent& agent) const
     return deps_.home + u'/' + agent.name;
 }
 
-QString AgentStore::shelf() const
-{
-    return deps_.home + u'/' + kShelf;
-}
+QString AgentStore::shelf() const { return deps_.home + u'/' + kShelf; }
 
-QString AgentStore::timeText() const
-{
-    return foundation::swiftDescription(deps_.clock->nowMs() / 1000.0);
-}
+QString AgentStore::timeText() const { return foundation::swiftDescription(deps_.clock->nowMs() / 1000.0); }
 
-void AgentStore::setTrasher(Trasher trasher)
-{
-    trasher_ = std::move(trasher);
-}
+void AgentStore::setTrasher(Trasher trasher) { trasher_ = std::move(trasher); }
 
-void AgentStore::setAgentShower(std::function<void(const Agent&)> show)
-{
-    showAgent_ = std::move(show);
-}
+void AgentStore::setAgentShower(std::function<void(const Agent&)> show) { showAgent_ = std::move(show); }
 
 bool AgentStore::trashPath(const QString& path) const
 {
@@ -228,7 +213,7 @@ void AgentStore::save(const Mission& mission, const std::optional<QString>& fold
         return;
     }
     const QString dir = deps_.home + u'/' + name;
-    QDir().mkpath(dir);   // a failure shows at the write
+    QDir().mkpath(dir); // a failure shows at the write
 
     const QByteArray bytes = mission.encode();
     // Whole or not at all: the engine reads this file while the app writes it.
@@ -237,7 +222,7 @@ void AgentStore::save(const Mission& mission, const std::optional<QString>& fold
         return;
     }
     if (!keepState)
-        removeFile(dir + u'/' + kDone);   // saving resumes a paused mission
+        removeFile(dir + u'/' + kDone); // saving resumes a paused mission
 
     QPointer<AgentStore> self(this);
     auto ended = [self, name, mission, pullNow](std::optional<QString>) {
@@ -247,7 +232,7 @@ void AgentStore::save(const Mission& mission, const std::optional<QString>& fold
     if (deps_.launcher) {
         zephle({QStringLiteral("mission-init"), name}, ended);
     } else {
-        zephle({QStringLiteral("mission-init"), name});   // logs that nothing could start
+        zephle({QStringLiteral("mission-init"), name}); // logs that nothing could start
         ended(std::nullopt);
     }
     deps_.log(QStringLiteral("mission saved: ") + name);
@@ -270,7 +255,8 @@ void AgentStore::missionInitEnded(const QString& folder, const Mission& mission,
             summary = title;
         const QString persona = QStringLiteral("# ") + title + QStringLiteral("\n\n> ") + summary + u'\n';
         if (writeMarker(dir, kPersona, persona.toUtf8()))
-            deps_.log(QStringLiteral("mission: ") + folder + QStringLiteral(" was not prepared by the engine; listed with a plain persona"));
+            deps_.log(QStringLiteral("mission: ") + folder
+                      + QStringLiteral(" was not prepared by the engine; listed with a plain persona"));
     }
     refresh();
     // A mission the engine did not prepare would not pull either.
@@ -343,7 +329,7 @@ void AgentStore::trash(const Agent& agent)
 {
     const auto dest = moveFolder(agent.name, deps_.home, shelf());
     if (!dest)
-        return;   // still where it was, archived as it was
+        return; // still where it was, archived as it was
     writeMarker(*dest, kShelved, timeText().toUtf8());
     // Off the archive only once it has really gone, so a failed move never brings an archived
     // mission back among the active ones.
@@ -375,8 +361,8 @@ void AgentStore::deleteNow(const QString& name)
 
 QList<AgentStore::Shelved> AgentStore::shelved(const QString& shelfDir) const
 {
-    QStringList names = QDir(shelfDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                                 QDir::Name);
+    QStringList names
+        = QDir(shelfDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     QList<Shelved> out;
     for (const QString& name : std::as_const(names)) {
         if (!name.startsWith(QLatin1String("mission-")))
@@ -479,10 +465,7 @@ void AgentStore::setEffort(const Agent& agent, const std::optional<QString>& mem
 // ---------------------------------------------------------------------------------------------
 // Team objectives
 
-QString AgentStore::teamObjective(const QString& team)
-{
-    return teamObjective(teamsFile(), team);
-}
+QString AgentStore::teamObjective(const QString& team) { return teamObjective(teamsFile(), team); }
 
 void AgentStore::setTeamObjective(const QString& team, const QString& objective)
 {

@@ -43,7 +43,7 @@ std::optional<QString> AgentStore::findClaude(const QStringList& candidates, con
     if (!result.started || result.timedOut)
         return std::nullopt;
     const QString text = QString::fromUtf8(result.out);
-    if (text.toUtf8() != result.out)   // not valid UTF-8
+    if (text.toUtf8() != result.out) // not valid UTF-8
         return std::nullopt;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())

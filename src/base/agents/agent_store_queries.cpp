@@ -10,21 +10,12 @@
 
 namespace {
 
-bool finished(const Run& r)
-{
-    return r.status == QLatin1String("done");
-}
+bool finished(const Run& r) { return r.status == QLatin1String("done"); }
 
-bool isWorking(const Run& r)
-{
-    return r.status == QLatin1String("working");
-}
+bool isWorking(const Run& r) { return r.status == QLatin1String("working"); }
 
 // A run made by the lead itself, not by one of its team agents.
-bool own(const Run& r)
-{
-    return !r.satellite().has_value();
-}
+bool own(const Run& r) { return !r.satellite().has_value(); }
 
 bool kindIs(const Agent& a, const char* kind)
 {
@@ -41,10 +32,7 @@ const Agent* firstNamed(const QList<Agent>& list, const QString& name)
 
 } // namespace
 
-QList<Run> AgentStore::runsOf(const QString& agent) const
-{
-    return runs_.value(agent);
-}
+QList<Run> AgentStore::runsOf(const QString& agent) const { return runs_.value(agent); }
 
 bool AgentStore::hasDoneMarker(const Agent& agent) const
 {
@@ -203,7 +191,7 @@ QString AgentStore::pausedReason(const Agent& agent) const
                 continue;
             if (r.watchStatus() == QLatin1String("done"))
                 return QStringLiteral("Ended: condition met");
-            break;   // only the newest own pull tells
+            break; // only the newest own pull tells
         }
     }
     if (kindIs(agent, "task") && !pulls(agent).isEmpty())

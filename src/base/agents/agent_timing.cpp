@@ -4,10 +4,10 @@
 #include "base/agents/run.h"
 #include "base/agents/run_state.h"
 #include "base/agents/warm_agent.h"
-#include "base/shell/zephle.h"
 #include "base/foundation/atomic_file.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/private_temp.h"
+#include "base/shell/zephle.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,7 +26,7 @@ namespace {
 struct Got {
     std::optional<qint64> at;
     bool failed = false;
-    bool over = false;   // the trial was given up: late callbacks change nothing
+    bool over = false; // the trial was given up: late callbacks change nothing
 };
 
 // Serves the event loop for `ms`.
@@ -94,7 +94,9 @@ int timeAgents(Deps d)
                 const bool ready = serveUntil([&] { return d.warm->ready() && !d.warm->used() && d.warm->running(); },
                                               d.readyLimitMs);
                 if (!ready) {
-                    d.print(QStringLiteral("%1 no ready engine after %2 s").arg(mode.leftJustified(6)).arg(d.readyLimitMs / 1000));
+                    d.print(QStringLiteral("%1 no ready engine after %2 s")
+                                .arg(mode.leftJustified(6))
+                                .arg(d.readyLimitMs / 1000));
                     allWell = false;
                     continue;
                 }
@@ -108,7 +110,8 @@ int timeAgents(Deps d)
             if (mode == QLatin1String("before")) {
                 QStringList args{QStringLiteral("run"), QStringLiteral("enhance"), *text};
                 QStringList temps;
-                if (const auto shot = foundation::writePrivateTempFile(QStringLiteral("shot"), QStringLiteral("png"), *png)) {
+                if (const auto shot
+                    = foundation::writePrivateTempFile(QStringLiteral("shot"), QStringLiteral("png"), *png)) {
                     args << QStringLiteral("--image") << *shot;
                     temps << *shot;
                 }
@@ -170,7 +173,8 @@ int timeAgents(Deps d)
         }
         const double mean = std::accumulate(times.begin(), times.end(), 0.0) / double(times.size());
         const auto [best, worst] = std::minmax_element(times.begin(), times.end());
-        d.print(QString::asprintf("%-6s average %.2fs, best %.2fs, worst %.2fs", qPrintable(mode), mean, *best, *worst));
+        d.print(
+            QString::asprintf("%-6s average %.2fs, best %.2fs, worst %.2fs", qPrintable(mode), mean, *best, *worst));
     }
 
     d.warm->stop();

@@ -8,7 +8,9 @@
 
 class AgentStore;
 class WarmAgent;
-namespace foundation { class Clock; }
+namespace foundation {
+class Clock;
+}
 
 namespace AgentTiming {
 
@@ -16,15 +18,15 @@ namespace AgentTiming {
 inline const QString sampleRun = QStringLiteral("agents/enhance/runs/20261003-081822");
 
 struct Deps {
-    std::function<void(const QString&)> print;    // one line on standard output
-    std::function<QString(const QString&)> find;  // a data-home entry (Zephle::read)
-    AgentStore* store = nullptr;                   // AgentStore::shared()
-    WarmAgent* warm = nullptr;                     // WarmAgent::enhance()
-    foundation::Clock* clock = nullptr;            // the wall clock
+    std::function<void(const QString&)> print;   // one line on standard output
+    std::function<QString(const QString&)> find; // a data-home entry (Zephle::read)
+    AgentStore* store = nullptr;                 // AgentStore::shared()
+    WarmAgent* warm = nullptr;                   // WarmAgent::enhance()
+    foundation::Clock* clock = nullptr;          // the wall clock
     int trials = 6;
     // The waits the benchmark bounds, so it ends even when an engine never answers.
-    qint64 readyLimitMs = 60'000;                  // a warm process getting ready
-    qint64 trialLimitMs = 310'000;                 // one trial's run (the watch gives up at 300 s)
+    qint64 readyLimitMs = 60'000;  // a warm process getting ready
+    qint64 trialLimitMs = 310'000; // one trial's run (the watch gives up at 300 s)
 };
 
 // Runs the benchmark on the GUI thread, driving its event loop in short slices. Returns the

@@ -20,10 +20,7 @@ QString Conversation::channel() const
     return QStringLiteral("Mac");
 }
 
-bool Conversation::working() const
-{
-    return !turns.isEmpty() && turns.last().status == QLatin1String("working");
-}
+bool Conversation::working() const { return !turns.isEmpty() && turns.last().status == QLatin1String("working"); }
 
 bool Conversation::waiting() const
 {
@@ -56,7 +53,7 @@ QList<Conversation> Conversation::group(const QList<Run>& runs)
             chat.append(r);
     std::stable_sort(chat.begin(), chat.end(), [](const Run& a, const Run& b) { return a.id < b.id; });
 
-    QHash<QString, QString> started;   // session id -> run id of the unresumed turn
+    QHash<QString, QString> started; // session id -> run id of the unresumed turn
     for (const Run& r : chat)
         if (!r.resume && r.sessionID)
             started.insert(*r.sessionID, r.id);

@@ -8,8 +8,8 @@
 #include <optional>
 
 struct Conversation {
-    QString id;          // the run id of the turn that started it, else the resumed session id
-    QList<Run> turns;    // oldest first
+    QString id;       // the run id of the turn that started it, else the resumed session id
+    QList<Run> turns; // oldest first
 
     bool operator==(const Conversation&) const = default;
 

@@ -1,11 +1,11 @@
 #include "base/agents/engine_launcher.h"
 
-#include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/graphemes.h"
 #include "base/foundation/private_temp.h"
 #include "base/foundation/process_runner.h"
 #include "base/shell/log.h"
+#include "base/shell/zephle.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -114,8 +114,8 @@ void EngineLauncher::finish(const std::shared_ptr<Run>& run, const foundation::P
         return;
     }
     if (r.timedOut)
-        deps_.log(QStringLiteral("helper ") + run->args.value(0) + QStringLiteral(" stopped after ") +
-                  QString::number(deps_.timeoutMs / 1000) + QStringLiteral(" s"));
+        deps_.log(QStringLiteral("helper ") + run->args.value(0) + QStringLiteral(" stopped after ")
+                  + QString::number(deps_.timeoutMs / 1000) + QStringLiteral(" s"));
     const std::optional<QString> id = runId(decode(r.out));
     answer(run, r.status() == 0 ? id : std::nullopt);
     const QString line = exitLine(run->args, r.exitCode, decode(r.err));
@@ -154,7 +154,7 @@ void EngineLauncher::removeTemps(const QStringList& files) const
         const QFileInfo info(file);
         if (QFileInfo(info.absolutePath()).canonicalFilePath() != own)
             continue;
-        QFile::remove(info.absoluteFilePath());   // already gone: nothing to do
+        QFile::remove(info.absoluteFilePath()); // already gone: nothing to do
     }
 }
 

@@ -14,7 +14,9 @@
 #include <optional>
 #include <set>
 
-namespace foundation { class Scheduler; }
+namespace foundation {
+class Scheduler;
+}
 
 // What callers of one-shot engine work rely on; tests of the callers put a fake in its place.
 class Launcher {
@@ -87,7 +89,7 @@ private:
 
     Deps deps_;
     std::set<std::shared_ptr<Run>> runs_;
-    QString lastLimitsFailure_;   // the exit line of the last limits check, when it failed
+    QString lastLimitsFailure_; // the exit line of the last limits check, when it failed
     // The context of every launch's process: going, it ends them all.
     std::unique_ptr<QObject> processes_ = std::make_unique<QObject>();
 };

@@ -29,10 +29,7 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
-QJsonArray strings(const QStringList& list)
-{
-    return QJsonArray::fromStringList(list);
-}
+QJsonArray strings(const QStringList& list) { return QJsonArray::fromStringList(list); }
 
 void putOptional(QJsonObject& o, const QString& key, const std::optional<QString>& v)
 {
@@ -59,8 +56,7 @@ void putOptional(QJsonObject& o, const QString& key, const std::optional<double>
 }
 
 // A nested record read through a member that may be absent or null.
-template <typename T>
-std::optional<T> nested(JsonReader& r, const QString& key, QString* error, bool* bad)
+template <typename T> std::optional<T> nested(JsonReader& r, const QString& key, QString* error, bool* bad)
 {
     const std::optional<QJsonObject> object = r.optionalObject(key);
     if (!r.ok()) {
@@ -78,7 +74,6 @@ std::optional<T> nested(JsonReader& r, const QString& key, QString* error, bool*
     }
     return value;
 }
-
 
 QString timeText(const QDateTime& moment, const Mission::Schedule::LabelContext& c)
 {
@@ -105,7 +100,7 @@ QString hhmm(const QString& text, const Mission::Schedule::LabelContext& c)
 // in both directions, so 0 and negative numbers name a day instead of indexing out of range.
 QString weekdayName(qint64 w, const QLocale& locale)
 {
-    const int position = int(((w - 1) % 7 + 7) % 7);   // 0 is Sunday
+    const int position = int(((w - 1) % 7 + 7) % 7); // 0 is Sunday
     return locale.dayName(position == 0 ? 7 : position, QLocale::LongFormat);
 }
 
@@ -173,10 +168,7 @@ std::optional<Mission::Watch> Mission::Watch::fromJson(const QJsonObject& object
     return w;
 }
 
-QJsonObject Mission::Watch::toJson() const
-{
-    return {{QStringLiteral("until"), until}};
-}
+QJsonObject Mission::Watch::toJson() const { return {{QStringLiteral("until"), until}}; }
 
 // ---------------------------------------------------------------------------------------------
 // Schedule
@@ -239,10 +231,7 @@ Mission::Schedule::LabelContext Mission::Schedule::LabelContext::current()
     return c;
 }
 
-QString Mission::Schedule::label() const
-{
-    return label(LabelContext::current());
-}
+QString Mission::Schedule::label() const { return label(LabelContext::current()); }
 
 QString Mission::Schedule::label(const LabelContext& c) const
 {
@@ -278,10 +267,7 @@ QString Mission::Schedule::label(const LabelContext& c) const
     return text;
 }
 
-QString Mission::Schedule::day(double secondsSince1970)
-{
-    return day(secondsSince1970, QLocale());
-}
+QString Mission::Schedule::day(double secondsSince1970) { return day(secondsSince1970, QLocale()); }
 
 QString Mission::Schedule::day(double secondsSince1970, const QLocale& locale)
 {
@@ -313,8 +299,8 @@ QString Mission::Schedule::day(double secondsSince1970, const QLocale& locale)
     if (first >= 0) {
         if (last < full.size()) {
             const QChar after = full[last];
-            const bool literal = !after.isSpace() && after != u',' && after != u'\''
-                                 && !(after.isLetter() && after.unicode() < 128);
+            const bool literal
+                = !after.isSpace() && after != u',' && after != u'\'' && !(after.isLetter() && after.unicode() < 128);
             if (literal)
                 ++last;
         }
@@ -417,10 +403,7 @@ QJsonObject Mission::toJson() const
     return o;
 }
 
-QByteArray Mission::encode() const
-{
-    return foundation::toSortedPrettyJson(toJson());
-}
+QByteArray Mission::encode() const { return foundation::toSortedPrettyJson(toJson()); }
 
 QString Mission::kindLabel() const
 {
@@ -439,8 +422,7 @@ QString Mission::kindLabel() const
 
 namespace {
 
-template <typename T>
-size_t hashList(const QList<T>& list, size_t seed)
+template <typename T> size_t hashList(const QList<T>& list, size_t seed)
 {
     seed = qHash(list.size(), seed);
     for (const T& item : list)
@@ -448,8 +430,7 @@ size_t hashList(const QList<T>& list, size_t seed)
     return seed;
 }
 
-template <typename T>
-size_t hashOptionalList(const std::optional<QList<T>>& list, size_t seed)
+template <typename T> size_t hashOptionalList(const std::optional<QList<T>>& list, size_t seed)
 {
     seed = qHash(list.has_value(), seed);
     return list ? hashList(*list, seed) : seed;
@@ -488,10 +469,7 @@ size_t qHash(const Mission::Schedule& s, size_t seed)
     return hashOptional(s.everyDays, seed);
 }
 
-size_t qHash(const Mission::Watch& w, size_t seed)
-{
-    return qHash(w.until, seed);
-}
+size_t qHash(const Mission::Watch& w, size_t seed) { return qHash(w.until, seed); }
 
 size_t qHash(const Mission& m, size_t seed)
 {

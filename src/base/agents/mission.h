@@ -14,8 +14,7 @@
 
 namespace agents_detail {
 // Optionals hash as a presence flag followed by the value.
-template <typename T>
-size_t hashOptional(const std::optional<T>& v, size_t seed)
+template <typename T> size_t hashOptional(const std::optional<T>& v, size_t seed)
 {
     seed = qHash(v.has_value(), seed);
     return v ? qHash(*v, seed) : seed;
@@ -53,8 +52,8 @@ struct Mission {
         std::optional<qint64> everyHours;
         std::optional<QString> dailyAt;
         std::optional<qint64> everyMinutes;
-        std::optional<QList<qint64>> weekdays;   // 1 = Sunday ... 7 = Saturday
-        std::optional<double> startAt;           // seconds since 1970
+        std::optional<QList<qint64>> weekdays; // 1 = Sunday ... 7 = Saturday
+        std::optional<double> startAt;         // seconds since 1970
         std::optional<double> endAt;
         std::optional<double> onceAt;
         std::optional<qint64> everyDays;
@@ -93,7 +92,7 @@ struct Mission {
     QString title;
     QString brief;
     std::optional<QString> icon;
-    std::optional<QString> kind;        // "orbit" (also when absent), "watch", "task", "heartbeat"
+    std::optional<QString> kind; // "orbit" (also when absent), "watch", "task", "heartbeat"
     Sources sources;
     std::optional<QList<Satellite>> satellites;
     std::optional<Schedule> schedule;

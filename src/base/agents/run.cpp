@@ -56,8 +56,7 @@ std::optional<QJsonObject> metaOf(const QString& dir)
 }
 
 // Calls `line` for each non-empty line of `bytes`, in order, without copying.
-template <typename F>
-void eachLine(const QByteArray& bytes, F line)
+template <typename F> void eachLine(const QByteArray& bytes, F line)
 {
     const char* p = bytes.constData();
     const char* end = p + bytes.size();
@@ -104,10 +103,7 @@ std::optional<QJsonArray> contentOf(const QJsonObject& line)
     return items;
 }
 
-QString lastPiece(const QString& name)
-{
-    return name.split(QStringLiteral("__")).constLast();
-}
+QString lastPiece(const QString& name) { return name.split(QStringLiteral("__")).constLast(); }
 
 QString stepText(const QJsonObject& item)
 {
@@ -240,10 +236,7 @@ std::optional<double> Run::cost() const
     return costIn(*meta);
 }
 
-std::optional<QJsonObject> Run::meta() const
-{
-    return metaOf(dir);
-}
+std::optional<QJsonObject> Run::meta() const { return metaOf(dir); }
 
 std::optional<double> Run::costIn(const QJsonObject& meta)
 {
@@ -445,48 +438,28 @@ std::optional<QString> Run::image() const
     return path;
 }
 
-std::optional<QString> Run::satellite() const
-{
-    return attribute(dir, QStringLiteral("satellite"));
-}
+std::optional<QString> Run::satellite() const { return attribute(dir, QStringLiteral("satellite")); }
 
-std::optional<QString> Run::rating() const
-{
-    return attribute(dir, QStringLiteral("rating"));
-}
+std::optional<QString> Run::rating() const { return attribute(dir, QStringLiteral("rating")); }
 
-std::optional<QString> Run::watchStatus() const
-{
-    return attribute(dir, QStringLiteral("watch"));
-}
+std::optional<QString> Run::watchStatus() const { return attribute(dir, QStringLiteral("watch")); }
 
-std::optional<QString> Run::heard() const
-{
-    return attribute(dir, QStringLiteral("heard"));
-}
+std::optional<QString> Run::heard() const { return attribute(dir, QStringLiteral("heard")); }
 
-std::optional<QString> Run::mode() const
-{
-    return attribute(dir, QStringLiteral("mode"));
-}
+std::optional<QString> Run::mode() const { return attribute(dir, QStringLiteral("mode")); }
 
 bool Run::isPullKind(const std::optional<QString>& kind)
 {
-    return kind && (*kind == QLatin1String("pull") || *kind == QLatin1String("report") || *kind == QLatin1String("check"));
+    return kind
+           && (*kind == QLatin1String("pull") || *kind == QLatin1String("report") || *kind == QLatin1String("check"));
 }
 
-bool Run::isReport() const
-{
-    return isPullKind(kind);
-}
+bool Run::isReport() const { return isPullKind(kind); }
 
 // ---------------------------------------------------------------------------------------------
 // Hashing
 
-size_t qHash(const Run::LogEntry& e, size_t seed)
-{
-    return qHashMulti(seed, e.call, e.result, e.error);
-}
+size_t qHash(const Run::LogEntry& e, size_t seed) { return qHashMulti(seed, e.call, e.result, e.error); }
 
 size_t qHash(const Run& r, size_t seed)
 {

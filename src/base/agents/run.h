@@ -7,8 +7,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
-#include <QJsonObject>
 #include <QHashFunctions>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,16 +17,16 @@
 struct Run {
     // One tool call of a run.
     struct LogEntry {
-        QString call;      // the tool's short name and its text arguments
-        QString result;    // at most 1500 characters, or "(no answer)"
+        QString call;   // the tool's short name and its text arguments
+        QString result; // at most 1500 characters, or "(no answer)"
         bool error = false;
         bool operator==(const LogEntry&) const = default;
     };
 
-    QString id;        // the folder's name, "yyyyMMdd-HHmmss" (maybe with "-NN")
-    QString dir;       // the run folder's absolute path
-    QString status;    // "working", "done", ...; "died" when its process is gone
-    QString question;  // input.md
+    QString id;       // the folder's name, "yyyyMMdd-HHmmss" (maybe with "-NN")
+    QString dir;      // the run folder's absolute path
+    QString status;   // "working", "done", ...; "died" when its process is gone
+    QString question; // input.md
     bool seen = false;
     std::optional<QString> resume;
     std::optional<QString> sessionID;
@@ -83,13 +83,14 @@ struct Run {
         bool add(QByteArrayView line);
         // The calls so far, each with its result when one has come.
         const QList<LogEntry>& entries() const { return entries_; }
+
     private:
         struct Result {
             QString text;
             bool error = false;
         };
         QList<LogEntry> entries_;
-        QHash<QString, QList<qsizetype>> calls_;   // call id -> its positions in entries_
+        QHash<QString, QList<qsizetype>> calls_; // call id -> its positions in entries_
         QHash<QString, Result> results_;
     };
     // meta.json as an object; none when missing, unreadable or not an object.

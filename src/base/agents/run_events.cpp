@@ -167,7 +167,7 @@ bool RunEvents::update(bool finished)
             break;
         }
         if (chunk->isEmpty())
-            break;   // cut shorter since the stat; the next update sees it
+            break; // cut shorter since the stat; the next update sees it
         changed |= take(*chunk, false);
         offset_ += chunk->size();
         budget -= chunk->size();

@@ -65,8 +65,8 @@ private:
     QString path_;
     Stamp stamp_;
     qint64 offset_ = 0;
-    QByteArray pending_;   // the partial last line
-    QByteArray tail_;      // the file's last bytes before offset_, to notice a rewrite
+    QByteArray pending_; // the partial last line
+    QByteArray tail_;    // the file's last bytes before offset_, to notice a rewrite
     bool invalid_ = false;
     bool behind_ = false;
     qint64 budget_ = defaultBudget;

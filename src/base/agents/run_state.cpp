@@ -1,10 +1,10 @@
 #include "base/agents/run_state.h"
 
 #include "base/agents/run.h"
-#include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/graphemes.h"
 #include "base/shell/log.h"
+#include "base/shell/zephle.h"
 
 #include <memory>
 
@@ -13,8 +13,8 @@ namespace {
 // One path component that stays inside its folder.
 bool plainName(const QString& name)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(u'/') && !name.contains(u'\0');
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/')
+           && !name.contains(u'\0');
 }
 
 struct Watch {
@@ -74,10 +74,7 @@ std::optional<RunState> RunState::readFolder(const QString& dir)
     return s;
 }
 
-void RunState::watch(const QString& agent, const QString& id, Done done)
-{
-    watch(Deps{}, agent, id, std::move(done));
-}
+void RunState::watch(const QString& agent, const QString& id, Done done) { watch(Deps{}, agent, id, std::move(done)); }
 
 void RunState::watch(const Deps& deps, const QString& agent, const QString& id, Done done)
 {
@@ -114,8 +111,8 @@ std::optional<QString> RunState::plainProblem(const std::function<void(const QSt
     if (status == QLatin1String("done"))
         return std::nullopt;
     if (error)
-        log(QStringLiteral("run problem (") + errorKind.value_or(QStringLiteral("-")) + QStringLiteral("): ") +
-            foundation::graphemePrefix(*error, 300));
+        log(QStringLiteral("run problem (") + errorKind.value_or(QStringLiteral("-")) + QStringLiteral("): ")
+            + foundation::graphemePrefix(*error, 300));
     const QString kind = errorKind.value_or(QString());
     if (kind == QLatin1String("authentication_failed"))
         return QStringLiteral("Your Claude Code isn't logged in. Open Claude Code, log in, then try again.");

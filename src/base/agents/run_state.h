@@ -10,14 +10,14 @@
 namespace foundation {
 class Clock;
 class Scheduler;
-}
+} // namespace foundation
 
 struct RunState {
-    QString status;                       // "working" while it goes on; "done" on success
-    std::optional<QString> result;        // result.md
-    std::optional<QString> error;         // the last 600 characters of stderr.txt; none when empty
-    std::optional<QString> session;       // session_id
-    std::optional<QString> errorKind;     // error_kind
+    QString status;                   // "working" while it goes on; "done" on success
+    std::optional<QString> result;    // result.md
+    std::optional<QString> error;     // the last 600 characters of stderr.txt; none when empty
+    std::optional<QString> session;   // session_id
+    std::optional<QString> errorKind; // error_kind
 
     bool operator==(const RunState&) const = default;
 
@@ -26,7 +26,7 @@ struct RunState {
     // What a watch needs; the defaults are the data home, the system clock and the GUI
     // thread's scheduler.
     struct Deps {
-        QString home;                                 // the data home (Zephle::home when empty)
+        QString home; // the data home (Zephle::home when empty)
         foundation::Clock* clock = nullptr;
         foundation::Scheduler* scheduler = nullptr;
     };

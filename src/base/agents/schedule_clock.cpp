@@ -15,7 +15,6 @@ constexpr qint64 kUsageEveryMs = 900'000;
 
 const QString kWorking = QStringLiteral("working");
 
-
 // The newest pull's start, the distant past when there is none or its id gives no date.
 QDateTime lastPullOf(const QList<Run>& pulls)
 {
@@ -90,8 +89,8 @@ void ScheduleClock::usageJob(AgentStore& store, const QDateTime& now)
 void ScheduleClock::pull(AgentStore& store, const Agent& agent, const Mission::Schedule& schedule, bool log)
 {
     if (log)
-        store.deps().log(QStringLiteral("schedule: pulling ") + agent.name + QStringLiteral(" (") +
-                         deps_.label(schedule) + u')');
+        store.deps().log(QStringLiteral("schedule: pulling ") + agent.name + QStringLiteral(" (")
+                         + deps_.label(schedule) + u')');
     store.zephle(QStringList{QStringLiteral("pull"), agent.name} + deps_.modelArgs());
 }
 
@@ -110,8 +109,8 @@ void ScheduleClock::warnOnce(AgentStore& store, const Agent& agent, const Missio
     if (warned_.contains(key))
         return;
     warned_.insert(key);
-    store.deps().log(QStringLiteral("schedule: ignoring ") + bad.join(QStringLiteral(" and ")) +
-                     QStringLiteral(" of ") + agent.name);
+    store.deps().log(QStringLiteral("schedule: ignoring ") + bad.join(QStringLiteral(" and ")) + QStringLiteral(" of ")
+                     + agent.name);
 }
 
 void ScheduleClock::tick(AgentStore& store)
@@ -127,7 +126,7 @@ void ScheduleClock::tick(AgentStore& store)
                 continue;
             const Mission::Schedule& schedule = *agent.mission->schedule;
             if (QFileInfo::exists(agent.dir + QStringLiteral("/done")))
-                continue;   // paused
+                continue; // paused
             warnOnce(store, agent, schedule);
 
             const QList<Run> pulls = store.pulls(agent);
@@ -157,14 +156,15 @@ void ScheduleClock::tick(AgentStore& store)
             const QList<Run> all = store.runs().value(agent.name);
             if (std::any_of(all.begin(), all.end(), [](const Run& r) { return r.status == kWorking && !r.isReport(); }))
                 continue;
-            store.deps().log(QStringLiteral("schedule: stopping ") + agent.name +
-                             QStringLiteral(", its pull has been working since ") + stuck.last());
+            store.deps().log(QStringLiteral("schedule: stopping ") + agent.name
+                             + QStringLiteral(", its pull has been working since ") + stuck.last());
             const QPointer<AgentStore> target(&store);
             const bool log = !schedule.onceAt;
-            store.zephle({QStringLiteral("stop"), agent.name}, [this, target, agent, schedule, log](const std::optional<QString>&) {
-                if (target)
-                    pull(*target, agent, schedule, log);
-            });
+            store.zephle({QStringLiteral("stop"), agent.name},
+                         [this, target, agent, schedule, log](const std::optional<QString>&) {
+                             if (target)
+                                 pull(*target, agent, schedule, log);
+                         });
         }
     }
     store.setLastCheck(now);
@@ -173,12 +173,6 @@ void ScheduleClock::tick(AgentStore& store)
 // ---------------------------------------------------------------------------------------------
 // The store's side
 
-void AgentStore::runSchedules()
-{
-    ScheduleClock::shared().tick(*this);
-}
+void AgentStore::runSchedules() { ScheduleClock::shared().tick(*this); }
 
-std::optional<QDateTime> AgentStore::today(const QString& at)
-{
-    return ScheduleTime::today(at);
-}
+std::optional<QDateTime> AgentStore::today(const QString& at) { return ScheduleTime::today(at); }

@@ -25,10 +25,10 @@ struct Run;
 class ScheduleClock {
 public:
     struct Deps {
-        std::function<bool(Feature)> allowed;       // Features::allowed when unset
-        std::function<bool(Feature)> on;            // Features::on when unset
-        std::function<bool()> liteMode;             // Features' lite mode ("wendlePreview") when unset
-        std::function<Flavor()> flavor;             // Flavor::current when unset
+        std::function<bool(Feature)> allowed; // Features::allowed when unset
+        std::function<bool(Feature)> on;      // Features::on when unset
+        std::function<bool()> liteMode;       // Features' lite mode ("wendlePreview") when unset
+        std::function<Flavor()> flavor;       // Flavor::current when unset
         // Whether the Telegram bridge is enabled and sends digests or briefs: with the missions
         // switch off, schedules keep running for it. The bridge installs this; without a
         // bridge nothing is sent, so the answer is no.
@@ -38,7 +38,7 @@ public:
         std::function<QStringList()> modelArgs;
         // The schedule's one-line text for the log (Mission::Schedule::label when unset).
         std::function<QString(const Mission::Schedule&)> label;
-        std::function<QTimeZone()> zone;            // the system time zone when unset
+        std::function<QTimeZone()> zone; // the system time zone when unset
         // A pull still "working" this long after it started is taken to be hung: when its
         // mission falls due, the clock stops it and starts the new pull instead of waiting on
         // it for ever. The store already reads a run whose process is gone as "died"; this is
@@ -64,5 +64,5 @@ private:
     void warnOnce(AgentStore& store, const Agent& agent, const Mission::Schedule& schedule);
 
     Deps deps_;
-    QSet<QString> warned_;   // missions whose unusable interval was logged
+    QSet<QString> warned_; // missions whose unusable interval was logged
 };

@@ -14,10 +14,7 @@ constexpr qint64 kDailyMarginSecs = 3600;
 
 namespace ScheduleTime {
 
-QDateTime distantPast()
-{
-    return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
-}
+QDateTime distantPast() { return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC); }
 
 // ---------------------------------------------------------------------------------------------
 // Times of day

@@ -38,8 +38,8 @@ std::optional<std::pair<qint64, qint64>> hourMinute(const QString& text);
 // What decides whether a recurring or one-time schedule is due at one tick.
 struct Moment {
     QDateTime now;
-    QDateTime lastCheck;   // the previous tick
-    QDateTime lastPull;    // the newest pull's start; the distant past when there is none
+    QDateTime lastCheck; // the previous tick
+    QDateTime lastPull;  // the newest pull's start; the distant past when there is none
     bool anyPull = false;
 };
 bool due(const Mission::Schedule& schedule, const Moment& m, const QTimeZone& zone);

@@ -1,12 +1,12 @@
 #include "base/agents/toolbox_model.h"
 #include "base/foundation/plain_text.h"
 
-#include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/process_runner.h"
 #include "base/foundation/strict_json.h"
 #include "base/shell/log.h"
 #include "base/shell/marlo.h"
+#include "base/shell/zephle.h"
 
 #include <QHashFunctions>
 #include <QJsonArray>
@@ -74,15 +74,9 @@ QString ToolboxAgent::shownTitle(const QString& personaName) const
     return title;
 }
 
-QString ToolboxAgent::shownTitle() const
-{
-    return shownTitle(Marlo::name());
-}
+QString ToolboxAgent::shownTitle() const { return shownTitle(Marlo::name()); }
 
-size_t qHash(const ToolboxTool& t, size_t seed)
-{
-    return qHashMulti(seed, t.id, t.title, t.touches, t.on, t.orgOff);
-}
+size_t qHash(const ToolboxTool& t, size_t seed) { return qHashMulti(seed, t.id, t.title, t.touches, t.on, t.orgOff); }
 
 size_t qHash(const ToolboxAgent& a, size_t seed)
 {
@@ -106,10 +100,7 @@ ToolboxModel::ToolboxModel(Deps deps, QObject* parent) : QObject(parent), deps_(
         deps_.chatToolsChanged = [] { closeLiveSessions(); };
 }
 
-void ToolboxModel::onChatToolsChanged(std::function<void()> closer)
-{
-    closers().append(std::move(closer));
-}
+void ToolboxModel::onChatToolsChanged(std::function<void()> closer) { closers().append(std::move(closer)); }
 
 void ToolboxModel::closeLiveSessions()
 {
@@ -188,7 +179,8 @@ void ToolboxModel::set(const ToolboxAgent& agent, const ToolboxTool& tool, bool 
     const auto a = std::find(agents_.begin(), agents_.end(), agent);
     if (a == agents_.end())
         return;
-    const auto t = std::find_if(a->tools.begin(), a->tools.end(), [&](const ToolboxTool& x) { return x.id == tool.id; });
+    const auto t
+        = std::find_if(a->tools.begin(), a->tools.end(), [&](const ToolboxTool& x) { return x.id == tool.id; });
     if (t == a->tools.end())
         return;
     t->on = on;
@@ -198,39 +190,41 @@ void ToolboxModel::set(const ToolboxAgent& agent, const ToolboxTool& tool, bool 
     const QString id = tool.id;
     const QString word = on ? QStringLiteral("on") : QStringLiteral("off");
     QPointer<ToolboxModel> self(this);
-    deps_.engine({QStringLiteral("toolbox"), QStringLiteral("set"), name, id, word}, [self, name, id, on, word](const Answer& answer) {
-        if (!self)
-            return;
-        if (!answer.started) {
-            // Nothing reached the engine: the switch shows what is still in effect.
-            for (ToolboxAgent& x : self->agents_) {
-                if (x.name != name)
-                    continue;
-                for (ToolboxTool& y : x.tools) {
-                    if (y.id == id && y.on == on) {
-                        y.on = !on;
-                        emit self->agentsChanged();
-                    }
-                }
-            }
-            self->deps_.log(QStringLiteral("toolbox: ") + name + u' ' + id + u' ' + word +
-                            QStringLiteral(" not sent: the engine could not be started"));
-            return;
-        }
-        if (answer.status != 0) {
-            self->deps_.log(QStringLiteral("toolbox: ") + name + u' ' + id + u' ' + word +
-                            QStringLiteral(" refused (exit=") + QString::number(answer.status) + u')');
-            self->load();
-            return;
-        }
-        if (name == QLatin1String("chat"))
-            self->deps_.chatToolsChanged();
-        self->deps_.log(QStringLiteral("toolbox: ") + name + u' ' + id + u' ' + word);
-    });
+    deps_.engine({QStringLiteral("toolbox"), QStringLiteral("set"), name, id, word},
+                 [self, name, id, on, word](const Answer& answer) {
+                     if (!self)
+                         return;
+                     if (!answer.started) {
+                         // Nothing reached the engine: the switch shows what is still in effect.
+                         for (ToolboxAgent& x : self->agents_) {
+                             if (x.name != name)
+                                 continue;
+                             for (ToolboxTool& y : x.tools) {
+                                 if (y.id == id && y.on == on) {
+                                     y.on = !on;
+                                     emit self->agentsChanged();
+                                 }
+                             }
+                         }
+                         self->deps_.log(QStringLiteral("toolbox: ") + name + u' ' + id + u' ' + word
+                                         + QStringLiteral(" not sent: the engine could not be started"));
+                         return;
+                     }
+                     if (answer.status != 0) {
+                         self->deps_.log(QStringLiteral("toolbox: ") + name + u' ' + id + u' ' + word
+                                         + QStringLiteral(" refused (exit=") + QString::number(answer.status) + u')');
+                         self->load();
+                         return;
+                     }
+                     if (name == QLatin1String("chat"))
+                         self->deps_.chatToolsChanged();
+                     self->deps_.log(QStringLiteral("toolbox: ") + name + u' ' + id + u' ' + word);
+                 });
 }
 
-void ToolboxModel::runEngine(const std::optional<QString>& root, const QProcessEnvironment& env, const QStringList& args,
-                             std::function<void(const Answer&)> done, foundation::Scheduler* scheduler, qint64 timeoutMs)
+void ToolboxModel::runEngine(const std::optional<QString>& root, const QProcessEnvironment& env,
+                             const QStringList& args, std::function<void(const Answer&)> done,
+                             foundation::Scheduler* scheduler, qint64 timeoutMs)
 {
     foundation::ProcessRunner::Request request;
     // Without a root there is no program: the runner answers that nothing started.

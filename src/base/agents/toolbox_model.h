@@ -13,19 +13,21 @@
 #include <functional>
 #include <optional>
 
-namespace foundation { class Scheduler; }
+namespace foundation {
+class Scheduler;
+}
 
 struct ToolboxTool {
-    QString id;        // what a switch command names
+    QString id; // what a switch command names
     QString title;
-    QString touches;   // what the tool can read or change, in words
+    QString touches; // what the tool can read or change, in words
     bool on = false;
-    bool orgOff = false;   // the organisation has switched it off
+    bool orgOff = false; // the organisation has switched it off
     bool operator==(const ToolboxTool&) const = default;
 };
 
 struct ToolboxAgent {
-    QString name;      // "chat" is the assistant itself
+    QString name; // "chat" is the assistant itself
     QString title;
     bool mission = false;
     QList<ToolboxTool> tools;
@@ -33,7 +35,7 @@ struct ToolboxAgent {
 
     // The assistant is shown as "<persona>, Chat and calls"; every other agent by its title.
     QString shownTitle(const QString& personaName) const;
-    QString shownTitle() const;   // with Marlo::name
+    QString shownTitle() const; // with Marlo::name
 };
 
 size_t qHash(const ToolboxTool& t, size_t seed = 0);
@@ -53,9 +55,9 @@ public:
     using Engine = std::function<void(const QStringList& args, std::function<void(const Answer&)> done)>;
 
     struct Deps {
-        Engine engine;                                          // the engine program (see runEngine)
-        std::function<QString()> personaName;                   // Marlo::name
-        std::function<void(const QString&)> log;                // Log::line
+        Engine engine;                           // the engine program (see runEngine)
+        std::function<QString()> personaName;    // Marlo::name
+        std::function<void(const QString&)> log; // Log::line
         // Closes the assistant's live sessions (Telegram chat, phone call, voice agent);
         // ToolboxModel::closeLiveSessions when unset.
         std::function<void()> chatToolsChanged;

@@ -1,10 +1,10 @@
 #include "base/agents/warm_agent.h"
 
 #include "base/agents/agent_store.h"
-#include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/private_temp.h"
 #include "base/shell/log.h"
+#include "base/shell/zephle.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -39,8 +39,8 @@ struct WarmAgent::Engine {
     QProcess* process = nullptr;
     QByteArray buffer;
     bool inputOpen = true;
-    WarmAgent::Started started;   // the request waiting for its run id
-    QStringList temps;            // that request's picture and context
+    WarmAgent::Started started; // the request waiting for its run id
+    QStringList temps;          // that request's picture and context
 };
 
 WarmAgent::WarmAgent(QString agent, Deps deps, QObject* parent)
@@ -68,10 +68,7 @@ WarmAgent::WarmAgent(QString agent, Deps deps, QObject* parent)
         deps_.scheduler = &foundation::Scheduler::main();
 }
 
-WarmAgent::~WarmAgent()
-{
-    release(500);
-}
+WarmAgent::~WarmAgent() { release(500); }
 
 namespace {
 WarmAgent* makeShared(const QString& agent)
@@ -121,25 +118,13 @@ void WarmAgent::releaseShared()
     }
 }
 
-std::optional<QString> WarmAgent::picked() const
-{
-    return deps_.picked();
-}
+std::optional<QString> WarmAgent::picked() const { return deps_.picked(); }
 
-bool WarmAgent::running() const
-{
-    return current_ && current_->process->state() == QProcess::Running;
-}
+bool WarmAgent::running() const { return current_ && current_->process->state() == QProcess::Running; }
 
-qint64 WarmAgent::processId() const
-{
-    return current_ ? current_->process->processId() : 0;
-}
+qint64 WarmAgent::processId() const { return current_ ? current_->process->processId() : 0; }
 
-int WarmAgent::lettingGo() const
-{
-    return int(engines_.size()) - (current_ ? 1 : 0);
-}
+int WarmAgent::lettingGo() const { return int(engines_.size()) - (current_ ? 1 : 0); }
 
 void WarmAgent::prepare(const std::optional<QString>& resume)
 {
@@ -201,14 +186,15 @@ bool WarmAgent::run(const QString& text, const std::optional<QByteArray>& png, c
     QStringList temps;
     const std::optional<QString> folder = deps_.tempFolder();
     if (png && folder) {
-        if (const auto path = foundation::writePrivateTempFile(*folder, QStringLiteral("warm"), QStringLiteral("png"), *png)) {
+        if (const auto path
+            = foundation::writePrivateTempFile(*folder, QStringLiteral("warm"), QStringLiteral("png"), *png)) {
             request.insert(QStringLiteral("image"), *path);
             temps << *path;
         }
     }
     if (context && folder) {
-        if (const auto path =
-                foundation::writePrivateTempFile(*folder, QStringLiteral("warm"), QStringLiteral("md"), context->toUtf8())) {
+        if (const auto path = foundation::writePrivateTempFile(*folder, QStringLiteral("warm"), QStringLiteral("md"),
+                                                               context->toUtf8())) {
             request.insert(QStringLiteral("context"), *path);
             temps << *path;
         }
@@ -247,8 +233,8 @@ void WarmAgent::start(WarmAgent& warm, const QString& text, const std::optional<
     auto shared = std::make_shared<Started>(std::move(started));
     Started wrapper = [=](std::optional<QString> id) {
         scheduler->after(0, [=] {
-            log(agent + QStringLiteral(": run started in ") + QString::number(clock->nowMs() - since) +
-                QStringLiteral("ms"));
+            log(agent + QStringLiteral(": run started in ") + QString::number(clock->nowMs() - since)
+                + QStringLiteral("ms"));
             if (*shared)
                 (*shared)(id);
         });
@@ -269,14 +255,15 @@ void WarmAgent::start(WarmAgent& warm, const QString& text, const std::optional<
     QStringList temps;
     const std::optional<QString> folder = warm.deps_.tempFolder();
     if (png && folder) {
-        if (const auto path = foundation::writePrivateTempFile(*folder, QStringLiteral("shot"), QStringLiteral("png"), *png)) {
+        if (const auto path
+            = foundation::writePrivateTempFile(*folder, QStringLiteral("shot"), QStringLiteral("png"), *png)) {
             args << QStringLiteral("--image") << *path;
             temps << *path;
         }
     }
     if (context && folder) {
-        if (const auto path =
-                foundation::writePrivateTempFile(*folder, QStringLiteral("context"), QStringLiteral("md"), context->toUtf8())) {
+        if (const auto path = foundation::writePrivateTempFile(*folder, QStringLiteral("context"), QStringLiteral("md"),
+                                                               context->toUtf8())) {
             args << QStringLiteral("--context") << *path;
             temps << *path;
         }
@@ -326,8 +313,8 @@ void WarmAgent::take(Engine* e, const QString& line)
         if (e != current_)
             return;
         ready_ = true;
-        deps_.log(QStringLiteral("warm ") + agent_ + QStringLiteral(": ready") +
-                  (resume_ ? QStringLiteral(" (resuming)") : QString()));
+        deps_.log(QStringLiteral("warm ") + agent_ + QStringLiteral(": ready")
+                  + (resume_ ? QStringLiteral(" (resuming)") : QString()));
         return;
     }
     if (line.endsWith(QLatin1String(" working")) && e->started) {

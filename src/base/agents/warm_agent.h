@@ -30,7 +30,7 @@
 namespace foundation {
 class Clock;
 class Scheduler;
-}
+} // namespace foundation
 
 class WarmAgent final : public QObject {
     Q_OBJECT
@@ -54,8 +54,8 @@ public:
         ColdLaunch coldLaunch;
         // An earlier run's state, for the session a follow-up resumes (RunState::read).
         std::function<std::optional<RunState>(const QString& agent, const QString& id)> readRun;
-        foundation::Clock* clock = nullptr;           // the system clock when null
-        foundation::Scheduler* scheduler = nullptr;   // Scheduler::main() when null
+        foundation::Clock* clock = nullptr;         // the system clock when null
+        foundation::Scheduler* scheduler = nullptr; // Scheduler::main() when null
     };
 
     WarmAgent(QString agent, Deps deps, QObject* parent = nullptr);
@@ -131,7 +131,7 @@ private:
 
     QString agent_;
     Deps deps_;
-    std::vector<std::unique_ptr<Engine>> engines_;   // the current one and those let go
+    std::vector<std::unique_ptr<Engine>> engines_; // the current one and those let go
     Engine* current_ = nullptr;
     std::optional<QString> resume_;
     std::optional<QString> model_;

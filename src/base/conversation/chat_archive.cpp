@@ -46,10 +46,7 @@ bool isArchived(const Conversation& chat)
     return isArchived(chat, platform::Desktop::current().standardDefaults(), QDateTime::currentDateTime());
 }
 
-Lists read(const platform::Defaults& defaults)
-{
-    return {listAt(defaults, archivedKey), listAt(defaults, keptKey)};
-}
+Lists read(const platform::Defaults& defaults) { return {listAt(defaults, archivedKey), listAt(defaults, keptKey)}; }
 
 Lists chosen(Lists lists, const QString& id, bool archived)
 {

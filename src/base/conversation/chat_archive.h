@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QStringList>
 
-namespace platform { class Defaults; }
+namespace platform {
+class Defaults;
+}
 
 namespace ChatShelf {
 
@@ -17,8 +19,8 @@ inline const QString keptKey = QStringLiteral("chats.kept");
 inline constexpr qint64 idleLimitSeconds = 604800;
 
 struct Lists {
-    QStringList archived;   // the user archived these
-    QStringList kept;       // the user unarchived these: the idle rule no longer applies
+    QStringList archived; // the user archived these
+    QStringList kept;     // the user unarchived these: the idle rule no longer applies
     bool operator==(const Lists&) const = default;
 };
 

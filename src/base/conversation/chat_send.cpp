@@ -5,18 +5,14 @@
 
 namespace {
 
-bool isSpaceOrTab(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
+bool isSpaceOrTab(QChar c) { return c == u' ' || c == u'\t'; }
 
 bool isBlank(QChar c)
 {
     return isSpaceOrTab(c) || c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029);
 }
 
-template <class Pred>
-QString trimBy(const QString& text, Pred drop)
+template <class Pred> QString trimBy(const QString& text, Pred drop)
 {
     qsizetype from = 0;
     qsizetype to = text.size();
@@ -31,10 +27,7 @@ QString trimBy(const QString& text, Pred drop)
 
 namespace ComposerRules {
 
-QString trimmed(const QString& text)
-{
-    return trimBy(text, isBlank);
-}
+QString trimmed(const QString& text) { return trimBy(text, isBlank); }
 
 bool sendEnabled(const QString& message, bool hasImage, bool busy)
 {
@@ -53,15 +46,9 @@ std::optional<QString> submitText(const QString& message, bool hasImage, bool bu
     return text;
 }
 
-ReturnKey onReturn(bool shift, bool option)
-{
-    return shift || option ? ReturnKey::lineBreak : ReturnKey::submit;
-}
+ReturnKey onReturn(bool shift, bool option) { return shift || option ? ReturnKey::lineBreak : ReturnKey::submit; }
 
-QString liveText(const QString& heard)
-{
-    return heard == ellipsis ? QString() : heard;
-}
+QString liveText(const QString& heard) { return heard == ellipsis ? QString() : heard; }
 
 Dictated dictated(const QString& heard, const QString& message)
 {
@@ -93,15 +80,12 @@ struct ChatSender::State {
     std::optional<QString> runId;
     std::function<void()> arrived;
     QString note;
-    quint64 generation = 0;   // tells a late answer of an earlier send apart
-    bool starting = false;    // inside `start`: a failure heard now is the send's own answer
+    quint64 generation = 0; // tells a late answer of an earlier send apart
+    bool starting = false;  // inside `start`: a failure heard now is the send's own answer
     bool failedAtOnce = false;
 };
 
-ChatSender::ChatSender(Hooks hooks) : s_(std::make_shared<State>())
-{
-    s_->hooks = std::move(hooks);
-}
+ChatSender::ChatSender(Hooks hooks) : s_(std::make_shared<State>()) { s_->hooks = std::move(hooks); }
 
 bool ChatSender::send(const QString& text, const Start& start, const QString& refused, std::function<void()> arrived,
                       bool followUp)
@@ -159,25 +143,13 @@ void ChatSender::published(const QList<Run>& runs)
         s_->hooks.changed();
 }
 
-bool ChatSender::waiting() const
-{
-    return s_->waiting;
-}
+bool ChatSender::waiting() const { return s_->waiting; }
 
-bool ChatSender::following() const
-{
-    return s_->waiting && s_->followUp;
-}
+bool ChatSender::following() const { return s_->waiting && s_->followUp; }
 
-const std::optional<QString>& ChatSender::runId() const
-{
-    return s_->runId;
-}
+const std::optional<QString>& ChatSender::runId() const { return s_->runId; }
 
-const QString& ChatSender::note() const
-{
-    return s_->note;
-}
+const QString& ChatSender::note() const { return s_->note; }
 
 void ChatSender::clearNote()
 {

@@ -48,9 +48,10 @@ Dictated dictated(const QString& heard, const QString& message);
 namespace ChatSend {
 
 // Said under the field when a message could not go and stayed in the field.
-inline const QString cannotFollow =
-    QStringLiteral("This conversation can't be continued, so your message is still here. Start a new chat to send it.");
-inline const QString notStarted = QStringLiteral("That message didn't go out. It's back in the field; the log says why.");
+inline const QString cannotFollow = QStringLiteral(
+    "This conversation can't be continued, so your message is still here. Start a new chat to send it.");
+inline const QString notStarted
+    = QStringLiteral("That message didn't go out. It's back in the field; the log says why.");
 
 // The field after a launch that started nothing: the message put back, in front of anything
 // typed meanwhile (and not twice when it is already there).
@@ -69,9 +70,9 @@ public:
     using Start = std::function<bool(const QString& text, Started started)>;
 
     struct Hooks {
-        std::function<QString()> field;                  // the composer's text now
+        std::function<QString()> field; // the composer's text now
         std::function<void(const QString&)> setField;
-        std::function<void()> changed;                   // waiting or the note changed
+        std::function<void()> changed; // waiting or the note changed
     };
     explicit ChatSender(Hooks hooks);
 

@@ -4,7 +4,7 @@
 #include <QUuid>
 
 struct MeetingInvite {
-    QUuid id = QUuid::createUuid();   // the sheet's identity
+    QUuid id = QUuid::createUuid(); // the sheet's identity
     QString team;
 
     bool operator==(const MeetingInvite&) const = default;

@@ -24,16 +24,10 @@ QString leadName(const std::optional<Mission>& m)
 
 namespace {
 
-QString teamOf(const Agent& a)
-{
-    return a.mission && a.mission->circle ? *a.mission->circle : QString();
-}
+QString teamOf(const Agent& a) { return a.mission && a.mission->circle ? *a.mission->circle : QString(); }
 
 // The no-team group sorts as "~", after every name that starts with a letter or a digit.
-QString sortKey(const QString& team)
-{
-    return team.isEmpty() ? QStringLiteral("~") : team;
-}
+QString sortKey(const QString& team) { return team.isEmpty() ? QStringLiteral("~") : team; }
 
 using foundation::codePointLess;
 
@@ -45,7 +39,8 @@ QStringList MeetingSetupModel::teams(const QList<Agent>& missions)
     for (const Agent& a : missions)
         if (const QString t = teamOf(a); !out.contains(t))
             out.append(t);
-    std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) { return codePointLess(sortKey(a), sortKey(b)); });
+    std::sort(out.begin(), out.end(),
+              [](const QString& a, const QString& b) { return codePointLess(sortKey(a), sortKey(b)); });
     return out;
 }
 
@@ -62,9 +57,10 @@ QList<MeetingSetupModel::Row> MeetingSetupModel::rows(const QList<Agent>& missio
             if (!a.mission || !a.mission->satellites)
                 continue;
             for (const Mission::Satellite& s : *a.mission->satellites) {
-                const bool sendable = !a.name.contains(u',') && !s.name.contains(u',') && !s.name.contains(u'/') &&
-                                      !s.name.isEmpty();
-                out.append({Row::Kind::member, a.name + u'/' + s.name, s.name, QStringLiteral("on ") + title, sendable});
+                const bool sendable
+                    = !a.name.contains(u',') && !s.name.contains(u',') && !s.name.contains(u'/') && !s.name.isEmpty();
+                out.append(
+                    {Row::Kind::member, a.name + u'/' + s.name, s.name, QStringLiteral("on ") + title, sendable});
             }
         }
     }
@@ -80,10 +76,7 @@ QSet<QString> MeetingSetupModel::defaultPick(const QList<Agent>& missions, const
     return out;
 }
 
-QSet<QString> MeetingSetupModel::allLeads(const QList<Agent>& missions)
-{
-    return defaultPick(missions, QString());
-}
+QSet<QString> MeetingSetupModel::allLeads(const QList<Agent>& missions) { return defaultPick(missions, QString()); }
 
 MeetingSetupModel::Call MeetingSetupModel::call(const QString& team) const
 {
@@ -98,10 +91,8 @@ MeetingSetupModel::Call MeetingSetupModel::call(const QString& team) const
 
 QString MeetingSetupModel::refusedText()
 {
-    return QStringLiteral("A meeting is already running, or one started less than a minute ago. Try again in a minute.");
+    return QStringLiteral(
+        "A meeting is already running, or one started less than a minute ago. Try again in a minute.");
 }
 
-QString MeetingSetupModel::failedText()
-{
-    return QStringLiteral("The meeting could not start. See the log for why.");
-}
+QString MeetingSetupModel::failedText() { return QStringLiteral("The meeting could not start. See the log for why."); }

@@ -24,8 +24,8 @@ struct MeetingSetupModel {
     struct Row {
         enum class Kind { team, lead, member };
         Kind kind = Kind::lead;
-        QString key;      // empty for a team header
-        QString name;     // the header's text for a team
+        QString key;  // empty for a team header
+        QString name; // the header's text for a team
         QString detail;
         // A key the "--with" list cannot carry (a comma in it, or a slash in a team agent's
         // name) would name someone else; such a row is shown but cannot be picked.

@@ -8,15 +8,9 @@
 
 namespace ReportList {
 
-bool showArchived(const platform::Defaults& defaults)
-{
-    return Setting<bool>{showArchivedKey}.get(defaults);
-}
+bool showArchived(const platform::Defaults& defaults) { return Setting<bool>{showArchivedKey}.get(defaults); }
 
-void setShowArchived(platform::Defaults& defaults, bool show)
-{
-    Setting<bool>{showArchivedKey}.set(defaults, show);
-}
+void setShowArchived(platform::Defaults& defaults, bool show) { Setting<bool>{showArchivedKey}.set(defaults, show); }
 
 QList<Conversation> pick(const QList<Conversation>& all, const QStringList& ids)
 {
@@ -46,10 +40,7 @@ qsizetype archivedCount(const QList<Conversation>& chats, const Archived& archiv
     return std::count_if(chats.begin(), chats.end(), archived);
 }
 
-QString toggleTitle(qsizetype count)
-{
-    return QStringLiteral("Archived (") + QString::number(count) + u')';
-}
+QString toggleTitle(qsizetype count) { return QStringLiteral("Archived (") + QString::number(count) + u')'; }
 
 QList<Run> turns(const QList<Conversation>& chats)
 {
@@ -100,10 +91,7 @@ std::optional<QString> report(const Conversation& chat)
     return chat.turns.first().result();
 }
 
-QString question(const Conversation& chat)
-{
-    return chat.turns.isEmpty() ? QString() : chat.turns.first().question;
-}
+QString question(const Conversation& chat) { return chat.turns.isEmpty() ? QString() : chat.turns.first().question; }
 
 std::optional<QString> preview(const Conversation& chat)
 {
@@ -122,7 +110,8 @@ QString channelMeta(const Conversation& chat, const QLocale& locale, const QTime
     if (!chat.turns.isEmpty()) {
         if (const auto start = chat.turns.last().date()) {
             const QDateTime at = start->toTimeZone(zone);
-            out = Clock::abbreviatedDate(at.date(), locale) + QStringLiteral(", ") + locale.toString(at.time(), QLocale::ShortFormat);
+            out = Clock::abbreviatedDate(at.date(), locale) + QStringLiteral(", ")
+                  + locale.toString(at.time(), QLocale::ShortFormat);
         }
     }
     return out + messages(chat);

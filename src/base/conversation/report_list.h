@@ -12,7 +12,9 @@
 #include <functional>
 #include <optional>
 
-namespace platform { class Defaults; }
+namespace platform {
+class Defaults;
+}
 
 namespace ReportList {
 

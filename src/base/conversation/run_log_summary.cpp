@@ -1,8 +1,8 @@
 #include "base/conversation/run_log_summary.h"
 
-#include "base/mission_editor/model_choices.h"
 #include "base/foundation/strict_json.h"
 #include "base/look/fuel.h"
+#include "base/mission_editor/model_choices.h"
 
 #include <QStringList>
 
@@ -25,9 +25,11 @@ QString summary(const SummaryInputs& in, const std::function<QString(const QStri
     if (const auto code = foundation::integerValue(in.meta.value(QStringLiteral("exit_code"))); code && *code != 0)
         parts.append(QStringLiteral("exit ") + QString::number(*code));
     if (in.inTokens)
-        parts.append(QStringLiteral("fuel ") + Fuel::count(Run::tokensIn(in.meta).value_or(0)) + QStringLiteral(" tokens"));
+        parts.append(QStringLiteral("fuel ") + Fuel::count(Run::tokensIn(in.meta).value_or(0))
+                     + QStringLiteral(" tokens"));
     else
-        parts.append(QStringLiteral("fuel ") + QString::asprintf("$%.2f at API prices", Run::costIn(in.meta).value_or(0)));
+        parts.append(QStringLiteral("fuel ")
+                     + QString::asprintf("$%.2f at API prices", Run::costIn(in.meta).value_or(0)));
     return parts.join(QStringLiteral(" \u00b7 "));
 }
 

@@ -30,7 +30,7 @@ std::optional<QString> statusLine(const std::optional<QString>& model, const std
 // Everything one turn shows, read once from its folder.
 struct Shown {
     QString question;
-    std::optional<QString> image;        // the screenshot's path when the file is there
+    std::optional<QString> image; // the screenshot's path when the file is there
     std::optional<QString> meta;
     Column column = Column::failure;
     // answer: the cleaned answer (none when result.md cannot be read) and its status line.

@@ -14,10 +14,7 @@ namespace devmodes {
 // ---------------------------------------------------------------------------------------------
 // Runners
 
-QString notAvailable(const QString& flag)
-{
-    return flag + QStringLiteral(": not available in this build");
-}
+QString notAvailable(const QString& flag) { return flag + QStringLiteral(": not available in this build"); }
 
 int runUtility(const UtilityMode& mode, const DevModeTable& table, ProcessControl& io)
 {
@@ -80,9 +77,8 @@ QList<StartupItem> flagItems(const QList<DevFlagLaunch>& flags, const DevModeTab
     return items;
 }
 
-std::optional<int> initialiseApp(const QStringList& args, const StartupServices& services,
-                                 const DevModeTable& table, ProcessControl& io,
-                                 const std::function<void()>& launchFlags)
+std::optional<int> initialiseApp(const QStringList& args, const StartupServices& services, const DevModeTable& table,
+                                 ProcessControl& io, const std::function<void()>& launchFlags)
 {
     // These two run on every start, a self-test's too: a test sees the data where it will be.
     if (services.moveHome)
@@ -121,7 +117,8 @@ int talkCheck(std::function<TailnetAnswer()> check, qint64 timeoutMs, ProcessCon
         return 1;
     }
     const TailnetAnswer& a = shared->answer;
-    io.print(a.host ? QStringLiteral("host ok") : QStringLiteral("problem: ") + a.problem.value_or(QStringLiteral("?")));
+    io.print(a.host ? QStringLiteral("host ok")
+                    : QStringLiteral("problem: ") + a.problem.value_or(QStringLiteral("?")));
     return 0;
 }
 

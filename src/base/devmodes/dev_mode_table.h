@@ -55,9 +55,8 @@ QList<StartupItem> flagItems(const QList<DevFlagLaunch>& flags, const DevModeTab
 // settings, runs the first self-test that applies (returning its status: the process ends) or
 // else starts the guide's watcher, calls `launchFlags` (the deferred schedule) and seeds the
 // built-in snippets. None: a normal start.
-std::optional<int> initialiseApp(const QStringList& args, const StartupServices& services,
-                                 const DevModeTable& table, ProcessControl& io,
-                                 const std::function<void()>& launchFlags);
+std::optional<int> initialiseApp(const QStringList& args, const StartupServices& services, const DevModeTable& table,
+                                 ProcessControl& io, const std::function<void()>& launchFlags);
 
 // The overlay-network check: `check` runs on a worker thread while this thread waits at most
 // `timeoutMs`. Prints "host ok" or "problem: <reason>" and returns 0; on a time-out prints the

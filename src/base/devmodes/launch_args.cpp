@@ -16,7 +16,6 @@ std::optional<qsizetype> find(const QStringList& args, const QString& flag)
 
 namespace {
 
-
 // The words after position `at`, at most `n` of them (all of them for n < 0).
 QStringList wordsAfter(const QStringList& args, qsizetype at, qsizetype n)
 {
@@ -28,10 +27,7 @@ QStringList wordsAfter(const QStringList& args, qsizetype at, qsizetype n)
 
 } // namespace
 
-std::optional<qint64> decimalInteger(const QString& text)
-{
-    return foundation::decimalInteger(text);
-}
+std::optional<qint64> decimalInteger(const QString& text) { return foundation::decimalInteger(text); }
 
 std::optional<quint16> port(const QString& text)
 {
@@ -98,25 +94,22 @@ std::optional<UtilityMode> utilityMode(const QStringList& args)
     return std::nullopt;
 }
 
-UtilityKind kindOf(const UtilityMode& mode)
-{
-    return UtilityKind(mode.index());
-}
+UtilityKind kindOf(const UtilityMode& mode) { return UtilityKind(mode.index()); }
 
 QString flagOf(UtilityKind kind)
 {
     switch (kind) {
-    case UtilityKind::transcribe: return QStringLiteral("--transcribe");
-    case UtilityKind::benchStt: return QStringLiteral("--bench-stt");
-    case UtilityKind::fleetShots: return QStringLiteral("--fleet-shots");
+    case UtilityKind::transcribe:
+        return QStringLiteral("--transcribe");
+    case UtilityKind::benchStt:
+        return QStringLiteral("--bench-stt");
+    case UtilityKind::fleetShots:
+        return QStringLiteral("--fleet-shots");
     }
     return {};
 }
 
-bool lineBuffered(UtilityKind kind)
-{
-    return kind == UtilityKind::benchStt;
-}
+bool lineBuffered(UtilityKind kind) { return kind == UtilityKind::benchStt; }
 
 // ---------------------------------------------------------------------------------------------
 // Self-test launch modes
@@ -148,15 +141,9 @@ const std::array<SelfTestRow, selfTestCount>& selfTestTable()
     return rows;
 }
 
-const SelfTestRow& rowOf(SelfTest test)
-{
-    return selfTestTable()[size_t(test)];
-}
+const SelfTestRow& rowOf(SelfTest test) { return selfTestTable()[size_t(test)]; }
 
-QString SelfTestLaunch::flag() const
-{
-    return QString::fromLatin1(rowOf(test).flag);
-}
+QString SelfTestLaunch::flag() const { return QString::fromLatin1(rowOf(test).flag); }
 
 std::optional<SelfTestLaunch> selfTestMode(const QStringList& args)
 {
@@ -229,25 +216,13 @@ const std::array<DevFlagRow, devFlagCount>& devFlagTable()
     return rows;
 }
 
-const DevFlagRow& rowOf(DevFlag flag)
-{
-    return devFlagTable()[size_t(flag)];
-}
+const DevFlagRow& rowOf(DevFlag flag) { return devFlagTable()[size_t(flag)]; }
 
-QString DevFlagLaunch::name() const
-{
-    return QString::fromLatin1(rowOf(flag).name);
-}
+QString DevFlagLaunch::name() const { return QString::fromLatin1(rowOf(flag).name); }
 
-qint64 DevFlagLaunch::delayMs() const
-{
-    return rowOf(flag).delayMs;
-}
+qint64 DevFlagLaunch::delayMs() const { return rowOf(flag).delayMs; }
 
-Route DevFlagLaunch::route() const
-{
-    return rowOf(flag).route;
-}
+Route DevFlagLaunch::route() const { return rowOf(flag).route; }
 
 QList<DevFlagLaunch> developerFlags(const QStringList& args, const std::function<bool(Feature)>& featureOn)
 {

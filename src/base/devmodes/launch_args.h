@@ -36,19 +36,19 @@ enum class UtilityKind : uint8_t { transcribe, benchStt, fleetShots };
 inline constexpr int utilityCount = 3;
 
 struct Transcribe {
-    QStringList args;        // the whole argument list
-    qsizetype position = 0;  // where "--transcribe" stands; the audio file is the next word
-    QString model;           // the second word after the flag, else "openai_whisper-base"
+    QStringList args;       // the whole argument list
+    qsizetype position = 0; // where "--transcribe" stands; the audio file is the next word
+    QString model;          // the second word after the flag, else "openai_whisper-base"
     bool operator==(const Transcribe&) const = default;
 };
 
 struct BenchStt {
     QString model;
-    qint64 runs = 0;         // as written; a negative count runs nothing (runCount())
+    qint64 runs = 0; // as written; a negative count runs nothing (runCount())
     QStringList files;
     std::optional<QString> language;
     bool full = false;
-    bool gpu = false;        // set the recogniser's compute units before the task starts
+    bool gpu = false; // set the recogniser's compute units before the task starts
     qint64 runCount() const { return runs < 0 ? 0 : runs; }
     bool operator==(const BenchStt&) const = default;
 };
@@ -72,9 +72,24 @@ bool lineBuffered(UtilityKind kind);
 // Stage 2: self-test launch modes, tried in table order inside the application's start.
 
 enum class SelfTest : uint8_t {
-    serveTest, ringCheck, transcribe, pictureLabels, snippetsCheck, lensCheck, talkCheck,
-    renderStatus, timeAgents, timeGuide, timeDock, sendSim, sendCheck, renderEnhance, guideSim,
-    guideShot, guideCheck, render,
+    serveTest,
+    ringCheck,
+    transcribe,
+    pictureLabels,
+    snippetsCheck,
+    lensCheck,
+    talkCheck,
+    renderStatus,
+    timeAgents,
+    timeGuide,
+    timeDock,
+    sendSim,
+    sendCheck,
+    renderEnhance,
+    guideSim,
+    guideShot,
+    guideCheck,
+    render,
 };
 inline constexpr int selfTestCount = 18;
 
@@ -83,21 +98,21 @@ struct SelfTestRow {
     const char* flag;
     // Words that must follow the flag; -1: every word after it is handed on, none required.
     int arguments;
-    bool takesPort;          // the first word must be a port
+    bool takesPort; // the first word must be a port
     bool lineBuffered;
-    qint64 runLoopMs;        // 0: the process ends when the mode's function returns
-    int statusAfterLoop;     // the exit status when the run-loop wait ends
+    qint64 runLoopMs;    // 0: the process ends when the mode's function returns
+    int statusAfterLoop; // the exit status when the run-loop wait ends
 };
 const std::array<SelfTestRow, selfTestCount>& selfTestTable();
 const SelfTestRow& rowOf(SelfTest test);
 
 struct SelfTestLaunch {
     SelfTest test = SelfTest::serveTest;
-    QStringList values;      // the words after the flag that the mode takes
+    QStringList values; // the words after the flag that the mode takes
     std::optional<quint16> port;
-    qint64 pictures = 1;     // --render-enhance
-    bool run = true;         // --render-enhance: false when "norun" is any argument
-    bool dark = false;       // --guide-shot: "--dark" is any argument
+    qint64 pictures = 1; // --render-enhance
+    bool run = true;     // --render-enhance: false when "norun" is any argument
+    bool dark = false;   // --guide-shot: "--dark" is any argument
     QString flag() const;
     bool operator==(const SelfTestLaunch&) const = default;
 };
@@ -108,22 +123,47 @@ std::optional<SelfTestLaunch> selfTestMode(const QStringList& args);
 // Stage 3: developer launch flags, each one found scheduled on its own, in table order.
 
 enum class DevFlag : uint8_t {
-    guideColors, guide308Check, guideFoldCheck, enhanceRecentCheck, briefCheck,
-    pasteTargetCheck, guideReadCheck, guideDnsCheck, guideAskCheck, pillCheck, orderCheck,
-    floatCheck, menuRender, snippetsMenuCheck, guideOpen, guideSees, menuDump, dockOpen, enhance,
-    commands, usage, marlo, history, checklist, talkLink, settings, lenses, mission, fleet,
+    guideColors,
+    guide308Check,
+    guideFoldCheck,
+    enhanceRecentCheck,
+    briefCheck,
+    pasteTargetCheck,
+    guideReadCheck,
+    guideDnsCheck,
+    guideAskCheck,
+    pillCheck,
+    orderCheck,
+    floatCheck,
+    menuRender,
+    snippetsMenuCheck,
+    guideOpen,
+    guideSees,
+    menuDump,
+    dockOpen,
+    enhance,
+    commands,
+    usage,
+    marlo,
+    history,
+    checklist,
+    talkLink,
+    settings,
+    lenses,
+    mission,
+    fleet,
 };
 inline constexpr int devFlagCount = 29;
 
 enum class Found : uint8_t {
-    anywhere,        // present anywhere; takes no word
-    withArguments,   // first occurrence, needs `arguments` words after it
-    optionalValue,   // present anywhere; the word after the first occurrence, if any, is its value
+    anywhere,      // present anywhere; takes no word
+    withArguments, // first occurrence, needs `arguments` words after it
+    optionalValue, // present anywhere; the word after the first occurrence, if any, is its value
 };
 enum class Route : uint8_t {
-    delayed,         // on the main queue after the delay
-    atOnce,          // on the main queue without delay
-    background,      // at once through a background queue, which hands it back to the main queue
+    delayed,    // on the main queue after the delay
+    atOnce,     // on the main queue without delay
+    background, // at once through a background queue, which hands it back to the main queue
 };
 
 struct DevFlagRow {
@@ -133,16 +173,16 @@ struct DevFlagRow {
     int arguments;
     qint64 delayMs;
     Route route;
-    bool endsProcess;        // the work ends the process itself when done
+    bool endsProcess; // the work ends the process itself when done
 };
 const std::array<DevFlagRow, devFlagCount>& devFlagTable();
 const DevFlagRow& rowOf(DevFlag flag);
 
 struct DevFlagLaunch {
     DevFlag flag = DevFlag::guideColors;
-    QStringList values;      // the words the flag takes (at most one for an optional value)
-    bool grok = false;       // --paste-target-check: "grok" is any argument
-    qint64 done = 0;         // --guide-ask-check: the fifth word as a decimal integer, else 0
+    QStringList values; // the words the flag takes (at most one for an optional value)
+    bool grok = false;  // --paste-target-check: "grok" is any argument
+    qint64 done = 0;    // --guide-ask-check: the fifth word as a decimal integer, else 0
     QString name() const;
     qint64 delayMs() const;
     Route route() const;

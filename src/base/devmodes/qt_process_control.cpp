@@ -17,10 +17,7 @@ void QtProcessControl::print(const QString& line)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
-void QtProcessControl::lineBuffer()
-{
-    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
-}
+void QtProcessControl::lineBuffer() { std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ); }
 
 void QtProcessControl::post(std::function<void()> fn)
 {

@@ -13,6 +13,7 @@ public:
     void exit(int status) override;
     void abandon(int status) override;
     bool ending() const override { return ending_; }
+
 private:
     bool ending_ = false;
 };

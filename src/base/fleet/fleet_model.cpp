@@ -64,8 +64,8 @@ std::optional<QDateTime> nextRun(const Mission::Schedule& s, const NextRunFacts&
         const bool placeable = hm->first >= 0 && hm->first <= 23 && hm->second >= 0 && hm->second <= 59;
         const QDate first = from.toTimeZone(f.zone).date();
         const bool gated = s.everyDays && *s.everyDays > 1 && known;
-        const QDateTime gate = gated ? last.toTimeZone(f.zone).addDays(*s.everyDays).addSecs(-kEveryDaysMarginSecs)
-                                     : QDateTime();
+        const QDateTime gate
+            = gated ? last.toTimeZone(f.zone).addDays(*s.everyDays).addSecs(-kEveryDaysMarginSecs) : QDateTime();
         for (int i = 0; placeable && i < dailySearchDays; ++i) {
             const auto t = ScheduleTime::dayAt(first.addDays(i), int(hm->first), int(hm->second), f.zone);
             if (!t)

@@ -17,9 +17,9 @@ namespace FleetModel {
 
 // What one prediction is made of, read at call time.
 struct NextRunFacts {
-    bool done = false;                    // the agent's folder holds "done"
-    bool anyPull = false;                 // the agent has at least one pull
-    std::optional<QDateTime> lastPull;    // the newest pull's start, when its date reads
+    bool done = false;                 // the agent's folder holds "done"
+    bool anyPull = false;              // the agent has at least one pull
+    std::optional<QDateTime> lastPull; // the newest pull's start, when its date reads
     QDateTime now;
     QTimeZone zone = QTimeZone::systemTimeZone();
 };

@@ -14,8 +14,7 @@ namespace foundation {
 namespace {
 
 constexpr QFile::Permissions kSecretMode = QFile::ReadOwner | QFile::WriteOwner;
-constexpr QFile::Permissions kDefaultMode =
-    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+constexpr QFile::Permissions kDefaultMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
 
 // QSaveFile stages into an unnamed O_TMPFILE where the file system has them: such a file has
 // no path anyone else could open before it is linked in, already narrowed. Elsewhere it falls

@@ -14,10 +14,7 @@ namespace foundation {
 // ---------------------------------------------------------------------------------------------
 // System clock
 
-qint64 SystemClock::nowMs() const
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
+qint64 SystemClock::nowMs() const { return QDateTime::currentMSecsSinceEpoch(); }
 
 Clock& Clock::system()
 {
@@ -49,8 +46,8 @@ qint64 monotonicMs()
 
 struct QtScheduler::Entry {
     QTimer* timer = nullptr;
-    qint64 period = 0;      // 0 for a single-shot task
-    qint64 dueMs = 0;       // on monotonicMs()
+    qint64 period = 0; // 0 for a single-shot task
+    qint64 dueMs = 0;  // on monotonicMs()
     // Shared so a task that cancels itself keeps its own closure alive until it returns.
     std::shared_ptr<std::function<void()>> fn;
 
@@ -66,10 +63,7 @@ struct QtScheduler::Entry {
     }
 };
 
-QtScheduler::QtScheduler(QObject* parent)
-    : QObject(parent)
-{
-}
+QtScheduler::QtScheduler(QObject* parent) : QObject(parent) {}
 
 QtScheduler::~QtScheduler()
 {
@@ -77,27 +71,15 @@ QtScheduler::~QtScheduler()
     entries_.clear();
 }
 
-TaskId QtScheduler::after(qint64 ms, std::function<void()> fn)
-{
-    return add(ms, false, std::move(fn));
-}
+TaskId QtScheduler::after(qint64 ms, std::function<void()> fn) { return add(ms, false, std::move(fn)); }
 
-TaskId QtScheduler::every(qint64 ms, std::function<void()> fn)
-{
-    return add(ms, true, std::move(fn));
-}
+TaskId QtScheduler::every(qint64 ms, std::function<void()> fn) { return add(ms, true, std::move(fn)); }
 
-void QtScheduler::cancel(TaskId id)
-{
-    entries_.erase(id);
-}
+void QtScheduler::cancel(TaskId id) { entries_.erase(id); }
 
 namespace {
 
-void arm(QTimer* timer, qint64 waitMs)
-{
-    timer->start(int(std::clamp<qint64>(waitMs, 0, INT_MAX)));
-}
+void arm(QTimer* timer, qint64 waitMs) { timer->start(int(std::clamp<qint64>(waitMs, 0, INT_MAX))); }
 
 } // namespace
 
@@ -175,10 +157,7 @@ TaskId ManualScheduler::every(qint64 ms, std::function<void()> fn)
     return id;
 }
 
-void ManualScheduler::cancel(TaskId id)
-{
-    tasks_.erase(id);
-}
+void ManualScheduler::cancel(TaskId id) { tasks_.erase(id); }
 
 void ManualScheduler::advance(qint64 ms)
 {

@@ -32,6 +32,7 @@ public:
     qint64 nowMs() const override { return ms_; }
     void set(qint64 ms) { ms_ = ms; }
     void advance(qint64 ms) { ms_ += ms; }
+
 private:
     qint64 ms_;
 };
@@ -63,6 +64,7 @@ public:
     TaskId after(qint64 ms, std::function<void()> fn) override;
     TaskId every(qint64 ms, std::function<void()> fn) override;
     void cancel(TaskId id) override;
+
 private:
     TaskId add(qint64 ms, bool repeat, std::function<void()> fn);
     struct Entry;
@@ -84,8 +86,14 @@ public:
     // Runs what is due now without moving the clock.
     void runDue() { advance(0); }
     size_t pending() const { return tasks_.size(); }
+
 private:
-    struct Task { qint64 due; quint64 seq; qint64 period; std::function<void()> fn; };
+    struct Task {
+        qint64 due;
+        quint64 seq;
+        qint64 period;
+        std::function<void()> fn;
+    };
     ManualClock& clock_;
     std::map<TaskId, Task> tasks_;
     TaskId next_ = 1;

@@ -50,19 +50,10 @@ qsizetype graphemeCount(const QString& text)
     return count;
 }
 
-QString graphemePrefix(const QString& text, qsizetype n)
-{
-    return text.left(offsetAfter(text, n));
-}
+QString graphemePrefix(const QString& text, qsizetype n) { return text.left(offsetAfter(text, n)); }
 
-QString graphemeSuffix(const QString& text, qsizetype n)
-{
-    return text.mid(offsetBefore(text, n));
-}
+QString graphemeSuffix(const QString& text, qsizetype n) { return text.mid(offsetBefore(text, n)); }
 
-QString graphemeDropLast(const QString& text, qsizetype n)
-{
-    return text.left(offsetBefore(text, n));
-}
+QString graphemeDropLast(const QString& text, qsizetype n) { return text.left(offsetBefore(text, n)); }
 
 } // namespace foundation

@@ -88,8 +88,8 @@ std::optional<QString> privateTempFolder()
 
 QString privateTempName(const QString& kind, const QString& ext)
 {
-    return QStringLiteral("zephle-") + kind + QLatin1Char('-') +
-           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.') + ext;
+    return QStringLiteral("zephle-") + kind + QLatin1Char('-')
+           + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.') + ext;
 }
 
 std::optional<QString> writePrivateTempFile(const QString& folder, const QString& kind, const QString& ext,

@@ -93,7 +93,7 @@ public:
                     [this] { keep(result_.err, process_->readAllStandardError(), request_.errCap); });
         connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
             if (error != QProcess::FailedToStart)
-                return;   // a crash also ends in finished(), which tells it
+                return; // a crash also ends in finished(), which tells it
             result_.error = process_->errorString();
             finish();
         });
@@ -110,7 +110,7 @@ public:
                 if (over_ || process_->state() == QProcess::NotRunning)
                     return;
                 result_.timedOut = true;
-                stop(*process_, request_.ownGroup);   // its end comes through finished()
+                stop(*process_, request_.ownGroup); // its end comes through finished()
             });
         }
         process_->start();
@@ -140,7 +140,7 @@ private:
         QMetaObject::invokeMethod(
             this,
             [this] {
-                setParent(nullptr);   // a callback that ends its context must not end us mid-call
+                setParent(nullptr); // a callback that ends its context must not end us mid-call
                 deleteLater();
                 const ProcessRunner::Done done = std::move(done_);
                 if (done)

@@ -47,10 +47,10 @@ public:
     };
 
     struct Result {
-        bool started = false;    // false: it never ran, and `error` says why
-        bool timedOut = false;   // killed at the time limit
-        bool crashed = false;    // ended by a signal (a kill at the limit too)
-        int exitCode = -1;       // the exit status, or what the system reports for a crash
+        bool started = false;  // false: it never ran, and `error` says why
+        bool timedOut = false; // killed at the time limit
+        bool crashed = false;  // ended by a signal (a kill at the limit too)
+        int exitCode = -1;     // the exit status, or what the system reports for a crash
         QByteArray out;
         QByteArray err;
         QString error;

@@ -8,10 +8,10 @@ namespace {
 enum Unit { year, month, week, day, hour, minute, second };
 
 struct Words {
-    const char* one;     // the unit after "1"
-    const char* many;    // after any other number
-    const char* last;    // a named -1, or null
-    const char* next;    // a named +1, or null
+    const char* one;  // the unit after "1"
+    const char* many; // after any other number
+    const char* last; // a named -1, or null
+    const char* next; // a named +1, or null
 };
 
 constexpr std::array<Words, 7> fullWords{{
@@ -41,8 +41,7 @@ bool beyond(const QDateTime& cursor, const QDateTime& date, int sign)
 }
 
 // The largest count n such that step(cursor, sign * n) stays on this side of the date.
-template <typename Step>
-qint64 largest(const QDateTime& cursor, const QDateTime& date, int sign, Step step)
+template <typename Step> qint64 largest(const QDateTime& cursor, const QDateTime& date, int sign, Step step)
 {
     qint64 n = 0;
     while (!beyond(step(cursor, sign * (n + 1)), date, sign))

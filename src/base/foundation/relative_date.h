@@ -15,12 +15,11 @@
 namespace foundation {
 
 enum class RelativeStyle {
-    full,          // "3 hours ago", "in 1 minute", "last week"
-    abbreviated,   // "3 hr. ago", "in 1 min.", "last wk."
+    full,        // "3 hours ago", "in 1 minute", "last week"
+    abbreviated, // "3 hr. ago", "in 1 min.", "last wk."
 };
 
-QString relativeDate(const QDateTime& date, const QDateTime& reference,
-                     RelativeStyle style = RelativeStyle::full,
+QString relativeDate(const QDateTime& date, const QDateTime& reference, RelativeStyle style = RelativeStyle::full,
                      const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 } // namespace foundation

@@ -17,8 +17,7 @@ namespace platform {
 class Defaults;
 }
 
-template <class T>
-struct Setting {
+template <class T> struct Setting {
     QString key;
     T fallback{};
     // The defaults domain; empty for the application's own.

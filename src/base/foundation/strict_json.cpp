@@ -68,10 +68,7 @@ std::optional<QString> asString(const QJsonValue& v)
 {
     return v.isString() ? std::optional(v.toString()) : std::nullopt;
 }
-std::optional<bool> asBool(const QJsonValue& v)
-{
-    return v.isBool() ? std::optional(v.toBool()) : std::nullopt;
-}
+std::optional<bool> asBool(const QJsonValue& v) { return v.isBool() ? std::optional(v.toBool()) : std::nullopt; }
 std::optional<double> asNumber(const QJsonValue& v)
 {
     return v.isDouble() ? std::optional(v.toDouble()) : std::nullopt;
@@ -91,18 +88,12 @@ QString JsonReader::string(const QString& key)
 {
     return read<QString>(key, true, "a string", asString).value_or(QString());
 }
-bool JsonReader::boolean(const QString& key)
-{
-    return read<bool>(key, true, "a boolean", asBool).value_or(false);
-}
+bool JsonReader::boolean(const QString& key) { return read<bool>(key, true, "a boolean", asBool).value_or(false); }
 qint64 JsonReader::integer(const QString& key)
 {
     return read<qint64>(key, true, "an integer", integerValue).value_or(0);
 }
-double JsonReader::number(const QString& key)
-{
-    return read<double>(key, true, "a number", asNumber).value_or(0.0);
-}
+double JsonReader::number(const QString& key) { return read<double>(key, true, "a number", asNumber).value_or(0.0); }
 QStringList JsonReader::stringList(const QString& key)
 {
     return read<QStringList>(key, true, "a list of strings", stringListValue).value_or(QStringList());
@@ -212,14 +203,30 @@ void writeString(QByteArray& out, const QString& text)
     out += '"';
     for (const char c : text.toUtf8()) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '/': out += "\\/"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '/':
+            out += "\\/";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (uchar(c) < 0x20) {
                 out += "\\u00";
@@ -310,12 +317,24 @@ void writeValue(QByteArray& out, const QJsonValue& value, int indent, bool prett
 {
     switch (value.type()) {
     case QJsonValue::Null:
-    case QJsonValue::Undefined: out += "null"; break;
-    case QJsonValue::Bool: out += value.toBool() ? "true" : "false"; break;
-    case QJsonValue::Double: writeNumber(out, value); break;
-    case QJsonValue::String: writeString(out, value.toString()); break;
-    case QJsonValue::Array: writeArray(out, value.toArray(), indent, pretty); break;
-    case QJsonValue::Object: writeObject(out, value.toObject(), indent, pretty); break;
+    case QJsonValue::Undefined:
+        out += "null";
+        break;
+    case QJsonValue::Bool:
+        out += value.toBool() ? "true" : "false";
+        break;
+    case QJsonValue::Double:
+        writeNumber(out, value);
+        break;
+    case QJsonValue::String:
+        writeString(out, value.toString());
+        break;
+    case QJsonValue::Array:
+        writeArray(out, value.toArray(), indent, pretty);
+        break;
+    case QJsonValue::Object:
+        writeObject(out, value.toObject(), indent, pretty);
+        break;
     }
 }
 

@@ -22,7 +22,7 @@ QString swiftDescription(double value)
     const auto e = scientific.find('e');
     std::string digits = scientific.substr(0, e);
     if (digits.size() > 1)
-        digits.erase(1, 1); // the decimal point
+        digits.erase(1, 1);                                   // the decimal point
     const int exponent = std::stoi(scientific.substr(e + 1)); // value = d.ddd * 10^exponent
 
     std::string out = std::signbit(value) ? "-" : "";

@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 
-namespace platform { class Privacy; }
+namespace platform {
+class Privacy;
+}
 
 class TrustGate {
 public:

@@ -4,8 +4,8 @@
 #include "base/shell/log.h"
 #include "base/shell/marlo.h"
 #include "platform/desktop.h"
-#include "platform/opener.h"
 #include "platform/dialogs.h"
+#include "platform/opener.h"
 #include "platform/unix_signals.h"
 
 #include <QCoreApplication>
@@ -45,7 +45,8 @@ void removeTree(const QString& path)
 
 bool needsMove(const QString& bundlePath)
 {
-    return bundlePath.startsWith(QLatin1String("/Volumes/")) || bundlePath.contains(QLatin1String("/AppTranslocation/"));
+    return bundlePath.startsWith(QLatin1String("/Volumes/"))
+           || bundlePath.contains(QLatin1String("/AppTranslocation/"));
 }
 
 QString destinationFor(const QString& bundlePath, const QString& applicationsFolder)
@@ -78,8 +79,8 @@ std::optional<QString> copyTree(const QString& from, const QString& to)
         // Private while it fills; its own mode once whole.
         if (::mkdir(dst.constData(), 0700) != 0)
             return posixError(to);
-        const QStringList entries =
-            QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        const QStringList entries
+            = QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& e : entries)
             if (auto err = copyTree(from + QLatin1Char('/') + e, to + QLatin1Char('/') + e))
                 return err;
@@ -112,7 +113,7 @@ std::optional<QString> install(const QString& source, const QString& destination
 {
     const QString folder = QFileInfo(destination).absolutePath();
     const QString partial = folder + QStringLiteral("/.zephle-install-")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".partial");
+                            + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".partial");
 
     if (auto err = copier(source, partial)) {
         removeTree(partial);
@@ -148,9 +149,12 @@ bool endingRequested = false;
 bool editionHasTelegram(Flavor edition)
 {
     switch (edition.value) {
-    case Flavor::hobbet: return true;
-    case Flavor::lumora: return Flavor::lumoraFeatures().contains(Feature::telegram);
-    case Flavor::mossby: return Flavor::mossbyFeatures().contains(Feature::telegram);
+    case Flavor::hobbet:
+        return true;
+    case Flavor::lumora:
+        return Flavor::lumoraFeatures().contains(Feature::telegram);
+    case Flavor::mossby:
+        return Flavor::mossbyFeatures().contains(Feature::telegram);
     }
     return true;
 }
@@ -182,8 +186,9 @@ bool check(const InstallDeps& deps)
     const QString app = text(deps.appName);
     platform::Alert ask;
     ask.message = QStringLiteral("Move ") + app + QStringLiteral(" to Applications?");
-    ask.informative = QStringLiteral("It's running from the disk image. In Applications it keeps its permissions and its "
-                                     "place in Launchpad.");
+    ask.informative
+        = QStringLiteral("It's running from the disk image. In Applications it keeps its permissions and its "
+                         "place in Launchpad.");
     ask.buttons = {QStringLiteral("Move to Applications"), QStringLiteral("Not Now")};
     ask.activate = true;
     if (deps.dialogs->alert(ask) != 0)
@@ -193,9 +198,10 @@ bool check(const InstallDeps& deps)
     if (auto err = InstallLocation::install(bundlePath, destination, deps.copier, deps.trasher)) {
         platform::Alert failed;
         failed.message = QStringLiteral("Couldn't move it");
-        failed.informative = QStringLiteral("Drag ") + app
-            + QStringLiteral(" from the disk image to the Applications folder, then open it from there. (") + *err
-            + QStringLiteral(")");
+        failed.informative
+            = QStringLiteral("Drag ") + app
+              + QStringLiteral(" from the disk image to the Applications folder, then open it from there. (") + *err
+              + QStringLiteral(")");
         deps.dialogs->alert(failed);
         return false;
     }
@@ -242,10 +248,11 @@ void check(const InstallDeps& deps)
     const QString app = text(deps.appName);
     platform::Alert a;
     a.message = label + QStringLiteral(" is also running");
-    a.informative = editionHasTelegram(deps.edition)
-        ? QStringLiteral("Two copies fight over the screenshot keys and ") + text(deps.personaName)
-            + QStringLiteral("'s Telegram bot, so neither works well. Keep one running.")
-        : QStringLiteral("Two copies fight over the highlight keys, so neither works well. Keep one running.");
+    a.informative
+        = editionHasTelegram(deps.edition)
+              ? QStringLiteral("Two copies fight over the screenshot keys and ") + text(deps.personaName)
+                    + QStringLiteral("'s Telegram bot, so neither works well. Keep one running.")
+              : QStringLiteral("Two copies fight over the highlight keys, so neither works well. Keep one running.");
     a.buttons = {QStringLiteral("Quit ") + label, QStringLiteral("Quit ") + app, QStringLiteral("Keep Both")};
     a.activate = true;
     switch (deps.dialogs->alert(a)) {

@@ -41,8 +41,8 @@ std::optional<QString> moveToTrash(const QString& path, QString* pathInTrash);
 // copy: the copy goes to a hidden sibling first; only once it is whole does an earlier copy at
 // the destination go to the Trash and the new one take its name. On any failure the
 // destination is as it was and the partial copy is removed. Returns the error text.
-std::optional<QString> install(const QString& source, const QString& destination,
-                               const Copier& copier = copyTree, const Trasher& trasher = moveToTrash);
+std::optional<QString> install(const QString& source, const QString& destination, const Copier& copier = copyTree,
+                               const Trasher& trasher = moveToTrash);
 
 } // namespace InstallLocation
 
@@ -53,11 +53,11 @@ struct InstallDeps {
     const platform::Processes* processes = nullptr;
     platform::Dialogs* dialogs = nullptr;
     Flavor edition;
-    QMap<QString, QString> builds;                 // Flavor::builds(): identifier to label
-    std::function<QString()> appName;              // AppName::shown
-    std::function<QString()> personaName;          // Marlo::name
-    std::function<void(const QString&)> log;       // Log::line
-    std::function<void()> terminate;               // the normal quit
+    QMap<QString, QString> builds;           // Flavor::builds(): identifier to label
+    std::function<QString()> appName;        // AppName::shown
+    std::function<QString()> personaName;    // Marlo::name
+    std::function<void(const QString&)> log; // Log::line
+    std::function<void()> terminate;         // the normal quit
     // The polite quit of another copy; its answer is not awaited.
     std::function<void(const platform::RunningApp&)> quitOther;
     InstallLocation::Copier copier = InstallLocation::copyTree;

@@ -80,10 +80,7 @@ QString Permissions::permissionName() const
     return deps_.permissionName ? deps_.permissionName() : Access::permissionName();
 }
 
-HighlighterHook* Permissions::highlighter() const
-{
-    return deps_.highlighter ? deps_.highlighter() : nullptr;
-}
+HighlighterHook* Permissions::highlighter() const { return deps_.highlighter ? deps_.highlighter() : nullptr; }
 
 void Permissions::check()
 {
@@ -94,7 +91,8 @@ void Permissions::check()
     if (trusted != accessibility_) {
         accessibility_ = trusted;
         emit accessibilityChanged(trusted);
-        log(QStringLiteral("permissions: ") + permissionName() + (trusted ? QStringLiteral(" on") : QStringLiteral(" off")));
+        log(QStringLiteral("permissions: ") + permissionName()
+            + (trusted ? QStringLiteral(" on") : QStringLiteral(" off")));
         // Losing trust removes nothing: the monitors simply stop seeing keys.
         if (trusted)
             if (HighlighterHook* h = highlighter())
@@ -150,9 +148,15 @@ QString Permissions::resetCommandFor(const std::optional<QString>& bundleId, Fla
     QString id = bundleId.value_or(QString());
     if (id.isEmpty()) {
         switch (edition.value) {
-        case Flavor::hobbet: id = QStringLiteral("com.corvane.hobbet"); break;
-        case Flavor::lumora: id = QStringLiteral("com.ferngate.lumora"); break;
-        case Flavor::mossby: id = QStringLiteral("com.corvane.mossby"); break;
+        case Flavor::hobbet:
+            id = QStringLiteral("com.corvane.hobbet");
+            break;
+        case Flavor::lumora:
+            id = QStringLiteral("com.ferngate.lumora");
+            break;
+        case Flavor::mossby:
+            id = QStringLiteral("com.corvane.mossby");
+            break;
         }
     }
     return QStringLiteral("tccutil reset Accessibility ") + id;

@@ -15,7 +15,7 @@
 namespace platform {
 class Privacy;
 class Processes;
-}
+} // namespace platform
 
 // What the watcher needs of the screenshot highlighter.
 class HighlighterHook {

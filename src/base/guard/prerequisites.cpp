@@ -1,8 +1,8 @@
 #include "base/guard/prerequisites.h"
 
-#include "base/shell/zephle.h"
 #include "base/shell/app_name.h"
 #include "base/shell/marlo.h"
+#include "base/shell/zephle.h"
 #include "platform/desktop.h"
 
 #include <QClipboard>
@@ -27,9 +27,12 @@ QString uvInstallCommand()
 bool wantsUv(Flavor edition)
 {
     switch (edition.value) {
-    case Flavor::hobbet: return true;
-    case Flavor::lumora: return Flavor::lumoraFeatures().contains(Feature::voice);
-    case Flavor::mossby: return Flavor::mossbyFeatures().contains(Feature::voice);
+    case Flavor::hobbet:
+        return true;
+    case Flavor::lumora:
+        return Flavor::lumoraFeatures().contains(Feature::voice);
+    case Flavor::mossby:
+        return Flavor::mossbyFeatures().contains(Feature::voice);
     }
     return true;
 }
@@ -49,7 +52,8 @@ QList<Need> needs(const Probe& probe, bool lookForUv, const QString& appName, co
 {
     QList<Need> list;
     if (!probe.found(QStringLiteral("claude")))
-        list.append({QStringLiteral("Claude Code"), appName + QStringLiteral(" runs your own Claude"), claudeInstallCommand()});
+        list.append(
+            {QStringLiteral("Claude Code"), appName + QStringLiteral(" runs your own Claude"), claudeInstallCommand()});
     if (!probe.appleTools())
         list.append({QStringLiteral("Apple's Command Line Tools (Python 3)"),
                      appName + QStringLiteral("'s engine is a Python script"), appleToolsCommand});
@@ -71,12 +75,12 @@ QString commandsToCopy(const QList<Need>& needs)
 platform::Alert alertFor(const QList<Need>& needs, Flavor edition, const QString& appName)
 {
     const bool publicEdition = edition == Flavor::mossby;
-    const QString count = needs.size() == 1 ? QStringLiteral("one thing")
-                                            : QString::number(needs.size()) + QStringLiteral(" things");
+    const QString count
+        = needs.size() == 1 ? QStringLiteral("one thing") : QString::number(needs.size()) + QStringLiteral(" things");
     platform::Alert a;
-    a.message = publicEdition
-        ? QStringLiteral("Guide me, Enhance, Claude Commands and History need ") + count + QStringLiteral(" on this Mac")
-        : appName + QStringLiteral(" needs ") + count + QStringLiteral(" on this Mac");
+    a.message = publicEdition ? QStringLiteral("Guide me, Enhance, Claude Commands and History need ") + count
+                                    + QStringLiteral(" on this Mac")
+                              : appName + QStringLiteral(" needs ") + count + QStringLiteral(" on this Mac");
 
     QStringList blocks;
     bool installer = false;
@@ -84,8 +88,8 @@ platform::Alert alertFor(const QList<Need>& needs, Flavor edition, const QString
         blocks << QStringLiteral("\u2022 ") + n.name + QStringLiteral(": ") + n.why + QStringLiteral(".\n   ") + n.how;
         installer = installer || n.how == appleToolsCommand;
     }
-    a.informative = blocks.join(QStringLiteral("\n\n")) + QStringLiteral("\n\nRun the commands in Terminal, then reopen ")
-        + appName + QStringLiteral(".");
+    a.informative = blocks.join(QStringLiteral("\n\n"))
+                    + QStringLiteral("\n\nRun the commands in Terminal, then reopen ") + appName + QStringLiteral(".");
     if (publicEdition)
         a.informative += QStringLiteral(" Highlight and snippets work now, without them.");
 

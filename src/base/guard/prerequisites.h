@@ -10,14 +10,16 @@
 #include <QString>
 #include <functional>
 
-namespace platform { class Processes; }
+namespace platform {
+class Processes;
+}
 
 namespace Setup {
 
 struct Need {
-    QString name;   // what is missing, as shown
-    QString why;    // the reason, without its full stop
-    QString how;    // the command that installs it, to run in Terminal
+    QString name; // what is missing, as shown
+    QString why;  // the reason, without its full stop
+    QString how;  // the command that installs it, to run in Terminal
     bool operator==(const Need&) const = default;
 };
 
@@ -25,8 +27,8 @@ struct Need {
 // from other builds' domains) and turn the command the user pastes into someone else's.
 inline constexpr char claudeInstaller[] = "https://claude.ai/install.sh";
 inline constexpr char uvInstaller[] = "https://astral.sh/uv/install.sh";
-QString claudeInstallCommand();   // "curl -fsSL <claude installer> | bash"
-QString uvInstallCommand();       // "curl -LsSf <uv installer> | sh"
+QString claudeInstallCommand(); // "curl -fsSL <claude installer> | bash"
+QString uvInstallCommand();     // "curl -LsSf <uv installer> | sh"
 inline const QString appleToolsCommand = QStringLiteral("xcode-select --install");
 
 inline const QString installToolsButton = QStringLiteral("Install Apple's Tools");
@@ -57,14 +59,14 @@ QString commandsToCopy(const QList<Need>& needs);
 
 struct Deps {
     Flavor edition;
-    QString searchPath;                          // Zephle::path()
-    std::function<QString()> appName;            // AppName::shown, read on the worker
-    std::function<QString()> personaName;        // Marlo::name, read on the worker
+    QString searchPath;                   // Zephle::path()
+    std::function<QString()> appName;     // AppName::shown, read on the worker
+    std::function<QString()> personaName; // Marlo::name, read on the worker
     const platform::Processes* processes = nullptr;
     platform::Dialogs* dialogs = nullptr;
-    std::function<void(const QString&)> copyText;             // the general clipboard, plain text
-    std::function<void(std::function<void()>)> offMain;       // runs work on a worker
-    std::function<void(std::function<void()>)> onMain;        // hands work back to the main thread
+    std::function<void(const QString&)> copyText;       // the general clipboard, plain text
+    std::function<void(std::function<void()>)> offMain; // runs work on a worker
+    std::function<void(std::function<void()>)> onMain;  // hands work back to the main thread
 };
 // The running application's: the installed desktop, the clipboard, the global thread pool.
 Deps live();

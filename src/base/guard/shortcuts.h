@@ -16,8 +16,8 @@ inline constexpr quint64 optionFlag = 0x80000;
 inline constexpr quint64 commandFlag = 0x100000;
 
 struct KeyWindow {
-    bool titled = false;     // has a title bar
-    bool closable = false;   // has a close button
+    bool titled = false;   // has a title bar
+    bool closable = false; // has a close button
 };
 
 // Whether the key-down closes the key window (and is swallowed): Escape with none of Control,

@@ -9,9 +9,12 @@
 QString Appearance::raw(Mode mode)
 {
     switch (mode) {
-    case Mode::light: return QStringLiteral("light");
-    case Mode::dark: return QStringLiteral("dark");
-    case Mode::system: break;
+    case Mode::light:
+        return QStringLiteral("light");
+    case Mode::dark:
+        return QStringLiteral("dark");
+    case Mode::system:
+        break;
     }
     return QStringLiteral("system");
 }
@@ -19,17 +22,22 @@ QString Appearance::raw(Mode mode)
 QString Appearance::label(Mode mode)
 {
     switch (mode) {
-    case Mode::light: return QStringLiteral("Light");
-    case Mode::dark: return QStringLiteral("Dark");
-    case Mode::system: break;
+    case Mode::light:
+        return QStringLiteral("Light");
+    case Mode::dark:
+        return QStringLiteral("Dark");
+    case Mode::system:
+        break;
     }
     return QStringLiteral("Match the Mac");
 }
 
 Appearance::Mode Appearance::fromStored(const QString& value)
 {
-    if (value == QLatin1String("light")) return Mode::light;
-    if (value == QLatin1String("dark")) return Mode::dark;
+    if (value == QLatin1String("light"))
+        return Mode::light;
+    if (value == QLatin1String("dark"))
+        return Mode::dark;
     return Mode::system;
 }
 
@@ -47,9 +55,8 @@ Appearance& Appearance::shared()
 {
     static Appearance* instance = [] {
         auto* watch = &platform::SystemColorScheme::shared();
-        return new Appearance({&platform::Desktop::current().standardDefaults(),
-                               [watch] { return watch->current(); }, watch},
-                              qApp);
+        return new Appearance(
+            {&platform::Desktop::current().standardDefaults(), [watch] { return watch->current(); }, watch}, qApp);
     }();
     return *instance;
 }
@@ -68,9 +75,12 @@ void Appearance::setMode(Mode mode)
 Palette::Scheme Appearance::scheme() const
 {
     switch (mode_) {
-    case Mode::light: return Palette::Scheme::light;
-    case Mode::dark: return Palette::Scheme::dark;
-    case Mode::system: break;
+    case Mode::light:
+        return Palette::Scheme::light;
+    case Mode::dark:
+        return Palette::Scheme::dark;
+    case Mode::system:
+        break;
     }
     const auto system = deps_.systemScheme ? deps_.systemScheme() : platform::ColorScheme::light;
     return system == platform::ColorScheme::dark ? Palette::Scheme::dark : Palette::Scheme::light;

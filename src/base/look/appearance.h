@@ -9,7 +9,9 @@
 #include <QObject>
 #include <functional>
 
-namespace platform { class Defaults; }
+namespace platform {
+class Defaults;
+}
 
 class Appearance : public QObject {
     Q_OBJECT

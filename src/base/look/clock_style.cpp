@@ -89,9 +89,7 @@ QDateTime at(const QDate& day, const QTime& time, const QTimeZone& zone)
     // Work from the offsets in force a day either side, not from QDateTime's own reading of
     // a skipped or repeated local time.
     const qint64 local = QDateTime(day, time, Qt::UTC).toSecsSinceEpoch();
-    auto offsetAt = [&zone](qint64 utc) {
-        return zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utc, Qt::UTC));
-    };
+    auto offsetAt = [&zone](qint64 utc) { return zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utc, Qt::UTC)); };
     const int before = offsetAt(local - 86400), after = offsetAt(local + 86400);
     // The larger offset gives the earlier instant: the first of a repeated time.
     for (int offset : {std::max(before, after), std::min(before, after)})

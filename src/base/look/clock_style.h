@@ -9,7 +9,9 @@
 #include <QTimeZone>
 #include <optional>
 
-namespace platform { class Defaults; }
+namespace platform {
+class Defaults;
+}
 
 namespace Clock {
 
@@ -17,10 +19,10 @@ inline const QString styleKey = QStringLiteral("clock.style");
 
 // What the formatting reads of its surroundings; current() gives the running app's.
 struct Context {
-    std::optional<QString> style;   // the stored "clock.style", none when absent
+    std::optional<QString> style; // the stored "clock.style", none when absent
     QLocale locale;
     QTimeZone zone;
-    QDate today;                    // in `zone`
+    QDate today; // in `zone`
 
     static Context current();
     static Context of(const platform::Defaults& defaults);

@@ -4,10 +4,12 @@
 // tokens).
 #include <QString>
 
-namespace platform { class Defaults; }
+namespace platform {
+class Defaults;
+}
 
 struct Fuel {
-    double cost = 0;       // US dollars at API prices
+    double cost = 0; // US dollars at API prices
     qint64 tokens = 0;
 
     static inline const QString unitKey = QStringLiteral("fuel.unit");

@@ -20,8 +20,9 @@ FuelBarLayout FuelBarLayout::of(const QList<FuelPart>& parts, double width, bool
         if (!(v > 0))
             continue;
         const double w = std::max(minSegment, width * v / total);
-        const QString amount = inTokens ? Fuel::count(p.fuel.tokens) + QStringLiteral(" tokens")
-                                        : u'$' + foundation::fixedPoint(p.fuel.cost, 2) + QStringLiteral(" at API prices");
+        const QString amount = inTokens
+                                   ? Fuel::count(p.fuel.tokens) + QStringLiteral(" tokens")
+                                   : u'$' + foundation::fixedPoint(p.fuel.cost, 2) + QStringLiteral(" at API prices");
         const QString share = foundation::fixedPoint(v / total * 100, 0) + u'%';
         out.segments.append({i, x, w, p.id + QStringLiteral(": ") + amount + QStringLiteral(" (") + share + u')'});
         x += w + segmentGap;

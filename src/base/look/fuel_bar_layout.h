@@ -16,17 +16,17 @@ struct FuelBarLayout {
     static constexpr double legendDot = 7;
 
     struct Segment {
-        qsizetype part;   // index into the parts
-        double x;         // from the bar's left end; may run past its right end (clipped)
+        qsizetype part; // index into the parts
+        double x;       // from the bar's left end; may run past its right end (clipped)
         double width;
-        QString help;     // "scout: 1.2k tokens (40%)"
+        QString help; // "scout: 1.2k tokens (40%)"
     };
     struct LegendEntry {
         qsizetype part;
-        QString amount;   // "1.2k" or "$0.42"
+        QString amount; // "1.2k" or "$0.42"
     };
-    QList<Segment> segments;      // parts with a value above 0, in order
-    QList<LegendEntry> legend;    // every part, in order
+    QList<Segment> segments;   // parts with a value above 0, in order
+    QList<LegendEntry> legend; // every part, in order
 
     static FuelBarLayout of(const QList<FuelPart>& parts, double width, bool inTokens);
 };

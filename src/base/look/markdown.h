@@ -13,10 +13,10 @@ namespace Markdown {
 struct Block {
     enum class Kind { heading, paragraph, bullets, table, code };
     Kind kind = Kind::paragraph;
-    int level = 0;              // heading: the number of "#", at least 1
-    QString text;               // heading, paragraph and code
-    QStringList items;          // bullets
-    QList<QStringList> rows;    // table: each row its cells, the alignment row removed
+    int level = 0;           // heading: the number of "#", at least 1
+    QString text;            // heading, paragraph and code
+    QStringList items;       // bullets
+    QList<QStringList> rows; // table: each row its cells, the alignment row removed
 
     static Block heading(int level, QString text) { return {Kind::heading, level, std::move(text), {}, {}}; }
     static Block paragraph(QString text) { return {Kind::paragraph, 0, std::move(text), {}, {}}; }

@@ -19,8 +19,8 @@ struct Node {
 struct Delimiter {
     qsizetype node;
     QChar ch;
-    int count;      // characters left in the run
-    int original;   // the run's length as written (the rule of three reads it)
+    int count;    // characters left in the run
+    int original; // the run's length as written (the rule of three reads it)
     bool canOpen;
     bool canClose;
 };
@@ -35,8 +35,7 @@ struct Bracket {
 bool isAsciiPunct(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= 0x21 && u <= 0x2F) || (u >= 0x3A && u <= 0x40) || (u >= 0x5B && u <= 0x60) ||
-           (u >= 0x7B && u <= 0x7E);
+    return (u >= 0x21 && u <= 0x2F) || (u >= 0x3A && u <= 0x40) || (u >= 0x5B && u <= 0x60) || (u >= 0x7B && u <= 0x7E);
 }
 
 // The code point ending just before `i`, or a space at the start.
@@ -183,11 +182,10 @@ private:
 
     qsizetype autolink(qsizetype i)
     {
-        static const QRegularExpression uri(
-            QStringLiteral("\\G<([A-Za-z][A-Za-z0-9+.\\-]{1,31}:[^<>\\x00-\\x20]*)>"));
-        static const QRegularExpression mail(QStringLiteral(
-            "\\G<([A-Za-z0-9.!#$%&'*+/=?^_`{|}~\\-]+@[A-Za-z0-9](?:[A-Za-z0-9\\-]{0,61}[A-Za-z0-9])?"
-            "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9\\-]{0,61}[A-Za-z0-9])?)*)>"));
+        static const QRegularExpression uri(QStringLiteral("\\G<([A-Za-z][A-Za-z0-9+.\\-]{1,31}:[^<>\\x00-\\x20]*)>"));
+        static const QRegularExpression mail(
+            QStringLiteral("\\G<([A-Za-z0-9.!#$%&'*+/=?^_`{|}~\\-]+@[A-Za-z0-9](?:[A-Za-z0-9\\-]{0,61}[A-Za-z0-9])?"
+                           "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9\\-]{0,61}[A-Za-z0-9])?)*)>"));
         const auto opts = QRegularExpression::AnchorAtOffsetMatchOption;
         if (const auto m = uri.match(s_, i, QRegularExpression::NormalMatch, opts); m.hasMatch()) {
             flushText();
@@ -347,8 +345,8 @@ private:
                 if (o.ch == u'~') {
                     if (o.count != closer.count)
                         continue;
-                } else if ((o.canClose || closer.canOpen) && (o.original + closer.original) % 3 == 0 &&
-                           !(o.original % 3 == 0 && closer.original % 3 == 0)) {
+                } else if ((o.canClose || closer.canOpen) && (o.original + closer.original) % 3 == 0
+                           && !(o.original % 3 == 0 && closer.original % 3 == 0)) {
                     continue;
                 }
                 found = oi;
@@ -398,12 +396,16 @@ private:
         for (const Node& node : nodes_) {
             if (node.text.isEmpty())
                 continue;
-            Span s{node.text, bool(node.flags & fStrong), bool(node.flags & fEmphasis),
-                   bool(node.flags & fStrike), bool(node.flags & fCode), node.link};
+            Span s{node.text,
+                   bool(node.flags & fStrong),
+                   bool(node.flags & fEmphasis),
+                   bool(node.flags & fStrike),
+                   bool(node.flags & fCode),
+                   node.link};
             if (!out.isEmpty()) {
                 Span& last = out.last();
-                if (last.strong == s.strong && last.emphasis == s.emphasis && last.strikethrough == s.strikethrough &&
-                    last.code == s.code && last.link == s.link) {
+                if (last.strong == s.strong && last.emphasis == s.emphasis && last.strikethrough == s.strikethrough
+                    && last.code == s.code && last.link == s.link) {
                     last.text += s.text;
                     continue;
                 }
@@ -445,10 +447,14 @@ QString richText(const QList<Span>& spans)
     for (const Span& s : spans) {
         QString piece = s.text.toHtmlEscaped();
         QStringList style;
-        if (s.strong) style << QStringLiteral("font-weight: bold");
-        if (s.emphasis) style << QStringLiteral("font-style: italic");
-        if (s.strikethrough) style << QStringLiteral("text-decoration: line-through");
-        if (s.code) style << QStringLiteral("font-family: '%1', monospace").arg(monospace());
+        if (s.strong)
+            style << QStringLiteral("font-weight: bold");
+        if (s.emphasis)
+            style << QStringLiteral("font-style: italic");
+        if (s.strikethrough)
+            style << QStringLiteral("text-decoration: line-through");
+        if (s.code)
+            style << QStringLiteral("font-family: '%1', monospace").arg(monospace());
         if (!style.isEmpty())
             piece = QStringLiteral("<span style=\"%1\">%2</span>").arg(style.join(QStringLiteral("; ")), piece);
         if (!s.link.isEmpty())

@@ -19,7 +19,7 @@ struct Span {
     bool emphasis = false;
     bool strikethrough = false;
     bool code = false;
-    QString link;               // the destination as written; empty when the span is no link
+    QString link; // the destination as written; empty when the span is no link
 
     bool operator==(const Span&) const = default;
 };

@@ -61,10 +61,14 @@ QList<Tone> agentColors() { return {cyan(), mint(), teal(), blue(), green(), pur
 
 Tone color(const QString& author)
 {
-    if (author == QLatin1String("Lead")) return lead();
-    if (author == QLatin1String("Watcher")) return watch();
-    if (author == QLatin1String("Agent")) return orbit();
-    if (author.isEmpty()) return secondary();
+    if (author == QLatin1String("Lead"))
+        return lead();
+    if (author == QLatin1String("Watcher"))
+        return watch();
+    if (author == QLatin1String("Agent"))
+        return orbit();
+    if (author.isEmpty())
+        return secondary();
     // Role abbreviations such as CEO or QA; digits and punctuation do not change case.
     if (foundation::graphemeCount(author) <= 4 && author == author.toUpper())
         return officer();

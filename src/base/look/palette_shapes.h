@@ -9,7 +9,7 @@ namespace Shapes {
 
 struct IconTile {
     double size;
-    double symbolPoints() const { return size * 0.52; }   // the symbol's font size, semibold
+    double symbolPoints() const { return size * 0.52; } // the symbol's font size, semibold
     double cornerRadius() const { return size * 0.26; }
 };
 

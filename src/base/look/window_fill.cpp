@@ -50,7 +50,4 @@ WindowFill& WindowFill::shared()
 
 void WindowFill::setOverlayFrame(OverlayFrame frame) { overlayHook() = std::move(frame); }
 
-std::optional<platform::NsRect> WindowFill::overlayFrame()
-{
-    return overlayHook() ? overlayHook()() : std::nullopt;
-}
+std::optional<platform::NsRect> WindowFill::overlayFrame() { return overlayHook() ? overlayHook()() : std::nullopt; }

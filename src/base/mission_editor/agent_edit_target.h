@@ -7,10 +7,10 @@
 #include <optional>
 
 struct AgentEditTarget {
-    QUuid id = QUuid::createUuid();     // the sheet's identity
-    std::optional<QString> mission;     // the saved mission's name; none for the unsaved draft
-    std::optional<qsizetype> index;     // position in the draft's agents; none for a new agent
-    MissionDraft::Satellite initial;    // what the editor starts from
+    QUuid id = QUuid::createUuid();  // the sheet's identity
+    std::optional<QString> mission;  // the saved mission's name; none for the unsaved draft
+    std::optional<qsizetype> index;  // position in the draft's agents; none for a new agent
+    MissionDraft::Satellite initial; // what the editor starts from
 
     bool operator==(const AgentEditTarget&) const = default;
 };

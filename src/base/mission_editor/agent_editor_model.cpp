@@ -3,10 +3,7 @@
 
 namespace {
 
-QString trimmed(const QString& s)
-{
-    return foundation::trimBlanks(s);
-}
+QString trimmed(const QString& s) { return foundation::trimBlanks(s); }
 
 } // namespace
 
@@ -76,7 +73,4 @@ void AgentEditorModel::setValue(const QUuid& id, const QString& value)
             r.value = value;
 }
 
-bool AgentEditorModel::canConfirm(bool adding) const
-{
-    return !adding || !trimmed(sat.name).isEmpty();
-}
+bool AgentEditorModel::canConfirm(bool adding) const { return !adding || !trimmed(sat.name).isEmpty(); }

@@ -12,10 +12,7 @@ QList<CustomRepeat::Unit> CustomRepeat::units(int n)
     };
 }
 
-QString CustomRepeat::caption() const
-{
-    return labelled ? QStringLiteral("Every") : QString();
-}
+QString CustomRepeat::caption() const { return labelled ? QStringLiteral("Every") : QString(); }
 
 QString CustomRepeat::help(const QString& unit)
 {

@@ -7,8 +7,8 @@
 
 struct CustomRepeat {
     struct Unit {
-        QString tag;    // the customUnit it selects
-        QString text;   // what the picker shows for the count
+        QString tag;  // the customUnit it selects
+        QString text; // what the picker shows for the count
         bool operator==(const Unit&) const = default;
     };
 

@@ -1,8 +1,8 @@
 #include "base/mission_editor/draft_reader.h"
 #include "base/foundation/plain_text.h"
 
-#include "base/mission_editor/schedule_presets.h"
 #include "base/agents/schedule_time.h"
+#include "base/mission_editor/schedule_presets.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -37,10 +37,7 @@ QString joined(const QJsonObject& o, const char* key)
     return parts.join(QStringLiteral(", "));
 }
 
-QString trimmedST(const QString& s)
-{
-    return foundation::trimBlanks(s);
-}
+QString trimmedST(const QString& s) { return foundation::trimBlanks(s); }
 
 } // namespace
 
@@ -125,13 +122,14 @@ MissionDraft DraftReader::read(const QJsonObject& d, const QString& goal, const 
     if (agents.isEmpty())
         agents.append(MissionDraft::Satellite());
     if (agents.size() == 1)
-        agents.first().name.clear();   // a lone agent is the mission's own sources
+        agents.first().name.clear(); // a lone agent is the mission's own sources
     draft.satellites = agents;
 
     QList<QString*> texts{&draft.title, &draft.brief, &draft.until};
     for (MissionDraft::Satellite& s : draft.satellites)
         texts << &s.reddit << &s.hn << &s.web;
-    const bool marked = std::any_of(texts.begin(), texts.end(), [](const QString* t) { return t->contains(underscores()); });
+    const bool marked
+        = std::any_of(texts.begin(), texts.end(), [](const QString* t) { return t->contains(underscores()); });
     if (marked) {
         draft.blanks = {goalBlank()};
         const QString placeholder = goalBlank().placeholder();

@@ -12,8 +12,8 @@
 
 struct DraftReader {
     // Shown under the goal row when no draft came back.
-    static inline const QString failure =
-        QStringLiteral("Couldn't draft that. Try saying it another way, or start from a shape below.");
+    static inline const QString failure
+        = QStringLiteral("Couldn't draft that. Try saying it another way, or start from a shape below.");
     // Marks a draft that came from a goal; no built-in template has this id.
     static inline const QString templateId = QStringLiteral("goal");
 

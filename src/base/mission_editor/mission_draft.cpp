@@ -8,10 +8,7 @@
 
 namespace {
 
-QString trimmedST(const QString& s)
-{
-    return foundation::trimBlanks(s);
-}
+QString trimmedST(const QString& s) { return foundation::trimBlanks(s); }
 
 // "a, b,,c " gives a, b, c.
 QStringList commaList(const QString& text)
@@ -43,10 +40,7 @@ std::optional<QString> opt(const QString& s)
     return t.isEmpty() ? std::nullopt : std::optional(t);
 }
 
-std::optional<QString> asTyped(const QString& s)
-{
-    return s.isEmpty() ? std::nullopt : std::optional(s);
-}
+std::optional<QString> asTyped(const QString& s) { return s.isEmpty() ? std::nullopt : std::optional(s); }
 
 } // namespace
 
@@ -96,17 +90,14 @@ Mission::Sources MissionDraft::Satellite::sources() const
 bool MissionDraft::Satellite::sameAs(const Satellite& o) const
 {
     return name == o.name && reddit == o.reddit && hn == o.hn && web == o.web && track == o.track && mine == o.mine
-        && model == o.model && effort == o.effort;
+           && model == o.model && effort == o.effort;
 }
 
 // ---- the draft ----
 
 MissionDraft::MissionDraft() : MissionDraft(Context::current()) {}
 
-MissionDraft::MissionDraft(const Context& context)
-{
-    setDefaults(context);
-}
+MissionDraft::MissionDraft(const Context& context) { setDefaults(context); }
 
 MissionDraft::MissionDraft(const Agent& agent) : MissionDraft(agent, Context::current()) {}
 

@@ -31,12 +31,12 @@ struct MissionDraft {
 
     // One agent of the mission as the editors show it.
     struct Satellite {
-        QUuid id = QUuid::createUuid();   // list identity only, never stored
+        QUuid id = QUuid::createUuid(); // list identity only, never stored
         QString name;
-        QString reddit;   // comma-separated, with or without "r/"
+        QString reddit; // comma-separated, with or without "r/"
         QString hn;
-        QString web;      // comma-separated addresses or search texts
-        QString track;    // comma-separated parcel numbers
+        QString web;   // comma-separated addresses or search texts
+        QString track; // comma-separated parcel numbers
         bool mine = false;
         QString model;
         QString effort;
@@ -71,7 +71,7 @@ struct MissionDraft {
         int schedule = 0;
         int customN = 0;
         QString customUnit;
-        QString time;   // "HH:mm"
+        QString time; // "HH:mm"
         int weekday = 0;
         bool startNow = true;
         QDateTime startAt;
@@ -91,7 +91,7 @@ struct MissionDraft {
     QString leadEffort;
     QString tags;
     int schedule = 0;
-    std::optional<QString> templateId;   // the built-in template the draft began as
+    std::optional<QString> templateId; // the built-in template the draft began as
     QList<Blank> blanks;
     QString role;
     QString circle;
@@ -100,7 +100,7 @@ struct MissionDraft {
     int customN = 2;
     QString customUnit = QStringLiteral("hours");
     QDateTime time;
-    int weekday = 2;   // 1 = Sunday ... 7 = Saturday
+    int weekday = 2; // 1 = Sunday ... 7 = Saturday
     bool startNow = true;
     QDateTime startAt;
     bool ends = false;

@@ -10,10 +10,7 @@
 
 namespace {
 
-double seconds(const QDateTime& d)
-{
-    return double(d.toMSecsSinceEpoch()) / 1000.0;
-}
+double seconds(const QDateTime& d) { return double(d.toMSecsSinceEpoch()) / 1000.0; }
 
 QDateTime moment(double secondsSince1970, const QTimeZone& zone)
 {

@@ -5,15 +5,9 @@
 
 namespace {
 
-QString trimmedST(const QString& s)
-{
-    return foundation::trimBlanks(s);
-}
+QString trimmedST(const QString& s) { return foundation::trimBlanks(s); }
 
-QString quoted(const QString& s)
-{
-    return QStringLiteral("“") + s + QStringLiteral("”");
-}
+QString quoted(const QString& s) { return QStringLiteral("“") + s + QStringLiteral("”"); }
 
 // A start this little in the past is still "now" to the minute-by-minute schedule clock, and
 // it covers the moments between drawing the date picker and pressing the button.
@@ -64,10 +58,7 @@ QString createTitle(const MissionDraft& draft)
     return draft.kind == u"watch" ? QStringLiteral("Create and check now") : QStringLiteral("Create and run now");
 }
 
-QString createHelp(const MissionDraft& draft)
-{
-    return draft.missingBlanks() ? blanksHelp : QString();
-}
+QString createHelp(const MissionDraft& draft) { return draft.missingBlanks() ? blanksHelp : QString(); }
 
 QString skillsTitle(const QSet<QString>& plugins)
 {
@@ -154,8 +145,8 @@ QList<Problem> teamProblems(const Mission& built)
             seen.insert(key);
         }
         if (bad)
-            out.append({F::agents,
-                        QStringLiteral("An agent's name can't hold “,” or “/”: %1.").arg(quoted(*bad)), true});
+            out.append(
+                {F::agents, QStringLiteral("An agent's name can't hold “,” or “/”: %1.").arg(quoted(*bad)), true});
         if (clash)
             out.append({F::agents,
                         QStringLiteral("Two agents are called %1. Give each agent its own name.").arg(quoted(*clash)),
@@ -181,18 +172,15 @@ QString blanksFooter(const MissionDraft& draft)
 {
     if (draft.blanks.isEmpty())
         return {};
-    return QStringLiteral("Used wherever {") + draft.blanks.first().key +
-           QStringLiteral("} appears below. The rest is yours to change.");
+    return QStringLiteral("Used wherever {") + draft.blanks.first().key
+           + QStringLiteral("} appears below. The rest is yours to change.");
 }
 
 } // namespace MissionFormRules
 
 namespace DraftRosterModel {
 
-QString Chip::initial() const
-{
-    return name.isEmpty() ? QString() : name.left(1).toUpper();
-}
+QString Chip::initial() const { return name.isEmpty() ? QString() : name.left(1).toUpper(); }
 
 QString summary(const MissionDraft::Satellite& sat)
 {
@@ -224,10 +212,7 @@ QList<Chip> chips(const MissionDraft& draft)
     return out;
 }
 
-double chipWidth(bool notes)
-{
-    return notes ? 96 : 60;
-}
+double chipWidth(bool notes) { return notes ? 96 : 60; }
 
 AgentEditTarget editTarget(const MissionDraft& draft, qsizetype index)
 {

@@ -4,11 +4,11 @@
 // passed, an end before the start, a title another mission has, team agents that share a name
 // or carry "," or "/"), what a save writes and where the window goes next; the draft roster's
 // chips; the blanks section's footer.
-#include "base/mission_editor/agent_edit_target.h"
-#include "base/mission_editor/mission_draft.h"
 #include "base/agents/agent.h"
 #include "base/agents/agent_store.h"
 #include "base/look/palette.h"
+#include "base/mission_editor/agent_edit_target.h"
+#include "base/mission_editor/mission_draft.h"
 
 #include <QDateTime>
 #include <QList>
@@ -20,8 +20,8 @@
 namespace MissionFormRules {
 
 struct KindRow {
-    QString tag;    // the draft's kind
-    QString text;   // the picker's row
+    QString tag;  // the draft's kind
+    QString text; // the picker's row
 };
 // Routine, watch, task, heartbeat.
 const QList<KindRow>& kinds();
@@ -102,8 +102,8 @@ struct Chip {
     QString name;
     QString note;
     Palette::Tone color;
-    std::optional<QString> symbol;   // else the name's initial
-    std::optional<qsizetype> index;  // the agent's position; none for the lead
+    std::optional<QString> symbol;  // else the name's initial
+    std::optional<qsizetype> index; // the agent's position; none for the lead
     QString initial() const;
 };
 

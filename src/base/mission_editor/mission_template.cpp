@@ -9,7 +9,4 @@ MissionDraft MissionTemplate::draft(const MissionDraft::Context& context) const
     return d;
 }
 
-MissionDraft MissionTemplate::draft() const
-{
-    return draft(MissionDraft::Context::current());
-}
+MissionDraft MissionTemplate::draft() const { return draft(MissionDraft::Context::current()); }

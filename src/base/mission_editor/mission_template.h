@@ -7,8 +7,8 @@
 #include <functional>
 
 struct MissionTemplate {
-    QString id;      // copied into the draft's templateId when chosen
-    QString title;   // the card's title, not the mission's
+    QString id;    // copied into the draft's templateId when chosen
+    QString title; // the card's title, not the mission's
     QString icon;
     QString blurb;
     std::function<void(MissionDraft&)> apply;

@@ -51,9 +51,21 @@ QList<MissionTemplate> build()
               d.title.clear();
               d.brief = QStringLiteral("The few things that matter most across all three.");
               d.satellites = {
-                  agent([&](Satellite& s) { s.name = "reddit"; s.reddit = "ClaudeAI"; s.model = sonnet; }),
-                  agent([&](Satellite& s) { s.name = "hn"; s.hn = "Claude"; s.model = sonnet; }),
-                  agent([&](Satellite& s) { s.name = "web"; s.web = "Anthropic news this week"; s.model = sonnet; }),
+                  agent([&](Satellite& s) {
+                      s.name = "reddit";
+                      s.reddit = "ClaudeAI";
+                      s.model = sonnet;
+                  }),
+                  agent([&](Satellite& s) {
+                      s.name = "hn";
+                      s.hn = "Claude";
+                      s.model = sonnet;
+                  }),
+                  agent([&](Satellite& s) {
+                      s.name = "web";
+                      s.web = "Anthropic news this week";
+                      s.model = sonnet;
+                  }),
               };
               d.schedule = SchedulePresets::everyDay;
           }},
@@ -65,16 +77,20 @@ QList<MissionTemplate> build()
               d.satellites = {agent([&](Satellite& s) { s.model = haiku; })};
               d.schedule = SchedulePresets::every30Minutes;
           }},
-        T{"package", "Watch a package", "shippingbox.and.arrow.backward", "Tells you when it moves, stops when delivered",
+        T{"package", "Watch a package", "shippingbox.and.arrow.backward",
+          "Tells you when it moves, stops when delivered",
           [haiku](MissionDraft& d) {
               d.kind = QStringLiteral("watch");
               d.title = QStringLiteral("Package {tracking}");
               d.blanks = {Blank{"tracking", "USPS tracking number", "EB123456789CN, or 9400 1112 \u2026", {}}};
               d.brief = QStringLiteral("USPS tracking number {tracking}. Report the latest scan and where it is; "
                                        "for a domestic number, give the ")
-                  + MissionTemplates::postalDomain + QStringLiteral(" link.");
+                        + MissionTemplates::postalDomain + QStringLiteral(" link.");
               d.until = QStringLiteral("it shows delivered");
-              d.satellites = {agent([&](Satellite& s) { s.track = "{tracking}"; s.model = haiku; })};
+              d.satellites = {agent([&](Satellite& s) {
+                  s.track = "{tracking}";
+                  s.model = haiku;
+              })};
               d.schedule = SchedulePresets::every30Minutes;
           }},
         T{"price", "Watch a price", "tag", "Amazon and Walmart, until it drops below your number",
@@ -104,7 +120,8 @@ QList<MissionTemplate> build()
           [](MissionDraft& d) {
               d.kind = QStringLiteral("watch");
               d.title = QStringLiteral("Page watch");
-              d.blanks = {Blank{"url", "Page", "https://\u2026", {}}, Blank{"words", "Until it says", "back in stock", {}}};
+              d.blanks
+                  = {Blank{"url", "Page", "https://\u2026", {}}, Blank{"words", "Until it says", "back in stock", {}}};
               d.brief = QStringLiteral("Whether {url} has changed in a way that matters.");
               d.until = QStringLiteral("the page says {words}");
               d.satellites = {agent([](Satellite& s) { s.web = "{url}"; })};
@@ -124,8 +141,10 @@ QList<MissionTemplate> build()
               d.title.clear();
               d.role = QStringLiteral("CMO");
               d.circle = QStringLiteral("Hobbet");
-              d.blanks = {Blank{"job", "Standing job", "research 5 prospects a day and draft a first message to each", {}}};
-              d.brief = QStringLiteral("Your standing job: {job}. Drafts only; ask me for anything that sends, pays or publishes.");
+              d.blanks
+                  = {Blank{"job", "Standing job", "research 5 prospects a day and draft a first message to each", {}}};
+              d.brief = QStringLiteral(
+                  "Your standing job: {job}. Drafts only; ask me for anything that sends, pays or publishes.");
               d.plugins = {QStringLiteral("sales")};
               d.satellites = {agent()};
               d.schedule = SchedulePresets::everyDay;
@@ -135,7 +154,8 @@ QList<MissionTemplate> build()
           [](MissionDraft& d) {
               d.kind = QStringLiteral("task");
               d.title = QStringLiteral("Research: {question}");
-              d.blanks = {Blank{"question", "What to find out", "which Mac mini is best for running Hobbet all day", {}}};
+              d.blanks
+                  = {Blank{"question", "What to find out", "which Mac mini is best for running Hobbet all day", {}}};
               d.brief = QStringLiteral("Find out {question}. Sources and a short answer.");
               d.satellites = {agent([](Satellite& s) { s.web = "{question}"; })};
           }},

@@ -8,8 +8,8 @@
 
 namespace MissionTemplates {
 // Where the templates point; settings of the templates, not of the user.
-inline const QString changelogUrl =
-    QStringLiteral("https://raw.githubusercontent.com/anthropics/claude-code/main/CHANGELOG.md");
+inline const QString changelogUrl
+    = QStringLiteral("https://raw.githubusercontent.com/anthropics/claude-code/main/CHANGELOG.md");
 inline const QString postalDomain = QStringLiteral("usps.com");
 inline const QString amazonDomain = QStringLiteral("amazon.com");
 inline const QString walmartDomain = QStringLiteral("walmart.com");

@@ -37,10 +37,7 @@ const QMap<QString, QString>& ModelChoices::aliases()
     return table;
 }
 
-QString ModelChoices::label(const std::optional<QString>& id)
-{
-    return label(id, Context::current());
-}
+QString ModelChoices::label(const std::optional<QString>& id) { return label(id, Context::current()); }
 
 QString ModelChoices::label(const std::optional<QString>& id, const Context& c)
 {
@@ -52,10 +49,7 @@ QString ModelChoices::label(const std::optional<QString>& id, const Context& c)
     return named(*id, c);
 }
 
-QList<ModelChoices::Option> ModelChoices::options()
-{
-    return options(Context::current());
-}
+QList<ModelChoices::Option> ModelChoices::options() { return options(Context::current()); }
 
 QList<ModelChoices::Option> ModelChoices::options(const Context& c)
 {

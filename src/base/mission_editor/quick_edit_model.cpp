@@ -1,6 +1,7 @@
 #include "base/mission_editor/quick_edit_model.h"
 
-QuickEditModel::QuickEditModel(const Agent& agent, bool active_) : QuickEditModel(agent, active_, MissionDraft::Context::current())
+QuickEditModel::QuickEditModel(const Agent& agent, bool active_)
+    : QuickEditModel(agent, active_, MissionDraft::Context::current())
 {
 }
 
@@ -21,12 +22,10 @@ QuickEditModel::Commit QuickEditModel::commit(bool doneExists) const
     return c;
 }
 
-bool QuickEditModel::titleMissing() const
-{
-    return d.mission().title.isEmpty();
-}
+bool QuickEditModel::titleMissing() const { return d.mission().title.isEmpty(); }
 
 QString QuickEditModel::activeNote(bool active)
 {
-    return active ? QStringLiteral("Runs on its schedule") : QStringLiteral("Paused: nothing runs until you turn it on");
+    return active ? QStringLiteral("Runs on its schedule")
+                  : QStringLiteral("Paused: nothing runs until you turn it on");
 }

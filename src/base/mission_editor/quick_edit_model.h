@@ -2,9 +2,9 @@
 // The quick edit's model: a draft of the stored mission, the "Active" switch, and the mission as
 // the draft rebuilds it unedited, so opening and closing saves nothing. What a close writes is
 // decided here; the popover only applies it.
-#include "base/mission_editor/mission_draft.h"
 #include "base/agents/agent.h"
 #include "base/agents/mission.h"
+#include "base/mission_editor/mission_draft.h"
 
 #include <QString>
 #include <optional>
@@ -20,8 +20,8 @@ struct QuickEditModel {
 
     // What closing writes, given whether the "done" marker exists at that moment.
     struct Commit {
-        std::optional<Mission> save;      // with pull now off and the paused state kept
-        std::optional<bool> setActive;    // only where the switch disagrees with the folder
+        std::optional<Mission> save;   // with pull now off and the paused state kept
+        std::optional<bool> setActive; // only where the switch disagrees with the folder
         bool operator==(const Commit&) const = default;
     };
     Commit commit(bool doneExists) const;

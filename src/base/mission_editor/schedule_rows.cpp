@@ -1,14 +1,11 @@
 #include "base/mission_editor/schedule_rows.h"
 
-#include "base/mission_editor/schedule_presets.h"
 #include "base/look/clock_style.h"
+#include "base/mission_editor/schedule_presets.h"
 
 namespace {
 
-bool isTask(const MissionDraft& d)
-{
-    return d.kind == u"task";
-}
+bool isTask(const MissionDraft& d) { return d.kind == u"task"; }
 
 // The repeat rows below the preset picker, the same in both editors.
 void repeatRows(const MissionDraft& d, ScheduleRows& r)
@@ -18,8 +15,8 @@ void repeatRows(const MissionDraft& d, ScheduleRows& r)
     const int s = d.schedule;
     r.repeat = true;
     r.custom = s == SchedulePresets::custom;
-    r.at = s == SchedulePresets::everyDay || s == SchedulePresets::everyWeekday || s == SchedulePresets::everyWeek ||
-           (s == SchedulePresets::custom && d.customUnit == u"days");
+    r.at = s == SchedulePresets::everyDay || s == SchedulePresets::everyWeekday || s == SchedulePresets::everyWeek
+           || (s == SchedulePresets::custom && d.customUnit == u"days");
     r.on = s == SchedulePresets::everyWeek;
     r.endRepeat = s >= 1;
     r.endDate = r.endRepeat && d.ends;

@@ -11,14 +11,14 @@
 #include <optional>
 
 struct ScheduleRows {
-    bool start = false;       // the start choice
-    bool startDate = false;   // its date and time, for a later start
-    bool repeat = false;      // the preset picker
-    bool custom = false;      // every N units
-    bool at = false;          // the time of day
-    bool on = false;          // the weekday
-    bool endRepeat = false;   // whether the repeating ends
-    bool endDate = false;     // and when
+    bool start = false;     // the start choice
+    bool startDate = false; // its date and time, for a later start
+    bool repeat = false;    // the preset picker
+    bool custom = false;    // every N units
+    bool at = false;        // the time of day
+    bool on = false;        // the weekday
+    bool endRepeat = false; // whether the repeating ends
+    bool endDate = false;   // and when
 
     bool operator==(const ScheduleRows&) const = default;
 

@@ -3,10 +3,7 @@
 
 namespace {
 
-QString trimmed(const QString& s)
-{
-    return foundation::trimBlanks(s);
-}
+QString trimmed(const QString& s) { return foundation::trimBlanks(s); }
 
 } // namespace
 
@@ -19,11 +16,16 @@ const QList<SourceRow::Kind>& SourceRow::allKinds()
 QString SourceRow::rawValue(Kind k)
 {
     switch (k) {
-    case Kind::web: return QStringLiteral("web");
-    case Kind::reddit: return QStringLiteral("reddit");
-    case Kind::hn: return QStringLiteral("hn");
-    case Kind::track: return QStringLiteral("track");
-    case Kind::mine: return QStringLiteral("mine");
+    case Kind::web:
+        return QStringLiteral("web");
+    case Kind::reddit:
+        return QStringLiteral("reddit");
+    case Kind::hn:
+        return QStringLiteral("hn");
+    case Kind::track:
+        return QStringLiteral("track");
+    case Kind::mine:
+        return QStringLiteral("mine");
     }
     return {};
 }
@@ -39,11 +41,16 @@ std::optional<SourceRow::Kind> SourceRow::fromRaw(const QString& raw)
 QString SourceRow::label(Kind k)
 {
     switch (k) {
-    case Kind::web: return QStringLiteral("Web search or page");
-    case Kind::reddit: return QStringLiteral("Subreddit");
-    case Kind::hn: return QStringLiteral("Hacker News search");
-    case Kind::track: return QStringLiteral("USPS tracking number");
-    case Kind::mine: return QStringLiteral("My calendar and inbox");
+    case Kind::web:
+        return QStringLiteral("Web search or page");
+    case Kind::reddit:
+        return QStringLiteral("Subreddit");
+    case Kind::hn:
+        return QStringLiteral("Hacker News search");
+    case Kind::track:
+        return QStringLiteral("USPS tracking number");
+    case Kind::mine:
+        return QStringLiteral("My calendar and inbox");
     }
     return {};
 }
@@ -51,11 +58,16 @@ QString SourceRow::label(Kind k)
 QString SourceRow::symbol(Kind k)
 {
     switch (k) {
-    case Kind::web: return QStringLiteral("globe");
-    case Kind::reddit: return QStringLiteral("text.bubble");
-    case Kind::hn: return QStringLiteral("flame");
-    case Kind::track: return QStringLiteral("shippingbox");
-    case Kind::mine: return QStringLiteral("calendar");
+    case Kind::web:
+        return QStringLiteral("globe");
+    case Kind::reddit:
+        return QStringLiteral("text.bubble");
+    case Kind::hn:
+        return QStringLiteral("flame");
+    case Kind::track:
+        return QStringLiteral("shippingbox");
+    case Kind::mine:
+        return QStringLiteral("calendar");
     }
     return {};
 }
@@ -63,19 +75,21 @@ QString SourceRow::symbol(Kind k)
 QString SourceRow::example(Kind k)
 {
     switch (k) {
-    case Kind::web: return QStringLiteral("M5 MacBook Air price, or https://\u2026");
-    case Kind::reddit: return QStringLiteral("ClaudeAI");
-    case Kind::hn: return QStringLiteral("AI agents");
-    case Kind::track: return QStringLiteral("EB123456789CN");
-    case Kind::mine: return {};
+    case Kind::web:
+        return QStringLiteral("M5 MacBook Air price, or https://\u2026");
+    case Kind::reddit:
+        return QStringLiteral("ClaudeAI");
+    case Kind::hn:
+        return QStringLiteral("AI agents");
+    case Kind::track:
+        return QStringLiteral("EB123456789CN");
+    case Kind::mine:
+        return {};
     }
     return {};
 }
 
-QString SourceRow::kindHelp(Kind k)
-{
-    return label(k) + QStringLiteral(". Click to change the kind");
-}
+QString SourceRow::kindHelp(Kind k) { return label(k) + QStringLiteral(". Click to change the kind"); }
 
 QStringList SourceRow::items(const QString& text)
 {

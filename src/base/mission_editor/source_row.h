@@ -14,7 +14,7 @@ struct SourceRow {
 
     QUuid id = QUuid::createUuid();
     Kind kind = Kind::web;
-    QString value;   // empty for mine
+    QString value; // empty for mine
 
     bool operator==(const SourceRow&) const = default;
 

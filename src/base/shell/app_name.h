@@ -1,7 +1,9 @@
 #pragma once
 #include <QString>
 
-namespace platform { struct Bundle; }
+namespace platform {
+struct Bundle;
+}
 class Flavor;
 
 namespace AppName {

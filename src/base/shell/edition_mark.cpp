@@ -28,7 +28,8 @@ QPainterPath FactoryShape::path(const QRectF& r) const
     const auto at = [&](qreal x, qreal y) { return QPointF(ox + x * u, oy + y * u); };
 
     static constexpr qreal outline[][2] = {
-        {1.5, 16.5}, {1.5, 6}, {5.1, 9.2}, {5.1, 6}, {8.7, 9.2}, {8.7, 6}, {12.3, 9.2}, {12.3, 2}, {15.3, 2}, {15.3, 16.5},
+        {1.5, 16.5}, {1.5, 6},    {5.1, 9.2}, {5.1, 6},  {8.7, 9.2},
+        {8.7, 6},    {12.3, 9.2}, {12.3, 2},  {15.3, 2}, {15.3, 16.5},
     };
     QPainterPath body;
     body.setFillRule(Qt::WindingFill);

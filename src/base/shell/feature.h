@@ -6,8 +6,23 @@
 #include <optional>
 
 enum class Feature : uint8_t {
-    capture, lenses, commands, usage, history, sessions, pin, makeRoom, guide,
-    voice, chat, missions, telegram, phone, location, webStatus, board,
+    capture,
+    lenses,
+    commands,
+    usage,
+    history,
+    sessions,
+    pin,
+    makeRoom,
+    guide,
+    voice,
+    chat,
+    missions,
+    telegram,
+    phone,
+    location,
+    webStatus,
+    board,
 };
 
 namespace FeatureInfo {

@@ -17,6 +17,7 @@ public:
     constexpr void insert(Feature f) { bits_ |= bit(f); }
     constexpr bool operator==(const FeatureSet&) const = default;
     constexpr uint32_t bits() const { return bits_; }
+
 private:
     static constexpr uint32_t bit(Feature f) { return 1u << static_cast<uint8_t>(f); }
     uint32_t bits_ = 0;

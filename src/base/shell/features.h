@@ -13,7 +13,7 @@
 namespace platform {
 class Defaults;
 class Workspace;
-}
+} // namespace platform
 struct Policy;
 
 class Features : public QObject {

@@ -7,9 +7,12 @@
 QString Flavor::rawValue() const
 {
     switch (value) {
-    case hobbet: return QStringLiteral("hobbet");
-    case lumora: return QStringLiteral("lumora");
-    case mossby: return QStringLiteral("mossby");
+    case hobbet:
+        return QStringLiteral("hobbet");
+    case lumora:
+        return QStringLiteral("lumora");
+    case mossby:
+        return QStringLiteral("mossby");
     }
     return QStringLiteral("hobbet");
 }
@@ -40,19 +43,20 @@ Flavor Flavor::resolve(const platform::Bundle& bundle, const QProcessEnvironment
 
 Flavor Flavor::current()
 {
-    static const Flavor edition = resolve(platform::Desktop::current().bundle(), QProcessEnvironment::systemEnvironment());
+    static const Flavor edition
+        = resolve(platform::Desktop::current().bundle(), QProcessEnvironment::systemEnvironment());
     return edition;
 }
 
 FeatureSet Flavor::mossbyFeatures()
 {
-    return {Feature::capture, Feature::lenses, Feature::commands, Feature::usage, Feature::history,
-            Feature::sessions, Feature::pin, Feature::makeRoom, Feature::guide};
+    return {Feature::capture,  Feature::lenses, Feature::commands, Feature::usage, Feature::history,
+            Feature::sessions, Feature::pin,    Feature::makeRoom, Feature::guide};
 }
 
 FeatureSet Flavor::lumoraFeatures()
 {
-    return {Feature::voice, Feature::chat, Feature::missions, Feature::telegram,
+    return {Feature::voice, Feature::chat,     Feature::missions,  Feature::telegram,
             Feature::phone, Feature::location, Feature::webStatus, Feature::board};
 }
 
@@ -61,7 +65,7 @@ FeatureSet Flavor::mossbyTakes() { return {Feature::capture, Feature::lenses}; }
 bool Flavor::mossbyRunning(const platform::Workspace& workspace)
 {
     return workspace.isRunning(QStringLiteral("com.corvane.mossby"))
-        || workspace.isRunning(QStringLiteral("dev.corvane.mossby"));
+           || workspace.isRunning(QStringLiteral("dev.corvane.mossby"));
 }
 
 bool Flavor::mossbyRunning() { return mossbyRunning(platform::Desktop::current().workspace()); }
@@ -71,7 +75,8 @@ QMap<QString, QString> Flavor::builds(Flavor edition)
     QMap<QString, QString> full{{QStringLiteral("dev.zephle-lab.Zephle"), QStringLiteral("Hobbet Dev")},
                                 {QStringLiteral("com.corvane.hobbet"), QStringLiteral("Hobbet")}};
     switch (edition.value) {
-    case hobbet: return full;
+    case hobbet:
+        return full;
     case mossby:
         return {{QStringLiteral("dev.corvane.mossby"), QStringLiteral("Mossby Dev")},
                 {QStringLiteral("com.corvane.mossby"), QStringLiteral("Mossby")}};
@@ -103,7 +108,8 @@ Flavor::Migration Flavor::migrateSettings(Flavor edition, const std::optional<QS
         sourceIds << (dev ? QStringLiteral("dev.corvane.lumora") : QStringLiteral("com.corvane.lumora"));
     QSet<QString> excluded;
     if (edition == lumora)
-        excluded = {QStringLiteral("overlayAnchor"), QStringLiteral("overlay.pin"), QStringLiteral("overlay.pinOffset")};
+        excluded
+            = {QStringLiteral("overlayAnchor"), QStringLiteral("overlay.pin"), QStringLiteral("overlay.pinOffset")};
 
     for (const QString& id : sourceIds) {
         platform::Defaults& src = domain(id);

@@ -12,7 +12,7 @@ namespace platform {
 struct Bundle;
 class Defaults;
 class Workspace;
-}
+} // namespace platform
 
 class Flavor {
 public:

@@ -1,8 +1,8 @@
 #include "base/shell/home_move.h"
 
-#include "base/shell/zephle.h"
 #include "base/foundation/atomic_file.h"
 #include "base/shell/log.h"
+#include "base/shell/zephle.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,8 +69,8 @@ bool copyTree(const QString& src, const QString& dst, const QString& shown, QStr
             *why = failure(shown, systemError());
             return false;
         }
-        const QStringList names = QDir(src).entryList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        const QStringList names
+            = QDir(src).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& name : names) {
             const QString inside = shown.isEmpty() ? name : shown + QLatin1Char('/') + name;
             if (!copyTree(src + QLatin1Char('/') + name, dst + QLatin1Char('/') + name, inside, why))
@@ -99,7 +99,7 @@ bool copyEntry(const QString& src, const QString& dst, QString* why)
     const QFileInfo place(dst);
     const QString staging = place.absolutePath() + QStringLiteral("/.moving-") + place.fileName();
     if (lexists(staging))
-        removeAny(staging);   // left by a start that was cut short
+        removeAny(staging); // left by a start that was cut short
     if (!copyTree(src, staging, QString(), why)) {
         removeAny(staging);
         return false;
@@ -116,11 +116,11 @@ bool copyEntry(const QString& src, const QString& dst, QString* why)
 
 QStringList movedEntries()
 {
-    return {QStringLiteral("lenses"),          QStringLiteral("mode"),
-            QStringLiteral("usage"),           QStringLiteral("usage-cache-v3.json"),
-            QStringLiteral("limits-v2.json"),  QStringLiteral("activity-cache-v1.json"),
-            QStringLiteral("models.json"),     QStringLiteral("policy.json"),
-            QStringLiteral("history"),         QStringLiteral("agents/enhance"),
+    return {QStringLiteral("lenses"),         QStringLiteral("mode"),
+            QStringLiteral("usage"),          QStringLiteral("usage-cache-v3.json"),
+            QStringLiteral("limits-v2.json"), QStringLiteral("activity-cache-v1.json"),
+            QStringLiteral("models.json"),    QStringLiteral("policy.json"),
+            QStringLiteral("history"),        QStringLiteral("agents/enhance"),
             QStringLiteral("agents/guide")};
 }
 
@@ -139,8 +139,8 @@ HomeMove moveHome(const QString& home, const QString& oldHome, const QDateTime& 
     for (const QString& name : movedEntries())
         pairs.append({name, oldHome + QLatin1Char('/') + name});
     const QString apps = oldHome + QStringLiteral("/apps/mossby");
-    const QStringList appEntries =
-        QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList appEntries
+        = QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : appEntries)
         pairs.append({name, apps + QLatin1Char('/') + name});
 
@@ -157,8 +157,8 @@ HomeMove moveHome(const QString& home, const QString& oldHome, const QDateTime& 
             result.failures.append(name + QStringLiteral(": ") + why);
     }
 
-    QString text = QStringLiteral("Copied from ~/.zephle on ") + now.toUTC().toString(Qt::ISODate) +
-                   QStringLiteral(":\n");
+    QString text
+        = QStringLiteral("Copied from ~/.zephle on ") + now.toUTC().toString(Qt::ISODate) + QStringLiteral(":\n");
     for (const QString& name : result.copied)
         text += QStringLiteral("  ") + name + QLatin1Char('\n');
     if (!result.failures.isEmpty()) {
@@ -168,8 +168,8 @@ HomeMove moveHome(const QString& home, const QString& oldHome, const QDateTime& 
     }
     foundation::writeFileAtomically(home + QLatin1Char('/') + kMarker, text.toUtf8());
 
-    QString line = QStringLiteral("home: ") + QString::number(result.copied.size()) +
-                   QStringLiteral(" copied from ~/.zephle to ") + home;
+    QString line = QStringLiteral("home: ") + QString::number(result.copied.size())
+                   + QStringLiteral(" copied from ~/.zephle to ") + home;
     if (!result.failures.isEmpty())
         line += QStringLiteral(", ") + QString::number(result.failures.size()) + QStringLiteral(" failed");
     log(line);

@@ -12,9 +12,9 @@
 namespace Zephle {
 
 struct HomeMove {
-    bool ran = false;         // false: same home, or the marker says it was done before
-    QStringList copied;       // entry names, in the order copied
-    QStringList failures;     // "<name>: <why>"
+    bool ran = false;     // false: same home, or the marker says it was done before
+    QStringList copied;   // entry names, in the order copied
+    QStringList failures; // "<name>: <why>"
 };
 
 // The entries copied from the old home, relative paths, in this order.

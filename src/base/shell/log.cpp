@@ -27,8 +27,8 @@ QString resolve(const QProcessEnvironment& env, const Flavor& flavor, const plat
 
 QString url()
 {
-    static const QString path = resolve(QProcessEnvironment::systemEnvironment(), Flavor::current(),
-                                        platform::Desktop::current().folders());
+    static const QString path
+        = resolve(QProcessEnvironment::systemEnvironment(), Flavor::current(), platform::Desktop::current().folders());
     return path;
 }
 
@@ -37,7 +37,7 @@ QByteArray stamp(qint64 msSinceEpoch)
     const time_t secs = static_cast<time_t>(msSinceEpoch / 1000);
     int ms = static_cast<int>(msSinceEpoch % 1000);
     time_t whole = secs;
-    if (ms < 0) {   // moments before 1970 still carry a positive fraction
+    if (ms < 0) { // moments before 1970 still carry a positive fraction
         ms += 1000;
         whole -= 1;
     }
@@ -94,9 +94,6 @@ bool appendTo(const QString& path, const QString& text, qint64 msSinceEpoch)
     return ok;
 }
 
-void line(const QString& text)
-{
-    appendTo(url(), text, QDateTime::currentMSecsSinceEpoch());
-}
+void line(const QString& text) { appendTo(url(), text, QDateTime::currentMSecsSinceEpoch()); }
 
 } // namespace Log

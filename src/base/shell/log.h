@@ -4,7 +4,9 @@
 #include <QProcessEnvironment>
 #include <QString>
 
-namespace platform { struct Folders; }
+namespace platform {
+struct Folders;
+}
 class Flavor;
 
 namespace Log {

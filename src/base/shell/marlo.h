@@ -3,7 +3,9 @@
 #include <QString>
 #include <functional>
 
-namespace platform { class Defaults; }
+namespace platform {
+class Defaults;
+}
 
 namespace Marlo {
 // The setting "marlo.name" with spaces and tabs removed from both ends, else "Marlo".

@@ -8,7 +8,9 @@
 #include <functional>
 #include <optional>
 
-namespace platform { struct Bundle; }
+namespace platform {
+struct Bundle;
+}
 
 namespace Feedback {
 
@@ -25,10 +27,10 @@ QUrl page();
 // What the mail's body names.
 struct About {
     QString appName;
-    std::optional<QString> version;   // "CFBundleShortVersionString"
-    std::optional<QString> build;     // "CFBundleVersion"
-    QString osName;                   // the system's name
-    QString osVersion;                // the system's version text
+    std::optional<QString> version; // "CFBundleShortVersionString"
+    std::optional<QString> build;   // "CFBundleVersion"
+    QString osName;                 // the system's name
+    QString osVersion;              // the system's version text
     static About from(const platform::Bundle& bundle, const QString& appName);
 };
 

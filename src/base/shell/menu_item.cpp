@@ -60,8 +60,8 @@ QString row(const QString& text, int maxLength)
     bool pendingBlank = false;
     for (QChar c : text) {
         const auto cat = c.category();
-        const bool control = cat == QChar::Other_Control || cat == QChar::Separator_Line
-            || cat == QChar::Separator_Paragraph;
+        const bool control
+            = cat == QChar::Other_Control || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph;
         if (control) {
             pendingBlank = true;
             continue;
@@ -88,11 +88,21 @@ QString keySequence(const QString& glyphs)
     QString key;
     for (QChar c : glyphs) {
         switch (c.unicode()) {
-        case 0x21E7: parts << QStringLiteral("Shift"); break;  // ⇧
-        case 0x2303: parts << QStringLiteral("Meta"); break;   // ⌃
-        case 0x2325: parts << QStringLiteral("Alt"); break;    // ⌥
-        case 0x2318: parts << QStringLiteral("Ctrl"); break;   // ⌘
-        default: key += c; break;
+        case 0x21E7:
+            parts << QStringLiteral("Shift");
+            break; // ⇧
+        case 0x2303:
+            parts << QStringLiteral("Meta");
+            break; // ⌃
+        case 0x2325:
+            parts << QStringLiteral("Alt");
+            break; // ⌥
+        case 0x2318:
+            parts << QStringLiteral("Ctrl");
+            break; // ⌘
+        default:
+            key += c;
+            break;
         }
     }
     if (key.isEmpty())

@@ -24,9 +24,9 @@ struct MenuItem {
     bool visible = true;
     bool checked = false;
 
-    std::function<void()> action;          // action rows
-    std::function<void(bool)> toggle;      // check rows: called with the new state
-    QList<MenuItem> children;              // submenus
+    std::function<void()> action;     // action rows
+    std::function<void(bool)> toggle; // check rows: called with the new state
+    QList<MenuItem> children;         // submenus
 
     static MenuItem separator();
     static MenuItem button(QString id, QString title, std::function<void()> action, QString shortcut = {});

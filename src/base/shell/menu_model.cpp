@@ -2,10 +2,10 @@
 
 #include "base/shell/app_name.h"
 #include "base/shell/features.h"
-#include "base/shell/notice.h"
 #include "base/shell/log.h"
 #include "base/shell/marlo.h"
 #include "base/shell/menu_feedback.h"
+#include "base/shell/notice.h"
 #include "platform/unix_signals.h"
 
 #include <QCoreApplication>
@@ -17,15 +17,9 @@
 bool MenuContext::on(Feature f) const { return features && features->isOn(f); }
 bool MenuContext::allowed(Feature f) const { return features && features->isAllowed(f); }
 
-QString MenuContext::shownName() const
-{
-    return MenuText::row(appName ? appName() : flavor.name());
-}
+QString MenuContext::shownName() const { return MenuText::row(appName ? appName() : flavor.name()); }
 
-QString MenuContext::persona() const
-{
-    return MenuText::row(personaName ? personaName() : QStringLiteral("Marlo"));
-}
+QString MenuContext::persona() const { return MenuText::row(personaName ? personaName() : QStringLiteral("Marlo")); }
 
 MenuContext MenuContext::standard()
 {
@@ -103,8 +97,7 @@ QString capitalized(const QString& text)
     bool inWord = false;
     for (qsizetype i = 0; i < out.size(); ++i) {
         const QChar c = out[i];
-        const bool apostrophe = (c == u'\'' || c == u'\u2019') && inWord && i + 1 < out.size()
-            && out[i + 1].isLetter();
+        const bool apostrophe = (c == u'\'' || c == u'\u2019') && inWord && i + 1 < out.size() && out[i + 1].isLetter();
         if (c.isLetterOrNumber() || c.isMark()) {
             out[i] = inWord ? c.toLower() : c.toUpper();
             inWord = true;
@@ -254,17 +247,19 @@ MenuItem applicationMenu(const MenuContext& ctx)
 }
 
 // A row of the platform's standard Edit and Window commands, run by the focused window.
-static MenuItem standardRow(const MenuContext& ctx, const QString& what, const char* id, const char* title, const char* keys)
+static MenuItem standardRow(const MenuContext& ctx, const QString& what, const char* id, const char* title,
+                            const char* keys)
 {
     const QString command = QString::fromLatin1(id);
-    return MenuItem::button(command, QString::fromUtf8(title),
-                            [standard = ctx.services.standard, command, what] {
-                                std::function<void()> run;
-                                if (standard)
-                                    run = [standard, command] { standard(command); };
-                                MenuSeam::chosen(run, what);
-                            },
-                            QString::fromUtf8(keys));
+    return MenuItem::button(
+        command, QString::fromUtf8(title),
+        [standard = ctx.services.standard, command, what] {
+            std::function<void()> run;
+            if (standard)
+                run = [standard, command] { standard(command); };
+            MenuSeam::chosen(run, what);
+        },
+        QString::fromUtf8(keys));
 }
 
 MenuItem editMenu(const MenuContext& ctx)

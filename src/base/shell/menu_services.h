@@ -16,8 +16,8 @@ class Features;
 
 // One agent of the agent store, as far as the menus read it.
 struct MenuAgent {
-    QString name;                         // the agent's folder name
-    std::optional<QString> missionTitle;  // its mission's title when it has a mission
+    QString name;                        // the agent's folder name
+    std::optional<QString> missionTitle; // its mission's title when it has a mission
     bool operator==(const MenuAgent&) const = default;
 };
 
@@ -46,21 +46,21 @@ struct MenuServices {
     // The rows of the snippet library's menu.
     std::function<QList<MenuItem>()> snippetsMenu;
 
-    std::function<void()> guideStart;         // Guide.start()
-    std::function<void()> enhanceOpen;        // Enhance.open()
-    std::function<void()> takeToChatStart;    // TakeToChat.start()
-    std::function<void()> historyToggle;      // HistoryWindow.toggle()
-    std::function<void()> usageToggle;        // UsageWindow.toggle()
-    std::function<void()> commandsToggle;     // CommandsWindow.toggle()
-    std::function<void()> settingsOpen;       // SettingsWindow.open()
-    std::function<void()> feedbackCompose;    // Feedback.compose()
+    std::function<void()> guideStart;      // Guide.start()
+    std::function<void()> enhanceOpen;     // Enhance.open()
+    std::function<void()> takeToChatStart; // TakeToChat.start()
+    std::function<void()> historyToggle;   // HistoryWindow.toggle()
+    std::function<void()> usageToggle;     // UsageWindow.toggle()
+    std::function<void()> commandsToggle;  // CommandsWindow.toggle()
+    std::function<void()> settingsOpen;    // SettingsWindow.open()
+    std::function<void()> feedbackCompose; // Feedback.compose()
 
     // The agent store's list, read only while the chat feature is on (its first read creates
     // the store), and the agents window's navigation.
     struct Agents {
         std::function<QList<MenuAgent>()> list;
-        std::function<void(const QString& name)> select;   // AgentWindows.state.select(agent)
-        std::function<void()> show;                        // AgentWindows.show()
+        std::function<void(const QString& name)> select; // AgentWindows.state.select(agent)
+        std::function<void()> show;                      // AgentWindows.show()
     } agents;
 
     // The Dock overlay's switches and its show-or-hide.
@@ -80,16 +80,16 @@ struct MenuServices {
     std::function<void()> quit;
 
     // Launch-time steps of the application delegate.
-    std::function<void()> snippetMenuStyleStart;   // SnippetMenuStyle.start()
-    std::function<void()> otherAppStart;           // OtherApp.start()
+    std::function<void()> snippetMenuStyleStart; // SnippetMenuStyle.start()
+    std::function<void()> otherAppStart;         // OtherApp.start()
 };
 
 // Everything a menu build reads. Conditions and names are read afresh at every build.
 struct MenuContext {
     const Features* features = nullptr;
     Flavor flavor;
-    std::function<QString()> appName;        // AppName.shown
-    std::function<QString()> personaName;    // Marlo.name
+    std::function<QString()> appName;     // AppName.shown
+    std::function<QString()> personaName; // Marlo.name
     MenuServices services;
 
     bool on(Feature f) const;

@@ -10,10 +10,7 @@ NoticeBoard::NoticeBoard(foundation::Scheduler& scheduler, Maker maker)
 {
 }
 
-NoticeBoard::~NoticeBoard()
-{
-    closeCurrent();
-}
+NoticeBoard::~NoticeBoard() { closeCurrent(); }
 
 void NoticeBoard::closeCurrent()
 {
@@ -58,10 +55,9 @@ NoticeBoard::Maker& maker()
 NoticeBoard& board()
 {
     // Never destroyed: a panel must not outlive the application object in a static destructor.
-    static NoticeBoard* b = new NoticeBoard(foundation::Scheduler::main(),
-                                            [](const QString& text) -> std::unique_ptr<NoticeBoard::Panel> {
-                                                return maker() ? maker()(text) : nullptr;
-                                            });
+    static NoticeBoard* b = new NoticeBoard(
+        foundation::Scheduler::main(),
+        [](const QString& text) -> std::unique_ptr<NoticeBoard::Panel> { return maker() ? maker()(text) : nullptr; });
     return *b;
 }
 

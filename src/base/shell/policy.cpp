@@ -1,7 +1,7 @@
 #include "base/shell/policy.h"
 
-#include "base/shell/zephle.h"
 #include "base/shell/log.h"
+#include "base/shell/zephle.h"
 #include "platform/desktop.h"
 
 #include <QFile>
@@ -21,7 +21,7 @@ std::optional<QStringList> stringArray(const QJsonObject& o, const char* key)
     QStringList out;
     for (const QJsonValue& e : v.toArray()) {
         if (!e.isString())
-            return std::nullopt;   // one non-string voids the whole key
+            return std::nullopt; // one non-string voids the whole key
         out << e.toString();
     }
     return out;
@@ -70,7 +70,7 @@ QString Policy::logLine() const
     for (const QString& id : ids)
         quoted << QLatin1Char('"') + id + QLatin1Char('"');
     return QStringLiteral("policy: ") + source.value_or(QString()) + " (" + (enforced ? "enforced" : "trial")
-        + "): off [" + quoted.join(", ") + "]";
+           + "): off [" + quoted.join(", ") + "]";
 }
 
 QString Policy::enforcedPath(const QString& systemConfig)

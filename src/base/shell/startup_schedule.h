@@ -16,30 +16,30 @@ struct StartupServices {
     using Hook = std::function<void()>;
 
     // The initialiser, before the command line's self-tests are read.
-    Hook moveHome;              // Zephle::moveHome(): move an old data home into place, once
-    Hook migrateSettings;       // Flavor::migrateSettings(): copy earlier builds' preferences, once
+    Hook moveHome;        // Zephle::moveHome(): move an old data home into place, once
+    Hook migrateSettings; // Flavor::migrateSettings(): copy earlier builds' preferences, once
     // The initialiser's normal path, after the self-tests.
-    Hook guideWatcher;          // Guide::watcher(): the app-activation watcher
-    Hook seedSnippets;          // LensStore::locate().seedDefaults()
+    Hook guideWatcher; // Guide::watcher(): the app-activation watcher
+    Hook seedSnippets; // LensStore::locate().seedDefaults()
 
     // The long-lived state objects, made once right after the initialiser, in this order.
-    Hook expander;              // Expander(lenses: LensStore::locate(), live: true)
-    Hook overlay;               // Overlay(lenses: LensStore::locate(), live: true)
-    Hook agentStore;            // AgentStore::shared() a turn after launch, until the overlay's panel makes it
-    Hook highlighter;           // Highlighter::shared()
-    Hook voiceAgent;            // VoiceAgent::shared()
-    Hook location;              // Location::shared()
-    Hook telegram;              // Telegram::shared()
-    Hook statusServer;          // StatusServer::shared()
+    Hook expander;     // Expander(lenses: LensStore::locate(), live: true)
+    Hook overlay;      // Overlay(lenses: LensStore::locate(), live: true)
+    Hook agentStore;   // AgentStore::shared() a turn after launch, until the overlay's panel makes it
+    Hook highlighter;  // Highlighter::shared()
+    Hook voiceAgent;   // VoiceAgent::shared()
+    Hook location;     // Location::shared()
+    Hook telegram;     // Telegram::shared()
+    Hook statusServer; // StatusServer::shared()
 
     // The deferred start-up steps.
-    Hook prerequisiteCheck;     // Setup::check()
-    Hook moveToApplications;    // MoveToApplications::check()
-    Hook otherBuildCheck;       // OtherBuild::check()
-    Hook permissionsWatcher;    // Permissions::shared()
-    Hook welcomeOffer;          // Welcome::offer()
-    Hook relayStart;            // Broker::shared().start()
-    Hook iCloudPairStart;       // ICloudPair::shared().start()
+    Hook prerequisiteCheck;  // Setup::check()
+    Hook moveToApplications; // MoveToApplications::check()
+    Hook otherBuildCheck;    // OtherBuild::check()
+    Hook permissionsWatcher; // Permissions::shared()
+    Hook welcomeOffer;       // Welcome::offer()
+    Hook relayStart;         // Broker::shared().start()
+    Hook iCloudPairStart;    // ICloudPair::shared().start()
 
     struct Named {
         const char* name;

@@ -94,10 +94,7 @@ std::optional<QString> root()
 
 QString cli() { return cliFor(root()); }
 
-QProcessEnvironment engineEnv()
-{
-    return engineEnvFrom(QProcessEnvironment::systemEnvironment(), path(), home());
-}
+QProcessEnvironment engineEnv() { return engineEnvFrom(QProcessEnvironment::systemEnvironment(), path(), home()); }
 
 QString read(const QString& name) { return readIn(home(), oldHome(), name); }
 

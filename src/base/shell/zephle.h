@@ -8,7 +8,7 @@
 namespace platform {
 struct Bundle;
 struct Folders;
-}
+} // namespace platform
 class Flavor;
 
 namespace Zephle {
@@ -28,7 +28,7 @@ QString cli();
 QProcessEnvironment engineEnv();
 // The place of a data-home entry, or of the same name in the earlier home when only that exists.
 QString read(const QString& name);
-void moveHome();   // see home_move.h
+void moveHome(); // see home_move.h
 
 // The rules behind the members above, with their inputs passed in.
 QString homeFor(const Flavor& flavor, const platform::Folders& folders);

@@ -10,15 +10,9 @@ QPointer<Voice>& installed()
 }
 } // namespace
 
-Voice* Voice::shared()
-{
-    return installed().data();
-}
+Voice* Voice::shared() { return installed().data(); }
 
-void Voice::setShared(Voice* voice)
-{
-    installed() = voice;
-}
+void Voice::setShared(Voice* voice) { installed() = voice; }
 
 void Voice::setListening(bool on)
 {

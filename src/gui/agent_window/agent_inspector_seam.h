@@ -11,10 +11,10 @@ class AgentStore;
 
 struct AgentInspectorRequest {
     Agent agent;
-    std::optional<QString> member;        // the team agent inspected; none for the lead or solo agent
+    std::optional<QString> member; // the team agent inspected; none for the lead or solo agent
     AgentStore* store = nullptr;
-    std::function<void()> openMission;    // none: no "Open …" button
-    std::function<void()> edit;           // none: no "Edit" button
+    std::function<void()> openMission; // none: no "Open …" button
+    std::function<void()> edit;        // none: no "Edit" button
 };
 
 using AgentInspectorFactory = std::function<QWidget*(const AgentInspectorRequest&, QWidget* parent)>;

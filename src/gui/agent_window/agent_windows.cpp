@@ -23,10 +23,7 @@ QPointer<HubWindow>& held()
 
 namespace AgentWindows {
 
-HubWindow* window()
-{
-    return held().data();
-}
+HubWindow* window() { return held().data(); }
 
 void show()
 {
@@ -60,8 +57,9 @@ void toggle(const Agent& agent)
 {
     HubWindow* w = held();
     const bool appActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
-    if (w && HubRules::toggleCloses(w->isVisible() && !w->isMinimized(), w->isActiveWindow(), appActive,
-                                    state().showing(agent))) {
+    if (w
+        && HubRules::toggleCloses(w->isVisible() && !w->isMinimized(), w->isActiveWindow(), appActive,
+                                  state().showing(agent))) {
         w->close();
         return;
     }

@@ -1,19 +1,19 @@
 #include "gui/agent_window/hub_window.h"
 
-#include "base/conversation/chat_archive.h"
 #include "base/agent_window/hub_commit.h"
 #include "base/agent_window/sidebar_menus.h"
 #include "base/agent_window/sidebar_model.h"
 #include "base/agents/agent_store.h"
+#include "base/conversation/chat_archive.h"
 #include "base/foundation/setting.h"
+#include "base/look/palette.h"
 #include "base/shell/features.h"
 #include "base/shell/marlo.h"
-#include "base/look/palette.h"
 #include "gui/agent_window/reading_pane.h"
 #include "gui/agent_window/sidebar_view.h"
 #include "gui/conversation/meeting_setup.h"
-#include "gui/mission_editor/agent_editor.h"
 #include "gui/look/fill_button.h"
+#include "gui/mission_editor/agent_editor.h"
 #include "gui/shell/look.h"
 #include "gui/shell/menus.h"
 #include "gui/shell/symbols.h"
@@ -173,20 +173,29 @@ void HubWindow::refresh()
 {
     pending_ = false;
     const bool missionsOn = env_.missionsOn();
-    const SidebarInput in = SidebarModel::gather(store_, state_, env_.now(), env_.persona(), env_.look(), missionsOn,
-                                                 env_.chatArchived);
+    const SidebarInput in
+        = SidebarModel::gather(store_, state_, env_.now(), env_.persona(), env_.look(), missionsOn, env_.chatArchived);
     const ReadingInput reading = readingInput();
-    const std::optional<QString> firstChat =
-        reading.chats.isEmpty() ? std::nullopt : std::optional<QString>(reading.chats.first().id);
+    const std::optional<QString> firstChat
+        = reading.chats.isEmpty() ? std::nullopt : std::optional<QString>(reading.chats.first().id);
     sidebar_->setRows(SidebarModel::build(in), HubRules::listSelection(state_.selection(), firstChat), missionsOn);
     reading_->refresh(reading);
 
     chartToggle_->setVisible(missionsOn);
     chartToggle_->setChecked(state_.showChart());
     switch (HubRules::detail(state_.showChart(), state_.chartFull())) {
-    case HubRules::Detail::reading: reading_->show(); chart_->hide(); break;
-    case HubRules::Detail::split: reading_->show(); chart_->show(); break;
-    case HubRules::Detail::chart: reading_->hide(); chart_->show(); break;
+    case HubRules::Detail::reading:
+        reading_->show();
+        chart_->hide();
+        break;
+    case HubRules::Detail::split:
+        reading_->show();
+        chart_->show();
+        break;
+    case HubRules::Detail::chart:
+        reading_->hide();
+        chart_->show();
+        break;
     }
 
     const auto& edit = state_.agentEdit();
@@ -223,8 +232,8 @@ void HubWindow::markSeenIfShown()
     QStringList active;
     for (const Agent& a : store_.missions())
         active.append(a.name);
-    const QList<Run> runs =
-        HubRules::seenRuns(state_.selection(), env_.appActive(), env_.keyWindowTitle(), chats, active, store_.runs());
+    const QList<Run> runs
+        = HubRules::seenRuns(state_.selection(), env_.appActive(), env_.keyWindowTitle(), chats, active, store_.runs());
     if (!runs.isEmpty())
         store_.markSeen(runs);
 }

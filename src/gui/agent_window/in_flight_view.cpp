@@ -37,6 +37,7 @@ public:
         color_ = color;
         QWidget::update();
     }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -61,6 +62,7 @@ protected:
         p.setPen(Qt::white);
         p.drawText(r, Qt::AlignCenter, letter_);
     }
+
 private:
     QString symbol_;
     QString letter_;
@@ -79,6 +81,7 @@ public:
             QWidget::update();
         });
     }
+
 protected:
     void showEvent(QShowEvent*) override { turn_->start(); }
     void hideEvent(QHideEvent*) override { turn_->stop(); }
@@ -95,6 +98,7 @@ protected:
         p.setPen(QPen(Palette::secondary().in(palette()), w, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(r, -angle_ * 16, 100 * 16);
     }
+
 private:
     QTimer* turn_;
     int angle_ = 0;
@@ -114,6 +118,7 @@ public:
     }
     QSize sizeHint() const override { return {QLabel::sizeHint().width(), heightForWidth(width())}; }
     QSize minimumSizeHint() const override { return {0, fontMetrics().lineSpacing()}; }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -124,7 +129,8 @@ protected:
         const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
         QString shown = text();
         if (fm.boundingRect(QRect(r.topLeft(), QSize(r.width(), 100000)), flags, shown).height() > 2 * fm.lineSpacing())
-            shown = fm.elidedText(text().simplified(), Qt::ElideMiddle, std::max(10, 2 * r.width() - 3 * fm.averageCharWidth()));
+            shown = fm.elidedText(text().simplified(), Qt::ElideMiddle,
+                                  std::max(10, 2 * r.width() - 3 * fm.averageCharWidth()));
         p.drawText(r, flags, shown);
     }
 };
@@ -205,10 +211,7 @@ QLabel* InFlightView::MemberRow::nameLabel() const { return name_; }
 QLabel* InFlightView::MemberRow::status() const { return status_; }
 QWidget* InFlightView::MemberRow::spinner() const { return spinner_; }
 
-void InFlightView::MemberRow::setOpen(bool open)
-{
-    disclosure_->setChecked(open);
-}
+void InFlightView::MemberRow::setOpen(bool open) { disclosure_->setChecked(open); }
 
 void InFlightView::MemberRow::display(const LiveBatch::Member& m, const QColor& color)
 {
@@ -228,7 +231,8 @@ void InFlightView::MemberRow::display(const LiveBatch::Member& m, const QColor& 
         if (m.mark == LiveBatch::Member::Mark::done)
             mark_->setPixmap(Look::symbolPixmap(LiveBatch::doneSymbol, Palette::watch().in(palette()), 16, mark_));
         else if (m.mark == LiveBatch::Member::Mark::failed)
-            mark_->setPixmap(Look::symbolPixmap(LiveBatch::failedSymbol, Palette::secondary().in(palette()), 16, mark_));
+            mark_->setPixmap(
+                Look::symbolPixmap(LiveBatch::failedSymbol, Palette::secondary().in(palette()), 16, mark_));
         else
             mark_->clear();
     }

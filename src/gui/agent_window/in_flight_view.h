@@ -30,10 +30,10 @@ class InFlightView : public QFrame {
     Q_OBJECT
 public:
     struct Input {
-        QList<Run> pulls;                              // the batch's member runs, newest first
-        std::optional<Run> report;                     // the lead's report, once started
-        QStringList team;                              // the mission's team agents, in order
-        std::function<QColor(const QString&)> color;   // a team agent's colour
+        QList<Run> pulls;                            // the batch's member runs, newest first
+        std::optional<Run> report;                   // the lead's report, once started
+        QStringList team;                            // the mission's team agents, in order
+        std::function<QColor(const QString&)> color; // a team agent's colour
     };
 
     // One team agent's row: a disclosure header and, while open, its steps and model.
@@ -52,6 +52,7 @@ public:
         QWidget* details() const { return details_; }
         // The detail lines as shown: "No steps yet." or the steps, then the model line.
         QStringList detailTexts() const;
+
     private:
         void showDetails(const LiveBatch::Member& member);
         bool open_ = false;

@@ -6,8 +6,8 @@
 #include "base/look/palette.h"
 #include "base/speech/voice.h"
 #include "gui/conversation/composer.h"
-#include "gui/shell/look.h"
 #include "gui/conversation/transcript.h"
+#include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
 
 #include <QFrame>
@@ -20,7 +20,9 @@
 using Look::divider;
 
 MissionChatView::MissionChatView(const Agent& agent, const PageContext& context, QWidget* parent)
-    : QWidget(parent), agent_(agent), context_(context),
+    : QWidget(parent),
+      agent_(agent),
+      context_(context),
       sender_(ChatSender::Hooks{[this] { return context_.state.missionMessage(); },
                                 [this](const QString& text) {
                                     context_.state.setMissionMessage(text);
@@ -128,11 +130,14 @@ void MissionChatView::update()
 bool MissionChatView::send(const QString& text)
 {
     AgentStore& store = context_.store;
-    update();   // the conversation on screen, afresh
+    update(); // the conversation on screen, afresh
     if (!chat_) {
         const Agent to = agent_;
         const bool went = sender_.send(
-            text, [&store, to](const QString& t, ChatSender::Started started) { return store.chat(to, t, std::move(started)); },
+            text,
+            [&store, to](const QString& t, ChatSender::Started started) {
+                return store.chat(to, t, std::move(started));
+            },
             ChatSend::notStarted);
         if (went)
             context_.state.setMissionNewChat(false);
@@ -141,6 +146,8 @@ bool MissionChatView::send(const QString& text)
     const Conversation chat = *chat_;
     return sender_.send(
         text,
-        [&store, chat](const QString& t, ChatSender::Started started) { return store.follow(chat, t, std::move(started)); },
+        [&store, chat](const QString& t, ChatSender::Started started) {
+            return store.follow(chat, t, std::move(started));
+        },
         ChatSend::cannotFollow, {}, true);
 }

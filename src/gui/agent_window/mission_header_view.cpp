@@ -1,20 +1,20 @@
 #include "gui/agent_window/mission_header_view.h"
 
-#include "base/agent_window/mission_palette.h"
 #include "base/agent_window/hub_state.h"
-#include "base/mission_editor/mission_form_rules.h"
 #include "base/agent_window/mission_header.h"
+#include "base/agent_window/mission_palette.h"
 #include "base/agent_window/sidebar_menus.h"
 #include "base/agents/agent_store.h"
-#include "base/look/fuel.h"
 #include "base/foundation/setting.h"
+#include "base/look/fuel.h"
+#include "base/mission_editor/mission_form_rules.h"
 #include "gui/agent_window/mission_info_view.h"
 #include "gui/agent_window/mission_parts_view.h"
 #include "gui/agent_window/roster_view.h"
 #include "gui/agent_window/run_control_view.h"
 #include "gui/agent_window/sidebar_view.h"
-#include "gui/mission_editor/mission_quick_edit.h"
 #include "gui/look/fuel_bar.h"
+#include "gui/mission_editor/mission_quick_edit.h"
 #include "gui/shell/elided_label.h"
 #include "gui/shell/icon_tile.h"
 #include "gui/shell/look.h"
@@ -79,14 +79,15 @@ MissionHeaderView::MissionHeaderView(const Agent& agent, const PageContext& cont
     title_ = new ElidedLabel(Qt::ElideRight, 60, titleButton_);
     title_->setFont(Look::font(font(), Text::title, QFont::Bold));
     titleInner_->addWidget(title_);
-    titleInner_->addWidget(
-        Look::symbol(QStringLiteral("info.circle"), Palette::secondary().in(titleButton_->palette()), 14, titleButton_));
+    titleInner_->addWidget(Look::symbol(QStringLiteral("info.circle"), Palette::secondary().in(titleButton_->palette()),
+                                        14, titleButton_));
     for (QWidget* w : titleButton_->findChildren<QWidget*>())
         titleButton_->adopt(w);
     // As wide as the title needs and no wider, the first to give way when the row is narrow.
     titleButton_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     title_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-    connect(titleButton_, &MissionClickRow::clicked, this, [this] { context_.state.setInspect(H::inspectKey(agent_)); });
+    connect(titleButton_, &MissionClickRow::clicked, this,
+            [this] { context_.state.setInspect(H::inspectKey(agent_)); });
     top->addWidget(titleButton_);
     tags_ = new MissionTagsView(this);
     top->addWidget(tags_, 0, Qt::AlignVCenter);
@@ -130,8 +131,9 @@ MissionHeaderView::MissionHeaderView(const Agent& agent, const PageContext& cont
     // One line that may be cut rather than hold the page wider than the user made it.
     status_->setMinimumWidth(1);
     sr->addWidget(status_);
-    sr->addWidget(Look::symbol(QStringLiteral("chevron.down"), Palette::secondary().in(statusRow_->palette()), 9, statusRow_),
-                  0, Qt::AlignVCenter);
+    sr->addWidget(
+        Look::symbol(QStringLiteral("chevron.down"), Palette::secondary().in(statusRow_->palette()), 9, statusRow_), 0,
+        Qt::AlignVCenter);
     for (QWidget* w : statusRow_->findChildren<QWidget*>())
         statusRow_->adopt(w);
     connect(statusRow_, &MissionClickRow::clicked, this, [this] { context_.state.setQuickEdit(agent_.name); });
@@ -171,7 +173,8 @@ MissionHeaderView::MissionHeaderView(const Agent& agent, const PageContext& cont
 
     infoPopover_ = new Popover(this);
     infoPopover_->setObjectName(QStringLiteral("infoPopover"));
-    connect(infoPopover_, &Popover::closed, this, [this] { H::setInspecting(context_.state, H::inspectKey(agent_), false); });
+    connect(infoPopover_, &Popover::closed, this,
+            [this] { H::setInspecting(context_.state, H::inspectKey(agent_), false); });
     quickPopover_ = new Popover(this);
     quickPopover_->setObjectName(QStringLiteral("quickPopover"));
     connect(quickPopover_, &Popover::closed, this, [this] {
@@ -240,7 +243,8 @@ void MissionHeaderView::refresh(const Agent& agent)
     const bool chatOpen = context_.state.missionChatOpen();
     if (chatToggle_->isChecked() != chatOpen || chatToggle_->property("open").isNull()) {
         chatToggle_->setChecked(chatOpen);
-        chatToggle_->setIcon(Symbols::icon(chatOpen ? QStringLiteral("bubble.right.fill") : QStringLiteral("bubble.right")));
+        chatToggle_->setIcon(
+            Symbols::icon(chatOpen ? QStringLiteral("bubble.right.fill") : QStringLiteral("bubble.right")));
         chatToggle_->setProperty("open", chatOpen);
     }
     const bool working = H::working(agent_, context_.store);

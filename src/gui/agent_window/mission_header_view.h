@@ -4,12 +4,12 @@
 // Every store or window-state publish calls refresh(): texts are set only when they changed, the
 // roster and the tags are rebuilt only when their content did, and the two popovers (the
 // mission's information, its quick edit) follow the window state's `inspect` and `quickEdit`.
-#include "base/agents/agent.h"
 #include "base/agent_window/mission_costs.h"
+#include "base/agents/agent.h"
 #include "base/look/clock_style.h"
 #include "gui/agent_window/mission_info_view.h"
-#include "gui/shell/page_view.h"
 #include "gui/mission_editor/mission_quick_edit.h"
+#include "gui/shell/page_view.h"
 
 #include <QPointer>
 #include <QWidget>

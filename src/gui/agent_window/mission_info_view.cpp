@@ -30,6 +30,7 @@ public:
         setContentsMargins(7, 2, 7, 2);
         MissionLook::tint(this, tone_);
     }
+
 protected:
     void paintEvent(QPaintEvent* e) override
     {
@@ -44,6 +45,7 @@ protected:
         p.end();
         QLabel::paintEvent(e);
     }
+
 private:
     Palette::Tone tone_;
 };
@@ -180,9 +182,9 @@ void MissionInfoView::refresh(const Agent& agent)
     MissionLook::setText(title_, title());
     tags_->setMission(mission);
 
-    const QList<MissionInfoModel::Row> next = MissionInfoModel::rows(
-        agent_, store_, env_.nextRun, env_.clock ? env_.clock() : Clock::Context::current(),
-        env_.labels ? env_.labels() : Mission::Schedule::LabelContext::current());
+    const QList<MissionInfoModel::Row> next
+        = MissionInfoModel::rows(agent_, store_, env_.nextRun, env_.clock ? env_.clock() : Clock::Context::current(),
+                                 env_.labels ? env_.labels() : Mission::Schedule::LabelContext::current());
     if (!built_ || next != rows_) {
         built_ = true;
         rows_ = next;

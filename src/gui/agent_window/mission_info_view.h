@@ -23,6 +23,7 @@ public:
     explicit MissionTagsView(QWidget* parent = nullptr);
     void setMission(const Mission* mission);
     const QList<MissionInfoModel::Tag>& tags() const { return tags_; }
+
 private:
     QHBoxLayout* row_;
     QList<MissionInfoModel::Tag> tags_;
@@ -41,7 +42,7 @@ namespace MissionInfoSeams {
 // Opens the mission's checklist window (mission name, window title). The checklist board sets
 // it; while it is empty the card offers no "Checklist" button.
 std::function<void(const QString& mission, const QString& title)>& checklist();
-}
+} // namespace MissionInfoSeams
 
 class MissionInfoView : public QWidget {
     Q_OBJECT

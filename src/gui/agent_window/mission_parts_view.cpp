@@ -4,8 +4,8 @@
 
 #include "gui/shell/page_view.h"
 
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -73,10 +73,7 @@ void MissionClickRow::paintEvent(QPaintEvent*)
 
 namespace MissionLook {
 
-void tint(QWidget* widget, const Palette::Tone& tone)
-{
-    Look::tint(widget, tone.in(widget->palette()));
-}
+void tint(QWidget* widget, const Palette::Tone& tone) { Look::tint(widget, tone.in(widget->palette())); }
 
 QLabel* secondary(const QString& text, Look::Text style, QWidget* parent)
 {

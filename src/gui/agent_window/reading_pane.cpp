@@ -60,7 +60,8 @@ MissionFrame::MissionFrame(const Agent& agent, const PageContext& context, QWidg
     banner_->setPalette(bp);
     auto* bh = new QHBoxLayout(banner_);
     bh->setContentsMargins(14, 10, 14, 10);
-    bh->addWidget(secondaryLabel(QStringLiteral("This mission is archived. Unarchive it to run it again."), banner_), 1);
+    bh->addWidget(secondaryLabel(QStringLiteral("This mission is archived. Unarchive it to run it again."), banner_),
+                  1);
     auto* unarchive = new QPushButton(QStringLiteral("Unarchive"), banner_);
     unarchive->setObjectName(QStringLiteral("unarchive"));
     connect(unarchive, &QPushButton::clicked, this, [this] { context_.store.unarchive(agent_); });

@@ -28,6 +28,7 @@ public:
     RunListView* runs() const { return runs_; }
     QWidget* banner() const { return banner_; }
     MissionChatView* sideChat() const { return chat_; }
+
 private:
     Agent agent_;
     MissionHeaderView* header_;
@@ -44,6 +45,7 @@ public:
     void refresh(const ReadingPage& page, const ReadingInput& input) override;
     void refresh();
     const QList<AgentStore::Shelved>& shown() const { return shown_; }
+
 private:
     AgentStore& store_;
     QVBoxLayout* rows_;
@@ -59,6 +61,7 @@ public:
     void refresh(const ReadingInput& input);
     const ReadingPage& page() const { return page_; }
     PageView* content() const { return content_; }
+
 private:
     PageContext context_;
     QVBoxLayout* layout_;

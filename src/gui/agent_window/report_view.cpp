@@ -8,11 +8,11 @@
 #include "gui/agent_window/sidebar_view.h"
 #include "gui/conversation/step_list.h"
 #include "gui/look/fuel_bar.h"
+#include "gui/look/markdown_view.h"
 #include "gui/shell/disclosure.h"
 #include "gui/shell/fitted_label.h"
 #include "gui/shell/flow_layout.h"
 #include "gui/shell/icon_tile.h"
-#include "gui/look/markdown_view.h"
 #include "gui/shell/look.h"
 #include "gui/shell/popover.h"
 #include "gui/shell/status_dot.h"
@@ -221,10 +221,7 @@ void ReportView::sync()
     QWidget::update();
 }
 
-QString ReportView::reportText() const
-{
-    return fields_.run.result().value_or(QString());
-}
+QString ReportView::reportText() const { return fields_.run.result().value_or(QString()); }
 
 QColor ReportView::authorColor() const
 {
@@ -249,8 +246,8 @@ void ReportView::syncHeader()
     const bool restyle = look != look_;
     look_ = look;
     if (restyle)
-        chevron_->setPixmap(symbolPixmap(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
-                                         secondary, 11, this));
+        chevron_->setPixmap(
+            symbolPixmap(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), secondary, 11, this));
 
     FittedLabel* title = title_;
     const QFont titleFont = Look::font(font(), open ? Text::title3 : Text::headline, QFont::DemiBold);
@@ -261,9 +258,13 @@ void ReportView::syncHeader()
     setTextIfChanged(chip_, kind);
     QColor fill = palette().color(QPalette::WindowText);
     fill.setAlphaF(0.1);
-    const QString chipStyle = QStringLiteral("QLabel { background: rgba(%1,%2,%3,%4); border-radius: %5px; padding: 1px 6px; }")
-                                  .arg(fill.red()).arg(fill.green()).arg(fill.blue()).arg(fill.alphaF())
-                                  .arg(chip_->fontMetrics().height() / 2 + 1);
+    const QString chipStyle
+        = QStringLiteral("QLabel { background: rgba(%1,%2,%3,%4); border-radius: %5px; padding: 1px 6px; }")
+              .arg(fill.red())
+              .arg(fill.green())
+              .arg(fill.blue())
+              .arg(fill.alphaF())
+              .arg(chip_->fontMetrics().height() / 2 + 1);
     if (chip_->styleSheet() != chipStyle)
         chip_->setStyleSheet(chipStyle);
 
@@ -288,7 +289,8 @@ void ReportView::syncHeader()
     }
 
     if (const auto date = run.date()) {
-        setTextIfChanged(time_, ReportCard::timeText(*date, context_.now ? context_.now() : QDateTime::currentDateTime()));
+        setTextIfChanged(time_,
+                         ReportCard::timeText(*date, context_.now ? context_.now() : QDateTime::currentDateTime()));
         setToolTipIfChanged(time_, ReportCard::fullDateText(*date));
         time_->show();
     } else {
@@ -340,11 +342,17 @@ QString ReportView::statusSignature() const
     // Everything the status part shows except the verdict and the Telegram switch, which are
     // updated in place so a rating never collapses what the user opened.
     const Run& run = fields_.run;
-    QStringList key{run.status, run.kind.value_or(QStringLiteral("\x01")), run.result().value_or(QStringLiteral("\x01")),
-                    run.errorText().value_or(QString()), run.satellite().value_or(QStringLiteral("\x01")),
-                    QString::number(ReportCard::isHeartbeat(run)), QString::number(bool(fields_.reply)),
-                    QString::number(Fuel::inTokens()), ReportCard::runFuelText(run, true),
-                    ReportCard::runFuelText(run, false), QString::number(run.cost().has_value())};
+    QStringList key{run.status,
+                    run.kind.value_or(QStringLiteral("\x01")),
+                    run.result().value_or(QStringLiteral("\x01")),
+                    run.errorText().value_or(QString()),
+                    run.satellite().value_or(QStringLiteral("\x01")),
+                    QString::number(ReportCard::isHeartbeat(run)),
+                    QString::number(bool(fields_.reply)),
+                    QString::number(Fuel::inTokens()),
+                    ReportCard::runFuelText(run, true),
+                    ReportCard::runFuelText(run, false),
+                    QString::number(run.cost().has_value())};
     const ReportOutlets& out = ReportOutlets::shared();
     key << QString::number(out.paste.ready()) << QString::number(out.telegram.ready())
         << QString::number(out.speech.ready());
@@ -412,7 +420,8 @@ QWidget* ReportView::buildStatusPart()
         }
         return part;
     }
-    case ReportCard::Status::done: break;
+    case ReportCard::Status::done:
+        break;
     }
 
     const std::optional<QString> text = run.result();
@@ -570,7 +579,8 @@ void ReportView::fillForwardMenu()
             if (!o.telegram.ready() || !o.telegram.enabled())
                 return;
             const QString text = reportText();
-            o.telegram.share(ReportCard::telegramMessage(ReportCard::subject(ReportCard::lines(fields_.run.result())), text));
+            o.telegram.share(
+                ReportCard::telegramMessage(ReportCard::subject(ReportCard::lines(fields_.run.result())), text));
         });
     }
     QAction* copy = forwardMenu_->addAction(QStringLiteral("Copy"));

@@ -27,15 +27,15 @@ public:
     // What the run list hands a card.
     struct Fields {
         Run run;
-        bool open = false;                                  // the card's open state, owned by the run list
-        std::function<void(bool)> setOpen;                  // the user opened or closed the card
-        std::function<void(const QString&)> rate;           // the rating action
-        QList<Run> members;                                 // the batch's other runs; empty for a lone run
-        QString author;                                     // who wrote the report
-        std::optional<QColor> authorColor;                  // none: the author's own palette colour
-        std::function<QColor(const QString&)> memberColor;  // none: every member gets the member colour
-        QString mission;                                    // the mission's shown title
-        std::function<void(const QString&)> reply;          // sends a reply about this report
+        bool open = false;                                 // the card's open state, owned by the run list
+        std::function<void(bool)> setOpen;                 // the user opened or closed the card
+        std::function<void(const QString&)> rate;          // the rating action
+        QList<Run> members;                                // the batch's other runs; empty for a lone run
+        QString author;                                    // who wrote the report
+        std::optional<QColor> authorColor;                 // none: the author's own palette colour
+        std::function<QColor(const QString&)> memberColor; // none: every member gets the member colour
+        QString mission;                                   // the mission's shown title
+        std::function<void(const QString&)> reply;         // sends a reply about this report
     };
     ReportView(Fields fields, const PageContext& context, QWidget* parent = nullptr);
     // The same report as re-read by the store; redraws only what changed.
@@ -109,6 +109,6 @@ private:
     QPointer<QMenu> forwardMenu_;
     Popover* popover_ = nullptr;
 
-    QList<ReportCard::DetailRow> detailRows_;   // what the popover shows now
-    QString look_;                              // the open state and scheme the header is drawn in
+    QList<ReportCard::DetailRow> detailRows_; // what the popover shows now
+    QString look_;                            // the open state and scheme the header is drawn in
 };

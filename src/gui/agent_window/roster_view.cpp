@@ -30,6 +30,7 @@ public:
     {
         setFixedSize(44, 44);
     }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -63,6 +64,7 @@ protected:
         p.setPen(ink);
         p.drawText(r, Qt::AlignCenter, initial_);
     }
+
 private:
     Palette::Tone tone_;
     std::optional<QString> symbol_;
@@ -186,7 +188,8 @@ void RosterView::rebuild()
     auto* v = new QVBoxLayout(add);
     v->setContentsMargins(Look::Margin::none);
     v->setSpacing(Look::Space::tight);
-    v->addWidget(new ChipCircle(Palette::secondary(), QStringLiteral("plus"), QString(), true, add), 0, Qt::AlignHCenter);
+    v->addWidget(new ChipCircle(Palette::secondary(), QStringLiteral("plus"), QString(), true, add), 0,
+                 Qt::AlignHCenter);
     v->addWidget(chipText(QStringLiteral("Add"), Text::caption, true, add));
     v->addStretch(1);
     for (QWidget* w : add->findChildren<QWidget*>())

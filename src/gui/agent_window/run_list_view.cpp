@@ -1,8 +1,8 @@
 #include "gui/agent_window/run_list_view.h"
 
-#include "base/agent_window/mission_palette.h"
 #include "base/agent_window/hub_state.h"
 #include "base/agent_window/mission_header.h"
+#include "base/agent_window/mission_palette.h"
 #include "base/agents/agent_store.h"
 #include "base/look/palette.h"
 #include "gui/agent_window/in_flight_view.h"

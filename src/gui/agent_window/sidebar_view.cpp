@@ -3,12 +3,11 @@
 #include "gui/guard/alert_dialogs.h"
 
 #include "base/agents/agent_store.h"
-#include "base/shell/marlo.h"
 #include "base/look/palette.h"
+#include "base/shell/marlo.h"
 #include "gui/shell/icon_tile.h"
 #include "gui/shell/look.h"
 #include "gui/shell/menu_view.h"
-#include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
 #include "platform/desktop.h"
 #include "platform/opener.h"
@@ -39,8 +38,8 @@ QColor sidebarTone(const QString& tone, int look, const QPalette& palette)
         t = Palette::chat();
     else if (tone == QLatin1String("look")) {
         const QString name = SidebarModel::lookOf(look).second;
-        t = name == QLatin1String("green") ? Palette::green()
-            : name == QLatin1String("pink") ? Palette::pink()
+        t = name == QLatin1String("green")    ? Palette::green()
+            : name == QLatin1String("pink")   ? Palette::pink()
             : name == QLatin1String("purple") ? Palette::purple()
                                               : Palette::indigo();
     }
@@ -65,10 +64,14 @@ void SidebarRowView::setRow(const SidebarRow& row)
 QSize SidebarRowView::sizeHint() const
 {
     switch (row_.kind) {
-    case Kind::heading: return {200, row_.first ? 20 : 30};
-    case Kind::team: return {200, 40};
-    case Kind::newRow: return {200, 30};
-    default: return {200, 36};
+    case Kind::heading:
+        return {200, row_.first ? 20 : 30};
+    case Kind::team:
+        return {200, 40};
+    case Kind::newRow:
+        return {200, 30};
+    default:
+        return {200, 36};
     }
 }
 
@@ -261,18 +264,15 @@ void SidebarView::setRows(const QList<SidebarRow>& rows, const HubState::Selecti
     updating_ = false;
 }
 
-void SidebarView::setMenuFor(MenuFor menuFor)
-{
-    menuFor_ = std::move(menuFor);
-}
+void SidebarView::setMenuFor(MenuFor menuFor) { menuFor_ = std::move(menuFor); }
 
 QMenu* SidebarView::contextMenu(int row)
 {
     if (row < 0 || row >= rows_.size())
         return nullptr;
-    const QList<MenuItem> items =
-        menuFor_ ? menuFor_(rows_[row])
-                 : SidebarMenus::forRow(rows_[row], AgentStore::shared(), state_, Marlo::name(), standardServices());
+    const QList<MenuItem> items
+        = menuFor_ ? menuFor_(rows_[row])
+                   : SidebarMenus::forRow(rows_[row], AgentStore::shared(), state_, Marlo::name(), standardServices());
     if (items.isEmpty())
         return nullptr;
     auto* menu = new QMenu(this);

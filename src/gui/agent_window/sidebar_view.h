@@ -20,8 +20,10 @@ public:
     const SidebarRow& row() const { return row_; }
     void setRow(const SidebarRow& row);
     QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent*) override;
+
 private:
     SidebarRow row_;
 };

@@ -45,8 +45,8 @@ ToolboxPane::ToolboxPane(ToolboxModel::Deps deps, QWidget* parent) : QWidget(par
 
 QString ToolboxPane::countText(const ToolboxAgent& agent)
 {
-    const auto on = std::count_if(agent.tools.begin(), agent.tools.end(),
-                                  [](const ToolboxTool& t) { return t.on && !t.orgOff; });
+    const auto on
+        = std::count_if(agent.tools.begin(), agent.tools.end(), [](const ToolboxTool& t) { return t.on && !t.orgOff; });
     return QStringLiteral("%1 of %2 on").arg(on).arg(agent.tools.size());
 }
 

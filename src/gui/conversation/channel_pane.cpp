@@ -1,12 +1,12 @@
 #include "gui/conversation/channel_pane.h"
 
-#include "base/conversation/chat_archive.h"
 #include "base/agent_window/hub_state.h"
+#include "base/conversation/chat_archive.h"
 #include "base/conversation/report_list.h"
 #include "base/look/palette.h"
-#include "gui/shell/look.h"
 #include "gui/conversation/shelf_controls.h"
 #include "gui/shell/icon_tile.h"
+#include "gui/shell/look.h"
 #include "platform/defaults.h"
 
 #include <QContextMenuEvent>
@@ -47,13 +47,14 @@ ChannelRow::ChannelRow(const Conversation& chat, bool archived, const PageContex
     meta_ = new QLabel(ReportList::channelMeta(chat, QLocale(), QTimeZone::systemTimeZone()), this);
     meta_->setObjectName(QStringLiteral("meta"));
     meta_->setTextFormat(Qt::PlainText);
-    meta_->setForegroundRole(QPalette::WindowText);   // not the button's text role
+    meta_->setForegroundRole(QPalette::WindowText); // not the button's text role
     meta_->setFont(Look::font(font(), Look::Text::caption));
     Look::tint(meta_, Look::tertiary(palette()));
     meta_->setAttribute(Qt::WA_TransparentForMouseEvents);
     v->addWidget(meta_);
     const QString id = chat.id;
-    connect(this, &QAbstractButton::clicked, this, [this, id] { context_.state.setSelection(HubState::Selection::chat(id)); });
+    connect(this, &QAbstractButton::clicked, this,
+            [this, id] { context_.state.setSelection(HubState::Selection::chat(id)); });
     if (archived) {
         auto* fade = new QGraphicsOpacityEffect(this);
         fade->setOpacity(ReportList::archivedOpacity);
@@ -61,20 +62,11 @@ ChannelRow::ChannelRow(const Conversation& chat, bool archived, const PageContex
     }
 }
 
-QSize ChannelRow::sizeHint() const
-{
-    return layout()->sizeHint();
-}
+QSize ChannelRow::sizeHint() const { return layout()->sizeHint(); }
 
-QMenu* ChannelRow::menu()
-{
-    return ConversationShelf::menu(this, chat_, archived_, context_.store, context_.state);
-}
+QMenu* ChannelRow::menu() { return ConversationShelf::menu(this, chat_, archived_, context_.store, context_.state); }
 
-void ChannelRow::contextMenuEvent(QContextMenuEvent* e)
-{
-    menu()->popup(e->globalPos());
-}
+void ChannelRow::contextMenuEvent(QContextMenuEvent* e) { menu()->popup(e->globalPos()); }
 
 void ChannelRow::paintEvent(QPaintEvent*)
 {
@@ -91,7 +83,8 @@ void ChannelRow::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------------------------------------
 
-ChannelPane::ChannelPane(const ReadingPage& page, const ReadingInput& input, const PageContext& context, QWidget* parent)
+ChannelPane::ChannelPane(const ReadingPage& page, const ReadingInput& input, const PageContext& context,
+                         QWidget* parent)
     : ListPage(page, input, context, parent)
 {
     auto* v = new QVBoxLayout(this);
@@ -105,7 +98,7 @@ ChannelPane::ChannelPane(const ReadingPage& page, const ReadingInput& input, con
     h->addWidget(new IconTile(page.icon, Palette::chat(), 30, header));
     auto* title = new QLabel(page.title, header);
     title->setObjectName(QStringLiteral("title"));
-    title->setTextFormat(Qt::PlainText);   // it may hold the persona's name
+    title->setTextFormat(Qt::PlainText); // it may hold the persona's name
     title->setFont(Look::font(font(), Look::Text::title2, QFont::Bold));
     h->addWidget(title);
     h->addStretch(1);

@@ -24,9 +24,11 @@ public:
     QLabel* meta() const { return meta_; }
     QMenu* menu();
     QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+
 private:
     Conversation chat_;
     bool archived_;
@@ -39,10 +41,13 @@ private:
 class ChannelPane : public ConversationShelf::ListPage {
     Q_OBJECT
 public:
-    ChannelPane(const ReadingPage& page, const ReadingInput& input, const PageContext& context, QWidget* parent = nullptr);
+    ChannelPane(const ReadingPage& page, const ReadingInput& input, const PageContext& context,
+                QWidget* parent = nullptr);
     const QList<ChannelRow*>& rows() const { return rows_; }
+
 protected:
     qsizetype relistItems(const ConversationShelf::Listing& listing) override;
+
 private:
     QList<ChannelRow*> rows_;
 };

@@ -6,9 +6,9 @@
 #include "base/look/palette.h"
 #include "base/speech/voice.h"
 #include "gui/conversation/composer.h"
-#include "gui/shell/look.h"
 #include "gui/conversation/transcript.h"
 #include "gui/shell/icon_tile.h"
+#include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
 
 #include <QFrame>
@@ -25,15 +25,14 @@ const QString kBrief = QStringLiteral("brief");
 
 using namespace Look;
 
-void dim(QWidget* w)
-{
-    tint(w, Look::secondary(w->palette()));
-}
+void dim(QWidget* w) { tint(w, Look::secondary(w->palette())); }
 
 } // namespace
 
 ChatPane::ChatPane(const ReadingPage& page, const ReadingInput& input, const PageContext& context, QWidget* parent)
-    : PageView(context, parent), page_(page), input_(input),
+    : PageView(context, parent),
+      page_(page),
+      input_(input),
       sender_(ChatSender::Hooks{[this] { return context_.state.message(); },
                                 [this](const QString& text) {
                                     context_.state.setMessage(text);
@@ -114,8 +113,8 @@ void ChatPane::update()
     }
 
     const QString persona = input_.persona;
-    composer_->setPlaceholder((chat_ ? QStringLiteral("Reply to ") : QStringLiteral("Message ")) + persona +
-                              QStringLiteral("\u2026"));
+    composer_->setPlaceholder((chat_ ? QStringLiteral("Reply to ") : QStringLiteral("Message ")) + persona
+                              + QStringLiteral("\u2026"));
     composer_->setBusy((chat_ && chat_->working()) || sender_.waiting());
     const auto& pending = context_.store.pendingImage();
     composer_->setImage(agent && pending && pending->agent == agent->name ? std::optional<QByteArray>(pending->png)
@@ -208,8 +207,9 @@ void ChatPane::buildHeader()
         row->setContentsMargins(14, 8, 14, 8);
         row->setSpacing(Look::Space::medium);
         row->addWidget(symbol(QStringLiteral("chevron.left"), Look::secondary(palette()), 12, button));
-        row->addWidget(new IconTile(HubLists::channelIcon(shownHeader_.channel).value_or(QStringLiteral("bubble.left.fill")),
-                                    Palette::chat(), 22, button));
+        row->addWidget(
+            new IconTile(HubLists::channelIcon(shownHeader_.channel).value_or(QStringLiteral("bubble.left.fill")),
+                         Palette::chat(), 22, button));
         auto* title = new QLabel(shownHeader_.title, button);
         title->setObjectName(QStringLiteral("channelTitle"));
         QFont hf = title->font();
@@ -262,12 +262,17 @@ bool ChatPane::send(const QString& text)
         // newest conversation earlier would show the previous one, and a quick second message
         // would follow that one up.
         return sender_.send(
-            text, [&store, to](const QString& t, ChatSender::Started started) { return store.ask(to, t, std::move(started)); },
+            text,
+            [&store, to](const QString& t, ChatSender::Started started) {
+                return store.ask(to, t, std::move(started));
+            },
             ChatSend::notStarted, [this] { context_.state.setSelection(std::nullopt); });
     }
     const Conversation chat = *chat_;
     return sender_.send(
         text,
-        [&store, chat](const QString& t, ChatSender::Started started) { return store.follow(chat, t, std::move(started)); },
+        [&store, chat](const QString& t, ChatSender::Started started) {
+            return store.follow(chat, t, std::move(started));
+        },
         ChatSend::cannotFollow, {}, true);
 }

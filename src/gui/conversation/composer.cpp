@@ -28,10 +28,7 @@ QIcon tinted(const QString& symbol, const QColor& color, int side, qreal dpr)
 }
 
 // The screenshot scaled to fit 120 × 70, its corners rounded.
-QPixmap preview(const QImage& image)
-{
-    return Look::roundedPicture(image, QSize(120, 70), 6);
-}
+QPixmap preview(const QImage& image) { return Look::roundedPicture(image, QSize(120, 70), 6); }
 
 } // namespace
 
@@ -213,15 +210,16 @@ void Composer::sync()
     const QColor accent = palette().color(QPalette::Highlight);
     send_->setIcon(tinted(QStringLiteral("arrow.up.circle.fill"), accent, 22, devicePixelRatioF()));
     const QColor mic = listening ? Palette::red().in(palette()) : Palette::secondary().in(palette());
-    talk_->setIcon(tinted(listening ? QStringLiteral("mic.fill") : QStringLiteral("mic"), mic, 18, devicePixelRatioF()));
+    talk_->setIcon(
+        tinted(listening ? QStringLiteral("mic.fill") : QStringLiteral("mic"), mic, 18, devicePixelRatioF()));
 }
 
 void Composer::fitHeight()
 {
     const int lines = std::clamp(int(field_->document()->documentLayout()->documentSize().height()), 1, 8);
     const QFontMetrics fm(field_->font());
-    const int frame = field_->frameWidth() * 2 + int(field_->document()->documentMargin() * 2) +
-                      field_->contentsMargins().top() + field_->contentsMargins().bottom();
+    const int frame = field_->frameWidth() * 2 + int(field_->document()->documentMargin() * 2)
+                      + field_->contentsMargins().top() + field_->contentsMargins().bottom();
     field_->setFixedHeight(lines * fm.lineSpacing() + frame + 2);
 }
 
@@ -232,7 +230,8 @@ bool Composer::eventFilter(QObject* watched, QEvent* event)
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             const Qt::KeyboardModifiers m = key->modifiers();
             // The field never breaks a line on its own: Shift or Option asks for one.
-            if (ComposerRules::onReturn(m & Qt::ShiftModifier, m & Qt::AltModifier) == ComposerRules::ReturnKey::lineBreak)
+            if (ComposerRules::onReturn(m & Qt::ShiftModifier, m & Qt::AltModifier)
+                == ComposerRules::ReturnKey::lineBreak)
                 field_->insertPlainText(QStringLiteral("\n"));
             else
                 submit();
@@ -256,7 +255,8 @@ void Composer::talkReleased()
     voice_->finishListening([self](const QString& heard) {
         if (!self)
             return;
-        const ComposerRules::Dictated d = ComposerRules::dictated(heard, self->message_.get ? self->message_.get() : QString());
+        const ComposerRules::Dictated d
+            = ComposerRules::dictated(heard, self->message_.get ? self->message_.get() : QString());
         self->setMessage(d.message);
         if (d.submit)
             self->submit();

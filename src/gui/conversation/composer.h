@@ -67,7 +67,7 @@ private:
     std::optional<QByteArray> image_;
     QString placeholder_;
     bool busy_ = false;
-    bool writing_ = false;   // the field is being set from the binding
+    bool writing_ = false; // the field is being set from the binding
     std::optional<bool> drawnListening_;
     QWidget* chip_;
     QLabel* picture_;

@@ -2,8 +2,8 @@
 
 #include "base/agents/agent_store.h"
 #include "base/shell/notice.h"
-#include "gui/shell/page_view.h"
 #include "gui/shell/look.h"
+#include "gui/shell/page_view.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
 
 } // namespace
 
@@ -43,7 +42,8 @@ MeetingSetup::MeetingSetup(const MeetingInvite& invite, AgentStore& store, std::
     about->setBuddy(agenda_);
     const auto fit = [this] {
         const int lines = std::clamp(agenda_->document()->lineCount(), 2, 4);
-        agenda_->setFixedHeight(agenda_->fontMetrics().lineSpacing() * lines + 2 * int(agenda_->document()->documentMargin()) + 6);
+        agenda_->setFixedHeight(agenda_->fontMetrics().lineSpacing() * lines
+                                + 2 * int(agenda_->document()->documentMargin()) + 6);
     };
     fit();
     connect(agenda_, &QPlainTextEdit::textChanged, this, [this, fit] {
@@ -68,9 +68,10 @@ MeetingSetup::MeetingSetup(const MeetingInvite& invite, AgentStore& store, std::
     scroll->setWidget(list_);
     v->addWidget(scroll);
 
-    auto* note = secondaryLabel(QStringLiteral("Each one brings its latest report (a lead, its memory too). One Claude run; "
-                                               "the notes arrive in the Meeting room."),
-                                this);
+    auto* note
+        = secondaryLabel(QStringLiteral("Each one brings its latest report (a lead, its memory too). One Claude run; "
+                                        "the notes arrive in the Meeting room."),
+                         this);
     note->setFont(Look::font(note->font(), Look::Text::caption));
     v->addWidget(note);
 
@@ -174,8 +175,9 @@ void MeetingSetup::rebuild()
         box->setFont(Look::font(box->font(), Look::Text::body, QFont::Medium));
         box->setEnabled(r.invitable);
         if (!r.invitable)
-            box->setToolTip(QStringLiteral("A comma or a slash in this name can't be sent with a meeting invite. Rename "
-                                           "the agent to invite it."));
+            box->setToolTip(
+                QStringLiteral("A comma or a slash in this name can't be sent with a meeting invite. Rename "
+                               "the agent to invite it."));
         const QString key = r.key;
         connect(box, &QCheckBox::toggled, this, [this, key](bool on) {
             if (on)

@@ -1,14 +1,14 @@
 #include "gui/conversation/reports_pane.h"
 
-#include "base/conversation/chat_archive.h"
 #include "base/agent_window/hub_state.h"
 #include "base/agents/agent_store.h"
+#include "base/conversation/chat_archive.h"
 #include "base/conversation/report_list.h"
 #include "base/look/palette.h"
-#include "gui/shell/look.h"
 #include "gui/conversation/shelf_controls.h"
-#include "gui/shell/icon_tile.h"
 #include "gui/look/markdown_view.h"
+#include "gui/shell/icon_tile.h"
+#include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
 #include "platform/defaults.h"
 
@@ -67,8 +67,8 @@ BriefCard::BriefCard(const Conversation& chat, bool archived, const PageContext&
     const QColor secondary = Palette::secondary().in(palette());
 
     auto* top = new QHBoxLayout;
-    date_ = label(ReportList::cardDate(chat, Clock::Context::current()), Look::font(font(), Look::Text::body, QFont::DemiBold),
-                  Palette::primary().in(palette()), this);
+    date_ = label(ReportList::cardDate(chat, Clock::Context::current()),
+                  Look::font(font(), Look::Text::body, QFont::DemiBold), Palette::primary().in(palette()), this);
     date_->setWordWrap(false);
     top->addWidget(date_);
     if (const QString m = ReportList::messages(chat); !m.isEmpty()) {
@@ -80,16 +80,19 @@ BriefCard::BriefCard(const Conversation& chat, bool archived, const PageContext&
     open_ = linkButton(ReportList::open, this);
     open_->setObjectName(QStringLiteral("open"));
     const QString id = chat.id;
-    connect(open_, &QPushButton::clicked, this, [this, id] { context_.state.setSelection(HubState::Selection::chat(id)); });
+    connect(open_, &QPushButton::clicked, this,
+            [this, id] { context_.state.setSelection(HubState::Selection::chat(id)); });
     top->addWidget(open_);
     v->addLayout(top);
 
     if (const auto about = ReportList::agendaLine(chat)) {
-        agenda_ = label(*about, Look::font(font(), Look::Text::callout), Palette::primary().in(palette()), this, QStringLiteral("agenda"));
+        agenda_ = label(*about, Look::font(font(), Look::Text::callout), Palette::primary().in(palette()), this,
+                        QStringLiteral("agenda"));
         v->addWidget(agenda_);
     }
     if (const auto room = ReportList::attendeesLine(chat)) {
-        attendees_ = label(*room, Look::font(font(), Look::Text::caption), secondary, this, QStringLiteral("attendees"));
+        attendees_
+            = label(*room, Look::font(font(), Look::Text::caption), secondary, this, QStringLiteral("attendees"));
         v->addWidget(attendees_);
     }
     if (chat.working()) {
@@ -117,15 +120,9 @@ BriefCard::BriefCard(const Conversation& chat, bool archived, const PageContext&
     }
 }
 
-QMenu* BriefCard::menu()
-{
-    return ConversationShelf::menu(this, chat_, archived_, context_.store, context_.state);
-}
+QMenu* BriefCard::menu() { return ConversationShelf::menu(this, chat_, archived_, context_.store, context_.state); }
 
-void BriefCard::contextMenuEvent(QContextMenuEvent* e)
-{
-    menu()->popup(e->globalPos());
-}
+void BriefCard::contextMenuEvent(QContextMenuEvent* e) { menu()->popup(e->globalPos()); }
 
 void BriefCard::paintEvent(QPaintEvent*)
 {
@@ -140,7 +137,8 @@ void BriefCard::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------------------------------------
 
-ReportsPane::ReportsPane(const ReadingPage& page, const ReadingInput& input, const PageContext& context, QWidget* parent)
+ReportsPane::ReportsPane(const ReadingPage& page, const ReadingInput& input, const PageContext& context,
+                         QWidget* parent)
     : ListPage(page, input, context, parent)
 {
     auto* v = new QVBoxLayout(this);
@@ -154,17 +152,18 @@ ReportsPane::ReportsPane(const ReadingPage& page, const ReadingInput& input, con
     h->addWidget(new IconTile(page.icon, Palette::lead(), 30, header));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(Look::Space::hair);
-    titles->addWidget(label(page.title, Look::font(font(), Look::Text::title2, QFont::Bold), Palette::primary().in(palette()), header,
-                            QStringLiteral("title")));
-    titles->addWidget(label(page.note, Look::font(font(), Look::Text::caption), Palette::secondary().in(palette()), header,
-                            QStringLiteral("note")));
+    titles->addWidget(label(page.title, Look::font(font(), Look::Text::title2, QFont::Bold),
+                            Palette::primary().in(palette()), header, QStringLiteral("title")));
+    titles->addWidget(label(page.note, Look::font(font(), Look::Text::caption), Palette::secondary().in(palette()),
+                            header, QStringLiteral("note")));
     h->addLayout(titles, 1);
     toggle_ = new ArchivedToggle(header);
     h->addWidget(toggle_);
     if (page.team) {
         meeting_ = new QPushButton(ReportList::callMeeting, header);
         meeting_->setObjectName(QStringLiteral("callMeeting"));
-        meeting_->setIcon(QIcon(Look::symbolPixmap(QStringLiteral("person.3"), palette().color(QPalette::ButtonText), 16, this)));
+        meeting_->setIcon(
+            QIcon(Look::symbolPixmap(QStringLiteral("person.3"), palette().color(QPalette::ButtonText), 16, this)));
         const QString team = *page.team;
         connect(meeting_, &QPushButton::clicked, this, [this, team] {
             MeetingInvite invite;

@@ -30,9 +30,11 @@ public:
     MarkdownView* report() const { return report_; }
     // The card's context menu, as a right click opens it.
     QMenu* menu();
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+
 private:
     Conversation chat_;
     bool archived_;
@@ -49,13 +51,16 @@ private:
 class ReportsPane : public ConversationShelf::ListPage {
     Q_OBJECT
 public:
-    ReportsPane(const ReadingPage& page, const ReadingInput& input, const PageContext& context, QWidget* parent = nullptr);
+    ReportsPane(const ReadingPage& page, const ReadingInput& input, const PageContext& context,
+                QWidget* parent = nullptr);
     const QList<BriefCard*>& cards() const { return cards_; }
     // Null outside the meeting room.
     QPushButton* meetingButton() const { return meeting_; }
+
 protected:
     qsizetype relistItems(const ConversationShelf::Listing& listing) override;
     void showEvent(QShowEvent* e) override;
+
 private:
     QPushButton* meeting_ = nullptr;
     QList<BriefCard*> cards_;

@@ -1,8 +1,8 @@
 #include "gui/conversation/shelf_controls.h"
 
-#include "base/conversation/chat_archive.h"
 #include "base/agent_window/hub_state.h"
 #include "base/agents/agent_store.h"
+#include "base/conversation/chat_archive.h"
 #include "base/conversation/report_list.h"
 #include "base/look/palette.h"
 #include "gui/shell/look.h"
@@ -16,10 +16,7 @@
 
 namespace ConversationShelf {
 
-platform::Defaults& defaults()
-{
-    return platform::Desktop::current().standardDefaults();
-}
+platform::Defaults& defaults() { return platform::Desktop::current().standardDefaults(); }
 
 QMenu* menu(QWidget* parent, const Conversation& chat, bool archived, AgentStore& store, HubState& state)
 {
@@ -160,10 +157,7 @@ QSize ClampedText::sizeHint() const
     return {w, heightForWidth(std::max(w, 1))};
 }
 
-QSize ClampedText::minimumSizeHint() const
-{
-    return {20, fontMetrics().lineSpacing()};
-}
+QSize ClampedText::minimumSizeHint() const { return {20, fontMetrics().lineSpacing()}; }
 
 void ClampedText::paintEvent(QPaintEvent*)
 {

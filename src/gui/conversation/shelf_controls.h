@@ -16,7 +16,9 @@ class QLabel;
 class QVBoxLayout;
 class HubState;
 class QMenu;
-namespace platform { class Defaults; }
+namespace platform {
+class Defaults;
+}
 
 namespace ConversationShelf {
 
@@ -57,7 +59,8 @@ bool relist(QLayout* list, QList<Item*>& items, const QList<Conversation>& shown
     QList<Item*> old = items;
     for (const Conversation& c : shown) {
         const bool a = archived(c);
-        const auto same = std::find_if(old.begin(), old.end(), [&](Item* k) { return k->chat() == c && k->archived() == a; });
+        const auto same
+            = std::find_if(old.begin(), old.end(), [&](Item* k) { return k->chat() == c && k->archived() == a; });
         if (same != old.end()) {
             next.append(*same);
             old.erase(same);
@@ -87,6 +90,7 @@ public:
     const QList<Conversation>& chats() const { return chats_; }
     ArchivedToggle* archivedToggle() const { return toggle_; }
     QLabel* emptyNote() const { return empty_; }
+
 protected:
     // Lays the items out for what is shown; returns how many there are.
     virtual qsizetype relistItems(const Listing& listing) = 0;
@@ -115,8 +119,10 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent*) override;
+
 private:
     QString text_;
     int lines_;

@@ -42,10 +42,7 @@ void SpeakButton::setSpoken(const QString& id, const QString& text)
     sync();
 }
 
-bool SpeakButton::speaking() const
-{
-    return voice_ && voice_->speakingID() && *voice_->speakingID() == id_;
-}
+bool SpeakButton::speaking() const { return voice_ && voice_->speakingID() && *voice_->speakingID() == id_; }
 
 void SpeakButton::sync()
 {

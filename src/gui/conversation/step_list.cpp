@@ -36,20 +36,11 @@ QFont monoCaption(const QWidget* w)
     return f;
 }
 
-void colour(QWidget* w, const QColor& c)
-{
-    Look::tint(w, c);
-}
+void colour(QWidget* w, const QColor& c) { Look::tint(w, c); }
 
-QColor secondary(const QWidget* w)
-{
-    return Look::secondary(w->palette());
-}
+QColor secondary(const QWidget* w) { return Look::secondary(w->palette()); }
 
-QColor tertiary(const QWidget* w)
-{
-    return Look::tertiary(w->palette());
-}
+QColor tertiary(const QWidget* w) { return Look::tertiary(w->palette()); }
 
 // A disclosure header: the arrow and the title in caption type, collapsed at first.
 Disclosure* disclosure(QWidget* parent, const QString& name)
@@ -62,16 +53,12 @@ Disclosure* disclosure(QWidget* parent, const QString& name)
     return t;
 }
 
-bool finished(const Run& run)
-{
-    return run.status != QLatin1String("working");
-}
+bool finished(const Run& run) { return run.status != QLatin1String("working"); }
 
 std::function<void(const QString&)>& revealer()
 {
-    static std::function<void(const QString&)> reveal = [](const QString& dir) {
-        platform::Desktop::current().opener().reveal({dir});
-    };
+    static std::function<void(const QString&)> reveal
+        = [](const QString& dir) { platform::Desktop::current().opener().reveal({dir}); };
     return reveal;
 }
 
@@ -106,10 +93,7 @@ void StepLines::setLines(const QStringList& lines)
     update();
 }
 
-int StepLines::pitch() const
-{
-    return fontMetrics().height() + kLineGap;
-}
+int StepLines::pitch() const { return fontMetrics().height() + kLineGap; }
 
 QString StepLines::shown(qsizetype i) const
 {
@@ -124,10 +108,7 @@ QSize StepLines::sizeHint() const
     return {200, n == 0 ? 0 : kTopSpace + n * pitch() - kLineGap};
 }
 
-QSize StepLines::minimumSizeHint() const
-{
-    return {0, sizeHint().height()};
-}
+QSize StepLines::minimumSizeHint() const { return {0, sizeHint().height()}; }
 
 void StepLines::paintEvent(QPaintEvent* e)
 {
@@ -215,10 +196,7 @@ void StepList::draw()
 
 // ---------------------------------------------------------------------------------------------
 
-void RunLog::setRevealer(std::function<void(const QString&)> reveal)
-{
-    revealer() = std::move(reveal);
-}
+void RunLog::setRevealer(std::function<void(const QString&)> reveal) { revealer() = std::move(reveal); }
 
 RunLog::RunLog(const Run& run, QWidget* parent) : QWidget(parent), run_(run)
 {
@@ -262,19 +240,13 @@ void RunLog::setRun(const Run& run)
     if (moved)
         follow();
     if (restated)
-        drawn_ = 0;   // the summary names the status
+        drawn_ = 0; // the summary names the status
     tick();
 }
 
-QLabel* RunLog::call(qsizetype i) const
-{
-    return i >= 0 && i < labels_.size() ? labels_[i].first : nullptr;
-}
+QLabel* RunLog::call(qsizetype i) const { return i >= 0 && i < labels_.size() ? labels_[i].first : nullptr; }
 
-QLabel* RunLog::result(qsizetype i) const
-{
-    return i >= 0 && i < labels_.size() ? labels_[i].second : nullptr;
-}
+QLabel* RunLog::result(qsizetype i) const { return i >= 0 && i < labels_.size() ? labels_[i].second : nullptr; }
 
 void RunLog::build()
 {

@@ -29,8 +29,10 @@ public:
     QString shown(qsizetype i) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* e) override;
+
 private:
     int pitch() const;
     QStringList lines_;
@@ -51,6 +53,7 @@ public:
     StepLines* lines() const { return lines_; }
     // How many times the view redrew.
     int draws() const { return draws_; }
+
 private:
     void follow();
     void draw();
@@ -59,7 +62,7 @@ private:
     quint64 drawn_ = 0;
     int draws_ = 0;
     QTimer timer_;
-    QTimer catchUp_;   // the next piece of a stream too long for one beat, at the loop's next turn
+    QTimer catchUp_; // the next piece of a stream too long for one beat, at the loop's next turn
     QToolButton* toggle_;
     StepLines* lines_;
 };
@@ -86,6 +89,7 @@ public:
 
     // Shows a folder selected in the file manager; the desktop's unless a test puts its own.
     static void setRevealer(std::function<void(const QString&)> reveal);
+
 private:
     void follow();
     void build();

@@ -2,10 +2,10 @@
 
 #include "base/look/palette.h"
 #include "base/speech/voice.h"
-#include "gui/shell/look.h"
 #include "gui/conversation/speak_button.h"
 #include "gui/conversation/step_list.h"
 #include "gui/look/markdown_view.h"
+#include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
 #include "platform/desktop.h"
 #include "platform/opener.h"
@@ -149,8 +149,8 @@ void TurnView::setRun(const Run& turn)
     if (next == shown_)
         return;
     const bool question = next.question != shown_.question || next.image != shown_.image || next.meta != shown_.meta;
-    const bool status = next.column != shown_.column || next.answer != shown_.answer || next.status != shown_.status ||
-                        next.failure != shown_.failure || next.error != shown_.error;
+    const bool status = next.column != shown_.column || next.answer != shown_.answer || next.status != shown_.status
+                        || next.failure != shown_.failure || next.error != shown_.error;
     shown_ = std::move(next);
     if (question)
         showQuestion();
@@ -383,10 +383,7 @@ QStringList Transcript::turnIds() const
     return ids;
 }
 
-bool Transcript::atEnd() const
-{
-    return verticalScrollBar()->value() == verticalScrollBar()->maximum();
-}
+bool Transcript::atEnd() const { return verticalScrollBar()->value() == verticalScrollBar()->maximum(); }
 
 void Transcript::showEvent(QShowEvent* event)
 {

@@ -23,8 +23,8 @@ class StepList;
 
 // What a turn's clicks reach on the desktop.
 struct TurnActions {
-    std::function<void(const QString& folder)> reveal;   // "Show files": the run folder selected
-    std::function<void(const QString& file)> open;       // the screenshot in the default viewer
+    std::function<void(const QString& folder)> reveal; // "Show files": the run folder selected
+    std::function<void(const QString& file)> open;     // the screenshot in the default viewer
     static TurnActions desktop();
 };
 

@@ -25,7 +25,7 @@ std::unique_ptr<QMessageBox> AlertDialogs::makeBox(const platform::Alert& alert,
     for (const QString& label : labels) {
         // One role for all keeps them in the alert's order.
         QString text = label;
-        text.replace(QLatin1Char('&'), QStringLiteral("&&"));   // a name's "&" is no mnemonic
+        text.replace(QLatin1Char('&'), QStringLiteral("&&")); // a name's "&" is no mnemonic
         QPushButton* b = box->addButton(text, QMessageBox::ActionRole);
         b->setAutoDefault(false);
         made << b;

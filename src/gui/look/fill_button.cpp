@@ -1,8 +1,8 @@
 #include "gui/look/fill_button.h"
 
 #include "base/shell/app_name.h"
-#include "gui/shell/symbols.h"
 #include "gui/look/window_fill_view.h"
+#include "gui/shell/symbols.h"
 
 #include <QAction>
 #include <QEvent>
@@ -22,8 +22,8 @@ FillButton::FillButton(QWidget* parent) : QToolButton(parent)
 
 QString FillButton::help(const QString& appName)
 {
-    return QStringLiteral("Fill the screen up to ") + appName +
-           QStringLiteral("'s dock (\u2303\u2318F); again to put it back");
+    return QStringLiteral("Fill the screen up to ") + appName
+           + QStringLiteral("'s dock (\u2303\u2318F); again to put it back");
 }
 
 QString FillButton::symbolName() const

@@ -12,7 +12,9 @@
 #include <QToolTip>
 
 FuelBar::FuelBar(QList<Part> parts, bool legend, platform::Defaults* defaults, QWidget* parent)
-    : QWidget(parent), parts_(std::move(parts)), legend_(legend),
+    : QWidget(parent),
+      parts_(std::move(parts)),
+      legend_(legend),
       defaults_(defaults ? defaults : &platform::Desktop::current().standardDefaults())
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -58,8 +60,8 @@ QFont FuelBar::captionFont(bool medium) const
 
 double FuelBar::legendHeight() const
 {
-    return legend_ ? FuelBarLayout::rowSpacing + std::max<double>(QFontMetricsF(captionFont(true)).height(),
-                                                                  FuelBarLayout::legendDot)
+    return legend_ ? FuelBarLayout::rowSpacing
+                         + std::max<double>(QFontMetricsF(captionFont(true)).height(), FuelBarLayout::legendDot)
                    : 0;
 }
 

@@ -8,7 +8,9 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace platform { class Defaults; }
+namespace platform {
+class Defaults;
+}
 
 class FuelBar : public QWidget {
     Q_OBJECT

@@ -1,8 +1,8 @@
 #include "gui/look/markdown_view.h"
 
-#include "base/shell/log.h"
 #include "base/look/markdown_inline.h"
 #include "base/look/palette.h"
+#include "base/shell/log.h"
 #include "gui/shell/look.h"
 
 #include <QDesktopServices>
@@ -41,8 +41,10 @@ private:
 // The text styles: title 2 and title 3 bold, headline semibold, body.
 QFont headingFont(const QFont& body, int level)
 {
-    if (level <= 1) return Look::font(body, Look::Text::title2, QFont::Bold);
-    if (level == 2) return Look::font(body, Look::Text::title3, QFont::Bold);
+    if (level <= 1)
+        return Look::font(body, Look::Text::title2, QFont::Bold);
+    if (level == 2)
+        return Look::font(body, Look::Text::title3, QFont::Bold);
     return Look::font(body, Look::Text::headline);
 }
 } // namespace

@@ -56,9 +56,8 @@ void toggle(QWindow* window, bool animate)
     anim->setEasingCurve(QEasingCurve::OutCubic);
     anim->setStartValue(toQRectF(current));
     anim->setEndValue(toQRectF(*target));
-    QObject::connect(anim, &QVariantAnimation::valueChanged, window, [window](const QVariant& v) {
-        platform::place(window, platform::NsRect::from(v.toRectF()));
-    });
+    QObject::connect(anim, &QVariantAnimation::valueChanged, window,
+                     [window](const QVariant& v) { platform::place(window, platform::NsRect::from(v.toRectF())); });
     anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -1,9 +1,9 @@
 #include "gui/mission_editor/agent_editor.h"
 
-#include "base/mission_editor/model_choices.h"
-#include "gui/shell/page_view.h"
 #include "base/look/palette.h"
+#include "base/mission_editor/model_choices.h"
 #include "gui/shell/look.h"
+#include "gui/shell/page_view.h"
 #include "gui/shell/symbols.h"
 
 #include <QComboBox>
@@ -112,14 +112,16 @@ AgentEditor::AgentEditor(const AgentEditTarget& target, bool isTeam, Done done, 
     picks->addRow(QStringLiteral("Effort"), effortPicker_);
     v->addLayout(picks);
     auto* help = secondaryLabel(
-        QStringLiteral("Gathering (reading a feed, a search, a tracking lookup) runs fine on Sonnet or Haiku. The lead, "
-                       "who reads every pull and writes the report, is where Opus pays off. More effort thinks longer: "
-                       "better for the lead's judgment, slower and more tokens. Gatherers and lookups do fine on Low or "
-                       "Medium."),
+        QStringLiteral(
+            "Gathering (reading a feed, a search, a tracking lookup) runs fine on Sonnet or Haiku. The lead, "
+            "who reads every pull and writes the report, is where Opus pays off. More effort thinks longer: "
+            "better for the lead's judgment, slower and more tokens. Gatherers and lookups do fine on Low or "
+            "Medium."),
         this);
     help->setFont(Look::font(help->font(), Look::Text::caption));
     v->addWidget(help);
-    connect(modelPicker_, &QComboBox::activated, this, [this](int i) { model_.sat.model = modelPicker_->itemData(i).toString(); });
+    connect(modelPicker_, &QComboBox::activated, this,
+            [this](int i) { model_.sat.model = modelPicker_->itemData(i).toString(); });
     connect(effortPicker_, &QComboBox::activated, this,
             [this](int i) { model_.sat.effort = effortPicker_->itemData(i).toString(); });
 
@@ -164,10 +166,7 @@ AgentEditor::AgentEditor(const AgentEditTarget& target, bool isTeam, Done done, 
     rebuildRows();
 }
 
-QList<QWidget*> AgentEditor::sourceRows() const
-{
-    return rows_;
-}
+QList<QWidget*> AgentEditor::sourceRows() const { return rows_; }
 
 void AgentEditor::finish(const std::optional<MissionDraft::Satellite>& sat)
 {

@@ -23,5 +23,5 @@ private:
     HubState& state_;
     QList<QLineEdit*> fields_;
     QList<QWidget*> rowWidgets_;
-    QStringList shape_;   // key, label and prompt of each blank the rows were built for
+    QStringList shape_; // key, label and prompt of each blank the rows were built for
 };

@@ -85,10 +85,7 @@ void CustomRepeatView::step(int by)
     emit edited(n_, unit_);
 }
 
-void CustomRepeatView::setValue(int n, const QString& unit)
-{
-    show(n, unit);
-}
+void CustomRepeatView::setValue(int n, const QString& unit) { show(n, unit); }
 
 void CustomRepeatView::show(int n, const QString& unit)
 {

@@ -109,8 +109,8 @@ protected:
         p.setBrush(faint);
         p.drawEllipse(circle);
         const double s = 18;
-        Symbols::paint(p, QRectF(circle.center().x() - s / 2, circle.center().y() - s / 2, s, s), QStringLiteral("plus"),
-                       secondary);
+        Symbols::paint(p, QRectF(circle.center().x() - s / 2, circle.center().y() - s / 2, s, s),
+                       QStringLiteral("plus"), secondary);
         p.setFont(FormLook::caption(this));
         p.setPen(secondary);
         p.drawText(QRect(0, kCircle + 4, width(), height() - kCircle - 4), Qt::AlignHCenter | Qt::AlignTop, text());
@@ -119,8 +119,7 @@ protected:
 
 } // namespace
 
-DraftRoster::DraftRoster(HubState& state, bool notes, QWidget* parent)
-    : QWidget(parent), state_(state), notes_(notes)
+DraftRoster::DraftRoster(HubState& state, bool notes, QWidget* parent) : QWidget(parent), state_(state), notes_(notes)
 {
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(Look::Margin::none);
@@ -175,9 +174,8 @@ void DraftRoster::refresh()
                                     : QStringLiteral("roster-lead"));
         if (c.index) {
             const qsizetype index = *c.index;
-            connect(chip, &QAbstractButton::clicked, this, [this, index] {
-                state_.setAgentEdit(DraftRosterModel::editTarget(state_.draft(), index));
-            });
+            connect(chip, &QAbstractButton::clicked, this,
+                    [this, index] { state_.setAgentEdit(DraftRosterModel::editTarget(state_.draft(), index)); });
         }
         strip_->addWidget(chip, 0, Qt::AlignTop);
         chips_.append(chip);

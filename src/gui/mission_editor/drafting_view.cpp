@@ -1,9 +1,9 @@
 #include "gui/mission_editor/drafting_view.h"
 
-#include "base/mission_editor/draft_reader.h"
 #include "base/agent_window/hub_state.h"
 #include "base/agents/agent_store.h"
 #include "base/look/palette.h"
+#include "base/mission_editor/draft_reader.h"
 #include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
 

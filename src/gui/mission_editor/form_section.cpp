@@ -35,10 +35,7 @@ protected:
     }
 };
 
-void setColor(QWidget* w, const QColor& c)
-{
-    Look::tint(w, c);
-}
+void setColor(QWidget* w, const QColor& c) { Look::tint(w, c); }
 
 } // namespace
 
@@ -109,15 +106,9 @@ QFont callout(const QWidget* w, bool medium)
     return Look::font(w->font(), Look::Text::callout, medium ? std::optional(QFont::Medium) : std::nullopt);
 }
 
-void setSecondary(QWidget* w)
-{
-    setColor(w, Palette::secondary().in(w->palette()));
-}
+void setSecondary(QWidget* w) { setColor(w, Palette::secondary().in(w->palette())); }
 
-void setRed(QWidget* w)
-{
-    setColor(w, Palette::red().in(w->palette()));
-}
+void setRed(QWidget* w) { setColor(w, Palette::red().in(w->palette())); }
 
 void sync(QLineEdit* field, const QString& text)
 {

@@ -30,10 +30,7 @@
 
 namespace {
 
-bool rosterNotes()
-{
-    return Setting<bool>{DraftRosterModel::notesKey}.get();
-}
+bool rosterNotes() { return Setting<bool>{DraftRosterModel::notesKey}.get(); }
 
 QLineEdit* lineEdit(const QString& name, const QString& placeholder, QWidget* parent)
 {
@@ -43,14 +40,12 @@ QLineEdit* lineEdit(const QString& name, const QString& placeholder, QWidget* pa
     return e;
 }
 
-QString groupKey(const MissionDraft& d)
-{
-    return d.name.value_or(QString()) + u'|' + d.templateId.value_or(QString());
-}
+QString groupKey(const MissionDraft& d) { return d.name.value_or(QString()) + u'|' + d.templateId.value_or(QString()); }
 
 } // namespace
 
-MissionForm::MissionForm(const ReadingPage& page, const ReadingInput& input, const PageContext& context, QWidget* parent)
+MissionForm::MissionForm(const ReadingPage& page, const ReadingInput& input, const PageContext& context,
+                         QWidget* parent)
     : PageView(context, parent), page_(page)
 {
     Q_UNUSED(input)
@@ -94,7 +89,8 @@ void MissionForm::build()
     mission_ = new FormSection(QString(), column);
     QWidget* card = mission_->card();
     title_ = lineEdit(QStringLiteral("title"), QStringLiteral("AI agents, my package, SF real estate…"), card);
-    connect(title_, &QLineEdit::textEdited, this, [this](const QString& t) { edit([&](MissionDraft& d) { d.title = t; }); });
+    connect(title_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { edit([&](MissionDraft& d) { d.title = t; }); });
     mission_->rows()->addWidget(FormLook::fieldRow(QStringLiteral("Title"), title_, card));
 
     kind_ = new QComboBox(card);
@@ -144,7 +140,8 @@ void MissionForm::build()
     th->setContentsMargins(Look::Margin::none);
     th->setSpacing(Look::Space::tight);
     team_ = lineEdit(QStringLiteral("team"), QStringLiteral("Tech, Marketing, Home…"), teamBox);
-    connect(team_, &QLineEdit::textEdited, this, [this](const QString& t) { edit([&](MissionDraft& d) { d.circle = t; }); });
+    connect(team_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { edit([&](MissionDraft& d) { d.circle = t; }); });
     th->addWidget(team_, 1);
     teams_ = new QToolButton(teamBox);
     teams_->setObjectName(QStringLiteral("teams"));
@@ -157,12 +154,14 @@ void MissionForm::build()
     th->addWidget(teams_);
     ov->addWidget(FormLook::fieldRow(QStringLiteral("Team"), teamBox, optional_));
 
-    objective_ = lineEdit(QStringLiteral("objective"), QStringLiteral("Shared by every mission in the team"), optional_);
+    objective_
+        = lineEdit(QStringLiteral("objective"), QStringLiteral("Shared by every mission in the team"), optional_);
     connect(objective_, &QLineEdit::textEdited, this,
             [this](const QString& t) { edit([&](MissionDraft& d) { d.objective = t; }); });
     ov->addWidget(FormLook::fieldRow(QStringLiteral("Team objective"), objective_, optional_));
     role_ = lineEdit(QStringLiteral("role"), QStringLiteral("CTO, CMO… the lead's circle shows it"), optional_);
-    connect(role_, &QLineEdit::textEdited, this, [this](const QString& t) { edit([&](MissionDraft& d) { d.role = t; }); });
+    connect(role_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { edit([&](MissionDraft& d) { d.role = t; }); });
     ov->addWidget(FormLook::fieldRow(QStringLiteral("The lead's role"), role_, optional_));
 
     noSkills_ = new QLabel(MissionFormRules::noPlugins, optional_);
@@ -176,9 +175,10 @@ void MissionForm::build()
     skills_->setMenu(new QMenu(skills_));
     skillsRow_ = new LabeledRow(QStringLiteral("Department skills"), skills_, optional_);
     ov->addWidget(skillsRow_);
-    auto* explain = new QLabel(QStringLiteral("A team groups missions: the Meeting room calls a team's leads together. A "
-                                              "role (CTO, CMO) belongs to the lead, who can use that department's skills."),
-                               optional_);
+    auto* explain
+        = new QLabel(QStringLiteral("A team groups missions: the Meeting room calls a team's leads together. A "
+                                    "role (CTO, CMO) belongs to the lead, who can use that department's skills."),
+                     optional_);
     explain->setWordWrap(true);
     explain->setFont(FormLook::caption(this));
     FormLook::setSecondary(explain);
@@ -186,15 +186,17 @@ void MissionForm::build()
     mission_->rows()->addWidget(optional_);
 
     until_ = lineEdit(QStringLiteral("until"), QStringLiteral("it shows delivered"), card);
-    connect(until_, &QLineEdit::textEdited, this, [this](const QString& t) { edit([&](MissionDraft& d) { d.until = t; }); });
+    connect(until_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { edit([&](MissionDraft& d) { d.until = t; }); });
     untilRow_ = FormLook::fieldRow(QStringLiteral("Until"), until_, card);
     mission_->rows()->addWidget(untilRow_);
     v->addWidget(mission_);
 
     // ---- agents and schedule ----
     agents_ = new FormSection(QStringLiteral("Agents"), column);
-    agents_->setFooter(QStringLiteral("One agent pulls and reports. Add more and the mission becomes a team: each agent "
-                                      "pulls its own sources, then the lead writes one report."));
+    agents_->setFooter(
+        QStringLiteral("One agent pulls and reports. Add more and the mission becomes a team: each agent "
+                       "pulls its own sources, then the lead writes one report."));
     roster_ = new DraftRoster(state, rosterNotes(), agents_->card());
     agents_->rows()->addWidget(roster_);
     v->addWidget(agents_);
@@ -402,15 +404,12 @@ void MissionForm::save()
     const MissionFormRules::Plan plan = MissionFormRules::plan(draft, store.deps().home);
     if (plan.team) {
         const auto& log = store.deps().log;
-        AgentStore::setTeamObjective(store.ownTeamsFile(), plan.team->first, plan.team->second,
-                                     log ? log : std::function<void(const QString&)>(
-                                                   [](const QString& line) { Log::line(line); }));
+        AgentStore::setTeamObjective(
+            store.ownTeamsFile(), plan.team->first, plan.team->second,
+            log ? log : std::function<void(const QString&)>([](const QString& line) { Log::line(line); }));
     }
     store.save(plan.mission, plan.folder, plan.pullNow, plan.keepState);
     context_.state.setSelection(HubState::Selection::mission(plan.folder));
 }
 
-void MissionForm::cancel()
-{
-    context_.state.setSelection(HubCommit::cancelSelection(context_.state.draft()));
-}
+void MissionForm::cancel() { context_.state.setSelection(HubCommit::cancelSelection(context_.state.draft())); }

@@ -31,7 +31,8 @@ class TemplateGallery;
 class MissionForm : public PageView {
     Q_OBJECT
 public:
-    MissionForm(const ReadingPage& page, const ReadingInput& input, const PageContext& context, QWidget* parent = nullptr);
+    MissionForm(const ReadingPage& page, const ReadingInput& input, const PageContext& context,
+                QWidget* parent = nullptr);
     void refresh(const ReadingPage& page, const ReadingInput& input) override;
     // Redraws from the window's draft and the store.
     void refresh();

@@ -69,7 +69,10 @@ void fitLines(QPlainTextEdit* edit)
 } // namespace
 
 MissionQuickEdit::MissionQuickEdit(const Agent& agent, AgentStore& store, HubState& state, QWidget* parent)
-    : QWidget(parent), agent_(agent), store_(store), state_(state),
+    : QWidget(parent),
+      agent_(agent),
+      store_(store),
+      state_(state),
       model_(agent, !QFile::exists(store.deps().home + u'/' + agent.name + QStringLiteral("/done")))
 {
     setObjectName(QStringLiteral("quickEdit"));
@@ -141,9 +144,10 @@ MissionQuickEdit::MissionQuickEdit(const Agent& agent, AgentStore& store, HubSta
     v->addWidget(when);
 
     auto* foot = new QHBoxLayout;
-    foot->addWidget(caption(QStringLiteral("Runs while ") + AppName::shown() + QStringLiteral(" is open, on your Claude plan."),
-                            this, 0.45),
-                    1);
+    foot->addWidget(
+        caption(QStringLiteral("Runs while ") + AppName::shown() + QStringLiteral(" is open, on your Claude plan."),
+                this, 0.45),
+        1);
     more_ = new QPushButton(QStringLiteral("More options\u2026"), this);
     more_->setObjectName(QStringLiteral("moreOptions"));
     more_->setFlat(true);

@@ -2,8 +2,8 @@
 // The quick edit of a mission: title, goal, end condition, schedule and the "Active" switch,
 // saved when the popover closes, however it closes. The mission page shows it in a popover
 // while the window state's quickEdit holds the mission's name.
-#include "base/mission_editor/quick_edit_model.h"
 #include "base/agents/agent.h"
+#include "base/mission_editor/quick_edit_model.h"
 
 #include <QWidget>
 

@@ -33,10 +33,7 @@ void choose(QComboBox* c, int tag)
     }
 }
 
-int tagOf(QComboBox* c, int index)
-{
-    return c->itemData(index).toInt();
-}
+int tagOf(QComboBox* c, int index) { return c->itemData(index).toInt(); }
 
 } // namespace
 
@@ -51,7 +48,8 @@ ScheduleControls::ScheduleControls(Style style, Read read, Write write, QWidget*
     start_ = picker(ScheduleRows::starts(quick), this);
     start_->setObjectName(QStringLiteral("start"));
     startRow_ = static_cast<LabeledRow*>(addRow(QStringLiteral("start"), QStringLiteral("Starts"), start_));
-    connect(start_, &QComboBox::activated, this, [this](int i) { edit([&](MissionDraft& d) { d.startNow = tagOf(start_, i) == 1; }); });
+    connect(start_, &QComboBox::activated, this,
+            [this](int i) { edit([&](MissionDraft& d) { d.startNow = tagOf(start_, i) == 1; }); });
 
     startAt_ = new QDateTimeEdit(this);
     startAt_->setObjectName(QStringLiteral("startAt"));
@@ -64,7 +62,8 @@ ScheduleControls::ScheduleControls(Style style, Read read, Write write, QWidget*
     repeat_ = picker(ScheduleRows::presets(), this);
     repeat_->setObjectName(QStringLiteral("repeat"));
     addRow(QStringLiteral("repeat"), QStringLiteral("Repeat"), repeat_);
-    connect(repeat_, &QComboBox::activated, this, [this](int i) { edit([&](MissionDraft& d) { d.schedule = tagOf(repeat_, i); }); });
+    connect(repeat_, &QComboBox::activated, this,
+            [this](int i) { edit([&](MissionDraft& d) { d.schedule = tagOf(repeat_, i); }); });
 
     // The form's control carries its own caption; the quick edit's sits in a row named "Every".
     custom_ = new CustomRepeatView(!quick, this);
@@ -85,14 +84,14 @@ ScheduleControls::ScheduleControls(Style style, Read read, Write write, QWidget*
     at_ = new QTimeEdit(this);
     at_->setObjectName(QStringLiteral("at"));
     addRow(QStringLiteral("at"), QStringLiteral("At"), at_);
-    connect(at_, &QTimeEdit::timeChanged, this, [this](const QTime& t) {
-        edit([&](MissionDraft& d) { d.time.setTime(QTime(t.hour(), t.minute())); });
-    });
+    connect(at_, &QTimeEdit::timeChanged, this,
+            [this](const QTime& t) { edit([&](MissionDraft& d) { d.time.setTime(QTime(t.hour(), t.minute())); }); });
 
     on_ = picker(ScheduleRows::weekdays(), this);
     on_->setObjectName(QStringLiteral("on"));
     addRow(QStringLiteral("on"), QStringLiteral("On"), on_);
-    connect(on_, &QComboBox::activated, this, [this](int i) { edit([&](MissionDraft& d) { d.weekday = tagOf(on_, i); }); });
+    connect(on_, &QComboBox::activated, this,
+            [this](int i) { edit([&](MissionDraft& d) { d.weekday = tagOf(on_, i); }); });
 
     endRepeat_ = picker(ScheduleRows::ends(), this);
     endRepeat_->setObjectName(QStringLiteral("endRepeat"));
@@ -104,9 +103,8 @@ ScheduleControls::ScheduleControls(Style style, Read read, Write write, QWidget*
     endAt_->setObjectName(QStringLiteral("endAt"));
     endAt_->setCalendarPopup(true);
     addRow(QStringLiteral("endAt"), QString(), endAt_);
-    connect(endAt_, &QDateEdit::dateChanged, this, [this](const QDate& day) {
-        edit([&](MissionDraft& d) { d.endAt.setDate(day); });
-    });
+    connect(endAt_, &QDateEdit::dateChanged, this,
+            [this](const QDate& day) { edit([&](MissionDraft& d) { d.endAt.setDate(day); }); });
 
     refresh();
 }
@@ -178,8 +176,14 @@ void ScheduleControls::refresh()
     }
 
     const std::pair<const char*, bool> shown[] = {
-        {"start", rows.start}, {"startAt", rows.startDate}, {"repeat", rows.repeat}, {"custom", rows.custom},
-        {"at", rows.at},       {"on", rows.on},              {"endRepeat", rows.endRepeat}, {"endAt", rows.endDate},
+        {"start", rows.start},
+        {"startAt", rows.startDate},
+        {"repeat", rows.repeat},
+        {"custom", rows.custom},
+        {"at", rows.at},
+        {"on", rows.on},
+        {"endRepeat", rows.endRepeat},
+        {"endAt", rows.endDate},
     };
     for (const auto& [name, visible] : shown)
         if (QWidget* r = row(QString::fromLatin1(name)); r && r->isHidden() == visible)

@@ -2,9 +2,9 @@
 
 #include "base/agent_window/hub_state.h"
 #include "base/shell/app_name.h"
-#include "gui/shell/page_view.h"
 #include "gui/mission_editor/schedule_controls.h"
 #include "gui/shell/look.h"
+#include "gui/shell/page_view.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -29,14 +29,11 @@ ScheduleSection::ScheduleSection(HubState& state, QWidget* parent) : QWidget(par
     v->addWidget(footer_);
 }
 
-void ScheduleSection::refresh()
-{
-    controls_->refresh();
-}
+void ScheduleSection::refresh() { controls_->refresh(); }
 
 QString ScheduleSection::footerText(const QString& appName)
 {
-    return QStringLiteral("Runs while ") + appName +
-           QStringLiteral(" is open, one at a time, on your Claude plan. A watch stands down on its own when the "
-                          "condition is met.");
+    return QStringLiteral("Runs while ") + appName
+           + QStringLiteral(" is open, one at a time, on your Claude plan. A watch stands down on its own when the "
+                            "condition is met.");
 }

@@ -116,7 +116,8 @@ protected:
         const int top = (height() - (tm.height() + 1 + bm.height())) / 2;
         p.setPen(palette().color(QPalette::WindowText));
         p.setFont(titleFont);
-        p.drawText(QRect(x, top, w, tm.height()), Qt::AlignLeft | Qt::AlignVCenter, tm.elidedText(text(), Qt::ElideRight, w));
+        p.drawText(QRect(x, top, w, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   tm.elidedText(text(), Qt::ElideRight, w));
         p.setFont(blurbFont);
         p.setPen(Palette::secondary().in(palette()));
         p.drawText(QRect(x, top + tm.height() + 1, w, bm.height()), Qt::AlignLeft | Qt::AlignVCenter,

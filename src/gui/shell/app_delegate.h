@@ -14,9 +14,9 @@ class ZephleAppDelegate : public QObject {
     Q_OBJECT
 public:
     struct Hooks {
-        std::function<void()> snippetMenuStyleStart;   // SnippetMenuStyle.start()
-        std::function<void()> otherAppStart;           // OtherApp.start()
-        std::function<void()> overlayToggle;           // the live overlay's toggle(), empty without one
+        std::function<void()> snippetMenuStyleStart; // SnippetMenuStyle.start()
+        std::function<void()> otherAppStart;         // OtherApp.start()
+        std::function<void()> overlayToggle;         // the live overlay's toggle(), empty without one
     };
     explicit ZephleAppDelegate(Hooks hooks, QObject* parent = nullptr);
 

@@ -14,7 +14,8 @@ Disclosure::Disclosure(const QString& objectName, QWidget* parent) : QToolButton
     setChecked(false);
     setAutoRaise(true);
     setArrowType(Qt::RightArrow);
-    connect(this, &QToolButton::toggled, this, [this](bool open) { setArrowType(open ? Qt::DownArrow : Qt::RightArrow); });
+    connect(this, &QToolButton::toggled, this,
+            [this](bool open) { setArrowType(open ? Qt::DownArrow : Qt::RightArrow); });
 }
 
 void Disclosure::reveals(QWidget* body)

@@ -19,10 +19,7 @@ QString ElidedLabel::shown() const
     return fontMetrics().elidedText(text(), mode_, contentsRect().width(), Qt::TextSingleLine);
 }
 
-QSize ElidedLabel::minimumSizeHint() const
-{
-    return {shortest_, QLabel::minimumSizeHint().height()};
-}
+QSize ElidedLabel::minimumSizeHint() const { return {shortest_, QLabel::minimumSizeHint().height()}; }
 
 void ElidedLabel::paintEvent(QPaintEvent*)
 {

@@ -67,7 +67,8 @@ void FieldBox::paintBorder(QPainter& p, const QRectF& rect, double radius, bool 
     const double half = Shapes::fieldBorderWidth / 2;
     p.setPen(QPen(c, Shapes::fieldBorderWidth));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(rect.adjusted(half, half, -half, -half), std::max(0.0, radius - half), std::max(0.0, radius - half));
+    p.drawRoundedRect(rect.adjusted(half, half, -half, -half), std::max(0.0, radius - half),
+                      std::max(0.0, radius - half));
     p.restore();
 }
 

@@ -5,10 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-FlowLayout::FlowLayout(int hSpacing, int vSpacing) : h_(hSpacing), v_(vSpacing)
-{
-    setContentsMargins(0, 0, 0, 0);
-}
+FlowLayout::FlowLayout(int hSpacing, int vSpacing) : h_(hSpacing), v_(vSpacing) { setContentsMargins(0, 0, 0, 0); }
 
 FlowLayout::~FlowLayout()
 {

@@ -10,7 +10,9 @@ class IconTile : public QWidget {
 public:
     IconTile(QString symbol, Palette::Tone color, double size, QWidget* parent = nullptr);
     IconTile(QString symbol, QColor color, double size, QWidget* parent = nullptr)
-        : IconTile(std::move(symbol), Palette::Tone{color, color}, size, parent) {}
+        : IconTile(std::move(symbol), Palette::Tone{color, color}, size, parent)
+    {
+    }
 
     const QString& symbol() const { return symbol_; }
     double tileSize() const { return size_; }

@@ -43,7 +43,8 @@ QFont font(QFont base, Text style, std::optional<QFont::Weight> weight)
 void tint(QWidget* widget, const QColor& color)
 {
     QPalette p = widget->palette();
-    if (p.color(QPalette::WindowText) == color && p.color(QPalette::Text) == color && p.color(QPalette::ButtonText) == color)
+    if (p.color(QPalette::WindowText) == color && p.color(QPalette::Text) == color
+        && p.color(QPalette::ButtonText) == color)
         return;
     p.setColor(QPalette::WindowText, color);
     p.setColor(QPalette::Text, color);
@@ -51,10 +52,7 @@ void tint(QWidget* widget, const QColor& color)
     widget->setPalette(p);
 }
 
-QColor secondary(const QPalette& palette)
-{
-    return Palette::secondary().in(palette);
-}
+QColor secondary(const QPalette& palette) { return Palette::secondary().in(palette); }
 
 QColor tertiary(const QPalette& palette)
 {

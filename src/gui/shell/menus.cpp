@@ -35,8 +35,8 @@ QPointer<ShellMenus>& installed()
 void runStandard(const QString& command)
 {
     static const QHash<QString, const char*> editSlots{
-        {QStringLiteral("edit.undo"), "undo"}, {QStringLiteral("edit.redo"), "redo"},
-        {QStringLiteral("edit.cut"), "cut"},   {QStringLiteral("edit.copy"), "copy"},
+        {QStringLiteral("edit.undo"), "undo"},   {QStringLiteral("edit.redo"), "redo"},
+        {QStringLiteral("edit.cut"), "cut"},     {QStringLiteral("edit.copy"), "copy"},
         {QStringLiteral("edit.paste"), "paste"}, {QStringLiteral("edit.selectAll"), "selectAll"},
     };
     if (auto it = editSlots.find(command); it != editSlots.end()) {
@@ -81,12 +81,12 @@ QList<MenuWindow> openWindows()
 void showAbout(const QString& name)
 {
     const auto& bundle = platform::Desktop::current().bundle();
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About ") + name,
-                                QStringLiteral("%1 %2 (%3)")
-                                    .arg(name,
-                                         bundle.string(QStringLiteral("CFBundleShortVersionString")).value_or("?"),
-                                         bundle.string(QStringLiteral("CFBundleVersion")).value_or("?")),
-                                QMessageBox::Ok);
+    auto* box
+        = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About ") + name,
+                          QStringLiteral("%1 %2 (%3)")
+                              .arg(name, bundle.string(QStringLiteral("CFBundleShortVersionString")).value_or("?"),
+                                   bundle.string(QStringLiteral("CFBundleVersion")).value_or("?")),
+                          QMessageBox::Ok);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
@@ -149,7 +149,9 @@ void buildBar(QMenuBar* bar, const MenuContext& ctx)
 ShellMenus::ShellMenus(MenuContext ctx, QObject* parent) : ShellMenus(std::move(ctx), Options{}, parent) {}
 
 ShellMenus::ShellMenus(MenuContext ctx, Options options, QObject* parent)
-    : QObject(parent), ctx_(withDesktopServices(std::move(ctx))), options_(std::move(options)),
+    : QObject(parent),
+      ctx_(withDesktopServices(std::move(ctx))),
+      options_(std::move(options)),
       trayMenu_(std::make_unique<QMenu>())
 {
     rebuildTrayMenu();

@@ -29,6 +29,7 @@ public:
             panel_ = nullptr;
         }
     }
+
 private:
     QPointer<NoticePanel> panel_;
 };

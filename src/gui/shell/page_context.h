@@ -10,6 +10,6 @@ class HubState;
 struct PageContext {
     AgentStore& store;
     HubState& state;
-    std::function<QString()> persona;   // the assistant's shown name
-    std::function<QDateTime()> now;     // the clock the page's dates are relative to
+    std::function<QString()> persona; // the assistant's shown name
+    std::function<QDateTime()> now;   // the clock the page's dates are relative to
 };

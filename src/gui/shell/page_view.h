@@ -11,7 +11,12 @@ class PageView : public QWidget {
 public:
     PageView(const PageContext& context, QWidget* parent = nullptr) : QWidget(parent), context_(context) {}
     // The store or the window state published; the route is unchanged.
-    virtual void refresh(const ReadingPage& page, const ReadingInput& input) { Q_UNUSED(page) Q_UNUSED(input) }
+    virtual void refresh(const ReadingPage& page, const ReadingInput& input)
+    {
+        Q_UNUSED(page)
+        Q_UNUSED(input)
+    }
+
 protected:
     PageContext context_;
 };

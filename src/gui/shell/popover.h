@@ -25,7 +25,7 @@ public:
     // Closes it without signalling `closed`: the host changed its mind, the user did not.
     void dismiss();
 
-    static constexpr int arrow = 8;   // the arrow's height above the card
+    static constexpr int arrow = 8; // the arrow's height above the card
 
 signals:
     // The user closed it: a click outside it, Escape, or the window system.

@@ -244,9 +244,12 @@ private:
     {
         const QPalette pal = QGuiApplication::palette();
         switch (mode) {
-        case QIcon::Disabled: return pal.color(QPalette::Disabled, QPalette::ButtonText);
-        case QIcon::Selected: return pal.color(QPalette::HighlightedText);
-        default: return pal.color(QPalette::ButtonText);
+        case QIcon::Disabled:
+            return pal.color(QPalette::Disabled, QPalette::ButtonText);
+        case QIcon::Selected:
+            return pal.color(QPalette::HighlightedText);
+        default:
+            return pal.color(QPalette::ButtonText);
         }
     }
     QString symbol_;

@@ -25,7 +25,8 @@ public:
         const int side = std::min(rect.width(), rect.height());
         if (side <= 0)
             return;
-        const QRectF square(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0, side, side);
+        const QRectF square(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0, side,
+                            side);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
@@ -40,7 +41,8 @@ public:
             p.setCompositionMode(QPainter::CompositionMode_SourceIn);
             p.fillRect(QRectF(0, 0, inner, inner), Qt::white);
         }
-        painter->drawImage(QRectF(square.center().x() - inner / 2, square.center().y() - inner / 2, inner, inner), mark);
+        painter->drawImage(QRectF(square.center().x() - inner / 2, square.center().y() - inner / 2, inner, inner),
+                           mark);
         painter->restore();
     }
 
@@ -69,10 +71,7 @@ QColor markTile(Flavor edition)
     return edition == Flavor::mossby ? QColor(0x28, 0x90, 0xa3) : QColor(0x62, 0x72, 0xe6);
 }
 
-QIcon markIcon(Flavor edition)
-{
-    return QIcon(new MarkIconEngine(edition));
-}
+QIcon markIcon(Flavor edition) { return QIcon(new MarkIconEngine(edition)); }
 
 QIcon plainTrayIcon()
 {

@@ -16,4 +16,4 @@ QColor markTile(Flavor edition);
 
 // A plain disc, for builds that show no edition.
 QIcon plainTrayIcon();
-}
+} // namespace gui

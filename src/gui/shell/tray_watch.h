@@ -12,10 +12,10 @@ class TrayWatch : public QObject {
     Q_OBJECT
 public:
     struct Deps {
-        std::function<bool()> available;                // QSystemTrayIcon::isSystemTrayAvailable when unset
-        foundation::Scheduler* scheduler = nullptr;     // the main one when unset
+        std::function<bool()> available;            // QSystemTrayIcon::isSystemTrayAvailable when unset
+        foundation::Scheduler* scheduler = nullptr; // the main one when unset
         qint64 pollMs = 3000;
-        bool sessionBus = true;                         // also listen for the bus's tray watcher
+        bool sessionBus = true; // also listen for the bus's tray watcher
     };
     explicit TrayWatch(Deps deps, QObject* parent = nullptr);
     ~TrayWatch() override;

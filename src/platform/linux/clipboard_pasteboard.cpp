@@ -40,7 +40,8 @@ QList<PasteboardItem> ClipboardPasteboard::items() const
             if (const QMimeData* m = c->mimeData())
                 for (const QString& mime : m->formats()) {
                     const QString type = PasteboardType::fromMime(mime);
-                    if (type.isEmpty() || std::any_of(item.begin(), item.end(), [&](auto& p) { return p.first == type; }))
+                    if (type.isEmpty()
+                        || std::any_of(item.begin(), item.end(), [&](auto& p) { return p.first == type; }))
                         continue;
                     item.append({type, type == PasteboardType::string ? m->text().toUtf8() : m->data(mime)});
                 }

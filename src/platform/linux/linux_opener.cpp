@@ -18,8 +18,8 @@ LinuxOpener::LinuxOpener(std::function<bool(const QString&)> hasHandler)
 bool LinuxOpener::schemeHasHandler(const QString& scheme)
 {
     QProcess p;
-    p.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                         QStringLiteral("x-scheme-handler/") + scheme});
+    p.start(QStringLiteral("xdg-mime"),
+            {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
     if (!p.waitForStarted(2000))
         return false;
     if (!p.waitForFinished(2000)) {
@@ -27,7 +27,8 @@ bool LinuxOpener::schemeHasHandler(const QString& scheme)
         p.waitForFinished(1000);
         return false;
     }
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
+           && !p.readAllStandardOutput().trimmed().isEmpty();
 }
 
 bool LinuxOpener::open(const QUrl& url)
@@ -35,8 +36,7 @@ bool LinuxOpener::open(const QUrl& url)
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("x-apple.systempreferences")) {
         if (!toldPanes_.test_and_set())
-            qInfo("platform: System Settings panes not available on Linux (%s not opened)",
-                  qPrintable(url.toString()));
+            qInfo("platform: System Settings panes not available on Linux (%s not opened)", qPrintable(url.toString()));
         return false;
     }
     if (scheme == QLatin1String("claude") && !hasHandler_(scheme)) {
@@ -66,8 +66,8 @@ void LinuxOpener::reveal(const QStringList& paths)
         QStringList uris;
         for (const QString& p : paths)
             uris << QUrl::fromLocalFile(p).toString();
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(fm, QStringLiteral("/org/freedesktop/FileManager1"), fm, QStringLiteral("ShowItems"));
+        QDBusMessage call = QDBusMessage::createMethodCall(fm, QStringLiteral("/org/freedesktop/FileManager1"), fm,
+                                                           QStringLiteral("ShowItems"));
         call << uris << QString();
         bus.asyncCall(call, 2000);
         return;

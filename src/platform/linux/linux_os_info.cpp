@@ -36,10 +36,7 @@ QString LinuxOsInfo::hostName() const
     return QSysInfo::machineHostName();
 }
 
-QString LinuxOsInfo::fullNameFromGecos(const QString& gecos)
-{
-    return gecos.section(QLatin1Char(','), 0, 0).trimmed();
-}
+QString LinuxOsInfo::fullNameFromGecos(const QString& gecos) { return gecos.section(QLatin1Char(','), 0, 0).trimmed(); }
 
 QString LinuxOsInfo::userFullName() const
 {

@@ -31,7 +31,7 @@ const QString noX = QStringLiteral("without X11");
 bool onX11()
 {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-        && QGuiApplication::platformName() == QLatin1String("xcb");
+           && QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
 std::shared_ptr<Workspace> makeWorkspace()

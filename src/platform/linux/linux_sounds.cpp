@@ -16,7 +16,7 @@ LinuxSounds::LinuxSounds(std::function<void()> bell) : bell_(std::move(bell)) {}
 QByteArray LinuxSounds::popWave()
 {
     const int rate = 44100;
-    const int samples = rate / 12;   // about 80 ms
+    const int samples = rate / 12; // about 80 ms
     QByteArray pcm(samples * 2, '\0');
     for (int i = 0; i < samples; ++i) {
         const double t = double(i) / rate;
@@ -24,12 +24,26 @@ QByteArray LinuxSounds::popWave()
         qToLittleEndian<qint16>(qint16(std::lround(s * 12000)), pcm.data() + 2 * i);
     }
     QByteArray wav;
-    auto u32 = [&](quint32 v) { char b[4]; qToLittleEndian(v, b); wav.append(b, 4); };
-    auto u16 = [&](quint16 v) { char b[2]; qToLittleEndian(v, b); wav.append(b, 2); };
+    auto u32 = [&](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        wav.append(b, 4);
+    };
+    auto u16 = [&](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        wav.append(b, 2);
+    };
     wav += "RIFF";
     u32(36 + pcm.size());
     wav += "WAVEfmt ";
-    u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
     wav += "data";
     u32(pcm.size());
     return wav + pcm;
@@ -39,7 +53,8 @@ QString LinuxSounds::popFile()
 {
     if (!popPath_.isEmpty() && QFile::exists(popPath_))
         return popPath_;
-    const QString path = QDir::tempPath() + QStringLiteral("/zephle-pop-%1.wav").arg(QCoreApplication::applicationPid());
+    const QString path
+        = QDir::tempPath() + QStringLiteral("/zephle-pop-%1.wav").arg(QCoreApplication::applicationPid());
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(popWave()) < 0)
         return {};

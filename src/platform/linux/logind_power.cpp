@@ -30,7 +30,8 @@ LogindPower::~LogindPower()
 quint32 LogindPower::createAssertion(const QString& type, const QString& name)
 {
     // The one kind the app asks for: the user's idle sleep.
-    const QString what = type == QLatin1String("PreventUserIdleSystemSleep") ? QStringLiteral("idle") : QStringLiteral("sleep");
+    const QString what
+        = type == QLatin1String("PreventUserIdleSystemSleep") ? QStringLiteral("idle") : QStringLiteral("sleep");
     QDBusConnection bus = QDBusConnection::systemBus();
     QString why;
     if (bus.isConnected()) {

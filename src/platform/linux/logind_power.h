@@ -21,7 +21,7 @@ private slots:
     void prepareForSleep(bool starting);
 
 private:
-    QHash<quint32, int> fds_;   // id -> the held descriptor
+    QHash<quint32, int> fds_; // id -> the held descriptor
     quint32 next_ = 1;
     std::atomic_flag told_;
 };

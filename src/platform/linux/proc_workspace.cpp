@@ -237,7 +237,7 @@ ProcWorkspace::Table ProcWorkspace::scan()
             if (!exeBytes || exeBytes->isEmpty())
                 continue;
             QString exe = QFile::decodeName(*exeBytes);
-            if (exe.endsWith(QLatin1String(" (deleted)")))   // rebuilt while running
+            if (exe.endsWith(QLatin1String(" (deleted)"))) // rebuilt while running
                 exe.chop(10);
 
             std::optional<OurBuild> build;

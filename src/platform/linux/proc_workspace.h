@@ -54,7 +54,7 @@ signals:
 
 private:
     struct Table {
-        QList<RunningApp> apps;                        // by pid
+        QList<RunningApp> apps; // by pid
         QHash<qint64, qsizetype> byPid;
         QHash<QString, QList<qsizetype>> byBundle;
     };
@@ -69,11 +69,11 @@ private:
     const uint uid_;
     mutable QReadWriteLock tableLock_;
     Table table_;
-    std::mutex scanLock_;                                   // one scan at a time; guards builds_
-    QHash<QString, std::optional<OurBuild>> builds_;        // by executable path
+    std::mutex scanLock_;                            // one scan at a time; guards builds_
+    QHash<QString, std::optional<OurBuild>> builds_; // by executable path
     std::condition_variable_any wake_;
     std::mutex wakeLock_;
-    std::jthread worker_;                                   // last: stops before the rest goes
+    std::jthread worker_; // last: stops before the rest goes
 };
 
 } // namespace platform::lnx

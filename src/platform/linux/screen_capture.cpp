@@ -16,10 +16,7 @@
 namespace platform::lnx {
 
 namespace {
-void later(std::function<void()> fn)
-{
-    QTimer::singleShot(0, QCoreApplication::instance(), std::move(fn));
-}
+void later(std::function<void()> fn) { QTimer::singleShot(0, QCoreApplication::instance(), std::move(fn)); }
 
 bool writePng(const QImage& image, const QString& path)
 {

@@ -86,7 +86,8 @@ void LinuxScripts::run(const QString& source, std::function<void(ScriptResult)> 
         const QString terminal = QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
         if (terminal.isEmpty()) {
             r.text = QStringLiteral("No terminal emulator is installed (x-terminal-emulator).");
-        } else if (QProcess::startDetached(terminal, {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), *line})) {
+        } else if (QProcess::startDetached(terminal,
+                                           {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), *line})) {
             r.ok = true;
         } else {
             r.text = QStringLiteral("The terminal emulator could not be started.");

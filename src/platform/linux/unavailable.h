@@ -17,6 +17,7 @@ public:
     void requestWhenInUse() override;
     void requestLocation(double accuracy, std::function<void(std::optional<GeoFix>, QString)> done) override;
     void reverseGeocode(double latitude, double longitude, std::function<void(std::optional<Placemark>)> done) override;
+
 private:
     mutable std::atomic_flag told_;
 };
@@ -25,6 +26,7 @@ class NoCalendar final : public Calendar {
 public:
     int calendarStatus() const override;
     void requestCalendarFullAccess(std::function<void(bool)> done) override;
+
 private:
     mutable std::atomic_flag told_;
 };

@@ -17,19 +17,14 @@
 namespace platform::lnx {
 
 namespace {
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-template <typename T>
-Reply<T> reply(T* r)
-{
-    return Reply<T>(r, &std::free);
-}
+template <typename T> Reply<T> reply(T* r) { return Reply<T>(r, &std::free); }
 } // namespace
 
 X11Connection* X11Connection::shared()
 {
-    static X11Connection* instance = [] () -> X11Connection* {
+    static X11Connection* instance = []() -> X11Connection* {
         if (!onX11())
             return nullptr;
         int screen = 0;
@@ -68,10 +63,7 @@ X11Connection::X11Connection(xcb_connection_t* c, int screen) : c_(c)
     connect(poll_, &QTimer::timeout, this, &X11Connection::drain);
 }
 
-X11Connection::~X11Connection()
-{
-    xcb_disconnect(c_);
-}
+X11Connection::~X11Connection() { xcb_disconnect(c_); }
 
 quint32 X11Connection::atom(const char* name)
 {
@@ -88,8 +80,8 @@ quint32 X11Connection::atom(const char* name)
 QList<quint32> X11Connection::cardinals(quint32 window, const char* property, const char* type)
 {
     QList<quint32> out;
-    auto r = reply(xcb_get_property_reply(
-        c_, xcb_get_property(c_, 0, window, atom(property), atom(type), 0, 4096), nullptr));
+    auto r = reply(
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, atom(property), atom(type), 0, 4096), nullptr));
     if (!r || r->format != 32)
         return out;
     const auto* v = static_cast<const quint32*>(xcb_get_property_value(r.get()));
@@ -101,11 +93,12 @@ QList<quint32> X11Connection::cardinals(quint32 window, const char* property, co
 
 QByteArray X11Connection::bytes(quint32 window, const char* property, const char* type)
 {
-    auto r = reply(xcb_get_property_reply(
-        c_, xcb_get_property(c_, 0, window, atom(property), atom(type), 0, 4096), nullptr));
+    auto r = reply(
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, atom(property), atom(type), 0, 4096), nullptr));
     if (!r || r->format != 8)
         return {};
-    return QByteArray(static_cast<const char*>(xcb_get_property_value(r.get())), xcb_get_property_value_length(r.get()));
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(r.get())),
+                      xcb_get_property_value_length(r.get()));
 }
 
 QString X11Connection::title(quint32 window)
@@ -129,7 +122,8 @@ qint64 X11Connection::pidOf(quint32 window)
     auto r = reply(xcb_res_query_client_ids_reply(c_, xcb_res_query_client_ids(c_, 1, &spec), nullptr));
     if (r) {
         for (auto it = xcb_res_query_client_ids_ids_iterator(r.get()); it.rem; xcb_res_client_id_value_next(&it))
-            if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && xcb_res_client_id_value_value_length(it.data) >= 1)
+            if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
+                && xcb_res_client_id_value_value_length(it.data) >= 1)
                 return qint64(*xcb_res_client_id_value_value(it.data));
     }
     const QList<quint32> pid = cardinals(window, "_NET_WM_PID");

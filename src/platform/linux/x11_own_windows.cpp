@@ -40,7 +40,8 @@ void X11OwnWindows::setAllSpaces(QWindow* w, bool all)
         return;
     const quint32 desktop = all ? 0xFFFFFFFFu : 0u;
     const quint32 id = quint32(w->winId());
-    xcb_change_property(x_.xcb(), XCB_PROP_MODE_REPLACE, id, x_.atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &desktop);
+    xcb_change_property(x_.xcb(), XCB_PROP_MODE_REPLACE, id, x_.atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                        &desktop);
     // A mapped window asks the window manager, which owns the property from then on.
     if (w->isVisible())
         x_.sendClientMessage(id, "_NET_WM_DESKTOP", {desktop, 2});

@@ -75,7 +75,8 @@ QList<WindowInfo> X11WindowList::onScreenWindows(bool excludeDesktop) const
         else if (x_.atoms(w, "_NET_WM_STATE").contains(above))
             info.layer = WindowLevel::floating;
         // Root coordinates are device pixels; the rules work in points from the primary's corner.
-        info.bounds = axFromQt(QRectF(at->dst_x / scale, at->dst_y / scale, geo->width / scale, geo->height / scale), primary);
+        info.bounds
+            = axFromQt(QRectF(at->dst_x / scale, at->dst_y / scale, geo->width / scale, geo->height / scale), primary);
         return info;
     };
 

@@ -33,10 +33,7 @@ X11Workspace::X11Workspace(X11Connection& x, std::unique_ptr<ProcWorkspace> tabl
     refresh();
 }
 
-X11Workspace::~X11Workspace()
-{
-    x_.unlisten(listener_);
-}
+X11Workspace::~X11Workspace() { x_.unlisten(listener_); }
 
 void X11Workspace::refresh()
 {

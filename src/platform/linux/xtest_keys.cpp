@@ -14,10 +14,10 @@ constexpr struct {
     quint64 flag;
     quint32 keysym;
 } modifiers[] = {
-    {ModifierFlag::command, 0xffe3},   // Control_L
-    {ModifierFlag::control, 0xffeb},   // Super_L
-    {ModifierFlag::option, 0xffe9},    // Alt_L
-    {ModifierFlag::shift, 0xffe1},     // Shift_L
+    {ModifierFlag::command, 0xffe3}, // Control_L
+    {ModifierFlag::control, 0xffeb}, // Super_L
+    {ModifierFlag::option, 0xffe9},  // Alt_L
+    {ModifierFlag::shift, 0xffe1},   // Shift_L
 };
 } // namespace
 

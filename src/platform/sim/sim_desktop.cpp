@@ -38,7 +38,8 @@ QString dropLastGrapheme(const QString& text)
 SimDesktop::SimDesktop(std::shared_ptr<Clock> clock)
     : clock_(clock ? std::move(clock) : std::make_shared<RealClock>()), selfPid_(QCoreApplication::applicationPid())
 {
-    privacy_ = std::make_shared<SimPrivacy>([this](qint64 ms, std::function<void()> fn) { clock_->after(ms, std::move(fn)); });
+    privacy_ = std::make_shared<SimPrivacy>(
+        [this](qint64 ms, std::function<void()> fn) { clock_->after(ms, std::move(fn)); });
     dialogs_ = std::make_shared<SimDialogs>();
 }
 
@@ -160,7 +161,7 @@ void SimDesktop::note(const QString& effect, QJsonObject fields)
 void SimDesktop::later(SimDelay delay, std::function<void()> fn)
 {
     if (!delay)
-        return;   // "never"
+        return; // "never"
     clock_->after(ms(*delay), std::move(fn));
 }
 
@@ -173,7 +174,7 @@ void SimDesktop::advance(double seconds)
 bool SimDesktop::isText(const SimElement& e) const
 {
     return e.role == QLatin1String("AXTextArea") || e.role == QLatin1String("AXTextField")
-        || e.role == QLatin1String("AXComboBox") || e.role == QLatin1String("AXSearchField");
+           || e.role == QLatin1String("AXComboBox") || e.role == QLatin1String("AXSearchField");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -274,7 +275,8 @@ void SimDesktop::pasteInto(SimApp& app)
             std::lock_guard l(lock_);
             if (SimElement* e = elementLocked(box)) {
                 e->value = e->value.value_or(QString()) + text;
-                note(QStringLiteral("landed"), {{QStringLiteral("pid"), pid}, {QStringLiteral("kind"), QStringLiteral("text")},
+                note(QStringLiteral("landed"), {{QStringLiteral("pid"), pid},
+                                                {QStringLiteral("kind"), QStringLiteral("text")},
                                                 {QStringLiteral("text"), text}});
             }
         });
@@ -310,7 +312,8 @@ void SimDesktop::pasteInto(SimApp& app)
         remove.window = window;
         remove.pid = pid;
         add(remove, g);
-        note(QStringLiteral("landed"), {{QStringLiteral("pid"), pid}, {QStringLiteral("kind"), QStringLiteral("picture")}});
+        note(QStringLiteral("landed"),
+             {{QStringLiteral("pid"), pid}, {QStringLiteral("kind"), QStringLiteral("picture")}});
     });
 }
 
@@ -376,8 +379,9 @@ void SimDesktop::runActions(SimApp& app, const QList<SimAction>& actions)
 bool SimDesktop::postKey(const KeyEvent& k)
 {
     std::lock_guard l(lock_);
-    note(QStringLiteral("key"), {{QStringLiteral("code"), k.macKeyCode}, {QStringLiteral("flags"), qint64(k.flags)},
-                                  {QStringLiteral("down"), k.down}});
+    note(QStringLiteral("key"), {{QStringLiteral("code"), k.macKeyCode},
+                                 {QStringLiteral("flags"), qint64(k.flags)},
+                                 {QStringLiteral("down"), k.down}});
     if (!k.down || !front_)
         return true;
     SimApp* a = appLocked(*front_);
@@ -459,7 +463,8 @@ void SimDesktop::flags(quint64 mask)
     e.flags = mask;
     // The key whose press or release made the change.
     const quint64 moved = (before ^ mask) & ModifierFlag::independentMask;
-    for (int code : {MacKey::command, MacKey::shift, MacKey::option, MacKey::control, MacKey::function, MacKey::capsLock})
+    for (int code :
+         {MacKey::command, MacKey::shift, MacKey::option, MacKey::control, MacKey::function, MacKey::capsLock})
         if (KeyTable::modifierOf(code) & moved) {
             e.keyCode = code;
             break;
@@ -499,7 +504,7 @@ AxElement SimDesktop::click(AxPoint p)
         if (!contains(w.bounds, p))
             continue;
         if (w.ownerPid == selfPid_)
-            return {};   // our own window takes it
+            return {}; // our own window takes it
         const SimWindow& win = windows_[w.number];
         SimApp* a = appLocked(win.pid);
         if (!a)
@@ -744,73 +749,83 @@ AxResult SimDesktop::read(const AxElement& el, const QString& name)
 
 int SimDesktop::write(const AxElement& el, const QString& name, const AxValue& v)
 {
-    return request(el, [&]() -> AxResult {
-        SimElement* e = elementLocked(el.node);
-        SimApp* a = appLocked(el.pid);
-        if (!e || !a)
-            return {AxError::invalidElement, {}};
-        SimWindow* w = e->role == QLatin1String("AXWindow") && windows_.contains(e->window) ? &windows_[e->window] : nullptr;
-        QJsonObject fields{{QStringLiteral("pid"), el.pid}, {QStringLiteral("role"), e->role},
-                           {QStringLiteral("attribute"), name}};
-        if (name == QLatin1String("AXFocused") && std::holds_alternative<bool>(v)) {
-            if (std::get<bool>(v))
-                focusLocked(*a, e->id);
-            fields.insert(QStringLiteral("value"), std::get<bool>(v));
-        } else if (name == QLatin1String("AXValue") && std::holds_alternative<QString>(v) && isText(*e)) {
-            e->value = std::get<QString>(v);
-            fields.insert(QStringLiteral("value"), std::get<QString>(v));
-        } else if (name == QLatin1String("AXSize") && w && std::holds_alternative<AxSize>(v)) {
-            // The top-left corner stays where it is.
-            w->frame.width = std::get<AxSize>(v).width;
-            w->frame.height = std::get<AxSize>(v).height;
-            fields.insert(QStringLiteral("value"), QJsonArray{w->frame.width, w->frame.height});
-        } else if (name == QLatin1String("AXPosition") && w && std::holds_alternative<AxPoint>(v)) {
-            w->frame.x = std::get<AxPoint>(v).x;
-            w->frame.y = std::get<AxPoint>(v).y;
-            fields.insert(QStringLiteral("value"), QJsonArray{w->frame.x, w->frame.y});
-        } else if (name == QLatin1String("AXMinimized") && w && std::holds_alternative<bool>(v)) {
-            w->minimized = std::get<bool>(v);
-            fields.insert(QStringLiteral("value"), w->minimized);
-        } else if (name == QLatin1String("AXMain") && w && std::holds_alternative<bool>(v)) {
-            if (std::get<bool>(v)) {
-                a->focusedWindow = w->number;
-                w->recency = ++recency_;
-            }
-            fields.insert(QStringLiteral("value"), std::get<bool>(v));
-        } else {
-            return {AxError::attributeUnsupported, {}};
-        }
-        note(QStringLiteral("set"), fields);
-        return {AxError::success, {}};
-    }).error;
+    return request(el,
+                   [&]() -> AxResult {
+                       SimElement* e = elementLocked(el.node);
+                       SimApp* a = appLocked(el.pid);
+                       if (!e || !a)
+                           return {AxError::invalidElement, {}};
+                       SimWindow* w = e->role == QLatin1String("AXWindow") && windows_.contains(e->window)
+                                          ? &windows_[e->window]
+                                          : nullptr;
+                       QJsonObject fields{{QStringLiteral("pid"), el.pid},
+                                          {QStringLiteral("role"), e->role},
+                                          {QStringLiteral("attribute"), name}};
+                       if (name == QLatin1String("AXFocused") && std::holds_alternative<bool>(v)) {
+                           if (std::get<bool>(v))
+                               focusLocked(*a, e->id);
+                           fields.insert(QStringLiteral("value"), std::get<bool>(v));
+                       } else if (name == QLatin1String("AXValue") && std::holds_alternative<QString>(v)
+                                  && isText(*e)) {
+                           e->value = std::get<QString>(v);
+                           fields.insert(QStringLiteral("value"), std::get<QString>(v));
+                       } else if (name == QLatin1String("AXSize") && w && std::holds_alternative<AxSize>(v)) {
+                           // The top-left corner stays where it is.
+                           w->frame.width = std::get<AxSize>(v).width;
+                           w->frame.height = std::get<AxSize>(v).height;
+                           fields.insert(QStringLiteral("value"), QJsonArray{w->frame.width, w->frame.height});
+                       } else if (name == QLatin1String("AXPosition") && w && std::holds_alternative<AxPoint>(v)) {
+                           w->frame.x = std::get<AxPoint>(v).x;
+                           w->frame.y = std::get<AxPoint>(v).y;
+                           fields.insert(QStringLiteral("value"), QJsonArray{w->frame.x, w->frame.y});
+                       } else if (name == QLatin1String("AXMinimized") && w && std::holds_alternative<bool>(v)) {
+                           w->minimized = std::get<bool>(v);
+                           fields.insert(QStringLiteral("value"), w->minimized);
+                       } else if (name == QLatin1String("AXMain") && w && std::holds_alternative<bool>(v)) {
+                           if (std::get<bool>(v)) {
+                               a->focusedWindow = w->number;
+                               w->recency = ++recency_;
+                           }
+                           fields.insert(QStringLiteral("value"), std::get<bool>(v));
+                       } else {
+                           return {AxError::attributeUnsupported, {}};
+                       }
+                       note(QStringLiteral("set"), fields);
+                       return {AxError::success, {}};
+                   })
+        .error;
 }
 
 int SimDesktop::press(const AxElement& el, const QString& action)
 {
-    return request(el, [&]() -> AxResult {
-        SimElement* e = elementLocked(el.node);
-        SimApp* a = appLocked(el.pid);
-        if (!e || !a)
-            return {AxError::invalidElement, {}};
-        if (action == QLatin1String("AXRaise") && e->role == QLatin1String("AXWindow")) {
-            a->focusedWindow = e->window;
-            windows_[e->window].recency = ++recency_;
-        } else if (action == QLatin1String("AXPress")) {
-            if (!e->enabled)
-                return {AxError::cannotComplete, {}};
-            // Copies: an action may add or remove elements.
-            const QList<SimAction> actions = e->onPress;
-            note(QStringLiteral("press"), {{QStringLiteral("pid"), el.pid}, {QStringLiteral("role"), e->role},
-                                           {QStringLiteral("title"), e->title},
-                                           {QStringLiteral("description"), e->description}});
-            runActions(*a, actions);
-            return {AxError::success, {}};
-        } else {
-            return {AxError::actionUnsupported, {}};
-        }
-        note(QStringLiteral("press"), {{QStringLiteral("pid"), el.pid}, {QStringLiteral("action"), action}});
-        return {AxError::success, {}};
-    }).error;
+    return request(
+               el,
+               [&]() -> AxResult {
+                   SimElement* e = elementLocked(el.node);
+                   SimApp* a = appLocked(el.pid);
+                   if (!e || !a)
+                       return {AxError::invalidElement, {}};
+                   if (action == QLatin1String("AXRaise") && e->role == QLatin1String("AXWindow")) {
+                       a->focusedWindow = e->window;
+                       windows_[e->window].recency = ++recency_;
+                   } else if (action == QLatin1String("AXPress")) {
+                       if (!e->enabled)
+                           return {AxError::cannotComplete, {}};
+                       // Copies: an action may add or remove elements.
+                       const QList<SimAction> actions = e->onPress;
+                       note(QStringLiteral("press"), {{QStringLiteral("pid"), el.pid},
+                                                      {QStringLiteral("role"), e->role},
+                                                      {QStringLiteral("title"), e->title},
+                                                      {QStringLiteral("description"), e->description}});
+                       runActions(*a, actions);
+                       return {AxError::success, {}};
+                   } else {
+                       return {AxError::actionUnsupported, {}};
+                   }
+                   note(QStringLiteral("press"), {{QStringLiteral("pid"), el.pid}, {QStringLiteral("action"), action}});
+                   return {AxError::success, {}};
+               })
+        .error;
 }
 
 QList<AxNode> SimDesktop::snapshot(const AxElement& root, const QStringList& attributes, int maxNodes)
@@ -877,8 +892,8 @@ QList<WindowInfo> SimDesktop::windowList() const
     QList<Entry> all;
     for (const SimWindow* w : zOrderLocked()) {
         const auto a = apps_.find(w->pid);
-        all.append({{w->number, w->pid, w->layer, w->frame, a == apps_.end() ? QString() : a->name, w->title},
-                    w->recency});
+        all.append(
+            {{w->number, w->pid, w->layer, w->frame, a == apps_.end() ? QString() : a->name, w->title}, w->recency});
     }
     const OwnWindows levels;
     for (const QPointer<QWindow>& w : ownWindows_) {
@@ -943,7 +958,8 @@ bool SimDesktop::openUrl(const QUrl& url)
             if (SimElement* box = a ? elementLocked(a->box) : nullptr) {
                 box->value = prompt;
                 focusLocked(*a, box->id);
-                note(QStringLiteral("landed"), {{QStringLiteral("pid"), pid}, {QStringLiteral("kind"), QStringLiteral("link")},
+                note(QStringLiteral("landed"), {{QStringLiteral("pid"), pid},
+                                                {QStringLiteral("kind"), QStringLiteral("link")},
                                                 {QStringLiteral("text"), prompt}});
             }
         });
@@ -985,10 +1001,7 @@ void SimDesktop::emitGlobal(const InputEvent& e)
 
 Pasteboard& SimDesktop::general() const { return *general_; }
 
-void SimDesktop::copy(const QString& text)
-{
-    copyItems({PasteboardItem{{PasteboardType::string, text.toUtf8()}}});
-}
+void SimDesktop::copy(const QString& text) { copyItems({PasteboardItem{{PasteboardType::string, text.toUtf8()}}}); }
 
 void SimDesktop::copyItems(const QList<PasteboardItem>& items)
 {
@@ -996,10 +1009,7 @@ void SimDesktop::copyItems(const QList<PasteboardItem>& items)
         m->replaceFromOutside(items);
 }
 
-void SimDesktop::grant(Permission p, bool granted)
-{
-    privacy_->set(p, granted);
-}
+void SimDesktop::grant(Permission p, bool granted) { privacy_->set(p, granted); }
 
 void SimDesktop::setHung(qint64 pid, bool hung)
 {

@@ -44,14 +44,14 @@ public:
     ManualClock* manualClock() const { return dynamic_cast<ManualClock*>(clock_.get()); }
 
     // The user.
-    void activate(const QString& bundleId);     // brings the app to the front at once
-    void type(const QString& text);             // into the focused element of the front app
+    void activate(const QString& bundleId); // brings the app to the front at once
+    void type(const QString& text);         // into the focused element of the front app
     void key(int macKeyCode, quint64 flags = 0);
     void flags(quint64 mask);
     // A left click at a point; answers the element it hit (null when none, or our own window).
     AxElement click(AxPoint point);
     void grant(Permission p, bool granted = true);
-    void copy(const QString& text);             // another application copies text
+    void copy(const QString& text); // another application copies text
     void copyItems(const QList<PasteboardItem>& items);
     void setHung(qint64 pid, bool hung);
     void wake();
@@ -158,7 +158,7 @@ private:
     QList<qint64> appOrder_;
     QHash<quint64, SimElement> elements_;
     QHash<quint64, SimWindow> windows_;
-    QHash<QString, quint64> keys_;        // scene ids
+    QHash<QString, quint64> keys_; // scene ids
     quint64 nextElement_ = 1;
     quint64 nextWindow_ = 100;
     qint64 recency_ = 0;

@@ -17,7 +17,7 @@ public:
     struct Shown {
         Alert alert;
         int answer = -1;
-        bool answered = false;   // a rule matched
+        bool answered = false; // a rule matched
     };
 
     void answer(const QString& messagePrefix, const QString& button) { rules_ << Rule{messagePrefix, button}; }

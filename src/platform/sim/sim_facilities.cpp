@@ -25,6 +25,7 @@ void soon(SimDesktop& d, std::function<void()> fn) { d.clock().after(0, std::mov
 class SimFacility {
 public:
     explicit SimFacility(SimDesktop& d) : d_(d) {}
+
 protected:
     SimDesktop& d_;
 };
@@ -34,6 +35,7 @@ namespace {
 class Recorder final : public MemoryPasteboard {
 public:
     explicit Recorder(SimDesktop& d) : d_(d) {}
+
 protected:
     void changed() override
     {
@@ -45,6 +47,7 @@ protected:
             fields.insert(QStringLiteral("string"), *s);
         d_.note(QStringLiteral("pasteboard"), fields);
     }
+
 private:
     SimDesktop& d_;
 };
@@ -55,13 +58,17 @@ public:
     AxElement application(qint64 pid) const override { return make(pid); }
     AxElement systemWide() const override { return make(-1); }
     AxResult attribute(const AxElement& e, const QString& name) override { return d_.read(e, name); }
-    int setAttribute(const AxElement& e, const QString& name, const AxValue& v) override { return d_.write(e, name, v); }
+    int setAttribute(const AxElement& e, const QString& name, const AxValue& v) override
+    {
+        return d_.write(e, name, v);
+    }
     int perform(const AxElement& e, const QString& action) override { return d_.press(e, action); }
     AxResult elementAtPosition(const AxElement& app, AxPoint p) override { return d_.hitTest(app, p); }
     QList<AxNode> snapshot(const AxElement& root, const QStringList& attributes, int maxNodes) override
     {
         return d_.snapshot(root, attributes, maxNodes);
     }
+
 private:
     static AxElement make(qint64 pid)
     {
@@ -85,7 +92,8 @@ public:
     {
         OwnWindows::setLevel(w, level);
         d_.noteOwnWindow(w);
-        d_.note(QStringLiteral("level"), {{QStringLiteral("window"), w ? w->title() : QString()}, {QStringLiteral("level"), level}});
+        d_.note(QStringLiteral("level"),
+                {{QStringLiteral("window"), w ? w->title() : QString()}, {QStringLiteral("level"), level}});
     }
     void orderFrontRegardless(QWindow* w) override
     {
@@ -125,6 +133,7 @@ public:
 class Watchers final : public MonitorsBase, SimFacility {
 public:
     using SimFacility::SimFacility;
+
 protected:
     bool startGlobal(MonitorToken token, quint64 mask, std::function<void(const InputEvent&)> handler) override
     {
@@ -138,6 +147,7 @@ protected:
         if (tokens_.contains(token))
             d_.removeGlobal(tokens_.take(token));
     }
+
 private:
     QHash<MonitorToken, MonitorToken> tokens_;
 };
@@ -157,7 +167,8 @@ public:
                 area = w.bounds;
         finish(area, path, std::move(done), QStringLiteral("window"));
     }
-    void display(const AxRect& area, int maxWidth, bool excludeOwn, std::function<void(std::optional<QByteArray>)> done) override
+    void display(const AxRect& area, int maxWidth, bool excludeOwn,
+                 std::function<void(std::optional<QByteArray>)> done) override
     {
         std::optional<QByteArray> png;
         if (d_.privacy().granted(Permission::screen)) {
@@ -171,10 +182,12 @@ public:
                 png = bytes;
         }
         d_.note(QStringLiteral("capture"), {{QStringLiteral("kind"), QStringLiteral("display")},
-                                            {QStringLiteral("excludeOwn"), excludeOwn}, {QStringLiteral("ok"), png.has_value()}});
+                                            {QStringLiteral("excludeOwn"), excludeOwn},
+                                            {QStringLiteral("ok"), png.has_value()}});
         if (done)
             soon(d_, [done, png] { done(png); });
     }
+
 private:
     void finish(const AxRect& area, const QString& path, std::function<void(int)> done, const QString& kind)
     {
@@ -183,8 +196,8 @@ private:
             const QImage image = d_.picture(area);
             exit = !image.isNull() && image.save(path, "PNG") ? 0 : 1;
         }
-        d_.note(QStringLiteral("capture"), {{QStringLiteral("kind"), kind}, {QStringLiteral("path"), path},
-                                            {QStringLiteral("exit"), exit}});
+        d_.note(QStringLiteral("capture"),
+                {{QStringLiteral("kind"), kind}, {QStringLiteral("path"), path}, {QStringLiteral("exit"), exit}});
         if (done)
             soon(d_, [done, exit] { done(exit); });
     }
@@ -196,11 +209,12 @@ public:
     quint32 createAssertion(const QString& type, const QString& name) override
     {
         const quint32 id = next_++;
-        d_.note(QStringLiteral("assertion"), {{QStringLiteral("type"), type}, {QStringLiteral("name"), name},
-                                              {QStringLiteral("id"), qint64(id)}});
+        d_.note(QStringLiteral("assertion"),
+                {{QStringLiteral("type"), type}, {QStringLiteral("name"), name}, {QStringLiteral("id"), qint64(id)}});
         return id;
     }
     void release(quint32 id) override { d_.note(QStringLiteral("release"), {{QStringLiteral("id"), qint64(id)}}); }
+
 private:
     quint32 next_ = 1;
 };
@@ -231,6 +245,7 @@ public:
         if (done)
             soon(d_, [done, place] { done(place); });
     }
+
 private:
     std::optional<int> status_;
 };
@@ -253,6 +268,7 @@ public:
         else
             soon(d_, [settle, a] { settle(a.kind == Answer::grant); });
     }
+
 private:
     std::optional<int> status_;
 };
@@ -312,12 +328,13 @@ public:
         d_.note(QStringLiteral("record"), {{QStringLiteral("container"), container}, {QStringLiteral("name"), name}});
         reply(std::move(done), {ok, ok ? QString() : QStringLiteral("The record could not be saved"), std::nullopt});
     }
+
 private:
     QString folder(const QString& container, const QString& zone) const
     {
         // Names become single path components, never paths of their own.
         return d_.root() + QStringLiteral("/records/") + QString::fromLatin1(QUrl::toPercentEncoding(container)) + u'/'
-            + QString::fromLatin1(QUrl::toPercentEncoding(zone));
+               + QString::fromLatin1(QUrl::toPercentEncoding(zone));
     }
     void reply(std::function<void(RecordReply)> done, RecordReply r)
     {
@@ -423,13 +440,15 @@ public:
     std::optional<RunningApp> self() const override
     {
         const auto desktop = d_.desktop();
-        return RunningApp{d_.selfPid(), desktop->bundle().identifier, desktop->bundle().string(QStringLiteral("CFBundleName")),
+        return RunningApp{d_.selfPid(), desktop->bundle().identifier,
+                          desktop->bundle().string(QStringLiteral("CFBundleName")),
                           desktop->bundle().path.value_or(QString()), ActivationPolicy::accessory};
     }
     bool activate(const RunningApp& a) override { return d_.requestActivation(a.pid); }
     bool openApplication(const QString& path, bool activates) override
     {
-        d_.note(QStringLiteral("openApplication"), {{QStringLiteral("path"), path}, {QStringLiteral("activates"), activates}});
+        d_.note(QStringLiteral("openApplication"),
+                {{QStringLiteral("path"), path}, {QStringLiteral("activates"), activates}});
         for (const RunningApp& a : runningApps())
             if (a.bundlePath == path)
                 return activates ? d_.requestActivation(a.pid) : true;
@@ -454,7 +473,8 @@ public:
     QString loginShell() const override { return d_.identity().shell; }
     bool startDetached(const QString& program, const QStringList& args) const override
     {
-        d_.note(QStringLiteral("start"), {{QStringLiteral("program"), program}, {QStringLiteral("args"), QJsonArray::fromStringList(args)}});
+        d_.note(QStringLiteral("start"),
+                {{QStringLiteral("program"), program}, {QStringLiteral("args"), QJsonArray::fromStringList(args)}});
         return true;
     }
     bool relaunch(const QString& executable) const override
@@ -482,10 +502,12 @@ public:
     {
         const int answer = answers_.alert(a);
         const bool matched = !answers_.shown().isEmpty() && answers_.shown().last().answered;
-        d_.note(QStringLiteral("alert"), {{QStringLiteral("message"), a.message}, {QStringLiteral("answer"), answer},
+        d_.note(QStringLiteral("alert"), {{QStringLiteral("message"), a.message},
+                                          {QStringLiteral("answer"), answer},
                                           {QStringLiteral("answered"), matched}});
         return answer;
     }
+
 private:
     SimDialogs& answers_;
 };
@@ -530,10 +552,11 @@ std::shared_ptr<Desktop> SimDesktop::buildDesktop()
     s.netInfo = std::make_shared<Network>(*this);
 
     // Our own identity: the scene's, else the bundle around the running executable.
-    Bundle bundle = selfInfo_.isEmpty() ? Bundle::locate(QCoreApplication::instance()
-                                                              ? QCoreApplication::applicationFilePath()
-                                                              : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget())
-                                        : Bundle::fromInfo(selfInfo_, selfPath_);
+    Bundle bundle = selfInfo_.isEmpty()
+                        ? Bundle::locate(QCoreApplication::instance()
+                                             ? QCoreApplication::applicationFilePath()
+                                             : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget())
+                        : Bundle::fromInfo(selfInfo_, selfPath_);
     if (!selfPath_.isEmpty())
         bundle.path = selfPath_;
     Folders folders = Folders::fromEnvironment();

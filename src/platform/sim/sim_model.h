@@ -14,8 +14,8 @@ namespace platform::sim {
 // "openWindow", "activate", "paste".
 struct SimAction {
     QString kind;
-    QString target;   // the element's scene id (or the app's bundle id for "activate")
-    QString text;     // the value, the address, the window's title
+    QString target; // the element's scene id (or the app's bundle id for "activate")
+    QString text;   // the value, the address, the window's title
     bool operator==(const SimAction&) const = default;
 };
 
@@ -24,10 +24,10 @@ using SimDelay = std::optional<double>;
 
 struct SimElement {
     quint64 id = 0;
-    quint64 parent = 0;          // 0: hangs from its window (or the application)
-    quint64 window = 0;          // the window's number; 0 for menus and application children
+    quint64 parent = 0; // 0: hangs from its window (or the application)
+    quint64 window = 0; // the window's number; 0 for menus and application children
     qint64 pid = 0;
-    QString key;                 // the scene's id for it
+    QString key; // the scene's id for it
     QString role, subrole, title, description, placeholder, help, identifier;
     std::optional<QString> value;
     bool enabled = true;
@@ -49,18 +49,18 @@ struct SimWindow {
     bool visible = true;
     bool main = false;
     std::optional<QString> document;
-    quint64 element = 0;         // its AXWindow element
-    qint64 recency = 0;          // larger is nearer the front within a layer
+    quint64 element = 0; // its AXWindow element
+    qint64 recency = 0;  // larger is nearer the front within a layer
 };
 
 struct SimApp {
     qint64 pid = 0;
     QString bundleId, name, bundlePath, templateName;
     ActivationPolicy policy = ActivationPolicy::regular;
-    QList<quint64> windows;      // numbers, in creation order
-    QList<quint64> children;     // elements hanging from the application itself (the dock's list)
+    QList<quint64> windows;  // numbers, in creation order
+    QList<quint64> children; // elements hanging from the application itself (the dock's list)
     quint64 menuBar = 0;
-    QList<quint64> extras;       // menu extras
+    QList<quint64> extras; // menu extras
     quint64 focusedWindow = 0;
     quint64 focusedElement = 0;
     double latency = 0;

@@ -30,10 +30,7 @@ void SimPrivacy::run(qint64 ms, std::function<void()> fn)
         fn();
 }
 
-void SimPrivacy::set(Permission p, bool on)
-{
-    status_[index(p)] = on ? AuthStatus::authorized : AuthStatus::denied;
-}
+void SimPrivacy::set(Permission p, bool on) { status_[index(p)] = on ? AuthStatus::authorized : AuthStatus::denied; }
 
 void SimPrivacy::setStatus(Permission p, int status) { status_[index(p)] = status; }
 bool SimPrivacy::granted(Permission p) const { return status_[index(p)] == AuthStatus::authorized; }

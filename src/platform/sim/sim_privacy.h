@@ -19,7 +19,7 @@ enum class Permission { accessibility, screen, input, microphone, speech };
 struct Answer {
     enum Kind { grant, deny, grantAfter };
     Kind kind = deny;
-    double seconds = 0;   // grantAfter only
+    double seconds = 0; // grantAfter only
 
     bool operator==(const Answer&) const = default;
     // "grant", "deny" or "grant-after <seconds>"; none for anything else.
@@ -37,7 +37,7 @@ public:
 
     // The user's switches, as System Settings would change them.
     void set(Permission p, bool granted);
-    void setStatus(Permission p, int status);   // microphone and speech
+    void setStatus(Permission p, int status); // microphone and speech
     bool granted(Permission p) const;
     int status(Permission p) const;
     // How the next requests for `p` are answered.
@@ -71,7 +71,7 @@ private:
     void run(qint64 ms, std::function<void()> fn);
 
     Later later_;
-    std::array<int, count> status_{};        // AuthStatus for every permission
+    std::array<int, count> status_{}; // AuthStatus for every permission
     std::array<Answer, count> answers_{};
     QStringList requests_;
     QStringList panes_;

@@ -45,8 +45,8 @@ std::optional<SimDelay> delayFrom(const QJsonValue& v)
 struct MenuItem {
     const char* title;
     const char* cmdChar;
-    int modifiers;       // -1: none
-    int glyph;           // -1: none
+    int modifiers; // -1: none
+    int glyph;     // -1: none
     bool enabled;
     const char* action;  // "paste" or nothing
     const char* submenu; // a title: the item opens a submenu holding one item of that name
@@ -209,32 +209,35 @@ void SimDesktop::buildClaude(SimApp& app, const QJsonObject& options)
     bar.pid = app.pid;
     app.menuBar = add(bar, 0);
     const QString n = app.name;
-    auto item = [](const QString& title, std::optional<QString> c = std::nullopt, std::optional<int> mods = std::nullopt) {
-        QJsonObject o{{QStringLiteral("title"), title}};
-        if (c)
-            o.insert(QStringLiteral("char"), *c);
-        if (mods)
-            o.insert(QStringLiteral("modifiers"), *mods);
-        return o;
-    };
+    auto item
+        = [](const QString& title, std::optional<QString> c = std::nullopt, std::optional<int> mods = std::nullopt) {
+              QJsonObject o{{QStringLiteral("title"), title}};
+              if (c)
+                  o.insert(QStringLiteral("char"), *c);
+              if (mods)
+                  o.insert(QStringLiteral("modifiers"), *mods);
+              return o;
+          };
     // Menu modifiers as the platform numbers them: 0 is ⌘ alone, 1 adds ⇧, 2 adds ⌥.
     menu(app, app.menuBar, QStringLiteral("Apple"), {item(QStringLiteral("About This Mac"))});
     QJsonObject services = item(QStringLiteral("Services"));
     services.insert(QStringLiteral("submenu"), QJsonArray{QStringLiteral("Services Preferences…")});
     menu(app, app.menuBar, n,
          {item(QStringLiteral("About ") + n), item(QStringLiteral("Settings…"), QStringLiteral(","), 0), services,
-          item(QStringLiteral("Hide ") + n, QStringLiteral("H"), 0), item(QStringLiteral("Hide Others"), QStringLiteral("H"), 2),
+          item(QStringLiteral("Hide ") + n, QStringLiteral("H"), 0),
+          item(QStringLiteral("Hide Others"), QStringLiteral("H"), 2),
           item(QStringLiteral("Quit ") + n, QStringLiteral("Q"), 0)});
     QJsonObject share = item(QStringLiteral("Share"));
     share.insert(QStringLiteral("submenu"), QJsonArray{QStringLiteral("Copy Link")});
     menu(app, app.menuBar, QStringLiteral("File"),
-         {item(QStringLiteral("New Session"), QStringLiteral("N"), 0), item(QStringLiteral("New Session in New Window")), share});
+         {item(QStringLiteral("New Session"), QStringLiteral("N"), 0),
+          item(QStringLiteral("New Session in New Window")), share});
     QJsonObject paste = item(QStringLiteral("Paste"), QStringLiteral("V"), 0);
     paste.insert(QStringLiteral("action"), QStringLiteral("paste"));
     menu(app, app.menuBar, QStringLiteral("Edit"),
-         {item(QStringLiteral("Undo"), QStringLiteral("Z"), 0), item(QString()), item(QStringLiteral("Cut"), QStringLiteral("X"), 0),
-          item(QStringLiteral("Copy"), QStringLiteral("C"), 0), paste,
-          item(QStringLiteral("Paste and Match Style"), QStringLiteral("V"), 3), item(QStringLiteral("Delete")),
+         {item(QStringLiteral("Undo"), QStringLiteral("Z"), 0), item(QString()),
+          item(QStringLiteral("Cut"), QStringLiteral("X"), 0), item(QStringLiteral("Copy"), QStringLiteral("C"), 0),
+          paste, item(QStringLiteral("Paste and Match Style"), QStringLiteral("V"), 3), item(QStringLiteral("Delete")),
           item(QStringLiteral("Select All"), QStringLiteral("A"), 0)});
     QJsonObject glyph{{QStringLiteral("title"), QStringLiteral("Toggle Sidebar")}, {QStringLiteral("glyph"), 23}};
     QJsonObject disabled = item(QStringLiteral("Actual Size"), QStringLiteral("0"), 0);
@@ -336,9 +339,10 @@ bool SimDesktop::buildTree(SimApp& app, quint64 window, quint64 parent, const QJ
         for (const char* list : {"onPress", "onReturn"})
             for (const QJsonValue& a : o.value(QLatin1String(list)).toArray()) {
                 const QJsonObject ao = a.toObject();
-                static const QStringList kinds{"focus", "setValue", "send", "navigate", "show", "hide", "openWindow",
-                                               "activate", "paste"};
-                const SimAction act{ao.value(QStringLiteral("do")).toString(), ao.value(QStringLiteral("target")).toString(),
+                static const QStringList kinds{"focus", "setValue",   "send",     "navigate", "show",
+                                               "hide",  "openWindow", "activate", "paste"};
+                const SimAction act{ao.value(QStringLiteral("do")).toString(),
+                                    ao.value(QStringLiteral("target")).toString(),
                                     ao.value(QStringLiteral("text")).toString()};
                 if (!kinds.contains(act.kind))
                     return fail(reason, QStringLiteral("unknown action \"%1\"").arg(act.kind));
@@ -396,7 +400,8 @@ bool SimDesktop::loadApp(const QJsonObject& a, const QString& baseDir, QString* 
             continue;
         const auto d = delayFrom(options.value(QLatin1String(key)));
         if (!d)
-            return fail(reason, QStringLiteral("option %1 of %2 is neither seconds nor \"never\"").arg(QLatin1String(key), app.bundleId));
+            return fail(reason, QStringLiteral("option %1 of %2 is neither seconds nor \"never\"")
+                                    .arg(QLatin1String(key), app.bundleId));
         *slot = *d;
     }
     apps_.insert(app.pid, app);
@@ -460,7 +465,8 @@ bool SimDesktop::loadApp(const QJsonObject& a, const QString& baseDir, QString* 
 
 bool SimDesktop::loadScript(const QJsonArray& steps, QString* reason)
 {
-    static const QStringList kinds{"activate", "type", "key", "flags", "click", "copy", "grant", "deny", "hang", "unhang", "wake"};
+    static const QStringList kinds{"activate", "type", "key",  "flags",  "click", "copy",
+                                   "grant",    "deny", "hang", "unhang", "wake"};
     for (const QJsonValue& v : steps) {
         const QJsonObject s = v.toObject();
         const QString what = s.value(QStringLiteral("do")).toString();
@@ -471,11 +477,16 @@ bool SimDesktop::loadScript(const QJsonArray& steps, QString* reason)
         clock_->after(qint64(std::llround(s.value(QStringLiteral("t")).toDouble() * 1000)), [this, s, what] {
             const auto permission = [&]() -> std::optional<Permission> {
                 const QString p = s.value(QStringLiteral("permission")).toString();
-                if (p == QLatin1String("accessibility")) return Permission::accessibility;
-                if (p == QLatin1String("screen")) return Permission::screen;
-                if (p == QLatin1String("input")) return Permission::input;
-                if (p == QLatin1String("microphone")) return Permission::microphone;
-                if (p == QLatin1String("speech")) return Permission::speech;
+                if (p == QLatin1String("accessibility"))
+                    return Permission::accessibility;
+                if (p == QLatin1String("screen"))
+                    return Permission::screen;
+                if (p == QLatin1String("input"))
+                    return Permission::input;
+                if (p == QLatin1String("microphone"))
+                    return Permission::microphone;
+                if (p == QLatin1String("speech"))
+                    return Permission::speech;
                 return std::nullopt;
             };
             if (what == QLatin1String("activate"))
@@ -540,7 +551,8 @@ bool SimDesktop::loadScene(const QJsonObject& scene, const QString& baseDir, QSt
         const auto frame = rectFrom(o.value(QStringLiteral("frame")));
         if (!frame || frame->isEmpty())
             return fail(reason, QStringLiteral("a screen has no frame of four numbers"));
-        const auto visible = o.contains(QStringLiteral("visible")) ? rectFrom(o.value(QStringLiteral("visible"))) : frame;
+        const auto visible
+            = o.contains(QStringLiteral("visible")) ? rectFrom(o.value(QStringLiteral("visible"))) : frame;
         if (!visible)
             return fail(reason, QStringLiteral("a screen's visible frame is not four numbers"));
         ScreenInfo s;
@@ -582,10 +594,10 @@ bool SimDesktop::loadScene(const QJsonObject& scene, const QString& baseDir, QSt
             return fail(reason, QStringLiteral("request answer \"%1\" is not grant, deny or grant-after <seconds>")
                                     .arg(it.value().toString()));
         static const QHash<QString, Permission> names{{"accessibility", Permission::accessibility},
-                                                       {"screen", Permission::screen},
-                                                       {"input", Permission::input},
-                                                       {"microphone", Permission::microphone},
-                                                       {"speech", Permission::speech}};
+                                                      {"screen", Permission::screen},
+                                                      {"input", Permission::input},
+                                                      {"microphone", Permission::microphone},
+                                                      {"speech", Permission::speech}};
         if (it.key() == QLatin1String("calendar"))
             identity_.calendarAnswer = *answer;
         else if (names.contains(it.key()))
@@ -598,9 +610,9 @@ bool SimDesktop::loadScene(const QJsonObject& scene, const QString& baseDir, QSt
         identity_.fix = GeoFix{fix[0].toDouble(), fix[1].toDouble(), fix[2].toDouble()};
     if (location.contains(QStringLiteral("place"))) {
         const QJsonObject p = location.value(QStringLiteral("place")).toObject();
-        identity_.place = Placemark{p.value(QStringLiteral("name")).toString(), p.value(QStringLiteral("locality")).toString(),
-                                    p.value(QStringLiteral("administrativeArea")).toString(),
-                                    p.value(QStringLiteral("country")).toString()};
+        identity_.place = Placemark{
+            p.value(QStringLiteral("name")).toString(), p.value(QStringLiteral("locality")).toString(),
+            p.value(QStringLiteral("administrativeArea")).toString(), p.value(QStringLiteral("country")).toString()};
     }
     identity_.cloudStatus = scene.value(QStringLiteral("cloud")).toObject().value(QStringLiteral("status")).toInt(3);
     const QJsonObject net = scene.value(QStringLiteral("network")).toObject();

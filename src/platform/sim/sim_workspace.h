@@ -25,7 +25,7 @@ public:
 
 private:
     mutable QReadWriteLock lock_;
-    QMap<qint64, RunningApp> apps_;   // by pid, the stable order
+    QMap<qint64, RunningApp> apps_; // by pid, the stable order
 };
 
 } // namespace platform::sim

@@ -27,10 +27,7 @@ struct Settings {
     std::unique_ptr<HubState> state() { return std::make_unique<HubState>(HubState::Deps{defaults.get()}); }
 };
 
-Agent assistant()
-{
-    return Agent{"chat", Agent::defaultIcon, "", "/home/agents/chat", std::nullopt};
-}
+Agent assistant() { return Agent{"chat", Agent::defaultIcon, "", "/home/agents/chat", std::nullopt}; }
 
 Agent missionAgent(const QString& name)
 {
@@ -127,11 +124,21 @@ TEST(HubState, SavedValuesOfTheWrongTypeCountAsUnset)
     const QList<Case> cases = {
         {"wrong types", QStringLiteral("yes"), qint64(5), QStringLiteral("missions"), false, "active", {}},
         {"a chart number is not a Bool", qint64(1), QStringLiteral("all"), QVariantList{}, false, "all", {}},
-        {"a list holding a number", true, QStringLiteral("archived"),
-         QVariantList{QStringLiteral("chats"), qint64(3)}, true, "archived", {}},
+        {"a list holding a number",
+         true,
+         QStringLiteral("archived"),
+         QVariantList{QStringLiteral("chats"), qint64(3)},
+         true,
+         "archived",
+         {}},
         // Any text is kept as it is; the sidebar decides what it shows.
-        {"an unknown filter text", false, QStringLiteral("starred"), QVariantList{QStringLiteral("chats")}, false,
-         "starred", {"chats"}},
+        {"an unknown filter text",
+         false,
+         QStringLiteral("starred"),
+         QVariantList{QStringLiteral("chats")},
+         false,
+         "starred",
+         {"chats"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,7 +158,7 @@ TEST(HubState, EveryAssignmentPublishesAndTheSavedOnesWriteEvenWhenUnchanged)
     Settings s;
     const auto state = s.state();
     QSignalSpy changed(state.get(), &HubState::changed);
-    state->setShowChart(false);   // the value it already has
+    state->setShowChart(false); // the value it already has
     EXPECT_EQ(s.defaults->object("hub.chart"), QVariant(false));
     state->setStatus(QStringLiteral("active"));
     EXPECT_EQ(s.defaults->object("hub.status"), QVariant(QStringLiteral("active")));
@@ -215,11 +222,19 @@ TEST(HubState, ShowingFollowsTheSelection)
 TEST(HubState, SelectionsAreEqualByCaseAndPayload)
 {
     const QList<Selection> distinct = {
-        Selection::chat("a"),        Selection::mission("a"),   Selection::room("a"),
-        Selection::channel("a"),     Selection::room(""),       Selection::editMission(),
-        Selection::editMission(QString("")), Selection::editMission(QString("a")),
-        Selection::newChat(),        Selection::fleet(),        Selection::shelf(),
-        Selection::briefs(),         Selection::chat("b"),
+        Selection::chat("a"),
+        Selection::mission("a"),
+        Selection::room("a"),
+        Selection::channel("a"),
+        Selection::room(""),
+        Selection::editMission(),
+        Selection::editMission(QString("")),
+        Selection::editMission(QString("a")),
+        Selection::newChat(),
+        Selection::fleet(),
+        Selection::shelf(),
+        Selection::briefs(),
+        Selection::chat("b"),
     };
     for (qsizetype i = 0; i < distinct.size(); ++i)
         for (qsizetype j = 0; j < distinct.size(); ++j)

@@ -2,8 +2,8 @@
 // schedule, working, active by hand, next run today or another day, watch wording, the
 // 12-hour clock), the facts read from the folder markers and the store, the title, the brief
 // and until lines, the run and stop launches, and the popover bindings over the window state.
-#include "base/agent_window/hub_state.h"
 #include "base/agent_window/mission_header.h"
+#include "base/agent_window/hub_state.h"
 #include "base/agents/agent_test_support.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
@@ -40,24 +40,41 @@ TEST(MissionStatusLine, ComposesTheFirstCaseThatApplies)
     };
     const QString daily = QStringLiteral("Every day at 08:00");
     const Case cases[] = {
-        {"paused with schedule, even while working", {true, "Paused", true, false, daily, {}}, "24",
+        {"paused with schedule, even while working",
+         {true, "Paused", true, false, daily, {}},
+         "24",
          QStringLiteral("Paused \u00B7 Every day at 08:00")},
         {"paused without schedule has no separator", {true, "Paused", false, false, {}, {}}, "24", "Paused"},
         {"ended watch", {true, "Ended: condition met", false, true, {}, {}}, "24", "Ended: condition met"},
         {"working", {false, {}, true, false, daily, at(15, 13, 30)}, "24", QStringLiteral("Running now\u2026")},
         {"working watch", {false, {}, true, true, daily, {}}, "24", QStringLiteral("Checking now\u2026")},
-        {"by hand", {false, {}, false, false, {}, {}}, "24", QStringLiteral("Active \u00B7 Runs when you press \u25B6")},
-        {"schedule without a prediction", {false, {}, false, false, daily, {}}, "24",
+        {"by hand",
+         {false, {}, false, false, {}, {}},
+         "24",
+         QStringLiteral("Active \u00B7 Runs when you press \u25B6")},
+        {"schedule without a prediction",
+         {false, {}, false, false, daily, {}},
+         "24",
          QStringLiteral("Active \u00B7 Every day at 08:00")},
-        {"next run later today shows the time only", {false, {}, false, false, QStringLiteral("Every 4 hours"), at(15, 13, 30)},
-         "24", QStringLiteral("Active \u00B7 Every 4 hours \u00B7 next run 13:30")},
-        {"next run on another day shows the weekday", {false, {}, false, false, daily, at(16, 8, 0)}, "24",
+        {"next run later today shows the time only",
+         {false, {}, false, false, QStringLiteral("Every 4 hours"), at(15, 13, 30)},
+         "24",
+         QStringLiteral("Active \u00B7 Every 4 hours \u00B7 next run 13:30")},
+        {"next run on another day shows the weekday",
+         {false, {}, false, false, daily, at(16, 8, 0)},
+         "24",
          QStringLiteral("Active \u00B7 Every day at 08:00 \u00B7 next run Wed 08:00")},
-        {"watch says next check", {false, {}, false, true, QStringLiteral("Every hour"), at(15, 23, 59)}, "24",
+        {"watch says next check",
+         {false, {}, false, true, QStringLiteral("Every hour"), at(15, 23, 59)},
+         "24",
          QStringLiteral("Active \u00B7 Every hour \u00B7 next check 23:59")},
-        {"12-hour clock", {false, {}, false, false, daily, at(15, 13, 30)}, "12",
+        {"12-hour clock",
+         {false, {}, false, false, daily, at(15, 13, 30)},
+         "12",
          QStringLiteral("Active \u00B7 Every day at 08:00 \u00B7 next run 1:30 PM")},
-        {"midnight starts another day", {false, {}, false, false, daily, at(16, 0, 0)}, "24",
+        {"midnight starts another day",
+         {false, {}, false, false, daily, at(16, 0, 0)},
+         "24",
          QStringLiteral("Active \u00B7 Every day at 08:00 \u00B7 next run Wed 00:00")},
     };
     for (const Case& c : cases)
@@ -71,8 +88,10 @@ TEST(MissionStatusLine, TodayIsTakenInTheClocksTimeZone)
     east.zone = QTimeZone(2 * 3600);
     east.today = tuesday;
     const H::StatusFacts f{false, {}, false, false, {}, at(15, 23, 30)};
-    EXPECT_EQ(H::statusLine(f, east), QStringLiteral("Active \u00B7 Runs when you press \u25B6 \u00B7 next run Wed 01:30"));
-    EXPECT_EQ(H::statusLine(f, clockOf("24")), QStringLiteral("Active \u00B7 Runs when you press \u25B6 \u00B7 next run 23:30"));
+    EXPECT_EQ(H::statusLine(f, east),
+              QStringLiteral("Active \u00B7 Runs when you press \u25B6 \u00B7 next run Wed 01:30"));
+    EXPECT_EQ(H::statusLine(f, clockOf("24")),
+              QStringLiteral("Active \u00B7 Runs when you press \u25B6 \u00B7 next run 23:30"));
 }
 
 constexpr qint64 kLivePid = 5151;
@@ -123,7 +142,7 @@ TEST(MissionHeaderFacts, MarkersAndRunsDecideTheLineDotAndRunControl)
         const char* name;
         QByteArray json;
         QStringList markers;
-        QByteArray runStatus;   // empty: no run
+        QByteArray runStatus; // empty: no run
         Files runFiles;
         QString want;
         bool dot;
@@ -133,23 +152,72 @@ TEST(MissionHeaderFacts, MarkersAndRunsDecideTheLineDotAndRunControl)
     const QByteArray daily = R"({"title": "News", "schedule": {"dailyAt": "08:00"}})";
     const QByteArray plain = R"({"title": "News"})";
     const Case cases[] = {
-        {"paused and working shows the reason", daily, {"done"}, "working", {},
-         QStringLiteral("Paused \u00B7 Every day at 08:00"), false, false, false},
+        {"paused and working shows the reason",
+         daily,
+         {"done"},
+         "working",
+         {},
+         QStringLiteral("Paused \u00B7 Every day at 08:00"),
+         false,
+         false,
+         false},
         {"paused without schedule", plain, {"done"}, {}, {}, "Paused", false, false, false},
-        {"archived but not done is active and green yet cannot run", plain, {"archived"}, {}, {},
-         QStringLiteral("Active \u00B7 Runs when you press \u25B6 \u00B7 next run 13:30"), true, false, true},
+        {"archived but not done is active and green yet cannot run",
+         plain,
+         {"archived"},
+         {},
+         {},
+         QStringLiteral("Active \u00B7 Runs when you press \u25B6 \u00B7 next run 13:30"),
+         true,
+         false,
+         true},
         {"working", daily, {}, "working", {}, QStringLiteral("Running now\u2026"), true, true, false},
-        {"watch working", R"({"title": "W", "kind": "watch"})", {}, "working", {}, QStringLiteral("Checking now\u2026"),
-         true, true, false},
-        {"watch ended", R"({"title": "W", "kind": "watch"})", {"done"}, "done", {{"watch", "done\n"}},
-         "Ended: condition met", false, false, false},
+        {"watch working",
+         R"({"title": "W", "kind": "watch"})",
+         {},
+         "working",
+         {},
+         QStringLiteral("Checking now\u2026"),
+         true,
+         true,
+         false},
+        {"watch ended",
+         R"({"title": "W", "kind": "watch"})",
+         {"done"},
+         "done",
+         {{"watch", "done\n"}},
+         "Ended: condition met",
+         false,
+         false,
+         false},
         {"task that has run", R"({"title": "T", "kind": "task"})", {"done"}, "done", {}, "Done", false, false, false},
-        {"a working chat turn about it is no run", daily, {}, "working", {{"kind", "chat\n"}},
-         QStringLiteral("Active \u00B7 Every day at 08:00 \u00B7 next run 13:30"), true, true, true},
-        {"a working check is", R"({"title": "W", "kind": "watch"})", {}, "working", {{"kind", "check\n"}},
-         QStringLiteral("Checking now\u2026"), true, true, false},
-        {"active with schedule", daily, {}, "done", {},
-         QStringLiteral("Active \u00B7 Every day at 08:00 \u00B7 next run 13:30"), true, true, true},
+        {"a working chat turn about it is no run",
+         daily,
+         {},
+         "working",
+         {{"kind", "chat\n"}},
+         QStringLiteral("Active \u00B7 Every day at 08:00 \u00B7 next run 13:30"),
+         true,
+         true,
+         true},
+        {"a working check is",
+         R"({"title": "W", "kind": "watch"})",
+         {},
+         "working",
+         {{"kind", "check\n"}},
+         QStringLiteral("Checking now\u2026"),
+         true,
+         true,
+         false},
+        {"active with schedule",
+         daily,
+         {},
+         "done",
+         {},
+         QStringLiteral("Active \u00B7 Every day at 08:00 \u00B7 next run 13:30"),
+         true,
+         true,
+         true},
     };
     for (const Case& c : cases) {
         HeaderRig h;
@@ -188,7 +256,8 @@ Agent agentOf(const QString& name, std::optional<Mission> mission)
     return a;
 }
 
-Mission missionOf(const QString& title, std::optional<QString> kind = {}, QString brief = {}, std::optional<QString> until = {})
+Mission missionOf(const QString& title, std::optional<QString> kind = {}, QString brief = {},
+                  std::optional<QString> until = {})
 {
     Mission m;
     m.title = title;
@@ -209,7 +278,11 @@ TEST(MissionHeaderText, TitleBriefAndUntilLines)
         std::optional<QString> until;
     };
     const Case cases[] = {
-        {"mission", agentOf("mission-x", missionOf("Morning news", {}, "What happened")), "Morning news", "What happened", {}},
+        {"mission",
+         agentOf("mission-x", missionOf("Morning news", {}, "What happened")),
+         "Morning news",
+         "What happened",
+         {}},
         {"empty brief", agentOf("mission-x", missionOf("M", {}, {})), "M", {}, {}},
         {"watch with condition", agentOf("m", missionOf("W", "watch", {}, "it ships")), "W", {}, "Until: it ships"},
         {"watch with empty condition", agentOf("m", missionOf("W", "watch", {}, "")), "W", {}, {}},
@@ -271,7 +344,7 @@ TEST(MissionHeaderActions, PullTellsWhetherTheEngineStartedARun)
     ASSERT_EQ(calls.size(), 2);
     ASSERT_TRUE(calls[0].started);
     calls[0].started(QStringLiteral("20261215-090000"));
-    calls[1].started(std::nullopt);   // refused, or the engine could not be started at all
+    calls[1].started(std::nullopt); // refused, or the engine could not be started at all
     EXPECT_EQ(heard, (QList<bool>{true, false}));
 }
 

@@ -72,7 +72,7 @@ TEST(MissionInfoRows, ShowsEachRowOnlyWithSomethingToSay)
     Mission routine = full();
     routine.kind = std::nullopt;
     Mission bare;
-    bare.objective = "kept to itself";   // no circle: no objective row
+    bare.objective = "kept to itself"; // no circle: no objective row
 
     struct Case {
         const char* name;
@@ -81,22 +81,48 @@ TEST(MissionInfoRows, ShowsEachRowOnlyWithSomethingToSay)
         QList<Row> want;
     };
     const Case cases[] = {
-        {"no mission", std::nullopt, I::Facts{{}, {}, {}, true},
-         {{"Runs", QStringLiteral("when you press \u25B6")}, {"Team", "one agent"},
+        {"no mission",
+         std::nullopt,
+         I::Facts{{}, {}, {}, true},
+         {{"Runs", QStringLiteral("when you press \u25B6")},
+          {"Team", "one agent"},
           {"History", "0 reports" + d + "0 read" + d + "fuel 0 tokens"}}},
-        {"no mission with a predicted run", std::nullopt, I::Facts{next, {}, {}, false},
-         {{"Runs", QStringLiteral("when you press \u25B6")}, {"Next", "Wed 08:00"}, {"Team", "one agent"},
+        {"no mission with a predicted run",
+         std::nullopt,
+         I::Facts{next, {}, {}, false},
+         {{"Runs", QStringLiteral("when you press \u25B6")},
+          {"Next", "Wed 08:00"},
+          {"Team", "one agent"},
           {"History", "0 reports" + d + "0 read" + d + "fuel $0.00 at API prices"}}},
-        {"full watch, stored team objective wins", full(), I::Facts{next, "team objective", worth, true},
-         {{"For", "Where the parcel is"}, {"Until", "it arrives"}, {"Runs", "Every 4 hours"}, {"Next", "Wed 08:00"},
-          {"Team", "lead + scout, cook"}, {"Team", "Home"}, {"Objective", "team objective"}, {"Lead's role", "CFO"},
-          {"Skills", "mail, maps plugin"}, {"History", "7 reports" + d + "5 read" + d + "fuel 12k tokens"}}},
-        {"routine hides until, own objective without a stored one", routine, I::Facts{{}, {}, worth, false},
-         {{"For", "Where the parcel is"}, {"Runs", "Every 4 hours"}, {"Team", "lead + scout, cook"}, {"Team", "Home"},
-          {"Objective", "own objective"}, {"Lead's role", "CFO"}, {"Skills", "mail, maps plugin"},
+        {"full watch, stored team objective wins",
+         full(),
+         I::Facts{next, "team objective", worth, true},
+         {{"For", "Where the parcel is"},
+          {"Until", "it arrives"},
+          {"Runs", "Every 4 hours"},
+          {"Next", "Wed 08:00"},
+          {"Team", "lead + scout, cook"},
+          {"Team", "Home"},
+          {"Objective", "team objective"},
+          {"Lead's role", "CFO"},
+          {"Skills", "mail, maps plugin"},
+          {"History", "7 reports" + d + "5 read" + d + "fuel 12k tokens"}}},
+        {"routine hides until, own objective without a stored one",
+         routine,
+         I::Facts{{}, {}, worth, false},
+         {{"For", "Where the parcel is"},
+          {"Runs", "Every 4 hours"},
+          {"Team", "lead + scout, cook"},
+          {"Team", "Home"},
+          {"Objective", "own objective"},
+          {"Lead's role", "CFO"},
+          {"Skills", "mail, maps plugin"},
           {"History", "7 reports" + d + "5 read" + d + "fuel $1.50 at API prices"}}},
-        {"no circle, no objective row", bare, I::Facts{{}, {}, {}, true},
-         {{"Runs", QStringLiteral("when you press \u25B6")}, {"Team", "one agent"},
+        {"no circle, no objective row",
+         bare,
+         I::Facts{{}, {}, {}, true},
+         {{"Runs", QStringLiteral("when you press \u25B6")},
+          {"Team", "one agent"},
           {"History", "0 reports" + d + "0 read" + d + "fuel 0 tokens"}}},
     };
     for (const Case& c : cases)
@@ -116,7 +142,10 @@ TEST(MissionInfoRows, GatheredFromTheStoreAndTheFuelSetting)
     rig.agent("mission-i", "# i\n", {{"mission.json", R"({"title": "I"})"}, {"memory.md", "\n  remembers tea \n"}});
     rig.agent("mission-j", "# j\n", {{"mission.json", R"({"title": "J"})"}, {"memory.md", " \n"}});
     rig.run("mission-i", "20261201-080000",
-            {{"input.md", "go\n"}, {"status", "done\n"}, {"kind", "pull\n"}, {"seen", ""},
+            {{"input.md", "go\n"},
+             {"status", "done\n"},
+             {"kind", "pull\n"},
+             {"seen", ""},
              {"meta.json", R"({"total_cost_usd": 0.5, "usage": {"output_tokens": 40}})"}});
     const auto store = rig.make();
     const Agent i = store->agentNamed("mission-i").value_or(Agent{});
@@ -125,9 +154,11 @@ TEST(MissionInfoRows, GatheredFromTheStoreAndTheFuelSetting)
     platform::Defaults& defaults = platform::Desktop::current().standardDefaults();
     const QString d = QStringLiteral(" \u00B7 ");
     defaults.set(Fuel::unitKey, QStringLiteral("api"));
-    EXPECT_EQ(I::rows(i, *store, {}, clock24(), labels()).last().value, "1 reports" + d + "1 read" + d + "fuel $0.50 at API prices");
+    EXPECT_EQ(I::rows(i, *store, {}, clock24(), labels()).last().value,
+              "1 reports" + d + "1 read" + d + "fuel $0.50 at API prices");
     defaults.set(Fuel::unitKey, QStringLiteral("dollars"));
-    EXPECT_EQ(I::rows(i, *store, {}, clock24(), labels()).last().value, "1 reports" + d + "1 read" + d + "fuel 40 tokens");
+    EXPECT_EQ(I::rows(i, *store, {}, clock24(), labels()).last().value,
+              "1 reports" + d + "1 read" + d + "fuel 40 tokens");
     defaults.remove(Fuel::unitKey);
 
     EXPECT_EQ(I::memory(i, *store), QStringLiteral("remembers tea"));

@@ -33,10 +33,14 @@ TEST(MissionPalette, MissionColourFollowsItsKindExactly)
         std::optional<QString> kind;
         Palette::Tone colour;
     } cases[] = {
-        {std::nullopt, Palette::orbit()},     {QStringLiteral("orbit"), Palette::orbit()},
-        {QStringLiteral("watch"), Palette::watch()}, {QStringLiteral("heartbeat"), Palette::red()},
-        {QStringLiteral("Heartbeat"), Palette::orbit()}, {QStringLiteral("task"), Palette::task()},
-        {QStringLiteral("WATCH"), Palette::orbit()}, {QStringLiteral(""), Palette::orbit()},
+        {std::nullopt, Palette::orbit()},
+        {QStringLiteral("orbit"), Palette::orbit()},
+        {QStringLiteral("watch"), Palette::watch()},
+        {QStringLiteral("heartbeat"), Palette::red()},
+        {QStringLiteral("Heartbeat"), Palette::orbit()},
+        {QStringLiteral("task"), Palette::task()},
+        {QStringLiteral("WATCH"), Palette::orbit()},
+        {QStringLiteral(""), Palette::orbit()},
     };
     for (const auto& c : cases) {
         const Mission m = missionOfKind(c.kind);
@@ -58,8 +62,8 @@ TEST(MissionPalette, TeamMemberColourIsTheFirstMatchingPositionCyclingBySix)
         const char* name;
         Palette::Tone colour;
     } cases[] = {
-        {"scout", Palette::cyan()}, {"editor", Palette::mint()}, {"c", Palette::blue()},
-        {"e", Palette::purple()},   {"seventh", Palette::cyan()}, {"Scout", Palette::member()},
+        {"scout", Palette::cyan()},      {"editor", Palette::mint()},  {"c", Palette::blue()},
+        {"e", Palette::purple()},        {"seventh", Palette::cyan()}, {"Scout", Palette::member()},
         {"stranger", Palette::member()},
     };
     for (const auto& c : cases)

@@ -1,8 +1,8 @@
 // The roster: the source text with its curly quotes, the solo, lead and team chips, the chip
 // width, and the agent editor targets of Edit and Add.
+#include "base/agent_window/mission_roster.h"
 #include "base/agent_window/hub_state.h"
 #include "base/agent_window/mission_palette.h"
-#include "base/agent_window/mission_roster.h"
 #include "base/agents/agent.h"
 #include "platform/defaults.h"
 
@@ -13,8 +13,8 @@ namespace R = MissionRosterModel;
 
 namespace {
 
-Mission::Sources src(QStringList reddit, std::optional<QString> hn, QStringList web, std::optional<QStringList> track = {},
-                     std::optional<bool> mine = {})
+Mission::Sources src(QStringList reddit, std::optional<QString> hn, QStringList web,
+                     std::optional<QStringList> track = {}, std::optional<bool> mine = {})
 {
     Mission::Sources s;
     s.reddit = std::move(reddit);
@@ -38,7 +38,8 @@ TEST(MissionRosterSources, OnePhrasePerSourceInOrder)
         {src({"cooking"}, "agents", {"garden tools"}),
          QStringLiteral("r/cooking \u00B7 HN \u201Cagents\u201D \u00B7 web \u201Cgarden tools\u201D")},
         {src({"a", "b"}, {}, {"https://x.org/feed", "httpx"}, QStringList{"9400"}, true),
-         QStringLiteral("r/a \u00B7 r/b \u00B7 https://x.org/feed \u00B7 httpx \u00B7 USPS 9400 \u00B7 your calendar and inbox")},
+         QStringLiteral(
+             "r/a \u00B7 r/b \u00B7 https://x.org/feed \u00B7 httpx \u00B7 USPS 9400 \u00B7 your calendar and inbox")},
         {src({}, QString(), {"rain"}), QStringLiteral("HN \u201C\u201D \u00B7 web \u201Crain\u201D")},
     };
     for (const Case& c : cases)
@@ -93,7 +94,7 @@ TEST(MissionRosterChips, SoloLeadAndTeam)
     };
     for (const LeadCase& c : {LeadCase{{}, "lead"}, LeadCase{QString(), "lead"}, LeadCase{QString("CFO"), "CFO"}}) {
         Mission team;
-        team.kind = "watch";   // a watch does not change the lead chip
+        team.kind = "watch"; // a watch does not change the lead chip
         team.role = c.role;
         team.satellites = QList<Mission::Satellite>{sat("scout", src({}, "rust", {})), sat("cook")};
         const auto chips = R::chips(agentWith(team));
@@ -128,7 +129,8 @@ struct StateRig {
 TEST(MissionRosterEdit, TargetsTheChipsEntryOfTheDraft)
 {
     Mission team;
-    team.satellites = QList<Mission::Satellite>{sat("scout", src({"a"}, {}, {})), sat("cook", src({}, {}, {"soup"}), "haiku")};
+    team.satellites
+        = QList<Mission::Satellite>{sat("scout", src({"a"}, {}, {})), sat("cook", src({}, {}, {"soup"}), "haiku")};
     const Agent a = agentWith(team);
     const auto chips = R::chips(a);
 
@@ -201,13 +203,22 @@ TEST(MissionRosterRole, FirstMatchWins)
         {"team agent, whatever the mission", missionOf("watch", "CFO", true), "scout",
          QStringLiteral("Team agent \u00B7 pulls its own sources; the lead writes the report")},
         {"officer before lead", missionOf({}, "CFO", true), {}, QStringLiteral("Officer \u00B7 CFO, reports to you")},
-        {"empty role is no officer", missionOf({}, "", true), {},
+        {"empty role is no officer",
+         missionOf({}, "", true),
+         {},
          QStringLiteral("Lead \u00B7 writes one report from the team's pulls")},
-        {"lead before kind", missionOf("watch", {}, true), {},
+        {"lead before kind",
+         missionOf("watch", {}, true),
+         {},
          QStringLiteral("Lead \u00B7 writes one report from the team's pulls")},
-        {"heartbeat", missionOf("heartbeat", {}, false), {},
+        {"heartbeat",
+         missionOf("heartbeat", {}, false),
+         {},
          QStringLiteral("Heartbeat \u00B7 one tiny ping to check Claude answers")},
-        {"watch", missionOf("watch", {}, false), {}, QStringLiteral("Watcher \u00B7 checks until the condition is met")},
+        {"watch",
+         missionOf("watch", {}, false),
+         {},
+         QStringLiteral("Watcher \u00B7 checks until the condition is met")},
         {"routine", missionOf({}, {}, false), {}, QStringLiteral("Agent \u00B7 pulls and reports")},
         {"no mission", std::nullopt, {}, QStringLiteral("Agent \u00B7 pulls and reports")},
     };

@@ -121,8 +121,9 @@ TEST(HubRules, SeenOnlyWhenReallyShown)
 {
     const QList<Conversation> chats = {chat("c1", {turn("20260310-110000", "done", {}, false)}),
                                        chat("c2", {turn("20260310-100000", "done", {}, false)})};
-    const QMap<QString, QList<::Run>> runs = {{"mission-a", {turn("20260310-090000", "done", QString("pull"), false)}},
-                                            {"mission-old", {turn("20260310-080000", "done", QString("pull"), false)}}};
+    const QMap<QString, QList<::Run>> runs
+        = {{"mission-a", {turn("20260310-090000", "done", QString("pull"), false)}},
+           {"mission-old", {turn("20260310-080000", "done", QString("pull"), false)}}};
     const QStringList active = {"mission-a", "mission-empty"};
     const QString title = HubRules::windowTitle;
     struct Case {

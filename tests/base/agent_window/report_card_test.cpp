@@ -27,7 +27,8 @@ const QString dot = QStringLiteral(" \u00B7 ");
 // Run folders in a temporary folder; the run value carries what the store reads at once.
 struct Runs {
     QTemporaryDir dir;
-    Run make(const QString& id, const QString& status, Files files, std::optional<QString> kind = QStringLiteral("pull"))
+    Run make(const QString& id, const QString& status, Files files,
+             std::optional<QString> kind = QStringLiteral("pull"))
     {
         Run r;
         r.id = id;
@@ -79,7 +80,8 @@ TEST(ReportCardLines, NonEmptyLinesTrimmedHorizontally)
     const Case cases[] = {
         {"no result", std::nullopt, {}},
         {"empty result", QStringLiteral("\n"), {}},
-        {"blank lines dropped, inner spaces kept", QStringLiteral("\n\n  # Title  \n\n\tsecond  line\t\n"),
+        {"blank lines dropped, inner spaces kept",
+         QStringLiteral("\n\n  # Title  \n\n\tsecond  line\t\n"),
          {"# Title", "second  line"}},
         {"space separators trimmed", QStringLiteral("\u00A0\u2002wide\u3000\n"), {"wide"}},
         {"lines of white space only are dropped", QStringLiteral("a\n \t \nb\n"), {"a", "b"}},
@@ -100,7 +102,9 @@ TEST(ReportCardSubject, SubjectAndSnippetOfTheLines)
     const Case cases[] = {
         {"no lines", {}, std::nullopt, std::nullopt},
         {"a single line: subject only", {"# Today"}, "Today", std::nullopt},
-        {"two list items joined", {"# Today", "- first item", "- second item", "- third"}, "Today",
+        {"two list items joined",
+         {"# Today", "- first item", "- second item", "- third"},
+         "Today",
          "first item" + dot + "second item"},
         {"second line cleans to nothing", {"Title", "---", "words"}, "Title", dot + "words"},
         {"only a second line", {"Title", "**Bold** [link](x)"}, "Title", "Bold link"},
@@ -219,7 +223,7 @@ TEST(ReportCardParts, WhatTheOpenedCardShows)
         const char* name;
         S status;
         bool result, members, reply, member, heartbeat, cost;
-        P want;   // report, batch, replies, rating, fuel
+        P want; // report, batch, replies, rating, fuel
     };
     const Case cases[] = {
         {"finished lone report", S::done, true, false, true, false, false, true, {true, false, true, true, true}},
@@ -227,10 +231,32 @@ TEST(ReportCardParts, WhatTheOpenedCardShows)
         {"missing result: nothing past the log", S::done, false, true, true, false, false, true, {}},
         {"working", S::working, true, true, true, false, false, true, {}},
         {"failed", S::failed, true, false, true, false, false, true, {}},
-        {"heartbeat: no replies, no rating", S::done, true, false, true, false, true, true, {true, false, false, false, true}},
-        {"member's own card: no replies, no rating", S::done, true, false, true, true, false, false,
+        {"heartbeat: no replies, no rating",
+         S::done,
+         true,
+         false,
+         true,
+         false,
+         true,
+         true,
+         {true, false, false, false, true}},
+        {"member's own card: no replies, no rating",
+         S::done,
+         true,
+         false,
+         true,
+         true,
+         false,
+         false,
          {true, false, false, false, false}},
-        {"no reply action: rating stays", S::done, true, false, false, false, false, false,
+        {"no reply action: rating stays",
+         S::done,
+         true,
+         false,
+         false,
+         false,
+         false,
+         false,
          {true, false, false, true, false}},
     };
     for (const Case& c : cases)
@@ -241,7 +267,8 @@ TEST(ReportCardParts, WhatTheOpenedCardShows)
     Runs runs;
     const ::Run heart = runs.make("20260106-090000", "done", {{"result.md", "ok\n"}, {"heartbeat", ""}});
     EXPECT_EQ(ReportCard::parts(heart, false, true), (P{true, false, false, false, false}));
-    const ::Run empty = runs.make("20260106-090001", "done", {{"result.md", ""}, {"meta.json", R"({"total_cost_usd": 0})"}});
+    const ::Run empty
+        = runs.make("20260106-090001", "done", {{"result.md", ""}, {"meta.json", R"({"total_cost_usd": 0})"}});
     EXPECT_EQ(ReportCard::parts(empty, false, true), (P{true, false, true, true, true}));
     const ::Run died = runs.make("20260106-090002", "died", {{"result.md", "x"}});
     EXPECT_EQ(ReportCard::parts(died, false, true), P{});
@@ -259,10 +286,8 @@ TEST(ReportCardParts, StatusWordsAndNotices)
         QString want;
     };
     const Case cases[] = {
-        {"check", QStringLiteral("Checking\u2026")},
-        {"report", QStringLiteral("Writing the report\u2026")},
-        {"pull", QStringLiteral("Pulling\u2026")},
-        {std::nullopt, QStringLiteral("Pulling\u2026")},
+        {"check", QStringLiteral("Checking\u2026")}, {"report", QStringLiteral("Writing the report\u2026")},
+        {"pull", QStringLiteral("Pulling\u2026")},   {std::nullopt, QStringLiteral("Pulling\u2026")},
         {"Check", QStringLiteral("Pulling\u2026")},
     };
     for (const Case& c : cases)
@@ -291,11 +316,13 @@ TEST(ReportCardRating, SymbolsFollowTheStoredVerdict)
 TEST(ReportCardFuel, DetailsFuelSumsMembersAndRunFuelIsTheRunAlone)
 {
     Runs runs;
-    const ::Run lead = runs.make("20260106-100000", "done",
-                               {{"meta.json", R"({"total_cost_usd": 0.5, "usage": {"input_tokens": 12000, "output_tokens": 400}})"}},
-                               "report");
-    const ::Run a = runs.make("20260106-100001", "done",
-                            {{"satellite", "scout"}, {"meta.json", R"({"total_cost_usd": 0.25, "usage": {"output_tokens": 600}})"}});
+    const ::Run lead = runs.make(
+        "20260106-100000", "done",
+        {{"meta.json", R"({"total_cost_usd": 0.5, "usage": {"input_tokens": 12000, "output_tokens": 400}})"}},
+        "report");
+    const ::Run a = runs.make(
+        "20260106-100001", "done",
+        {{"satellite", "scout"}, {"meta.json", R"({"total_cost_usd": 0.25, "usage": {"output_tokens": 600}})"}});
     const ::Run bare = runs.make("20260106-100002", "done", {{"satellite", "critic"}});
     const ::Run nothing = runs.make("20260106-100003", "done", {});
 
@@ -324,8 +351,9 @@ TEST(ReportCardDetails, RowsShownByWhatTheRunHas)
 {
     Runs runs;
     const ::Run full = runs.make("20260106-143000", "done",
-                               {{"result.md", "## **Top** story\nmore\n"}, {"model", "claude-sonnet-4-5\n"},
-                                {"meta.json", R"({"total_cost_usd": 0.42, "usage": {"input_tokens": 5}})"}});
+                                 {{"result.md", "## **Top** story\nmore\n"},
+                                  {"model", "claude-sonnet-4-5\n"},
+                                  {"meta.json", R"({"total_cost_usd": 0.42, "usage": {"input_tokens": 5}})"}});
     const auto rows = ReportCard::details(full, {}, "Lead", "Daily news", false);
     QStringList names;
     for (const auto& r : rows)
@@ -357,8 +385,9 @@ TEST(ReportCardBatch, TitleSharesAndMemberEntries)
     Runs runs;
     const ::Run lead = runs.make("20260106-110000", "done", {{"meta.json", R"({"total_cost_usd": 1})"}}, "report");
     const ::Run scout = runs.make("20260106-110001", "done",
-                                {{"satellite", "scout\n"}, {"result.md", "# Found\n"},
-                                 {"meta.json", R"({"total_cost_usd": 0.2, "usage": {"output_tokens": 1500}})"}});
+                                  {{"satellite", "scout\n"},
+                                   {"result.md", "# Found\n"},
+                                   {"meta.json", R"({"total_cost_usd": 0.2, "usage": {"output_tokens": 1500}})"}});
     const ::Run anon = runs.make("20260106-110002", "working", {});
     const ::Run blank = runs.make("20260106-110003", "done", {{"satellite", ""}});
 
@@ -373,8 +402,8 @@ TEST(ReportCardBatch, TitleSharesAndMemberEntries)
     EXPECT_EQ(s[1], (ReportCard::Share{"scout", Fuel{0.2, 1500}, false, "scout"}));
     EXPECT_EQ(s[2], (ReportCard::Share{"agent", Fuel{}, false, ""}));
 
-    EXPECT_EQ(ReportCard::member(scout, true),
-              (ReportCard::Member{"scout", "scout", QStringLiteral("fuel 1.5k tokens"), QStringLiteral("# Found\n"), "done"}));
+    EXPECT_EQ(ReportCard::member(scout, true), (ReportCard::Member{"scout", "scout", QStringLiteral("fuel 1.5k tokens"),
+                                                                   QStringLiteral("# Found\n"), "done"}));
     EXPECT_EQ(ReportCard::member(anon, true), (ReportCard::Member{"agent", "", std::nullopt, std::nullopt, "working"}));
 }
 
@@ -387,7 +416,8 @@ TEST(ReportCardForwarding, TelegramMessageCarriesSubjectThenWholeReport)
         QString want;
     };
     const Case cases[] = {
-        {"subject cleaned, then the raw first line again", "## **Big** day\nbody\n", "Big day\n\n## **Big** day\nbody\n"},
+        {"subject cleaned, then the raw first line again", "## **Big** day\nbody\n",
+         "Big day\n\n## **Big** day\nbody\n"},
         {"empty report", "", "Report\n\n\n"},
         {"subject that cleans to nothing", "2026-01-06\nbody", "\n\n2026-01-06\nbody\n"},
     };

@@ -94,7 +94,9 @@ TEST(TeamGroups, GroupsRunFoldersByBatch)
          {{"20260101-080000", {}, {}}, {"20260101-080500", "20260101-080000", "scout"}},
          {"20260101-080000: 20260101-080000 | 20260101-080500"}},
         {"interleaved batches keep the order of their newest runs",
-         {{"20260101-080000", "a", "scout"}, {"20260101-090000", "b", "scout"}, {"20260101-100000", "a", {}},
+         {{"20260101-080000", "a", "scout"},
+          {"20260101-090000", "b", "scout"},
+          {"20260101-100000", "a", {}},
           {"20260101-110000", "b", "critic"}},
          {"b: - | 20260101-110000, 20260101-090000", "a: 20260101-100000 | 20260101-080000"}},
         {"chat runs and runs without a kind are not listed",
@@ -121,21 +123,28 @@ TEST(RunListEntries, TeamBatchesAreLiveUntilTheirReportEndsAndSoloRunsAreAlwaysC
         QList<Want> want;
     };
     const Case cases[] = {
-        {"members without a report, then a report still working, then a finished one", teamMission,
-         {{"20260101-080000", "old", "scout"}, {"20260101-090000", "old", {}, "done"},
-          {"20260102-080000", "mid", "scout"}, {"20260102-090000", "mid", {}, "working"},
+        {"members without a report, then a report still working, then a finished one",
+         teamMission,
+         {{"20260101-080000", "old", "scout"},
+          {"20260101-090000", "old", {}, "done"},
+          {"20260102-080000", "mid", "scout"},
+          {"20260102-090000", "mid", {}, "working"},
           {"20260103-080000", "new", "scout", "working"}},
          {{K::live, "new"}, {K::live, "mid"}, {K::report, "old"}}},
-        {"a group that never got a report stays live after its members ended", teamMission,
+        {"a group that never got a report stays live after its members ended",
+         teamMission,
          {{"20260101-080000", "b", "scout", "done"}, {"20260101-080100", "b", "critic", "died"}},
          {{K::live, "b"}}},
-        {"a run with neither batch nor satellite in a team is a card of its own", teamMission,
+        {"a run with neither batch nor satellite in a team is a card of its own",
+         teamMission,
          {{"20260101-080000", {}, {}, "done"}},
          {{K::report, "20260101-080000"}}},
-        {"a solo mission shows every run as a card, also while it works", soloMission,
+        {"a solo mission shows every run as a card, also while it works",
+         soloMission,
          {{"20260101-080000", "b", "scout", "done"}, {"20260101-090000", {}, {}, "working"}},
          {{K::report, "20260101-090000"}, {K::report, "20260101-080000"}}},
-        {"a mission with an empty team list is solo", R"({"title": "T", "satellites": []})",
+        {"a mission with an empty team list is solo",
+         R"({"title": "T", "satellites": []})",
          {{"20260101-080000", "b", {}, "working"}},
          {{K::report, "20260101-080000"}}},
     };
@@ -235,18 +244,25 @@ TEST(RunAuthor, FirstMatchingRuleWins)
         const char* name;
         QByteArray mission;
         RunSpec spec;
-        Files files;   // more files in the run folder
+        Files files; // more files in the run folder
         QString want;
     };
     const QByteArray officer = R"({"title": "O", "role": "CFO", "satellites": [{"name": "scout"}]})";
     const Case cases[] = {
-        {"the satellite file names the writer", officer, {"20260101-080000", {}, " scout \n"}, {{"heartbeat", ""}}, "scout"},
+        {"the satellite file names the writer",
+         officer,
+         {"20260101-080000", {}, " scout \n"},
+         {{"heartbeat", ""}},
+         "scout"},
         {"an empty satellite file gives the empty name", officer, {"20260101-080000", {}, ""}, {}, ""},
         {"a heartbeat run", officer, {"20260101-080000", {}, {}, "done", "check"}, {{"heartbeat", ""}}, "Heartbeat"},
         {"a check run", officer, {"20260101-080000", {}, {}, "done", "check"}, {}, "Watcher"},
         {"the mission's role", officer, {"20260101-080000", {}, {}}, {}, "CFO"},
-        {"an empty role falls through to the team", R"({"title": "T", "role": "", "satellites": [{"name": "a"}]})",
-         {"20260101-080000", {}, {}}, {}, "Lead"},
+        {"an empty role falls through to the team",
+         R"({"title": "T", "role": "", "satellites": [{"name": "a"}]})",
+         {"20260101-080000", {}, {}},
+         {},
+         "Lead"},
         {"a team's lead", teamMission, {"20260101-080000", {}, {}}, {}, "Lead"},
         {"a solo agent", soloMission, {"20260101-080000", {}, {}}, {}, "Agent"},
     };
@@ -263,8 +279,8 @@ TEST(RunAuthor, FirstMatchingRuleWins)
 
 Clock::Context usClock()
 {
-    return Clock::Context{QStringLiteral("24"), QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::systemTimeZone(),
-                          QDate(2026, 1, 3)};
+    return Clock::Context{QStringLiteral("24"), QLocale(QLocale::English, QLocale::UnitedStates),
+                          QTimeZone::systemTimeZone(), QDate(2026, 1, 3)};
 }
 
 TEST(ReplyTo, AnEmptyReplyOpensTheChatWithAnOpeningAndAnyOtherTextIsSent)
@@ -276,7 +292,7 @@ TEST(ReplyTo, AnEmptyReplyOpensTheChatWithAnOpeningAndAnyOtherTextIsSent)
         const char* name;
         QString id;
         QString text;
-        QString wantMessage;   // the composer afterwards
+        QString wantMessage; // the composer afterwards
         QList<QString> wantSent;
     };
     const QString opening = "About your report of Jan 3, 2026, 07:30: ";
@@ -284,8 +300,7 @@ TEST(ReplyTo, AnEmptyReplyOpensTheChatWithAnOpeningAndAnyOtherTextIsSent)
         {"empty: only the opening goes into the composer", "20260103-073000", "", opening, {}},
         {"a blank reply is not empty: it is sent", "20260103-073000", " ", "typed", {opening + " "}},
         {"a quick reply is sent", "20260103-073000", "Only what changed", "typed", {opening + "Only what changed"}},
-        {"an id that is not a date names the run by its id", "latest", "",
-         "About your report of latest: ", {}},
+        {"an id that is not a date names the run by its id", "latest", "", "About your report of latest: ", {}},
     };
     for (const Case& c : cases) {
         StateRig s;
@@ -293,8 +308,12 @@ TEST(ReplyTo, AnEmptyReplyOpensTheChatWithAnOpeningAndAnyOtherTextIsSent)
         s.state.setMissionNewChat(true);
         const Agent agent{"mission-t", Agent::defaultIcon, "", "/nowhere", Mission{}};
         QList<Sent> sent;
-        RunGroups::replyTo(run(c.id), c.text, agent, s.state,
-                           [&sent](const Agent& a, const QString& t) { sent.append({a.name, t}); }, usClock());
+        RunGroups::replyTo(
+            run(c.id), c.text, agent, s.state,
+            [&sent](const Agent& a, const QString& t) {
+                sent.append({a.name, t});
+            },
+            usClock());
         EXPECT_TRUE(s.state.missionChatOpen()) << c.name;
         EXPECT_EQ(s.state.missionMessage(), c.wantMessage) << c.name;
         ASSERT_EQ(sent.size(), c.wantSent.size()) << c.name;

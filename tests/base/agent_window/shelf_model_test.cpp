@@ -95,7 +95,7 @@ TEST(MissionFlag, SelectsShelfOrMission)
         EXPECT_EQ(rig.state.selection(), HubState::Selection::shelf());
         EXPECT_EQ(rig.shown, 1);
         EXPECT_TRUE(rig.chartWhenShown);
-        EXPECT_FALSE(rig.state.showChart());   // switched off again afterwards
+        EXPECT_FALSE(rig.state.showChart()); // switched off again afterwards
     }
     {
         FlagRig rig;
@@ -106,14 +106,14 @@ TEST(MissionFlag, SelectsShelfOrMission)
         EXPECT_EQ(rig.shown, 1);
     }
     {
-        FlagRig rig;   // archived: the filter widens so the row is listed
+        FlagRig rig; // archived: the filter widens so the row is listed
         const Agent old = rig.agent("mission-old", true);
         EXPECT_TRUE(rig.run("mission-old", {}, {old}));
         EXPECT_EQ(rig.state.selection(), HubState::Selection::mission("mission-old"));
         EXPECT_EQ(rig.state.status(), "all");
     }
     {
-        FlagRig rig;   // no such mission: nothing at all
+        FlagRig rig; // no such mission: nothing at all
         rig.state.setSelection(HubState::Selection::briefs());
         EXPECT_FALSE(rig.run("mission-x", {rig.agent("mission-a", false)}, {}));
         EXPECT_EQ(rig.state.selection(), HubState::Selection::briefs());

@@ -34,8 +34,9 @@ struct MenuRig {
     // A mission folder; `markers` are file names written into it ("done", "archived").
     void mission(const QString& name, const QByteArray& kind = {}, const QStringList& markers = {})
     {
-        const QByteArray json = kind.isEmpty() ? R"({"title": "T )" + name.toUtf8() + R"("})"
-                                               : R"({"title": "T )" + name.toUtf8() + R"(", "kind": ")" + kind + R"("})";
+        const QByteArray json = kind.isEmpty()
+                                    ? R"({"title": "T )" + name.toUtf8() + R"("})"
+                                    : R"({"title": "T )" + name.toUtf8() + R"(", "kind": ")" + kind + R"("})";
         Files files{{"mission.json", json}};
         for (const QString& m : markers)
             files.insert(m, m == "done" ? "paused\n" : "1700000000");
@@ -44,7 +45,10 @@ struct MenuRig {
     void working(const QString& name)
     {
         rig.run(name, "20260101-100000",
-                {{"input.md", "go\n"}, {"status", "working\n"}, {"kind", "pull\n"}, {"pid", QByteArray::number(kLivePid) + '\n'}});
+                {{"input.md", "go\n"},
+                 {"status", "working\n"},
+                 {"kind", "pull\n"},
+                 {"pid", QByteArray::number(kLivePid) + '\n'}});
     }
     AgentStore& open()
     {
@@ -236,8 +240,8 @@ TEST(SidebarMenus, TeamRenameAsksThenRenames)
     };
     const Case cases[] = {
         {QString("Nova"), {"ask:Rename Pim|Pim|Rename", "rename:Nova"}},
-        {QString(""), {"ask:Rename Pim|Pim|Rename", "rename:"}},   // the rename itself ignores it
-        {std::nullopt, {"ask:Rename Pim|Pim|Rename"}},             // cancelled
+        {QString(""), {"ask:Rename Pim|Pim|Rename", "rename:"}}, // the rename itself ignores it
+        {std::nullopt, {"ask:Rename Pim|Pim|Rename"}},           // cancelled
     };
     for (const Case& c : cases) {
         MenuRig r;
@@ -304,7 +308,7 @@ TEST(SidebarMenus, WhichRowsHaveAMenu)
     struct Case {
         const char* what;
         SidebarRow row;
-        QString first;   // the first row's title, empty for no menu
+        QString first; // the first row's title, empty for no menu
     };
     const Case cases[] = {
         {"team", row(SidebarRow::Kind::team, Selection::fleet()), "New chat with Pim"},

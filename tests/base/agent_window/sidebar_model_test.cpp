@@ -56,14 +56,23 @@ TEST(SidebarModel, SectionsByStatusAndHiddenSections)
     const QStringList team{"heading:Your team", "team"};
     const QStringList chats{"heading:Chats with Marlo", "new:New chat", "channel:Mac", "channel:Telegram"};
     const Case cases[] = {
-        {"active", {}, true,
+        {"active",
+         {},
+         true,
          team + QStringList{"heading:Missions", "new:New mission", "mission:a", "mission:b"} + chats},
-        {"archived", {}, true,
-         team + QStringList{"heading:Archived missions", "mission:z", "heading:Chats with Marlo", "new:New chat",
-                            "channel:Mac"}},
-        {"all", {}, true,
+        {"archived",
+         {},
+         true,
+         team
+             + QStringList{"heading:Archived missions", "mission:z", "heading:Chats with Marlo", "new:New chat",
+                           "channel:Mac"}},
+        {"all",
+         {},
+         true,
          team + QStringList{"heading:Missions", "new:New mission", "mission:a", "mission:b", "mission:z"} + chats},
-        {"something else", {}, true,
+        {"something else",
+         {},
+         true,
          team + QStringList{"heading:Missions", "new:New mission", "mission:a", "mission:b", "mission:z"} + chats},
         {"active", {"missions"}, true, team + chats},
         {"active", {"missions", "chats", "reports"}, true, team},
@@ -86,9 +95,9 @@ TEST(SidebarModel, ChannelRowsKeepOnlyAdmittedChatsAndTagThem)
         bool archived;
         bool admitted;
     };
-    const Case cases[] = {{"all", true, true}, {"all", false, true},           {"active", true, false},
-                          {"active", false, true}, {"archived", true, true}, {"archived", false, false},
-                          {"other", true, false},  {"other", false, true}};
+    const Case cases[]
+        = {{"all", true, true},      {"all", false, true},       {"active", true, false}, {"active", false, true},
+           {"archived", true, true}, {"archived", false, false}, {"other", true, false},  {"other", false, true}};
     for (const Case& c : cases)
         EXPECT_EQ(SidebarModel::admits(c.status, c.archived), c.admitted) << c.status.toStdString() << c.archived;
 
@@ -142,11 +151,23 @@ TEST(SidebarModel, MissionSubtitleTable)
         QString subtitle;
     };
     const Case cases[] = {
-        {m([](auto& s) { s.archived = true; s.paused = true; }), "archived"},
-        {m([](auto& s) { s.paused = true; s.pausedReason = "Paused by you"; }), "paused by you"},
+        {m([](auto& s) {
+             s.archived = true;
+             s.paused = true;
+         }),
+         "archived"},
+        {m([](auto& s) {
+             s.paused = true;
+             s.pausedReason = "Paused by you";
+         }),
+         "paused by you"},
         {m([](auto&) {}), "not yet run"},
         {m([](auto& s) { s.kind = "watch"; }), "not yet run"},
-        {m([&](auto& s) { s.kind = "watch"; s.lastRun = now.addSecs(-300); }), "checked 5 minutes ago"},
+        {m([&](auto& s) {
+             s.kind = "watch";
+             s.lastRun = now.addSecs(-300);
+         }),
+         "checked 5 minutes ago"},
         {m([&](auto& s) {
              s.lastRun = now.addDays(-1);
              s.schedule = "Daily at 07:30";
@@ -154,7 +175,12 @@ TEST(SidebarModel, MissionSubtitleTable)
          }),
          "pulled yesterday · daily at 07:30 · lead + 2"},
         {m([](auto& s) { s.crew = 0; }), "not yet run · lead + 0"},
-        {m([](auto& s) { s.hasMission = false; s.schedule = "Daily"; s.crew = 1; }), "not yet run"},
+        {m([](auto& s) {
+             s.hasMission = false;
+             s.schedule = "Daily";
+             s.crew = 1;
+         }),
+         "not yet run"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SidebarModel::missionSubtitle(c.mission, now), c.subtitle);
@@ -193,7 +219,7 @@ TEST(SidebarModel, PlaceRowMarksAndCaption)
     SidebarInput in = base();
     in.hidden = {"missions", "chats"};
 
-    in.briefs = {busy, unread, read};   // working wins the corner; the title is bold through the unread one
+    in.briefs = {busy, unread, read}; // working wins the corner; the title is bold through the unread one
     QList<SidebarRow> rows = SidebarModel::build(in);
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[3].mark, Mark::spinner);
@@ -277,12 +303,12 @@ TEST(SidebarModel, DiffTouchesOnlyChangedRows)
     EXPECT_FALSE(d.reshaped);
     EXPECT_TRUE(d.changed.isEmpty());
 
-    in.active[1].working = true;   // one mission started a run
+    in.active[1].working = true; // one mission started a run
     d = SidebarModel::diff(before, SidebarModel::build(in));
     EXPECT_FALSE(d.reshaped);
     EXPECT_EQ(d.changed, QList<int>{5});
 
-    in.active.removeFirst();   // a mission went away: the rows are laid out again
+    in.active.removeFirst(); // a mission went away: the rows are laid out again
     EXPECT_TRUE(SidebarModel::diff(before, SidebarModel::build(in)).reshaped);
 
     SidebarInput swapped = base();

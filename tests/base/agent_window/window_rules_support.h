@@ -9,10 +9,7 @@
 
 namespace windowtest {
 
-inline QDateTime at(const QString& stamp)
-{
-    return QDateTime::fromString(stamp, QStringLiteral("yyyyMMdd-HHmmss"));
-}
+inline QDateTime at(const QString& stamp) { return QDateTime::fromString(stamp, QStringLiteral("yyyyMMdd-HHmmss")); }
 
 inline Run turn(const QString& id, const QString& status = QStringLiteral("done"), std::optional<QString> kind = {},
                 bool seen = true)
@@ -26,9 +23,6 @@ inline Run turn(const QString& id, const QString& status = QStringLiteral("done"
     return r;
 }
 
-inline Conversation chat(const QString& id, QList<Run> turns)
-{
-    return Conversation{id, std::move(turns)};
-}
+inline Conversation chat(const QString& id, QList<Run> turns) { return Conversation{id, std::move(turns)}; }
 
 } // namespace windowtest

@@ -25,7 +25,7 @@ TEST(AgentStorePaths, FindClaudeTakesTheFirstExecutableCandidate)
 {
     QTemporaryDir dir;
     const QString a = dir.path() + "/a/claude", b = dir.path() + "/b/claude";
-    touch(a, false);   // not executable: skipped
+    touch(a, false); // not executable: skipped
     touch(b, true);
     EXPECT_EQ(AgentStore::findClaude({a, b}, "/bin/false", 2000), b);
     EXPECT_EQ(AgentStore::claudeCandidates("/home/ann"),
@@ -36,14 +36,17 @@ TEST(AgentStorePaths, FindClaudeTakesTheFirstExecutableCandidate)
 TEST(AgentStorePaths, FindClaudeAsksTheLoginShellLast)
 {
     QTemporaryDir dir;
-    struct Case { QByteArray body; std::optional<QString> want; };
+    struct Case {
+        QByteArray body;
+        std::optional<QString> want;
+    };
     const Case cases[] = {
         {"echo '  /srv/bin/claude  '\n", QString("/srv/bin/claude")},
         {"printf ' \\n\\t\\n'\n", std::nullopt},
         {"exit 1\n", std::nullopt},
-        {"printf '\\377\\376'\n", std::nullopt},                 // not UTF-8
+        {"printf '\\377\\376'\n", std::nullopt}, // not UTF-8
         {"[ \"$1\" = -lc ] && [ \"$2\" = 'command -v claude' ] && echo ok\n", QString("ok")},
-        {"sleep 30\n", std::nullopt},                            // a hanging shell is given up
+        {"sleep 30\n", std::nullopt}, // a hanging shell is given up
     };
     int i = 0;
     for (const Case& c : cases) {

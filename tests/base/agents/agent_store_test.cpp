@@ -63,7 +63,7 @@ TEST(AgentStore, ReadsTheFixtureHome)
     ASSERT_TRUE(chat);
     EXPECT_EQ(chat->icon, "bubble.left");
     EXPECT_EQ(chat->summary, "Talks with you about anything");
-    EXPECT_EQ(chat->dir, home + "/chat");   // the data home's copy wins over the built-in one
+    EXPECT_EQ(chat->dir, home + "/chat"); // the data home's copy wins over the built-in one
     EXPECT_FALSE(chat->mission);
 
     const auto briefing = store->agentNamed("briefing");
@@ -72,9 +72,9 @@ TEST(AgentStore, ReadsTheFixtureHome)
     EXPECT_EQ(briefing->icon, Agent::defaultIcon);
     EXPECT_EQ(briefing->summary, "Writes the spoken briefing");
 
-    const auto scribe = store->agentNamed("scribe");   // an archived marker without a mission
+    const auto scribe = store->agentNamed("scribe"); // an archived marker without a mission
     ASSERT_TRUE(scribe);
-    EXPECT_EQ(scribe->icon, Agent::defaultIcon);   // its icon is a number
+    EXPECT_EQ(scribe->icon, Agent::defaultIcon); // its icon is a number
     EXPECT_EQ(scribe->summary, "");
 
     const auto news = store->agentNamed("mission-news");
@@ -92,7 +92,7 @@ TEST(AgentStore, ReadsTheFixtureHome)
     const ::Run& damaged = chatRuns[0];
     EXPECT_EQ(damaged.status, "done");
     EXPECT_EQ(damaged.question, "Broken files");
-    EXPECT_EQ(damaged.kind, std::nullopt);        // not UTF-8: not set
+    EXPECT_EQ(damaged.kind, std::nullopt); // not UTF-8: not set
     EXPECT_EQ(damaged.sessionID, std::nullopt);
     EXPECT_FALSE(damaged.seen);
     EXPECT_EQ(chatRuns[1].resume, QString("S1"));
@@ -184,11 +184,8 @@ TEST(AgentStore, AgentFoldersComeFromTheHomeThenTheEngineRoot)
 TEST(AgentStore, ModeFile)
 {
     const std::pair<std::optional<QByteArray>, std::optional<QString>> cases[] = {
-        {QByteArray("calm\n"), QString("calm")},
-        {QByteArray("  \n"), std::nullopt},
-        {QByteArray("\n"), std::nullopt},
-        {QByteArray("\xff\n"), std::nullopt},
-        {std::nullopt, std::nullopt},
+        {QByteArray("calm\n"), QString("calm")}, {QByteArray("  \n"), std::nullopt}, {QByteArray("\n"), std::nullopt},
+        {QByteArray("\xff\n"), std::nullopt},    {std::nullopt, std::nullopt},
     };
     for (const auto& [content, want] : cases) {
         Rig rig;
@@ -261,8 +258,8 @@ TEST(AgentStore, WhatIsSpokenWhenARunEnds)
 {
     struct Case {
         const char* name;
-        QByteArray kind;      // empty: no kind file
-        QByteArray status;    // the final status; "died" removes the process instead
+        QByteArray kind;   // empty: no kind file
+        QByteArray status; // the final status; "died" removes the process instead
         bool awaited = false;
         bool autoSpeak = true;
         bool result = true;
@@ -324,7 +321,7 @@ TEST(AgentStore, RunsNeverSeenWorkingAreNotHandedOn)
     LiveRig rig;
     rig.agent("chat");
     const QString before = rig.run("chat", "20260101-100000", working());
-    finish(before);   // ended before the store's first refresh
+    finish(before); // ended before the store's first refresh
     const auto store = rig.make();
     store->refresh();
     // Already finished when first listed.
@@ -366,28 +363,28 @@ TEST(AgentStore, AWorkingRunWhoseProcessIsGoneDiesOnceAndStaysDead)
     EXPECT_EQ(runNamed(*store, "chat", "20260101-100000")->status, "died");
     EXPECT_EQ(rig.reporter.batches.size(), 1);
 
-    finish(dir);   // too late: a finished run is not read again
+    finish(dir); // too late: a finished run is not read again
     store->refresh();
     EXPECT_EQ(runNamed(*store, "chat", "20260101-100000")->status, "died");
 
     store->forgetRun(dir);
     store->refresh();
     EXPECT_EQ(runNamed(*store, "chat", "20260101-100000")->status, "done");
-    EXPECT_EQ(rig.reporter.batches.size(), 1);   // "died" was never "working" again
+    EXPECT_EQ(rig.reporter.batches.size(), 1); // "died" was never "working" again
 }
 
 TEST(AgentStore, PidFileForms)
 {
     struct Case {
-        QByteArray pid;   // null: no pid file
+        QByteArray pid; // null: no pid file
         const char* want;
     };
     const Case cases[] = {
         {QByteArray::number(kLivePid), "working"},
         {" +" + QByteArray::number(kLivePid) + " \n", "working"},
         {"4243", "died"},
-        {"0", "died"},        // would name our own process group
-        {"-1", "died"},       // would name every process
+        {"0", "died"},  // would name our own process group
+        {"-1", "died"}, // would name every process
         {"", "working"},
         {"12ab", "working"},
         {"99999999999", "working"},
@@ -436,7 +433,7 @@ TEST(AgentStore, AWorkingRunWithoutAProcessToAskDiesWhenItsFolderStandsStill)
 {
     LiveRig rig;
     rig.agent("chat");
-    rig.run("chat", "20260101-100000", {{"input.md", "q"}, {"kind", "chat"}});   // no status, no pid
+    rig.run("chat", "20260101-100000", {{"input.md", "q"}, {"kind", "chat"}}); // no status, no pid
     const auto store = rig.make();
     EXPECT_EQ(runNamed(*store, "chat", "20260101-100000")->status, "working");
     rig.clock.advance(rig.deps().staleWorkingMs - 60'000);
@@ -474,7 +471,7 @@ TEST(AgentStore, SeenMarkersShowAfterTheRunIsForgotten)
     const auto store = rig.make();
     agenttest::write(dir + "/seen", "");
     store->refresh();
-    EXPECT_FALSE(store->runs().value("chat")[0].seen);   // finished runs are read once
+    EXPECT_FALSE(store->runs().value("chat")[0].seen); // finished runs are read once
     store->forgetRun(dir);
     store->refresh();
     EXPECT_TRUE(store->runs().value("chat")[0].seen);

@@ -2,8 +2,8 @@
 // Shared pieces of the agents tests: data homes in temporary folders, run folders written
 // file by file, and a store built over a manual clock with fake hand-off receivers.
 #include "base/agents/agent_store.h"
-#include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
+#include "base/shell/zephle.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,10 +19,7 @@
 #include <memory>
 
 // Readable failure messages for Qt text.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os)
 {
     *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
@@ -38,10 +35,7 @@ inline void write(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-inline QString fixtureHome(const QString& name)
-{
-    return QStringLiteral(ZEPHLE_TEST_FIXTURES "/homes/") + name;
-}
+inline QString fixtureHome(const QString& name) { return QStringLiteral(ZEPHLE_TEST_FIXTURES "/homes/") + name; }
 
 // Copies a folder tree; the fixtures are read-only sources, tests change their copies.
 inline void copyTree(const QString& from, const QString& to)
@@ -64,7 +58,7 @@ using Files = QMap<QString, QByteArray>;
 
 struct FakeSpeaker final : AgentStore::Speaker {
     bool on = true;
-    QList<std::pair<QString, QString>> spoken;   // (text, run id)
+    QList<std::pair<QString, QString>> spoken; // (text, run id)
     bool autoSpeak() const override { return on; }
     void speak(const QString& text, const QString& id) override { spoken.append({text, id}); }
 };
@@ -134,7 +128,7 @@ struct Rig {
     FakeReporter reporter;
     FakeLauncher launcher;
     QStringList logs;
-    QHash<qint64, AgentStore::ProcessInfo> processes;   // the live ones
+    QHash<qint64, AgentStore::ProcessInfo> processes; // the live ones
     bool missionsOn = true;
     std::optional<QString> root;
     Flavor flavor = Flavor::hobbet;
@@ -155,7 +149,8 @@ struct Rig {
     {
         const QString d = runDir(agent, id);
         QDir().mkpath(d);
-        const std::optional<QByteArray> input = files.contains("input.md") ? std::optional(files.take("input.md")) : std::nullopt;
+        const std::optional<QByteArray> input
+            = files.contains("input.md") ? std::optional(files.take("input.md")) : std::nullopt;
         for (auto it = files.begin(); it != files.end(); ++it)
             write(d + u'/' + it.key(), it.value());
         if (input)

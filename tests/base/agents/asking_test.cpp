@@ -30,7 +30,8 @@ QByteArray readAll(const QString& path)
 
 QFile::Permissions othersAndGroup()
 {
-    return QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    return QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+           | QFile::ExeOther;
 }
 
 QString stamp(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).toString("yyyyMMdd-HHmmss"); }
@@ -109,19 +110,35 @@ TEST(Asking, AskRunsTheAgentWithItsPendingScreenshotAndItsModel)
     struct Case {
         const char* what;
         const char* agent;
-        const char* pendingFor;   // none: nothing pending
-        QStringList before;       // the arguments before any --image
+        const char* pendingFor; // none: nothing pending
+        QStringList before;     // the arguments before any --image
         bool image;
         QStringList after;
     };
     const Case cases[] = {
-        {"an agent without a mission takes the chat model", "chat", nullptr, {"run", "chat", "--context"}, false,
+        {"an agent without a mission takes the chat model",
+         "chat",
+         nullptr,
+         {"run", "chat", "--context"},
+         false,
          {"--model", "m-chat"}},
-        {"a mission takes the agents model", "mission-prices", nullptr, {"run", "mission-prices", "--context"}, false,
+        {"a mission takes the agents model",
+         "mission-prices",
+         nullptr,
+         {"run", "mission-prices", "--context"},
+         false,
          {"--model", "m-agents"}},
-        {"a screenshot pasted for this agent goes along", "chat", "chat", {"run", "chat", "--context"}, true,
+        {"a screenshot pasted for this agent goes along",
+         "chat",
+         "chat",
+         {"run", "chat", "--context"},
+         true,
          {"--model", "m-chat"}},
-        {"a screenshot for another agent stays", "chat", "mission-prices", {"run", "chat", "--context"}, false,
+        {"a screenshot for another agent stays",
+         "chat",
+         "mission-prices",
+         {"run", "chat", "--context"},
+         false,
          {"--model", "m-chat"}},
     };
     for (const Case& c : cases) {
@@ -181,7 +198,7 @@ TEST(Asking, AskAboutAScreenshotGoesToTheAssistantElseTheFirstAgent)
     struct Case {
         const char* what;
         QStringList agents;
-        QString expected;   // empty: refused at once
+        QString expected; // empty: refused at once
     };
     const Case cases[] = {
         {"the assistant", {"alpha", "chat"}, "chat"},
@@ -251,19 +268,32 @@ TEST(Asking, ChatAboutAMissionCarriesItsLatestOwnReports)
         {"the three newest own reports, a team member's left out, a chat turn ignored",
          [](Asking& r) {
              r.agent("mission-p", "# P\n", {{"mission.json", R"({"title": "Price watch"})"}});
-             r.run("mission-p", "20260101-000001", {{"input.md", "q"}, {"kind", "pull"}, {"status", "done"}, {"result.md", "Oldest."}});
-             r.run("mission-p", "20260101-000002", {{"input.md", "q"}, {"kind", "check"}, {"status", "done"}, {"result.md", "Checked.\n\n\nTwice."}});
-             r.run("mission-p", "20260101-000003", {{"input.md", "q"}, {"status", "done"}, {"kind", "chat"}, {"result.md", "Chat."}});
-             r.run("mission-p", "20260101-000004", {{"input.md", "q"}, {"kind", "report"}, {"status", "done"}, {"result.md", "Reported.[[END_CALL]]"}});
-             r.run("mission-p", "20260101-000005", {{"input.md", "q"}, {"kind", "pull"}, {"status", "done"}, {"satellite", "scout"}, {"result.md", "Member."}});
-             r.run("mission-p", "20260101-000006", {{"input.md", "q"}, {"kind", "pull"}, {"status", "done"}, {"result.md", "Newest."}});
+             r.run("mission-p", "20260101-000001",
+                   {{"input.md", "q"}, {"kind", "pull"}, {"status", "done"}, {"result.md", "Oldest."}});
+             r.run("mission-p", "20260101-000002",
+                   {{"input.md", "q"}, {"kind", "check"}, {"status", "done"}, {"result.md", "Checked.\n\n\nTwice."}});
+             r.run("mission-p", "20260101-000003",
+                   {{"input.md", "q"}, {"status", "done"}, {"kind", "chat"}, {"result.md", "Chat."}});
+             r.run("mission-p", "20260101-000004",
+                   {{"input.md", "q"}, {"kind", "report"}, {"status", "done"}, {"result.md", "Reported.[[END_CALL]]"}});
+             r.run("mission-p", "20260101-000005",
+                   {{"input.md", "q"},
+                    {"kind", "pull"},
+                    {"status", "done"},
+                    {"satellite", "scout"},
+                    {"result.md", "Member."}});
+             r.run("mission-p", "20260101-000006",
+                   {{"input.md", "q"}, {"kind", "pull"}, {"status", "done"}, {"result.md", "Newest."}});
          },
          "mission-p",
-         head + "Price watch" + tail + "Pull of 20260101-000006:\n\nNewest.\n\n\n---\n\nReport of 20260101-000004:\n\nReported.\n\n\n---\n\nCheck of 20260101-000002:\n\nChecked.\n\nTwice.\n"},
+         head + "Price watch" + tail
+             + "Pull of 20260101-000006:\n\nNewest.\n\n\n---\n\nReport of "
+               "20260101-000004:\n\nReported.\n\n\n---\n\nCheck of 20260101-000002:\n\nChecked.\n\nTwice.\n"},
         {"the newest three lack results: older ones do not stand in",
          [](Asking& r) {
              r.agent("mission-q", "# Q\n", {{"mission.json", R"({"title": "Quiet"})"}});
-             r.run("mission-q", "20260101-000001", {{"input.md", "q"}, {"kind", "pull"}, {"status", "done"}, {"result.md", "Old but there."}});
+             r.run("mission-q", "20260101-000001",
+                   {{"input.md", "q"}, {"kind", "pull"}, {"status", "done"}, {"result.md", "Old but there."}});
              for (const char* id : {"20260101-000002", "20260101-000003", "20260101-000004"})
                  r.run("mission-q", id, {{"input.md", "q"}, {"kind", "pull"}, {"status", "error"}});
          },
@@ -314,15 +344,23 @@ TEST(Asking, FollowUpContinuesTheLatestTurnWithASession)
         const char* agent;
         bool lastHasSession;
         const char* pendingFor;
-        QString expectedId;   // empty: nothing launched
+        QString expectedId; // empty: nothing launched
         QStringList model;
     };
     const Case cases[] = {
         {"the last turn has a session", "chat", true, nullptr, "20260101-000003", {"--model", "m-chat"}},
         {"the last turn has none: the earlier one", "chat", false, nullptr, "20260101-000002", {"--model", "m-chat"}},
-        {"a mission's conversation takes the agents model", "mission-p", true, nullptr, "20260101-000003",
+        {"a mission's conversation takes the agents model",
+         "mission-p",
+         true,
+         nullptr,
+         "20260101-000003",
          {"--model", "m-agents"}},
-        {"a screenshot pasted for the turn's agent goes along", "chat", true, "chat", "20260101-000003",
+        {"a screenshot pasted for the turn's agent goes along",
+         "chat",
+         true,
+         "chat",
+         "20260101-000003",
          {"--model", "m-chat"}},
     };
     for (const Case& c : cases) {
@@ -331,10 +369,11 @@ TEST(Asking, FollowUpContinuesTheLatestTurnWithASession)
         rig.agent(c.agent, "# A\n",
                   QString(c.agent).startsWith("mission-") ? Files{{"mission.json", R"({"title": "P"})"}} : Files{});
         rig.run(c.agent, "20260101-000001", {{"input.md", "a"}, {"kind", "chat"}, {"status", "done"}});
-        rig.run(c.agent, "20260101-000002", {{"input.md", "b"}, {"kind", "chat"}, {"status", "done"}, {"session_id", "s1"}});
+        rig.run(c.agent, "20260101-000002",
+                {{"input.md", "b"}, {"kind", "chat"}, {"status", "done"}, {"session_id", "s1"}});
         Files last{{"input.md", "c"}, {"kind", "chat"}, {"status", "done"}, {"resume", "s1"}};
         if (c.lastHasSession)
-            last.insert("session_id", "");   // only the file's existence counts
+            last.insert("session_id", ""); // only the file's existence counts
         rig.run(c.agent, "20260101-000003", last);
         AgentStore& store = rig.open();
         if (c.pendingFor)
@@ -367,7 +406,8 @@ TEST(Asking, FollowUpContinuesTheLatestTurnWithASession)
 
 TEST(Asking, StopRefreshesTheStoreHoweverTheEngineEnded)
 {
-    for (const std::optional<QString>& outcome : {std::optional<QString>(), std::optional<QString>("20260101-000001")}) {
+    for (const std::optional<QString>& outcome :
+         {std::optional<QString>(), std::optional<QString>("20260101-000001")}) {
         Asking rig;
         rig.agent("mission-p", "# P\n", {{"mission.json", R"({"title": "P"})"}});
         AgentStore& store = rig.open();
@@ -395,9 +435,15 @@ TEST(Asking, MeetingArgumentsAndWhatTheStoreRecords)
     const Case cases[] = {
         {"nothing but the model", std::nullopt, {}, "", {"board", "--model", "m-agents"}},
         {"an empty circle is no circle", QString(""), {}, "", {"board", "--model", "m-agents"}},
-        {"two invitees in one argument", QString("Home"), {"mission-a", "mission-b/scout"}, "Budget",
+        {"two invitees in one argument",
+         QString("Home"),
+         {"mission-a", "mission-b/scout"},
+         "Budget",
          {"board", "Home", "--with", "mission-a,mission-b/scout", "--agenda", "Budget", "--model", "m-agents"}},
-        {"an agenda that looks like an option stays a value", std::nullopt, {}, "--with x",
+        {"an agenda that looks like an option stays a value",
+         std::nullopt,
+         {},
+         "--with x",
          {"board", "--agenda", "--with x", "--model", "m-agents"}},
     };
     for (const Case& c : cases) {
@@ -524,8 +570,9 @@ struct ScriptedEngine : Asking {
     void script(const QByteArray& body)
     {
         const QByteArray r = QFile::encodeName(rec);
-        write(root + "/bin/zephle", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + r +
-                                        "/argv'\nprintf '%s' \"${ZEPHLE_CLAUDE-unset}\" > '" + r + "/claude'\n" + body + "\n");
+        write(root + "/bin/zephle", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + r
+                                        + "/argv'\nprintf '%s' \"${ZEPHLE_CLAUDE-unset}\" > '" + r + "/claude'\n" + body
+                                        + "\n");
         QFile::setPermissions(root + "/bin/zephle", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QStringList argv() const
@@ -539,9 +586,8 @@ struct ScriptedEngine : Asking {
     AgentStore& open(std::optional<QString> claudePath = {})
     {
         Rig::root = root;
-        AgentStore& s = Asking::open([claudePath](AgentStore::Deps& d) {
-            d.findClaude = [claudePath] { return claudePath; };
-        });
+        AgentStore& s
+            = Asking::open([claudePath](AgentStore::Deps& d) { d.findClaude = [claudePath] { return claudePath; }; });
         AgentStore::AskingDeps a;
         a.tempFolder = [this] { return std::optional<QString>(temp); };
         // The app's own environment may name claude; only the draft passes it on.
@@ -604,7 +650,8 @@ TEST(Asking, DraftIsTheObjectTheEnginePrinted)
         bool object;
     };
     const Case cases[] = {
-        {"an object, whatever the exit status", "echo 'junk' >&2; printf '{\"title\": \"Watch\", \"n\": 1}\\n'; exit 3", true},
+        {"an object, whatever the exit status", "echo 'junk' >&2; printf '{\"title\": \"Watch\", \"n\": 1}\\n'; exit 3",
+         true},
         {"nothing printed", "exit 1", false},
         {"not JSON", "echo 'Sorry.'", false},
         {"an array", "echo '[{\"title\": \"Watch\"}]'", false},
@@ -643,12 +690,14 @@ TEST(Asking, PluginsArePublishedWhenTheWholeListReads)
         // Each list here differs from the one before, so each answer is published.
         EXPECT_TRUE(waitFor([&] { return changes > before; }));
     };
-    load(R"([{"name": "sales", "title": "Sales", "description": "Leads", "skills": ["prospect", "email"], "extra": 1}])");
+    load(
+        R"([{"name": "sales", "title": "Sales", "description": "Leads", "skills": ["prospect", "email"], "extra": 1}])");
     EXPECT_EQ(e.argv(), QStringList{"plugins"});
     EXPECT_EQ(e.claude(), "unset");
     ASSERT_EQ(store.plugins().size(), 1);
     EXPECT_EQ(store.plugins().first(), (AgentStore::Plugin{"sales", "Sales", "Leads", {"prospect", "email"}}));
-    load(R"([{"name": "a", "title": "A", "description": "", "skills": []}, {"name": "broken", "title": "B", "description": ""}])");
+    load(
+        R"([{"name": "a", "title": "A", "description": "", "skills": []}, {"name": "broken", "title": "B", "description": ""}])");
     EXPECT_TRUE(store.plugins().isEmpty()) << "one entry without skills empties the list";
 }
 
@@ -755,7 +804,8 @@ TEST(Asking, ReadingTheEnginesAnswers)
         int count;
     } lists[] = {
         {"[]", 0},
-        {R"([{"name": "a", "title": "A", "description": "d", "skills": ["x"]}, {"name": "b", "title": "B", "description": "", "skills": []}])", 2},
+        {R"([{"name": "a", "title": "A", "description": "d", "skills": ["x"]}, {"name": "b", "title": "B", "description": "", "skills": []}])",
+         2},
         {R"({"name": "a", "title": "A", "description": "d", "skills": []})", 0},
         {R"([{"name": "a", "title": "A", "description": "d", "skills": "x"}])", 0},
         {R"([{"name": "a", "title": "A", "description": "d", "skills": [1]}])", 0},
@@ -785,7 +835,7 @@ namespace {
 // for it, and a store whose launcher runs the real engine.
 struct RealEngine : Asking {
     QString userHome = dir.path() + "/user";
-    QString dataHome = dir.path() + "/home";   // the rig's agents folder lies inside it
+    QString dataHome = dir.path() + "/home"; // the rig's agents folder lies inside it
     QString args = dir.path() + "/claude-args";
     QProcessEnvironment env;
     std::unique_ptr<EngineLauncher> engine;
@@ -834,7 +884,7 @@ struct RealEngine : Asking {
         engine = std::make_unique<EngineLauncher>(std::move(l));
         AgentStore& s = Asking::open([this, claudePath](AgentStore::Deps& d) {
             d.launcher = engine.get();
-            d.probe = {};   // the real process probe: the engine's workers are real
+            d.probe = {}; // the real process probe: the engine's workers are real
             d.findClaude = [claudePath] { return claudePath; };
         });
         AgentStore::AskingDeps a;
@@ -849,7 +899,10 @@ struct RealEngine : Asking {
         parts.removeLast();
         return parts;
     }
-    QString status(const QString& id) const { return QString::fromUtf8(readAll(runDir("chat", id) + "/status")).trimmed(); }
+    QString status(const QString& id) const
+    {
+        return QString::fromUtf8(readAll(runDir("chat", id) + "/status")).trimmed();
+    }
     bool ended(const QString& id) const
     {
         const QString s = status(id);
@@ -951,10 +1004,11 @@ TEST(AskingRoundTrip, DraftMissionAsksTheAgentTheAppFound)
     const QString named = e.dir.path() + "/named/claude";
     QDir().mkpath(QFileInfo(named).absolutePath());
     ASSERT_TRUE(QFile::rename(e.userHome + "/.local/bin/claude", named));
-    e.script("text Here it is:\nnl\n"
-             "text {\"title\": \"MacBook Air under $900\", \"brief\": \"Watch ____ for the price.\", \"kind\": \"watch\", "
-             "\"until\": \"under $900\", \"schedule\": \"4h\", \"agents\": [{\"name\": \"deals\", \"reddit\": [\"apple\"], "
-             "\"hn\": \"\", \"web\": [\"costco.com\"]}]}\nresult\n");
+    e.script(
+        "text Here it is:\nnl\n"
+        "text {\"title\": \"MacBook Air under $900\", \"brief\": \"Watch ____ for the price.\", \"kind\": \"watch\", "
+        "\"until\": \"under $900\", \"schedule\": \"4h\", \"agents\": [{\"name\": \"deals\", \"reddit\": [\"apple\"], "
+        "\"hn\": \"\", \"web\": [\"costco.com\"]}]}\nresult\n");
     AgentStore& store = e.open(named);
 
     int calls = 0;
@@ -971,7 +1025,9 @@ TEST(AskingRoundTrip, DraftMissionAsksTheAgentTheAppFound)
         {"kind", "watch"},
         {"until", "under $900"},
         {"schedule", "4h"},
-        {"agents", QJsonArray{QJsonObject{{"name", "deals"}, {"reddit", QJsonArray{"apple"}}, {"hn", ""}, {"web", QJsonArray{"costco.com"}}}}},
+        {"agents",
+         QJsonArray{QJsonObject{
+             {"name", "deals"}, {"reddit", QJsonArray{"apple"}}, {"hn", ""}, {"web", QJsonArray{"costco.com"}}}}},
     };
     EXPECT_EQ(*got, want);
     EXPECT_EQ(valueAfter(e.claudeArgs(), "--model"), "haiku");

@@ -1,8 +1,8 @@
 #include "base/agents/engine_launcher.h"
 
-#include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/private_temp.h"
+#include "base/shell/zephle.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,14 +77,17 @@ struct FakeEngine {
         const QByteArray r = QFile::encodeName(rec);
         writeFile(root + "/" + name,
                   "#!/bin/sh\n"
-                  "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + r + "/argv'\n"
-                  "/usr/bin/env > '" + r + "/env'\n" + body + "\n",
+                  "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '"
+                      + r
+                      + "/argv'\n"
+                        "/usr/bin/env > '"
+                      + r + "/env'\n" + body + "\n",
                   QFile::ExeOwner);
     }
     QStringList argv() const
     {
         QStringList parts = QString::fromUtf8(readAll(rec + "/argv")).split(QChar(0));
-        parts.removeLast();   // after the last terminator
+        parts.removeLast(); // after the last terminator
         return parts;
     }
     QMap<QString, QString> env() const
@@ -115,12 +118,15 @@ struct FakeEngine {
 
 TEST(EngineLauncher, RunIdIsTheLastComponentOfTheFirstWord)
 {
-    struct Case { const char* output; RunId want; };
+    struct Case {
+        const char* output;
+        RunId want;
+    };
     const Case cases[] = {
         {"/home/ann/.zephle/agents/ann/runs/20250301-093000 working\n", QString("20250301-093000")},
         {"agents/ann/runs/20250301-093000 and more words", QString("20250301-093000")},
         {"agents/ann/runs/20250301-093000/ working", QString("20250301-093000")},
-        {"agents/ann/runs/20250301-093000\n", QString("20250301-093000")},     // no line break sticks
+        {"agents/ann/runs/20250301-093000\n", QString("20250301-093000")}, // no line break sticks
         {"agents/ann/runs/20250301-093000/\n", QString("20250301-093000")},
         {"agents/ann/runs/20250301-093000\r\n", QString("20250301-093000")},
         {"   agents/ann/runs/20250301-093000   working", QString("20250301-093000")},
@@ -139,8 +145,14 @@ TEST(EngineLauncher, RunIdIsTheLastComponentOfTheFirstWord)
 
 TEST(EngineLauncher, ExitLineCarriesTheSubcommandStatusAndStartOfStandardError)
 {
-    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
-    struct Case { QStringList args; int status; QString err; QString want; };
+    const QString family
+        = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    struct Case {
+        QStringList args;
+        int status;
+        QString err;
+        QString want;
+    };
     const Case cases[] = {
         {{"run", "ann", "hi"}, 0, "", "helper run exit=0"},
         {{"pull", "ann"}, 1, "zephle: no such agent\n", "helper pull exit=1: zephle: no such agent\n"},
@@ -170,14 +182,16 @@ TEST(EngineLauncher, StartsTheEngineWithExactlyTheArgumentsAndTheEngineEnvironme
 {
     qunsetenv("ZEPHLE_CLAUDE");
     qputenv("ZEPHLE_LAUNCH_PASSES", "through as it was");
-    struct Case { std::optional<QString> claude; };
+    struct Case {
+        std::optional<QString> claude;
+    };
     for (const Case& c : {Case{std::nullopt}, Case{QString("/opt/claude bin/claude")}}) {
         SCOPED_TRACE(c.claude.value_or("no claude").toStdString());
         FakeEngine e;
         e.claude = c.claude;
         e.script("echo agents/ann/runs/20250301-093000 working");
         auto d = e.deps();
-        d.environment = {};   // the real engine environment
+        d.environment = {}; // the real engine environment
         e.make(d);
         const QStringList args = {"run", "ann", "--context", "", "two words", "-x", "line\nbreak", "--model", "sonnet"};
         EXPECT_EQ(e.run(args), QString("20250301-093000"));
@@ -207,24 +221,42 @@ TEST(EngineLauncher, TellsTheCallerHowTheEngineEnded)
         QString log;
     };
     const Case cases[] = {
-        {"run folder and a word", "echo 'agents/ann/runs/20250301-093000 working'", {"run", "ann", "hi"},
-         QString("20250301-093000"), "helper run exit=0"},
-        {"bare path with its line break", "echo 'agents/ann/runs/20250301-093000'", {"follow", "ann"},
-         QString("20250301-093000"), "helper follow exit=0"},
+        {"run folder and a word",
+         "echo 'agents/ann/runs/20250301-093000 working'",
+         {"run", "ann", "hi"},
+         QString("20250301-093000"),
+         "helper run exit=0"},
+        {"bare path with its line break",
+         "echo 'agents/ann/runs/20250301-093000'",
+         {"follow", "ann"},
+         QString("20250301-093000"),
+         "helper follow exit=0"},
         {"exit 1 with a run folder printed",
-         "echo 'agents/ann/runs/20250301-093000 working'; echo 'zephle: no such agent' >&2; exit 1", {"pull", "ann"},
-         std::nullopt, "helper pull exit=1: zephle: no such agent\n"},
+         "echo 'agents/ann/runs/20250301-093000 working'; echo 'zephle: no such agent' >&2; exit 1",
+         {"pull", "ann"},
+         std::nullopt,
+         "helper pull exit=1: zephle: no such agent\n"},
         {"exit 0 with nothing printed", "exit 0", {"stop", "ann"}, std::nullopt, "helper stop exit=0"},
         {"300 characters of standard error",
-         "head -c 200 /dev/zero | tr '\\0' a >&2; head -c 100 /dev/zero | tr '\\0' b >&2", {"usage", "today"},
-         std::nullopt, "helper usage exit=0: " + QString(200, 'a')},
+         "head -c 200 /dev/zero | tr '\\0' a >&2; head -c 100 /dev/zero | tr '\\0' b >&2",
+         {"usage", "today"},
+         std::nullopt,
+         "helper usage exit=0: " + QString(200, 'a')},
         {"floods on both pipes are drained",
          "head -c 1000000 /dev/zero | tr '\\0' x >&2; echo 'agents/a/runs/20250301-093000 working'; "
          "head -c 1000000 /dev/zero | tr '\\0' y",
-         {"board", "a"}, QString("20250301-093000"), "helper board exit=0: " + QString(200, 'x')},
-        {"undecodable output names no run", "printf 'agents/a/runs/\\377\\376 working'", {"run"}, std::nullopt,
+         {"board", "a"},
+         QString("20250301-093000"),
+         "helper board exit=0: " + QString(200, 'x')},
+        {"undecodable output names no run",
+         "printf 'agents/a/runs/\\377\\376 working'",
+         {"run"},
+         std::nullopt,
          "helper run exit=0"},
-        {"killed by a signal", "echo 'agents/a/runs/20250301-093000 working'; kill -9 $$", {"run"}, std::nullopt,
+        {"killed by a signal",
+         "echo 'agents/a/runs/20250301-093000 working'; kill -9 $$",
+         {"run"},
+         std::nullopt,
          "helper run exit=9"},
         {"no arguments at all", "exit 2", {}, std::nullopt, "helper  exit=2"},
     };
@@ -246,8 +278,9 @@ TEST(EngineLauncher, ALimitsCheckThatKeepsFailingTheSameWayIsLoggedOnce)
     // to fail with, or nothing for a reading made.
     FakeEngine e;
     const QString answer = e.dir.path() + "/answer";
-    e.script("r=$(cat '" + QFile::encodeName(answer) + "'); [ -z \"$r\" ] && exit 0; "
-             "echo \"zephle: no limits reading: $r\" >&2; exit 1");
+    e.script("r=$(cat '" + QFile::encodeName(answer)
+             + "'); [ -z \"$r\" ] && exit 0; "
+               "echo \"zephle: no limits reading: $r\" >&2; exit 1");
     e.make();
     const QString missing = "helper limits exit=1: zephle: no limits reading: claude not found\n";
     const QString silent = "helper limits exit=1: zephle: no limits reading: /usage showed no limits\n";
@@ -255,7 +288,7 @@ TEST(EngineLauncher, ALimitsCheckThatKeepsFailingTheSameWayIsLoggedOnce)
     const struct {
         QStringList args;
         QByteArray answer;
-        QStringList logged;   // what this launch adds to the log
+        QStringList logged; // what this launch adds to the log
     } steps[] = {
         {{"limits"}, "claude not found", {missing}},
         {{"limits"}, "claude not found", {}},
@@ -282,7 +315,8 @@ TEST(EngineLauncher, ALimitsCheckThatKeepsFailingTheSameWayIsLoggedOnce)
 TEST(EngineLauncher, TempFilesAreTheOnesHandedOverAndOutliveStarted)
 {
     FakeEngine e;
-    e.script("cat \"$6\" > '" + QFile::encodeName(e.rec) + "/seen-image'; echo 'agents/ann/runs/20250301-093000 working'");
+    e.script("cat \"$6\" > '" + QFile::encodeName(e.rec)
+             + "/seen-image'; echo 'agents/ann/runs/20250301-093000 working'");
     auto& launcher = e.make();
     const auto image = launcher.writeTemp("shot", "png", "PNGDATA");
     const auto context = launcher.writeTemp("context", "md", "notes");
@@ -296,7 +330,8 @@ TEST(EngineLauncher, TempFilesAreTheOnesHandedOverAndOutliveStarted)
     writeFile(neighbour, "keep me too");
 
     // The question is exactly "--context" and names the unrelated file right after it.
-    const QStringList args = {"run", "ann", "--context", unrelated, "--image", *image, "--context", *context, neighbour};
+    const QStringList args
+        = {"run", "ann", "--context", unrelated, "--image", *image, "--context", *context, neighbour};
     int order = 0;
     bool inStarted = false;
     launcher.launch(args, {*image, *context}, [&](RunId id) {
@@ -338,7 +373,7 @@ TEST(EngineLauncher, AnEngineThatCannotStartStillAnswersTheCaller)
     struct Case {
         const char* what;
         std::function<void(FakeEngine&, EngineLauncher::Deps&)> setup;
-        QString log;   // empty: any "helper failed to start: " line
+        QString log; // empty: any "helper failed to start: " line
     };
     const Case cases[] = {
         {"no engine root", [](FakeEngine&, EngineLauncher::Deps& d) { d.root = std::nullopt; },
@@ -346,7 +381,8 @@ TEST(EngineLauncher, AnEngineThatCannotStartStillAnswersTheCaller)
         {"root without the program", [](FakeEngine& e, EngineLauncher::Deps&) { QDir().mkpath(e.root); }, ""},
         {"program not executable",
          [](FakeEngine& e, EngineLauncher::Deps&) { writeFile(e.root + "/bin/zephle", "#!/bin/sh\necho x\n"); }, ""},
-        {"program is a folder", [](FakeEngine& e, EngineLauncher::Deps&) { QDir().mkpath(e.root + "/bin/zephle"); }, ""},
+        {"program is a folder", [](FakeEngine& e, EngineLauncher::Deps&) { QDir().mkpath(e.root + "/bin/zephle"); },
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -368,7 +404,7 @@ TEST(EngineLauncher, AnEngineThatCannotStartStillAnswersTheCaller)
         });
         returned = true;
         ASSERT_TRUE(waitFor([&] { return calls > 0; }));
-        QTest::qWait(50);   // a second call, if there were one, would come by now
+        QTest::qWait(50); // a second call, if there were one, would come by now
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(got, std::nullopt);
         ASSERT_EQ(e.logged.size(), 1);
@@ -419,9 +455,12 @@ TEST(EngineLauncher, SeveralLaunchesRunAtOnceEachWithItsOwnAnswer)
     FakeEngine e;
     // Each waits for the next to have started, so all three are running together.
     const QByteArray r = QFile::encodeName(e.rec);
-    e.script("touch '" + r + "/started-'$2; n=$(( $2 + 1 )); i=0\n"
-             "while [ $2 -lt 3 ] && [ ! -e '" + r + "/started-'$n ] && [ $i -lt 2000 ]; do sleep 0.01; i=$((i+1)); done\n"
-             "echo \"agents/a/runs/run-$2 working\"");
+    e.script("touch '" + r
+             + "/started-'$2; n=$(( $2 + 1 )); i=0\n"
+               "while [ $2 -lt 3 ] && [ ! -e '"
+             + r
+             + "/started-'$n ] && [ $i -lt 2000 ]; do sleep 0.01; i=$((i+1)); done\n"
+               "echo \"agents/a/runs/run-$2 working\"");
     e.make();
     std::vector<RunId> got(4);
     int calls = 0;

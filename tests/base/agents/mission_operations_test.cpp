@@ -1,6 +1,6 @@
 // The store's operations on missions, agents and runs, checked on the files they leave.
-#include "base/agents/agent_store.h"
 #include "agent_test_support.h"
+#include "base/agents/agent_store.h"
 
 #include "base/agents/engine_launcher.h"
 #include "base/foundation/private_temp.h"
@@ -27,10 +27,7 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool exists(const QString& path)
-{
-    return QFileInfo::exists(path);
-}
+bool exists(const QString& path) { return QFileInfo::exists(path); }
 
 quint64 inode(const QString& path)
 {
@@ -104,7 +101,7 @@ TEST(MissionOperations, SlugOfATitle)
         {"Café in 北京 2024", "mission-café-in-北京-2024"},
         {"ÉTÉ", "mission-été"},
         {"Rocket🚀Launch", "mission-rocket-launch"},
-        {"e\u0301clair", "mission-e\u0301clair"},   // a combining mark stays in its word
+        {"e\u0301clair", "mission-e\u0301clair"}, // a combining mark stays in its word
         {"a/b\\c.d", "mission-a-b-c-d"},
     };
     for (const auto& c : cases)
@@ -116,7 +113,7 @@ TEST(MissionOperations, ANewMissionNeverTakesAnotherOnesFolder)
     Ops o;
     o.missionAgent("mission-daily-ai-news", mission("Daily AI news"));
     const QByteArray other = readAll(o.path("mission-daily-ai-news/mission.json"));
-    QDir().mkpath(o.path("mission-untitled-2"));   // an empty folder a failed save left
+    QDir().mkpath(o.path("mission-untitled-2")); // an empty folder a failed save left
 
     const struct {
         const char* title;
@@ -199,7 +196,7 @@ TEST(MissionOperations, AFailedWriteLogsAndStartsNothing)
 {
     Ops o;
     o.agent("mission-a", kPersona);
-    QDir().mkpath(o.path("mission-a/mission.json"));   // a folder where the file should go
+    QDir().mkpath(o.path("mission-a/mission.json")); // a folder where the file should go
     QDir().mkpath(o.path("_trash"));
     const struct {
         std::optional<QString> folder;
@@ -240,7 +237,7 @@ TEST(MissionOperations, PullNowPullsOnlyAfterMissionInitAndOnlyAListedAgent)
         const char* name;
         bool missionsOn;
         bool prepared;
-        QStringList pull;   // empty: none
+        QStringList pull; // empty: none
     } cases[] = {
         {"listed", true, true, {"pull", "mission-a", "--model", "sonnet"}},
         {"missions switched off", false, true, {}},
@@ -283,7 +280,8 @@ TEST(MissionOperations, WithoutTheEngineASavedMissionStillAppears)
         EXPECT_EQ(agent->mission, m);
         EXPECT_EQ(agent->summary, "Tell me when it lands.");
         EXPECT_EQ(readAll(o.path("mission-parcel-watch/persona.md")), "# Parcel watch\n\n> Tell me when it lands.\n");
-        EXPECT_TRUE(o.logs.contains("mission: mission-parcel-watch was not prepared by the engine; listed with a plain persona"));
+        EXPECT_TRUE(o.logs.contains(
+            "mission: mission-parcel-watch was not prepared by the engine; listed with a plain persona"));
         EXPECT_TRUE(o.logs.contains("mission saved: mission-parcel-watch"));
         EXPECT_TRUE(o.launcher.calls.isEmpty()) << "no pull of a mission the engine did not prepare";
     }
@@ -304,7 +302,7 @@ TEST(MissionOperations, PauseAndArchiveMarkers)
     EXPECT_EQ(o.store->pausedReason(a), "Paused");
     o.store->setActive(a, true);
     EXPECT_FALSE(exists(o.path("mission-a/done")));
-    o.store->setActive(a, true);   // a missing marker is fine
+    o.store->setActive(a, true); // a missing marker is fine
     EXPECT_FALSE(exists(o.path("mission-a/done")));
 
     o.clock.set(1'700'000'123'450);
@@ -367,13 +365,15 @@ TEST(MissionOperations, ModelAndEffortPerMember)
          }},
         {"an unknown member changes the lead", false, QString("Nobody"), "haiku",
          [](const Mission& r) { EXPECT_EQ(r.model, "haiku"); }},
-        {"empty is none", false, QString("Scout"), "", [](const Mission& r) { EXPECT_EQ((*r.satellites)[0].model, std::nullopt); }},
+        {"empty is none", false, QString("Scout"), "",
+         [](const Mission& r) { EXPECT_EQ((*r.satellites)[0].model, std::nullopt); }},
         {"a member's effort", true, QString("Scout"), "high",
          [](const Mission& r) {
              EXPECT_EQ((*r.satellites)[0].effort, "high");
              EXPECT_EQ(r.effort, std::nullopt);
          }},
-        {"the lead's effort, cleared", true, std::nullopt, "", [](const Mission& r) { EXPECT_EQ(r.effort, std::nullopt); }},
+        {"the lead's effort, cleared", true, std::nullopt, "",
+         [](const Mission& r) { EXPECT_EQ(r.effort, std::nullopt); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -521,7 +521,12 @@ TEST(MissionOperations, DeletingAConversationKeepsAWorkingTurn)
     o.run("chat", "20240101-090000",
           {{"input.md", "q"}, {"status", "done"}, {"kind", "chat"}, {"resume", "s"}, {"session_id", "s"}});
     o.run("chat", "20240101-100000",
-          {{"input.md", "q"}, {"status", "working"}, {"pid", "77"}, {"kind", "chat"}, {"resume", "s"}, {"session_id", "s"}});
+          {{"input.md", "q"},
+           {"status", "working"},
+           {"pid", "77"},
+           {"kind", "chat"},
+           {"resume", "s"},
+           {"session_id", "s"}});
     o.store->refresh();
     const QList<Conversation> talks = o.store->conversations(*o.listed("chat"));
     ASSERT_EQ(talks.size(), 1);
@@ -565,7 +570,7 @@ TEST(MissionOperations, AttachHandsTheScreenshotToTheAssistantElseTheFirstAgent)
     const struct {
         const char* name;
         QStringList agents;
-        const char* target;   // nullptr: nobody
+        const char* target; // nullptr: nobody
     } cases[] = {
         {"the assistant", {"alpha", "chat", "zed"}, "chat"},
         {"no assistant", {"beta", "alpha"}, "alpha"},
@@ -669,7 +674,8 @@ TEST(MissionOperations, ASavedMissionAppearsWhenTheEngineIsMissing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return e.listed("mission-parcel").has_value(); }, 20000))
         << qPrintable(e.rig.logs.join('\n'));
     EXPECT_EQ(readAll(e.rig.home() + "/mission-parcel/persona.md"), "# Parcel\n\n> Parcel\n");
-    EXPECT_TRUE(e.rig.logs.contains("mission: mission-parcel was not prepared by the engine; listed with a plain persona"));
+    EXPECT_TRUE(
+        e.rig.logs.contains("mission: mission-parcel was not prepared by the engine; listed with a plain persona"));
     EXPECT_EQ(e.launcher->running(), 0) << "nothing was pulled";
 }
 

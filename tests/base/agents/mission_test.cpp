@@ -116,15 +116,14 @@ TEST(MissionEncode, WritesSortedPrettyMembersAndOnlyWhatIsSet)
 {
     const auto minimal = decode(R"({"title": "T", "other": 1})");
     ASSERT_TRUE(minimal);
-    EXPECT_EQ(minimal->encode(),
-              "{\n"
-              "  \"brief\" : \"\",\n"
-              "  \"sources\" : {\n"
-              "    \"reddit\" : [],\n"
-              "    \"web\" : []\n"
-              "  },\n"
-              "  \"title\" : \"T\"\n"
-              "}");
+    EXPECT_EQ(minimal->encode(), "{\n"
+                                 "  \"brief\" : \"\",\n"
+                                 "  \"sources\" : {\n"
+                                 "    \"reddit\" : [],\n"
+                                 "    \"web\" : []\n"
+                                 "  },\n"
+                                 "  \"title\" : \"T\"\n"
+                                 "}");
 
     Mission m;
     m.title = "News / AI";
@@ -160,10 +159,13 @@ TEST(MissionEncode, WritesSortedPrettyMembersAndOnlyWhatIsSet)
     EXPECT_EQ(keyOrder(text, 2),
               (QStringList{"brief", "circle", "effort", "icon", "kind", "model", "objective", "plugins", "role",
                            "satellites", "schedule", "sources", "tags", "title", "watch"}));
-    EXPECT_EQ(keyOrder(text.mid(text.indexOf("\"schedule\"")), 4).mid(0, 8),
-              (QStringList{"dailyAt", "endAt", "everyDays", "everyHours", "everyMinutes", "onceAt", "startAt", "weekdays"}));
-    EXPECT_EQ(keyOrder(text.mid(text.indexOf("\"satellites\""), text.indexOf("\"schedule\"") - text.indexOf("\"satellites\"")), 6),
-              (QStringList{"effort", "model", "name", "sources"}));
+    EXPECT_EQ(
+        keyOrder(text.mid(text.indexOf("\"schedule\"")), 4).mid(0, 8),
+        (QStringList{"dailyAt", "endAt", "everyDays", "everyHours", "everyMinutes", "onceAt", "startAt", "weekdays"}));
+    EXPECT_EQ(
+        keyOrder(
+            text.mid(text.indexOf("\"satellites\""), text.indexOf("\"schedule\"") - text.indexOf("\"satellites\"")), 6),
+        (QStringList{"effort", "model", "name", "sources"}));
     EXPECT_EQ(keyOrder(text.mid(text.indexOf("\n  \"sources\"")), 4).mid(0, 5),
               (QStringList{"hn", "mine", "reddit", "track", "web"}));
     EXPECT_TRUE(text.contains(R"("title" : "News \/ AI")")) << text.constData();
@@ -206,8 +208,8 @@ TEST(MissionEquality, ComparesEveryFieldAndHashesAlike)
 TEST(MissionLabels, KindLabel)
 {
     const std::pair<std::optional<QString>, const char*> cases[] = {
-        {QString("watch"), "Watch"}, {QString("heartbeat"), "Heartbeat"}, {QString("task"), "Task"},
-        {QString("orbit"), "Routine"}, {std::nullopt, "Routine"},       {QString("Watch"), "Routine"},
+        {QString("watch"), "Watch"},   {QString("heartbeat"), "Heartbeat"}, {QString("task"), "Task"},
+        {QString("orbit"), "Routine"}, {std::nullopt, "Routine"},           {QString("Watch"), "Routine"},
         {QString("other"), "Routine"},
     };
     for (const auto& [kind, want] : cases) {
@@ -243,14 +245,27 @@ TEST(MissionLabels, ScheduleLabel)
         {with({}, [](auto& s) { s.everyMinutes = -2; }), "Every -2 minutes"},
         {with({}, [](auto& s) { s.everyHours = 1; }), "Every hour"},
         {with({}, [](auto& s) { s.everyHours = 6; }), "Every 6 hours"},
-        {with({}, [](auto& s) { s.everyHours = 2; s.everyMinutes = 5; }), "Every 5 minutes"},
+        {with({},
+              [](auto& s) {
+                  s.everyHours = 2;
+                  s.everyMinutes = 5;
+              }),
+         "Every 5 minutes"},
         {daily("07:30"), "Every day at 07:30"},
         {daily("7:05"), "Every day at 07:05"},
         {daily("abc"), "Every day at abc"},
         {daily("25:00"), "Every day at 25:00"},
         {daily("07:30:15"), "Every day at 07:30:15"},
-        {with(daily("07:30"), [](auto& s) { s.weekdays = QList<qint64>{6, 2, 4, 3, 5}; }), "Weekdays at 07:30"},
-        {with(daily("07:30"), [](auto& s) { s.weekdays = QList<qint64>{2, 4}; }), "Every day at 07:30"},
+        {with(daily("07:30"),
+              [](auto& s) {
+                  s.weekdays = QList<qint64>{6, 2, 4, 3, 5};
+              }),
+         "Weekdays at 07:30"},
+        {with(daily("07:30"),
+              [](auto& s) {
+                  s.weekdays = QList<qint64>{2, 4};
+              }),
+         "Every day at 07:30"},
         {with(daily("07:30"), [](auto& s) { s.weekdays = QList<qint64>{}; }), "Every day at 07:30"},
         {with(daily("07:30"), [](auto& s) { s.weekdays = QList<qint64>{1}; }), "Every Sunday at 07:30"},
         {with(daily("07:30"), [](auto& s) { s.weekdays = QList<qint64>{2}; }), "Every Monday at 07:30"},
@@ -259,15 +274,30 @@ TEST(MissionLabels, ScheduleLabel)
         {with(daily("07:30"), [](auto& s) { s.weekdays = QList<qint64>{0}; }), "Every Saturday at 07:30"},
         {with(daily("07:30"), [](auto& s) { s.weekdays = QList<qint64>{-6}; }), "Every Sunday at 07:30"},
         {with(daily("07:30"), [](auto& s) { s.everyDays = 1; }), "Every day at 07:30"},
-        {with(daily("07:30"), [](auto& s) { s.everyDays = 3; s.weekdays = QList<qint64>{2, 3, 4, 5, 6}; }),
+        {with(daily("07:30"),
+              [](auto& s) {
+                  s.everyDays = 3;
+                  s.weekdays = QList<qint64>{2, 3, 4, 5, 6};
+              }),
          "Every 3 days at 07:30"},
         {with(daily("07:30"), [&](auto& s) { s.startAt = future; }), "Every day at 07:30, from Mar 5"},
         {with(daily("07:30"), [&](auto& s) { s.startAt = past; }), "Every day at 07:30"},
         {with(daily("07:30"), [&](auto& s) { s.endAt = past; }), "Every day at 07:30, until Feb 10"},
-        {with({}, [&](auto& s) { s.everyHours = 2; s.startAt = future; s.endAt = future; }),
+        {with({},
+              [&](auto& s) {
+                  s.everyHours = 2;
+                  s.startAt = future;
+                  s.endAt = future;
+              }),
          "Every 2 hours, from Mar 5, until Mar 5"},
         {with({}, [&](auto& s) { s.startAt = future; }), "Off"},
-        {with({}, [&](auto& s) { s.onceAt = future; s.endAt = future; s.everyHours = 1; }), "Once, Mar 5 07:30"},
+        {with({},
+              [&](auto& s) {
+                  s.onceAt = future;
+                  s.endAt = future;
+                  s.everyHours = 1;
+              }),
+         "Once, Mar 5 07:30"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.s.label(ctx), c.want) << c.want.toStdString();

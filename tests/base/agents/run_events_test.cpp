@@ -1,8 +1,8 @@
 // Following a run's events.jsonl by byte offset: after every change to the file the follower
 // must hold exactly what a full read of its complete lines gives, read only what is new, wait
 // for a partial last line, and start over when the file shrinks, is replaced or is rewritten.
-#include "base/agents/agent_test_support.h"
 #include "base/agents/run_events.h"
+#include "base/agents/agent_test_support.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,7 +12,8 @@ namespace {
 
 QByteArray toolUse(const QString& id, const QString& query)
 {
-    return QStringLiteral(R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"%1","name":"WebSearch","input":{"query":"%2"}}]}})")
+    return QStringLiteral(
+               R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"%1","name":"WebSearch","input":{"query":"%2"}}]}})")
                .arg(id, query)
                .toUtf8()
            + '\n';
@@ -20,7 +21,8 @@ QByteArray toolUse(const QString& id, const QString& query)
 
 QByteArray toolResult(const QString& id, const QString& text, bool error = false)
 {
-    return QStringLiteral(R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"%1","content":"%2","is_error":%3}]}})")
+    return QStringLiteral(
+               R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"%1","content":"%2","is_error":%3}]}})")
                .arg(id, text, error ? "true" : "false")
                .toUtf8()
            + '\n';
@@ -88,7 +90,7 @@ struct Step {
     Op op;
     QByteArray bytes;
     bool finished = false;
-    int restarts = 0;   // the follower's restart count after this step
+    int restarts = 0; // the follower's restart count after this step
 };
 
 struct Case {
@@ -112,11 +114,9 @@ TEST(RunEvents, MatchesAFullReadAfterEveryChange)
          {{Op::append, a + b}, {Op::append, delta("y").repeated(3)}, {Op::append, toolResult("t2", "late", true)}}},
         {"cut shorter", {{Op::append, a + b + c}, {Op::rewrite, a, false, 1}, {Op::append, c, false, 1}}},
         {"replaced by another file", {{Op::append, a + b}, {Op::replace, c + a, false, 1}, {Op::append, b, false, 1}}},
-        {"rewritten to a longer text",
-         {{Op::append, a}, {Op::rewrite, b + c + toolResult("t2", "again"), false, 1}}},
+        {"rewritten to a longer text", {{Op::append, a}, {Op::rewrite, b + c + toolResult("t2", "again"), false, 1}}},
         {"removed and written again", {{Op::append, a}, {Op::remove, "", false, 1}, {Op::append, b, false, 1}}},
-        {"a run that ends without a final newline",
-         {{Op::append, a + b.chopped(1)}, {Op::append, "", true}}},
+        {"a run that ends without a final newline", {{Op::append, a + b.chopped(1)}, {Op::append, "", true}}},
         {"a UTF-8 character split between writes",
          {{Op::append, toolUse("t1", QStringLiteral("caf\u00e9 \U0001F600")).left(95)},
           {Op::append, toolUse("t1", QStringLiteral("caf\u00e9 \U0001F600")).mid(95)}}},
@@ -130,10 +130,18 @@ TEST(RunEvents, MatchesAFullReadAfterEveryChange)
             SCOPED_TRACE(i);
             const Step& s = k.steps[i];
             switch (s.op) {
-            case Op::append: f.append(s.bytes); break;
-            case Op::rewrite: f.rewrite(s.bytes); break;
-            case Op::replace: f.replace(s.bytes); break;
-            case Op::remove: f.remove(); break;
+            case Op::append:
+                f.append(s.bytes);
+                break;
+            case Op::rewrite:
+                f.rewrite(s.bytes);
+                break;
+            case Op::replace:
+                f.replace(s.bytes);
+                break;
+            case Op::remove:
+                f.remove();
+                break;
             }
             const QStringList before = events.steps();
             const QList<::Run::LogEntry> beforeLog = events.log();
@@ -184,7 +192,7 @@ TEST(RunEvents, AFinishedRunIsReadOnceToItsEnd)
     f.append(toolUse("t1", "one") + toolUse("t2", "two").chopped(1));
     RunEvents events(f.dir());
     events.update(false);
-    EXPECT_EQ(events.steps(), QStringList{"Searched: one"});   // the partial line waits
+    EXPECT_EQ(events.steps(), QStringList{"Searched: one"}); // the partial line waits
     EXPECT_FALSE(events.complete());
     events.update(true);
     EXPECT_EQ(events.steps(), (QStringList{"Searched: one", "Searched: two"}));
@@ -248,7 +256,8 @@ TEST(RunEvents, ALongStreamIsTakenInPiecesOfTheBudget)
     Folder f;
     QByteArray body;
     for (int i = 0; i < 20; ++i)
-        body += toolUse(QStringLiteral("t%1").arg(i), QStringLiteral("q%1").arg(i)) + delta("x") + toolResult(QStringLiteral("t%1").arg(i), "r");
+        body += toolUse(QStringLiteral("t%1").arg(i), QStringLiteral("q%1").arg(i)) + delta("x")
+                + toolResult(QStringLiteral("t%1").arg(i), "r");
     body += toolUse("last", "unterminated").chopped(1);
     f.append(body);
     for (const qint64 budget : {qint64(7), qint64(300), qint64(5000), body.size()}) {

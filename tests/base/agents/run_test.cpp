@@ -24,10 +24,7 @@ struct Folder {
     }
 };
 
-QByteArray line(const QJsonObject& o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
-}
+QByteArray line(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n'; }
 
 QJsonObject toolUse(const QString& id, const QString& name, const QJsonObject& input)
 {
@@ -115,7 +112,8 @@ TEST(RunRecord, MetaReaders)
          std::nullopt, std::nullopt, 10},
         {QByteArray(R"({"usage": {}})"), std::nullopt, std::nullopt, 0},
         {QByteArray(R"({"usage": {"input_tokens": "10", "output_tokens": 3.0}})"), std::nullopt, std::nullopt, 3},
-        {QByteArray(R"({"total_cost_usd": "1", "duration_ms": "5", "usage": 5})"), std::nullopt, std::nullopt, std::nullopt},
+        {QByteArray(R"({"total_cost_usd": "1", "duration_ms": "5", "usage": 5})"), std::nullopt, std::nullopt,
+         std::nullopt},
         {QByteArray(R"([1, 2])"), std::nullopt, std::nullopt, std::nullopt},
         {QByteArray("not json"), std::nullopt, std::nullopt, std::nullopt},
         {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
@@ -131,10 +129,14 @@ TEST(RunRecord, MetaReaders)
 
 TEST(RunRecord, ModelFromItsFileElseTheFirstEventLine)
 {
-    const QByteArray init = R"({"type":"system","model":"claude-opus"})" "\n";
-    const QByteArray later = R"({"type":"system","model":"claude-haiku"})" "\n";
+    const QByteArray init = R"({"type":"system","model":"claude-opus"})"
+                            "\n";
+    const QByteArray later = R"({"type":"system","model":"claude-haiku"})"
+                             "\n";
     // A first line longer than the 4000 bytes that are read cannot parse.
-    const QByteArray longInit = R"({"type":"system","pad":")" + QByteArray(4100, 'x') + R"(","model":"m"})" "\n";
+    const QByteArray longInit = R"({"type":"system","pad":")" + QByteArray(4100, 'x')
+                                + R"(","model":"m"})"
+                                  "\n";
     struct Case {
         const char* name;
         Files files;
@@ -145,7 +147,10 @@ TEST(RunRecord, ModelFromItsFileElseTheFirstEventLine)
         {"blank file", {{"model", "\n"}, {"events.jsonl", init}}, QString("")},
         {"first line", {{"events.jsonl", "\n\n" + init + later}}, QString("claude-opus")},
         {"first line not json", {{"events.jsonl", "garbage\n" + later}}, std::nullopt},
-        {"model not text", {{"events.jsonl", R"({"model": 4})" "\n"}}, std::nullopt},
+        {"model not text",
+         {{"events.jsonl", R"({"model": 4})"
+                           "\n"}},
+         std::nullopt},
         {"beyond the head", {{"events.jsonl", longInit}}, std::nullopt},
         {"undecodable model file", {{"model", "\xff"}, {"events.jsonl", init}}, QString("claude-opus")},
         {"undecodable head", {{"events.jsonl", "\xff" + init}}, std::nullopt},
@@ -157,16 +162,17 @@ TEST(RunRecord, ModelFromItsFileElseTheFirstEventLine)
 
 TEST(RunRecord, StepsFromAssistantToolUses)
 {
-    const QByteArray events =
-        assistant({toolUse("1", "WebSearch", {{"query", "claude news"}}), toolUse("2", "WebFetch", {{"url", "https://x.org"}})}) +
-        assistant({QJsonObject{{"type", "text"}, {"text", "thinking"}}}) +
-        assistant({toolUse("3", "mcp__cal__list_events", {{"day", "today"}, {"empty", ""}})}) +
-        assistant({toolUse("4", "mcp__cal__now", {})}) +
-        assistant({QJsonObject{{"type", "tool_use"}, {"input", 5}}}) +
-        assistant({toolUse("5", "Bash", {{"command", "ls"}})}) +
-        // Not steps: a user line, a content item that is not an object, a line that is not JSON.
-        line({{"type", "user"}, {"message", QJsonObject{{"content", QJsonArray{toolUse("6", "X", {})}}}}}) +
-        assistant({toolUse("7", "Y", {}), 5}) + "{not json\n" + "\n";
+    const QByteArray events
+        = assistant({toolUse("1", "WebSearch", {{"query", "claude news"}}),
+                     toolUse("2", "WebFetch", {{"url", "https://x.org"}})})
+          + assistant({QJsonObject{{"type", "text"}, {"text", "thinking"}}})
+          + assistant({toolUse("3", "mcp__cal__list_events", {{"day", "today"}, {"empty", ""}})})
+          + assistant({toolUse("4", "mcp__cal__now", {})})
+          + assistant({QJsonObject{{"type", "tool_use"}, {"input", 5}}})
+          + assistant({toolUse("5", "Bash", {{"command", "ls"}})}) +
+          // Not steps: a user line, a content item that is not an object, a line that is not JSON.
+          line({{"type", "user"}, {"message", QJsonObject{{"content", QJsonArray{toolUse("6", "X", {})}}}}})
+          + assistant({toolUse("7", "Y", {}), 5}) + "{not json\n" + "\n";
     EXPECT_EQ(Run::stepsFrom(events),
               (QStringList{"Searched: claude news\nRead: https://x.org", "list_events: today", "now", "tool", "Bash"}));
 
@@ -179,22 +185,21 @@ TEST(RunRecord, StepsFromAssistantToolUses)
 TEST(RunRecord, LogPairsCallsWithTheirResults)
 {
     const QString longResult(2000, u'r');
-    const QByteArray events =
-        assistant({toolUse("a", "mcp__cal__list_events", {{"day", "today"}, {"empty", ""}}), toolUse("b", "WebSearch", {{"query", "q"}})}) +
-        toolResult("a", QJsonArray{QJsonObject{{"type", "text"}, {"text", "one"}}, QJsonObject{{"type", "text"}, {"text", "two"}}}) +
-        toolResult("b", "first", false) + toolResult("b", "second", true) +
-        assistant({toolUse("c", "Read", {{"n", 3}})}) +
-        assistant({toolUse("d", "Fetch", {})}) + toolResult("d", longResult) +
-        assistant({QJsonObject{{"type", "tool_use"}, {"name", "NoId"}}}) +
-        // The line's own type is not looked at; a result array with a non-object gives no text.
-        line({{"type", "whatever"}, {"message", QJsonObject{{"content", QJsonArray{toolUse("e", "Late", {{"x", "y"}})}}}}}) +
-        toolResult("e", QJsonArray{QJsonObject{{"text", "kept?"}}, 3});
+    const QByteArray events
+        = assistant({toolUse("a", "mcp__cal__list_events", {{"day", "today"}, {"empty", ""}}),
+                     toolUse("b", "WebSearch", {{"query", "q"}})})
+          + toolResult("a", QJsonArray{QJsonObject{{"type", "text"}, {"text", "one"}},
+                                       QJsonObject{{"type", "text"}, {"text", "two"}}})
+          + toolResult("b", "first", false) + toolResult("b", "second", true)
+          + assistant({toolUse("c", "Read", {{"n", 3}})}) + assistant({toolUse("d", "Fetch", {})})
+          + toolResult("d", longResult) + assistant({QJsonObject{{"type", "tool_use"}, {"name", "NoId"}}}) +
+          // The line's own type is not looked at; a result array with a non-object gives no text.
+          line({{"type", "whatever"},
+                {"message", QJsonObject{{"content", QJsonArray{toolUse("e", "Late", {{"x", "y"}})}}}}})
+          + toolResult("e", QJsonArray{QJsonObject{{"text", "kept?"}}, 3});
     const QList<Run::LogEntry> want = {
-        {"list_events: today, ", "one\ntwo", false},
-        {"WebSearch: q", "second", true},
-        {"Read", "(no answer)", false},
-        {"Fetch", QString(1500, u'r'), false},
-        {"Late: y", "", false},
+        {"list_events: today, ", "one\ntwo", false}, {"WebSearch: q", "second", true}, {"Read", "(no answer)", false},
+        {"Fetch", QString(1500, u'r'), false},       {"Late: y", "", false},
     };
     // The log keeps the empty input value that the steps drop.
     const QList<Run::LogEntry> got = Run::logFrom(events);
@@ -205,9 +210,10 @@ TEST(RunRecord, LogPairsCallsWithTheirResults)
 
 TEST(RunRecord, MarkersAndSmallAttributes)
 {
-    Folder f({{"satellite", " scout \n"}, {"rating", ""}, {"watch", "done\n"}, {"heard", "\xff"}, {"input.png", "png"}});
+    Folder f(
+        {{"satellite", " scout \n"}, {"rating", ""}, {"watch", "done\n"}, {"heard", "\xff"}, {"input.png", "png"}});
     EXPECT_EQ(f.run.satellite(), QString("scout"));
-    EXPECT_EQ(f.run.rating(), QString(""));   // empty: set, and neither "useful" nor "not"
+    EXPECT_EQ(f.run.rating(), QString("")); // empty: set, and neither "useful" nor "not"
     EXPECT_EQ(f.run.watchStatus(), QString("done"));
     EXPECT_EQ(f.run.heard(), std::nullopt);
     EXPECT_EQ(f.run.mode(), std::nullopt);
@@ -215,8 +221,8 @@ TEST(RunRecord, MarkersAndSmallAttributes)
     EXPECT_EQ(Folder({}).run.image(), std::nullopt);
 
     const std::pair<std::optional<QString>, bool> kinds[] = {
-        {QString("pull"), true}, {QString("report"), true}, {QString("check"), true}, {QString("chat"), false},
-        {QString("Pull"), false}, {std::nullopt, false},
+        {QString("pull"), true},  {QString("report"), true}, {QString("check"), true},
+        {QString("chat"), false}, {QString("Pull"), false},  {std::nullopt, false},
     };
     for (const auto& [kind, report] : kinds) {
         ::Run r;
@@ -238,7 +244,7 @@ TEST(RunRecord, EqualityAndHashCoverEveryStoredField)
     const std::function<void(::Run&)> changes[] = {
         [](::Run& r) { r.status = "working"; }, [](::Run& r) { r.seen = true; },
         [](::Run& r) { r.resume = QString(); }, [](::Run& r) { r.sessionID = "S"; },
-        [](::Run& r) { r.kind = "chat"; },     [](::Run& r) { r.dir += "x"; },
+        [](::Run& r) { r.kind = "chat"; },      [](::Run& r) { r.dir += "x"; },
     };
     for (const auto& change : changes) {
         ::Run c = a;

@@ -6,7 +6,6 @@
 
 #include <QLocale>
 
-
 using agenttest::Files;
 using agenttest::Rig;
 
@@ -22,15 +21,9 @@ QDateTime at(const char* text)
     return t;
 }
 
-QString idAt(const QDateTime& t)
-{
-    return t.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-}
+QString idAt(const QDateTime& t) { return t.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss")); }
 
-QByteArray missionJson(const QByteArray& schedule)
-{
-    return R"({"title": "Mission", "schedule": )" + schedule + "}";
-}
+QByteArray missionJson(const QByteArray& schedule) { return R"({"title": "Mission", "schedule": )" + schedule + "}"; }
 
 // A store over a temporary data home, with a schedule clock whose surroundings are switches.
 struct ClockRig : Rig {
@@ -103,7 +96,7 @@ struct ClockRig : Rig {
     {
         const qsizetype before = launcher.calls.size();
         clock.set(when.toMSecsSinceEpoch());
-        store->refresh();   // what the refresh timer has done since the last tick
+        store->refresh(); // what the refresh timer has done since the last tick
         schedules->tick(*store);
         QList<QStringList> launched;
         for (qsizetype i = before; i < launcher.calls.size(); ++i) {
@@ -133,9 +126,9 @@ struct TickCase {
     const char* name;
     QByteArray schedule;
     const char* created;
-    QList<const char*> pulls;      // pulls already made, by start time (finished)
+    QList<const char*> pulls; // pulls already made, by start time (finished)
     QList<const char*> ticks;
-    QList<bool> fires;             // per tick
+    QList<bool> fires; // per tick
 };
 
 } // namespace
@@ -144,104 +137,213 @@ TEST_F(ScheduleClockTest, SchedulesFireAtTheirTimes)
 {
     // 2026-01-05 is a Monday; New York is on standard time (UTC-5).
     const QList<TickCase> cases = {
-        {"daily, before and after the hour", R"({"dailyAt": "09:00"})", "2026-01-05T08:58:00", {},
+        {"daily, before and after the hour",
+         R"({"dailyAt": "09:00"})",
+         "2026-01-05T08:58:00",
+         {},
          {"2026-01-05T08:59:00", "2026-01-05T09:00:00", "2026-01-05T09:01:00", "2026-01-06T08:59:30",
           "2026-01-06T09:00:30"},
          {false, true, false, false, true}},
-        {"daily, started after the time: the first pull comes the next day", R"({"dailyAt": "09:00"})",
-         "2026-01-05T09:30:00", {}, {"2026-01-05T09:31:00", "2026-01-05T09:32:00", "2026-01-06T09:00:10"},
+        {"daily, started after the time: the first pull comes the next day",
+         R"({"dailyAt": "09:00"})",
+         "2026-01-05T09:30:00",
+         {},
+         {"2026-01-05T09:31:00", "2026-01-05T09:32:00", "2026-01-06T09:00:10"},
          {false, false, true}},
-        {"daily, asleep over the time: the first tick after waking pulls", R"({"dailyAt": "09:00"})",
-         "2026-01-05T08:00:00", {}, {"2026-01-05T08:01:00", "2026-01-05T11:47:00", "2026-01-05T11:48:00"},
+        {"daily, asleep over the time: the first tick after waking pulls",
+         R"({"dailyAt": "09:00"})",
+         "2026-01-05T08:00:00",
+         {},
+         {"2026-01-05T08:01:00", "2026-01-05T11:47:00", "2026-01-05T11:48:00"},
          {false, true, false}},
-        {"daily, pulls by hand before the time do not block it", R"({"dailyAt": "09:00"})", "2026-01-05T08:58:00",
-         {"2026-01-04T09:10:00", "2026-01-05T08:50:00"}, {"2026-01-05T09:01:00"}, {true}},
-        {"daily, a pull since the time blocks it", R"({"dailyAt": "09:00"})", "2026-01-05T08:59:30",
-         {"2026-01-05T09:00:20"}, {"2026-01-05T09:01:00"}, {false}},
-        {"daily, 7:05 reads as 07:05", R"({"dailyAt": "7:05"})", "2026-01-05T07:04:00", {},
-         {"2026-01-05T07:05:30"}, {true}},
-        {"daily with seconds gives no time: never by itself", R"({"dailyAt": "07:05:00"})", "2026-01-05T07:04:00",
-         {}, {"2026-01-05T07:05:30", "2026-01-06T07:05:30"}, {false, false}},
-        {"daily without a time falls back to the interval", R"({"dailyAt": "soon", "everyHours": 1})",
-         "2026-01-05T07:00:00", {}, {"2026-01-05T07:01:00", "2026-01-05T07:30:00", "2026-01-05T08:01:00"},
+        {"daily, pulls by hand before the time do not block it",
+         R"({"dailyAt": "09:00"})",
+         "2026-01-05T08:58:00",
+         {"2026-01-04T09:10:00", "2026-01-05T08:50:00"},
+         {"2026-01-05T09:01:00"},
+         {true}},
+        {"daily, a pull since the time blocks it",
+         R"({"dailyAt": "09:00"})",
+         "2026-01-05T08:59:30",
+         {"2026-01-05T09:00:20"},
+         {"2026-01-05T09:01:00"},
+         {false}},
+        {"daily, 7:05 reads as 07:05",
+         R"({"dailyAt": "7:05"})",
+         "2026-01-05T07:04:00",
+         {},
+         {"2026-01-05T07:05:30"},
+         {true}},
+        {"daily with seconds gives no time: never by itself",
+         R"({"dailyAt": "07:05:00"})",
+         "2026-01-05T07:04:00",
+         {},
+         {"2026-01-05T07:05:30", "2026-01-06T07:05:30"},
+         {false, false}},
+        {"daily without a time falls back to the interval",
+         R"({"dailyAt": "soon", "everyHours": 1})",
+         "2026-01-05T07:00:00",
+         {},
+         {"2026-01-05T07:01:00", "2026-01-05T07:30:00", "2026-01-05T08:01:00"},
          {true, false, true}},
-        {"daily time wins over the interval", R"({"dailyAt": "09:00", "everyMinutes": 5})", "2026-01-05T08:50:00", {},
+        {"daily time wins over the interval",
+         R"({"dailyAt": "09:00", "everyMinutes": 5})",
+         "2026-01-05T08:50:00",
+         {},
          {"2026-01-05T08:51:00", "2026-01-05T09:00:00", "2026-01-05T09:05:00", "2026-01-05T09:10:00"},
          {false, true, false, false}},
-        {"every 5 minutes", R"({"everyMinutes": 5})", "2026-01-05T08:03:00", {"2026-01-05T08:00:00"},
+        {"every 5 minutes",
+         R"({"everyMinutes": 5})",
+         "2026-01-05T08:03:00",
+         {"2026-01-05T08:00:00"},
          {"2026-01-05T08:04:00", "2026-01-05T08:05:00", "2026-01-05T08:06:00", "2026-01-05T08:10:00"},
          {false, true, false, true}},
-        {"hours beat minutes", R"({"everyMinutes": 5, "everyHours": 2})", "2026-01-05T08:09:00",
-         {"2026-01-05T08:00:00"}, {"2026-01-05T08:10:00", "2026-01-05T09:59:00", "2026-01-05T10:00:00"},
+        {"hours beat minutes",
+         R"({"everyMinutes": 5, "everyHours": 2})",
+         "2026-01-05T08:09:00",
+         {"2026-01-05T08:00:00"},
+         {"2026-01-05T08:10:00", "2026-01-05T09:59:00", "2026-01-05T10:00:00"},
          {false, false, true}},
-        {"every 0 minutes never fires", R"({"everyMinutes": 0})", "2026-01-05T08:00:00", {},
-         {"2026-01-05T08:01:00", "2026-01-05T08:02:00", "2026-01-05T12:00:00"}, {false, false, false}},
-        {"every -3 minutes never fires", R"({"everyMinutes": -3})", "2026-01-05T08:00:00", {"2026-01-01T08:00:00"},
-         {"2026-01-05T08:01:00", "2026-01-05T08:02:00"}, {false, false}},
-        {"a 0-hour interval leaves the minutes in charge", R"({"everyMinutes": 5, "everyHours": 0})",
-         "2026-01-05T08:00:00", {}, {"2026-01-05T08:01:00", "2026-01-05T08:02:00", "2026-01-05T08:06:00"},
+        {"every 0 minutes never fires",
+         R"({"everyMinutes": 0})",
+         "2026-01-05T08:00:00",
+         {},
+         {"2026-01-05T08:01:00", "2026-01-05T08:02:00", "2026-01-05T12:00:00"},
+         {false, false, false}},
+        {"every -3 minutes never fires",
+         R"({"everyMinutes": -3})",
+         "2026-01-05T08:00:00",
+         {"2026-01-01T08:00:00"},
+         {"2026-01-05T08:01:00", "2026-01-05T08:02:00"},
+         {false, false}},
+        {"a 0-hour interval leaves the minutes in charge",
+         R"({"everyMinutes": 5, "everyHours": 0})",
+         "2026-01-05T08:00:00",
+         {},
+         {"2026-01-05T08:01:00", "2026-01-05T08:02:00", "2026-01-05T08:06:00"},
          {true, false, true}},
-        {"weekdays 2...6 skip the weekend", R"({"everyHours": 1, "weekdays": [2, 3, 4, 5, 6]})",
-         "2026-01-09T10:00:00", {}, {"2026-01-09T23:30:00", "2026-01-10T10:00:00", "2026-01-11T10:00:00", "2026-01-12T10:00:00"},
+        {"weekdays 2...6 skip the weekend",
+         R"({"everyHours": 1, "weekdays": [2, 3, 4, 5, 6]})",
+         "2026-01-09T10:00:00",
+         {},
+         {"2026-01-09T23:30:00", "2026-01-10T10:00:00", "2026-01-11T10:00:00", "2026-01-12T10:00:00"},
          {true, false, false, true}},
-        {"weekday 1 is Sunday", R"({"everyHours": 1, "weekdays": [1]})", "2026-01-10T10:00:00", {},
-         {"2026-01-10T10:01:00", "2026-01-11T10:00:00", "2026-01-12T10:00:00"}, {false, true, false}},
-        {"weekday 7 is Saturday, also just before midnight", R"({"everyHours": 1, "weekdays": [7]})",
-         "2026-01-09T23:00:00", {}, {"2026-01-09T23:59:00", "2026-01-10T23:59:00", "2026-01-11T00:00:30"},
+        {"weekday 1 is Sunday",
+         R"({"everyHours": 1, "weekdays": [1]})",
+         "2026-01-10T10:00:00",
+         {},
+         {"2026-01-10T10:01:00", "2026-01-11T10:00:00", "2026-01-12T10:00:00"},
          {false, true, false}},
-        {"an empty weekday list stops it", R"({"everyMinutes": 5, "weekdays": []})", "2026-01-05T08:00:00", {},
-         {"2026-01-05T08:01:00", "2026-01-06T08:01:00"}, {false, false}},
-        {"weekdays out of range name no day", R"({"everyMinutes": 5, "weekdays": [0, -1, -7, 8, 14]})",
-         "2026-01-04T08:00:00", {},
+        {"weekday 7 is Saturday, also just before midnight",
+         R"({"everyHours": 1, "weekdays": [7]})",
+         "2026-01-09T23:00:00",
+         {},
+         {"2026-01-09T23:59:00", "2026-01-10T23:59:00", "2026-01-11T00:00:30"},
+         {false, true, false}},
+        {"an empty weekday list stops it",
+         R"({"everyMinutes": 5, "weekdays": []})",
+         "2026-01-05T08:00:00",
+         {},
+         {"2026-01-05T08:01:00", "2026-01-06T08:01:00"},
+         {false, false}},
+        {"weekdays out of range name no day",
+         R"({"everyMinutes": 5, "weekdays": [0, -1, -7, 8, 14]})",
+         "2026-01-04T08:00:00",
+         {},
          {"2026-01-04T08:01:00", "2026-01-05T08:01:00", "2026-01-06T08:01:00", "2026-01-07T08:01:00",
           "2026-01-08T08:01:00", "2026-01-09T08:01:00", "2026-01-10T08:01:00"},
          {false, false, false, false, false, false, false}},
-        {"the window holds both ends", R"({"everyMinutes": 1, "startAt": 1767621600, "endAt": 1767621720})",
+        {"the window holds both ends",
+         R"({"everyMinutes": 1, "startAt": 1767621600, "endAt": 1767621720})",
          // 1767621600 is 2026-01-05T09:00:00 local
-         "2026-01-05T08:58:00", {},
+         "2026-01-05T08:58:00",
+         {},
          {"2026-01-05T08:59:59", "2026-01-05T09:00:00", "2026-01-05T09:01:00", "2026-01-05T09:02:00",
           "2026-01-05T09:02:01"},
          {false, true, true, true, false}},
-        {"once, in the past and never pulled", R"({"onceAt": 1767600000})", "2026-01-05T08:00:00", {},
-         {"2026-01-05T08:01:00", "2026-01-05T08:02:00"}, {true, false}},
-        {"once, but pulled by hand already", R"({"onceAt": 1767600000})", "2026-01-05T08:00:00",
-         {"2026-01-04T08:00:00"}, {"2026-01-05T08:01:00"}, {false}},
-        {"once, at the moment and after it", R"({"onceAt": 1767621600})", "2026-01-05T08:58:00", {},
-         {"2026-01-05T08:59:59", "2026-01-05T09:00:00", "2026-01-05T09:01:00"}, {false, true, false}},
+        {"once, in the past and never pulled",
+         R"({"onceAt": 1767600000})",
+         "2026-01-05T08:00:00",
+         {},
+         {"2026-01-05T08:01:00", "2026-01-05T08:02:00"},
+         {true, false}},
+        {"once, but pulled by hand already",
+         R"({"onceAt": 1767600000})",
+         "2026-01-05T08:00:00",
+         {"2026-01-04T08:00:00"},
+         {"2026-01-05T08:01:00"},
+         {false}},
+        {"once, at the moment and after it",
+         R"({"onceAt": 1767621600})",
+         "2026-01-05T08:58:00",
+         {},
+         {"2026-01-05T08:59:59", "2026-01-05T09:00:00", "2026-01-05T09:01:00"},
+         {false, true, false}},
         {"once ignores the window and the weekdays",
-         R"({"onceAt": 1767600000, "weekdays": [], "endAt": 1000, "everyMinutes": 1})", "2026-01-05T08:00:00", {},
-         {"2026-01-05T08:01:00"}, {true}},
-        {"every 2 days at a time", R"({"dailyAt": "09:00", "everyDays": 2})", "2026-01-05T08:59:00", {},
+         R"({"onceAt": 1767600000, "weekdays": [], "endAt": 1000, "everyMinutes": 1})",
+         "2026-01-05T08:00:00",
+         {},
+         {"2026-01-05T08:01:00"},
+         {true}},
+        {"every 2 days at a time",
+         R"({"dailyAt": "09:00", "everyDays": 2})",
+         "2026-01-05T08:59:00",
+         {},
          {"2026-01-05T09:00:00", "2026-01-06T09:00:00", "2026-01-07T09:00:00", "2026-01-08T09:00:00",
           "2026-01-09T09:00:00"},
          {true, false, true, false, true}},
-        {"every 2 days: a pull up to an hour late keeps the rhythm", R"({"dailyAt": "09:00", "everyDays": 2})",
-         "2026-01-05T08:59:00", {}, {"2026-01-05T09:59:00", "2026-01-06T09:00:30", "2026-01-07T09:00:30"},
+        {"every 2 days: a pull up to an hour late keeps the rhythm",
+         R"({"dailyAt": "09:00", "everyDays": 2})",
+         "2026-01-05T08:59:00",
+         {},
+         {"2026-01-05T09:59:00", "2026-01-06T09:00:30", "2026-01-07T09:00:30"},
          {true, false, true}},
         {"every 2 days: a later pull is not followed earlier than 2 days",
-         R"({"dailyAt": "09:00", "everyDays": 2})", "2026-01-05T08:59:00", {},
-         {"2026-01-05T11:00:00", "2026-01-07T09:00:30", "2026-01-08T09:00:30"}, {true, false, true}},
-        {"every 3 days counts from the last pull, by hand too", R"({"dailyAt": "09:00", "everyDays": 3})",
-         "2026-01-05T08:59:00", {"2026-01-04T09:00:00"},
+         R"({"dailyAt": "09:00", "everyDays": 2})",
+         "2026-01-05T08:59:00",
+         {},
+         {"2026-01-05T11:00:00", "2026-01-07T09:00:30", "2026-01-08T09:00:30"},
+         {true, false, true}},
+        {"every 3 days counts from the last pull, by hand too",
+         R"({"dailyAt": "09:00", "everyDays": 3})",
+         "2026-01-05T08:59:00",
+         {"2026-01-04T09:00:00"},
          {"2026-01-05T09:00:00", "2026-01-06T09:00:00", "2026-01-07T09:00:00", "2026-01-08T09:00:00"},
          {false, false, true, false}},
-        {"every 1 day is every day", R"({"dailyAt": "09:00", "everyDays": 1})", "2026-01-05T08:59:00", {},
-         {"2026-01-05T09:00:00", "2026-01-06T09:00:00"}, {true, true}},
+        {"every 1 day is every day",
+         R"({"dailyAt": "09:00", "everyDays": 1})",
+         "2026-01-05T08:59:00",
+         {},
+         {"2026-01-05T09:00:00", "2026-01-06T09:00:00"},
+         {true, true}},
 
         // 2025-03-09: clocks jump from 02:00 EST to 03:00 EDT (07:00Z).
-        {"spring forward: a skipped time fires once, at the jump", R"({"dailyAt": "02:30"})", "2025-03-09T06:50:00Z",
-         {}, {"2025-03-09T06:59:00Z", "2025-03-09T07:00:00Z", "2025-03-09T07:01:00Z", "2025-03-09T07:30:00Z",
-              "2025-03-09T07:31:00Z", "2025-03-10T06:30:00Z"},
+        {"spring forward: a skipped time fires once, at the jump",
+         R"({"dailyAt": "02:30"})",
+         "2025-03-09T06:50:00Z",
+         {},
+         {"2025-03-09T06:59:00Z", "2025-03-09T07:00:00Z", "2025-03-09T07:01:00Z", "2025-03-09T07:30:00Z",
+          "2025-03-09T07:31:00Z", "2025-03-10T06:30:00Z"},
          {false, true, false, false, false, true}},
-        {"spring forward: a time after the jump keeps its wall time", R"({"dailyAt": "09:00"})",
-         "2025-03-09T12:58:00Z", {}, {"2025-03-09T13:00:00Z", "2025-03-09T14:00:00Z"}, {true, false}},
+        {"spring forward: a time after the jump keeps its wall time",
+         R"({"dailyAt": "09:00"})",
+         "2025-03-09T12:58:00Z",
+         {},
+         {"2025-03-09T13:00:00Z", "2025-03-09T14:00:00Z"},
+         {true, false}},
         // 2025-11-02: clocks fall back from 02:00 EDT to 01:00 EST (06:00Z); 01:30 comes twice.
-        {"fall back: a repeated time fires once, the first time", R"({"dailyAt": "01:30"})", "2025-11-02T05:00:00Z",
-         {}, {"2025-11-02T05:29:00Z", "2025-11-02T05:30:00Z", "2025-11-02T05:31:00Z", "2025-11-02T06:29:00Z",
-              "2025-11-02T06:30:00Z", "2025-11-02T06:31:00Z", "2025-11-03T06:30:00Z"},
+        {"fall back: a repeated time fires once, the first time",
+         R"({"dailyAt": "01:30"})",
+         "2025-11-02T05:00:00Z",
+         {},
+         {"2025-11-02T05:29:00Z", "2025-11-02T05:30:00Z", "2025-11-02T05:31:00Z", "2025-11-02T06:29:00Z",
+          "2025-11-02T06:30:00Z", "2025-11-02T06:31:00Z", "2025-11-03T06:30:00Z"},
          {false, true, false, false, false, false, true}},
-        {"fall back: started between the two, no pull that day", R"({"dailyAt": "01:30"})",
-         "2025-11-02T05:45:00Z", {}, {"2025-11-02T06:29:00Z", "2025-11-02T06:30:00Z", "2025-11-02T06:31:00Z"},
+        {"fall back: started between the two, no pull that day",
+         R"({"dailyAt": "01:30"})",
+         "2025-11-02T05:45:00Z",
+         {},
+         {"2025-11-02T06:29:00Z", "2025-11-02T06:30:00Z", "2025-11-02T06:31:00Z"},
          {false, false, false}},
     };
 
@@ -271,7 +373,7 @@ TEST_F(ScheduleClockTest, TheMinuteTimerPullsThroughTheLauncherWithTheAgentsMode
     rig.start(at("2026-01-05T08:00:00"));
     rig.scheduler.advance(59'999);
     EXPECT_TRUE(rig.launcher.calls.isEmpty());
-    rig.scheduler.advance(1);   // the first tick, 60 s after the store was made
+    rig.scheduler.advance(1); // the first tick, 60 s after the store was made
 
     QList<QStringList> args;
     for (const auto& call : rig.launcher.calls) {
@@ -281,9 +383,9 @@ TEST_F(ScheduleClockTest, TheMinuteTimerPullsThroughTheLauncherWithTheAgentsMode
         }
         EXPECT_TRUE(call.temps.isEmpty());
     }
-    EXPECT_EQ(args, (QList<QStringList>{{"limits"},
-                                        {"pull", "mission-a", "--model", "opus"},
-                                        {"pull", "mission-b", "--model", "opus"}}));
+    EXPECT_EQ(args,
+              (QList<QStringList>{
+                  {"limits"}, {"pull", "mission-a", "--model", "opus"}, {"pull", "mission-b", "--model", "opus"}}));
     EXPECT_EQ(rig.logs, (QStringList{"schedule: pulling mission-a (Every 5 minutes)",
                                      "schedule: pulling mission-b (Every hour)"}));
     EXPECT_EQ(rig.store->lastCheck(), at("2026-01-05T08:01:00"));
@@ -302,8 +404,8 @@ TEST_F(ScheduleClockTest, PausedArchivedHiddenAndWorkingMissionsAreSkipped)
 {
     struct Case {
         const char* name;
-        Files more;                  // extra files of the agent folder
-        std::optional<Files> run;    // one pull of the mission
+        Files more;               // extra files of the agent folder
+        std::optional<Files> run; // one pull of the mission
         bool pulls;
     };
     const QByteArray pid = QByteArray::number(kLivePid);
@@ -358,7 +460,8 @@ TEST_F(ScheduleClockTest, TheMissionsSwitch)
         rig.telegramReports = c.reports;
         rig.mission("mission-m", R"({"everyMinutes": 1})");
         rig.start(at("2026-01-05T08:00:00"));
-        EXPECT_EQ(rig.pulled(rig.tickAt(at("2026-01-05T08:01:00"))), c.pulls ? QStringList{"mission-m"} : QStringList());
+        EXPECT_EQ(rig.pulled(rig.tickAt(at("2026-01-05T08:01:00"))),
+                  c.pulls ? QStringList{"mission-m"} : QStringList());
         // The tick is counted whether or not missions were looked at.
         EXPECT_EQ(rig.store->lastCheck(), at("2026-01-05T08:01:00"));
     }
@@ -387,12 +490,12 @@ TEST_F(ScheduleClockTest, TheUsageJobRunsAtMostEvery900Seconds)
         rig.usageSwitch = c.usageSwitch;
         rig.lite = c.lite;
         rig.start(at("2026-01-05T08:00:00"));
-        QList<int> minutes;   // the ticks that started "limits"
+        QList<int> minutes; // the ticks that started "limits"
         for (int m = 1; m <= 32; ++m)
             for (const QStringList& args : rig.tickAt(at("2026-01-05T08:00:00").addSecs(60 * m)))
                 if (args == QStringList{"limits"})
                     minutes.append(m);
-        EXPECT_EQ(minutes, c.runs ? (QList<int>{1, 16, 31}) : QList<int>());   // 900 s apart, 900 included
+        EXPECT_EQ(minutes, c.runs ? (QList<int>{1, 16, 31}) : QList<int>()); // 900 s apart, 900 included
     }
 }
 
@@ -405,7 +508,7 @@ TEST_F(ScheduleClockTest, UsageFollowsLimitsWhateverItsOutcome)
     ASSERT_EQ(rig.launcher.calls[0].args, QStringList{"limits"});
     ASSERT_TRUE(rig.launcher.calls[0].started);
     EXPECT_EQ(rig.store->lastRecord(), at("2026-01-05T08:01:00"));
-    rig.launcher.calls[0].started(std::nullopt);   // limits failed
+    rig.launcher.calls[0].started(std::nullopt); // limits failed
     ASSERT_EQ(rig.launcher.calls.size(), 2);
     EXPECT_EQ(rig.launcher.calls[1].args, (QStringList{"usage", "today"}));
     EXPECT_FALSE(rig.launcher.calls[1].started);
@@ -449,7 +552,7 @@ TEST_F(ScheduleClockTest, AHungPullIsStoppedWhenItsMissionFallsDue)
     }
     struct Case {
         const char* name;
-        const char* started;   // the working pull's start
+        const char* started; // the working pull's start
         bool chatWorking;
         QList<QStringList> launched;
     };
@@ -461,7 +564,7 @@ TEST_F(ScheduleClockTest, AHungPullIsStoppedWhenItsMissionFallsDue)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClockRig rig;
-        rig.lite = true;   // keeps the usage job out of the list
+        rig.lite = true; // keeps the usage job out of the list
         rig.mission("mission-m", R"({"everyHours": 1})");
         rig.run("mission-m", idAt(at(c.started)), working);
         if (c.chatWorking)
@@ -491,7 +594,7 @@ TEST_F(ScheduleClockTest, APidlessWorkingPullThatWentStaleNoLongerBlocks)
     const QDateTime now = QDateTime::currentDateTime();
     rig.run("mission-m", idAt(now.addSecs(-600)), {{"input.md", "Pull\n"}, {"kind", "pull\n"}});
     rig.start(now);
-    EXPECT_EQ(rig.tickAt(now.addSecs(60), false), QList<QStringList>());   // fresh: it may still be starting
+    EXPECT_EQ(rig.tickAt(now.addSecs(60), false), QList<QStringList>()); // fresh: it may still be starting
     EXPECT_EQ(rig.tickAt(now.addSecs(2 * 3600), false), (QList<QStringList>{{"pull", "mission-m"}}));
 }
 

@@ -11,11 +11,10 @@ TEST(ScheduleTimes, TodayAtReadsHourAndMinute)
     const QTimeZone berlin("Europe/Berlin");
     const QDateTime now(QDate(2026, 1, 5), QTime(12, 0), berlin);
     const std::pair<const char*, std::optional<QTime>> cases[] = {
-        {"09:00", QTime(9, 0)},   {"7:05", QTime(7, 5)},  {"+7:05", QTime(7, 5)}, {":9::30:", QTime(9, 30)},
-        {"00:00", QTime(0, 0)},   {"23:59", QTime(23, 59)},
-        {"07:05:00", std::nullopt}, {"9", std::nullopt},  {"", std::nullopt},     {"ab:cd", std::nullopt},
-        {"24:00", std::nullopt},  {"12:60", std::nullopt}, {"-1:00", std::nullopt}, {"9h:30", std::nullopt},
-        {"1e1:00", std::nullopt},
+        {"09:00", QTime(9, 0)},  {"7:05", QTime(7, 5)},    {"+7:05", QTime(7, 5)},     {":9::30:", QTime(9, 30)},
+        {"00:00", QTime(0, 0)},  {"23:59", QTime(23, 59)}, {"07:05:00", std::nullopt}, {"9", std::nullopt},
+        {"", std::nullopt},      {"ab:cd", std::nullopt},  {"24:00", std::nullopt},    {"12:60", std::nullopt},
+        {"-1:00", std::nullopt}, {"9h:30", std::nullopt},  {"1e1:00", std::nullopt},
     };
     for (const auto& [text, want] : cases) {
         SCOPED_TRACE(text);
@@ -36,11 +35,11 @@ TEST(ScheduleTimes, DayAtAcrossDaylightSavingJumps)
         const char* utc;
     };
     const Case cases[] = {
-        {"America/New_York", {2025, 3, 9}, 2, 30, "2025-03-09T07:00:00Z"},   // skipped: the jump
+        {"America/New_York", {2025, 3, 9}, 2, 30, "2025-03-09T07:00:00Z"}, // skipped: the jump
         {"America/New_York", {2025, 3, 9}, 2, 0, "2025-03-09T07:00:00Z"},
         {"America/New_York", {2025, 3, 9}, 1, 59, "2025-03-09T06:59:00Z"},
         {"America/New_York", {2025, 3, 9}, 3, 0, "2025-03-09T07:00:00Z"},
-        {"America/New_York", {2025, 11, 2}, 1, 30, "2025-11-02T05:30:00Z"},  // twice: the first
+        {"America/New_York", {2025, 11, 2}, 1, 30, "2025-11-02T05:30:00Z"}, // twice: the first
         {"America/New_York", {2025, 11, 2}, 2, 0, "2025-11-02T07:00:00Z"},
         {"America/New_York", {2025, 11, 2}, 0, 59, "2025-11-02T04:59:00Z"},
         {"Europe/Berlin", {2026, 3, 29}, 2, 15, "2026-03-29T01:00:00Z"},

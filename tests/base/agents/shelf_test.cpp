@@ -1,7 +1,7 @@
 // The shelf of deleted missions: moving a mission onto it and back, name clashes on either
 // side, sending it on to the user's Trash, and listing it.
-#include "base/agents/agent_store.h"
 #include "agent_test_support.h"
+#include "base/agents/agent_store.h"
 
 #include "base/foundation/swift_number.h"
 
@@ -18,10 +18,7 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool exists(const QString& path)
-{
-    return QFileInfo::exists(path);
-}
+bool exists(const QString& path) { return QFileInfo::exists(path); }
 
 struct Shelf : Rig {
     std::unique_ptr<AgentStore> store;
@@ -60,7 +57,7 @@ TEST(Shelf, RoundTrip)
     Shelf s;
     s.mission("mission-news", R"({"title": "Daily news", "icon": "globe", "kind": "watch"})",
               {{"done", "paused\n"}, {"archived", "1.0"}, {"memory.md", "- keep\n"}});
-    s.file("mission-news/runs/20240101-080000/input.md", "q");   // a run folder rides along
+    s.file("mission-news/runs/20240101-080000/input.md", "q"); // a run folder rides along
     const Agent news = s.listed("mission-news");
     ASSERT_EQ(names(s.store->archived()), QStringList{"mission-news"});
 
@@ -95,7 +92,7 @@ TEST(Shelf, ANameTakenOnTheShelfGetsTheSecondsAndKeepsThem)
     s.mission("mission-a", R"({"title": "Second"})");
     s.store->trash(s.listed("mission-a"));
     s.mission("mission-a", R"({"title": "Third"})");
-    s.store->trash(s.listed("mission-a"));   // the same second again
+    s.store->trash(s.listed("mission-a")); // the same second again
 
     EXPECT_EQ(readAll(s.shelf() + "/mission-a/mission.json"), R"({"title": "First"})");
     EXPECT_EQ(readAll(s.shelf() + "/mission-a-1700000000/mission.json"), R"({"title": "Second"})");

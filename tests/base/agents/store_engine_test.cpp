@@ -2,12 +2,12 @@
 // run it starts as the store publishes it while it works and once it has ended, the hand-off of
 // finished runs, a stop, and launches that cannot start. The agent is the scripted fake claude,
 // installed where only the claude path the store hands over (ZEPHLE_CLAUDE) can find it.
+#include "agent_test_support.h"
 #include "base/agents/agent_store.h"
 #include "base/agents/engine_launcher.h"
-#include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/private_temp.h"
-#include "agent_test_support.h"
+#include "base/shell/zephle.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -98,10 +98,7 @@ struct EngineRig {
     }
 
     // The app's engine environment over a throwaway HOME.
-    QProcessEnvironment environment() const
-    {
-        return agenttest::engineEnvironment(userHome, script, dataHome);
-    }
+    QProcessEnvironment environment() const { return agenttest::engineEnvironment(userHome, script, dataHome); }
 
     AgentStore& make()
     {
@@ -175,13 +172,13 @@ struct StartedLog {
             id = runId;
         };
     }
-    bool wait() { return QTest::qWaitFor([this] { return calls > 0; }, kWaitMs); }
+    bool wait()
+    {
+        return QTest::qWaitFor([this] { return calls > 0; }, kWaitMs);
+    }
 };
 
-bool processGone(qint64 pid)
-{
-    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
-}
+bool processGone(qint64 pid) { return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
 
 const QRegularExpression runIdShape(QStringLiteral("^[0-9]{8}-[0-9]{6}(-[0-9]{2})?$"));
 
@@ -213,7 +210,7 @@ TEST(StoreEngine, ALaunchedRunIsPublishedWorkingThenDoneAndHandedOnOnce)
         QSignalSpy runsChanged(&store, &AgentStore::runsChanged);
 
         StartedLog started;
-        QStringList publishedAtStart;   // what the store showed when `started` ran
+        QStringList publishedAtStart; // what the store showed when `started` ran
         store.zephle(c.args, [&](std::optional<QString> id) {
             started.callback()(id);
             publishedAtStart = agenttest::ids(store.runs().value("scout"));
@@ -331,10 +328,10 @@ TEST(StoreEngine, ALaunchThatCannotStartTellsStartedNone)
 {
     struct Case {
         const char* name;
-        std::optional<QString> root;   // relative to the rig's folder unless it is the engine's
+        std::optional<QString> root; // relative to the rig's folder unless it is the engine's
         QStringList args;
         QString logged;
-        int ended;   // engine processes that ran and ended
+        int ended; // engine processes that ran and ended
     };
     const Case cases[] = {
         {"no engine root", std::nullopt, {"pull", "scout"}, "helper failed to start: no engine root is set", 0},
@@ -360,8 +357,8 @@ TEST(StoreEngine, ALaunchThatCannotStartTellsStartedNone)
         EXPECT_EQ(started.calls, 0) << "never from inside the call";
         ASSERT_TRUE(started.wait());
         EXPECT_EQ(started.id, std::nullopt);
-        const bool logged = std::any_of(rig.logs.begin(), rig.logs.end(),
-                                        [&](const QString& l) { return l.startsWith(c.logged); });
+        const bool logged
+            = std::any_of(rig.logs.begin(), rig.logs.end(), [&](const QString& l) { return l.startsWith(c.logged); });
         EXPECT_TRUE(logged) << rig.logs.join('\n').toStdString();
         EXPECT_EQ(rig.ended, c.ended);
 

@@ -1,5 +1,5 @@
-#include "base/agents/agent_store.h"
 #include "agent_test_support.h"
+#include "base/agents/agent_store.h"
 
 using agenttest::Files;
 using agenttest::ids;
@@ -60,7 +60,7 @@ TEST(StoreQueries, PullsAndChatTurnsSplitByKind)
     Rig rig;
     rig.agent("a");
     const std::pair<const char*, const char*> runs[] = {
-        {"20260101-000001", nullptr}, {"20260101-000002", "check"}, {"20260101-000003", "Pull"},
+        {"20260101-000001", nullptr}, {"20260101-000002", "check"},  {"20260101-000003", "Pull"},
         {"20260101-000004", "pull"},  {"20260101-000005", "report"}, {"20260101-000006", "board"},
     };
     for (const auto& [id, kind] : runs)
@@ -113,7 +113,8 @@ TEST(StoreQueries, ConversationViews)
     Rig rig;
     rig.agent("chat");
     const std::pair<const char*, const char*> channels[] = {
-        {"phone", "Phone"}, {"telegram", "Telegram"}, {"voice", "Talk"}, {"chat", "Mac"}, {"board", "Mac"}, {nullptr, "Mac"},
+        {"phone", "Phone"}, {"telegram", "Telegram"}, {"voice", "Talk"},
+        {"chat", "Mac"},    {"board", "Mac"},         {nullptr, "Mac"},
     };
     int n = 0;
     for (const auto& [kind, want] : channels) {
@@ -125,7 +126,7 @@ TEST(StoreQueries, ConversationViews)
     const auto store = rig.make();
     const auto list = store->conversations(*store->chatAgent());
     ASSERT_EQ(list.size(), 6);
-    for (qsizetype i = 0; i < 6; ++i)   // newest first, so the table runs backwards
+    for (qsizetype i = 0; i < 6; ++i) // newest first, so the table runs backwards
         EXPECT_EQ(list[5 - i].channel(), channels[i].second) << i;
     EXPECT_EQ(Conversation{}.channel(), "Mac");
     EXPECT_FALSE(Conversation{}.working());
@@ -190,13 +191,13 @@ TEST(StoreQueries, UnreadCountsAndTheUnreadList)
     rig.run("mission-old", "20260101-000007", turn("pull"));
     rig.run("guide", "20260101-000008", turn("chat"));
     rig.run("helper-bot", "20260101-000009", turn("chat"));
-    rig.run("orphan", "20260101-000010", turn("chat"));   // runs without an agent are not listed
+    rig.run("orphan", "20260101-000010", turn("chat")); // runs without an agent are not listed
     const auto store = rig.make();
 
     const Agent news = *store->agentNamed("mission-news");
     EXPECT_EQ(store->unread(news), 1);
     EXPECT_TRUE(store->waiting(news));
-    EXPECT_EQ(store->unread(*store->agentNamed("mission-old")), 1);   // no archive filter per agent
+    EXPECT_EQ(store->unread(*store->agentNamed("mission-old")), 1); // no archive filter per agent
 
     QStringList got;
     for (const auto& u : store->unreadRuns())
@@ -229,12 +230,15 @@ TEST(StoreQueries, WorthCountsLeadReportsAndCostsEveryPull)
     Rig rig;
     rig.agent("mission-t", "# T\n", {{"mission.json", R"({"title": "T", "satellites": [{"name": "scout"}]})"}});
     const QByteArray meta = R"({"total_cost_usd": 0.5, "usage": {"input_tokens": 10, "output_tokens": 2}})";
-    rig.run("mission-t", "20260101-000001", with(turn("report"), {{"meta.json", meta}, {"seen", ""}, {"rating", "useful\n"}}));
+    rig.run("mission-t", "20260101-000001",
+            with(turn("report"), {{"meta.json", meta}, {"seen", ""}, {"rating", "useful\n"}}));
     rig.run("mission-t", "20260101-000002", with(turn("pull"), {{"meta.json", meta}, {"rating", "not"}}));
     rig.run("mission-t", "20260101-000003", with(turn("pull"), {{"meta.json", meta}, {"rating", "meh"}}));
     for (const char* id : {"20260101-000004", "20260101-000005", "20260101-000006"})
-        rig.run("mission-t", id, with(turn("pull"), {{"meta.json", meta}, {"satellite", "scout"}, {"rating", "useful"}}));
-    rig.run("mission-t", "20260101-000007", with(turn("report", "working"), {{"meta.json", R"({"total_cost_usd": 1})"}}));
+        rig.run("mission-t", id,
+                with(turn("pull"), {{"meta.json", meta}, {"satellite", "scout"}, {"rating", "useful"}}));
+    rig.run("mission-t", "20260101-000007",
+            with(turn("report", "working"), {{"meta.json", R"({"total_cost_usd": 1})"}}));
     rig.run("mission-t", "20260101-000008", with(turn("report"), {{"meta.json", "not json"}}));
     rig.run("mission-t", "20260101-000009", with(turn("chat"), {{"meta.json", meta}}));
     const auto store = rig.make();
@@ -281,12 +285,16 @@ TEST(StoreQueries, LatestPicksTheRunThatStandsForTheMission)
           {"20260101-000003", "pull", "done", true, true},
           {"20260101-000002", "report", "done", true, false}},
          QString("20260101-000003")},
-        {"solo: chat turns never stand for it", false, {{"20260101-000003", "chat", "done", true, false}}, std::nullopt},
+        {"solo: chat turns never stand for it",
+         false,
+         {{"20260101-000003", "chat", "done", true, false}},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         Rig rig;
-        rig.agent("mission-m", "# M\n",
-                  {{"mission.json", c.team ? R"({"title": "M", "satellites": [{"name": "scout"}]})" : R"({"title": "M"})"}});
+        rig.agent(
+            "mission-m", "# M\n",
+            {{"mission.json", c.team ? R"({"title": "M", "satellites": [{"name": "scout"}]})" : R"({"title": "M"})"}});
         for (const RunSpec& r : c.runs) {
             Files f = turn(r.kind, r.status);
             if (r.result)
@@ -305,7 +313,7 @@ TEST(StoreQueries, PausedReason)
 {
     struct Case {
         const char* name;
-        const char* mission;   // null: no mission
+        const char* mission; // null: no mission
         bool done;
         QList<std::pair<const char*, Files>> runs;
         const char* want;
@@ -314,11 +322,15 @@ TEST(StoreQueries, PausedReason)
     const char* task = R"({"title": "T", "kind": "task"})";
     const Case cases[] = {
         {"not paused", watch, false, {{"20260101-000001", with(turn("check"), {{"watch", "done"}})}}, ""},
-        {"watch met", watch, true,
+        {"watch met",
+         watch,
+         true,
          {{"20260101-000002", with(turn("check"), {{"watch", "done\n"}})},
           {"20260101-000003", with(turn("check"), {{"watch", "changed"}, {"satellite", "scout"}})}},
          "Ended: condition met"},
-        {"watch: only the newest own pull tells", watch, true,
+        {"watch: only the newest own pull tells",
+         watch,
+         true,
          {{"20260101-000001", with(turn("check"), {{"watch", "done"}})},
           {"20260101-000002", with(turn("check"), {{"watch", "same"}})}},
          "Paused"},
@@ -348,7 +360,8 @@ TEST(StoreQueries, InFlightCirclesAndLookups)
     rig.agent("chat");
     rig.agent("mission-a", "# A\n", {{"mission.json", R"({"title": "A", "kind": "watch", "circle": "Zeta"})"}});
     rig.agent("mission-b", "# B\n", {{"mission.json", R"({"title": "B", "circle": "alpha"})"}});
-    rig.agent("mission-c", "# C\n", {{"mission.json", R"({"title": "C", "kind": "watch", "circle": "   "})"}, {"done", "paused\n"}});
+    rig.agent("mission-c", "# C\n",
+              {{"mission.json", R"({"title": "C", "kind": "watch", "circle": "   "})"}, {"done", "paused\n"}});
     rig.agent("mission-d", "# D\n", {{"mission.json", R"({"title": "D", "circle": "alpha"})"}});
     rig.agent("mission-e", "# E\n", {{"mission.json", R"({"title": "E", "circle": ""})"}});
     rig.agent("mission-f", "# F\n", {{"mission.json", R"({"title": "F", "circle": "Arch"})"}, {"archived", "1"}});
@@ -371,8 +384,8 @@ TEST(StoreQueries, InFlightCirclesAndLookups)
 TEST(StoreQueries, Capitalized)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"helper-bot", "Helper-Bot"}, {"news", "News"}, {"ÉCOLE du soir", "École Du Soir"}, {"don't", "Don'T"},
-        {"r2d2 unit", "R2d2 Unit"},   {"", ""},
+        {"helper-bot", "Helper-Bot"}, {"news", "News"},           {"ÉCOLE du soir", "École Du Soir"},
+        {"don't", "Don'T"},           {"r2d2 unit", "R2d2 Unit"}, {"", ""},
     };
     for (const auto& [in, want] : cases)
         EXPECT_EQ(AgentStore::capitalized(QString::fromUtf8(in)), QString::fromUtf8(want)) << in;

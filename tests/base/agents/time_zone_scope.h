@@ -23,7 +23,7 @@ public:
             unsetenv("TZ");
         tzset();
     }
+
 private:
     std::optional<std::string> saved_;
 };
-

@@ -65,10 +65,12 @@ TEST(ToolboxDecode, OrdersAndFiltersTheEnginesList)
         {"the assistant first, then capitals before small letters", good, {"chat", "zeta", "alpha"}},
         {"the engine's line break after the object", good + "\n", {"chat", "zeta", "alpha"}},
         {"equal titles keep the engine's order",
-         listJson({agent("s2", "Same"), agent("a", "Able"), agent("s1", "Same")}), {"a", "s2", "s1"}},
+         listJson({agent("s2", "Same"), agent("a", "Able"), agent("s1", "Same")}),
+         {"a", "s2", "s1"}},
         // By code point U+FF5E comes before U+1F600; UTF-16 units would give the other order.
         {"code points, not UTF-16 units",
-         listJson({agent("emoji", QString::fromUtf8("\xF0\x9F\x98\x80")), agent("tilde", QString::fromUtf8("\xEF\xBD\x9E"))}),
+         listJson({agent("emoji", QString::fromUtf8("\xF0\x9F\x98\x80")),
+                   agent("tilde", QString::fromUtf8("\xEF\xBD\x9E"))}),
          {"tilde", "emoji"}},
         {"agents without tools are dropped", listJson({agent("a", "A"), agent("empty", "E", {})}), {"a"}},
         {"other members are ignored", listJson({extraMembers}), {"b"}},
@@ -109,10 +111,7 @@ struct Rig {
                  [] { return QStringLiteral("Pim"); }, [this](const QString& l) { logs << l; }, [this] { ++closed; }})
     {
     }
-    void answer(int call, const QByteArray& out, int status = 0)
-    {
-        calls.at(call).done({true, status, out});
-    }
+    void answer(int call, const QByteArray& out, int status = 0) { calls.at(call).done({true, status, out}); }
     void loaded(const QJsonArray& agents)
     {
         model.load();
@@ -187,7 +186,7 @@ TEST(ToolboxModel, ASwitchOfAStaleAgentOrAnUnknownToolSendsNothing)
     Rig r;
     r.loaded({agent("chat", "Chat", {tool("WebSearch")})});
     const ToolboxAgent before = r.model.agents().first();
-    r.loaded({agent("chat", "Chat", {tool("WebSearch", false)})});   // changed meanwhile
+    r.loaded({agent("chat", "Chat", {tool("WebSearch", false)})}); // changed meanwhile
     r.model.set(before, before.tools.first(), false);
     ToolboxAgent current = r.model.agents().first();
     r.model.set(current, {"Bash", "Bash", "", false, false}, true);

@@ -2,8 +2,8 @@
 // (also when the engine's lines arrive in pieces), the fall back to a cold launch, answers
 // that always reach the request that asked, and processes that are reaped and never left
 // behind.
-#include "base/agents/engine_launcher.h"
 #include "base/agents/warm_agent.h"
+#include "base/agents/engine_launcher.h"
 
 #include "base/agents/agent_test_support.h"
 
@@ -51,7 +51,7 @@ struct Rig {
         WarmAgent::Started started;
     };
     QList<Cold> colds;
-    Launcher* launcher = nullptr;   // a real cold launch instead of the recorder
+    Launcher* launcher = nullptr; // a real cold launch instead of the recorder
 
     QString home() const { return dir.path() + "/home"; }
     QString dataHome() const { return home() + "/.zephle"; }
@@ -98,24 +98,23 @@ struct Rig {
     QString wrapperRoot()
     {
         const QString wrap = dir.path() + "/wrap";
-        write(wrap + "/bin/zephle",
-              "#!/bin/sh\n"
-              "\"$WRAP_ENGINE\" \"$@\" | while IFS= read -r line; do\n"
-              "    twice=\n"
-              "    case \"$line\" in\n"
-              "    *\" working\")\n"
-              "        if [ -n \"$WRAP_GATE\" ]; then\n"
-              "            while [ ! -e \"$WRAP_GATE\" ]; do sleep 0.02; done\n"
-              "        fi\n"
-              "        line=\"$ZEPHLE_HOME/${line% working}/ working\"\n"
-              "        twice=again ;;\n"
-              "    esac\n"
-              "    for n in once $twice; do\n"
-              "        printf '%.3s' \"$line\"\n"
-              "        sleep 0.05\n"
-              "        printf '%s\\n' \"${line#???}\"\n"
-              "    done\n"
-              "done\n");
+        write(wrap + "/bin/zephle", "#!/bin/sh\n"
+                                    "\"$WRAP_ENGINE\" \"$@\" | while IFS= read -r line; do\n"
+                                    "    twice=\n"
+                                    "    case \"$line\" in\n"
+                                    "    *\" working\")\n"
+                                    "        if [ -n \"$WRAP_GATE\" ]; then\n"
+                                    "            while [ ! -e \"$WRAP_GATE\" ]; do sleep 0.02; done\n"
+                                    "        fi\n"
+                                    "        line=\"$ZEPHLE_HOME/${line% working}/ working\"\n"
+                                    "        twice=again ;;\n"
+                                    "    esac\n"
+                                    "    for n in once $twice; do\n"
+                                    "        printf '%.3s' \"$line\"\n"
+                                    "        sleep 0.05\n"
+                                    "        printf '%s\\n' \"${line#???}\"\n"
+                                    "    done\n"
+                                    "done\n");
         QFile::setPermissions(wrap + "/bin/zephle", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         env.insert("WRAP_ENGINE", engineRoot + "/bin/zephle");
         return wrap;
@@ -234,7 +233,8 @@ TEST(WarmAgent, AProcessThatEndsBeforeItsRunStartsAnswersNoneOnce)
     write(rig.dataHome() + "/agents/enhance/runs", "in the way");
 
     Calls calls;
-    WarmAgent::start(*warm, "Make it shorter", QByteArray("png"), std::nullopt, std::nullopt, std::nullopt, calls.callback());
+    WarmAgent::start(*warm, "Make it shorter", QByteArray("png"), std::nullopt, std::nullopt, std::nullopt,
+                     calls.callback());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.ids.isEmpty(); }, 20000));
     EXPECT_EQ(calls.ids, (QList<std::optional<QString>>{std::nullopt}));
     EXPECT_FALSE(warm->running());
@@ -269,7 +269,8 @@ TEST(WarmAgent, AnotherModelPickedSinceThePreparationGoesCold)
 
     rig.pick = "claude-sonnet-5-5";
     Calls calls;
-    WarmAgent::start(*warm, "Make it shorter", QByteArray("png"), std::nullopt, std::nullopt, std::nullopt, calls.callback());
+    WarmAgent::start(*warm, "Make it shorter", QByteArray("png"), std::nullopt, std::nullopt, std::nullopt,
+                     calls.callback());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.ids.isEmpty(); }, 20000));
     ASSERT_TRUE(calls.ids.first());
     const QString id = *calls.ids.first();
@@ -345,7 +346,8 @@ TEST(WarmAgent, KeepsAFittingProcessAndReplacesASpentOneWhoseRunGoesOn)
     EXPECT_TRUE(warm->ready());
 
     Calls calls;
-    WarmAgent::start(*warm, "Make it shorter", std::nullopt, std::nullopt, std::nullopt, std::nullopt, calls.callback());
+    WarmAgent::start(*warm, "Make it shorter", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                     calls.callback());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.ids.isEmpty(); }, 20000));
     EXPECT_FALSE(warm->run("again", std::nullopt, std::nullopt, std::nullopt, {})) << "one request per process";
 
@@ -399,19 +401,29 @@ TEST(WarmAgent, TheColdLaunchCarriesTheRequest)
         std::optional<QString> model;
         bool png;
         bool context;
-        QStringList args;   // without the temporaries
+        QStringList args; // without the temporaries
     } cases[] = {
         {"plain", {}, {}, {}, false, false, {"run", "enhance", "Make it shorter"}},
-        {"the feature's pick", "claude-haiku-5-5", {}, {}, false, false,
+        {"the feature's pick",
+         "claude-haiku-5-5",
+         {},
+         {},
+         false,
+         false,
          {"run", "enhance", "Make it shorter", "--model", "claude-haiku-5-5"}},
-        {"a model over the pick", "claude-haiku-5-5", {}, "claude-haiku-4-5-20251001", false, false,
+        {"a model over the pick",
+         "claude-haiku-5-5",
+         {},
+         "claude-haiku-4-5-20251001",
+         false,
+         false,
          {"run", "enhance", "Make it shorter", "--model", "claude-haiku-4-5-20251001"}},
         {"a follow-up", {}, "20261001-090000", {}, false, false, {"follow", "20261001-090000", "Make it shorter"}},
         {"picture and context", {}, {}, {}, true, true, {"run", "enhance", "Make it shorter", "--image", "--context"}},
     };
     for (const Case& c : cases) {
         Rig rig;
-        rig.root = std::nullopt;   // no engine root: no warm process at all
+        rig.root = std::nullopt; // no engine root: no warm process at all
         rig.pick = c.pick;
         auto warm = rig.make();
         warm->prepare();
@@ -452,7 +464,8 @@ TEST(WarmAgent, AModelOfItsOwnNeverGoesWarm)
     auto warm = rig.make();
     warm->prepare();
     ASSERT_TRUE(waitReady(*warm));
-    WarmAgent::start(*warm, "Make it shorter", std::nullopt, std::nullopt, std::nullopt, QString("claude-haiku-4-5-20251001"), {});
+    WarmAgent::start(*warm, "Make it shorter", std::nullopt, std::nullopt, std::nullopt,
+                     QString("claude-haiku-4-5-20251001"), {});
     ASSERT_EQ(rig.colds.size(), 1);
     EXPECT_EQ(rig.colds.first().args.first(), "run");
     EXPECT_TRUE(warm->ready());

@@ -1,7 +1,7 @@
 // The chat archive: the user's two lists first, then the seven-day idle rule.
 #include "base/conversation/chat_archive.h"
-#include "platform/defaults.h"
 #include "base/agent_window/window_rules_support.h"
+#include "platform/defaults.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -47,12 +47,12 @@ TEST(ChatShelf, ChoicesReplaceEachOtherAndAreStored)
     const QDateTime later = t0.addDays(30);
 
     EXPECT_TRUE(ChatShelf::isArchived(old, defaults, later));
-    ChatShelf::set(old, false, defaults);   // unarchive: kept however old it gets
+    ChatShelf::set(old, false, defaults); // unarchive: kept however old it gets
     EXPECT_EQ(ChatShelf::read(defaults), (ChatShelf::Lists{{}, {"c1"}}));
     EXPECT_FALSE(ChatShelf::isArchived(old, defaults, later.addYears(2)));
-    ChatShelf::set(old, true, defaults);    // archive again: back to the archived list only
+    ChatShelf::set(old, true, defaults); // archive again: back to the archived list only
     EXPECT_EQ(ChatShelf::read(defaults), (ChatShelf::Lists{{"c1"}, {}}));
-    ChatShelf::set(old, true, defaults);    // no duplicate
+    ChatShelf::set(old, true, defaults); // no duplicate
     EXPECT_EQ(ChatShelf::read(defaults).archived, QStringList{"c1"});
 
     // A reopened store (the next launch) reads the same lists.

@@ -51,8 +51,8 @@ TEST(ComposerRules, ReturnAndDictation)
     };
     const Case cases[] = {
         {"turn the lights on", "turn the", {"turn the lights on", true}},
-        {"", "typed before", {"typed before", false}},   // nothing heard keeps what is there
-        {"", "…", {"", false}},                          // a lone ellipsis is cleared
+        {"", "typed before", {"typed before", false}}, // nothing heard keeps what is there
+        {"", "…", {"", false}},                        // a lone ellipsis is cleared
         {"", "", {"", false}},
     };
     for (const Case& c : cases) {
@@ -84,7 +84,7 @@ struct SenderRig {
     QString field;
     int changes = 0;
     ChatSender sender{{[this] { return field; }, [this](const QString& t) { field = t; }, [this] { ++changes; }}};
-    ChatSender::Started started;   // the last launch's answer
+    ChatSender::Started started; // the last launch's answer
     QStringList launched;
 
     ChatSender::Start start(bool goes)
@@ -137,19 +137,19 @@ TEST(ChatSender, TextIsKeptWhenNothingCanBeSent)
 {
     struct Case {
         const char* name;
-        bool goes;          // the launch could be made at all
-        bool failsAtOnce;   // its answer "none" came before `start` returned
+        bool goes;        // the launch could be made at all
+        bool failsAtOnce; // its answer "none" came before `start` returned
         bool failsLater;
         bool returned;
         const char* note;
-        const char* field;  // after the answer, with "typed" in the field meanwhile
+        const char* field; // after the answer, with "typed" in the field meanwhile
     };
     const Case cases[] = {
         {"refused", false, false, false, false, "refused", "typed"},
-        {"failed at once", true, true, false, false, "That message didn't go out. It's back in the field; the log says why.",
-         "typed"},
-        {"failed later", true, false, true, true, "That message didn't go out. It's back in the field; the log says why.",
-         "hi\ntyped"},
+        {"failed at once", true, true, false, false,
+         "That message didn't go out. It's back in the field; the log says why.", "typed"},
+        {"failed later", true, false, true, true,
+         "That message didn't go out. It's back in the field; the log says why.", "hi\ntyped"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,7 +183,7 @@ TEST(ChatSender, LateAnswersOfAnEarlierSendOrAGoneSenderAreIgnored)
     rig.sender.published({run("20260101-000001")});
     ASSERT_FALSE(rig.sender.waiting());
     ASSERT_TRUE(rig.sender.send("second", rig.start(true), "refused"));
-    first(std::nullopt);   // the first launch's answer again: not the second's
+    first(std::nullopt); // the first launch's answer again: not the second's
     EXPECT_TRUE(rig.sender.waiting());
     EXPECT_TRUE(rig.field.isEmpty());
 
@@ -191,11 +191,14 @@ TEST(ChatSender, LateAnswersOfAnEarlierSendOrAGoneSenderAreIgnored)
     {
         QString field;
         ChatSender gone({[&] { return field; }, [&](const QString& t) { field = t; }, {}});
-        gone.send("x", [&](const QString&, ChatSender::Started s) {
-            orphan = std::move(s);
-            return true;
-        }, "refused");
+        gone.send(
+            "x",
+            [&](const QString&, ChatSender::Started s) {
+                orphan = std::move(s);
+                return true;
+            },
+            "refused");
     }
-    orphan(std::nullopt);   // nothing left to tell; must not touch the destroyed field
+    orphan(std::nullopt); // nothing left to tell; must not touch the destroyed field
     SUCCEED();
 }

@@ -71,8 +71,10 @@ TEST(MeetingSetupModel, RowsPerTeamLeadAndTeamAgent)
     using K = MeetingSetupModel::Row::Kind;
     QStringList shown;
     for (const auto& r : MeetingSetupModel::rows(kFleet))
-        shown.append((r.kind == K::team ? "# " : r.kind == K::member ? "  " : "") + r.key + "|" + r.name + "|" +
-                     r.detail + (r.invitable ? "" : "|x"));
+        shown.append((r.kind == K::team     ? "# "
+                      : r.kind == K::member ? "  "
+                                            : "")
+                     + r.key + "|" + r.name + "|" + r.detail + (r.invitable ? "" : "|x"));
     EXPECT_EQ(shown, (QStringList{
                          "# |Tech||x",
                          "mission-cto|CTO|Tech radar",

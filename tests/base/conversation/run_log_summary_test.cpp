@@ -1,25 +1,25 @@
 // The step list's title and the tool log's one-line summary of a run.
-#include "base/agents/agent_test_support.h"
-#include "base/mission_editor/model_choices.h"
 #include "base/conversation/run_log_summary.h"
+#include "base/agents/agent_test_support.h"
 #include "base/foundation/strict_json.h"
 #include "base/look/fuel.h"
+#include "base/mission_editor/model_choices.h"
 #include "platform/desktop.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QJsonObject meta(const QByteArray& json)
-{
-    return foundation::parseObject(json).value_or(QJsonObject());
-}
+QJsonObject meta(const QByteArray& json) { return foundation::parseObject(json).value_or(QJsonObject()); }
 
 } // namespace
 
 TEST(RunLogText, StepsTitleCountsInTheSingularOnlyForOne)
 {
-    const struct { qsizetype n; const char* want; } cases[] = {{1, "1 step"}, {2, "2 steps"}, {12, "12 steps"}, {0, "0 steps"}};
+    const struct {
+        qsizetype n;
+        const char* want;
+    } cases[] = {{1, "1 step"}, {2, "2 steps"}, {12, "12 steps"}, {0, "0 steps"}};
     for (const auto& c : cases)
         EXPECT_EQ(RunLogText::stepsTitle(c.n), c.want);
 }
@@ -36,12 +36,15 @@ TEST(RunLogText, SummaryParts)
         const char* want;
     } cases[] = {
         {"nothing known, tokens", std::nullopt, "working", "", true, "default model · working · fuel 0 tokens"},
-        {"nothing known, dollars", std::nullopt, "working", "", false, "default model · working · fuel $0.00 at API prices"},
+        {"nothing known, dollars", std::nullopt, "working", "", false,
+         "default model · working · fuel $0.00 at API prices"},
         {"turns and duration, exit 0 left out", QStringLiteral("opus"), "done",
-         R"({"num_turns":4,"duration_ms":12345,"exit_code":0})", true, "<opus> · done · 4 turns · 12.3 s · fuel 0 tokens"},
+         R"({"num_turns":4,"duration_ms":12345,"exit_code":0})", true,
+         "<opus> · done · 4 turns · 12.3 s · fuel 0 tokens"},
         {"a failing exit code", QStringLiteral("opus"), "error", R"({"num_turns":4,"duration_ms":12345,"exit_code":1})",
          true, "<opus> · error · 4 turns · 12.3 s · exit 1 · fuel 0 tokens"},
-        {"a negative exit code", std::nullopt, "died", R"({"exit_code":-9})", true, "default model · died · exit -9 · fuel 0 tokens"},
+        {"a negative exit code", std::nullopt, "died", R"({"exit_code":-9})", true,
+         "default model · died · exit -9 · fuel 0 tokens"},
         {"a fractional duration is left out", std::nullopt, "done", R"({"duration_ms":12345.5})", true,
          "default model · done · fuel 0 tokens"},
         {"values of other types are left out", std::nullopt, "done",
@@ -49,8 +52,8 @@ TEST(RunLogText, SummaryParts)
         {"tokens summed from the usage", std::nullopt, "done",
          R"({"usage":{"input_tokens":1000,"output_tokens":234,"cache_read_input_tokens":10}})", true,
          "default model · done · fuel 1.2k tokens"},
-        {"dollars rounded to cents", std::nullopt, "done", R"({"total_cost_usd":0.126,"usage":{"input_tokens":5}})", false,
-         "default model · done · fuel $0.13 at API prices"},
+        {"dollars rounded to cents", std::nullopt, "done", R"({"total_cost_usd":0.126,"usage":{"input_tokens":5}})",
+         false, "default model · done · fuel $0.13 at API prices"},
         {"the status as it is", std::nullopt, "", "", true, "default model ·  · fuel 0 tokens"},
     };
     for (const auto& c : cases) {
@@ -73,8 +76,12 @@ TEST(RunLogText, SummaryOfARunFolderReadsItsFiles)
         {"no files", {}, std::nullopt, "default model · done · fuel 0 tokens"},
         {"a model file and meta.json in dollars",
          {{"model", "claude-sonnet-4-5\n"}, {"meta.json", R"({"duration_ms":61260,"total_cost_usd":1.5})"}},
-         QStringLiteral("api"), ModelChoices::label(QStringLiteral("claude-sonnet-4-5")) + " · done · 61.3 s · fuel $1.50 at API prices"},
-        {"a meta.json that is not an object", {{"meta.json", "[1,2]"}}, std::nullopt, "default model · done · fuel 0 tokens"},
+         QStringLiteral("api"),
+         ModelChoices::label(QStringLiteral("claude-sonnet-4-5")) + " · done · 61.3 s · fuel $1.50 at API prices"},
+        {"a meta.json that is not an object",
+         {{"meta.json", "[1,2]"}},
+         std::nullopt,
+         "default model · done · fuel 0 tokens"},
     };
     int i = 0;
     for (const auto& c : cases) {
@@ -94,8 +101,11 @@ TEST(RunLogText, SummaryOfARunFolderReadsItsFiles)
 
 TEST(RunLogText, FirstLinesCutsAtTheLineBreak)
 {
-    const struct { const char* text; int n; const char* want; } cases[] = {
-        {"a\nb\nc", 2, "a\nb"}, {"a\nb", 2, "a\nb"}, {"a\nb\n", 2, "a\nb"}, {"one", 12, "one"}, {"", 2, ""}};
+    const struct {
+        const char* text;
+        int n;
+        const char* want;
+    } cases[] = {{"a\nb\nc", 2, "a\nb"}, {"a\nb", 2, "a\nb"}, {"a\nb\n", 2, "a\nb"}, {"one", 12, "one"}, {"", 2, ""}};
     for (const auto& c : cases)
         EXPECT_EQ(RunLogText::firstLines(c.text, c.n), c.want) << c.text;
 }

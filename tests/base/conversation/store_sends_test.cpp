@@ -18,9 +18,11 @@ struct SendRig {
         rig.agent("chat", "# Chat\n\n> Helps.\n");
         rig.agent("mission-news", "# News\n", {{"mission.json", R"({"title": "News", "brief": "Read it."})"}});
         // A finished chat with a session, and a later turn of another conversation without one.
-        rig.run("chat", "20260101-100000", {{"status", "done"}, {"kind", "chat"}, {"session_id", "s-1"}, {"input.md", "Q1"}});
+        rig.run("chat", "20260101-100000",
+                {{"status", "done"}, {"kind", "chat"}, {"session_id", "s-1"}, {"input.md", "Q1"}});
         rig.run("chat", "20260101-110000", {{"status", "done"}, {"kind", "chat"}, {"input.md", "Q2"}});
-        rig.run("mission-news", "20260101-120000", {{"status", "done"}, {"kind", "chat"}, {"session_id", "s-2"}, {"input.md", "Q3"}});
+        rig.run("mission-news", "20260101-120000",
+                {{"status", "done"}, {"kind", "chat"}, {"session_id", "s-2"}, {"input.md", "Q3"}});
         foundation::ensurePrivateFolder(temp);
         store = rig.make();
         AgentStore::AskingDeps a;
@@ -56,15 +58,17 @@ TEST(StoreSends, EachSendLaunchesAndHandsTheAnswerThrough)
     struct Case {
         const char* name;
         std::function<bool()> send;
-        QStringList args;   // the start of the launch's arguments
+        QStringList args; // the start of the launch's arguments
     };
     const Agent chat = *store.agentNamed("chat");
     const Agent news = *store.agentNamed("mission-news");
     const Case cases[] = {
         {"ask", [&] { return store.ask(chat, "Hello?", started); }, {"run", "chat", "Hello?"}},
-        {"chat about a mission", [&] { return store.chat(news, "Why?", started); },
+        {"chat about a mission",
+         [&] { return store.chat(news, "Why?", started); },
          {"run", "mission-news", "Why?", "--kind", "chat", "--context"}},
-        {"follow", [&] { return store.follow(s.conversation("chat", "20260101-100000"), "More?", started); },
+        {"follow",
+         [&] { return store.follow(s.conversation("chat", "20260101-100000"), "More?", started); },
          {"follow", "20260101-100000", "More?"}},
     };
     for (const Case& c : cases) {
@@ -110,8 +114,10 @@ TEST(StoreSends, WithoutAnEngineLauncherTheCallerHearsNothingStartedAndNoFileSta
     a.tempFolder = [&] { return std::optional<QString>(temp); };
     store.setAskingDeps(a);
     QList<std::optional<QString>> heard;
-    EXPECT_TRUE(store.chat(*store.agentNamed("mission-news"), "Why?", [&](std::optional<QString> id) { heard.append(id); }));
+    EXPECT_TRUE(
+        store.chat(*store.agentNamed("mission-news"), "Why?", [&](std::optional<QString> id) { heard.append(id); }));
     EXPECT_EQ(heard, (QList<std::optional<QString>>{std::nullopt}));
     // The context file written for the run is not left behind.
-    EXPECT_TRUE(QDir(temp).entryList(QDir::Files).isEmpty()) << QDir(temp).entryList(QDir::Files).join(' ').toStdString();
+    EXPECT_TRUE(QDir(temp).entryList(QDir::Files).isEmpty())
+        << QDir(temp).entryList(QDir::Files).join(' ').toStdString();
 }

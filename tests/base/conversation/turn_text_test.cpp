@@ -22,7 +22,7 @@ TEST(TurnText, StatusPicksTheAnswerColumnExactly)
         {"died", Column::failure, "Stopped unexpectedly"},
         {"error", Column::failure, "Something went wrong"},
         {"", Column::failure, "Something went wrong"},
-        {"Done", Column::failure, "Something went wrong"},   // letter case counts
+        {"Done", Column::failure, "Something went wrong"}, // letter case counts
         {"done ", Column::failure, "Something went wrong"},
     };
     for (const Case& c : cases) {
@@ -43,7 +43,7 @@ TEST(TurnText, MetaAndStatusLines)
         {std::nullopt, "voice", "voice mode"},
         {"hello", std::nullopt, "hello"},
         {std::nullopt, std::nullopt, std::nullopt},
-        {"", std::nullopt, ""},   // an empty heard file is still there
+        {"", std::nullopt, ""}, // an empty heard file is still there
     };
     for (const Meta& m : metas)
         EXPECT_EQ(TurnText::metaLine(m.heard, m.mode), m.line) << m.line.value_or("(none)").toStdString();
@@ -57,7 +57,7 @@ TEST(TurnText, MetaAndStatusLines)
         {"claude-sonnet-4-5", 12.34, "sonnet-4-5 · 12.3 s"},
         {"claude-opus-4-1", 61.26, "opus-4-1 · 61.3 s"},
         {"claude-opus-4-1", std::nullopt, "opus-4-1"},
-        {"my-claude-claude-x", 0.04, "my-x · 0.0 s"},   // every "claude-" goes
+        {"my-claude-claude-x", 0.04, "my-x · 0.0 s"}, // every "claude-" goes
         {std::nullopt, 3.0, std::nullopt},
     };
     for (const Status& s : statuses)
@@ -76,16 +76,41 @@ TEST(TurnText, ReadsWhatATurnShowsFromItsFolder)
     };
     const Case cases[] = {
         {"answer cleaned",
-         {{"status", "done"}, {"input.md", "Hi?"}, {"result.md", "Hi[[END_CALL]]\n\n\n\nBye  "},
-          {"model", "claude-sonnet-4-5"}, {"meta.json", R"({"duration_ms": 12340})"}},
-         Column::answer, "Hi\n\n\nBye\n", "sonnet-4-5 · 12.3 s", std::nullopt, std::nullopt, false},
-        {"done without result", {{"status", "done"}, {"input.md", "Hi?"}, {"model", "claude-x"}},
-         Column::answer, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false},
-        {"died with error output", {{"status", "died"}, {"input.md", "Q"}, {"stderr.txt", "  boom\n"}},
-         Column::failure, std::nullopt, std::nullopt, "boom", std::nullopt, false},
+         {{"status", "done"},
+          {"input.md", "Hi?"},
+          {"result.md", "Hi[[END_CALL]]\n\n\n\nBye  "},
+          {"model", "claude-sonnet-4-5"},
+          {"meta.json", R"({"duration_ms": 12340})"}},
+         Column::answer,
+         "Hi\n\n\nBye\n",
+         "sonnet-4-5 · 12.3 s",
+         std::nullopt,
+         std::nullopt,
+         false},
+        {"done without result",
+         {{"status", "done"}, {"input.md", "Hi?"}, {"model", "claude-x"}},
+         Column::answer,
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         false},
+        {"died with error output",
+         {{"status", "died"}, {"input.md", "Q"}, {"stderr.txt", "  boom\n"}},
+         Column::failure,
+         std::nullopt,
+         std::nullopt,
+         "boom",
+         std::nullopt,
+         false},
         {"working, heard by voice, with a screenshot",
          {{"status", "working"}, {"input.md", ""}, {"heard", "hello"}, {"mode", "voice"}, {"input.png", "x"}},
-         Column::working, std::nullopt, std::nullopt, std::nullopt, "hello · voice mode", true},
+         Column::working,
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         "hello · voice mode",
+         true},
     };
     int n = 0;
     for (const Case& c : cases) {

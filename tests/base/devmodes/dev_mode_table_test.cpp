@@ -83,7 +83,7 @@ TEST(DevModeTable, ASelfTestEndsAsItsRowSays)
     struct Case {
         const char* line;
         std::optional<int> handlerSays;
-        bool endsItself;            // the handler's task calls exit(0) from the loop
+        bool endsItself; // the handler's task calls exit(0) from the loop
         int status;
         std::optional<qint64> loop;
         bool lineBuffered;
@@ -130,7 +130,8 @@ TEST(DevModeTable, FlagItemsCarryTheirTimeAndRunTheirEntryOrSayItIsMissing)
 {
     DevModeTable table;
     std::vector<std::string> did;
-    table[DevFlag::settings].onRead = [&](const DevFlagLaunch& l) { did.push_back("preset " + l.values.value(0).toStdString()); };
+    table[DevFlag::settings].onRead
+        = [&](const DevFlagLaunch& l) { did.push_back("preset " + l.values.value(0).toStdString()); };
     table[DevFlag::settings].run = [&](const DevFlagLaunch&, ProcessControl&) { did.push_back("open settings"); };
     table[DevFlag::menuDump].run = [&](const DevFlagLaunch&, ProcessControl& io) {
         did.push_back("dump");
@@ -147,17 +148,15 @@ TEST(DevModeTable, FlagItemsCarryTheirTimeAndRunTheirEntryOrSayItIsMissing)
         qint64 delay;
         bool background;
     } want[] = {
-        {"--guide-dns-check", 0, true},
-        {"--menu-dump", 2500, false},
-        {"--usage", 1000, false},
-        {"--marlo", 0, false},
-        {"--settings", 1500, false},
+        {"--guide-dns-check", 0, true}, {"--menu-dump", 2500, false}, {"--usage", 1000, false},
+        {"--marlo", 0, false},          {"--settings", 1500, false},
     };
     ASSERT_EQ(items.size(), 5);
     EXPECT_EQ(items[0].name, "--guide-dns-check");
     EXPECT_EQ(items[4].name, "--settings");
     for (const Want& w : want) {
-        const auto it = std::find_if(items.begin(), items.end(), [&](const StartupItem& i) { return i.name == w.name; });
+        const auto it
+            = std::find_if(items.begin(), items.end(), [&](const StartupItem& i) { return i.name == w.name; });
         ASSERT_NE(it, items.end()) << w.name;
         EXPECT_EQ(it->delayMs, w.delay) << w.name;
         EXPECT_EQ(it->viaBackground, w.background) << w.name;
@@ -168,13 +167,13 @@ TEST(DevModeTable, FlagItemsCarryTheirTimeAndRunTheirEntryOrSayItIsMissing)
     EXPECT_EQ(did.back(), "open settings");
     EXPECT_FALSE(io.exited);
 
-    items[2].run();  // --usage: the usage window is not in this build
+    items[2].run(); // --usage: the usage window is not in this build
     EXPECT_EQ(io.lines, QStringList{"--usage: not available in this build"});
     EXPECT_EQ(io.exited, notAvailableStatus);
 
     // Once the process is ending, later items do nothing.
-    items[0].run();  // --guide-dns-check
-    items[1].run();  // --menu-dump
+    items[0].run(); // --guide-dns-check
+    items[1].run(); // --menu-dump
     EXPECT_EQ(io.lines.size(), 1);
     EXPECT_EQ(did.back(), "open settings");
 }
@@ -242,10 +241,13 @@ TEST(DevModeTable, TheOverlayNetworkCheckPrintsItsAnswerOrGivesUpAfterItsTimeOut
     // A tool that never answers: the wait ends and the process is abandoned with 1.
     auto release = std::make_shared<QSemaphore>();
     FakeProcess io;
-    EXPECT_EQ(talkCheck([release] {
-                  release->acquire();
-                  return TailnetAnswer{QStringLiteral("late"), std::nullopt};
-              }, 20, io), 1);
+    EXPECT_EQ(talkCheck(
+                  [release] {
+                      release->acquire();
+                      return TailnetAnswer{QStringLiteral("late"), std::nullopt};
+                  },
+                  20, io),
+              1);
     EXPECT_EQ(io.abandoned, 1);
     ASSERT_EQ(io.lines.size(), 1);
     EXPECT_TRUE(io.lines.first().startsWith("problem: no answer within")) << io.lines.first().toStdString();

@@ -11,7 +11,7 @@ struct FakeProcess final : devmodes::ProcessControl {
     QStringList lines;
     bool lineBuffered = false;
     QList<std::function<void()>> posted;
-    QList<std::pair<qint64, int>> loops;   // (limit, status after it) of each runLoop()
+    QList<std::pair<qint64, int>> loops; // (limit, status after it) of each runLoop()
     std::optional<int> exited;
     std::optional<int> abandoned;
 

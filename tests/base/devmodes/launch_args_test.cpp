@@ -18,10 +18,7 @@ QStringList argv(const QString& line)
     return args;
 }
 
-std::string show(const QStringList& l)
-{
-    return l.join(u'|').toStdString();
-}
+std::string show(const QStringList& l) { return l.join(u'|').toStdString(); }
 
 } // namespace
 
@@ -32,8 +29,8 @@ void PrintTo(const UtilityMode& m, std::ostream* os)
     if (auto* t = std::get_if<Transcribe>(&m))
         *os << "transcribe at " << t->position << " model " << t->model.toStdString();
     else if (auto* b = std::get_if<BenchStt>(&m))
-        *os << "bench " << b->model.toStdString() << " runs " << b->runs << " files [" << show(b->files)
-            << "] lang " << b->language.value_or("-").toStdString() << " full " << b->full << " gpu " << b->gpu;
+        *os << "bench " << b->model.toStdString() << " runs " << b->runs << " files [" << show(b->files) << "] lang "
+            << b->language.value_or("-").toStdString() << " full " << b->full << " gpu " << b->gpu;
     else
         *os << "fleet-shots " << std::get<FleetShots>(m).folder.toStdString();
 }
@@ -70,7 +67,7 @@ TEST(LaunchArgs, NumbersAreWholeArgumentsOfAsciiDigits)
         {"3 ", std::nullopt, std::nullopt},
         {"3.0", std::nullopt, std::nullopt},
         {"+-3", std::nullopt, std::nullopt},
-        {"\u0663", std::nullopt, std::nullopt},  // an Arabic-Indic digit is no ASCII digit
+        {"\u0663", std::nullopt, std::nullopt}, // an Arabic-Indic digit is no ASCII digit
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf8(c.text);
@@ -88,10 +85,10 @@ TEST(LaunchArgs, UtilityModesTakeTheirArgumentsAndFallThroughWhenTheyAreMissing)
     const auto transcribe = [](const char* line, qsizetype at, const char* model) {
         return UtilityMode(Transcribe{argv(QString::fromUtf8(line)), at, QString::fromUtf8(model)});
     };
-    const auto bench = [](const char* model, qint64 runs, QStringList files, std::optional<QString> lang,
-                          bool full, bool gpu) {
-        return UtilityMode(BenchStt{QString::fromUtf8(model), runs, files, lang, full, gpu});
-    };
+    const auto bench
+        = [](const char* model, qint64 runs, QStringList files, std::optional<QString> lang, bool full, bool gpu) {
+              return UtilityMode(BenchStt{QString::fromUtf8(model), runs, files, lang, full, gpu});
+          };
     const Case cases[] = {
         {"--transcribe clip.wav", transcribe("--transcribe clip.wav", 1, "openai_whisper-base")},
         {"--transcribe clip.wav small", transcribe("--transcribe clip.wav small", 1, "small")},
@@ -104,7 +101,8 @@ TEST(LaunchArgs, UtilityModesTakeTheirArgumentsAndFallThroughWhenTheyAreMissing)
         {"--bench-stt base 0 a.wav", bench("base", 0, {"a.wav"}, std::nullopt, false, false)},
         {"--bench-stt base 3", std::nullopt},
         {"--bench-stt base three a.wav", std::nullopt},
-        {"--bench-stt base 3 --full --lang de --gpu a.wav b.wav", bench("base", 3, {"a.wav", "b.wav"}, "de", true, true)},
+        {"--bench-stt base 3 --full --lang de --gpu a.wav b.wav",
+         bench("base", 3, {"a.wav", "b.wav"}, "de", true, true)},
         {"--bench-stt base 3 a.wav --full", bench("base", 3, {"a.wav", "--full"}, std::nullopt, false, false)},
         {"--bench-stt base 3 --lang", bench("base", 3, {}, std::nullopt, false, false)},
         {"--bench-stt base 3 --lang --full a.wav", bench("base", 3, {"a.wav"}, "--full", false, false)},
@@ -244,12 +242,12 @@ TEST(LaunchArgs, SelfTestRowsSayHowTheProcessEnds)
 {
     // Rows with a run-loop wait, and which switch standard output to line buffering.
     for (const SelfTestRow& row : selfTestTable()) {
-        const bool waits = row.test == SelfTest::serveTest || row.test == SelfTest::ringCheck
-            || row.test == SelfTest::transcribe;
+        const bool waits
+            = row.test == SelfTest::serveTest || row.test == SelfTest::ringCheck || row.test == SelfTest::transcribe;
         EXPECT_EQ(row.runLoopMs > 0, waits) << row.flag;
         const int order = int(row.test);
         const bool buffered = order <= int(SelfTest::transcribe)
-            || (order >= int(SelfTest::renderStatus) && order <= int(SelfTest::guideCheck));
+                              || (order >= int(SelfTest::renderStatus) && order <= int(SelfTest::guideCheck));
         EXPECT_EQ(row.lineBuffered, buffered) << row.flag;
     }
     EXPECT_EQ(rowOf(SelfTest::serveTest).runLoopMs, 90'000);
@@ -265,7 +263,7 @@ TEST(LaunchArgs, DeveloperFlagsAreEachFoundInTableOrderWithTheirValues)
     struct Want {
         D flag;
         QStringList values = {};
-        qint64 delayMs = -1;   // -1: not checked
+        qint64 delayMs = -1; // -1: not checked
         bool grok = false;
         qint64 done = 0;
     };
@@ -287,9 +285,11 @@ TEST(LaunchArgs, DeveloperFlagsAreEachFoundInTableOrderWithTheirValues)
         {"--checklist repo", false, {}},
         {"--checklist repo", true, {{D::checklist, {"repo"}, 1000}}},
         {"--checklist", true, {}},
-        {"--guide-ask-check app goal question out.txt x", false,
+        {"--guide-ask-check app goal question out.txt x",
+         false,
          {{D::guideAskCheck, {"app", "goal", "question", "out.txt", "x"}, 2000, false, 0}}},
-        {"--guide-ask-check app goal question out.txt 7", false,
+        {"--guide-ask-check app goal question out.txt 7",
+         false,
          {{D::guideAskCheck, {"app", "goal", "question", "out.txt", "7"}, 2000, false, 7}}},
         {"--guide-ask-check app goal question out.txt", false, {}},
         {"--paste-target-check", false, {{D::pasteTargetCheck, {}, 1000, false}}},
@@ -302,14 +302,14 @@ TEST(LaunchArgs, DeveloperFlagsAreEachFoundInTableOrderWithTheirValues)
         {"--menu-dump --menu-dump", false, {{D::menuDump, {}, 2500}}},
         {"--mission shelf", false, {{D::mission, {"shelf"}, 1500}}},
         {"--mission", false, {}},
-        {"--menu-render out.png --float-check --order-check", false,
+        {"--menu-render out.png --float-check --order-check",
+         false,
          {{D::orderCheck, {}, 2000}, {D::floatCheck, {}, 1500}, {D::menuRender, {"out.png"}, 2500}}},
         {"--usage=1 --USAGE", false, {}},
     };
     for (const Case& c : cases) {
-        const auto got = developerFlags(argv(QString::fromUtf8(c.line)), [&](Feature f) {
-            return f == Feature::board && c.boardOn;
-        });
+        const auto got = developerFlags(argv(QString::fromUtf8(c.line)),
+                                        [&](Feature f) { return f == Feature::board && c.boardOn; });
         ASSERT_EQ(got.size(), c.want.size()) << c.line;
         for (qsizetype i = 0; i < got.size(); ++i) {
             const Want& w = c.want[i];
@@ -373,7 +373,7 @@ TEST(LaunchArgs, ALaunchBesideARunningCopySplitsWhatOpensFromWhatPrints)
     } cases[] = {
         {"", true, {}, {}},
         {"--mission mission-news", true, {"--mission"}, {}},
-        {"--mission", true, {}, {}},   // its name is missing: ignored, so nothing is handed over
+        {"--mission", true, {}, {}}, // its name is missing: ignored, so nothing is handed over
         {"--menu-dump", true, {}, {"--menu-dump"}},
         {"--menu-dump --mission news --usage", true, {"--usage", "--mission"}, {"--menu-dump"}},
         {"--fleet teams --settings voice --float-check", true, {"--settings", "--fleet"}, {"--float-check"}},

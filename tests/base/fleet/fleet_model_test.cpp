@@ -1,7 +1,7 @@
 // The next-run prediction: a table of schedules against a fixed moment in one time zone, and
 // the same prediction read from an agent store's folders (newest pull, the "done" marker).
-#include "base/agents/agent_test_support.h"
 #include "base/fleet/fleet_model.h"
+#include "base/agents/agent_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +31,10 @@ TEST(NextRun, FollowsTheScheduleFromTheNewestPull)
     struct Case {
         const char* name;
         Mission::Schedule schedule;
-        std::optional<QDateTime> lastPull;   // none: no pull at all
+        std::optional<QDateTime> lastPull; // none: no pull at all
         QDateTime now;
         std::optional<QDateTime> expected;
-        bool unreadablePull = false;         // a pull exists but its date does not read
+        bool unreadablePull = false; // a pull exists but its date does not read
     };
     const auto with = [](Mission::Schedule s, auto&& change) {
         change(s);
@@ -42,60 +42,101 @@ TEST(NextRun, FollowsTheScheduleFromTheNewestPull)
     };
     const Case cases[] = {
         {"every 30 minutes, never pulled: due now",
-         with(Mission::Schedule{}, [](auto& s) { s.everyMinutes = 30; }), {}, kTuesday, kTuesday},
+         with(Mission::Schedule{}, [](auto& s) { s.everyMinutes = 30; }),
+         {},
+         kTuesday,
+         kTuesday},
         {"every 30 minutes, never pulled, starting later: at the start",
-         with(Mission::Schedule{}, [](auto& s) { s.everyMinutes = 30; s.startAt = secs(at(2026, 12, 16, 10, 0)); }), {},
-         kTuesday, at(2026, 12, 16, 10, 0)},
+         with(Mission::Schedule{},
+              [](auto& s) {
+                  s.everyMinutes = 30;
+                  s.startAt = secs(at(2026, 12, 16, 10, 0));
+              }),
+         {},
+         kTuesday,
+         at(2026, 12, 16, 10, 0)},
         {"every 30 minutes after a pull 10 minutes ago",
          with(Mission::Schedule{}, [](auto& s) { s.everyMinutes = 30; }), kTuesday.addSecs(-600), kTuesday,
          kTuesday.addSecs(20 * 60)},
         {"hours win over minutes",
-         with(Mission::Schedule{}, [](auto& s) { s.everyMinutes = 30; s.everyHours = 2; }), kTuesday.addSecs(-3600),
-         kTuesday, kTuesday.addSecs(3600)},
-        {"an interval long past is due now",
-         with(Mission::Schedule{}, [](auto& s) { s.everyHours = 1; }), kTuesday.addDays(-3), kTuesday, kTuesday},
+         with(Mission::Schedule{},
+              [](auto& s) {
+                  s.everyMinutes = 30;
+                  s.everyHours = 2;
+              }),
+         kTuesday.addSecs(-3600), kTuesday, kTuesday.addSecs(3600)},
+        {"an interval long past is due now", with(Mission::Schedule{}, [](auto& s) { s.everyHours = 1; }),
+         kTuesday.addDays(-3), kTuesday, kTuesday},
         {"a pull whose date does not read counts as none for the interval",
-         with(Mission::Schedule{}, [](auto& s) { s.everyHours = 4; }), {}, kTuesday, kTuesday, true},
+         with(Mission::Schedule{}, [](auto& s) { s.everyHours = 4; }),
+         {},
+         kTuesday,
+         kTuesday,
+         true},
         {"a zero interval pulls never, as on the schedule clock",
-         with(Mission::Schedule{}, [](auto& s) { s.everyMinutes = 0; }), {}, kTuesday, std::nullopt},
+         with(Mission::Schedule{}, [](auto& s) { s.everyMinutes = 0; }),
+         {},
+         kTuesday,
+         std::nullopt},
         {"once, in the future, already pulled: nothing",
          with(Mission::Schedule{}, [](auto& s) { s.onceAt = secs(at(2026, 12, 20, 8, 0)); }), kTuesday.addDays(-1),
          kTuesday, std::nullopt},
         {"once, in the past, never pulled: the once time",
-         with(Mission::Schedule{}, [](auto& s) { s.onceAt = secs(at(2026, 12, 1, 8, 0)); }), {}, kTuesday,
+         with(Mission::Schedule{}, [](auto& s) { s.onceAt = secs(at(2026, 12, 1, 8, 0)); }),
+         {},
+         kTuesday,
          at(2026, 12, 1, 8, 0)},
-        {"once ignores the end", with(Mission::Schedule{}, [](auto& s) {
-             s.onceAt = secs(at(2026, 12, 20, 8, 0));
-             s.endAt = secs(at(2026, 12, 18, 8, 0));
-         }),
-         {}, kTuesday, at(2026, 12, 20, 8, 0)},
+        {"once ignores the end",
+         with(Mission::Schedule{},
+              [](auto& s) {
+                  s.onceAt = secs(at(2026, 12, 20, 8, 0));
+                  s.endAt = secs(at(2026, 12, 18, 8, 0));
+              }),
+         {},
+         kTuesday,
+         at(2026, 12, 20, 8, 0)},
         {"7:05 reads as 07:05; pulled since today's: tomorrow", daily("7:05"), at(2026, 12, 15, 7, 6), kTuesday,
          at(2026, 12, 16, 7, 5)},
         {"today's time passed, no pull since: today's (due)", daily("08:00"), at(2026, 12, 14, 8, 0), kTuesday,
          at(2026, 12, 15, 8, 0)},
         {"today's time still to come", daily("17:30"), at(2026, 12, 14, 17, 30), kTuesday, at(2026, 12, 15, 17, 30)},
         {"07:05:00 does not read, interval or not",
-         with(daily("07:05:00"), [](auto& s) { s.everyHours = 4; }), {}, kTuesday, std::nullopt},
+         with(daily("07:05:00"), [](auto& s) { s.everyHours = 4; }),
+         {},
+         kTuesday,
+         std::nullopt},
         {"7 alone does not read", with(daily("7"), [](auto& s) { s.everyHours = 4; }), {}, kTuesday, std::nullopt},
         {"7:xx does not read", with(daily("7:xx"), [](auto& s) { s.everyHours = 4; }), {}, kTuesday, std::nullopt},
-        {"25:00 places no day: the interval stands",
-         with(daily("25:00"), [](auto& s) { s.everyHours = 4; }), kTuesday.addSecs(-3600), kTuesday,
-         kTuesday.addSecs(3 * 3600)},
+        {"25:00 places no day: the interval stands", with(daily("25:00"), [](auto& s) { s.everyHours = 4; }),
+         kTuesday.addSecs(-3600), kTuesday, kTuesday.addSecs(3 * 3600)},
         {"weekdays on a Saturday: the coming Monday",
-         with(daily("08:00"), [](auto& s) { s.weekdays = QList<qint64>{2, 3, 4, 5, 6}; }), at(2026, 12, 18, 8, 0),
-         kSaturday, at(2026, 12, 21, 8, 0)},
+         with(daily("08:00"),
+              [](auto& s) {
+                  s.weekdays = QList<qint64>{2, 3, 4, 5, 6};
+              }),
+         at(2026, 12, 18, 8, 0), kSaturday, at(2026, 12, 21, 8, 0)},
         {"an empty weekday list lets no day through",
-         with(daily("08:00"), [](auto& s) { s.weekdays = QList<qint64>{}; }), {}, kTuesday, std::nullopt},
+         with(daily("08:00"), [](auto& s) { s.weekdays = QList<qint64>{}; }),
+         {},
+         kTuesday,
+         std::nullopt},
         {"every 3 days, pulled two days ago at the time: tomorrow",
          with(daily("08:00"), [](auto& s) { s.everyDays = 3; }), at(2026, 12, 13, 8, 0), kTuesday,
          at(2026, 12, 16, 8, 0)},
-        {"every 3 days, never pulled: today's (due)", with(daily("08:00"), [](auto& s) { s.everyDays = 3; }), {},
-         kTuesday, at(2026, 12, 15, 8, 0)},
+        {"every 3 days, never pulled: today's (due)",
+         with(daily("08:00"), [](auto& s) { s.everyDays = 3; }),
+         {},
+         kTuesday,
+         at(2026, 12, 15, 8, 0)},
         {"a start tomorrow at 10:00 with a daily 09:00: tomorrow 09:00",
-         with(daily("09:00"), [](auto& s) { s.startAt = secs(at(2026, 12, 16, 10, 0)); }), {}, kTuesday,
+         with(daily("09:00"), [](auto& s) { s.startAt = secs(at(2026, 12, 16, 10, 0)); }),
+         {},
+         kTuesday,
          at(2026, 12, 16, 9, 0)},
         {"today's passed time before the start is not due",
-         with(daily("08:00"), [](auto& s) { s.startAt = secs(at(2026, 12, 15, 8, 30)); }), {}, kTuesday,
+         with(daily("08:00"), [](auto& s) { s.startAt = secs(at(2026, 12, 15, 8, 30)); }),
+         {},
+         kTuesday,
          at(2026, 12, 16, 8, 0)},
         {"an end before the time found: nothing",
          with(daily("08:00"), [](auto& s) { s.endAt = secs(at(2026, 12, 15, 20, 0)); }), at(2026, 12, 15, 8, 1),
@@ -108,8 +149,12 @@ TEST(NextRun, FollowsTheScheduleFromTheNewestPull)
         {"a time that happens twice falls on the first of the two", daily("02:30"), at(2027, 10, 30, 2, 30),
          at(2027, 10, 30, 12, 0), QDateTime::fromSecsSinceEpoch(secs(at(2027, 10, 31, 0, 30)) + 2 * 3600, kZone)},
         {"a daily time without a day in 400 days falls back to the interval",
-         with(daily("08:00"), [](auto& s) { s.weekdays = QList<qint64>{9}; s.everyHours = 6; }), kTuesday.addSecs(-3600),
-         kTuesday, kTuesday.addSecs(5 * 3600)},
+         with(daily("08:00"),
+              [](auto& s) {
+                  s.weekdays = QList<qint64>{9};
+                  s.everyHours = 6;
+              }),
+         kTuesday.addSecs(-3600), kTuesday, kTuesday.addSecs(5 * 3600)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

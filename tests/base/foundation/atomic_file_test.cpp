@@ -72,16 +72,16 @@ TEST_P(AtomicFileModeTest, WritesContentWithTheExpectedMode)
     EXPECT_EQ(entries(), QStringList{"target.json"}) << "no temporary file is left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, AtomicFileModeTest, ::testing::Values(
-    ModeCase{"NewPlain", -1, false, 022, 0644},
-    ModeCase{"NewPlainOpenUmask", -1, false, 0, 0644},
-    ModeCase{"NewSecret", -1, true, 022, 0600},
-    ModeCase{"NewSecretOpenUmask", -1, true, 0, 0600},
-    ModeCase{"ExistingPlainKeepsMode", 0640, false, 022, 0640},
-    ModeCase{"ExistingWidePlainKeepsMode", 0666, false, 0, 0666},
-    ModeCase{"ExistingSecretStays", 0600, true, 0, 0600},
-    ModeCase{"ExistingWideBecomesSecret", 0666, true, 0, 0600}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, AtomicFileModeTest,
+                         ::testing::Values(ModeCase{"NewPlain", -1, false, 022, 0644},
+                                           ModeCase{"NewPlainOpenUmask", -1, false, 0, 0644},
+                                           ModeCase{"NewSecret", -1, true, 022, 0600},
+                                           ModeCase{"NewSecretOpenUmask", -1, true, 0, 0600},
+                                           ModeCase{"ExistingPlainKeepsMode", 0640, false, 022, 0640},
+                                           ModeCase{"ExistingWidePlainKeepsMode", 0666, false, 0, 0666},
+                                           ModeCase{"ExistingSecretStays", 0600, true, 0, 0600},
+                                           ModeCase{"ExistingWideBecomesSecret", 0666, true, 0, 0600}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AtomicFileTest, CreatesMissingParentFolders)
 {

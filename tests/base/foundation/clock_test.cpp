@@ -37,7 +37,7 @@ TEST_F(ManualSchedulerTest, RunsDueTasksInTimeOrderWithTiesInSchedulingOrder)
     scheduler.after(20, record("b1"));
     scheduler.after(20, record("b2"));
     scheduler.after(0, record("now"));
-    scheduler.after(-5, record("past"));   // a negative wait counts as none
+    scheduler.after(-5, record("past")); // a negative wait counts as none
     scheduler.after(31, record("later"));
 
     scheduler.advance(30);
@@ -114,7 +114,10 @@ TEST_F(ManualSchedulerTest, CancelDuringAdvanceIsSafe)
 
     // A single-shot task cancelling itself while it runs.
     TaskId once = 0;
-    once = scheduler.after(1, [&] { scheduler.cancel(once); record("once")(); });
+    once = scheduler.after(1, [&] {
+        scheduler.cancel(once);
+        record("once")();
+    });
 
     scheduler.advance(100);
     EXPECT_EQ(ran, (Runs{{"once", 1}, {"canceller", 10}}));

@@ -8,10 +8,10 @@ namespace {
 
 struct GraphemeCase {
     const char* name;
-    const char* text;   // UTF-8
+    const char* text; // UTF-8
     qsizetype count;
-    const char* first2; // graphemePrefix(text, 2)
-    const char* last2;  // graphemeSuffix(text, 2)
+    const char* first2;     // graphemePrefix(text, 2)
+    const char* last2;      // graphemeSuffix(text, 2)
     const char* backspaced; // graphemeDropLast(text)
 };
 
@@ -29,30 +29,48 @@ TEST_P(GraphemesTest, CountsAndCutsWholeCharacters)
     EXPECT_EQ(graphemeDropLast(text), QString::fromUtf8(c.backspaced));
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, GraphemesTest, ::testing::Values(
-    GraphemeCase{"Empty", "", 0, "", "", ""},
-    GraphemeCase{"Ascii", "abc", 3, "ab", "bc", "ab"},
-    GraphemeCase{"SingleLetter", "a", 1, "a", "a", ""},
-    GraphemeCase{"CombiningMarks", "e\xCC\x81" "a\xCC\x88\xCC\x81" "o", 3,
-                 "e\xCC\x81" "a\xCC\x88\xCC\x81", "a\xCC\x88\xCC\x81" "o", "e\xCC\x81" "a\xCC\x88\xCC\x81"},
-    // Man, ZWJ, woman, ZWJ, girl: one family.
-    GraphemeCase{"ZwjFamily", "x\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 2,
-                 "x\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7",
-                 "x\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", "x"},
-    // Two flags: regional indicators pair up, never across flags.
-    GraphemeCase{"Flags", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7!", 3,
-                 "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7",
-                 "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7!", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"},
-    // Thumbs up with a skin tone, then a rainbow flag (white flag, VS16, ZWJ, rainbow).
-    GraphemeCase{"ModifierAndVariation", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\xF0\x9F\x8F\xB3\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\x8C\x88", 2,
-                 "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\xF0\x9F\x8F\xB3\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\x8C\x88",
-                 "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\xF0\x9F\x8F\xB3\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\x8C\x88",
-                 "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"},
-    GraphemeCase{"CrLfIsOne", "a\r\nb", 3, "a\r\n", "\r\nb", "a\r\n"},
-    // Hangul jamo L V T form one syllable.
-    GraphemeCase{"HangulJamo", "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8" "b", 2,
-                 "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8" "b", "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8" "b",
-                 "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8"}),
+INSTANTIATE_TEST_SUITE_P(
+    Texts, GraphemesTest,
+    ::testing::Values(
+        GraphemeCase{"Empty", "", 0, "", "", ""}, GraphemeCase{"Ascii", "abc", 3, "ab", "bc", "ab"},
+        GraphemeCase{"SingleLetter", "a", 1, "a", "a", ""},
+        GraphemeCase{"CombiningMarks",
+                     "e\xCC\x81"
+                     "a\xCC\x88\xCC\x81"
+                     "o",
+                     3,
+                     "e\xCC\x81"
+                     "a\xCC\x88\xCC\x81",
+                     "a\xCC\x88\xCC\x81"
+                     "o",
+                     "e\xCC\x81"
+                     "a\xCC\x88\xCC\x81"},
+        // Man, ZWJ, woman, ZWJ, girl: one family.
+        GraphemeCase{"ZwjFamily", "x\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 2,
+                     "x\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7",
+                     "x\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", "x"},
+        // Two flags: regional indicators pair up, never across flags.
+        GraphemeCase{"Flags", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7!", 3,
+                     "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7",
+                     "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7!",
+                     "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"},
+        // Thumbs up with a skin tone, then a rainbow flag (white flag, VS16, ZWJ, rainbow).
+        GraphemeCase{"ModifierAndVariation",
+                     "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\xF0\x9F\x8F\xB3\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\x8C\x88", 2,
+                     "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\xF0\x9F\x8F\xB3\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\x8C\x88",
+                     "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\xF0\x9F\x8F\xB3\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\x8C\x88",
+                     "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"},
+        GraphemeCase{"CrLfIsOne", "a\r\nb", 3, "a\r\n", "\r\nb", "a\r\n"},
+        // Hangul jamo L V T form one syllable.
+        GraphemeCase{"HangulJamo",
+                     "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8"
+                     "b",
+                     2,
+                     "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8"
+                     "b",
+                     "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8"
+                     "b",
+                     "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GraphemeLimitsTest, CountsOutOfRange)

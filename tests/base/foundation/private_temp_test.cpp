@@ -36,8 +36,8 @@ TEST(PrivateTemp, FolderPrefersAPrivateRuntimeFolderAndFallsBackToTheTemporaryOn
     struct Case {
         const char* what;
         std::function<void(const QString& runtime, const QString& tmp)> setup;
-        bool useRuntime;     // pass the runtime folder at all
-        QString want;        // relative to the test folder; empty: none
+        bool useRuntime; // pass the runtime folder at all
+        QString want;    // relative to the test folder; empty: none
         bool skipUnlessRoot = false;
     };
     const Case cases[] = {
@@ -84,7 +84,7 @@ TEST(PrivateTemp, FolderPrefersAPrivateRuntimeFolderAndFallsBackToTheTemporaryOn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.skipUnlessRoot && ::geteuid() != 0)
-            continue;   // only root can hand a folder to another user
+            continue; // only root can hand a folder to another user
         QTemporaryDir dir;
         const QString runtime = dir.path() + "/runtime", tmp = dir.path() + "/tmp";
         makeDir(tmp, 0755);

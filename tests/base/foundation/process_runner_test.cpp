@@ -41,7 +41,7 @@ ProcessRunner::Result runToEnd(ProcessRunner::Request request, QObject* context 
     });
     returned = true;
     EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 20000));
-    QTest::qWait(20);   // a second answer, if there were one, would come by now
+    QTest::qWait(20); // a second answer, if there were one, would come by now
     EXPECT_EQ(calls, 1);
     return got;
 }
@@ -250,5 +250,10 @@ TEST(ProcessRunner, TheBlockingFormAnswersBeforeItReturns)
     EXPECT_LT(t.elapsed(), 10000);
     EXPECT_TRUE(stopped.timedOut);
     EXPECT_EQ(stopped.status(), -1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { const qint64 p = pidIn(grandchild); return p > 0 && !alive(p); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const qint64 p = pidIn(grandchild);
+            return p > 0 && !alive(p);
+        },
+        5000));
 }

@@ -8,7 +8,7 @@ using foundation::RelativeStyle;
 TEST(RelativeDate, NamedFullAndShort)
 {
     const QTimeZone zone("Europe/Berlin");
-    const QDateTime ref(QDate(2025, 6, 18), QTime(12, 0), zone);   // a Wednesday
+    const QDateTime ref(QDate(2025, 6, 18), QTime(12, 0), zone); // a Wednesday
     const struct {
         QDateTime date;
         const char* full;

@@ -34,11 +34,11 @@ TEST(StrictJsonTest, IntegerValueTakesWholeNumbersInRange)
         {"-17", -17},
         {"-0", 0},
         {"1e3", 1000},
-        {"9007199254740993", 9007199254740993LL},          // beyond 2^53, kept exact
+        {"9007199254740993", 9007199254740993LL}, // beyond 2^53, kept exact
         {"9223372036854775807", std::numeric_limits<qint64>::max()},
         {"-9223372036854775808", std::numeric_limits<qint64>::min()},
         {"-9.223372036854775808e18", std::numeric_limits<qint64>::min()},
-        {"9223372036854775808", std::nullopt},             // 2^63
+        {"9223372036854775808", std::nullopt}, // 2^63
         {"1e19", std::nullopt},
         {"3.5", std::nullopt},
         {"0.1", std::nullopt},
@@ -94,42 +94,51 @@ const auto optObj = [](const char* k) { return [k](JsonReader& r) { r.optionalOb
 const auto arr = [](const char* k) { return [k](JsonReader& r) { r.array(k); }; };
 const auto optArr = [](const char* k) { return [k](JsonReader& r) { r.optionalArray(k); }; };
 
-INSTANTIATE_TEST_SUITE_P(Fields, JsonReaderTest, ::testing::Values(
-    ReaderCase{"StringPresent", R"({"k":"x"})", str("k"), ""},
-    ReaderCase{"StringMissing", R"({})", str("k"), "\"k\" is missing"},
-    ReaderCase{"StringNull", R"({"k":null})", str("k"), "\"k\" is null"},
-    ReaderCase{"StringNumber", R"({"k":1})", str("k"), "\"k\" is not a string"},
-    ReaderCase{"OptionalStringMissing", R"({})", optStr("k"), ""},
-    ReaderCase{"OptionalStringNull", R"({"k":null})", optStr("k"), ""},
-    ReaderCase{"OptionalStringWrongType", R"({"k":false})", optStr("k"), "\"k\" is not a string"},
-    ReaderCase{"Bool", R"({"k":false})", boolean("k"), ""},
-    ReaderCase{"BoolFromNumber", R"({"k":0})", boolean("k"), "\"k\" is not a boolean"},
-    ReaderCase{"BoolFromString", R"({"k":"true"})", optBool("k"), "\"k\" is not a boolean"},
-    ReaderCase{"IntegerWhole", R"({"k":3.0})", integer("k"), ""},
-    ReaderCase{"IntegerFraction", R"({"k":3.5})", integer("k"), "\"k\" is not an integer"},
-    ReaderCase{"IntegerString", R"({"k":"3"})", optInteger("k"), "\"k\" is not an integer"},
-    ReaderCase{"IntegerBool", R"({"k":true})", integer("k"), "\"k\" is not an integer"},
-    ReaderCase{"IntegerRequiredNull", R"({"k":null})", integer("k"), "\"k\" is null"},
-    ReaderCase{"IntegerOptionalNull", R"({"k":null})", optInteger("k"), ""},
-    ReaderCase{"NumberFromInteger", R"({"k":3})", number("k"), ""},
-    ReaderCase{"NumberFromString", R"({"k":"3.5"})", number("k"), "\"k\" is not a number"},
-    ReaderCase{"NumberOptionalMissing", R"({})", optNumber("k"), ""},
-    ReaderCase{"ListOfStrings", R"({"k":["a","b"]})", list("k"), ""},
-    ReaderCase{"ListEmpty", R"({"k":[]})", list("k"), ""},
-    ReaderCase{"ListWithNumber", R"({"k":["a",1]})", list("k"), "\"k\" is not a list of strings"},
-    ReaderCase{"ListWithNull", R"({"k":["a",null]})", optList("k"), "\"k\" is not a list of strings"},
-    ReaderCase{"ListNotArray", R"({"k":"a"})", list("k"), "\"k\" is not a list of strings"},
-    ReaderCase{"Object", R"({"k":{}})", obj("k"), ""},
-    ReaderCase{"ObjectFromArray", R"({"k":[]})", obj("k"), "\"k\" is not an object"},
-    ReaderCase{"ObjectOptionalMissing", R"({})", optObj("k"), ""},
-    ReaderCase{"Array", R"({"k":[1,"a"]})", arr("k"), ""},
-    ReaderCase{"ArrayFromObject", R"({"k":{}})", optArr("k"), "\"k\" is not an array"},
-    ReaderCase{"ArrayRequiredMissing", R"({})", arr("k"), "\"k\" is missing"},
-    ReaderCase{"FirstFailureWins", R"({"b":1})",
-               [](JsonReader& r) { r.string("a"); r.string("b"); r.boolean("c"); }, "\"a\" is missing"},
-    ReaderCase{"CallerFailure", R"({"kind":"odd"})",
-               [](JsonReader& r) { if (r.string("kind") != "even") r.fail("kind", "is not a known kind"); },
-               "\"kind\" is not a known kind"}),
+INSTANTIATE_TEST_SUITE_P(
+    Fields, JsonReaderTest,
+    ::testing::Values(ReaderCase{"StringPresent", R"({"k":"x"})", str("k"), ""},
+                      ReaderCase{"StringMissing", R"({})", str("k"), "\"k\" is missing"},
+                      ReaderCase{"StringNull", R"({"k":null})", str("k"), "\"k\" is null"},
+                      ReaderCase{"StringNumber", R"({"k":1})", str("k"), "\"k\" is not a string"},
+                      ReaderCase{"OptionalStringMissing", R"({})", optStr("k"), ""},
+                      ReaderCase{"OptionalStringNull", R"({"k":null})", optStr("k"), ""},
+                      ReaderCase{"OptionalStringWrongType", R"({"k":false})", optStr("k"), "\"k\" is not a string"},
+                      ReaderCase{"Bool", R"({"k":false})", boolean("k"), ""},
+                      ReaderCase{"BoolFromNumber", R"({"k":0})", boolean("k"), "\"k\" is not a boolean"},
+                      ReaderCase{"BoolFromString", R"({"k":"true"})", optBool("k"), "\"k\" is not a boolean"},
+                      ReaderCase{"IntegerWhole", R"({"k":3.0})", integer("k"), ""},
+                      ReaderCase{"IntegerFraction", R"({"k":3.5})", integer("k"), "\"k\" is not an integer"},
+                      ReaderCase{"IntegerString", R"({"k":"3"})", optInteger("k"), "\"k\" is not an integer"},
+                      ReaderCase{"IntegerBool", R"({"k":true})", integer("k"), "\"k\" is not an integer"},
+                      ReaderCase{"IntegerRequiredNull", R"({"k":null})", integer("k"), "\"k\" is null"},
+                      ReaderCase{"IntegerOptionalNull", R"({"k":null})", optInteger("k"), ""},
+                      ReaderCase{"NumberFromInteger", R"({"k":3})", number("k"), ""},
+                      ReaderCase{"NumberFromString", R"({"k":"3.5"})", number("k"), "\"k\" is not a number"},
+                      ReaderCase{"NumberOptionalMissing", R"({})", optNumber("k"), ""},
+                      ReaderCase{"ListOfStrings", R"({"k":["a","b"]})", list("k"), ""},
+                      ReaderCase{"ListEmpty", R"({"k":[]})", list("k"), ""},
+                      ReaderCase{"ListWithNumber", R"({"k":["a",1]})", list("k"), "\"k\" is not a list of strings"},
+                      ReaderCase{"ListWithNull", R"({"k":["a",null]})", optList("k"), "\"k\" is not a list of strings"},
+                      ReaderCase{"ListNotArray", R"({"k":"a"})", list("k"), "\"k\" is not a list of strings"},
+                      ReaderCase{"Object", R"({"k":{}})", obj("k"), ""},
+                      ReaderCase{"ObjectFromArray", R"({"k":[]})", obj("k"), "\"k\" is not an object"},
+                      ReaderCase{"ObjectOptionalMissing", R"({})", optObj("k"), ""},
+                      ReaderCase{"Array", R"({"k":[1,"a"]})", arr("k"), ""},
+                      ReaderCase{"ArrayFromObject", R"({"k":{}})", optArr("k"), "\"k\" is not an array"},
+                      ReaderCase{"ArrayRequiredMissing", R"({})", arr("k"), "\"k\" is missing"},
+                      ReaderCase{"FirstFailureWins", R"({"b":1})",
+                                 [](JsonReader& r) {
+                                     r.string("a");
+                                     r.string("b");
+                                     r.boolean("c");
+                                 },
+                                 "\"a\" is missing"},
+                      ReaderCase{"CallerFailure", R"({"kind":"odd"})",
+                                 [](JsonReader& r) {
+                                     if (r.string("kind") != "even")
+                                         r.fail("kind", "is not a known kind");
+                                 },
+                                 "\"kind\" is not a known kind"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StrictJsonTest, ReaderReturnsTheValues)
@@ -157,16 +166,12 @@ TEST(StrictJsonTest, ReaderReturnsTheValues)
 
 TEST(StrictJsonTest, ParseObjectWantsAnObjectAtTheTop)
 {
-    const struct { const char* text; bool ok; } cases[] = {
-        {R"({"a":1})", true},
-        {" {}\n", true},
-        {"[1,2]", false},
-        {"\"text\"", false},
-        {"3", false},
-        {"", false},
-        {"{\"a\":", false},
-        {"{} x", false},
-        {"{'a':1}", false},
+    const struct {
+        const char* text;
+        bool ok;
+    } cases[] = {
+        {R"({"a":1})", true}, {" {}\n", true},    {"[1,2]", false}, {"\"text\"", false}, {"3", false},
+        {"", false},          {"{\"a\":", false}, {"{} x", false},  {"{'a':1}", false},
     };
     for (const auto& c : cases) {
         QString error = "stale";
@@ -184,8 +189,8 @@ TEST(StrictJsonTest, ParseObjectWantsAnObjectAtTheTop)
 
 struct WriteCase {
     const char* name;
-    const char* input;   // parsed as JSON
-    const char* pretty;  // empty: input is not an object
+    const char* input;  // parsed as JSON
+    const char* pretty; // empty: input is not an object
     const char* compact;
 };
 
@@ -213,44 +218,47 @@ TEST_P(JsonWriterTest, WritesTheExactLayout)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, JsonWriterTest, ::testing::Values(
-    WriteCase{"EmptyObject", "{}", "{}", "{}"},
-    WriteCase{"SortedKeys", R"({"b":1,"a":"x","B":true,"aa":null})",
-              "{\n  \"B\" : true,\n  \"a\" : \"x\",\n  \"aa\" : null,\n  \"b\" : 1\n}",
-              R"({"B":true,"a":"x","aa":null,"b":1})"},
-    WriteCase{"Nested", R"({"list":[1,[],{},{"z":[true,false]}],"obj":{"inner":{}}})",
-              "{\n"
-              "  \"list\" : [\n"
-              "    1,\n"
-              "    [],\n"
-              "    {},\n"
-              "    {\n"
-              "      \"z\" : [\n"
-              "        true,\n"
-              "        false\n"
-              "      ]\n"
-              "    }\n"
-              "  ],\n"
-              "  \"obj\" : {\n"
-              "    \"inner\" : {}\n"
-              "  }\n"
-              "}",
-              R"({"list":[1,[],{},{"z":[true,false]}],"obj":{"inner":{}}})"},
-    WriteCase{"Escapes", R"({"p/q":"a/b \"q\" \\ \n\t\r\b\f \u0001 \u001f é 😀 \u2028"})",
-              "{\n  \"p\\/q\" : \"a\\/b \\\"q\\\" \\\\ \\n\\t\\r\\b\\f \\u0001 \\u001f é 😀 \u2028\"\n}",
-              "{\"p\\/q\":\"a\\/b \\\"q\\\" \\\\ \\n\\t\\r\\b\\f \\u0001 \\u001f é 😀 \u2028\"}"},
-    WriteCase{"Numbers", R"({"a":3.0,"b":-2,"c":0.1,"d":1.5e-7,"e":12345678.9,"f":9007199254740993,
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, JsonWriterTest,
+    ::testing::Values(
+        WriteCase{"EmptyObject", "{}", "{}", "{}"},
+        WriteCase{"SortedKeys", R"({"b":1,"a":"x","B":true,"aa":null})",
+                  "{\n  \"B\" : true,\n  \"a\" : \"x\",\n  \"aa\" : null,\n  \"b\" : 1\n}",
+                  R"({"B":true,"a":"x","aa":null,"b":1})"},
+        WriteCase{"Nested", R"({"list":[1,[],{},{"z":[true,false]}],"obj":{"inner":{}}})",
+                  "{\n"
+                  "  \"list\" : [\n"
+                  "    1,\n"
+                  "    [],\n"
+                  "    {},\n"
+                  "    {\n"
+                  "      \"z\" : [\n"
+                  "        true,\n"
+                  "        false\n"
+                  "      ]\n"
+                  "    }\n"
+                  "  ],\n"
+                  "  \"obj\" : {\n"
+                  "    \"inner\" : {}\n"
+                  "  }\n"
+                  "}",
+                  R"({"list":[1,[],{},{"z":[true,false]}],"obj":{"inner":{}}})"},
+        WriteCase{"Escapes", R"({"p/q":"a/b \"q\" \\ \n\t\r\b\f \u0001 \u001f é 😀 \u2028"})",
+                  "{\n  \"p\\/q\" : \"a\\/b \\\"q\\\" \\\\ \\n\\t\\r\\b\\f \\u0001 \\u001f é 😀 \u2028\"\n}",
+                  "{\"p\\/q\":\"a\\/b \\\"q\\\" \\\\ \\n\\t\\r\\b\\f \\u0001 \\u001f é 😀 \u2028\"}"},
+        WriteCase{
+            "Numbers", R"({"a":3.0,"b":-2,"c":0.1,"d":1.5e-7,"e":12345678.9,"f":9007199254740993,
                              "g":1e300,"h":-0.5,"i":1e16,"j":123456789012345678})",
-              "{\n  \"a\" : 3,\n  \"b\" : -2,\n  \"c\" : 0.1,\n  \"d\" : 1.5e-07,\n  \"e\" : 12345678.9,\n"
-              "  \"f\" : 9007199254740993,\n  \"g\" : 1e+300,\n  \"h\" : -0.5,\n  \"i\" : 10000000000000000,\n"
-              "  \"j\" : 123456789012345678\n}",
-              R"({"a":3,"b":-2,"c":0.1,"d":1.5e-07,"e":12345678.9,"f":9007199254740993,"g":1e+300,"h":-0.5,"i":10000000000000000,"j":123456789012345678})"},
-    // Code point order puts a character beyond U+FFFF after U+FFFD, where UTF-16 order would not.
-    WriteCase{"KeysInCodePointOrder", "{\"\xF0\x9F\x98\x80\":1,\"\xEF\xBF\xBD\":2,\"z\":3}",
-              "{\n  \"z\" : 3,\n  \"\xEF\xBF\xBD\" : 2,\n  \"\xF0\x9F\x98\x80\" : 1\n}",
-              "{\"z\":3,\"\xEF\xBF\xBD\":2,\"\xF0\x9F\x98\x80\":1}"},
-    WriteCase{"TopLevelArray", R"([1,"a/b",{"k":[]}])", "", R"([1,"a\/b",{"k":[]}])"},
-    WriteCase{"TopLevelScalar", R"("x/y")", "", R"("x\/y")"}),
+            "{\n  \"a\" : 3,\n  \"b\" : -2,\n  \"c\" : 0.1,\n  \"d\" : 1.5e-07,\n  \"e\" : 12345678.9,\n"
+            "  \"f\" : 9007199254740993,\n  \"g\" : 1e+300,\n  \"h\" : -0.5,\n  \"i\" : 10000000000000000,\n"
+            "  \"j\" : 123456789012345678\n}",
+            R"({"a":3,"b":-2,"c":0.1,"d":1.5e-07,"e":12345678.9,"f":9007199254740993,"g":1e+300,"h":-0.5,"i":10000000000000000,"j":123456789012345678})"},
+        // Code point order puts a character beyond U+FFFF after U+FFFD, where UTF-16 order would not.
+        WriteCase{"KeysInCodePointOrder", "{\"\xF0\x9F\x98\x80\":1,\"\xEF\xBF\xBD\":2,\"z\":3}",
+                  "{\n  \"z\" : 3,\n  \"\xEF\xBF\xBD\" : 2,\n  \"\xF0\x9F\x98\x80\" : 1\n}",
+                  "{\"z\":3,\"\xEF\xBF\xBD\":2,\"\xF0\x9F\x98\x80\":1}"},
+        WriteCase{"TopLevelArray", R"([1,"a/b",{"k":[]}])", "", R"([1,"a\/b",{"k":[]}])"},
+        WriteCase{"TopLevelScalar", R"("x/y")", "", R"("x\/y")"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StrictJsonTest, NonFiniteNumbersAreWrittenAsNull)

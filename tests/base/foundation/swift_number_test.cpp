@@ -12,7 +12,10 @@ namespace {
 TEST(SwiftNumberTest, DescriptionTable)
 {
     using L = std::numeric_limits<double>;
-    const struct { double value; const char* text; } cases[] = {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
         {0.0, "0.0"},
         {-0.0, "-0.0"},
         {1.0, "1.0"},

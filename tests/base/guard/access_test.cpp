@@ -13,7 +13,7 @@ TEST(TrustGate, RunsAtOnceWhenTrusted)
     TrustGate gate(env.privacy, env.scheduler);
     int ran = 0;
     gate.whenTrusted([&] { ++ran; });
-    EXPECT_EQ(ran, 1);   // before whenTrusted returned
+    EXPECT_EQ(ran, 1); // before whenTrusted returned
     EXPECT_FALSE(gate.waiting());
     EXPECT_EQ(gate.pendingCount(), 0);
     EXPECT_EQ(env.scheduler.pending(), 0u);
@@ -28,9 +28,9 @@ TEST(TrustGate, QueuedWorkRunsOnceInOrderWhenTrustArrives)
         gate.whenTrusted([&ran, name] { ran << name; });
     EXPECT_TRUE(ran.isEmpty());
     EXPECT_EQ(gate.pendingCount(), 3);
-    EXPECT_EQ(env.scheduler.pending(), 1u);   // one 2.0 s poll for all three
+    EXPECT_EQ(env.scheduler.pending(), 1u); // one 2.0 s poll for all three
 
-    env.scheduler.advance(2000 * 5);   // ticks while untrusted do nothing
+    env.scheduler.advance(2000 * 5); // ticks while untrusted do nothing
     EXPECT_TRUE(ran.isEmpty());
     env.grant(Permission::accessibility);
     env.scheduler.advance(1999);
@@ -76,7 +76,7 @@ TEST(TrustGate, DelayedGrantFromTheUserReleasesTheQueue)
     env.privacy.requestTrust(true);
     env.scheduler.advance(4000);
     EXPECT_EQ(ran, 0);
-    env.scheduler.advance(2000);   // granted at 5.0 s, released by the tick at 6.0 s
+    env.scheduler.advance(2000); // granted at 5.0 s, released by the tick at 6.0 s
     EXPECT_EQ(ran, 1);
 }
 
@@ -95,13 +95,19 @@ TEST(Access, ProcessGateIsReplaceable)
 
 TEST(Access, PermissionNameFollowsTheMajorVersion)
 {
-    const struct { int major; const char* name; } cases[] = {
-        {14, "Accessibility"}, {26, "Accessibility"}, {27, "Device Control and Data Access"}, {30, "Device Control and Data Access"},
+    const struct {
+        int major;
+        const char* name;
+    } cases[] = {
+        {14, "Accessibility"},
+        {26, "Accessibility"},
+        {27, "Device Control and Data Access"},
+        {30, "Device Control and Data Access"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Access::permissionNameFor(c.major), QString::fromLatin1(c.name));
         Access::setOsMajorVersion([&] { return c.major; });
-        EXPECT_EQ(Access::permissionName(), QString::fromLatin1(c.name));   // read at each use
+        EXPECT_EQ(Access::permissionName(), QString::fromLatin1(c.name)); // read at each use
     }
     Access::setOsMajorVersion({});
     // Linux counts as macOS 14.

@@ -9,7 +9,7 @@
 
 struct FakeHighlighter : HighlighterHook {
     int installs = 0;
-    QList<bool> canCapture;   // every value set, in order
+    QList<bool> canCapture; // every value set, in order
     void install() override { ++installs; }
     void setCanCapture(bool on) override { canCapture << on; }
 };
@@ -17,10 +17,11 @@ struct FakeHighlighter : HighlighterHook {
 struct GuardEnv {
     foundation::ManualClock clock;
     foundation::ManualScheduler scheduler{clock};
-    platform::sim::SimPrivacy privacy{[this](qint64 ms, std::function<void()> fn) { scheduler.after(ms, std::move(fn)); }};
+    platform::sim::SimPrivacy privacy{
+        [this](qint64 ms, std::function<void()> fn) { scheduler.after(ms, std::move(fn)); }};
     QStringList log;
     FakeHighlighter highlighter;
-    std::function<void()> activate;   // what the application's activation would call
+    std::function<void()> activate; // what the application's activation would call
 
     Permissions::Deps deps()
     {

@@ -22,7 +22,8 @@ using InstallLocation::install;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& content, QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner)
+void writeFile(const QString& path, const QByteArray& content,
+               QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -61,7 +62,10 @@ QStringList entries(const QString& folder)
 
 // A Trash that is a plain folder the test can look into.
 struct Trash {
-    explicit Trash(QString f, std::optional<QString> refusal = std::nullopt) : folder(std::move(f)), refuse(std::move(refusal)) {}
+    explicit Trash(QString f, std::optional<QString> refusal = std::nullopt)
+        : folder(std::move(f)), refuse(std::move(refusal))
+    {
+    }
     QString folder;
     QStringList trashed;
     std::optional<QString> refuse;
@@ -85,11 +89,14 @@ struct Trash {
 
 TEST(InstallLocation, WhichPathsAreOfferedTheMove)
 {
-    const struct { const char* path; bool move; } cases[] = {
+    const struct {
+        const char* path;
+        bool move;
+    } cases[] = {
         {"/Applications/Zephle.app", false},
         {"/opt/Zephle", false},
         {"/Volumes/Zephle/Zephle.app", true},
-        {"/Volumes/External Drive/Apps/Zephle.app", true},   // not only disk images
+        {"/Volumes/External Drive/Apps/Zephle.app", true}, // not only disk images
         {"/private/var/folders/x1/T/AppTranslocation/5C2A-11/d/Zephle.app", true},
         {"/home/ann/Volumes/Zephle.app", false},
         {"/VolumesX/Zephle.app", false},
@@ -102,7 +109,8 @@ TEST(InstallLocation, WhichPathsAreOfferedTheMove)
 
 TEST(InstallLocation, DestinationKeepsTheFolderName)
 {
-    EXPECT_EQ(InstallLocation::destinationFor("/Volumes/Zephle/Zephle Beta.app", "/Applications"), "/Applications/Zephle Beta.app");
+    EXPECT_EQ(InstallLocation::destinationFor("/Volumes/Zephle/Zephle Beta.app", "/Applications"),
+              "/Applications/Zephle Beta.app");
     EXPECT_EQ(InstallLocation::destinationFor("/x/AppTranslocation/A/d/Zephle.app/", "/opt"), "/opt/Zephle.app");
 }
 
@@ -141,7 +149,7 @@ TEST(InstallLocation, InstallReplacesAnOlderCopy)
     EXPECT_EQ(readFile(dir.filePath("apps/Zephle.app/Resources/.hidden")), "2");
     ASSERT_EQ(trash.trashed.size(), 1);
     EXPECT_EQ(readFile(trash.trashed[0] + "/Resources/.hidden"), "1");
-    EXPECT_EQ(entries(dir.filePath("apps")), QStringList{"Zephle.app"});   // no partial copy left
+    EXPECT_EQ(entries(dir.filePath("apps")), QStringList{"Zephle.app"}); // no partial copy left
     // The source is left as it was.
     EXPECT_EQ(readFile(dir.filePath("image/Zephle.app/Resources/.hidden")), "2");
 }
@@ -169,7 +177,8 @@ TEST(InstallLocation, AFailingCopyLeavesTheWorkingCopyIntact)
         QFile::copy(from + "/bin/zephle", to + "/bin/zephle");
         return QStringLiteral("No space left on device");
     };
-    const auto err = install(dir.filePath("image/Zephle.app"), dir.filePath("apps/Zephle.app"), diskFull, trash.trasher());
+    const auto err
+        = install(dir.filePath("image/Zephle.app"), dir.filePath("apps/Zephle.app"), diskFull, trash.trasher());
     EXPECT_EQ(err, QStringLiteral("No space left on device"));
     EXPECT_TRUE(trash.trashed.isEmpty());
     EXPECT_EQ(readFile(dir.filePath("apps/Zephle.app/Resources/.hidden")), "1");
@@ -234,7 +243,8 @@ struct Launch {
     Trash trash{dir.filePath("trash")};
     QStringList log, done;
 
-    explicit Launch(const QString& bundlePath = {}, const std::optional<QString>& id = QStringLiteral("com.corvane.hobbet"))
+    explicit Launch(const QString& bundlePath = {},
+                    const std::optional<QString>& id = QStringLiteral("com.corvane.hobbet"))
     {
         QJsonObject info;
         if (id)
@@ -299,10 +309,11 @@ TEST(MoveToApplications, NotNowChangesNothing)
     l->dialogs.answer("Move ", "Not Now");
     l->runs("dev.zephle-lab.Zephle", 4200);
     InstallChecks::run(l->deps());
-    ASSERT_EQ(l->dialogs.shown().size(), 2);   // the second check still runs
+    ASSERT_EQ(l->dialogs.shown().size(), 2); // the second check still runs
     const platform::Alert& a = l->dialogs.shown()[0].alert;
     EXPECT_EQ(a.message, "Move Zephle to Applications?");
-    EXPECT_EQ(a.informative, "It's running from the disk image. In Applications it keeps its permissions and its place in Launchpad.");
+    EXPECT_EQ(a.informative,
+              "It's running from the disk image. In Applications it keeps its permissions and its place in Launchpad.");
     EXPECT_EQ(a.buttons, (QStringList{"Move to Applications", "Not Now"}));
     EXPECT_TRUE(a.activate);
     EXPECT_EQ(entries(l->folders.applications), QStringList{});
@@ -336,14 +347,16 @@ TEST(MoveToApplications, FailureExplainsAndKeepsRunning)
     makeBundle(l->folders.applications + "/Zephle.app", "1");
     l->dialogs.answer("Move ", "Move to Applications");
     InstallDeps d = l->deps();
-    d.copier = [](const QString&, const QString&) -> std::optional<QString> { return QStringLiteral("No space left on device"); };
+    d.copier = [](const QString&, const QString&) -> std::optional<QString> {
+        return QStringLiteral("No space left on device");
+    };
     EXPECT_FALSE(MoveToApplications::check(d));
     ASSERT_EQ(l->dialogs.shown().size(), 2);
     const platform::Alert& a = l->dialogs.shown()[1].alert;
     EXPECT_EQ(a.message, "Couldn't move it");
     EXPECT_EQ(a.informative, "Drag Zephle from the disk image to the Applications folder, then open it from there. "
                              "(No space left on device)");
-    EXPECT_TRUE(a.buttons.isEmpty());   // the platform's one confirming button
+    EXPECT_TRUE(a.buttons.isEmpty()); // the platform's one confirming button
     EXPECT_EQ(readFile(l->folders.applications + "/Zephle.app/Resources/.hidden"), "1");
     EXPECT_TRUE(l->log.isEmpty());
     EXPECT_TRUE(l->done.isEmpty());
@@ -360,10 +373,14 @@ TEST(OtherBuild, AlertForTheFirstOtherCopy)
         QString label;
         bool telegram;
     } cases[] = {
-        {"release beside the dev build", Flavor::hobbet, QStringLiteral("com.corvane.hobbet"), "dev.zephle-lab.Zephle", "Hobbet Dev", true},
-        {"public edition's dev build", Flavor::mossby, QStringLiteral("com.corvane.mossby"), "dev.corvane.mossby", "Mossby Dev", false},
-        {"team edition beside the full release", Flavor::lumora, QStringLiteral("com.ferngate.lumora"), "com.corvane.hobbet", "Hobbet", true},
-        {"team edition's old identifier", Flavor::lumora, QStringLiteral("com.ferngate.lumora"), "com.corvane.lumora", "Lumora (old ID)", true},
+        {"release beside the dev build", Flavor::hobbet, QStringLiteral("com.corvane.hobbet"), "dev.zephle-lab.Zephle",
+         "Hobbet Dev", true},
+        {"public edition's dev build", Flavor::mossby, QStringLiteral("com.corvane.mossby"), "dev.corvane.mossby",
+         "Mossby Dev", false},
+        {"team edition beside the full release", Flavor::lumora, QStringLiteral("com.ferngate.lumora"),
+         "com.corvane.hobbet", "Hobbet", true},
+        {"team edition's old identifier", Flavor::lumora, QStringLiteral("com.ferngate.lumora"), "com.corvane.lumora",
+         "Lumora (old ID)", true},
         {"no identifier of our own", Flavor::hobbet, std::nullopt, "com.corvane.hobbet", "Hobbet", true},
     };
     for (const auto& c : cases) {
@@ -374,19 +391,23 @@ TEST(OtherBuild, AlertForTheFirstOtherCopy)
         ASSERT_EQ(l.dialogs.shown().size(), 1);
         const platform::Alert& a = l.dialogs.shown()[0].alert;
         EXPECT_EQ(a.message, c.label + " is also running");
-        EXPECT_EQ(a.informative, c.telegram ? QStringLiteral("Two copies fight over the screenshot keys and Wren's Telegram "
-                                                             "bot, so neither works well. Keep one running.")
-                                            : QStringLiteral("Two copies fight over the highlight keys, so neither works "
-                                                             "well. Keep one running."));
+        EXPECT_EQ(a.informative, c.telegram
+                                     ? QStringLiteral("Two copies fight over the screenshot keys and Wren's Telegram "
+                                                      "bot, so neither works well. Keep one running.")
+                                     : QStringLiteral("Two copies fight over the highlight keys, so neither works "
+                                                      "well. Keep one running."));
         EXPECT_EQ(a.buttons, (QStringList{"Quit " + c.label, "Quit Zephle", "Keep Both"}));
         EXPECT_TRUE(a.activate);
-        EXPECT_TRUE(l.done.isEmpty());   // "Keep Both", the simulation's unanswered choice
+        EXPECT_TRUE(l.done.isEmpty()); // "Keep Both", the simulation's unanswered choice
     }
 }
 
 TEST(OtherBuild, ButtonsQuitTheRightCopy)
 {
-    const struct { const char* button; QStringList done; } cases[] = {
+    const struct {
+        const char* button;
+        QStringList done;
+    } cases[] = {
         {"Quit Hobbet Dev", {"quit 4300"}},
         {"Quit Zephle", {"terminate"}},
         {"Keep Both", {}},
@@ -394,7 +415,7 @@ TEST(OtherBuild, ButtonsQuitTheRightCopy)
     for (const auto& c : cases) {
         Launch l;
         l.runs("dev.zephle-lab.Zephle", 4300);
-        l.runs("dev.zephle-lab.Zephle", 4301);   // the first running one is the other copy
+        l.runs("dev.zephle-lab.Zephle", 4301); // the first running one is the other copy
         l.dialogs.answer("Hobbet Dev", c.button);
         OtherBuild::check(l.deps());
         EXPECT_EQ(l.done, c.done) << c.button;
@@ -405,7 +426,7 @@ TEST(OtherBuild, OnlyOurOwnIdentifierRunningAsksNothing)
 {
     Launch l;
     l.runs("com.corvane.hobbet", 4400);
-    l.runs("com.corvane.mossby", 4401);   // another edition line is no rival
+    l.runs("com.corvane.mossby", 4401); // another edition line is no rival
     OtherBuild::check(l.deps());
     EXPECT_TRUE(l.dialogs.shown().isEmpty());
 }

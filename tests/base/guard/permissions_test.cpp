@@ -40,13 +40,13 @@ TEST(Permissions, PollsEveryThreeSecondsWhileOneIsMissing)
     env.grant(Permission::accessibility);
     Permissions p(env.deps());
     EXPECT_TRUE(p.polling());
-    EXPECT_EQ(env.scheduler.pending(), 1u);   // one poll, however many checks ran
+    EXPECT_EQ(env.scheduler.pending(), 1u); // one poll, however many checks ran
 
     const int before = env.privacy.reads();
     env.scheduler.advance(2999);
     EXPECT_EQ(env.privacy.reads(), before);
     env.scheduler.advance(1);
-    EXPECT_EQ(env.privacy.reads(), before + 2);   // trust and screen, once each
+    EXPECT_EQ(env.privacy.reads(), before + 2); // trust and screen, once each
     env.scheduler.advance(3000 * 3);
     EXPECT_EQ(env.privacy.reads(), before + 8);
 
@@ -62,13 +62,13 @@ TEST(Permissions, TrustArrivingLogsInstallsAndKeepsPollingForScreen)
     GuardEnv env;
     Permissions p(env.deps());
     QSignalSpy changed(&p, &Permissions::accessibilityChanged);
-    EXPECT_TRUE(env.log.isEmpty());   // starting untrusted is no change
+    EXPECT_TRUE(env.log.isEmpty()); // starting untrusted is no change
 
     env.scheduler.advance(1000);
-    env.grant(Permission::accessibility);   // the user flips the switch in System Settings
+    env.grant(Permission::accessibility); // the user flips the switch in System Settings
     env.scheduler.advance(1999);
     EXPECT_FALSE(p.accessibility());
-    env.scheduler.advance(1);   // the poll at 3.0 s sees it
+    env.scheduler.advance(1); // the poll at 3.0 s sees it
     EXPECT_TRUE(p.accessibility());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(env.log, QStringList{"permissions: Accessibility on"});
@@ -120,7 +120,7 @@ TEST(Permissions, ScreenChangesSetCanCaptureWithoutALogLine)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(env.highlighter.canCapture, QList<bool>{true});
     EXPECT_TRUE(env.log.isEmpty());
-    EXPECT_FALSE(p.polling());   // both granted: the poll is gone
+    EXPECT_FALSE(p.polling()); // both granted: the poll is gone
     EXPECT_EQ(env.scheduler.pending(), 0u);
 }
 
@@ -136,7 +136,8 @@ TEST(Permissions, LogUsesThePermissionNameOfTheMoment)
     major = 27;
     env.grant(Permission::accessibility, false);
     env.scheduler.advance(3000);
-    EXPECT_EQ(env.log, (QStringList{"permissions: Accessibility on", "permissions: Device Control and Data Access off"}));
+    EXPECT_EQ(env.log,
+              (QStringList{"permissions: Accessibility on", "permissions: Device Control and Data Access off"}));
 }
 
 TEST(Permissions, WorksWithoutAHighlighterYet)
@@ -166,7 +167,12 @@ TEST(Permissions, FixAsksForTheRightPermission)
         {"nothing missing", true, true, std::nullopt, {}, {}},
         // Named permissions are asked for even when granted.
         {"screen named while granted", true, true, Permissions::Which::screen, {"screen"}, {screenPane}},
-        {"accessibility named", false, true, Permissions::Which::accessibility, {"accessibility prompt"}, {accessibilityPane}},
+        {"accessibility named",
+         false,
+         true,
+         Permissions::Which::accessibility,
+         {"accessibility prompt"},
+         {accessibilityPane}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,8 +210,8 @@ TEST(Permissions, DelayedGrantLandsAtTheNextPoll)
     Permissions p(env.deps());
     p.fix(Permissions::Which::accessibility);
     env.scheduler.advance(3000);
-    EXPECT_FALSE(p.accessibility());   // the user is still on the way
-    env.scheduler.advance(3000);       // granted at 4.0 s, seen by the poll at 6.0 s
+    EXPECT_FALSE(p.accessibility()); // the user is still on the way
+    env.scheduler.advance(3000);     // granted at 4.0 s, seen by the poll at 6.0 s
     EXPECT_TRUE(p.accessibility());
     EXPECT_EQ(env.log, QStringList{"permissions: Accessibility on"});
     EXPECT_FALSE(p.polling());
@@ -213,7 +219,11 @@ TEST(Permissions, DelayedGrantLandsAtTheNextPoll)
 
 TEST(Permissions, ResetCommandNamesThisBuildsEntry)
 {
-    const struct { std::optional<QString> id; Flavor edition; const char* command; } cases[] = {
+    const struct {
+        std::optional<QString> id;
+        Flavor edition;
+        const char* command;
+    } cases[] = {
         {QStringLiteral("com.corvane.mossby"), Flavor::mossby, "tccutil reset Accessibility com.corvane.mossby"},
         {QStringLiteral("dev.zephle-lab.Zephle"), Flavor::hobbet, "tccutil reset Accessibility dev.zephle-lab.Zephle"},
         // Without an identifier the edition's own stands in, never another edition's.
@@ -243,7 +253,8 @@ TEST(Permissions, ReopenRelaunchesThenQuitsEvenWhenTheShellFails)
         RecordingProcesses processes;
         processes.starts = starts;
         QStringList order;
-        Permissions::reopen(processes, "/opt/Zephle/bin/zephle", [&] { order << "quit:" + processes.relaunched.join(","); });
+        Permissions::reopen(processes, "/opt/Zephle/bin/zephle",
+                            [&] { order << "quit:" + processes.relaunched.join(","); });
         EXPECT_EQ(processes.relaunched, QStringList{"/opt/Zephle/bin/zephle"});
         EXPECT_EQ(order, QStringList{"quit:/opt/Zephle/bin/zephle"});
     }

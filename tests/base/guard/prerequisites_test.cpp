@@ -1,5 +1,5 @@
-#include "base/shell/zephle.h"
 #include "base/guard/prerequisites.h"
+#include "base/shell/zephle.h"
 #include "platform/processes.h"
 #include "platform/sim/sim_dialogs.h"
 
@@ -41,7 +41,8 @@ struct Folders {
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("#!/bin/sh\n");
         f.close();
-        f.setPermissions(executable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther
+        f.setPermissions(executable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
+                                          | QFile::ExeOther
                                     : QFile::ReadOwner | QFile::WriteOwner);
         return file;
     }
@@ -80,8 +81,14 @@ struct Check {
         d.processes = &tools;
         d.dialogs = &dialogs;
         d.copyText = [this](const QString& t) { copied << t; };
-        d.offMain = [this](std::function<void()> w) { ++backgroundHops; w(); };
-        d.onMain = [this](std::function<void()> w) { ++mainHops; w(); };
+        d.offMain = [this](std::function<void()> w) {
+            ++backgroundHops;
+            w();
+        };
+        d.onMain = [this](std::function<void()> w) {
+            ++mainHops;
+            w();
+        };
         return d;
     }
 };
@@ -92,9 +99,9 @@ TEST(SetupFound, LooksThroughTheSearchPathInOrder)
 {
     Folders f;
     EXPECT_FALSE(Setup::found("claude", f.path));
-    f.put(1, "claude");   // /opt/homebrew/bin only
+    f.put(1, "claude"); // /opt/homebrew/bin only
     EXPECT_TRUE(Setup::found("claude", f.path));
-    f.put(0, "uv");       // ~/.local/bin only
+    f.put(0, "uv"); // ~/.local/bin only
     EXPECT_TRUE(Setup::found("uv", f.path));
     EXPECT_FALSE(Setup::found("claud", f.path));
 }
@@ -104,9 +111,9 @@ TEST(SetupFound, SkipsWhatIsNotAnExecutableFile)
     Folders f;
     f.put(0, "claude", false);
     EXPECT_FALSE(Setup::found("claude", f.path));
-    QDir().mkpath(f.dirs[2] + "/claude");   // a folder by that name
+    QDir().mkpath(f.dirs[2] + "/claude"); // a folder by that name
     EXPECT_FALSE(Setup::found("claude", f.path));
-    f.put(4, "claude");   // the last folder has the real one
+    f.put(4, "claude"); // the last folder has the real one
     EXPECT_TRUE(Setup::found("claude", f.path));
 }
 
@@ -142,7 +149,8 @@ TEST(SetupNeeds, ProbesInTheirFixedOrder)
     EXPECT_EQ(asked, (QStringList{"claude", "xcode-select -p", "uv"}));
     ASSERT_EQ(all.size(), 3);
     EXPECT_EQ(all[0], (Need{"Claude Code", "Zephle runs your own Claude", claudeCmd}));
-    EXPECT_EQ(all[1], (Need{"Apple's Command Line Tools (Python 3)", "Zephle's engine is a Python script", "xcode-select --install"}));
+    EXPECT_EQ(all[1], (Need{"Apple's Command Line Tools (Python 3)", "Zephle's engine is a Python script",
+                            "xcode-select --install"}));
     EXPECT_EQ(all[2], (Need{"uv", "Wren's voice and some agent tools use it", uvCmd}));
 
     asked.clear();
@@ -168,8 +176,8 @@ TEST(SetupInstallers, AddressesAreBuiltInHttps)
 TEST(SetupCheck, AlertForEachMissingSet)
 {
     const QString claudeBlock = QStringLiteral("\u2022 Claude Code: Zephle runs your own Claude.\n   ") + claudeCmd;
-    const QString toolsBlock =
-        QStringLiteral("\u2022 Apple's Command Line Tools (Python 3): Zephle's engine is a Python script.\n   xcode-select --install");
+    const QString toolsBlock = QStringLiteral(
+        "\u2022 Apple's Command Line Tools (Python 3): Zephle's engine is a Python script.\n   xcode-select --install");
     const QString uvBlock = QStringLiteral("\u2022 uv: Wren's voice and some agent tools use it.\n   ") + uvCmd;
     const QString reopen = QStringLiteral("\n\nRun the commands in Terminal, then reopen Zephle.");
     const QString publicTail = QStringLiteral(" Highlight and snippets work now, without them.");
@@ -177,24 +185,59 @@ TEST(SetupCheck, AlertForEachMissingSet)
     const struct {
         const char* name;
         Flavor edition;
-        bool claude, tools, uv;   // present
+        bool claude, tools, uv; // present
         QString message, informative;
         QStringList buttons;
     } cases[] = {
-        {"claude and uv missing", Flavor::hobbet, false, true, false, "Zephle needs 2 things on this Mac",
-         claudeBlock + "\n\n" + uvBlock + reopen, {"Copy Commands", "Later"}},
+        {"claude and uv missing",
+         Flavor::hobbet,
+         false,
+         true,
+         false,
+         "Zephle needs 2 things on this Mac",
+         claudeBlock + "\n\n" + uvBlock + reopen,
+         {"Copy Commands", "Later"}},
         // Nothing to copy, so no button that would only wipe the clipboard.
-        {"only the tools missing", Flavor::hobbet, true, false, true, "Zephle needs one thing on this Mac",
-         toolsBlock + reopen, {"Install Apple's Tools", "Later"}},
-        {"claude and the tools missing", Flavor::hobbet, false, false, true, "Zephle needs 2 things on this Mac",
-         claudeBlock + "\n\n" + toolsBlock + reopen, {"Install Apple's Tools", "Copy Commands", "Later"}},
-        {"everything missing", Flavor::lumora, false, false, false, "Zephle needs 3 things on this Mac",
-         claudeBlock + "\n\n" + toolsBlock + "\n\n" + uvBlock + reopen, {"Install Apple's Tools", "Copy Commands", "Later"}},
-        {"team edition, uv missing", Flavor::lumora, true, true, false, "Zephle needs one thing on this Mac",
-         uvBlock + reopen, {"Copy Commands", "Later"}},
+        {"only the tools missing",
+         Flavor::hobbet,
+         true,
+         false,
+         true,
+         "Zephle needs one thing on this Mac",
+         toolsBlock + reopen,
+         {"Install Apple's Tools", "Later"}},
+        {"claude and the tools missing",
+         Flavor::hobbet,
+         false,
+         false,
+         true,
+         "Zephle needs 2 things on this Mac",
+         claudeBlock + "\n\n" + toolsBlock + reopen,
+         {"Install Apple's Tools", "Copy Commands", "Later"}},
+        {"everything missing",
+         Flavor::lumora,
+         false,
+         false,
+         false,
+         "Zephle needs 3 things on this Mac",
+         claudeBlock + "\n\n" + toolsBlock + "\n\n" + uvBlock + reopen,
+         {"Install Apple's Tools", "Copy Commands", "Later"}},
+        {"team edition, uv missing",
+         Flavor::lumora,
+         true,
+         true,
+         false,
+         "Zephle needs one thing on this Mac",
+         uvBlock + reopen,
+         {"Copy Commands", "Later"}},
         // The public edition never looks for uv.
-        {"public edition, claude and uv missing", Flavor::mossby, false, true, false,
-         "Guide me, Enhance, Claude Commands and History need one thing on this Mac", claudeBlock + reopen + publicTail,
+        {"public edition, claude and uv missing",
+         Flavor::mossby,
+         false,
+         true,
+         false,
+         "Guide me, Enhance, Claude Commands and History need one thing on this Mac",
+         claudeBlock + reopen + publicTail,
          {"Copy Commands", "Later"}},
     };
     for (const auto& c : cases) {
@@ -213,7 +256,7 @@ TEST(SetupCheck, AlertForEachMissingSet)
         EXPECT_EQ(a.message, c.message);
         EXPECT_EQ(a.informative, c.informative);
         EXPECT_EQ(a.buttons, c.buttons);
-        EXPECT_FALSE(a.activate);   // the application is not brought forward
+        EXPECT_FALSE(a.activate); // the application is not brought forward
         // Unanswered in the simulation means the last button: "Later" does nothing.
         EXPECT_TRUE(check.copied.isEmpty());
         EXPECT_EQ(check.tools.installerStarts, 0);
@@ -228,7 +271,7 @@ TEST(SetupCheck, NoAlertWhenAllArePresent)
         check.folders.put(2, "uv");
         Setup::check(check.deps(edition));
         EXPECT_TRUE(check.dialogs.shown().isEmpty());
-        EXPECT_EQ(check.mainHops, 0);   // nothing handed back at all
+        EXPECT_EQ(check.mainHops, 0); // nothing handed back at all
         EXPECT_TRUE(check.copied.isEmpty());
     }
 }
@@ -236,7 +279,7 @@ TEST(SetupCheck, NoAlertWhenAllArePresent)
 TEST(SetupCheck, ButtonsDoWhatTheySay)
 {
     {
-        Check check;   // claude and the tools missing, uv present
+        Check check; // claude and the tools missing, uv present
         check.folders.put(0, "uv");
         check.tools.installed = false;
         check.dialogs.answer("Zephle needs", "Copy Commands");
@@ -246,7 +289,7 @@ TEST(SetupCheck, ButtonsDoWhatTheySay)
         EXPECT_EQ(check.tools.installerStarts, 0);
     }
     {
-        Check check;   // everything missing
+        Check check; // everything missing
         check.tools.installed = false;
         check.dialogs.answer("Zephle needs", "Copy Commands");
         Setup::check(check.deps(Flavor::hobbet));
@@ -270,7 +313,11 @@ TEST(SetupCheck, CopyReplacesTheClipboardOnlyWhenAsked)
     const QList<Need> onlyTools{{"Apple's Command Line Tools (Python 3)", "why", "xcode-select --install"}};
     const QList<Need> claude{{"Claude Code", "why", claudeCmd}};
 
-    const struct { QList<Need> needs; const char* button; QString after; } cases[] = {
+    const struct {
+        QList<Need> needs;
+        const char* button;
+        QString after;
+    } cases[] = {
         {claude, "Copy Commands", claudeCmd},
         {claude, "Later", "what the user copied"},
         // Only the tools missing: there is nothing to copy and no button to copy it with.
@@ -282,7 +329,7 @@ TEST(SetupCheck, CopyReplacesTheClipboardOnlyWhenAsked)
         platform::sim::SimDialogs dialogs;
         dialogs.answer("", c.button);
         FakeTools tools;
-        Setup::Deps d = Setup::live();   // the real clipboard
+        Setup::Deps d = Setup::live(); // the real clipboard
         d.dialogs = &dialogs;
         d.processes = &tools;
         Setup::show(c.needs, d);

@@ -12,10 +12,10 @@ TEST(Fuel, CountIsCompact)
         qint64 n;
         const char* text;
     } cases[] = {
-        {0, "0"},           {999, "999"},         {-5, "-5"},          {-123456, "-123456"},
-        {1000, "1.0k"},     {1234, "1.2k"},       {1250, "1.2k"},      {1251, "1.3k"},
-        {9999, "10.0k"},    {10000, "10k"},       {12345, "12k"},      {999999, "999k"},
-        {1000000, "1.0M"},  {2500000, "2.5M"},    {1049999, "1.0M"},   {123456789, "123.5M"},
+        {0, "0"},          {999, "999"},      {-5, "-5"},        {-123456, "-123456"},
+        {1000, "1.0k"},    {1234, "1.2k"},    {1250, "1.2k"},    {1251, "1.3k"},
+        {9999, "10.0k"},   {10000, "10k"},    {12345, "12k"},    {999999, "999k"},
+        {1000000, "1.0M"}, {2500000, "2.5M"}, {1049999, "1.0M"}, {123456789, "123.5M"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Fuel::count(c.n), QString::fromUtf8(c.text)) << c.n;
@@ -30,8 +30,11 @@ TEST(Fuel, UnitIsCostsOnlyForApi)
         QVariant stored;
         bool tokens;
     } cases[] = {
-        {QStringLiteral("api"), false}, {QStringLiteral("tokens"), true}, {QStringLiteral("API"), true},
-        {QStringLiteral(""), true},     {true, true},
+        {QStringLiteral("api"), false},
+        {QStringLiteral("tokens"), true},
+        {QStringLiteral("API"), true},
+        {QStringLiteral(""), true},
+        {true, true},
     };
     for (const auto& c : cases) {
         d.set(Fuel::unitKey, c.stored);
@@ -51,7 +54,8 @@ QList<FuelPart> parts(std::initializer_list<std::pair<const char*, Fuel>> list)
 
 TEST(FuelBarLayout, SplitsTheWidthByValue)
 {
-    const auto l = FuelBarLayout::of(parts({{"scout", {0.30, 3000}}, {"editor", {0.10, 1000}}, {"idle", {0, 0}}}), 200, true);
+    const auto l
+        = FuelBarLayout::of(parts({{"scout", {0.30, 3000}}, {"editor", {0.10, 1000}}, {"idle", {0, 0}}}), 200, true);
     ASSERT_EQ(l.segments.size(), 2);
     EXPECT_DOUBLE_EQ(l.segments[0].x, 0);
     EXPECT_DOUBLE_EQ(l.segments[0].width, 150);

@@ -14,11 +14,16 @@ QString show(const QList<Span>& spans)
     QString out;
     for (const Span& s : spans) {
         QString t = s.text;
-        if (s.code) t = u'`' + t + u'`';
-        if (s.emphasis) t = u'*' + t + u'*';
-        if (s.strong) t = QStringLiteral("**") + t + QStringLiteral("**");
-        if (s.strikethrough) t = QStringLiteral("~~") + t + QStringLiteral("~~");
-        if (!s.link.isEmpty()) t = u'[' + t + QStringLiteral("](") + s.link + u')';
+        if (s.code)
+            t = u'`' + t + u'`';
+        if (s.emphasis)
+            t = u'*' + t + u'*';
+        if (s.strong)
+            t = QStringLiteral("**") + t + QStringLiteral("**");
+        if (s.strikethrough)
+            t = QStringLiteral("~~") + t + QStringLiteral("~~");
+        if (!s.link.isEmpty())
+            t = u'[' + t + QStringLiteral("](") + s.link + u')';
         out += u'{' + t + u'}';
     }
     return out;
@@ -104,11 +109,20 @@ TEST(MarkdownInline, OnlyWebAndMailLinksOpen)
         const char* url;
         bool opens;
     } cases[] = {
-        {"https://example.com/a?b", true}, {"http://example.com", true}, {"HTTPS://EXAMPLE.COM", true},
-        {"mailto:me@example.com", true},   {"mailto:", false},           {"https://", false},
-        {"file:///etc/passwd", false},     {"javascript:alert(1)", false}, {"corvane://pair?code=1", false},
-        {"claude://resume", false},        {"ftp://x.y", false},         {"relative/path", false},
-        {"", false},                       {"data:text/html,<b>", false},
+        {"https://example.com/a?b", true},
+        {"http://example.com", true},
+        {"HTTPS://EXAMPLE.COM", true},
+        {"mailto:me@example.com", true},
+        {"mailto:", false},
+        {"https://", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"corvane://pair?code=1", false},
+        {"claude://resume", false},
+        {"ftp://x.y", false},
+        {"relative/path", false},
+        {"", false},
+        {"data:text/html,<b>", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Markdown::opensLink(QUrl(QString::fromUtf8(c.url))), c.opens) << c.url;

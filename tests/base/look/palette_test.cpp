@@ -1,7 +1,7 @@
 // The colour rule for authors, the shared widgets' measures, and the appearance choice applied
 // to the whole application.
-#include "base/look/appearance.h"
 #include "base/look/palette.h"
+#include "base/look/appearance.h"
 #include "base/look/palette_shapes.h"
 #include "platform/defaults.h"
 
@@ -16,10 +16,10 @@ TEST(Palette, AuthorColours)
         const char* author;
         Palette::Tone colour;
     } cases[] = {
-        {"Lead", Palette::lead()},     {"Watcher", Palette::watch()}, {"Agent", Palette::orbit()},
-        {"", Palette::secondary()},    {"QA", Palette::officer()},    {"CFO", Palette::officer()},
-        {"CEO2", Palette::officer()},  {"Ceo", Palette::member()},    {"CHIEF", Palette::member()},
-        {"lead", Palette::member()},   {"R&D", Palette::officer()},   {"42", Palette::officer()},
+        {"Lead", Palette::lead()},    {"Watcher", Palette::watch()}, {"Agent", Palette::orbit()},
+        {"", Palette::secondary()},   {"QA", Palette::officer()},    {"CFO", Palette::officer()},
+        {"CEO2", Palette::officer()}, {"Ceo", Palette::member()},    {"CHIEF", Palette::member()},
+        {"lead", Palette::member()},  {"R&D", Palette::officer()},   {"42", Palette::officer()},
         {"scout", Palette::member()},
     };
     for (const auto& c : cases)
@@ -72,7 +72,10 @@ protected:
     QTemporaryDir dir;
     platform::Defaults defaults{QStringLiteral("look-test"), dir.path() + QStringLiteral("/defaults.json")};
     platform::ColorScheme desktop = platform::ColorScheme::light;
-    Appearance::Deps deps() { return {&defaults, [this] { return desktop; }, nullptr}; }
+    Appearance::Deps deps()
+    {
+        return {&defaults, [this] { return desktop; }, nullptr};
+    }
     static Palette::Scheme drawn() { return Palette::schemeOf(QGuiApplication::palette()); }
 
 private:
@@ -85,9 +88,8 @@ TEST_F(AppearanceTest, StoredValuesAndLabels)
         const char* stored;
         Appearance::Mode mode;
     } cases[] = {
-        {"light", Appearance::Mode::light}, {"dark", Appearance::Mode::dark},
-        {"system", Appearance::Mode::system}, {"Dark", Appearance::Mode::system},
-        {"auto", Appearance::Mode::system}, {"", Appearance::Mode::system},
+        {"light", Appearance::Mode::light}, {"dark", Appearance::Mode::dark},   {"system", Appearance::Mode::system},
+        {"Dark", Appearance::Mode::system}, {"auto", Appearance::Mode::system}, {"", Appearance::Mode::system},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Appearance::fromStored(QString::fromUtf8(c.stored)), c.mode) << c.stored;

@@ -11,11 +11,8 @@ TEST(CustomRepeat, UnitTextsFollowTheCount)
 {
     const QStringList tags{"minutes", "hours", "days"};
     const std::pair<int, QStringList> cases[] = {
-        {1, {"minute", "hour", "day"}},
-        {2, {"minutes", "hours", "days"}},
-        {0, {"minutes", "hours", "days"}},
-        {-3, {"minutes", "hours", "days"}},
-        {500, {"minutes", "hours", "days"}},
+        {1, {"minute", "hour", "day"}},     {2, {"minutes", "hours", "days"}},   {0, {"minutes", "hours", "days"}},
+        {-3, {"minutes", "hours", "days"}}, {500, {"minutes", "hours", "days"}},
     };
     for (const auto& [n, texts] : cases) {
         const QList<CustomRepeat::Unit> units = CustomRepeat{n, "hours", true}.units();

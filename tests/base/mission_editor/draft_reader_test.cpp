@@ -1,8 +1,8 @@
 // Reading the engine's "draft-mission" answer into a draft: the engine's own output, odd and
 // missing members, schedule words, and the blank made of underscore runs.
 #include "base/mission_editor/draft_reader.h"
-#include "base/mission_editor/schedule_presets.h"
 #include "base/agents/agent_store.h"
+#include "base/mission_editor/schedule_presets.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -20,22 +20,19 @@ QJsonObject object(const char* json)
     return parsed.value_or(QJsonObject());
 }
 
-MissionDraft read(const char* json)
-{
-    return DraftReader::read(object(json), kGoal, kNow);
-}
+MissionDraft read(const char* json) { return DraftReader::read(object(json), kGoal, kNow); }
 
 // Lines as the engine prints them: compact, keys sorted, every member of its own type.
-const char* const kWatch =
-    R"({"agents":[{"hn":"","name":"costco","reddit":[],"web":["M5 MacBook Air price site:costco.com","MacBook Air deals"]}],)"
-    R"("brief":"Check the Costco price of the M5 MacBook Air.","kind":"watch","schedule":"4h",)"
-    R"("title":"M5 MacBook Air at Costco","until":"the price is below $900"})"
-    "\n";
-const char* const kTeam =
-    R"({"agents":[{"hn":"","name":"locals","reddit":["____"],"web":[]},)"
-    R"({"hn":"coffee roasting","name":"news","reddit":[],"web":["best roasters in ________"]}],)"
-    R"("brief":"New coffee places worth a visit.","kind":"orbit","schedule":"daily18","title":"Coffee in ____","until":""})"
-    "\n";
+const char* const kWatch
+    = R"({"agents":[{"hn":"","name":"costco","reddit":[],"web":["M5 MacBook Air price site:costco.com","MacBook Air deals"]}],)"
+      R"("brief":"Check the Costco price of the M5 MacBook Air.","kind":"watch","schedule":"4h",)"
+      R"("title":"M5 MacBook Air at Costco","until":"the price is below $900"})"
+      "\n";
+const char* const kTeam
+    = R"({"agents":[{"hn":"","name":"locals","reddit":["____"],"web":[]},)"
+      R"({"hn":"coffee roasting","name":"news","reddit":[],"web":["best roasters in ________"]}],)"
+      R"("brief":"New coffee places worth a visit.","kind":"orbit","schedule":"daily18","title":"Coffee in ____","until":""})"
+      "\n";
 
 TEST(DraftReader, EngineOutputSingleAgent)
 {
@@ -48,7 +45,7 @@ TEST(DraftReader, EngineOutputSingleAgent)
     EXPECT_EQ(d.until, "the price is below $900");
     EXPECT_EQ(d.schedule, SchedulePresets::every4Hours);
     ASSERT_EQ(d.satellites.size(), 1);
-    EXPECT_EQ(d.satellites[0].name, "");   // a lone agent is the mission itself
+    EXPECT_EQ(d.satellites[0].name, ""); // a lone agent is the mission itself
     EXPECT_EQ(d.satellites[0].web, "M5 MacBook Air price site:costco.com, MacBook Air deals");
     EXPECT_TRUE(d.blanks.isEmpty());
     EXPECT_TRUE(DraftReader::blanksLeft(d).isEmpty());
@@ -133,7 +130,7 @@ TEST(DraftReader, Members)
              ASSERT_EQ(d.satellites.size(), 2);
              EXPECT_EQ(d.satellites[0].reddit, "");
              EXPECT_EQ(d.satellites[0].hn, "");
-             EXPECT_EQ(d.satellites[1].track, "");   // never read from a draft
+             EXPECT_EQ(d.satellites[1].track, ""); // never read from a draft
              EXPECT_EQ(d.satellites[1].model, "");
          }},
         {R"({"agents":[{"name":"a","web":["x"]},"b",{"name":"c"}]})",
@@ -150,8 +147,8 @@ TEST(DraftReader, Members)
          }},
         {R"({"title":"a ___ b","agents":[{"name":"____","web":["x"]},{"name":"y"}]})",
          [](const MissionDraft& d) {
-             EXPECT_EQ(d.title, "a ___ b");   // three are not a blank
-             EXPECT_EQ(d.satellites[0].name, "____");   // names are neither searched nor changed
+             EXPECT_EQ(d.title, "a ___ b");           // three are not a blank
+             EXPECT_EQ(d.satellites[0].name, "____"); // names are neither searched nor changed
              EXPECT_TRUE(d.blanks.isEmpty());
          }},
     };
@@ -170,7 +167,7 @@ TEST(DraftReader, NoAnswerAndGoal)
     EXPECT_EQ(DraftReader::failure, "Couldn't draft that. Try saying it another way, or start from a shape below.");
 
     EXPECT_EQ(DraftReader::goalToSend(" \tWatch it\t ", false), QString("Watch it"));
-    EXPECT_EQ(DraftReader::goalToSend("Line\n", false), QString("Line\n"));   // line breaks stay
+    EXPECT_EQ(DraftReader::goalToSend("Line\n", false), QString("Line\n")); // line breaks stay
     EXPECT_FALSE(DraftReader::goalToSend(" \t ", false));
     EXPECT_FALSE(DraftReader::goalToSend("Watch it", true));
 }
@@ -178,7 +175,8 @@ TEST(DraftReader, NoAnswerAndGoal)
 TEST(DraftReader, ScheduleWords)
 {
     const std::pair<const char*, int> words[] = {
-        {"off", 0}, {"15m", 1}, {"30m", 2}, {"1h", 3}, {"4h", 4}, {"daily08", 5}, {"daily18", 5}, {"Daily18", 5}, {"", 5},
+        {"off", 0},     {"15m", 1},     {"30m", 2},     {"1h", 3}, {"4h", 4},
+        {"daily08", 5}, {"daily18", 5}, {"Daily18", 5}, {"", 5},
     };
     for (const auto& [word, index] : words)
         EXPECT_EQ(DraftReader::preset(word), index) << word;

@@ -21,10 +21,7 @@ Agent agentWith(const std::optional<Mission>& m)
     return Agent{QStringLiteral("mission-x"), Agent::defaultIcon, {}, QStringLiteral("/home/agents/mission-x"), m};
 }
 
-Mission::Sources none()
-{
-    return {};
-}
+Mission::Sources none() { return {}; }
 
 TEST(MissionDraft, NewDraftDefaults)
 {
@@ -57,7 +54,7 @@ TEST(MissionDraft, AgentWithoutMissionGivesDefaults)
 {
     const MissionDraft d(agentWith(std::nullopt), kNow);
     MissionDraft fresh(kNow);
-    fresh.satellites = d.satellites;   // ids differ by design
+    fresh.satellites = d.satellites; // ids differ by design
     EXPECT_EQ(d, fresh);
     EXPECT_FALSE(d.name);
 }
@@ -72,15 +69,15 @@ TEST(MissionDraft, SourcesFromCommaTexts)
     s.mine = true;
     const Mission::Sources src = s.sources();
     EXPECT_EQ(src.reddit, QStringList({"ClaudeAI", "LocalLLaMA"}));
-    EXPECT_EQ(src.web, QStringList({"https://example.com/r/news", "rust news"}));   // only reddit loses "r/"
-    EXPECT_EQ(src.hn, QString(" agents"));                                            // as typed
+    EXPECT_EQ(src.web, QStringList({"https://example.com/r/news", "rust news"})); // only reddit loses "r/"
+    EXPECT_EQ(src.hn, QString(" agents"));                                        // as typed
     EXPECT_EQ(src.track, QStringList({"EB123456789CN", "94001112"}));
     EXPECT_EQ(src.mine, true);
 
     MissionDraft::Satellite empty;
     empty.hn = QStringLiteral("   ");
     empty.track = QStringLiteral(" , ");
-    EXPECT_EQ(empty.sources(), none());   // no hn, no mine, no track
+    EXPECT_EQ(empty.sources(), none()); // no hn, no mine, no track
 }
 
 TEST(MissionDraft, LoneNamedSatelliteBecomesTheMission)
@@ -186,7 +183,7 @@ TEST(MissionDraft, IconKindWatchTagsAndPlugins)
 
     MissionDraft w(kNow);
     w.kind = QStringLiteral("watch");
-    EXPECT_EQ(w.mission().watch, Mission::Watch{QString()});   // kept even when empty
+    EXPECT_EQ(w.mission().watch, Mission::Watch{QString()}); // kept even when empty
 
     MissionDraft d(kNow);
     d.tags = QStringLiteral(" news ,, ai ,");
@@ -228,7 +225,7 @@ TEST(MissionDraft, RoundTripKeepsEveryField)
     Mission::Schedule s;
     s.dailyAt = QStringLiteral("07:05");
     s.weekdays = QList<qint64>{1, 7};
-    s.startAt = 1700000000.25;   // in the past: the presets would drop it
+    s.startAt = 1700000000.25; // in the past: the presets would drop it
     s.endAt = 1900000000.5;
     team.schedule = s;
     team.watch = Mission::Watch{QStringLiteral("it drops")};
@@ -248,7 +245,7 @@ TEST(MissionDraft, RoundTripKeepsEveryField)
     solo.sources.hn = QStringLiteral("claude");
     solo.model = QStringLiteral("haiku");
     Mission::Schedule every;
-    every.everyMinutes = 3;   // below the floor building would raise it to
+    every.everyMinutes = 3; // below the floor building would raise it to
     solo.schedule = every;
 
     Mission task;

@@ -2,8 +2,8 @@
 // (and what does not), what a save writes and where, the draft roster's chips and the blanks
 // footer.
 #include "base/mission_editor/mission_form_rules.h"
-#include "base/mission_editor/mission_templates.h"
 #include "base/agents/agent_test_support.h"
+#include "base/mission_editor/mission_templates.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,7 @@ const QTimeZone kZone("Europe/Berlin");
 const QDateTime kNow = QDateTime(QDate(2026, 3, 10), QTime(10, 30), kZone);
 const MissionDraft::Context kContext{kNow, kZone};
 
-MissionDraft fresh()
-{
-    return MissionDraft(kContext);
-}
+MissionDraft fresh() { return MissionDraft(kContext); }
 
 Agent missionAgent(const QString& name, const QString& title)
 {
@@ -27,10 +24,7 @@ Agent missionAgent(const QString& name, const QString& title)
     return Agent{name, Agent::defaultIcon, {}, QStringLiteral("/home/agents/") + name, m};
 }
 
-MissionFormRules::Check check(QList<Agent> missions = {})
-{
-    return {kNow, kZone, std::move(missions)};
-}
+MissionFormRules::Check check(QList<Agent> missions = {}) { return {kNow, kZone, std::move(missions)}; }
 
 QStringList messages(const MissionDraft& d, const MissionFormRules::Check& c = check())
 {
@@ -135,9 +129,9 @@ TEST(MissionFormRules, ATitleAnotherMissionHasIsRefused)
         QStringList want;
     };
     const Case cases[] = {
-        {std::nullopt, "ai news", {clash}},   // letter case and spaces do not make it another title
+        {std::nullopt, "ai news", {clash}}, // letter case and spaces do not make it another title
         {std::nullopt, "AI News today", {}},
-        {QStringLiteral("mission-news"), "ai news", {}},   // its own title
+        {QStringLiteral("mission-news"), "ai news", {}}, // its own title
         {QStringLiteral("mission-other"), "ai news", {clash}},
     };
     for (const Case& c : cases) {
@@ -162,17 +156,87 @@ TEST(MissionFormRules, ImpossibleTimes)
         QStringList want;
     };
     const Case cases[] = {
-        {"later, an hour ago, daily", [](MissionDraft& d) { d.schedule = 5; d.startNow = false; d.startAt = kNow.addSecs(-3600); }, {kPastStart}},
-        {"later, half a minute ago", [](MissionDraft& d) { d.schedule = 5; d.startNow = false; d.startAt = kNow.addSecs(-30); }, {}},
-        {"later, tomorrow", [](MissionDraft& d) { d.schedule = 3; d.startNow = false; d.startAt = kNow.addDays(1); }, {}},
-        {"never repeats: the start is not stored", [](MissionDraft& d) { d.schedule = 0; d.startNow = false; d.startAt = kNow.addDays(-2); }, {}},
-        {"a task run in the past", [](MissionDraft& d) { d.kind = "task"; d.startNow = false; d.startAt = kNow.addDays(-1); }, {kPastRun}},
-        {"a task run now", [](MissionDraft& d) { d.kind = "task"; d.startNow = true; d.startAt = kNow.addDays(-1); }, {}},
-        {"ends before it starts", [](MissionDraft& d) { d.schedule = 5; d.startNow = false; d.startAt = kNow.addDays(3); d.ends = true; d.endAt = kNow.addDays(1); }, {kEndFirst}},
-        {"ends the day it starts", [](MissionDraft& d) { d.schedule = 5; d.startNow = false; d.startAt = kNow.addDays(3); d.ends = true; d.endAt = kNow.addDays(3).addSecs(-3600); }, {}},
-        {"starts now, ended yesterday", [](MissionDraft& d) { d.schedule = 1; d.ends = true; d.endAt = kNow.addDays(-1); }, {kEndFirst}},
-        {"starts now, ends today", [](MissionDraft& d) { d.schedule = 1; d.ends = true; d.endAt = kNow.addSecs(-600); }, {}},
-        {"an end that is switched off", [](MissionDraft& d) { d.schedule = 1; d.ends = false; d.endAt = kNow.addDays(-1); }, {}},
+        {"later, an hour ago, daily",
+         [](MissionDraft& d) {
+             d.schedule = 5;
+             d.startNow = false;
+             d.startAt = kNow.addSecs(-3600);
+         },
+         {kPastStart}},
+        {"later, half a minute ago",
+         [](MissionDraft& d) {
+             d.schedule = 5;
+             d.startNow = false;
+             d.startAt = kNow.addSecs(-30);
+         },
+         {}},
+        {"later, tomorrow",
+         [](MissionDraft& d) {
+             d.schedule = 3;
+             d.startNow = false;
+             d.startAt = kNow.addDays(1);
+         },
+         {}},
+        {"never repeats: the start is not stored",
+         [](MissionDraft& d) {
+             d.schedule = 0;
+             d.startNow = false;
+             d.startAt = kNow.addDays(-2);
+         },
+         {}},
+        {"a task run in the past",
+         [](MissionDraft& d) {
+             d.kind = "task";
+             d.startNow = false;
+             d.startAt = kNow.addDays(-1);
+         },
+         {kPastRun}},
+        {"a task run now",
+         [](MissionDraft& d) {
+             d.kind = "task";
+             d.startNow = true;
+             d.startAt = kNow.addDays(-1);
+         },
+         {}},
+        {"ends before it starts",
+         [](MissionDraft& d) {
+             d.schedule = 5;
+             d.startNow = false;
+             d.startAt = kNow.addDays(3);
+             d.ends = true;
+             d.endAt = kNow.addDays(1);
+         },
+         {kEndFirst}},
+        {"ends the day it starts",
+         [](MissionDraft& d) {
+             d.schedule = 5;
+             d.startNow = false;
+             d.startAt = kNow.addDays(3);
+             d.ends = true;
+             d.endAt = kNow.addDays(3).addSecs(-3600);
+         },
+         {}},
+        {"starts now, ended yesterday",
+         [](MissionDraft& d) {
+             d.schedule = 1;
+             d.ends = true;
+             d.endAt = kNow.addDays(-1);
+         },
+         {kEndFirst}},
+        {"starts now, ends today",
+         [](MissionDraft& d) {
+             d.schedule = 1;
+             d.ends = true;
+             d.endAt = kNow.addSecs(-600);
+         },
+         {}},
+        {"an end that is switched off",
+         [](MissionDraft& d) {
+             d.schedule = 1;
+             d.ends = false;
+             d.endAt = kNow.addDays(-1);
+         },
+         {}},
     };
     for (const Case& c : cases) {
         MissionDraft d = fresh();
@@ -191,12 +255,13 @@ TEST(MissionFormRules, AStoredScheduleLeftAloneIsNotChecked)
     Mission::Schedule s;
     s.onceAt = double(kNow.addDays(-1).toSecsSinceEpoch());
     m.schedule = s;
-    const Agent agent{QStringLiteral("mission-research"), Agent::defaultIcon, {}, QStringLiteral("/h/mission-research"), m};
+    const Agent agent{
+        QStringLiteral("mission-research"), Agent::defaultIcon, {}, QStringLiteral("/h/mission-research"), m};
     MissionDraft d(agent, kContext);
     ASSERT_FALSE(d.startNow);
     d.title = QStringLiteral("Research, renamed");
     EXPECT_TRUE(messages(d).isEmpty());
-    d.startAt = d.startAt.addSecs(600);   // the user moved it, still in the past
+    d.startAt = d.startAt.addSecs(600); // the user moved it, still in the past
     EXPECT_EQ(messages(d), QStringList{kPastRun});
 }
 
@@ -208,14 +273,15 @@ TEST(MissionFormRules, TeamAgentsNeedNamesOfTheirOwn)
     };
     const Case cases[] = {
         {{"amazon", "walmart"}, {}},
-        {{"", ""}, {}},                      // stored as agent 1 and agent 2
+        {{"", ""}, {}}, // stored as agent 1 and agent 2
         {{"amazon", "Amazon"}, {"Two agents are called “Amazon”. Give each agent its own name."}},
         {{" web", "web "}, {"Two agents are called “web”. Give each agent its own name."}},
         {{"agent 2", ""}, {"Two agents are called “agent 2”. Give each agent its own name."}},
         {{"deals, daily", "b"}, {"An agent's name can't hold “,” or “/”: “deals, daily”."}},
         {{"a/b", "a/b"},
-         {"An agent's name can't hold “,” or “/”: “a/b”.", "Two agents are called “a/b”. Give each agent its own name."}},
-        {{"only, one"}, {}},                 // a lone agent's name is not stored
+         {"An agent's name can't hold “,” or “/”: “a/b”.",
+          "Two agents are called “a/b”. Give each agent its own name."}},
+        {{"only, one"}, {}}, // a lone agent's name is not stored
     };
     for (const Case& c : cases) {
         MissionDraft d = fresh();
@@ -283,7 +349,7 @@ TEST(DraftRoster, SourcesSummary)
     const Case cases[] = {
         {"ClaudeAI, LocalLLaMA", "AI agents", "", "", false, "r/ClaudeAI, LocalLLaMA · HN “AI agents”"},
         {"", "", "costco.com", "", false, "costco.com"},
-        {"x", " ", "y", "", false, "r/x · HN “ ” · y"},   // shown as typed
+        {"x", " ", "y", "", false, "r/x · HN “ ” · y"}, // shown as typed
         {"", "", "", "EB1", false, "tap to set what it reads"},
         {"", "", "", "", true, "tap to set what it reads"},
     };

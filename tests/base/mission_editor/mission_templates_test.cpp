@@ -27,7 +27,8 @@ TEST(MissionTemplates, Cards)
         {"changelog", "Follow a changelog", "shippingbox", "A page read as is, new entries only"},
         {"team", "Research team", "person.3", "Reddit, HN and the web, one report"},
         {"heartbeat", "Heartbeat", "heart.text.square", "Is Claude answering? One tiny ping, next to no tokens"},
-        {"package", "Watch a package", "shippingbox.and.arrow.backward", "Tells you when it moves, stops when delivered"},
+        {"package", "Watch a package", "shippingbox.and.arrow.backward",
+         "Tells you when it moves, stops when delivered"},
         {"price", "Watch a price", "tag", "Amazon and Walmart, until it drops below your number"},
         {"page", "Watch a page", "doc.text.magnifyingglass", "Until it says what you're waiting for"},
         {"day", "My day", "sun.max", "Your calendar and inbox, each morning"},
@@ -50,7 +51,7 @@ TEST(MissionTemplates, Groups)
     struct Tab {
         const char* name;
         Palette::Tone color;
-        QStringList shown;   // card order within the tab
+        QStringList shown; // card order within the tab
     };
     const Tab tabs[] = {
         {"Follow", Palette::orbit(), {"reddit", "hn", "changelog", "team"}},

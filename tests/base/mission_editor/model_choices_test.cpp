@@ -23,8 +23,8 @@ TEST(ModelChoices, Labels)
     const Case cases[] = {
         {std::nullopt, std::nullopt, "Claude Code's default"},
         {std::nullopt, QString(), "Claude Code's default"},
-        {QString("opus"), std::nullopt, "Opus"},                       // alias of the setting
-        {QString("sonnet"), QString(), "Sonnet 4.5"},                  // known entry first
+        {QString("opus"), std::nullopt, "Opus"},      // alias of the setting
+        {QString("sonnet"), QString(), "Sonnet 4.5"}, // known entry first
         {QString("claude-haiku-4-5"), std::nullopt, "pretty:claude-haiku-4-5"},
         {std::nullopt, QString("claude-opus-4-1"), "Opus 4.1 (known)"},
         {std::nullopt, QString("claude-fable-9"), "pretty:claude-fable-9"},
@@ -33,25 +33,30 @@ TEST(ModelChoices, Labels)
         {std::nullopt, QString("mystery"), "mystery"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ModelChoices::label(c.id, context(c.setting, known)), c.label) << c.id.value_or("<none>").toStdString();
+        EXPECT_EQ(ModelChoices::label(c.id, context(c.setting, known)), c.label)
+            << c.id.value_or("<none>").toStdString();
     EXPECT_EQ(ModelChoices::aliases().size(), 4);
 }
 
 TEST(ModelChoices, Options)
 {
-    const QList<Option> known{{"", "Claude Code's default"}, {"opus", "Opus"}, {"sonnet", "Sonnet"}, {"haiku", "Haiku 4.5"}};
+    const QList<Option> known{
+        {"", "Claude Code's default"}, {"opus", "Opus"}, {"sonnet", "Sonnet"}, {"haiku", "Haiku 4.5"}};
     struct Case {
         std::optional<QString> setting;
         QList<Option> rows;
     };
     const Case cases[] = {
-        {std::nullopt, {{"", "Claude Code's default (Default)"}, {"opus", "Opus"}, {"sonnet", "Sonnet"}, {"haiku", "Haiku 4.5"}}},
+        {std::nullopt,
+         {{"", "Claude Code's default (Default)"}, {"opus", "Opus"}, {"sonnet", "Sonnet"}, {"haiku", "Haiku 4.5"}}},
         // The default is listed once, as the first row: by id and by label.
         {QString("sonnet"), {{"", "Sonnet (Default)"}, {"opus", "Opus"}, {"haiku", "Haiku 4.5"}}},
-        {QString("claude-opus-4"), {{"", "pretty:claude-opus-4 (Default)"}, {"opus", "Opus"}, {"sonnet", "Sonnet"}, {"haiku", "Haiku 4.5"}}},
+        {QString("claude-opus-4"),
+         {{"", "pretty:claude-opus-4 (Default)"}, {"opus", "Opus"}, {"sonnet", "Sonnet"}, {"haiku", "Haiku 4.5"}}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ModelChoices::options(context(c.setting, known)), c.rows) << c.setting.value_or("<none>").toStdString();
+        EXPECT_EQ(ModelChoices::options(context(c.setting, known)), c.rows)
+            << c.setting.value_or("<none>").toStdString();
 
     // A known model labelled like the default (another id) is not listed twice.
     const QList<Option> twin{{"claude-opus-4-1", "Opus"}, {"haiku", "Haiku 4.5"}};
@@ -75,13 +80,13 @@ TEST(ModelChoices, PrettyName)
 
 TEST(EffortChoices, Labels)
 {
-    const QList<EffortChoices::Option> expected{{"", "Default"}, {"low", "Low"}, {"medium", "Medium"},
+    const QList<EffortChoices::Option> expected{{"", "Default"},  {"low", "Low"},          {"medium", "Medium"},
                                                 {"high", "High"}, {"xhigh", "Extra high"}, {"max", "Max"}};
     EXPECT_EQ(EffortChoices::all(), expected);
     for (const auto& o : expected)
         EXPECT_EQ(EffortChoices::label(o.id), o.label);
     EXPECT_EQ(EffortChoices::label("turbo"), "turbo");
-    EXPECT_EQ(EffortChoices::label("High"), "High");   // ids are exact
+    EXPECT_EQ(EffortChoices::label("High"), "High"); // ids are exact
 }
 
 } // namespace

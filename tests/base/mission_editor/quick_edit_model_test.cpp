@@ -53,7 +53,8 @@ TEST(QuickEdit, ClosingSavesOnlyARealChangeWithATitle)
         {"untouched, paused", [](QuickEditModel& m) { m.active = false; }, true, false, std::nullopt},
         {"the switch turned off", [](QuickEditModel& m) { m.active = false; }, false, false, false},
         {"the switch turned on over a marker", [](QuickEditModel&) {}, true, false, true},
-        {"a title typed", [](QuickEditModel& m) { m.d.title = QStringLiteral("Sunday digest"); }, false, true, std::nullopt},
+        {"a title typed", [](QuickEditModel& m) { m.d.title = QStringLiteral("Sunday digest"); }, false, true,
+         std::nullopt},
         {"spaces added around the title change nothing",
          [](QuickEditModel& m) { m.d.title = QStringLiteral("Weekend digest   "); }, false, false, std::nullopt},
         {"a cleared title saves nothing but the switch still counts",
@@ -63,7 +64,8 @@ TEST(QuickEdit, ClosingSavesOnlyARealChangeWithATitle)
              m.active = false;
          },
          false, false, false},
-        {"a schedule chosen", [](QuickEditModel& m) { m.d.schedule = SchedulePresets::everyHour; }, false, true, std::nullopt},
+        {"a schedule chosen", [](QuickEditModel& m) { m.d.schedule = SchedulePresets::everyHour; }, false, true,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         QuickEditModel m(stored(), true, kNow);

@@ -1,8 +1,8 @@
 // The preset table, building a schedule from a draft's fields, reading one back, and keeping
 // stored schedules the presets cannot show when the user leaves the schedule alone.
-#include "base/mission_editor/mission_draft.h"
 #include "base/mission_editor/schedule_presets.h"
 #include "base/agents/agent.h"
+#include "base/mission_editor/mission_draft.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,7 @@ const MissionDraft::Context kNow{QDateTime(QDate(2026, 3, 10), QTime(10, 30), kZ
 using Schedule = Mission::Schedule;
 using Days = QList<qint64>;
 
-double secs(const QDateTime& d)
-{
-    return double(d.toMSecsSinceEpoch()) / 1000.0;
-}
+double secs(const QDateTime& d) { return double(d.toMSecsSinceEpoch()) / 1000.0; }
 
 Schedule sched(std::function<void(Schedule&)> fill)
 {
@@ -38,8 +35,9 @@ MissionDraft reopened(const Schedule& s, const QString& kind = QStringLiteral("o
 
 TEST(SchedulePresets, Table)
 {
-    const QStringList labels{"Never", "Every 15 minutes", "Every 30 minutes", "Every hour", "Every 4 hours",
-                             "Every day", "Every weekday", "Every week", QStringLiteral("Custom\u2026")};
+    const QStringList labels{"Never",         "Every 15 minutes", "Every 30 minutes",
+                             "Every hour",    "Every 4 hours",    "Every day",
+                             "Every weekday", "Every week",       QStringLiteral("Custom\u2026")};
     const std::optional<Schedule> expected[] = {
         std::nullopt,
         sched([](Schedule& s) { s.everyMinutes = 15; }),
@@ -47,8 +45,14 @@ TEST(SchedulePresets, Table)
         sched([](Schedule& s) { s.everyHours = 1; }),
         sched([](Schedule& s) { s.everyHours = 4; }),
         sched([](Schedule& s) { s.dailyAt = "08:00"; }),
-        sched([](Schedule& s) { s.dailyAt = "08:00"; s.weekdays = Days{2, 3, 4, 5, 6}; }),
-        sched([](Schedule& s) { s.dailyAt = "08:00"; s.weekdays = Days{2}; }),
+        sched([](Schedule& s) {
+            s.dailyAt = "08:00";
+            s.weekdays = Days{2, 3, 4, 5, 6};
+        }),
+        sched([](Schedule& s) {
+            s.dailyAt = "08:00";
+            s.weekdays = Days{2};
+        }),
         sched([](Schedule& s) { s.everyHours = 2; }),
     };
     const auto& table = SchedulePresets::all();
@@ -73,10 +77,16 @@ TEST(SchedulePresets, EachPresetBuilds)
         {3, sched([](Schedule& s) { s.everyHours = 1; })},
         {4, sched([](Schedule& s) { s.everyHours = 4; })},
         {5, sched([](Schedule& s) { s.dailyAt = "07:05"; })},
-        {6, sched([](Schedule& s) { s.dailyAt = "07:05"; s.weekdays = Days{2, 3, 4, 5, 6}; })},
-        {7, sched([](Schedule& s) { s.dailyAt = "07:05"; s.weekdays = Days{6}; })},
-        {8, sched([](Schedule& s) { s.everyHours = 2; })},   // the new draft's custom 2 hours
-        {12, sched([](Schedule& s) { s.everyHours = 2; })},  // above the table: custom
+        {6, sched([](Schedule& s) {
+             s.dailyAt = "07:05";
+             s.weekdays = Days{2, 3, 4, 5, 6};
+         })},
+        {7, sched([](Schedule& s) {
+             s.dailyAt = "07:05";
+             s.weekdays = Days{6};
+         })},
+        {8, sched([](Schedule& s) { s.everyHours = 2; })},  // the new draft's custom 2 hours
+        {12, sched([](Schedule& s) { s.everyHours = 2; })}, // above the table: custom
         {-1, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -103,7 +113,10 @@ TEST(SchedulePresets, CustomRepeat)
         {6, "hours", sched([](Schedule& s) { s.everyHours = 6; })},
         {5, "weeks", sched([](Schedule& s) { s.everyHours = 5; })},
         {1, "days", sched([](Schedule& s) { s.dailyAt = "08:00"; })},
-        {3, "days", sched([](Schedule& s) { s.dailyAt = "08:00"; s.everyDays = 3; })},
+        {3, "days", sched([](Schedule& s) {
+             s.dailyAt = "08:00";
+             s.everyDays = 3;
+         })},
     };
     for (const Case& c : cases) {
         MissionDraft d(kNow);
@@ -155,11 +168,31 @@ TEST(SchedulePresets, ReadBack)
         {"45 minutes", sched([](Schedule& s) { s.everyMinutes = 45; }), 8, 45, "minutes"},
         {"hourly", sched([](Schedule& s) { s.everyHours = 1; }), 3, 2, "hours"},
         {"2 hours", sched([](Schedule& s) { s.everyHours = 2; }), 8, 2, "hours"},
-        {"daily, every 1 day", sched([](Schedule& s) { s.dailyAt = "07:05"; s.everyDays = 1; }), 5, 2, "hours"},
-        {"every 3 days", sched([](Schedule& s) { s.dailyAt = "07:05"; s.everyDays = 3; }), 8, 3, "days"},
-        {"weekdays unsorted", sched([](Schedule& s) { s.dailyAt = "07:05"; s.weekdays = Days{6, 2, 3, 4, 5}; }), 6, 2, "hours"},
-        {"weekly", sched([](Schedule& s) { s.dailyAt = "07:05"; s.weekdays = Days{4}; }), 7, 2, "hours"},
-        {"weekend", sched([](Schedule& s) { s.dailyAt = "07:05"; s.weekdays = Days{1, 7}; }), 5, 2, "hours"},
+        {"daily, every 1 day", sched([](Schedule& s) {
+             s.dailyAt = "07:05";
+             s.everyDays = 1;
+         }),
+         5, 2, "hours"},
+        {"every 3 days", sched([](Schedule& s) {
+             s.dailyAt = "07:05";
+             s.everyDays = 3;
+         }),
+         8, 3, "days"},
+        {"weekdays unsorted", sched([](Schedule& s) {
+             s.dailyAt = "07:05";
+             s.weekdays = Days{6, 2, 3, 4, 5};
+         }),
+         6, 2, "hours"},
+        {"weekly", sched([](Schedule& s) {
+             s.dailyAt = "07:05";
+             s.weekdays = Days{4};
+         }),
+         7, 2, "hours"},
+        {"weekend", sched([](Schedule& s) {
+             s.dailyAt = "07:05";
+             s.weekdays = Days{1, 7};
+         }),
+         5, 2, "hours"},
         {"nothing", Schedule{}, 0, 2, "hours"},
     };
     for (const Case& c : cases) {
@@ -171,19 +204,31 @@ TEST(SchedulePresets, ReadBack)
             EXPECT_EQ(d.time, QDateTime(QDate(2026, 3, 10), QTime(7, 5), kZone)) << c.what;
         }
     }
-    EXPECT_EQ(reopened(sched([](Schedule& s) { s.dailyAt = "07:05"; s.weekdays = Days{4}; })).weekday, 4);
+    EXPECT_EQ(reopened(sched([](Schedule& s) {
+                  s.dailyAt = "07:05";
+                  s.weekdays = Days{4};
+              })).weekday,
+              4);
     // Pieces that are not numbers are skipped; anything but two numbers keeps the default.
-    EXPECT_EQ(reopened(sched([](Schedule& s) { s.dailyAt = "7:xx:5"; })).time, QDateTime(QDate(2026, 3, 10), QTime(7, 5), kZone));
+    EXPECT_EQ(reopened(sched([](Schedule& s) { s.dailyAt = "7:xx:5"; })).time,
+              QDateTime(QDate(2026, 3, 10), QTime(7, 5), kZone));
     EXPECT_EQ(reopened(sched([](Schedule& s) { s.dailyAt = "7:30:15"; })).time, MissionDraft(kNow).time);
     EXPECT_EQ(reopened(sched([](Schedule& s) { s.dailyAt = "25:00"; })).time, MissionDraft(kNow).time);
 
     const QDateTime past = kNow.now.addDays(-2), future = kNow.now.addDays(2), end = kNow.now.addDays(9);
-    const MissionDraft early = reopened(sched([&](Schedule& s) { s.everyHours = 4; s.startAt = secs(past); s.endAt = secs(end); }));
+    const MissionDraft early = reopened(sched([&](Schedule& s) {
+        s.everyHours = 4;
+        s.startAt = secs(past);
+        s.endAt = secs(end);
+    }));
     EXPECT_TRUE(early.startNow);
     EXPECT_EQ(early.startAt, kNow.now.addSecs(3600));
     EXPECT_TRUE(early.ends);
     EXPECT_EQ(early.endAt, end);
-    const MissionDraft later = reopened(sched([&](Schedule& s) { s.everyHours = 4; s.startAt = secs(future); }));
+    const MissionDraft later = reopened(sched([&](Schedule& s) {
+        s.everyHours = 4;
+        s.startAt = secs(future);
+    }));
     EXPECT_FALSE(later.startNow);
     EXPECT_EQ(later.startAt, future);
     const MissionDraft once = reopened(sched([&](Schedule& s) { s.onceAt = secs(future); }), "task");
@@ -194,7 +239,11 @@ TEST(SchedulePresets, ReadBack)
 // A weekend-only mission saved again, with other fields edited, still runs on weekends only.
 TEST(SchedulePresets, UnshownScheduleSurvivesSaving)
 {
-    const Schedule weekend = sched([](Schedule& s) { s.dailyAt = "07:05"; s.weekdays = Days{1, 7}; s.startAt = 1700000000; });
+    const Schedule weekend = sched([](Schedule& s) {
+        s.dailyAt = "07:05";
+        s.weekdays = Days{1, 7};
+        s.startAt = 1700000000;
+    });
     MissionDraft d = reopened(weekend);
     d.title = QStringLiteral("Renamed");
     d.brief = QStringLiteral("Other");
@@ -203,10 +252,16 @@ TEST(SchedulePresets, UnshownScheduleSurvivesSaving)
     // The user changes the time but keeps the preset: the days stay, the new time counts, and
     // the start already passed is dropped as the presets do.
     d.time = QDateTime(QDate(2026, 3, 10), QTime(9, 30), kZone);
-    EXPECT_EQ(d.mission().schedule, sched([](Schedule& s) { s.dailyAt = "09:30"; s.weekdays = Days{1, 7}; }));
+    EXPECT_EQ(d.mission().schedule, sched([](Schedule& s) {
+                  s.dailyAt = "09:30";
+                  s.weekdays = Days{1, 7};
+              }));
 
     // Weekdays on an interval preset are kept the same way.
-    MissionDraft quarter = reopened(sched([](Schedule& s) { s.everyMinutes = 15; s.weekdays = Days{2, 3, 4, 5, 6}; }));
+    MissionDraft quarter = reopened(sched([](Schedule& s) {
+        s.everyMinutes = 15;
+        s.weekdays = Days{2, 3, 4, 5, 6};
+    }));
     quarter.ends = true;
     EXPECT_EQ(quarter.mission().schedule->weekdays, (Days{2, 3, 4, 5, 6}));
 
@@ -215,7 +270,10 @@ TEST(SchedulePresets, UnshownScheduleSurvivesSaving)
     EXPECT_EQ(d.mission().schedule, sched([](Schedule& s) { s.everyHours = 1; }));
     d.schedule = SchedulePresets::everyWeek;
     d.weekday = 3;
-    EXPECT_EQ(d.mission().schedule, sched([](Schedule& s) { s.dailyAt = "09:30"; s.weekdays = Days{3}; }));
+    EXPECT_EQ(d.mission().schedule, sched([](Schedule& s) {
+                  s.dailyAt = "09:30";
+                  s.weekdays = Days{3};
+              }));
 
     // Below the floor: kept while untouched, raised once the user edits the repeat.
     MissionDraft fast = reopened(sched([](Schedule& s) { s.everyMinutes = 3; }));

@@ -7,7 +7,8 @@
 
 namespace {
 
-MissionDraft draft(const QString& kind, int preset, bool startNow = true, const QString& unit = "hours", bool ends = false)
+MissionDraft draft(const QString& kind, int preset, bool startNow = true, const QString& unit = "hours",
+                   bool ends = false)
 {
     const QTimeZone zone("Europe/Berlin");
     MissionDraft d(MissionDraft::Context{QDateTime(QDate(2026, 3, 10), QTime(10, 30), zone), zone});
@@ -36,17 +37,23 @@ TEST(ScheduleRows, ShownPerKindAndPreset)
         ScheduleRows form, quick;
     };
     const Case cases[] = {
-        {"a task, whatever the preset", draft("task", everyWeek), rows(1, 0, 0, 0, 0, 0, 0, 0), rows(1, 0, 0, 0, 0, 0, 0, 0)},
-        {"a task that starts later", draft("task", never, false), rows(1, 1, 0, 0, 0, 0, 0, 0), rows(1, 1, 0, 0, 0, 0, 0, 0)},
+        {"a task, whatever the preset", draft("task", everyWeek), rows(1, 0, 0, 0, 0, 0, 0, 0),
+         rows(1, 0, 0, 0, 0, 0, 0, 0)},
+        {"a task that starts later", draft("task", never, false), rows(1, 1, 0, 0, 0, 0, 0, 0),
+         rows(1, 1, 0, 0, 0, 0, 0, 0)},
         {"never", draft("orbit", never), rows(1, 0, 1, 0, 0, 0, 0, 0), rows(0, 0, 1, 0, 0, 0, 0, 0)},
-        {"a later start of a routine", draft("orbit", never, false), rows(1, 1, 1, 0, 0, 0, 0, 0), rows(0, 0, 1, 0, 0, 0, 0, 0)},
-        {"every 15 minutes", draft("watch", every15Minutes), rows(1, 0, 1, 0, 0, 0, 1, 0), rows(0, 0, 1, 0, 0, 0, 1, 0)},
+        {"a later start of a routine", draft("orbit", never, false), rows(1, 1, 1, 0, 0, 0, 0, 0),
+         rows(0, 0, 1, 0, 0, 0, 0, 0)},
+        {"every 15 minutes", draft("watch", every15Minutes), rows(1, 0, 1, 0, 0, 0, 1, 0),
+         rows(0, 0, 1, 0, 0, 0, 1, 0)},
         {"every day", draft("orbit", everyDay), rows(1, 0, 1, 0, 1, 0, 1, 0), rows(0, 0, 1, 0, 1, 0, 1, 0)},
         {"every weekday", draft("heartbeat", everyWeekday), rows(1, 0, 1, 0, 1, 0, 1, 0), rows(0, 0, 1, 0, 1, 0, 1, 0)},
         {"every week", draft("orbit", everyWeek), rows(1, 0, 1, 0, 1, 1, 1, 0), rows(0, 0, 1, 0, 1, 1, 1, 0)},
         {"custom hours", draft("orbit", custom), rows(1, 0, 1, 1, 0, 0, 1, 0), rows(0, 0, 1, 1, 0, 0, 1, 0)},
-        {"custom days", draft("orbit", custom, true, "days"), rows(1, 0, 1, 1, 1, 0, 1, 0), rows(0, 0, 1, 1, 1, 0, 1, 0)},
-        {"an end date", draft("orbit", everyHour, true, "hours", true), rows(1, 0, 1, 0, 0, 0, 1, 1), rows(0, 0, 1, 0, 0, 0, 1, 1)},
+        {"custom days", draft("orbit", custom, true, "days"), rows(1, 0, 1, 1, 1, 0, 1, 0),
+         rows(0, 0, 1, 1, 1, 0, 1, 0)},
+        {"an end date", draft("orbit", everyHour, true, "hours", true), rows(1, 0, 1, 0, 0, 0, 1, 1),
+         rows(0, 0, 1, 0, 0, 0, 1, 1)},
         {"an end date without a repeat", draft("orbit", never, true, "hours", true), rows(1, 0, 1, 0, 0, 0, 0, 0),
          rows(0, 0, 1, 0, 0, 0, 0, 0)},
     };
@@ -83,10 +90,13 @@ TEST(ScheduleRows, TheClockOfTheAtPicker)
         QString locale;
     };
     const Case cases[] = {
-        {std::nullopt, false, "de_DE"}, {QString("system"), true, "de_DE"}, {QString("24"), true, "en_GB"},
+        {std::nullopt, false, "de_DE"},
+        {QString("system"), true, "de_DE"},
+        {QString("24"), true, "en_GB"},
         {QString("12"), false, "en_US"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ScheduleRows::timeLocale(c.style, c.uses24, mac).name(), c.locale) << c.style.value_or("absent").toStdString();
+        EXPECT_EQ(ScheduleRows::timeLocale(c.style, c.uses24, mac).name(), c.locale)
+            << c.style.value_or("absent").toStdString();
     EXPECT_TRUE(QLocale("en_US").timeFormat(QLocale::ShortFormat).contains("AP", Qt::CaseInsensitive));
 }

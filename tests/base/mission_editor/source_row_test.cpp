@@ -57,7 +57,11 @@ TEST(SourceRows, OpenAnAgentsListsAsRowsInKindOrder)
         {"hn keeps its commas and spaces", agent("", "", " agents, tools", "", false), {{Kind::hn, " agents, tools"}}},
         {"every kind, web first and the flag last",
          agent("x.com", "rust", "ai", "eb1, eb2", true),
-         {{Kind::web, "x.com"}, {Kind::reddit, "rust"}, {Kind::hn, "ai"}, {Kind::track, "eb1"}, {Kind::track, "eb2"},
+         {{Kind::web, "x.com"},
+          {Kind::reddit, "rust"},
+          {Kind::hn, "ai"},
+          {Kind::track, "eb1"},
+          {Kind::track, "eb2"},
           {Kind::mine, ""}}},
         {"repeats stay", agent("a,a", "", "", "", false), {{Kind::web, "a"}, {Kind::web, "a"}}},
         {"line breaks are not trimmed", agent("a,\nb", "", "", "", false), {{Kind::web, "a"}, {Kind::web, "\nb"}}},
@@ -85,14 +89,34 @@ TEST(SourceRows, RowsBecomeTheAgentsSourcesAgain)
         {"nothing", {}, "", "", "", "", false},
         {"values trimmed and blanks dropped",
          {row(Kind::web, " a "), row(Kind::web, "  "), row(Kind::web, "b")},
-         "a, b", "", "", "", false},
-        {"an r/ typed stays", {row(Kind::reddit, "r/rust"), row(Kind::reddit, "cpp")}, "", "r/rust, cpp", "", "", false},
+         "a, b",
+         "",
+         "",
+         "",
+         false},
+        {"an r/ typed stays",
+         {row(Kind::reddit, "r/rust"), row(Kind::reddit, "cpp")},
+         "",
+         "r/rust, cpp",
+         "",
+         "",
+         false},
         {"the first hn row wins, even when empty",
          {row(Kind::hn, "  "), row(Kind::hn, "second")},
-         "", "", "", "", false},
+         "",
+         "",
+         "",
+         "",
+         false},
         {"hn is trimmed", {row(Kind::hn, " agents ")}, "", "", "agents", "", false},
         {"commas inside a value are kept as typed", {row(Kind::track, "eb1,eb2")}, "", "", "", "eb1,eb2", false},
-        {"any mine row sets the flag", {row(Kind::web, "a"), row(Kind::mine, ""), row(Kind::mine, "")}, "a", "", "", "", true},
+        {"any mine row sets the flag",
+         {row(Kind::web, "a"), row(Kind::mine, ""), row(Kind::mine, "")},
+         "a",
+         "",
+         "",
+         "",
+         true},
     };
     for (const Case& c : cases) {
         MissionDraft::Satellite start = agent("old", "old", "old", "old", true);
@@ -165,7 +189,8 @@ TEST(SourceRows, TheSheetsWordingAndConfirmRule)
     struct Case {
         bool isTeam, adding, name, remove;
     };
-    const Case cases[] = {{false, false, false, false}, {false, true, true, false}, {true, false, true, true}, {true, true, true, false}};
+    const Case cases[] = {
+        {false, false, false, false}, {false, true, true, false}, {true, false, true, true}, {true, true, true, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(AgentEditorModel::showsName(c.isTeam, c.adding), c.name) << c.isTeam << c.adding;
         EXPECT_EQ(AgentEditorModel::showsRemove(c.isTeam, c.adding), c.remove) << c.isTeam << c.adding;

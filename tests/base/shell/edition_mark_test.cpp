@@ -232,8 +232,8 @@ TEST(MossbyMark, AClearMarginSeparatesPenAndCard)
     const QTransform toCard = cardSpace().inverted();
     const QPainterPath pen = penOutline();
     QPainterPathStroker wide, narrow, border;
-    wide.setWidth(100);    // within 50 pen units of the outline
-    narrow.setWidth(20);   // leave the antialiased rim out
+    wide.setWidth(100);  // within 50 pen units of the outline
+    narrow.setWidth(20); // leave the antialiased rim out
     border.setWidth(58);
     wide.setJoinStyle(Qt::RoundJoin);
     narrow.setJoinStyle(Qt::RoundJoin);
@@ -272,7 +272,7 @@ TEST(MossbyMark, FitsAndCentresInAnyRectangle)
     }
     EXPECT_LE(maxDifference(moved, one.copy(176, 222, 684, 635)), 2);
     // Nothing of the artwork lies outside its box.
-    EXPECT_EQ(inkPixels(one) , inkPixels(moved));
+    EXPECT_EQ(inkPixels(one), inkPixels(moved));
 
     // Half size in a wide rectangle: scale 0.5, centred horizontally.
     QImage wide(600, 318, QImage::Format_ARGB32_Premultiplied);

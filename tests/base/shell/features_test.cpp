@@ -1,13 +1,13 @@
-#include "base/foundation/notifications.h"
 #include "base/shell/features.h"
+#include "base/foundation/notifications.h"
 #include "base/shell/marlo.h"
 #include "base/shell/policy.h"
 #include "platform/defaults.h"
 #include "platform/sim/sim_workspace.h"
 
 #include <QTemporaryDir>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -19,8 +19,8 @@ FeatureSet reachable(Flavor::Value e)
 {
     switch (e) {
     case Flavor::hobbet:
-        return {F::capture, F::lenses, F::commands, F::usage, F::history, F::sessions, F::pin, F::makeRoom,
-                F::voice, F::chat, F::missions, F::telegram, F::phone};
+        return {F::capture,  F::lenses, F::commands, F::usage,    F::history,  F::sessions, F::pin,
+                F::makeRoom, F::voice,  F::chat,     F::missions, F::telegram, F::phone};
     case Flavor::lumora:
         return {F::voice, F::chat, F::missions, F::telegram, F::phone};
     case Flavor::mossby:
@@ -62,17 +62,24 @@ TEST(Features, GateTableOverEditionPolicyLiteModeAndStoredSwitch)
                     g.policy.disabled = off;
                     for (Feature f : allFeatures()) {
                         switch (stored) {
-                        case Stored::absent: break;
-                        case Stored::yes: g.defaults.set(featureKey(f), true); break;
-                        case Stored::no: g.defaults.set(featureKey(f), false); break;
-                        case Stored::notABool: g.defaults.set(featureKey(f), QString("true")); break;
+                        case Stored::absent:
+                            break;
+                        case Stored::yes:
+                            g.defaults.set(featureKey(f), true);
+                            break;
+                        case Stored::no:
+                            g.defaults.set(featureKey(f), false);
+                            break;
+                        case Stored::notABool:
+                            g.defaults.set(featureKey(f), QString("true"));
+                            break;
                         }
                     }
                     g.build(e);
                     g.features->setWendlePreview(liteOn);
                     for (Feature f : allFeatures()) {
-                        const bool allowed = reachable(e).contains(f) && !off.contains(featureId(f))
-                            && (!liteOn || lite.contains(f));
+                        const bool allowed
+                            = reachable(e).contains(f) && !off.contains(featureId(f)) && (!liteOn || lite.contains(f));
                         bool want = allowed;
                         if (allowed) {
                             if (stored == Stored::yes)
@@ -224,17 +231,17 @@ TEST(Marlo, RenameStoresATrimmedNameAndTellsTheListeners)
     const int& told = *count;
     struct Case {
         QString typed;
-        QString name;         // afterwards
+        QString name; // afterwards
         bool changed;
     };
     const QString forty = QString("abcdefghij").repeated(4);
     const Case cases[] = {
-        {"   ", "Ada", false},                       // blank
-        {"Ada", "Ada", false},                       // unchanged
-        {" \tAda\n", "Ada", false},                   // unchanged once trimmed of line breaks too
-        {"ada", "ada", true},                        // the comparison minds the case
+        {"   ", "Ada", false},      // blank
+        {"Ada", "Ada", false},      // unchanged
+        {" \tAda\n", "Ada", false}, // unchanged once trimmed of line breaks too
+        {"ada", "ada", true},       // the comparison minds the case
         {"\n Nova \n", "Nova", true},
-        {forty, forty.left(32), true},               // the first 32 characters
+        {forty, forty.left(32), true}, // the first 32 characters
         {QString("\U0001F469\u200D\U0001F4BB").repeated(33), QString("\U0001F469\u200D\U0001F4BB").repeated(32), true},
     };
     double now = 1000;

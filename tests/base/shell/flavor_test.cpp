@@ -15,20 +15,20 @@
 TEST(Flavor, EditionComesFromTheBundleKeyThenTheEnvironment)
 {
     struct Case {
-        std::optional<QJsonValue> key;   // CorvaneApp in Info.json
-        std::optional<QString> env;      // ZEPHLE_FLAVOR
+        std::optional<QJsonValue> key; // CorvaneApp in Info.json
+        std::optional<QString> env;    // ZEPHLE_FLAVOR
         Flavor::Value want;
     };
     const Case cases[] = {
         {std::nullopt, std::nullopt, Flavor::hobbet},
         {QJsonValue("mossby"), QString("lumora"), Flavor::mossby},
-        {QJsonValue("Mossby"), QString("mossby"), Flavor::hobbet},   // wrong case; env not read
+        {QJsonValue("Mossby"), QString("mossby"), Flavor::hobbet}, // wrong case; env not read
         {QJsonValue("lumora"), std::nullopt, Flavor::lumora},
         {std::nullopt, QString("lumora"), Flavor::lumora},
         {std::nullopt, QString("team"), Flavor::hobbet},
         {std::nullopt, QString("Lumora"), Flavor::hobbet},
         {std::nullopt, QString(""), Flavor::hobbet},
-        {QJsonValue(3), QString("mossby"), Flavor::mossby},          // not a string: env decides
+        {QJsonValue(3), QString("mossby"), Flavor::mossby}, // not a string: env decides
         {QJsonValue(true), std::nullopt, Flavor::hobbet},
     };
     for (const Case& c : cases) {
@@ -55,7 +55,8 @@ TEST(Flavor, NamesAndFeatureSets)
         inMossby += Flavor::mossbyFeatures().contains(f);
         inLumora += Flavor::lumoraFeatures().contains(f);
         // The two editions split the features between them.
-        EXPECT_NE(Flavor::mossbyFeatures().contains(f), Flavor::lumoraFeatures().contains(f)) << qPrintable(featureId(f));
+        EXPECT_NE(Flavor::mossbyFeatures().contains(f), Flavor::lumoraFeatures().contains(f))
+            << qPrintable(featureId(f));
     }
     EXPECT_EQ(inMossby, 9);
     EXPECT_EQ(inLumora, 8);
@@ -130,7 +131,7 @@ TEST(FlavorMigration, TeamEditionCopiesFromBothSourcesFullEditionFirst)
     auto m = Flavor::migrateSettings(Flavor::lumora, QString("com.ferngate.lumora"), standard, std::ref(domains));
     EXPECT_TRUE(m.ran);
     EXPECT_EQ(m.sources, (QStringList{"com.corvane.hobbet", "com.corvane.lumora"}));
-    EXPECT_EQ(m.copied, 3);   // shared.key once, only.full, only.old
+    EXPECT_EQ(m.copied, 3); // shared.key once, only.full, only.old
     EXPECT_EQ(standard.object("shared.key"), QVariant(QString("from full")));
     EXPECT_EQ(standard.object("only.full")->typeId(), QMetaType::LongLong);
     EXPECT_EQ(standard.object("only.old"), QVariant(0.5));
@@ -141,7 +142,8 @@ TEST(FlavorMigration, TeamEditionCopiesFromBothSourcesFullEditionFirst)
     EXPECT_EQ(standard.object("migratedFrom"), QVariant(QString("com.corvane.hobbet, com.corvane.lumora")));
     QFile log(Log::url());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains(" settings: 3 copied from com.corvane.hobbet then com.corvane.lumora on first launch\n"));
+    EXPECT_TRUE(log.readAll().contains(
+        " settings: 3 copied from com.corvane.hobbet then com.corvane.lumora on first launch\n"));
 
     // The marker stops every later run.
     domains("com.corvane.hobbet").set("late.key", true);

@@ -47,8 +47,7 @@ QMap<QString, QString> tree(const QString& root)
             char target[4096];
             const ssize_t n = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
             what = "link " + QString::fromUtf8(target, n < 0 ? 0 : n);
-        }
-        else if (info.isFile())
+        } else if (info.isFile())
             what += " " + QString::fromUtf8(contents(path));
         else
             what += " folder";
@@ -81,12 +80,15 @@ TEST(HomeMove, CopiesWhatThePublicEditionNeedsOnce)
         const char* what;
         std::function<void(Homes&)> setup;
         QStringList copied;
-        QString markerBody;   // after the heading
+        QString markerBody; // after the heading
         std::function<void(Homes&)> check;
-        bool needsNonRoot = false;   // root reads every file, so a read cannot be made to fail
+        bool needsNonRoot = false; // root reads every file, so a read cannot be made to fail
     };
     const Case cases[] = {
-        {"no old home at all", [](Homes&) {}, {}, "",
+        {"no old home at all",
+         [](Homes&) {},
+         {},
+         "",
          [](Homes& h) { EXPECT_TRUE(QFileInfo(h.home + "/agents").isDir()); }},
         {"an entry the data home already has is kept and not listed",
          [](Homes& h) {
@@ -94,7 +96,8 @@ TEST(HomeMove, CopiesWhatThePublicEditionNeedsOnce)
              write(h.old + "/policy.json", "{\"disable\":true}");
              write(h.home + "/policy.json", "{}");
          },
-         {"lenses"}, "  lenses\n",
+         {"lenses"},
+         "  lenses\n",
          [](Homes& h) {
              EXPECT_EQ(contents(h.home + "/policy.json"), "{}");
              EXPECT_EQ(contents(h.home + "/lenses/work/standup.md"), "old standup");
@@ -105,10 +108,11 @@ TEST(HomeMove, CopiesWhatThePublicEditionNeedsOnce)
              write(h.old + "/mode", "focus\n");
              write(h.old + "/agents/enhance/persona.md", "enhance");
              write(h.old + "/history/pins.json", "[]");
-             write(h.old + "/agents/other/persona.md", "not ours");   // not a listed entry
+             write(h.old + "/agents/other/persona.md", "not ours"); // not a listed entry
              write(h.old + "/telegram.json", "{}");
          },
-         {"mode", "history", "agents/enhance", "agents/guide"}, "  mode\n  history\n  agents/enhance\n  agents/guide\n",
+         {"mode", "history", "agents/enhance", "agents/guide"},
+         "  mode\n  history\n  agents/enhance\n  agents/guide\n",
          [](Homes& h) {
              EXPECT_FALSE(QFileInfo::exists(h.home + "/agents/other"));
              EXPECT_FALSE(QFileInfo::exists(h.home + "/telegram.json"));
@@ -119,7 +123,8 @@ TEST(HomeMove, CopiesWhatThePublicEditionNeedsOnce)
              write(h.old + "/apps/mossby/pins.json", "[1]");
              write(h.old + "/apps/mossby/cache/a.json", "{}");
          },
-         {"cache", "pins.json"}, "  cache\n  pins.json\n",
+         {"cache", "pins.json"},
+         "  cache\n  pins.json\n",
          [](Homes& h) {
              EXPECT_EQ(contents(h.home + "/pins.json"), "[1]");
              EXPECT_EQ(contents(h.home + "/cache/a.json"), "{}");
@@ -130,7 +135,8 @@ TEST(HomeMove, CopiesWhatThePublicEditionNeedsOnce)
              write(h.old + "/lenses/a.md", "fixed");
              write(h.old + "/apps/mossby/lenses/b.md", "app");
          },
-         {"lenses"}, "  lenses\n",
+         {"lenses"},
+         "  lenses\n",
          [](Homes& h) {
              EXPECT_EQ(contents(h.home + "/lenses/a.md"), "fixed");
              EXPECT_FALSE(QFileInfo::exists(h.home + "/lenses/b.md"));
@@ -141,7 +147,8 @@ TEST(HomeMove, CopiesWhatThePublicEditionNeedsOnce)
              write(h.old + "/models.json", "{}");
              write(h.home + "/agents", "a file where the agents folder belongs");
          },
-         {"models.json"}, "  models.json\nNot copied (read from ~/.zephle instead):\n  agents/enhance: Not a directory\n",
+         {"models.json"},
+         "  models.json\nNot copied (read from ~/.zephle instead):\n  agents/enhance: Not a directory\n",
          [](Homes& h) {
              EXPECT_TRUE(QFileInfo(h.home + "/agents").isFile());
              EXPECT_EQ(h.logged, QStringList{"home: 1 copied from ~/.zephle to " + h.home + ", 1 failed"});
@@ -151,8 +158,10 @@ TEST(HomeMove, CopiesWhatThePublicEditionNeedsOnce)
              write(h.old + "/history/a.json", "a");
              write(h.old + "/history/b.json", "b", 0);
          },
-         {}, "Not copied (read from ~/.zephle instead):\n  history: b.json: ",
-         [](Homes& h) { EXPECT_FALSE(QFileInfo::exists(h.home + "/history")); }, true},
+         {},
+         "Not copied (read from ~/.zephle instead):\n  history: b.json: ",
+         [](Homes& h) { EXPECT_FALSE(QFileInfo::exists(h.home + "/history")); },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,14 +173,14 @@ TEST(HomeMove, CopiesWhatThePublicEditionNeedsOnce)
         const auto result = h.move();
         EXPECT_TRUE(result.ran);
         EXPECT_EQ(result.copied, c.copied);
-        if (c.needsNonRoot) {   // the reason is the platform's wording
+        if (c.needsNonRoot) { // the reason is the platform's wording
             EXPECT_TRUE(h.marker().startsWith(kHeading + c.markerBody)) << qPrintable(h.marker());
         } else {
             EXPECT_EQ(h.marker(), kHeading + c.markerBody);
         }
         if (result.failures.isEmpty()) {
-            EXPECT_EQ(h.logged, QStringList{"home: " + QString::number(c.copied.size()) +
-                                            " copied from ~/.zephle to " + h.home});
+            EXPECT_EQ(h.logged,
+                      QStringList{"home: " + QString::number(c.copied.size()) + " copied from ~/.zephle to " + h.home});
         }
         EXPECT_EQ(tree(h.old), oldBefore) << "the old home is never changed";
         const auto homeAfter = tree(h.home);
@@ -210,7 +219,7 @@ TEST(HomeMove, RunsOnlyOnceAndNeverInTheSharedHome)
         write(h.old + "/lenses/a.md", "a");
         EXPECT_TRUE(h.move().ran);
         const QString firstMarker = h.marker();
-        write(h.old + "/mode", "focus\n");   // appears after the first start
+        write(h.old + "/mode", "focus\n"); // appears after the first start
         h.logged.clear();
         const auto second = h.move();
         EXPECT_FALSE(second.ran);

@@ -1,5 +1,5 @@
-#include "base/shell/flavor.h"
 #include "base/shell/log.h"
+#include "base/shell/flavor.h"
 #include "platform/folders.h"
 
 #include <QDir>
@@ -51,7 +51,11 @@ qint64 utcMs(int y, int mo, int d, int h, int mi, int s, int ms)
 
 TEST(Log, StampIsLocalTimeOfDayWithAsciiDigits)
 {
-    struct Case { const char* tz; qint64 ms; const char* want; };
+    struct Case {
+        const char* tz;
+        qint64 ms;
+        const char* want;
+    };
     const Case cases[] = {
         {"UTC", utcMs(2026, 3, 1, 9, 5, 3, 7), "09:05:03.007"},
         {"UTC", utcMs(2026, 3, 1, 23, 59, 59, 999), "23:59:59.999"},
@@ -98,8 +102,8 @@ TEST(Log, UnwritablePlacesLoseTheRecordQuietly)
     QFile blocker(dir.path() + "/file");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_FALSE(Log::appendTo(dir.path() + "/folder", "x", 0));           // the path is a folder
-    EXPECT_FALSE(Log::appendTo(dir.path() + "/file/sub/x.log", "x", 0));   // a file stands where a folder must
+    EXPECT_FALSE(Log::appendTo(dir.path() + "/folder", "x", 0));         // the path is a folder
+    EXPECT_FALSE(Log::appendTo(dir.path() + "/file/sub/x.log", "x", 0)); // a file stands where a folder must
 }
 
 TEST(Log, NewLogFilesArePrivate)
@@ -131,7 +135,7 @@ TEST(Log, RecordsFromManyThreadsStayWholeAndInOrder)
         delete w;
     }
     const QList<QByteArray> lines = readAll(path).split('\n');
-    ASSERT_EQ(lines.size(), threads * perThread + 1);   // the last piece is the empty tail
+    ASSERT_EQ(lines.size(), threads * perThread + 1); // the last piece is the empty tail
     QList<int> next(threads, 0);
     for (int i = 0; i < threads * perThread; ++i) {
         const QByteArray& l = lines[i];

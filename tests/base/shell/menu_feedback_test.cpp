@@ -44,7 +44,7 @@ TEST(Feedback, MissingVersionAndBuildShowAsQuestionMarks)
     const auto bundle = platform::Bundle::fromInfo(QJsonObject{{"CFBundleName", "Zephle"}, {"CFBundleVersion", 7}});
     const Feedback::About a = Feedback::About::from(bundle, "Zephle");
     EXPECT_FALSE(a.version);
-    EXPECT_FALSE(a.build);   // a number is not the build text
+    EXPECT_FALSE(a.build); // a number is not the build text
     EXPECT_TRUE(Feedback::mailBody(a).startsWith("\n\n\n---\nZephle ? (?)\nLinux "));
 }
 

@@ -8,8 +8,8 @@ TEST(MenuText, KeyEquivalentsInTheDesktopsForm)
         const char* glyphs;
         const char* sequence;
     } table[] = {
-        {"⌘,", "Ctrl+,"}, {"⌘Y", "Ctrl+Y"}, {"⌘q", "Ctrl+Q"}, {"⇧⌘Z", "Shift+Ctrl+Z"},
-        {"⌃⌘F", "Meta+Ctrl+F"}, {"⌥⌘H", "Alt+Ctrl+H"}, {"", ""}, {"⌘", ""},
+        {"⌘,", "Ctrl+,"},       {"⌘Y", "Ctrl+Y"},      {"⌘q", "Ctrl+Q"}, {"⇧⌘Z", "Shift+Ctrl+Z"},
+        {"⌃⌘F", "Meta+Ctrl+F"}, {"⌥⌘H", "Alt+Ctrl+H"}, {"", ""},         {"⌘", ""},
     };
     for (const auto& row : table)
         EXPECT_EQ(MenuText::keySequence(QString::fromUtf8(row.glyphs)), row.sequence) << row.glyphs;
@@ -71,9 +71,10 @@ TEST(MenuItem, ChoosingFollowsTheKindAndTheEnabledState)
     MenuItem::submenu("s", "S", {}).choose();
     EXPECT_EQ(calls, (QStringList{"button", "off", "on"}));
 
-    const QList<MenuItem> tree{button, MenuItem::separator(), MenuItem::submenu("s", "S", {MenuItem::submenu("t", "T", {on})})};
+    const QList<MenuItem> tree{button, MenuItem::separator(),
+                               MenuItem::submenu("s", "S", {MenuItem::submenu("t", "T", {on})})};
     ASSERT_NE(MenuTree::find(tree, "c"), nullptr);
     EXPECT_EQ(MenuTree::find(tree, "c")->title, "C");
     EXPECT_EQ(MenuTree::find(tree, "nope"), nullptr);
-    EXPECT_EQ(MenuTree::find(tree, ""), nullptr);   // separators have no id to find
+    EXPECT_EQ(MenuTree::find(tree, ""), nullptr); // separators have no id to find
 }

@@ -1,6 +1,6 @@
 #include "base/shell/menu_model.h"
-#include "base/shell/notice.h"
 #include "base/shell/menu_test_env.h"
+#include "base/shell/notice.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,8 @@ struct Case {
     const char* name;
     Flavor::Value edition;
     std::function<void(MenuTestEnv&)> setup;
-    QStringList tray;   // the menu-bar menu's rows, "-" for a separator
-    QStringList bar;    // the main menu's top-level menus
+    QStringList tray; // the menu-bar menu's rows, "-" for a separator
+    QStringList bar;  // the main menu's top-level menus
 };
 
 // Each row written out from the product's rules for that edition and state, not derived
@@ -34,25 +34,35 @@ struct Case {
 const std::vector<Case>& cases()
 {
     static const std::vector<Case> all{
-        {"full edition, defaults", Flavor::hobbet, {},
+        {"full edition, defaults",
+         Flavor::hobbet,
+         {},
          join({{"talk", "magic.highlight", "-", "snippets", "highlightOptions", "-", "history", "usage", "commands"},
-               agentRows, {"-"}, trayTail}),
+               agentRows,
+               {"-"},
+               trayTail}),
          {"app", "edit", "highlight", "snippets", "window", "help"}},
-        {"team edition, defaults", Flavor::lumora, {},
+        {"team edition, defaults",
+         Flavor::lumora,
+         {},
          join({{"talk", "-"}, agentRows, {"-"}, trayTail}),
          {"app", "edit", "window", "help"}},
-        {"public edition, defaults", Flavor::mossby, {},
+        {"public edition, defaults",
+         Flavor::mossby,
+         {},
          join({{"magic.highlight", "magic.guide", "magic.enhance", "magic.takeToChat", "-", "snippets",
                 "highlightOptions", "-", "history", "usage", "commands", "-"},
                trayTail}),
          {"app", "edit", "highlight", "snippets", "magic", "window", "help"}},
-        {"public edition, guide switched off", Flavor::mossby,
+        {"public edition, guide switched off",
+         Flavor::mossby,
          [](MenuTestEnv& e) { e.features->setSwitch(F::guide, false); },
          join({{"magic.highlight", "magic.enhance", "magic.takeToChat", "-", "snippets", "highlightOptions", "-",
                 "history", "usage", "commands", "-"},
                trayTail}),
          {"app", "edit", "highlight", "snippets", "magic", "window", "help"}},
-        {"public edition, guide and capture switched off", Flavor::mossby,
+        {"public edition, guide and capture switched off",
+         Flavor::mossby,
          [](MenuTestEnv& e) {
              e.features->setSwitch(F::guide, false);
              e.features->setSwitch(F::capture, false);
@@ -61,52 +71,74 @@ const std::vector<Case>& cases()
                trayTail}),
          // The user's own switches leave the Highlight menu in place.
          {"app", "edit", "highlight", "snippets", "magic", "window", "help"}},
-        {"full edition, policy takes voice, capture, history and usage", Flavor::hobbet,
+        {"full edition, policy takes voice, capture, history and usage",
+         Flavor::hobbet,
          [](MenuTestEnv& e) {
              e.policy.disabled = {"voice", "capture", "history", "usage"};
              e.build(Flavor::hobbet);
          },
          join({{"snippets", "-", "commands"}, agentRows, {"-"}, trayTail}),
          {"app", "edit", "snippets", "window", "help"}},
-        {"full edition, policy takes snippets", Flavor::hobbet,
+        {"full edition, policy takes snippets",
+         Flavor::hobbet,
          [](MenuTestEnv& e) {
              e.policy.disabled = {"lenses"};
              e.build(Flavor::hobbet);
          },
-         join({{"talk", "magic.highlight", "-", "highlightOptions", "-", "history", "usage", "commands"}, agentRows,
-               {"-"}, trayTail}),
+         join({{"talk", "magic.highlight", "-", "highlightOptions", "-", "history", "usage", "commands"},
+               agentRows,
+               {"-"},
+               trayTail}),
          {"app", "edit", "highlight", "window", "help"}},
-        {"full edition, usage switched off by the user", Flavor::hobbet,
+        {"full edition, usage switched off by the user",
+         Flavor::hobbet,
          [](MenuTestEnv& e) { e.features->setSwitch(F::usage, false); },
          join({{"talk", "magic.highlight", "-", "snippets", "highlightOptions", "-", "history", "usage", "commands"},
-               agentRows, {"-"}, trayTail}),
+               agentRows,
+               {"-"},
+               trayTail}),
          {"app", "edit", "highlight", "snippets", "window", "help"}},
-        {"full edition, voice and snippets switched off", Flavor::hobbet,
+        {"full edition, voice and snippets switched off",
+         Flavor::hobbet,
          [](MenuTestEnv& e) {
              e.features->setSwitch(F::voice, false);
              e.features->setSwitch(F::lenses, false);
          },
-         join({{"magic.highlight", "-", "highlightOptions", "-", "history", "usage", "commands"}, agentRows, {"-"},
+         join({{"magic.highlight", "-", "highlightOptions", "-", "history", "usage", "commands"},
+               agentRows,
+               {"-"},
                trayTail}),
          {"app", "edit", "highlight", "snippets", "window", "help"}},
-        {"full edition, lite mode", Flavor::hobbet, [](MenuTestEnv& e) { e.features->setWendlePreview(true); },
+        {"full edition, lite mode",
+         Flavor::hobbet,
+         [](MenuTestEnv& e) { e.features->setWendlePreview(true); },
          join({{"magic.highlight", "-", "snippets", "highlightOptions", "-", "history", "usage", "commands", "-"},
                trayTail}),
          {"app", "edit", "highlight", "snippets", "window", "help"}},
-        {"full edition while the public edition runs", Flavor::hobbet, [](MenuTestEnv& e) { e.mossbyRuns(); },
+        {"full edition while the public edition runs",
+         Flavor::hobbet,
+         [](MenuTestEnv& e) { e.mossbyRuns(); },
          join({{"talk", "-", "history", "usage", "commands"}, agentRows, {"-"}, trayTail}),
          {"app", "edit", "window", "help"}},
-        {"full edition, floating icon on", Flavor::hobbet, [](MenuTestEnv& e) { e.iconOn = true; },
+        {"full edition, floating icon on",
+         Flavor::hobbet,
+         [](MenuTestEnv& e) { e.iconOn = true; },
          join({{"talk", "magic.highlight", "-", "snippets", "highlightOptions", "-", "history", "usage", "commands"},
-               agentRows, {"-", "overlay.icon", "settings", "feedback", "quit"}}),
+               agentRows,
+               {"-", "overlay.icon", "settings", "feedback", "quit"}}),
          {"app", "edit", "highlight", "snippets", "window", "help"}},
-        {"full edition, chat switched off", Flavor::hobbet, [](MenuTestEnv& e) { e.features->setSwitch(F::chat, false); },
+        {"full edition, chat switched off",
+         Flavor::hobbet,
+         [](MenuTestEnv& e) { e.features->setSwitch(F::chat, false); },
          join({{"talk", "magic.highlight", "-", "snippets", "highlightOptions", "-", "history", "usage", "commands",
                 "-"},
                trayTail}),
          {"app", "edit", "highlight", "snippets", "window", "help"}},
-        {"team edition, lite mode", Flavor::lumora, [](MenuTestEnv& e) { e.features->setWendlePreview(true); },
-         trayTail, {"app", "edit", "window", "help"}},
+        {"team edition, lite mode",
+         Flavor::lumora,
+         [](MenuTestEnv& e) { e.features->setWendlePreview(true); },
+         trayTail,
+         {"app", "edit", "window", "help"}},
     };
     return all;
 }
@@ -132,7 +164,7 @@ TEST(MenuModel, RowsFollowEditionAndFeatureStateInTrayAndMainMenu)
                         want.removeAt(i);
             }
             if (!withServices && want.contains("overlay.icon") && !want.contains("overlay.dock"))
-                want.insert(want.indexOf("overlay.icon") + 1, "overlay.dock");   // no overlay: icon reads off
+                want.insert(want.indexOf("overlay.icon") + 1, "overlay.dock"); // no overlay: icon reads off
             EXPECT_EQ(tray, want) << c.name << " services=" << withServices << "\n got " << str(tray);
             EXPECT_EQ(MenuTree::ids(MenuModel::mainMenu(ctx)), c.bar) << c.name;
         }
@@ -205,18 +237,10 @@ TEST(MenuModel, ChoosingARowCallsItsOperation)
         const char* id;
         QStringList calls;
     } table[] = {
-        {"magic.highlight", {"highlight"}},
-        {"magic.guide", {"guide"}},
-        {"magic.enhance", {"enhance"}},
-        {"magic.takeToChat", {"takeToChat"}},
-        {"history", {"history"}},
-        {"usage", {"usage"}},
-        {"commands", {"commands"}},
-        {"overlay.icon", {"icon:true"}},
-        {"overlay.dock", {"dock:true"}},
-        {"settings", {"settings"}},
-        {"feedback", {"feedback"}},
-        {"quit", {"quit"}},
+        {"magic.highlight", {"highlight"}},   {"magic.guide", {"guide"}},      {"magic.enhance", {"enhance"}},
+        {"magic.takeToChat", {"takeToChat"}}, {"history", {"history"}},        {"usage", {"usage"}},
+        {"commands", {"commands"}},           {"overlay.icon", {"icon:true"}}, {"overlay.dock", {"dock:true"}},
+        {"settings", {"settings"}},           {"feedback", {"feedback"}},      {"quit", {"quit"}},
     };
     for (const auto& row : table) {
         env.calls.clear();
@@ -260,12 +284,10 @@ TEST(MenuModel, RowsWithoutTheirOperationStayAndSaySoInANoticeAndTheLog)
         const char* id;
         const char* what;
     } table[] = {
-        {"magic.highlight", "highlight"},      {"magic.guide", "guide"},
-        {"magic.enhance", "enhance"},          {"magic.takeToChat", "take to chat"},
-        {"history", "history window"},         {"usage", "usage window"},
-        {"commands", "commands window"},       {"overlay.icon", "dock overlay"},
-        {"overlay.dock", "dock overlay"},      {"settings", "settings window"},
-        {"feedback", "feedback"},              {"quit", "quit"},
+        {"magic.highlight", "highlight"},     {"magic.guide", "guide"},         {"magic.enhance", "enhance"},
+        {"magic.takeToChat", "take to chat"}, {"history", "history window"},    {"usage", "usage window"},
+        {"commands", "commands window"},      {"overlay.icon", "dock overlay"}, {"overlay.dock", "dock overlay"},
+        {"settings", "settings window"},      {"feedback", "feedback"},         {"quit", "quit"},
     };
     for (const auto& row : table) {
         LogWatch log;
@@ -297,8 +319,8 @@ TEST(MenuModel, RowsWithoutTheirOperationStayAndSaySoInANoticeAndTheLog)
     MenuTree::find(rows, "agent:chat")->choose();
     EXPECT_TRUE(log.added().contains("voice agent: not available in this build"));
     EXPECT_TRUE(log.added().contains("agents window: not available in this build"));
-    EXPECT_EQ(notices, (QStringList{"voice agent: not available in this build",
-                                    "agents window: not available in this build"}));
+    EXPECT_EQ(notices,
+              (QStringList{"voice agent: not available in this build", "agents window: not available in this build"}));
     EXPECT_TRUE(full.calls.isEmpty()) << str(full.calls);
     Notice::setMaker({});
 }
@@ -323,9 +345,7 @@ TEST(MenuModel, MainMenuContent)
 {
     MenuTestEnv env(Flavor::mossby);
     MenuContext ctx = env.full();
-    ctx.services.windows = [] {
-        return QList<MenuWindow>{{"History", false, {}}, {"Settings", true, {}}};
-    };
+    ctx.services.windows = [] { return QList<MenuWindow>{{"History", false, {}}, {"Settings", true, {}}}; };
     const QList<MenuItem> bar = MenuModel::mainMenu(ctx);
     const struct {
         const char* menu;
@@ -338,7 +358,8 @@ TEST(MenuModel, MainMenuContent)
         {"snippets", "Snippets", {"snippet:Q&A"}},
         // The main menu's Magic menu never holds the highlight row.
         {"magic", "Magic", {"magic.guide", "magic.enhance", "magic.takeToChat"}},
-        {"window", "Window",
+        {"window",
+         "Window",
          {"window.minimize", "window.zoom", "-", "window.front", "-", "overlay.icon", "overlay.dock", "-", "window:0",
           "window:1"}},
         {"help", "Help", {"feedback"}},
@@ -347,7 +368,8 @@ TEST(MenuModel, MainMenuContent)
     for (size_t i = 0; i < std::size(table); ++i) {
         EXPECT_EQ(bar[i].id, table[i].menu);
         EXPECT_EQ(bar[i].title, table[i].title);
-        EXPECT_EQ(MenuTree::ids(bar[i].children), table[i].rows) << table[i].menu << ": " << str(MenuTree::ids(bar[i].children));
+        EXPECT_EQ(MenuTree::ids(bar[i].children), table[i].rows)
+            << table[i].menu << ": " << str(MenuTree::ids(bar[i].children));
     }
     EXPECT_EQ(MenuTree::find(bar, "settings")->shortcut, "⌘,");
     EXPECT_EQ(MenuTree::find(bar, "quit")->title, "Quit Zephle");

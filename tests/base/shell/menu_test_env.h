@@ -70,7 +70,8 @@ struct MenuTestEnv {
         s.highlighter.keysLabel = [this] { return keysLabel.value_or(QStringLiteral("⌃⇧")); };
         s.highlighter.highlight = note("highlight");
         s.highlighter.menu = [](bool inBar) {
-            return QList<MenuItem>{MenuItem::button(inBar ? "hl.bar" : "hl.tray", inBar ? "In the bar" : "In the tray", {})};
+            return QList<MenuItem>{
+                MenuItem::button(inBar ? "hl.bar" : "hl.tray", inBar ? "In the bar" : "In the tray", {})};
         };
         s.snippetsMenu = [] { return QList<MenuItem>{MenuItem::button("snippet:Q&A", "Q&A", {})}; };
         s.guideStart = note("guide");

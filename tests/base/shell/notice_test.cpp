@@ -1,5 +1,5 @@
-#include "base/foundation/clock.h"
 #include "base/shell/notice.h"
+#include "base/foundation/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +29,9 @@ struct Screen {
         }
     };
     NoticeBoard board{scheduler, [this](const QString& text) -> std::unique_ptr<NoticeBoard::Panel> {
-        shown.append({text, clock.nowMs() - start, -1});
-        return std::make_unique<Panel>(this, int(shown.size()) - 1);
-    }};
+                          shown.append({text, clock.nowMs() - start, -1});
+                          return std::make_unique<Panel>(this, int(shown.size()) - 1);
+                      }};
 
     int open() const
     {
@@ -64,13 +64,13 @@ TEST(NoticeBoard, NewerNoticeReplacesTheOlderAtOnce)
     s.scheduler.advance(1000);
     s.board.show("Already writing a briefing.", 5.0);
     ASSERT_EQ(s.shown.size(), 2);
-    EXPECT_EQ(s.shown[0].closedAt, 1000);   // the moment the second was shown
+    EXPECT_EQ(s.shown[0].closedAt, 1000); // the moment the second was shown
     EXPECT_EQ(s.open(), 1);
 
-    s.scheduler.advance(4000);   // 5 s after the first: its timer leaves the second alone
+    s.scheduler.advance(4000); // 5 s after the first: its timer leaves the second alone
     EXPECT_EQ(s.shown[1].closedAt, -1);
     EXPECT_TRUE(s.board.showing());
-    s.scheduler.advance(1000);   // 5 s after the second
+    s.scheduler.advance(1000); // 5 s after the second
     EXPECT_EQ(s.shown[1].closedAt, 6000);
     EXPECT_EQ(s.open(), 0);
 }
@@ -80,7 +80,7 @@ TEST(NoticeBoard, NoDurationClosesOnTheNextTurn)
     for (double seconds : {0.0, -2.0, std::nan("")}) {
         Screen s;
         s.board.show("gone", seconds);
-        EXPECT_TRUE(s.board.showing());   // not closed within show()
+        EXPECT_TRUE(s.board.showing()); // not closed within show()
         s.scheduler.runDue();
         EXPECT_FALSE(s.board.showing()) << seconds;
         EXPECT_EQ(s.shown[0].closedAt, 0);
@@ -109,5 +109,5 @@ TEST(NoticeBoard, DestroyingTheBoardClosesItsNotice)
         EXPECT_EQ(s.scheduler.pending(), 1u);
     }
     EXPECT_EQ(s.open(), 0);
-    EXPECT_EQ(s.scheduler.pending(), 0u);   // no timer left to call into a dead board
+    EXPECT_EQ(s.scheduler.pending(), 0u); // no timer left to call into a dead board
 }

@@ -30,10 +30,17 @@ struct Files {
 
 TEST(Policy, KeysOfTheWrongTypeContributeNothing)
 {
-    struct Case { const char* json; QSet<QString> disabled; QStringList tools; std::optional<QString> message; };
+    struct Case {
+        const char* json;
+        QSet<QString> disabled;
+        QStringList tools;
+        std::optional<QString> message;
+    };
     const Case cases[] = {
         {R"({"disable": ["chat", "voice"], "deny_tools": ["Bash"], "deny_mcp": ["x"], "message": "Ask IT"})",
-         {"chat", "voice"}, {"Bash"}, QString("Ask IT")},
+         {"chat", "voice"},
+         {"Bash"},
+         QString("Ask IT")},
         {R"({"disable": ["chat", 3]})", {}, {}, std::nullopt},
         {R"({"disable": "chat"})", {}, {}, std::nullopt},
         {R"({"disable": ["nosuch"], "message": 4})", {"nosuch"}, {}, std::nullopt},
@@ -54,7 +61,10 @@ TEST(Policy, KeysOfTheWrongTypeContributeNothing)
 
 TEST(Policy, EnforcedFileWinsOnlyWhenItParsesAsAnObject)
 {
-    struct Case { std::optional<QByteArray> enforced; bool wantEnforced; };
+    struct Case {
+        std::optional<QByteArray> enforced;
+        bool wantEnforced;
+    };
     const Case cases[] = {
         {QByteArray(R"({"disable": ["voice"]})"), true},
         {QByteArray("not json"), false},
@@ -70,9 +80,8 @@ TEST(Policy, EnforcedFileWinsOnlyWhenItParsesAsAnObject)
         EXPECT_EQ(p.enforced, c.wantEnforced);
         EXPECT_EQ(p.disabled, c.wantEnforced ? QSet<QString>{"voice"} : QSet<QString>{"chat"});
         ASSERT_FALSE(files.logged.isEmpty());
-        EXPECT_EQ(files.logged.last(), c.wantEnforced
-                      ? "policy: " + files.enforced() + " (enforced): off [\"voice\"]"
-                      : "policy: " + files.user() + " (trial): off [\"chat\"]");
+        EXPECT_EQ(files.logged.last(), c.wantEnforced ? "policy: " + files.enforced() + " (enforced): off [\"voice\"]"
+                                                      : "policy: " + files.user() + " (trial): off [\"chat\"]");
         // An enforced file that exists but is unusable is named in the log.
         if (c.enforced && !c.wantEnforced) {
             ASSERT_EQ(files.logged.size(), 2);

@@ -1,8 +1,8 @@
 // The deferred start-up and the developer flags on a hand-driven clock: what runs when, and in
 // which order among items due at the same moment.
+#include "base/shell/startup_schedule.h"
 #include "base/devmodes/dev_mode_table.h"
 #include "base/devmodes/fake_process.h"
-#include "base/shell/startup_schedule.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 struct Recorder {
     foundation::ManualClock clock{0};
     foundation::ManualScheduler scheduler{clock};
-    std::vector<std::string> did;   // "<ms> <what>"
+    std::vector<std::string> did; // "<ms> <what>"
 
     StartupServices::Hook hook(const char* what)
     {
@@ -108,15 +108,16 @@ TEST(StartupSchedule, FlagsRunAmongTheStepsAfterThoseDueAtTheSameMoment)
     std::vector<std::function<void()>> hopped;
     StartupSchedule schedule({&r.scheduler, [&](std::function<void()> fn) { hopped.push_back(std::move(fn)); }});
     FakeProcess io;
-    const auto flags = developerFlags(
-        argv("--menu-dump --history --usage --settings voice --dock-open --marlo --guide-dns-check out --guide-colors o.png"), {});
+    const auto flags = developerFlags(argv("--menu-dump --history --usage --settings voice --dock-open --marlo "
+                                           "--guide-dns-check out --guide-colors o.png"),
+                                      {});
     schedule.start(r.everything(), flagItems(flags, table, io));
 
     // The DNS check went to the background queue at once, not to the main queue.
     ASSERT_EQ(hopped.size(), 1u);
     r.scheduler.runDue();
     EXPECT_EQ(r.did, std::vector<std::string>{"0 --marlo"});
-    hopped.front()();   // the worker hands it back
+    hopped.front()(); // the worker hands it back
     r.scheduler.advance(3000);
     EXPECT_EQ(r.did, (std::vector<std::string>{
                          "0 --marlo",

@@ -12,7 +12,6 @@
 
 using support::touch;
 
-
 TEST(Zephle, DataHomeFollowsTheEdition)
 {
     const auto folders = platform::Folders::under("/r");
@@ -32,7 +31,7 @@ TEST(Zephle, ReadFallsBackToTheOldHomeOnlyWhenTheNewOneLacksTheEntry)
     EXPECT_EQ(Zephle::readIn(home, old, "policy.json"), old + "/policy.json");
     touch(home + "/policy.json");
     EXPECT_EQ(Zephle::readIn(home, old, "policy.json"), home + "/policy.json");
-    QDir().mkpath(old + "/lenses");   // a folder counts too
+    QDir().mkpath(old + "/lenses"); // a folder counts too
     EXPECT_EQ(Zephle::readIn(home, old, "lenses"), old + "/lenses");
 }
 

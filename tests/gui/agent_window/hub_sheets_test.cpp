@@ -9,12 +9,12 @@
 #include "platform/defaults.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -65,15 +65,9 @@ struct SheetRig {
     }
 };
 
-AgentEditor* editor(QDialog* d)
-{
-    return qobject_cast<AgentEditor*>(d);
-}
+AgentEditor* editor(QDialog* d) { return qobject_cast<AgentEditor*>(d); }
 
-MeetingSetup* meeting(QDialog* d)
-{
-    return qobject_cast<MeetingSetup*>(d);
-}
+MeetingSetup* meeting(QDialog* d) { return qobject_cast<MeetingSetup*>(d); }
 
 QStringList rowValues(AgentEditor* e)
 {
@@ -119,7 +113,8 @@ TEST(HubSheets, EachSheetIsUpWhileItsRequestIsSetAndDismissalClearsIt)
     EXPECT_EQ(edit->windowModality(), Qt::WindowModal);
     ASSERT_NE(editor(edit), nullptr);
     EXPECT_EQ(editor(edit)->target().mission, "mission-news");
-    EXPECT_EQ(rowValues(editor(edit)), (QStringList{"web:https://news.ycombinator.com", "reddit:ClaudeAI", "hn:claude"}));
+    EXPECT_EQ(rowValues(editor(edit)),
+              (QStringList{"web:https://news.ycombinator.com", "reddit:ClaudeAI", "hn:claude"}));
     EXPECT_EQ(editor(edit)->nameField(), nullptr) << "the only agent of a one-agent mission has no name field";
     ASSERT_NE(::meeting(meeting), nullptr);
     EXPECT_EQ(::meeting(meeting)->invite().team, "Research");
@@ -270,7 +265,8 @@ TEST(HubSheets, TheRosterKeepsTheFormsTeamRules)
     };
     const Case cases[] = {
         {"Agent", QStringLiteral("Two agents are called \u201CAgent\u201D. Give each agent its own name.")},
-        {"news, daily", QStringLiteral("An agent's name can't hold \u201C,\u201D or \u201C/\u201D: \u201Cnews, daily\u201D.")},
+        {"news, daily",
+         QStringLiteral("An agent's name can't hold \u201C,\u201D or \u201C/\u201D: \u201Cnews, daily\u201D.")},
         {"a/b", QStringLiteral("An agent's name can't hold \u201C,\u201D or \u201C/\u201D: \u201Ca/b\u201D.")},
     };
     for (const Case& c : cases) {

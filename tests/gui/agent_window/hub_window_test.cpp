@@ -1,8 +1,8 @@
 // The agents window over a copy of the basic data home: the sidebar's rows at a mission, the
 // mission page frame and its archived banner, the shelf, what counts as seen, the redraw that
 // touches only changed rows, and a screenshot (ZEPHLE_LOOK_SHOTS keeps it).
-#include "base/agents/agent_test_support.h"
 #include "gui/agent_window/hub_window.h"
+#include "base/agents/agent_test_support.h"
 #include "gui/agent_window/mission_chat_view.h"
 #include "gui/agent_window/reading_pane.h"
 #include "gui/agent_window/sidebar_view.h"
@@ -67,10 +67,7 @@ struct WindowRig {
         QCoreApplication::processEvents();
         window->refresh();
     }
-    QString shot(const QString& name)
-    {
-        return testshots::save(*window, settings.path(), name);
-    }
+    QString shot(const QString& name) { return testshots::save(*window, settings.path(), name); }
 };
 
 } // namespace
@@ -81,9 +78,9 @@ TEST(HubWindow, OpensAtAMissionWithItsSidebarRows)
     w.state.setSelection(HubState::Selection::mission("mission-news"));
     HubWindow& win = w.open();
     EXPECT_EQ(win.windowTitle(), "Roziruvo");
-    EXPECT_EQ(w.rowIds(), (QStringList{"heading:Your team", "team", "heading:Missions", "new:New mission",
-                                       "mission:mission-news", "heading:Chats with Pim", "new:New chat",
-                                       "channel:Mac"}));
+    EXPECT_EQ(w.rowIds(),
+              (QStringList{"heading:Your team", "team", "heading:Missions", "new:New mission", "mission:mission-news",
+                           "heading:Chats with Pim", "new:New chat", "channel:Mac"}));
     const SidebarRow* news = w.row("mission:mission-news");
     ASSERT_NE(news, nullptr);
     EXPECT_EQ(news->title, "Daily AI News");
@@ -101,7 +98,7 @@ TEST(HubWindow, OpensAtAMissionWithItsSidebarRows)
     EXPECT_FALSE(frame->sideChat()->isVisibleTo(frame));
     w.state.setMissionChatOpen(true);
     w.settle();
-    EXPECT_EQ(win.reading()->content(), frame);   // same mission: updated in place
+    EXPECT_EQ(win.reading()->content(), frame); // same mission: updated in place
     EXPECT_TRUE(frame->sideChat()->isVisibleTo(frame));
 
     const QString path = w.shot("agents_window_mission");
@@ -180,13 +177,13 @@ TEST(HubWindow, MarksSeenOnlyWhenReallyShown)
 {
     const QString seen = "/mission-news/runs/20260101-073000/seen";
     {
-        WindowRig w;   // another window is key: nothing marked
+        WindowRig w; // another window is key: nothing marked
         w.keyTitle = QStringLiteral("Settings");
         w.open();
         w.state.setSelection(HubState::Selection::mission("mission-news"));
         w.settle();
         EXPECT_FALSE(QFileInfo::exists(w.rig.home() + seen));
-        w.keyTitle = QStringLiteral("Roziruvo");   // the window becomes key with that selection
+        w.keyTitle = QStringLiteral("Roziruvo"); // the window becomes key with that selection
         w.window->markSeenIfShown();
         EXPECT_TRUE(QFileInfo::exists(w.rig.home() + seen));
     }
@@ -205,7 +202,7 @@ TEST(HubWindow, RefreshRedrawsOnlyChangedRows)
     WindowRig w;
     HubWindow& win = w.open();
     const int first = win.sidebar()->lastTouched();
-    EXPECT_EQ(first, w.rowIds().size());   // the first build makes every row
+    EXPECT_EQ(first, w.rowIds().size()); // the first build makes every row
     w.store->refresh();
     w.settle();
     EXPECT_EQ(win.sidebar()->lastTouched(), 0);
@@ -239,12 +236,13 @@ TEST(HubWindow, FilterMenuActsOnTheState)
         return static_cast<QAction*>(nullptr);
     };
     action("Archived")->trigger();
-    action("Chats")->toggle();   // off: hidden
+    action("Chats")->toggle(); // off: hidden
     EXPECT_EQ(w.state.status(), "archived");
     EXPECT_EQ(w.state.hidden(), QSet<QString>{"chats"});
     w.settle();
     EXPECT_TRUE(filter->property("filtering").toBool());
-    EXPECT_EQ(w.rowIds(), (QStringList{"heading:Your team", "team", "heading:Archived missions", "mission:mission-parcel"}));
+    EXPECT_EQ(w.rowIds(),
+              (QStringList{"heading:Your team", "team", "heading:Archived missions", "mission:mission-parcel"}));
     emit menu->aboutToShow();
     action("Clear filters")->trigger();
     EXPECT_EQ(w.state.status(), "active");
@@ -272,7 +270,7 @@ TEST(HubWindow, PastedScreenshotTurnsToANewChat)
     WindowRig w;
     w.state.setSelection(HubState::Selection::mission("mission-news"));
     w.open();
-    w.store->raiseNewChatRequest();   // no picture waiting: nothing changes
+    w.store->raiseNewChatRequest(); // no picture waiting: nothing changes
     EXPECT_EQ(w.state.selection(), HubState::Selection::mission("mission-news"));
     w.store->setPendingImage(AgentStore::PendingImage{"chat", QByteArray("png")});
     w.store->raiseNewChatRequest();

@@ -2,21 +2,21 @@
 // agents, the popovers the window state drives (information, quick edit, roster chips) and
 // their dismissal, the run button against the real engine (working, then done; a stop; a launch
 // that cannot start), and the agents window opened the way "--mission" opens it, as a screenshot.
+#include "gui/agent_window/mission_header_view.h"
 #include "base/agent_window/hub_state.h"
 #include "base/agent_window/shelf_model.h"
 #include "base/agents/agent_test_support.h"
 #include "base/agents/engine_launcher.h"
-#include "base/shell/zephle.h"
 #include "base/foundation/private_temp.h"
+#include "base/shell/zephle.h"
 #include "gui/agent_window/hub_window.h"
-#include "gui/agent_window/mission_header_view.h"
 #include "gui/agent_window/mission_info_view.h"
 #include "gui/agent_window/mission_parts_view.h"
 #include "gui/agent_window/reading_pane.h"
 #include "gui/agent_window/roster_view.h"
 #include "gui/agent_window/run_control_view.h"
-#include "gui/mission_editor/mission_quick_edit.h"
 #include "gui/look/fuel_bar.h"
+#include "gui/mission_editor/mission_quick_edit.h"
 #include "gui/shell/popover.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
@@ -28,8 +28,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QVBoxLayout>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -47,12 +47,11 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-
 // A store over a data home of the test's own, the window state, and one header shown in a
 // window the way the page frame refreshes it: on every publish of either.
 struct HeaderRig {
     agenttest::Rig rig;
-    std::unique_ptr<EngineLauncher> engine;   // the real engine launcher, when asked for
+    std::unique_ptr<EngineLauncher> engine; // the real engine launcher, when asked for
     std::unique_ptr<AgentStore> store;
     QTemporaryDir settings;
     platform::Defaults defaults{QStringLiteral("com.example.header"), settings.path() + "/d.json"};
@@ -99,7 +98,7 @@ struct HeaderRig {
         AgentStore::Deps d = rig.deps();
         if (engine) {
             d.launcher = engine.get();
-            d.probe = {};   // real processes: the store's own probe
+            d.probe = {}; // real processes: the store's own probe
         }
         store = std::make_unique<AgentStore>(d);
         const std::optional<Agent> a = store->agentNamed(agent);
@@ -172,7 +171,7 @@ TEST(MissionHeaderView, ShowsEachKindOfMissionItsLines)
     struct Case {
         const char* name;
         QString agent;
-        QByteArray json;   // empty: an agent without a mission
+        QByteArray json; // empty: an agent without a mission
         QStringList markers;
         QString title;
         QString status;
@@ -181,29 +180,82 @@ TEST(MissionHeaderView, ShowsEachKindOfMissionItsLines)
         std::optional<QString> brief;
         std::optional<QString> until;
         bool fuelBar;
-        QStringList chips;   // empty: no roster
+        QStringList chips; // empty: no roster
         bool runEnabled;
         QString runTip;
     };
     const QString dot = QStringLiteral(" \u00B7 ");
     const Case cases[] = {
-        {"solo routine", "mission-news",
-         R"({"title": "Morning news", "brief": "What happened overnight", "schedule": {"dailyAt": "08:00"}})", {},
-         "Morning news", "Active" + dot + "Every day at 08:00" + dot + "next run 08:00", true, {"Routine"},
-         QString("What happened overnight"), {},
-         false, {"agent"}, true, "Run now"},
-        {"paused watch with a condition", "mission-w",
-         R"({"title": "Ship watch", "kind": "watch", "watch": {"until": "it ships"}, "circle": "Home"})", {"done"},
-         "Ship watch", "Paused", false, {"Watch", "Home"}, {}, QString("Until: it ships"), false, {"watcher"}, false,
+        {"solo routine",
+         "mission-news",
+         R"({"title": "Morning news", "brief": "What happened overnight", "schedule": {"dailyAt": "08:00"}})",
+         {},
+         "Morning news",
+         "Active" + dot + "Every day at 08:00" + dot + "next run 08:00",
+         true,
+         {"Routine"},
+         QString("What happened overnight"),
+         {},
+         false,
+         {"agent"},
+         true,
+         "Run now"},
+        {"paused watch with a condition",
+         "mission-w",
+         R"({"title": "Ship watch", "kind": "watch", "watch": {"until": "it ships"}, "circle": "Home"})",
+         {"done"},
+         "Ship watch",
+         "Paused",
+         false,
+         {"Watch", "Home"},
+         {},
+         QString("Until: it ships"),
+         false,
+         {"watcher"},
+         false,
          "Paused. Turn it on in its settings (click the status line) to run it"},
-        {"archived team with a role", "mission-t",
+        {"archived team with a role",
+         "mission-t",
          R"({"title": "Desk", "role": "CFO", "satellites": [{"name": "scout", "sources": {"reddit": ["x"]}}, {"name": "ranger", "sources": {}}]})",
-         {"archived"}, "Desk", "Active" + dot + QStringLiteral("Runs when you press \u25B6"), true, {"Routine"}, {}, {},
-         true, {"CFO", "scout", "ranger"}, false, "Paused. Turn it on in its settings (click the status line) to run it"},
-        {"the assistant without a mission", "chat", {}, {}, "Pim", "Active" + dot + QStringLiteral("Runs when you press \u25B6"),
-         true, {"Routine"}, {}, {}, false, {}, true, "Run now"},
-        {"another agent without a mission", "daily helper", {}, {}, "Daily Helper",
-         "Active" + dot + QStringLiteral("Runs when you press \u25B6"), true, {"Routine"}, {}, {}, false, {}, true, "Run now"},
+         {"archived"},
+         "Desk",
+         "Active" + dot + QStringLiteral("Runs when you press \u25B6"),
+         true,
+         {"Routine"},
+         {},
+         {},
+         true,
+         {"CFO", "scout", "ranger"},
+         false,
+         "Paused. Turn it on in its settings (click the status line) to run it"},
+        {"the assistant without a mission",
+         "chat",
+         {},
+         {},
+         "Pim",
+         "Active" + dot + QStringLiteral("Runs when you press \u25B6"),
+         true,
+         {"Routine"},
+         {},
+         {},
+         false,
+         {},
+         true,
+         "Run now"},
+        {"another agent without a mission",
+         "daily helper",
+         {},
+         {},
+         "Daily Helper",
+         "Active" + dot + QStringLiteral("Runs when you press \u25B6"),
+         true,
+         {"Routine"},
+         {},
+         {},
+         false,
+         {},
+         true,
+         "Run now"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,8 +269,10 @@ TEST(MissionHeaderView, ShowsEachKindOfMissionItsLines)
         EXPECT_EQ(v.statusText(), c.status);
         EXPECT_EQ(v.dotOn(), c.dot);
         EXPECT_EQ(tagTexts(v.tags()), c.tags);
-        EXPECT_EQ(v.worthLine()->text(),
-                  QStringLiteral("0 reports \u00B7 0 read \u00B7 0 useful, 0 not \u00B7 fuel 0 tokens \u00B7 no useful report yet"));
+        EXPECT_EQ(
+            v.worthLine()->text(),
+            QStringLiteral(
+                "0 reports \u00B7 0 read \u00B7 0 useful, 0 not \u00B7 fuel 0 tokens \u00B7 no useful report yet"));
         EXPECT_EQ(v.briefLine()->isVisibleTo(&v), c.brief.has_value());
         if (c.brief) {
             EXPECT_EQ(v.briefLine()->text(), *c.brief);
@@ -275,11 +329,15 @@ TEST(MissionHeaderView, ARedrawKeepsWhatDidNotChange)
 
     // A finished member run moves the fuel bar and the worth line; a new member rebuilds the chips.
     h.rig.run("mission-t", "20261215-080000",
-              {{"kind", "pull\n"}, {"status", "done\n"}, {"satellite", "scout\n"}, {"input.md", "go\n"},
+              {{"kind", "pull\n"},
+               {"status", "done\n"},
+               {"satellite", "scout\n"},
+               {"input.md", "go\n"},
                {"meta.json", R"({"total_cost_usd": 0.5, "usage": {"input_tokens": 1200, "output_tokens": 300}})"}});
     h.store->refresh();
     EXPECT_TRUE(v.worthLine()->text().contains("fuel 1.5k tokens")) << v.worthLine()->text().toStdString();
-    h.mission("mission-t", R"({"title": "Desk", "satellites": [{"name": "scout", "sources": {}}, {"name": "owl", "sources": {}}]})");
+    h.mission("mission-t",
+              R"({"title": "Desk", "satellites": [{"name": "scout", "sources": {}}, {"name": "owl", "sources": {}}]})");
     h.store->refresh();
     EXPECT_EQ(h.chipTitles(), (QStringList{"lead", "scout", "owl"}));
 }
@@ -288,7 +346,8 @@ TEST(MissionHeaderView, SettingsAndThePredictedNextRunShowOnTheNextRedraw)
 {
     platform::Defaults& defaults = platform::Desktop::current().standardDefaults();
     HeaderRig h;
-    h.mission("mission-w", R"({"title": "Ship watch", "kind": "watch", "schedule": {"everyHours": 4}, "sources": {"hn": "ships"}})");
+    h.mission("mission-w",
+              R"({"title": "Ship watch", "kind": "watch", "schedule": {"everyHours": 4}, "sources": {"hn": "ships"}})");
     MissionHeaderView& v = h.open("mission-w");
     MissionClickRow* chip = v.roster()->chip("mission-w/");
     ASSERT_NE(chip, nullptr);
@@ -315,12 +374,13 @@ TEST(MissionHeaderView, SettingsAndThePredictedNextRunShowOnTheNextRedraw)
         c.today = kNow.date();
         return c;
     }();
-    EXPECT_EQ(v.statusText(), QStringLiteral("Active \u00B7 Every 4 hours \u00B7 next check ") + Clock::time(kNow, clock))
+    EXPECT_EQ(v.statusText(),
+              QStringLiteral("Active \u00B7 Every 4 hours \u00B7 next check ") + Clock::time(kNow, clock))
         << "never pulled: due now";
     h.rig.run("mission-w", "20261215-080000", {{"kind", "pull\n"}, {"status", "done\n"}, {"input.md", "go\n"}});
     h.store->refresh();
-    EXPECT_EQ(v.statusText(),
-              QStringLiteral("Active \u00B7 Every 4 hours \u00B7 next check ") + Clock::time(kNow.addSecs(3 * 3600), clock));
+    EXPECT_EQ(v.statusText(), QStringLiteral("Active \u00B7 Every 4 hours \u00B7 next check ")
+                                  + Clock::time(kNow.addSecs(3 * 3600), clock));
     h.mission("mission-w", R"({"title": "Ship watch", "kind": "watch", "schedule": {"dailyAt": "07:30"}})");
     h.store->refresh();
     const QDateTime tomorrow(kNow.date().addDays(1), QTime(7, 30));
@@ -414,7 +474,9 @@ TEST(MissionHeaderView, PopoversFollowTheWindowStateAndDismissingClearsIt)
 TEST(MissionHeaderView, RosterChipsOpenTheirInspectorAndEdit)
 {
     HeaderRig h;
-    h.mission("mission-t", R"({"title": "Desk", "satellites": [{"name": "scout", "sources": {"reddit": ["cooking"]}}, {"name": "ranger", "sources": {"hn": "agents"}}]})");
+    h.mission(
+        "mission-t",
+        R"({"title": "Desk", "satellites": [{"name": "scout", "sources": {"reddit": ["cooking"]}}, {"name": "ranger", "sources": {"hn": "agents"}}]})");
     MissionHeaderView& v = h.open("mission-t");
     RosterView* roster = v.roster();
 
@@ -427,9 +489,14 @@ TEST(MissionHeaderView, RosterChipsOpenTheirInspectorAndEdit)
         QString initialName;
     };
     const Case cases[] = {
-        {"mission-t/", QStringLiteral("Lead \u00B7 writes one report from the team's pulls"), "writes the report", false, {}, {}},
-        {"mission-t/scout", QStringLiteral("Team agent \u00B7 pulls its own sources; the lead writes the report"), "r/cooking",
-         true, 0, "scout"},
+        {"mission-t/",
+         QStringLiteral("Lead \u00B7 writes one report from the team's pulls"),
+         "writes the report",
+         false,
+         {},
+         {}},
+        {"mission-t/scout", QStringLiteral("Team agent \u00B7 pulls its own sources; the lead writes the report"),
+         "r/cooking", true, 0, "scout"},
         {"mission-t/ranger", QStringLiteral("Team agent \u00B7 pulls its own sources; the lead writes the report"),
          QStringLiteral("HN \u201Cagents\u201D"), true, 1, "ranger"},
     };
@@ -518,7 +585,8 @@ TEST(MissionHeaderView, ActionsMenuAndSideChatToggle)
 }
 
 // A tool call, a pause long enough that the run is seen working, then the answer.
-const QByteArray kSlowAnswer = "tool WebSearch {\"query\":\"news\"}\ntool-result Three results.\nsleep 2\ntext Done.\nresult\n";
+const QByteArray kSlowAnswer
+    = "tool WebSearch {\"query\":\"news\"}\ntool-result Three results.\nsleep 2\ntext Done.\nresult\n";
 
 TEST(MissionHeaderView, RunButtonPullsThroughTheEngineAndFollowsTheRunToDone)
 {
@@ -530,16 +598,19 @@ TEST(MissionHeaderView, RunButtonPullsThroughTheEngineAndFollowsTheRunToDone)
     ASSERT_TRUE(control->runButton()->isEnabled());
 
     QTest::mouseClick(control->runButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control->stopButton()->isEnabled(); }, kWaitMs)) << h.rig.logs.join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control->stopButton()->isEnabled(); }, kWaitMs))
+        << h.rig.logs.join('\n').toStdString();
     EXPECT_EQ(v.statusText(), QStringLiteral("Running now\u2026"));
     EXPECT_FALSE(control->runButton()->isEnabled());
     EXPECT_EQ(control->runButton()->toolTip(), "Running");
     EXPECT_TRUE(control->look().border);
 
-    ASSERT_TRUE(h.refreshUntil([&] { return !control->stopButton()->isEnabled(); })) << h.rig.logs.join('\n').toStdString();
+    ASSERT_TRUE(h.refreshUntil([&] { return !control->stopButton()->isEnabled(); }))
+        << h.rig.logs.join('\n').toStdString();
     EXPECT_TRUE(control->runButton()->isEnabled());
     EXPECT_EQ(v.statusText(), QStringLiteral("Active \u00B7 Runs when you press \u25B6"));
-    EXPECT_TRUE(v.worthLine()->text().startsWith(QStringLiteral("1 reports \u00B7 0 read"))) << v.worthLine()->text().toStdString();
+    EXPECT_TRUE(v.worthLine()->text().startsWith(QStringLiteral("1 reports \u00B7 0 read")))
+        << v.worthLine()->text().toStdString();
     const QList<::Run> runs = h.store->pulls(*h.store->agentNamed("mission-news"));
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs.first().status, "done");
@@ -554,15 +625,18 @@ TEST(MissionHeaderView, StopButtonEndsTheRunInProgress)
     MissionHeaderView& v = h.open("mission-news");
     RunControlView* control = v.runControl();
     QTest::mouseClick(control->runButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control->stopButton()->isEnabled(); }, kWaitMs)) << h.rig.logs.join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control->stopButton()->isEnabled(); }, kWaitMs))
+        << h.rig.logs.join('\n').toStdString();
     const QList<::Run> working = h.store->pulls(*h.store->agentNamed("mission-news"));
     ASSERT_EQ(working.size(), 1);
     // The agent has begun: a live run is stopped, not one still starting.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(working.first().dir + "/events.jsonl").contains("\"init\""); }, kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return readFile(working.first().dir + "/events.jsonl").contains("\"init\""); }, kWaitMs));
 
     QTest::mouseClick(control->stopButton(), Qt::LeftButton);
     // The stop's own refresh shows it, without the refresh timer.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !control->stopButton()->isEnabled(); }, kWaitMs)) << h.rig.logs.join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !control->stopButton()->isEnabled(); }, kWaitMs))
+        << h.rig.logs.join('\n').toStdString();
     EXPECT_TRUE(control->runButton()->isEnabled());
     EXPECT_NE(h.store->pulls(*h.store->agentNamed("mission-news")).first().status, "working");
     EXPECT_TRUE(QFileInfo::exists(working.first().dir + "/stopped"));
@@ -633,11 +707,13 @@ TEST(MissionHeaderView, TheMissionFlagOpensTheWindowAtTheHeader)
     state.setSelection(HubState::Selection::mission("mission-two"));
     state.setQuickEdit(QStringLiteral("mission-two"));
     MissionHeaderView* second = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        auto* f = qobject_cast<MissionFrame*>(window->reading()->content());
-        second = f && f->name() == "mission-two" ? f->header() : nullptr;
-        return second && second->quickPopover()->isVisible();
-    }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto* f = qobject_cast<MissionFrame*>(window->reading()->content());
+            second = f && f->name() == "mission-two" ? f->header() : nullptr;
+            return second && second->quickPopover()->isVisible();
+        },
+        kWaitMs));
     EXPECT_NE(second->quickEdit(), nullptr);
     second->quickPopover()->close();
     EXPECT_EQ(state.quickEdit(), std::nullopt);

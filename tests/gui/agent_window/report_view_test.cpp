@@ -3,10 +3,10 @@
 // the details popover, quick replies, forwarding with and without the services installed,
 // the team batch section, working and failed runs, redraws that keep what the user opened,
 // and screenshots of a closed and an open card (ZEPHLE_LOOK_SHOTS keeps them).
+#include "gui/agent_window/report_view.h"
 #include "base/agent_window/hub_state.h"
 #include "base/agent_window/report_forwarding.h"
 #include "base/agents/agent_test_support.h"
-#include "gui/agent_window/report_view.h"
 #include "gui/look/fuel_bar.h"
 #include "gui/look/markdown_view.h"
 #include "gui/shell/popover.h"
@@ -89,11 +89,7 @@ struct CardRig {
         QCoreApplication::processEvents();
         return *card;
     }
-    template <class T>
-    T* find(const QString& name) const
-    {
-        return card->findChild<T*>(name);
-    }
+    template <class T> T* find(const QString& name) const { return card->findChild<T*>(name); }
     bool visible(const QString& name) const
     {
         QWidget* w = card->findChild<QWidget*>(name);
@@ -128,10 +124,7 @@ struct CardRig {
                 return a;
         return nullptr;
     }
-    QString folder() const
-    {
-        return testshots::folder(settings.path());
-    }
+    QString folder() const { return testshots::folder(settings.path()); }
     QString shot(const QString& name)
     {
         const QString path = folder() + u'/' + name + QStringLiteral(".png");
@@ -174,7 +167,7 @@ TEST(ReportView, OpeningShowsTheBodyAndWritesNothing)
     EXPECT_FALSE(c.visible("reportSnippet"));
     auto* body = c.find<MarkdownView>("reportBody");
     ASSERT_NE(body, nullptr);
-    EXPECT_EQ(body->text(), "\n- A new model\n");   // the subject line is in the header
+    EXPECT_EQ(body->text(), "\n- A new model\n"); // the subject line is in the header
     EXPECT_FALSE(QFileInfo::exists(r.dir + "/seen"));
 
     // Closing hides the section again.
@@ -203,7 +196,7 @@ TEST(ReportView, RatingWritesTheRunsRatingFileAndFillsItsThumb)
     };
     const Step steps[] = {
         {up, "useful\n", "hand.thumbsup.fill", "hand.thumbsdown"},
-        {up, "useful\n", "hand.thumbsup.fill", "hand.thumbsdown"},   // pressed again: written again, no toggle
+        {up, "useful\n", "hand.thumbsup.fill", "hand.thumbsdown"}, // pressed again: written again, no toggle
         {down, "not\n", "hand.thumbsup", "hand.thumbsdown.fill"},
     };
     for (const Step& s : steps) {
@@ -229,7 +222,7 @@ TEST(ReportView, DetailsPopoverListsTheRunAndRevealsItsFolder)
     c.show(c.fields(r, {}, QStringLiteral("Lead")));
     QTest::mouseClick(c.find<QToolButton>("toYou"), Qt::LeftButton);
     EXPECT_TRUE(c.card->detailsShown());
-    EXPECT_FALSE(c.card->isOpen());   // independent of the card's open state
+    EXPECT_FALSE(c.card->isOpen()); // independent of the card's open state
     EXPECT_TRUE(c.opened.isEmpty());
     Popover* pop = c.card->detailsPopover();
     ASSERT_TRUE(pop->isVisible());
@@ -241,7 +234,7 @@ TEST(ReportView, DetailsPopoverListsTheRunAndRevealsItsFolder)
     EXPECT_EQ(value("to"), "you");
     EXPECT_EQ(value("subject"), "Today");
     EXPECT_EQ(value("fuel"), "$0.50 at API prices");
-    EXPECT_EQ(value("model"), "(missing)");   // the run names no model
+    EXPECT_EQ(value("model"), "(missing)"); // the run names no model
     auto* runButton = pop->findChild<QPushButton*>("detailsRun");
     ASSERT_NE(runButton, nullptr);
     EXPECT_EQ(runButton->text(), newsRun);
@@ -268,7 +261,7 @@ TEST(ReportView, FuelTextsFollowTheUnitSetting)
         return l ? l->text() : QStringLiteral("(missing)");
     };
     struct Case {
-        QString unit;   // empty: unset
+        QString unit; // empty: unset
         QString footer, details;
     };
     const Case cases[] = {
@@ -323,13 +316,13 @@ TEST(ReportView, RepliesAndForwardingGoWhereTheyShould)
     };
     ReportOutlets::shared().speech.stop = [&] { speaking.reset(); };
     ReportOutlets::shared().speech.speaking = [&] { return speaking; };
-    c.card->update(f);   // the installed services change what the card offers
+    c.card->update(f); // the installed services change what the card offers
 
     EXPECT_EQ(c.forwardItems(), (QStringList{"Paste into Claude", "Send to my phone (Telegram) (disabled)", "Copy"}));
     c.forwardItem("Paste into Claude")->trigger();
     EXPECT_EQ(pasted, QStringList{report});
     c.forwardItem("Send to my phone (Telegram)")->trigger();
-    EXPECT_TRUE(shared.isEmpty());   // switched off
+    EXPECT_TRUE(shared.isEmpty()); // switched off
     telegramOn = true;
     EXPECT_EQ(c.forwardItems(), (QStringList{"Paste into Claude", "Send to my phone (Telegram)", "Copy"}));
     c.forwardItem("Send to my phone (Telegram)")->trigger();
@@ -354,19 +347,49 @@ TEST(ReportView, OpenSectionByStatusAndByWhoWroteTheRun)
         QString status;
         std::optional<QString> kind;
         bool body, replies, rating, fuel;
-        QString notice;   // the working or failed line, empty for none
+        QString notice; // the working or failed line, empty for none
     };
     const Case cases[] = {
-        {"finished lone report", {{"result.md", "# R\nbody\n"}, {"meta.json", R"({"total_cost_usd": 0.1})"}}, "done",
-         "pull", true, true, true, true, {}},
+        {"finished lone report",
+         {{"result.md", "# R\nbody\n"}, {"meta.json", R"({"total_cost_usd": 0.1})"}},
+         "done",
+         "pull",
+         true,
+         true,
+         true,
+         true,
+         {}},
         {"missing result: only steps and log", {}, "done", "pull", false, false, false, false, {}},
         {"empty result still a report", {{"result.md", ""}}, "done", "pull", true, true, true, false, {}},
         {"heartbeat", {{"result.md", "ok\n"}, {"heartbeat", ""}}, "done", "pull", true, false, false, false, {}},
-        {"member's own card", {{"result.md", "ok\n"}, {"satellite", "scout"}}, "done", "report", true, false, false,
-         false, {}},
-        {"working report", {}, "working", "report", false, false, false, false, QStringLiteral("Writing the report\u2026")},
+        {"member's own card",
+         {{"result.md", "ok\n"}, {"satellite", "scout"}},
+         "done",
+         "report",
+         true,
+         false,
+         false,
+         false,
+         {}},
+        {"working report",
+         {},
+         "working",
+         "report",
+         false,
+         false,
+         false,
+         false,
+         QStringLiteral("Writing the report\u2026")},
         {"working check", {}, "working", "check", false, false, false, false, QStringLiteral("Checking\u2026")},
-        {"working without kind", {}, "working", std::nullopt, false, false, false, false, QStringLiteral("Pulling\u2026")},
+        {"working without kind",
+         {},
+         "working",
+         std::nullopt,
+         false,
+         false,
+         false,
+         false,
+         QStringLiteral("Pulling\u2026")},
         {"died", {{"stderr.txt", "boom\n"}}, "died", "pull", false, false, false, false, "This run failed"},
     };
     int n = 0;
@@ -387,7 +410,7 @@ TEST(ReportView, OpenSectionByStatusAndByWhoWroteTheRun)
         EXPECT_EQ(c.find<QToolButton>("useful") != nullptr, k.rating) << k.name;
         EXPECT_EQ(c.find<QLabel>("runFuel") != nullptr, k.fuel) << k.name;
         EXPECT_EQ(c.find<QWidget>("reportFooter") != nullptr, k.body) << k.name;
-        const QString notice = c.find<QLabel>("reportProgress")  ? c.text("reportProgress")
+        const QString notice = c.find<QLabel>("reportProgress") ? c.text("reportProgress")
                                : c.find<QLabel>("reportFailed") ? c.text("reportFailed")
                                                                 : QString();
         EXPECT_EQ(notice, k.notice) << k.name;
@@ -399,13 +422,23 @@ TEST(ReportView, OpenSectionByStatusAndByWhoWroteTheRun)
 TEST(ReportView, TeamBatchSectionSharesFuelAndKeepsWhatWasOpened)
 {
     CardRig c;
-    c.rig.run(news, "20260101-100000", {{"input.md", "Write"}, {"status", "done"}, {"kind", "report"}, {"batch", "b1"},
-                                        {"result.md", "# Team report\nline two\n"},
-                                        {"meta.json", R"({"total_cost_usd": 0.5, "usage": {"output_tokens": 2000}})"}});
-    c.rig.run(news, "20260101-095900", {{"input.md", "Pull"}, {"status", "done"}, {"kind", "pull"}, {"batch", "b1"}, {"satellite", "scout"},
-                                        {"result.md", "# Scout found\n"},
-                                        {"meta.json", R"({"total_cost_usd": 0.25, "usage": {"output_tokens": 1000}})"}});
-    c.rig.run(news, "20260101-095800", {{"input.md", "Pull"}, {"status", "working"}, {"kind", "pull"}, {"batch", "b1"}});
+    c.rig.run(news, "20260101-100000",
+              {{"input.md", "Write"},
+               {"status", "done"},
+               {"kind", "report"},
+               {"batch", "b1"},
+               {"result.md", "# Team report\nline two\n"},
+               {"meta.json", R"({"total_cost_usd": 0.5, "usage": {"output_tokens": 2000}})"}});
+    c.rig.run(news, "20260101-095900",
+              {{"input.md", "Pull"},
+               {"status", "done"},
+               {"kind", "pull"},
+               {"batch", "b1"},
+               {"satellite", "scout"},
+               {"result.md", "# Scout found\n"},
+               {"meta.json", R"({"total_cost_usd": 0.25, "usage": {"output_tokens": 1000}})"}});
+    c.rig.run(news, "20260101-095800",
+              {{"input.md", "Pull"}, {"status", "working"}, {"kind", "pull"}, {"batch", "b1"}});
     c.store->refresh();
     const ::Run lead = c.run(news, "20260101-100000");
     const QList<::Run> members{c.run(news, "20260101-095900"), c.run(news, "20260101-095800")};
@@ -425,9 +458,9 @@ TEST(ReportView, TeamBatchSectionSharesFuelAndKeepsWhatWasOpened)
     for (QLabel* l : c.card->findChildren<QLabel*>("memberName"))
         names.append(l->text());
     EXPECT_EQ(names, (QStringList{"scout", "agent"}));
-    EXPECT_EQ(c.text("memberFuel"), "fuel 1.0k tokens");   // only the member with a cost
-    EXPECT_EQ(c.text("memberStatus"), "working");          // no report yet: its status word
-    EXPECT_FALSE(c.visible("memberReport"));               // entries start collapsed
+    EXPECT_EQ(c.text("memberFuel"), "fuel 1.0k tokens"); // only the member with a cost
+    EXPECT_EQ(c.text("memberStatus"), "working");        // no report yet: its status word
+    EXPECT_FALSE(c.visible("memberReport"));             // entries start collapsed
     EXPECT_FALSE(c.visible("memberName"));
 
     auto* group = c.find<QToolButton>("batchToggle");

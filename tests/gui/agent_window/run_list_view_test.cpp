@@ -3,13 +3,13 @@
 // refreshes without new widgets, a batch turning into its report card, the cards' open state,
 // rating and reply, the solo and empty lists, and the whole agents window with a screenshot
 // (ZEPHLE_LOOK_SHOTS keeps it).
+#include "gui/agent_window/run_list_view.h"
 #include "base/agent_window/hub_state.h"
 #include "base/agents/agent_test_support.h"
 #include "gui/agent_window/hub_window.h"
 #include "gui/agent_window/in_flight_view.h"
 #include "gui/agent_window/reading_pane.h"
 #include "gui/agent_window/report_view.h"
-#include "gui/agent_window/run_list_view.h"
 #include "platform/defaults.h"
 #include "support/shots.h"
 
@@ -28,14 +28,15 @@ using agenttest::Files;
 
 namespace {
 
-const QByteArray teamMission =
-    R"({"title": "Launch Watch", "kind": "orbit", "satellites": [{"name": "scout"}, {"name": "critic"}]})";
+const QByteArray teamMission
+    = R"({"title": "Launch Watch", "kind": "orbit", "satellites": [{"name": "scout"}, {"name": "critic"}]})";
 
 QByteArray searches(const QStringList& queries)
 {
     QByteArray out;
     for (const QString& q : queries) {
-        const QJsonArray content{QJsonObject{{"type", "tool_use"}, {"id", q}, {"name", "WebSearch"}, {"input", QJsonObject{{"query", q}}}}};
+        const QJsonArray content{
+            QJsonObject{{"type", "tool_use"}, {"id", q}, {"name", "WebSearch"}, {"input", QJsonObject{{"query", q}}}}};
         out += QJsonDocument(QJsonObject{{"type", "assistant"}, {"message", QJsonObject{{"content", content}}}})
                    .toJson(QJsonDocument::Compact)
                + '\n';
@@ -65,14 +66,23 @@ struct ListRig {
         agenttest::copyTree(agenttest::fixtureHome("basic"), rig.dir.path() + "/home");
         rig.agent("mission-team", "# Team\n", {{"mission.json", teamMission}});
         // The finished batch of yesterday: both members done, the lead's report written.
-        run("20260102-080000", {{"batch", "b1"}, {"satellite", "scout"}, {"status", "done"},
-                                {"events.jsonl", searches({"rocket news"})}, {"meta.json", meta(0.05, 3100)}});
-        run("20260102-080010", {{"batch", "b1"}, {"satellite", "critic"}, {"status", "done"}, {"meta.json", meta(0.02, 900)}});
-        run("20260102-081000", {{"batch", "b1"}, {"status", "done"}, {"result.md", "# Launches\n\nTwo launches.\n"},
+        run("20260102-080000", {{"batch", "b1"},
+                                {"satellite", "scout"},
+                                {"status", "done"},
+                                {"events.jsonl", searches({"rocket news"})},
+                                {"meta.json", meta(0.05, 3100)}});
+        run("20260102-080010",
+            {{"batch", "b1"}, {"satellite", "critic"}, {"status", "done"}, {"meta.json", meta(0.02, 900)}});
+        run("20260102-081000", {{"batch", "b1"},
+                                {"status", "done"},
+                                {"result.md", "# Launches\n\nTwo launches.\n"},
                                 {"meta.json", meta(0.1, 8000)}});
         // Today's batch under way: the scout is searching, the critic has not started.
-        run("20260103-115900", {{"batch", "b2"}, {"satellite", "scout"}, {"status", "working"},
-                                {"events.jsonl", searches({"launch schedule"})}, {"model", "sonnet"}});
+        run("20260103-115900", {{"batch", "b2"},
+                                {"satellite", "scout"},
+                                {"status", "working"},
+                                {"events.jsonl", searches({"launch schedule"})},
+                                {"model", "sonnet"}});
         store = rig.make();
         return store.get();
     }
@@ -119,7 +129,7 @@ TEST(RunListView, ShowsTheBatchUnderWayAsLiveProgressAboveTheFinishedReport)
     EXPECT_EQ(agenttest::ids(f.members), (QStringList{"20260102-080010", "20260102-080000"}));
     EXPECT_EQ(f.author, "Lead");
     EXPECT_EQ(f.mission, "Launch Watch");
-    EXPECT_FALSE(f.open);   // entry 0 is the live card, so the first report starts closed
+    EXPECT_FALSE(f.open); // entry 0 is the live card, so the first report starts closed
     ASSERT_TRUE(f.memberColor);
     EXPECT_NE(f.memberColor("scout"), f.memberColor("critic"));
 }
@@ -151,7 +161,8 @@ TEST(RunListView, TheLiveCardKeepsItsWidgetsAcrossTicksAndRefreshes)
     EXPECT_EQ(scout->elapsed(), elapsed);
 
     // A store refresh with the critic's run: same card, same rows, new texts.
-    r.run("20260103-120000", {{"batch", "b2"}, {"satellite", "critic"}, {"status", "done"}, {"meta.json", meta(0.03, 1200)}});
+    r.run("20260103-120000",
+          {{"batch", "b2"}, {"satellite", "critic"}, {"status", "done"}, {"meta.json", meta(0.03, 1200)}});
     r.store->refresh();
     list.refresh(r.agent());
     EXPECT_EQ(live(list, "b2"), now);
@@ -201,7 +212,7 @@ TEST(RunListView, MemberRowsOpenToTheirStepsAndModel)
     ASSERT_EQ(scout->detailTexts().size(), 2);
     EXPECT_EQ(scout->detailTexts()[0], "Searched: launch schedule");
     EXPECT_TRUE(scout->detailTexts()[1].startsWith("on ")) << scout->detailTexts()[1].toStdString();
-    EXPECT_NE(scout->detailTexts()[1], "on sonnet");   // the model's label, not its id
+    EXPECT_NE(scout->detailTexts()[1], "on sonnet"); // the model's label, not its id
     QTest::mouseClick(critic->disclosure(), Qt::LeftButton);
     EXPECT_EQ(critic->detailTexts(), QStringList{"No steps yet."});
     // The open state survives a tick; closing hides the steps again.
@@ -228,12 +239,14 @@ TEST(InFlightView, MarksSpinnersAndLongTextsOfEachMemberState)
     const QString longQuery = "every rocket launch scheduled from every spaceport on the planet for the next month";
     const QList<::Run> pulls{
         folder("20260103-115000", "working", "scout", {{"events.jsonl", searches({longQuery})}}),
-        folder("20260103-114000", "done", "critic", {{"events.jsonl", searches({"a", "b"})}, {"meta.json", meta(0.2, 15000)}}),
+        folder("20260103-114000", "done", "critic",
+               {{"events.jsonl", searches({"a", "b"})}, {"meta.json", meta(0.2, 15000)}}),
         folder("20260103-113000", "died", "cook"),
         folder("20260103-112000", "died", "baker", {{"stopped", ""}}),
     };
-    InFlightView::Input input{pulls, std::nullopt, {"scout", "critic", "cook", "baker", "editor"},
-                              [](const QString&) { return QColor(Qt::darkCyan); }};
+    InFlightView::Input input{pulls, std::nullopt, {"scout", "critic", "cook", "baker", "editor"}, [](const QString&) {
+                                  return QColor(Qt::darkCyan);
+                              }};
     InFlightView view(input, r.context);
     view.resize(520, 10);
     view.resize(520, view.sizeHint().height());

@@ -2,19 +2,19 @@
 // right click on a row opens the row's menu, its titles show "&" as itself, disabled rows stay
 // disabled, choosing an action reaches the store, and rows without a menu open none.
 #include "base/agents/agent_test_support.h"
+#include "base/shell/marlo.h"
 #include "gui/agent_window/hub_window.h"
 #include "gui/agent_window/sidebar_view.h"
 #include "gui/shell/menu_view.h"
-#include "base/shell/marlo.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QInputDialog>
-#include <QTimer>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,8 +100,8 @@ TEST(SidebarMenusView, MissionMenuActsOnTheStore)
     MenuViewRig r;
     std::unique_ptr<QMenu> menu(r.sidebar()->contextMenu(r.rowIndex("mission:mission-news")));
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(shown(menu.get()), (QStringList{"Pull now", "Pause", "Edit…", "-", "Show in Finder", "-", "Archive", "-",
-                                              "Move to Trash"}));
+    EXPECT_EQ(shown(menu.get()),
+              (QStringList{"Pull now", "Pause", "Edit…", "-", "Show in Finder", "-", "Archive", "-", "Move to Trash"}));
     gui::actionById(menu.get(), SidebarMenus::revealId)->trigger();
     EXPECT_EQ(r.calls, QStringList{"reveal:" + r.store->agentNamed("mission-news")->dir});
     gui::actionById(menu.get(), SidebarMenus::archiveId)->trigger();
@@ -210,7 +210,8 @@ TEST(SidebarMenusView, RenameAsksForTheNameAndTheSidebarShowsIt)
     EXPECT_EQ(confirm, "Rename");
     EXPECT_EQ(Marlo::name(), "Nova");
     // The sidebar follows the setting without anything else changing.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.sidebar()->rows().value(teamRow()).title.startsWith("Nova"); }, 5000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window.sidebar()->rows().value(teamRow()).title.startsWith("Nova"); }, 5000))
         << window.sidebar()->rows().value(teamRow()).title.toStdString();
     defaults.remove("marlo.name");
     defaults.remove("marlo.updated");

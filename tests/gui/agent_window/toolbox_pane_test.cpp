@@ -3,8 +3,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QProgressBar>
 #include <QLabel>
+#include <QProgressBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,19 +25,16 @@ struct PaneRig {
     static QByteArray list()
     {
         auto tool = [](const char* id, bool on, bool org) {
-            return QByteArray(R"({"id": ")") + id + R"(", "title": ")" + id + R"(", "touches": "the web", "on": )" +
-                   (on ? "true" : "false") + R"(, "orgOff": )" + (org ? "true" : "false") + "}";
+            return QByteArray(R"({"id": ")") + id + R"(", "title": ")" + id + R"(", "touches": "the web", "on": )"
+                   + (on ? "true" : "false") + R"(, "orgOff": )" + (org ? "true" : "false") + "}";
         };
-        return R"({"agents": [{"name": "mission-a", "title": "Scout", "mission": true, "tools": [)" +
-               tool("A", true, false) + "," + tool("B", true, false) + "," + tool("C", false, false) + "," +
-               tool("D", false, false) + "," + tool("E", true, true) + "]}]}";
+        return R"({"agents": [{"name": "mission-a", "title": "Scout", "mission": true, "tools": [)"
+               + tool("A", true, false) + "," + tool("B", true, false) + "," + tool("C", false, false) + ","
+               + tool("D", false, false) + "," + tool("E", true, true) + "]}]}";
     }
 };
 
-QLabel* countOf(QWidget* section)
-{
-    return section->findChild<QLabel*>("count");
-}
+QLabel* countOf(QWidget* section) { return section->findChild<QLabel*>("count"); }
 
 } // namespace
 
@@ -45,10 +42,10 @@ TEST(ToolboxPane, CountsLocksAndFlips)
 {
     PaneRig rig;
     ToolboxPane pane(rig.deps());
-    pane.show();   // loads
+    pane.show(); // loads
     ASSERT_EQ(rig.calls.size(), 1);
     EXPECT_EQ(rig.calls[0].first, QStringList{"toolbox"});
-    EXPECT_TRUE(pane.spinner()->isVisibleTo(&pane));   // loading, nothing listed yet
+    EXPECT_TRUE(pane.spinner()->isVisibleTo(&pane)); // loading, nothing listed yet
     EXPECT_TRUE(pane.sections().isEmpty());
 
     rig.calls[0].second({true, 0, PaneRig::list()});
@@ -56,7 +53,7 @@ TEST(ToolboxPane, CountsLocksAndFlips)
     EXPECT_FALSE(pane.spinner()->isVisibleTo(&pane));
     ASSERT_EQ(pane.sections().size(), 1);
     QWidget* section = pane.sections()[0];
-    EXPECT_EQ(countOf(section)->text(), "2 of 5 on");   // E is on but the organisation's
+    EXPECT_EQ(countOf(section)->text(), "2 of 5 on"); // E is on but the organisation's
 
     QWidget* e = section->findChild<QWidget*>("tool:E");
     ASSERT_NE(e, nullptr);

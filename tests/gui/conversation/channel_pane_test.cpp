@@ -19,11 +19,16 @@ namespace {
 
 void channels(agenttest::Rig& rig)
 {
-    panetest::conversation(rig, "T1", {{"20260103-090000", {{"kind", "telegram"}, {"input.md", "Where is my parcel?"},
-                                                             {"result.md", "It is in Leipzig.\n\nArrives Monday. [[END_CALL]]"}}}});
-    panetest::conversation(rig, "T2", {{"20260102-080000", {{"kind", "telegram"}, {"input.md", "Plan my week"}, {"seen", ""},
-                                                             {"result.md", "Done."}}},
-                                       {"20260102-081000", {{"kind", "telegram"}, {"status", "working"}}}});
+    panetest::conversation(rig, "T1",
+                           {{"20260103-090000",
+                             {{"kind", "telegram"},
+                              {"input.md", "Where is my parcel?"},
+                              {"result.md", "It is in Leipzig.\n\nArrives Monday. [[END_CALL]]"}}}});
+    panetest::conversation(
+        rig, "T2",
+        {{"20260102-080000",
+          {{"kind", "telegram"}, {"input.md", "Plan my week"}, {"seen", ""}, {"result.md", "Done."}}},
+         {"20260102-081000", {{"kind", "telegram"}, {"status", "working"}}}});
     panetest::conversation(rig, "P1", {{"20260103-070000", {{"kind", "phone"}, {"input.md", "Call about dinner"}}}});
     panetest::conversation(rig, "B1", {{"20251201-080000", {{"kind", "brief"}, {"result.md", "Ancient brief"}}}});
 }
@@ -51,7 +56,7 @@ TEST(ChannelPane, ListsTheChannelsConversationsAsRows)
 
     const ChannelRow* parcel = pane->rows()[0];
     EXPECT_EQ(parcel->question()->text(), "Where is my parcel?");
-    EXPECT_EQ(parcel->question()->font().weight(), QFont::DemiBold);   // an unseen answer waits
+    EXPECT_EQ(parcel->question()->font().weight(), QFont::DemiBold); // an unseen answer waits
     ASSERT_NE(parcel->preview(), nullptr);
     EXPECT_EQ(parcel->preview()->text(), "It is in Leipzig.  Arrives Monday. ");
     EXPECT_FALSE(parcel->meta()->text().contains("messages"));
@@ -59,8 +64,9 @@ TEST(ChannelPane, ListsTheChannelsConversationsAsRows)
 
     const ChannelRow* week = pane->rows()[1];
     EXPECT_EQ(week->question()->font().weight(), QFont::Normal);
-    EXPECT_EQ(week->preview(), nullptr);   // its last turn has no answer yet
-    EXPECT_TRUE(week->meta()->text().endsWith(QString::fromUtf8(" · 2 messages"))) << week->meta()->text().toStdString();
+    EXPECT_EQ(week->preview(), nullptr); // its last turn has no answer yet
+    EXPECT_TRUE(week->meta()->text().endsWith(QString::fromUtf8(" · 2 messages")))
+        << week->meta()->text().toStdString();
     w.shot("channel_telegram");
 
     // Nothing is marked seen by showing the list.
@@ -138,7 +144,12 @@ TEST(ChannelPane, AChannelWithoutConversationsSaysSo)
 TEST(ChannelPane, RowTextsStopAfterTwoLines)
 {
     const QString word = QStringLiteral("answer ");
-    const struct { QString text; int width; int lines; bool cut; } cases[] = {
+    const struct {
+        QString text;
+        int width;
+        int lines;
+        bool cut;
+    } cases[] = {
         {"short", 300, 1, false},
         {word.repeated(80), 200, 2, true},
         {"one\ntwo\nthree", 300, 2, true},

@@ -3,8 +3,8 @@
 // answer; a reply follows it up in the same conversation; a reply that nothing can carry stays
 // in the field. Also the headers for each kind of conversation, the empty state and the
 // screenshot waiting for the assistant. Screenshots go to ZEPHLE_LOOK_SHOTS.
-#include "engine_window_rig.h"
 #include "gui/conversation/chat_pane.h"
+#include "engine_window_rig.h"
 #include "gui/conversation/composer.h"
 #include "gui/conversation/step_list.h"
 #include "gui/conversation/transcript.h"
@@ -31,10 +31,7 @@ const QByteArray kAnswer = "tool WebSearch {\"query\":\"zephle news\"}\n"
                            "text  the answer.\n"
                            "result\n";
 
-ChatPane* pane(HubWindow& w)
-{
-    return qobject_cast<ChatPane*>(w.reading()->content());
-}
+ChatPane* pane(HubWindow& w) { return qobject_cast<ChatPane*>(w.reading()->content()); }
 
 TurnView* lastTurn(ChatPane* p)
 {
@@ -107,9 +104,9 @@ TEST(ChatPane, ANewChatStreamsInAndAReplyFollowsItUp)
     turn = lastTurn(p);
     EXPECT_EQ(turn->answer()->text(), "Here is the answer.\n");
     ASSERT_NE(turn->steps(), nullptr);
-    EXPECT_EQ(turn->run().steps().size(), 1);   // what its step list shows
+    EXPECT_EQ(turn->run().steps().size(), 1); // what its step list shows
     EXPECT_FALSE(p->composer()->busy());
-    EXPECT_EQ(p->composer()->field()->toPlainText(), "typed meanwhile");   // never reset by a redraw
+    EXPECT_EQ(p->composer()->field()->toPlainText(), "typed meanwhile"); // never reset by a redraw
     w.shot(win, "chat_answered");
 
     // A reply goes as a follow-up and lands in the same conversation.
@@ -133,7 +130,8 @@ TEST(ChatPane, AReplyNothingCanCarryStaysInTheField)
 {
     // A conversation none of whose turns recorded an engine session.
     EngineWindowRig w(kAnswer, [](agenttest::Rig& r) {
-        r.run("chat", "20260104-080000", {{"status", "done"}, {"kind", "chat"}, {"input.md", "Hello"}, {"result.md", "Hi."}});
+        r.run("chat", "20260104-080000",
+              {{"status", "done"}, {"kind", "chat"}, {"input.md", "Hello"}, {"result.md", "Hi."}});
     });
     w.state.setSelection(HubState::Selection::chat("20260104-080000"));
     HubWindow& win = w.open();
@@ -155,8 +153,12 @@ TEST(ChatPane, AReplyNothingCanCarryStaysInTheField)
 TEST(ChatPane, HeadersFollowTheConversationsKind)
 {
     EngineWindowRig w(kAnswer, [](agenttest::Rig& r) {
-        r.run("chat", "20260104-090000", {{"status", "done"}, {"kind", "board"}, {"input.md", "Meet"},
-                                          {"attendees", "mission-news, scribe"}, {"agenda", "Plan the week"}});
+        r.run("chat", "20260104-090000",
+              {{"status", "done"},
+               {"kind", "board"},
+               {"input.md", "Meet"},
+               {"attendees", "mission-news, scribe"},
+               {"agenda", "Plan the week"}});
         r.run("chat", "20260104-100000", {{"status", "done"}, {"kind", "board"}, {"input.md", "Old meeting"}});
         r.run("chat", "20260104-110000", {{"status", "done"}, {"kind", "brief"}, {"input.md", "Brief"}});
         r.run("chat", "20260104-120000", {{"status", "done"}, {"kind", "telegram"}, {"input.md", "Hi from the phone"}});
@@ -164,9 +166,9 @@ TEST(ChatPane, HeadersFollowTheConversationsKind)
     HubWindow& win = w.open();
     struct Case {
         const char* id;
-        const char* header;        // objectName, empty for none
+        const char* header; // objectName, empty for none
         QStringList chips;
-        QString agenda;            // empty for no "About: " line
+        QString agenda; // empty for no "About: " line
         QString channel;
     };
     const Case cases[] = {
@@ -275,7 +277,7 @@ TEST(ChatPane, AMessageWhoseLaunchStartedNothingComesBack)
 
     struct Case {
         const char* name;
-        std::optional<QString> answer;   // what the launch tells
+        std::optional<QString> answer; // what the launch tells
         bool busyAfter;
         QString field;
         QString note;
@@ -299,7 +301,7 @@ TEST(ChatPane, AMessageWhoseLaunchStartedNothingComesBack)
         rig.launcher.calls.first().started(c.answer);
         QCoreApplication::processEvents();
         win.refresh();
-        EXPECT_EQ(pane(win), p);   // still the new chat
+        EXPECT_EQ(pane(win), p); // still the new chat
         EXPECT_EQ(p->composer()->busy(), c.busyAfter);
         EXPECT_EQ(state.message(), c.field);
         EXPECT_EQ(p->composer()->field()->toPlainText(), c.field);

@@ -1,8 +1,8 @@
 // The message box driven with real keys and clicks: what Return and the send button hand on,
 // the busy state that holds everything back, the screenshot chip, the text kept when a message
 // cannot go, and hold-to-talk dictation over a scripted voice.
-#include "fake_voice.h"
 #include "gui/conversation/composer.h"
+#include "fake_voice.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -15,7 +15,7 @@
 namespace {
 
 struct ComposerRig {
-    QString message;             // the owner's text
+    QString message; // the owner's text
     QStringList sent;
     bool accept = true;
     Voice* voice = nullptr;
@@ -59,7 +59,7 @@ TEST(Composer, ReturnSendsAndShiftOrOptionReturnBreaksTheLine)
         QString typed;
         Qt::KeyboardModifiers modifiers;
         QStringList sent;
-        QString left;   // the field afterwards
+        QString left; // the field afterwards
     };
     const Case cases[] = {
         {"plain Return sends the trimmed text", "  hello  ", Qt::NoModifier, {"hello"}, ""},
@@ -73,7 +73,7 @@ TEST(Composer, ReturnSendsAndShiftOrOptionReturnBreaksTheLine)
         SCOPED_TRACE(c.name);
         ComposerRig rig;
         rig.type(c.typed);
-        EXPECT_EQ(rig.message, c.typed);   // typing lands in the owner's text
+        EXPECT_EQ(rig.message, c.typed); // typing lands in the owner's text
         rig.key(Qt::Key_Return, c.modifiers);
         EXPECT_EQ(rig.sent, c.sent);
         EXPECT_EQ(rig.message, c.left);
@@ -116,7 +116,7 @@ TEST(Composer, SendButtonAndBusy)
         rig.composer->setBusy(c.busy);
         EXPECT_EQ(rig.composer->sendButton()->isEnabled(), c.enabled);
         EXPECT_EQ(rig.field()->isEnabled(), !c.busy);
-        rig.composer->submit();   // what the button or Return would do
+        rig.composer->submit(); // what the button or Return would do
         EXPECT_EQ(rig.sent, c.sent);
         EXPECT_EQ(rig.message, c.sent.isEmpty() ? c.typed : QString());
     }
@@ -171,9 +171,9 @@ TEST(Composer, TheOwnersTextComesInWithoutDisturbingTheCursor)
     QTextCursor c = rig.field()->textCursor();
     c.setPosition(5);
     rig.field()->setTextCursor(c);
-    rig.composer->refresh();   // the same text: nothing moves
+    rig.composer->refresh(); // the same text: nothing moves
     EXPECT_EQ(rig.field()->textCursor().position(), 5);
-    rig.message = "hello";     // changed elsewhere (another chat pane of the window)
+    rig.message = "hello"; // changed elsewhere (another chat pane of the window)
     rig.composer->refresh();
     EXPECT_EQ(rig.field()->toPlainText(), "hello");
     EXPECT_EQ(rig.field()->textCursor().position(), 5);
@@ -182,28 +182,33 @@ TEST(Composer, TheOwnersTextComesInWithoutDisturbingTheCursor)
 TEST(Composer, HoldToTalk)
 {
     {
-        ComposerRig rig;   // no voice: no talk button
+        ComposerRig rig; // no voice: no talk button
         EXPECT_FALSE(rig.composer->talkButton()->isVisibleTo(rig.composer.get()));
     }
     struct Case {
         const char* name;
         QString typed;
-        QStringList live;       // what the voice hears while held
-        QString recognised;     // the final text
+        QStringList live;   // what the voice hears while held
+        QString recognised; // the final text
         bool busyMidway;
         QStringList sent;
         QString left;
     };
     const Case cases[] = {
-        {"heard and sent", "typed", {"turn the", "turn the lights on"}, "turn the lights on", false,
-         {"turn the lights on"}, ""},
+        {"heard and sent",
+         "typed",
+         {"turn the", "turn the lights on"},
+         "turn the lights on",
+         false,
+         {"turn the lights on"},
+         ""},
         {"nothing heard keeps the typed text", "typed", {}, "", false, {}, "typed"},
         {"a lone ellipsis is cleared", "", {"…"}, "", false, {}, ""},
         {"a turn starts working while held: filled, not sent", "", {"hello"}, "hello", true, {}, "hello"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeVoice voice;   // heard nothing yet: typed text stays until words come in
+        FakeVoice voice; // heard nothing yet: typed text stays until words come in
         ComposerRig rig(&voice, c.typed);
         rig.composer->refresh();
         QToolButton* talk = rig.composer->talkButton();
@@ -256,6 +261,6 @@ TEST(Composer, TheFieldGrowsFromOneToEightLines)
     const int eight = heightFor(8);
     EXPECT_GT(three, one);
     EXPECT_GT(eight, three);
-    EXPECT_EQ(heightFor(20), eight);   // beyond eight lines it scrolls
+    EXPECT_EQ(heightFor(20), eight); // beyond eight lines it scrolls
     EXPECT_EQ(heightFor(0), one);
 }

@@ -5,8 +5,8 @@
 #include "base/agent_window/hub_state.h"
 #include "base/agents/agent_test_support.h"
 #include "base/agents/engine_launcher.h"
-#include "base/shell/zephle.h"
 #include "base/foundation/private_temp.h"
+#include "base/shell/zephle.h"
 #include "gui/agent_window/hub_window.h"
 #include "gui/agent_window/reading_pane.h"
 #include "platform/defaults.h"
@@ -68,7 +68,7 @@ struct EngineWindowRig {
         d.launcher = launcher.get();
         d.findClaude = [this] { return std::optional<QString>(claude); };
         d.log = [this](const QString& line) { logs.append(line); };
-        d.probe = {};   // the real process table: the engine's workers are real processes
+        d.probe = {}; // the real process table: the engine's workers are real processes
         store = std::make_unique<AgentStore>(std::move(d));
         AgentStore::AskingDeps a;
         a.tempFolder = [this] { return std::optional<QString>(temp); };
@@ -85,10 +85,7 @@ struct EngineWindowRig {
         agenttest::killProcessesOf(dataHome);
     }
 
-    QProcessEnvironment environment() const
-    {
-        return agenttest::engineEnvironment(userHome, script, dataHome);
-    }
+    QProcessEnvironment environment() const { return agenttest::engineEnvironment(userHome, script, dataHome); }
 
     HubWindow& open()
     {

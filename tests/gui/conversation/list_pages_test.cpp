@@ -18,28 +18,27 @@ std::function<void(agenttest::Rig&)> many(const QByteArray& kind)
     return [kind](agenttest::Rig& rig) {
         for (int i = 0; i < 12; ++i) {
             const QString id = QStringLiteral("20260103-%1").arg(80000 + i * 100, 6, 10, QLatin1Char('0'));
-            panetest::conversation(rig, QStringLiteral("list-page-%1").arg(i),
-                                   {{id, {{"kind", kind}, {"seen", ""},
-                                          {"result.md", "A report long enough to take a few lines in its card. " + kind}}}});
+            panetest::conversation(
+                rig, QStringLiteral("list-page-%1").arg(i),
+                {{id,
+                  {{"kind", kind},
+                   {"seen", ""},
+                   {"result.md", "A report long enough to take a few lines in its card. " + kind}}}});
         }
     };
 }
 
-template <class Pane>
-QList<QWidget*> items(const Pane* pane);
-template <>
-QList<QWidget*> items(const ReportsPane* pane)
+template <class Pane> QList<QWidget*> items(const Pane* pane);
+template <> QList<QWidget*> items(const ReportsPane* pane)
 {
     return QList<QWidget*>(pane->cards().begin(), pane->cards().end());
 }
-template <>
-QList<QWidget*> items(const ChannelPane* pane)
+template <> QList<QWidget*> items(const ChannelPane* pane)
 {
     return QList<QWidget*>(pane->rows().begin(), pane->rows().end());
 }
 
-template <class Pane>
-void keepsThePlace(const QByteArray& kind, const HubState::Selection& selection)
+template <class Pane> void keepsThePlace(const QByteArray& kind, const HubState::Selection& selection)
 {
     PaneRig w(many(kind));
     w.open(selection);
@@ -57,7 +56,8 @@ void keepsThePlace(const QByteArray& kind, const HubState::Selection& selection)
     const int place = bar->value();
 
     // A new conversation of the same kind arrives.
-    panetest::conversation(w.rig, "list-page-new", {{"20260103-120000", {{"kind", kind}, {"result.md", "Fresh news."}}}});
+    panetest::conversation(w.rig, "list-page-new",
+                           {{"20260103-120000", {{"kind", kind}, {"result.md", "Fresh news."}}}});
     w.store->refresh();
     w.settle();
 

@@ -2,8 +2,8 @@
 // mission through the real engine, a reply follows it up, text typed while the mission's chat
 // works is kept, "New" offers a fresh start; the subject names, and the text and fresh start
 // shared by every mission page of the window.
-#include "engine_window_rig.h"
 #include "gui/agent_window/mission_chat_view.h"
+#include "engine_window_rig.h"
 #include "gui/conversation/composer.h"
 #include "gui/conversation/transcript.h"
 #include "gui/look/markdown_view.h"

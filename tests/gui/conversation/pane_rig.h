@@ -18,7 +18,8 @@ namespace panetest {
 
 // A conversation of the chat agent: its turns as (id, files); the first starts the session,
 // the others resume it.
-inline void conversation(agenttest::Rig& rig, const QString& session, const QList<std::pair<QString, agenttest::Files>>& turns)
+inline void conversation(agenttest::Rig& rig, const QString& session,
+                         const QList<std::pair<QString, agenttest::Files>>& turns)
 {
     for (qsizetype i = 0; i < turns.size(); ++i) {
         agenttest::Files f = turns[i].second;
@@ -79,11 +80,7 @@ struct PaneRig {
         QCoreApplication::processEvents();
         window->refresh();
     }
-    template <class Pane>
-    Pane* pane() const
-    {
-        return qobject_cast<Pane*>(window->reading()->content());
-    }
+    template <class Pane> Pane* pane() const { return qobject_cast<Pane*>(window->reading()->content()); }
     QString runDir(const QString& id) const { return rig.runDir("chat", id); }
     // The archive lists as a fresh reader of the settings file finds them.
     ChatShelf::Lists onDisk() const
@@ -99,10 +96,7 @@ struct PaneRig {
                 return a;
         return nullptr;
     }
-    QString shot(const QString& name)
-    {
-        return testshots::save(*window, settings.path(), name);
-    }
+    QString shot(const QString& name) { return testshots::save(*window, settings.path(), name); }
     // Where the desktop's Trash keeps a folder moved there.
     static QString trashed(const QString& name)
     {

@@ -2,8 +2,8 @@
 // briefs and meetings written as run folders: the cards and what they show, the shared archive
 // switch, archiving round-tripped through the settings file, Move to Trash leaving a working
 // turn in place, the meeting button, Open, and everything listed marked seen on showing.
-#include "gui/conversation/pane_rig.h"
 #include "gui/conversation/reports_pane.h"
+#include "gui/conversation/pane_rig.h"
 #include "gui/conversation/shelf_controls.h"
 #include "gui/look/markdown_view.h"
 
@@ -19,19 +19,26 @@ namespace {
 
 void briefsAndMeetings(agenttest::Rig& rig)
 {
-    panetest::conversation(rig, "B1", {{"20260103-080000", {{"kind", "brief"}, {"input.md", "brief"},
-                                                             {"result.md", "Morning brief [[END_CALL]]\n\n\n\n"}}}});
-    panetest::conversation(rig, "B2", {{"20260102-090000", {{"kind", "brief"}, {"result.md", "Older brief"}, {"seen", ""}}},
-                                       {"20260102-091000", {{"kind", "chat"}, {"result.md", "a reply"}}},
-                                       {"20260102-092000", {{"kind", "chat"}, {"result.md", "another"}}}});
+    panetest::conversation(
+        rig, "B1",
+        {{"20260103-080000",
+          {{"kind", "brief"}, {"input.md", "brief"}, {"result.md", "Morning brief [[END_CALL]]\n\n\n\n"}}}});
+    panetest::conversation(rig, "B2",
+                           {{"20260102-090000", {{"kind", "brief"}, {"result.md", "Older brief"}, {"seen", ""}}},
+                            {"20260102-091000", {{"kind", "chat"}, {"result.md", "a reply"}}},
+                            {"20260102-092000", {{"kind", "chat"}, {"result.md", "another"}}}});
     // Idle for weeks: archived by age.
     panetest::conversation(rig, "B0", {{"20251201-080000", {{"kind", "brief"}, {"result.md", "Ancient"}}}});
-    panetest::conversation(rig, "M1", {{"20260103-100000", {{"kind", "board"}, {"agenda", "  Budget \n"},
-                                                             {"attendees", "mission-news, mission-news/scout\n"},
-                                                             {"result.md", "## Notes\n\nWe agreed."}}}});
+    panetest::conversation(rig, "M1",
+                           {{"20260103-100000",
+                             {{"kind", "board"},
+                              {"agenda", "  Budget \n"},
+                              {"attendees", "mission-news, mission-news/scout\n"},
+                              {"result.md", "## Notes\n\nWe agreed."}}}});
     // A meeting whose follow-up is still being written.
-    panetest::conversation(rig, "M2", {{"20260103-110000", {{"kind", "board"}, {"agenda", ""}, {"result.md", "First notes"}}},
-                                       {"20260103-111000", {{"kind", "chat"}, {"status", "working"}}}});
+    panetest::conversation(rig, "M2",
+                           {{"20260103-110000", {{"kind", "board"}, {"agenda", ""}, {"result.md", "First notes"}}},
+                            {"20260103-111000", {{"kind", "chat"}, {"status", "working"}}}});
 }
 
 QStringList cardIds(const ReportsPane* pane)
@@ -51,7 +58,8 @@ TEST(ReportsPane, BriefsShowTheirCardsAndAreMarkedSeenWhenShown)
     auto* pane = w.pane<ReportsPane>();
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->findChild<QLabel*>("title")->text(), "Briefs");
-    EXPECT_EQ(pane->findChild<QLabel*>("note")->text(), "Pim's summary of every mission's latest report, newest first.");
+    EXPECT_EQ(pane->findChild<QLabel*>("note")->text(),
+              "Pim's summary of every mission's latest report, newest first.");
     EXPECT_EQ(pane->meetingButton(), nullptr);
     // Newest first; the idle one is archived and left out.
     EXPECT_EQ(cardIds(pane), (QStringList{"20260103-080000", "20260102-090000"}));
@@ -70,7 +78,7 @@ TEST(ReportsPane, BriefsShowTheirCardsAndAreMarkedSeenWhenShown)
     const BriefCard* older = pane->cards()[1];
     ASSERT_NE(older->messages(), nullptr);
     EXPECT_EQ(older->messages()->text(), QString::fromUtf8("· 3 messages"));
-    EXPECT_EQ(older->report()->text(), "Older brief\n");   // the first turn's report
+    EXPECT_EQ(older->report()->text(), "Older brief\n"); // the first turn's report
 
     // Showing the pane marks every listed turn seen, the archived conversation's too.
     ASSERT_FALSE(QFileInfo::exists(w.runDir("20260103-080000") + "/seen"));
@@ -135,7 +143,7 @@ TEST(ReportsPane, TheMeetingRoomListsMeetingsAndCallsOne)
     EXPECT_FALSE(pane->archivedToggle()->isVisibleTo(pane));
 
     const BriefCard* writing = pane->cards()[0];
-    ASSERT_NE(writing->writing(), nullptr);   // the last turn works: no report yet
+    ASSERT_NE(writing->writing(), nullptr); // the last turn works: no report yet
     EXPECT_EQ(writing->report(), nullptr);
     ASSERT_NE(writing->agenda(), nullptr);
     EXPECT_EQ(writing->agenda()->text(), "About: ");

@@ -1,7 +1,7 @@
 // Read-aloud buttons over one shared voice: each shows "Stop" exactly while its own text is
 // spoken, whichever button started it.
-#include "fake_voice.h"
 #include "gui/conversation/speak_button.h"
+#include "fake_voice.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -25,12 +25,12 @@ TEST(SpeakButton, FollowsWhatTheVoiceSpeaks)
     EXPECT_EQ(voice.spoken.last(), (std::pair<QString, QString>{"**Second** answer", "run-2"}));
     EXPECT_EQ(labels(), (QStringList{"Read aloud", "Read aloud", "Stop"}));
 
-    voice.finishSpeaking();   // it ended by itself
+    voice.finishSpeaking(); // it ended by itself
     EXPECT_EQ(labels(), (QStringList{"Read aloud", "Read aloud", "Read aloud"}));
 
     QTest::mouseClick(&same, Qt::LeftButton);
     EXPECT_TRUE(a.speaking());
-    QTest::mouseClick(&a, Qt::LeftButton);   // "Stop"
+    QTest::mouseClick(&a, Qt::LeftButton); // "Stop"
     EXPECT_FALSE(voice.speakingID().has_value());
     EXPECT_EQ(voice.spoken.size(), 3);
     EXPECT_EQ(labels(), (QStringList{"Read aloud", "Read aloud", "Read aloud"}));

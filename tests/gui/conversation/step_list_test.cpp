@@ -1,10 +1,10 @@
 // The step list and the run log over real run folders: they follow a working run's growing
 // event stream on their one-second timeline, redraw only when something changed, stop once the
 // ended run was read, and show what the folder holds (steps, calls, results, summary, errors).
-#include "base/agents/agent_test_support.h"
-#include "base/look/palette.h"
-#include "base/agents/run_events.h"
 #include "gui/conversation/step_list.h"
+#include "base/agents/agent_test_support.h"
+#include "base/agents/run_events.h"
+#include "base/look/palette.h"
 #include "support/shots.h"
 
 #include <QApplication>
@@ -20,7 +20,8 @@ namespace {
 
 QByteArray toolUse(const QString& id, const QString& query)
 {
-    return QStringLiteral(R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"%1","name":"WebSearch","input":{"query":"%2"}}]}})")
+    return QStringLiteral(
+               R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"%1","name":"WebSearch","input":{"query":"%2"}}]}})")
                .arg(id, query)
                .toUtf8()
            + '\n';
@@ -69,16 +70,21 @@ TEST(StepList, FollowsAWorkingRunAndRedrawsOnlyOnChange)
     auto* steps = new StepList(run, &host);
     v->addWidget(steps);
     host.show();
-    EXPECT_FALSE(steps->isVisibleTo(&host));   // nothing to show, no header
+    EXPECT_FALSE(steps->isVisibleTo(&host)); // nothing to show, no header
     EXPECT_TRUE(steps->timer()->isActive());
     EXPECT_EQ(steps->timer()->interval(), 1000);
 
-    const struct { QByteArray add; const char* title; int lines; bool redraw; } beats[] = {
+    const struct {
+        QByteArray add;
+        const char* title;
+        int lines;
+        bool redraw;
+    } beats[] = {
         {toolUse("a", "first"), "1 step", 1, true},
         {"", "1 step", 1, false},
-        {toolUse("b", "second").left(30), "1 step", 1, false},   // a partial line waits
+        {toolUse("b", "second").left(30), "1 step", 1, false}, // a partial line waits
         {toolUse("b", "second").mid(30) + toolUse("c", "third"), "3 steps", 3, true},
-        {toolResult("a", "ok"), "3 steps", 3, false},             // results are not steps
+        {toolResult("a", "ok"), "3 steps", 3, false}, // results are not steps
     };
     for (const auto& b : beats) {
         SCOPED_TRACE(b.title);
@@ -134,9 +140,14 @@ TEST(RunLog, ShowsCallsResultsSummaryAndErrors)
     QStringList thirty;
     for (int i = 1; i <= 30; ++i)
         thirty.append(QStringLiteral("line %1").arg(i));
-    const QByteArray call5 = QStringLiteral(R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"m","name":"Bash","input":{"command":"a\nb\nc\nd\ne"}}]}})").toUtf8() + '\n';
-    ::Run run = f.make("working", {{"events.jsonl", toolUse("a", "one") + call5 + toolResult("a", thirty.join('\n'), true)},
-                                   {"stderr.txt", "  boom at the end \n"}});
+    const QByteArray call5
+        = QStringLiteral(
+              R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"m","name":"Bash","input":{"command":"a\nb\nc\nd\ne"}}]}})")
+              .toUtf8()
+          + '\n';
+    ::Run run
+        = f.make("working", {{"events.jsonl", toolUse("a", "one") + call5 + toolResult("a", thirty.join('\n'), true)},
+                             {"stderr.txt", "  boom at the end \n"}});
     QString revealed;
     RunLog::setRevealer([&](const QString& dir) { revealed = dir; });
     QWidget host;
@@ -147,7 +158,7 @@ TEST(RunLog, ShowsCallsResultsSummaryAndErrors)
     host.resize(420, 600);
     host.show();
     EXPECT_EQ(log->toggle()->text(), "Log");
-    EXPECT_EQ(log->content(), nullptr);   // nothing is built while closed
+    EXPECT_EQ(log->content(), nullptr); // nothing is built while closed
     log->toggle()->click();
     ASSERT_NE(log->content(), nullptr);
     ASSERT_EQ(log->entries(), 2);

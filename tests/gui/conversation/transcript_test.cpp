@@ -2,11 +2,11 @@
 // line and screenshot, turns added and updated in place as the store republishes, the scroll to
 // the newest turn on every change of the statuses (and only then), and finished turns that are
 // not read again.
+#include "gui/conversation/transcript.h"
 #include "base/agents/agent_test_support.h"
 #include "fake_voice.h"
 #include "gui/conversation/speak_button.h"
 #include "gui/conversation/step_list.h"
-#include "gui/conversation/transcript.h"
 #include "gui/look/markdown_view.h"
 #include "gui/shell/symbols.h"
 #include "support/shots.h"
@@ -65,10 +65,7 @@ QByteArray png()
     return bytes;
 }
 
-QString shot(QWidget& w, const QString& name)
-{
-    return testshots::save(w, QDir::tempPath() + "/zephle-shots", name);
-}
+QString shot(QWidget& w, const QString& name) { return testshots::save(w, QDir::tempPath() + "/zephle-shots", name); }
 
 } // namespace
 
@@ -79,19 +76,34 @@ TEST(Transcript, EachStatusShowsItsAnswerColumn)
     struct Case {
         const char* name;
         agenttest::Files files;
-        QString label;          // the status label's text; empty when none
+        QString label; // the status label's text; empty when none
         bool answer, speak, showFiles;
         QString statusLine, error;
     };
     const Case cases[] = {
-        {"done", {{"status", "done"}, {"input.md", "Hi?"}, {"result.md", "Hi[[END_CALL]]\n\n\n\nBye  "},
-                  {"model", "claude-opus-4-1"}, {"meta.json", R"({"duration_ms": 61260})"}},
-         "", true, true, false, "opus-4-1 · 61.3 s", ""},
+        {"done",
+         {{"status", "done"},
+          {"input.md", "Hi?"},
+          {"result.md", "Hi[[END_CALL]]\n\n\n\nBye  "},
+          {"model", "claude-opus-4-1"},
+          {"meta.json", R"({"duration_ms": 61260})"}},
+         "",
+         true,
+         true,
+         false,
+         "opus-4-1 · 61.3 s",
+         ""},
         {"done without result", {{"status", "done"}, {"input.md", "Hi?"}}, "", false, false, false, "", ""},
         {"working", {{"status", "working"}, {"input.md", "Hi?"}}, "Working…", false, false, false, "", ""},
         {"interrupted", {{"status", "interrupted"}, {"input.md", "Hi?"}}, "Interrupted", false, false, false, "", ""},
-        {"died", {{"status", "died"}, {"input.md", "Hi?"}, {"stderr.txt", "killed\n"}}, "Stopped unexpectedly", false,
-         false, true, "", "killed"},
+        {"died",
+         {{"status", "died"}, {"input.md", "Hi?"}, {"stderr.txt", "killed\n"}},
+         "Stopped unexpectedly",
+         false,
+         false,
+         true,
+         "",
+         "killed"},
         {"other", {{"status", "Done"}, {"input.md", "Hi?"}}, "Something went wrong", false, false, true, "", ""},
     };
     Conversation chat{"20260101-100000", {}};
@@ -129,8 +141,9 @@ TEST(Transcript, EachStatusShowsItsAnswerColumn)
 TEST(Transcript, MetaLineAndScreenshot)
 {
     TranscriptRig t;
-    const ::Run both = t.turn("20260101-100000", {{"status", "working"}, {"input.md", ""}, {"heard", "hello"},
-                                                  {"mode", "voice"}, {"input.png", png()}});
+    const ::Run both = t.turn(
+        "20260101-100000",
+        {{"status", "working"}, {"input.md", ""}, {"heard", "hello"}, {"mode", "voice"}, {"input.png", png()}});
     const ::Run mode = t.turn("20260101-100001", {{"status", "working"}, {"input.md", "Q"}, {"mode", "voice"}});
     const ::Run none = t.turn("20260101-100002", {{"status", "working"}, {"input.md", "Q"}, {"input.png", "broken"}});
     t.view->setChat({"20260101-100000", {both, mode, none}});
@@ -140,7 +153,7 @@ TEST(Transcript, MetaLineAndScreenshot)
     EXPECT_TRUE(a->meta()->isVisibleTo(a));
     // The thumbnail stands above an empty bubble, and a click opens the picture.
     ASSERT_TRUE(a->screenshot()->isVisibleTo(a));
-    EXPECT_EQ(a->screenshot()->pixmap().size(), QSize(260, 130));   // fitted into 260 × 180
+    EXPECT_EQ(a->screenshot()->pixmap().size(), QSize(260, 130)); // fitted into 260 × 180
     EXPECT_EQ(a->screenshot()->toolTip(), "Open the screenshot");
     EXPECT_EQ(a->bubble()->text(), "");
     QTest::mouseClick(a->screenshot(), Qt::LeftButton);
@@ -151,18 +164,19 @@ TEST(Transcript, MetaLineAndScreenshot)
     EXPECT_FALSE(b->screenshot()->isVisibleTo(b));
     TurnView* c = t.view->turn(none.id);
     EXPECT_FALSE(c->meta()->isVisibleTo(c));
-    EXPECT_FALSE(c->screenshot()->isVisibleTo(c));   // a picture that does not load is left out
+    EXPECT_FALSE(c->screenshot()->isVisibleTo(c)); // a picture that does not load is left out
 }
 
 TEST(Transcript, UpdatesInPlaceAndScrollsOnlyWhenStatusesChange)
 {
     TranscriptRig t;
     t.view->show();
-    agenttest::Files doneFiles{{"status", "done"}, {"input.md", "First"}, {"result.md", QByteArray("Long answer\n\n").repeated(60)}};
+    agenttest::Files doneFiles{
+        {"status", "done"}, {"input.md", "First"}, {"result.md", QByteArray("Long answer\n\n").repeated(60)}};
     const ::Run first = t.turn("20260101-100000", doneFiles);
     t.view->setChat({first.id, {first}});
     t.settle();
-    EXPECT_EQ(t.view->scrolls(), 1);   // shown at its end
+    EXPECT_EQ(t.view->scrolls(), 1); // shown at its end
     TurnView* firstView = t.view->turn(first.id);
     EXPECT_EQ(firstView->reads(), 1);
 
@@ -183,9 +197,10 @@ TEST(Transcript, UpdatesInPlaceAndScrollsOnlyWhenStatusesChange)
 
     // The user scrolls up; steps growing in the working turn do not scroll.
     t.view->verticalScrollBar()->setValue(0);
-    agenttest::write(second.dir + "/events.jsonl",
-                     R"({"type":"assistant","message":{"content":[{"type":"tool_use","name":"WebSearch","input":{"query":"x"}}]}})"
-                     "\n");
+    agenttest::write(
+        second.dir + "/events.jsonl",
+        R"({"type":"assistant","message":{"content":[{"type":"tool_use","name":"WebSearch","input":{"query":"x"}}]}})"
+        "\n");
     TurnView* secondView = t.view->turn(second.id);
     t.view->setChat({first.id, {first, second}});
     t.settle();

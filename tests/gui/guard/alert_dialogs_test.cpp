@@ -13,10 +13,11 @@
 using gui::AlertDialogs;
 
 namespace {
-const platform::Alert otherBuild{QStringLiteral("Hobbet Dev is also running"),
-                                 QStringLiteral("Two copies fight over the screenshot keys."),
-                                 {QStringLiteral("Quit Hobbet Dev"), QStringLiteral("Quit Q&A Tool"), QStringLiteral("Keep Both")},
-                                 true};
+const platform::Alert otherBuild{
+    QStringLiteral("Hobbet Dev is also running"),
+    QStringLiteral("Two copies fight over the screenshot keys."),
+    {QStringLiteral("Quit Hobbet Dev"), QStringLiteral("Quit Q&A Tool"), QStringLiteral("Keep Both")},
+    true};
 
 // Clicks a button of the modal alert once it is up; the test fails if none appears.
 void clickWhenShown(int index)
@@ -24,7 +25,7 @@ void clickWhenShown(int index)
     QTimer::singleShot(0, [index] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) {
-            clickWhenShown(index);   // not up yet: look again on the next turn
+            clickWhenShown(index); // not up yet: look again on the next turn
             return;
         }
         QList<QAbstractButton*> ordered;
@@ -57,7 +58,8 @@ TEST(AlertDialogs, BoxCarriesTheAlert)
 TEST(AlertDialogs, NoButtonsGiveOneConfirmingButton)
 {
     QList<QAbstractButton*> buttons;
-    const auto box = AlertDialogs::makeBox({QStringLiteral("Couldn't move it"), QStringLiteral("Drag it."), {}}, &buttons);
+    const auto box
+        = AlertDialogs::makeBox({QStringLiteral("Couldn't move it"), QStringLiteral("Drag it."), {}}, &buttons);
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons[0]->text(), "OK");
     EXPECT_EQ(box->defaultButton(), buttons[0]);

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -67,7 +67,11 @@ TEST(EscapeCloser, InstallsOnce)
 TEST(EscapeCloser, EscapeClosesTheKeyWindowUnlessAModifierBlocksIt)
 {
     EscapeCloser::install();
-    const struct { const char* name; Qt::KeyboardModifiers mods; bool closes; } cases[] = {
+    const struct {
+        const char* name;
+        Qt::KeyboardModifiers mods;
+        bool closes;
+    } cases[] = {
         {"escape", Qt::NoModifier, true},
         {"shift escape", Qt::ShiftModifier, true},
         {"keypad escape", Qt::KeypadModifier, true},
@@ -114,7 +118,11 @@ TEST(EscapeCloser, OtherKeysPassUnchanged)
 
 TEST(EscapeCloser, ReadsTitleBarAndCloseButtonFromTheFlags)
 {
-    const struct { const char* name; Qt::WindowFlags flags; bool titled, closable; } cases[] = {
+    const struct {
+        const char* name;
+        Qt::WindowFlags flags;
+        bool titled, closable;
+    } cases[] = {
         {"ordinary window", Qt::Window, true, true},
         {"dialog", Qt::Dialog, true, true},
         {"borderless panel", Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus, false, false},
@@ -159,7 +167,7 @@ TEST(EscapeCloser, EscapeInAnOpenPopupClosesOnlyThePopup)
     EscapeCloser::install();
     struct Case {
         const char* name;
-        std::function<QWidget*(Window&)> open;   // opens the popup, returns it
+        std::function<QWidget*(Window&)> open; // opens the popup, returns it
     };
     const Case cases[] = {
         {"a combo box's list",

@@ -28,8 +28,9 @@ QStringList plainTexts(const MarkdownView& v)
 
 TEST_F(LookTest, MarkdownViewShowsEachBlocksText)
 {
-    MarkdownView view(QStringLiteral("# Title\nSome text\nmore text\n\n- a\n- b\n1. c\n\n| A | B |\n|---|:-:|\n| 1 | 2 |\n\n"
-                                     "```\n# not a heading\n    indented\n```"));
+    MarkdownView view(
+        QStringLiteral("# Title\nSome text\nmore text\n\n- a\n- b\n1. c\n\n| A | B |\n|---|:-:|\n| 1 | 2 |\n\n"
+                       "```\n# not a heading\n    indented\n```"));
     EXPECT_EQ(plainTexts(view), (QStringList{"Title", "Some text more text", "\u2022", "a", "\u2022", "b", "\u2022",
                                              "c", "A", "B", "1", "2", "# not a heading\n    indented"}));
     const QList<QLabel*> all = labels(view);
@@ -50,15 +51,17 @@ TEST_F(LookTest, MarkdownViewShowsHtmlAsText)
     MarkdownView view(QStringLiteral("<b>not bold</b> <img src=\"file:///etc/passwd\"> <a href=\"file:///x\">y</a>"));
     ASSERT_EQ(labels(view).size(), 1);
     QLabel* label = labels(view).first();
-    EXPECT_EQ(plainTexts(view).first(), QStringLiteral("<b>not bold</b> <img src=\"file:///etc/passwd\"> <a href=\"file:///x\">y</a>"));
+    EXPECT_EQ(plainTexts(view).first(),
+              QStringLiteral("<b>not bold</b> <img src=\"file:///etc/passwd\"> <a href=\"file:///x\">y</a>"));
     EXPECT_FALSE(label->text().contains(QStringLiteral("<img")));
     EXPECT_FALSE(label->openExternalLinks());
 }
 
 TEST_F(LookTest, MarkdownViewOpensOnlyAllowedLinks)
 {
-    MarkdownView view(QStringLiteral("[site](https://example.com/a) [local](file:///etc/passwd) [pair](corvane://pair?c=1) "
-                                     "<me@example.com>"));
+    MarkdownView view(
+        QStringLiteral("[site](https://example.com/a) [local](file:///etc/passwd) [pair](corvane://pair?c=1) "
+                       "<me@example.com>"));
     QList<QUrl> opened;
     view.setOpener([&](const QUrl& u) {
         opened << u;
@@ -68,7 +71,8 @@ TEST_F(LookTest, MarkdownViewOpensOnlyAllowedLinks)
     QLabel* label = labels(view).first();
     EXPECT_FALSE(label->openExternalLinks());
     // A click on a link reaches the label's signal; the view decides.
-    for (const char* href : {"https://example.com/a", "file:///etc/passwd", "corvane://pair?c=1", "mailto:me@example.com"})
+    for (const char* href :
+         {"https://example.com/a", "file:///etc/passwd", "corvane://pair?c=1", "mailto:me@example.com"})
         emit label->linkActivated(QString::fromUtf8(href));
     EXPECT_EQ(opened, (QList<QUrl>{QUrl("https://example.com/a"), QUrl("mailto:me@example.com")}));
     EXPECT_EQ(refused.count(), 2);

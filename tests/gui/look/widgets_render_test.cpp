@@ -3,11 +3,11 @@
 #include "look_env.h"
 
 #include "base/look/palette_shapes.h"
-#include "gui/shell/field_box.h"
 #include "gui/look/fill_button.h"
 #include "gui/look/fuel_bar.h"
-#include "gui/shell/icon_tile.h"
 #include "gui/look/markdown_view.h"
+#include "gui/shell/field_box.h"
+#include "gui/shell/icon_tile.h"
 #include "gui/shell/unread_badge.h"
 #include "platform/defaults.h"
 
@@ -77,10 +77,10 @@ TEST_F(LookTest, FieldBoxBorderIsDrawnOverItsContent)
     FieldBox box(content, 6, false);
     box.resize(140, 30);
     const QImage img = render(box);
-    EXPECT_NE(img.pixelColor(70, 0), QColor(Qt::white));      // the border, over the content
-    EXPECT_EQ(img.pixelColor(70, 15), QColor(Qt::white));     // the fill stays behind it
+    EXPECT_NE(img.pixelColor(70, 0), QColor(Qt::white));  // the border, over the content
+    EXPECT_EQ(img.pixelColor(70, 15), QColor(Qt::white)); // the fill stays behind it
     EXPECT_EQ(box.content(), content);
-    EXPECT_EQ(content->geometry(), box.rect());                  // no space added around it
+    EXPECT_EQ(content->geometry(), box.rect()); // no space added around it
 }
 
 TEST_F(LookTest, UnreadBadgeIsARedDotWithHelp)
@@ -111,7 +111,8 @@ TEST_F(LookTest, FuelBarDrawsSegmentsAndLegend)
         EXPECT_GT(bar.height(), int(FuelBarLayout::barHeight));
         const QImage img = render(bar);
         save(img, QStringLiteral("fuel_bar_%1").arg(nameOf(s)));
-        EXPECT_TRUE(near(img.pixelColor(75, 3), Palette::cyan().in(s), 40)) << img.pixelColor(75, 3).name().toStdString();
+        EXPECT_TRUE(near(img.pixelColor(75, 3), Palette::cyan().in(s), 40))
+            << img.pixelColor(75, 3).name().toStdString();
         EXPECT_TRUE(near(img.pixelColor(175, 3), Palette::purple().in(s), 40));
         // The gap between the segments shows the ground.
         EXPECT_EQ(img.pixelColor(150, 3), Palette::qpalette(s).color(QPalette::Window));
@@ -125,8 +126,9 @@ TEST_F(LookTest, FuelBarFollowsTheUnitSetting)
 {
     QTemporaryDir dir;
     platform::Defaults defaults(QStringLiteral("fuel-unit-test"), dir.path() + QStringLiteral("/d.json"));
-    FuelBar bar({{QStringLiteral("scout"), {0.42, 100}, Palette::cyan()}, {QStringLiteral("tiny"), {0.01, 1}, Palette::mint()}},
-                false, &defaults);
+    FuelBar bar(
+        {{QStringLiteral("scout"), {0.42, 100}, Palette::cyan()}, {QStringLiteral("tiny"), {0.01, 1}, Palette::mint()}},
+        false, &defaults);
     bar.resize(300, bar.sizeHint().height());
     EXPECT_EQ(bar.height(), int(FuelBarLayout::barHeight));
     EXPECT_EQ(bar.helpAt({10, 3}), QStringLiteral("scout: 100 tokens (99%)"));

@@ -51,8 +51,8 @@ TEST_F(LookTest, TwoWindowsReturnToTheirOwnFramesAndTheOverlayIsKeptClear)
     const QRect available = a->windowHandle()->screen()->availableGeometry();
     const QRectF primary = platform::primaryGeometry();
     // An overlay panel on the right, 100 points wide.
-    const platform::NsRect overlay = platform::nsFromQt(
-        QRectF(available.right() + 1 - 100, available.top(), 100, 200), primary);
+    const platform::NsRect overlay
+        = platform::nsFromQt(QRectF(available.right() + 1 - 100, available.top(), 100, 200), primary);
     WindowFill::setOverlayFrame([overlay] { return std::optional(overlay); });
 
     WindowFillView::toggle(a->windowHandle(), false);

@@ -1,7 +1,7 @@
 // The agent editor sheet: an agent's sources opened as rows and edited back into the agent by
 // clicks and typing, the controls each kind of opening shows, and Cancel telling nobody.
-#include "editor_test_support.h"
 #include "gui/mission_editor/agent_editor.h"
+#include "editor_test_support.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -76,9 +76,11 @@ TEST(AgentEditor, RowsFromAnAgentAndBackByClicks)
     s.model = QStringLiteral("sonnet");
     auto o = open(s, 1, true);
     AgentEditor& e = *o->sheet;
-    EXPECT_EQ(shownRows(e), (QStringList{"web:https://a.com", "web:EB999", "reddit:ClaudeAI", "reddit:LocalLLaMA", "mine:-"}));
+    EXPECT_EQ(shownRows(e),
+              (QStringList{"web:https://a.com", "web:EB999", "reddit:ClaudeAI", "reddit:LocalLLaMA", "mine:-"}));
     EXPECT_TRUE(e.emptyNote()->isHidden());
-    EXPECT_EQ(offered(e), (QStringList{"Web search or page", "Subreddit", "Hacker News search", "USPS tracking number"}));
+    EXPECT_EQ(offered(e),
+              (QStringList{"Web search or page", "Subreddit", "Hacker News search", "USPS tracking number"}));
     EXPECT_EQ(e.sourceRows().first()->findChild<QToolButton*>("kind")->toolTip(),
               "Web search or page. Click to change the kind");
     EXPECT_EQ(e.modelPicker()->currentData().toString(), "sonnet");
@@ -101,8 +103,8 @@ TEST(AgentEditor, RowsFromAnAgentAndBackByClicks)
     auto* hn = e.sourceRows().last()->findChild<QLineEdit*>("value");
     EXPECT_EQ(hn->placeholderText(), "AI agents");
     QTest::keyClicks(hn, " agents ");
-    EXPECT_EQ(shownRows(e), (QStringList{"web:https://a.com", "track:EB999", "reddit:ClaudeAI, rust", "reddit:LocalLLaMA",
-                                         "hn: agents "}));
+    EXPECT_EQ(shownRows(e), (QStringList{"web:https://a.com", "track:EB999", "reddit:ClaudeAI, rust",
+                                         "reddit:LocalLLaMA", "hn: agents "}));
 
     QTest::mouseClick(e.confirmButton(), Qt::LeftButton);
     ASSERT_EQ(o->answers.size(), 1);

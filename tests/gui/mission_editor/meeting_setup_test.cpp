@@ -2,14 +2,14 @@
 // people listed per team, the default pick, the board run it starts with the picked people and
 // the agenda, a second meeting within the minute turned down in the sheet, and an engine that
 // cannot hold the meeting reported.
-#include "editor_test_support.h"
+#include "gui/conversation/meeting_setup.h"
 #include "base/agents/agent_store.h"
 #include "base/agents/agent_test_support.h"
 #include "base/agents/engine_launcher.h"
-#include "base/shell/zephle.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/private_temp.h"
-#include "gui/conversation/meeting_setup.h"
+#include "base/shell/zephle.h"
+#include "editor_test_support.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -59,7 +59,8 @@ struct MeetingRig : editortest::StateRig {
                                  "satellites": [{"name": "scout", "sources": {"reddit": [], "web": ["a.com"]}},
                                                 {"name": "critic", "sources": {"reddit": [], "web": ["b.com"]}}],
                                  "sources": {"reddit": [], "web": []}})");
-        agent("mission-blog", R"({"title": "Blog", "brief": "b", "circle": "Home", "sources": {"reddit": [], "web": []}})");
+        agent("mission-blog",
+              R"({"title": "Blog", "brief": "b", "circle": "Home", "sources": {"reddit": [], "web": []}})");
         agent("mission-parcel", R"({"title": "Parcel", "brief": "b", "kind": "watch", "watch": {"until": "delivered"},
                                     "sources": {"reddit": [], "web": []}})");
         make();
@@ -77,10 +78,7 @@ struct MeetingRig : editortest::StateRig {
         if (!mission.isEmpty())
             agenttest::write(agents + u'/' + name + "/mission.json", mission);
     }
-    QProcessEnvironment environment() const
-    {
-        return agenttest::engineEnvironment(userHome, script, dataHome);
-    }
+    QProcessEnvironment environment() const { return agenttest::engineEnvironment(userHome, script, dataHome); }
     void make()
     {
         EngineLauncher::Deps l;
@@ -123,8 +121,9 @@ struct Sheet {
     std::unique_ptr<MeetingSetup> sheet;
     Sheet(MeetingRig& rig, const QString& team)
     {
-        sheet = std::make_unique<MeetingSetup>(MeetingInvite{QUuid::createUuid(), team}, *rig.store, [this] { ++opened; },
-                                               [this](const QString& t) { told.append(t); });
+        sheet = std::make_unique<MeetingSetup>(
+            MeetingInvite{QUuid::createUuid(), team}, *rig.store, [this] { ++opened; },
+            [this](const QString& t) { told.append(t); });
         sheet->show();
     }
     QStringList picked() const

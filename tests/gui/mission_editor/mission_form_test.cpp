@@ -2,6 +2,7 @@
 // following the kind, typing through redraws, the roster's clicks, the skills and teams menus,
 // drafting from a goal, bad input that writes nothing, and two round trips through the agents
 // window and the real engine with the scripted fake agent (screenshots in $ZEPHLE_LOOK_SHOTS).
+#include "gui/mission_editor/mission_form.h"
 #include "base/agent_window/hub_commit.h"
 #include "base/agents/agent_test_support.h"
 #include "base/agents/engine_launcher.h"
@@ -13,7 +14,6 @@
 #include "gui/mission_editor/blanks_section.h"
 #include "gui/mission_editor/draft_roster.h"
 #include "gui/mission_editor/drafting_view.h"
-#include "gui/mission_editor/mission_form.h"
 #include "gui/mission_editor/schedule_section.h"
 #include "gui/mission_editor/template_gallery.h"
 #include "platform/defaults.h"
@@ -53,10 +53,7 @@ QMap<QString, QByteArray> snapshot(const QString& root)
     return files;
 }
 
-QString shot(QWidget* w, const QString& folder, const QString& name)
-{
-    return testshots::save(*w, folder, name);
-}
+QString shot(QWidget* w, const QString& folder, const QString& name) { return testshots::save(*w, folder, name); }
 
 QStringList texts(const QList<QAbstractButton*>& buttons)
 {
@@ -66,8 +63,7 @@ QStringList texts(const QList<QAbstractButton*>& buttons)
     return out;
 }
 
-template <class T>
-T* child(QWidget* in, const char* name)
+template <class T> T* child(QWidget* in, const char* name)
 {
     T* w = in->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(w, nullptr) << name;
@@ -110,7 +106,8 @@ struct FormRig {
         ReadingPage page;
         page.kind = ReadingPage::Kind::missionForm;
         form = std::make_unique<MissionForm>(page, ReadingInput{}, context);
-        QObject::connect(&state, &HubState::changed, form.get(), [this] { form->refresh(); }, Qt::QueuedConnection);
+        QObject::connect(
+            &state, &HubState::changed, form.get(), [this] { form->refresh(); }, Qt::QueuedConnection);
         form->resize(760, 1400);
         form->show();
         settle();
@@ -191,7 +188,8 @@ TEST(TemplateGallery, TabsShowTheirCardsAndACardReplacesTheDraft)
     for (QLineEdit* f : form.blanksSection()->fields())
         blanks.append(f->objectName());
     EXPECT_EQ(blanks, (QStringList{"blank-product", "blank-price"}));
-    EXPECT_EQ(form.blanksSection()->footer()->text(), "Used wherever {product} appears below. The rest is yours to change.");
+    EXPECT_EQ(form.blanksSection()->footer()->text(),
+              "Used wherever {product} appears below. The rest is yours to change.");
 
     // The officer opens the team and role group with its role filled in.
     click(child<QAbstractButton>(gallery, "tab-Roles"));
@@ -318,7 +316,8 @@ TEST(DraftRoster, ChipsAskForTheEditorAndFollowTheDraft)
     MissionDraft::Satellite walmart;
     walmart.name = QStringLiteral("walmart");
     walmart.web = QStringLiteral("price site:walmart.com");
-    const HubCommit::Result added = HubCommit::commit(*r.state.agentEdit(), walmart, r.store->allMissions(), r.state.draft());
+    const HubCommit::Result added
+        = HubCommit::commit(*r.state.agentEdit(), walmart, r.store->allMissions(), r.state.draft());
     ASSERT_TRUE(added.draft);
     r.state.setAgentEdit(std::nullopt);
     r.state.setDraft(*added.draft);
@@ -408,7 +407,7 @@ TEST(MissionForm, SkillsAndTeamsMenus)
 
 TEST(DraftingView, ABlankGoalStartsNothingAndAFailureShowsInRed)
 {
-    FormRig r;   // no engine root: the store cannot start the engine
+    FormRig r; // no engine root: the store cannot start the engine
     MissionForm& form = r.open();
     DraftingView* goal = form.goalSection();
     EXPECT_FALSE(goal->draftButton()->isEnabled());
@@ -457,10 +456,20 @@ TEST(MissionForm, BadInputGivesTheFormsMessageAndWritesNothing)
     const Case cases[] = {
         {"empty title", [](MissionDraft& d) { d.title = "  "; }, "Give the mission a title."},
         {"start in the past",
-         [now](MissionDraft& d) { d.schedule = 5; d.startNow = false; d.startAt = now.addDays(-1); },
+         [now](MissionDraft& d) {
+             d.schedule = 5;
+             d.startNow = false;
+             d.startAt = now.addDays(-1);
+         },
          "The start time has passed. Pick a later time, or start now."},
         {"ends before it starts",
-         [now](MissionDraft& d) { d.schedule = 3; d.startNow = false; d.startAt = now.addDays(5); d.ends = true; d.endAt = now.addDays(2); },
+         [now](MissionDraft& d) {
+             d.schedule = 3;
+             d.startNow = false;
+             d.startAt = now.addDays(5);
+             d.ends = true;
+             d.endAt = now.addDays(2);
+         },
          "The repeat ends before it starts. Pick a later end date."},
         {"a title another mission has", [](MissionDraft& d) { d.title = "daily ai news"; },
          "You already have a mission called “daily ai news”. Give this one another title."},
@@ -480,13 +489,14 @@ TEST(MissionForm, BadInputGivesTheFormsMessageAndWritesNothing)
         const auto before = snapshot(dataHome);
         MissionDraft d = r.state.draft();
         d.title = QStringLiteral("Bike price");
-        d.circle = QStringLiteral("Tech");   // a team whose objective would land in teams.json
+        d.circle = QStringLiteral("Tech"); // a team whose objective would land in teams.json
         d.objective = QStringLiteral("Ship");
         c.set(d);
         r.state.setDraft(d);
         r.settle();
         EXPECT_FALSE(form.createButton()->isEnabled()) << c.name;
-        EXPECT_TRUE(form.shownProblems().contains(c.message)) << c.name << ": " << qPrintable(form.shownProblems().join('|'));
+        EXPECT_TRUE(form.shownProblems().contains(c.message))
+            << c.name << ": " << qPrintable(form.shownProblems().join('|'));
         auto* shown = form.findChild<QLabel*>(c.message.startsWith("Give") ? "needs" : "errors");
         ASSERT_NE(shown, nullptr);
         EXPECT_TRUE(shown->isVisibleTo(&form)) << c.name;
@@ -540,7 +550,7 @@ TEST(MissionForm, SavingAnEditResumesItAndNeverPulls)
     title->selectAll();
     r.type(title, "Morning AI News");
     ASSERT_EQ(form.createButton()->text(), "Save");
-    QTest::keyClick(title, Qt::Key_Return);   // Return answers the default button
+    QTest::keyClick(title, Qt::Key_Return); // Return answers the default button
     r.settle();
 
     EXPECT_FALSE(QFileInfo::exists(dir + "/done")) << "saving from the form resumes it";
@@ -625,7 +635,7 @@ struct EngineWindow {
         launcher = std::make_unique<EngineLauncher>(std::move(l));
         AgentStore::Deps d = rig.deps();
         d.launcher = launcher.get();
-        d.probe = {};   // the engine's workers are real processes
+        d.probe = {}; // the engine's workers are real processes
         d.findClaude = [this] { return std::optional<QString>(fake); };
         store = std::make_unique<AgentStore>(std::move(d));
         AgentStore::AskingDeps a;

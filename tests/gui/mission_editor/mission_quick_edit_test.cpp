@@ -2,9 +2,9 @@
 // no pull), the "Active" switch moves the pause marker only when it disagrees with the folder,
 // an empty title is said and saves nothing, and "More options…" hands the saved changes to the
 // form, so saving the form afterwards keeps them.
-#include "editor_test_support.h"
-#include "base/agents/agent_test_support.h"
 #include "gui/mission_editor/mission_quick_edit.h"
+#include "base/agents/agent_test_support.h"
+#include "editor_test_support.h"
 #include "gui/mission_editor/schedule_controls.h"
 
 #include <QCheckBox>
@@ -174,7 +174,7 @@ TEST(MissionQuickEdit, TheMarkerMovedMeanwhileIsComparedWhenClosing)
     QuickRig w;
     auto q = w.open("mission-news");
     EXPECT_TRUE(q->activeSwitch()->isChecked());
-    w.pause("mission-news");   // the watch stood down while the popover was open
+    w.pause("mission-news"); // the watch stood down while the popover was open
     q.reset();
     EXPECT_FALSE(w.paused("mission-news")) << "the switch, still on, wins";
 }

@@ -1,12 +1,12 @@
 // The mission form's schedule section over the window's draft: the rows each kind and preset
 // shows, edits written into the draft, the custom repeat control, and a screenshot.
-#include "editor_test_support.h"
+#include "gui/mission_editor/schedule_section.h"
+#include "base/look/clock_style.h"
 #include "base/mission_editor/schedule_presets.h"
+#include "editor_test_support.h"
 #include "gui/mission_editor/custom_repeat_view.h"
 #include "gui/mission_editor/labeled_row.h"
 #include "gui/mission_editor/schedule_controls.h"
-#include "gui/mission_editor/schedule_section.h"
-#include "base/look/clock_style.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 
@@ -67,7 +67,12 @@ TEST(ScheduleSection, ShowsTheRowsTheKindAndPresetCallFor)
         {"watch", every15Minutes, true, "hours", false, {"start", "repeat", "endRepeat"}},
         {"orbit", everyDay, true, "hours", false, {"start", "repeat", "at", "endRepeat"}},
         {"orbit", everyWeekday, true, "hours", false, {"start", "repeat", "at", "endRepeat"}},
-        {"heartbeat", everyWeek, false, "hours", true, {"start", "startAt", "repeat", "at", "on", "endRepeat", "endAt"}},
+        {"heartbeat",
+         everyWeek,
+         false,
+         "hours",
+         true,
+         {"start", "startAt", "repeat", "at", "on", "endRepeat", "endAt"}},
         {"orbit", custom, true, "hours", false, {"start", "repeat", "custom", "endRepeat"}},
         {"orbit", custom, true, "days", false, {"start", "repeat", "custom", "at", "endRepeat"}},
     };
@@ -87,8 +92,9 @@ TEST(ScheduleSection, ShowsTheRowsTheKindAndPresetCallFor)
         EXPECT_EQ(section.controls()->repeat()->currentData().toInt(), c.preset);
     }
     EXPECT_TRUE(section.footer()->text().startsWith("Runs while "));
-    EXPECT_TRUE(section.footer()->text().endsWith(" is open, one at a time, on your Claude plan. A watch stands down on "
-                                                  "its own when the condition is met."));
+    EXPECT_TRUE(
+        section.footer()->text().endsWith(" is open, one at a time, on your Claude plan. A watch stands down on "
+                                          "its own when the condition is met."));
 }
 
 TEST(ScheduleSection, EditsGoIntoTheDraftAndHiddenValuesStay)
@@ -160,8 +166,10 @@ TEST(ScheduleSection, TheCustomRepeatKeepsWhatIsTypedAndStepsWithinItsRange)
              QTest::keyClicks(r->number(), "500");
          },
          500, "hours", plural, ""},
-        {"the stepper comes back into its range", [&] { QTest::mouseClick(r->up(), Qt::LeftButton); }, 365, "hours", plural, ""},
-        {"typed 1", [&] {
+        {"the stepper comes back into its range", [&] { QTest::mouseClick(r->up(), Qt::LeftButton); }, 365, "hours",
+         plural, ""},
+        {"typed 1",
+         [&] {
              r->number()->selectAll();
              QTest::keyClicks(r->number(), "1");
          },
@@ -170,12 +178,14 @@ TEST(ScheduleSection, TheCustomRepeatKeepsWhatIsTypedAndStepsWithinItsRange)
          "No more often than every 5 minutes"},
         {"never below one", [&] { QTest::mouseClick(r->down(), Qt::LeftButton); }, 1, "minutes", singular,
          "No more often than every 5 minutes"},
-        {"typed 0", [&] {
+        {"typed 0",
+         [&] {
              r->number()->selectAll();
              QTest::keyClicks(r->number(), "0");
          },
          0, "minutes", plural, "No more often than every 5 minutes"},
-        {"typed -3", [&] {
+        {"typed -3",
+         [&] {
              r->number()->selectAll();
              QTest::keyClicks(r->number(), "-3");
          },

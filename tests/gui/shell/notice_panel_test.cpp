@@ -28,7 +28,8 @@ TEST(NoticePanel, ShowingLeavesTheActiveWindowActive)
     // The offscreen platform activates every window it shows, whatever its hints; the focus
     // hints are the window system's to honour (run under xvfb-run with QT_QPA_PLATFORM=xcb).
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs a window system that honours focus hints, not " << qPrintable(QGuiApplication::platformName());
+        GTEST_SKIP() << "needs a window system that honours focus hints, not "
+                     << qPrintable(QGuiApplication::platformName());
     QWidget work;
     work.setWindowTitle("the user's work");
     work.resize(300, 200);
@@ -63,7 +64,10 @@ TEST(NoticePanel, LongTextWrapsWithinTheScreen)
     shortOne.layoutOn(QGuiApplication::primaryScreen());
     const int oneLine = shortOne.height();
 
-    const struct { const char* name; QString text; } cases[] = {
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
         {"many words", QString("a fairly long sentence that keeps on going ").repeated(20)},
         {"one unbroken word", QString("x").repeated(2000)},
         {"a path", QString("/home/ann/.local/share/Mossby/agents/scout/runs/").repeated(10)},
@@ -74,7 +78,7 @@ TEST(NoticePanel, LongTextWrapsWithinTheScreen)
         const int cap = NoticePanel::maxWidthFor(visible());
         EXPECT_LE(panel.width(), cap) << c.name;
         EXPECT_LE(panel.width(), visible().width()) << c.name;
-        EXPECT_GT(panel.height(), 2 * oneLine) << c.name;   // it wrapped instead
+        EXPECT_GT(panel.height(), 2 * oneLine) << c.name; // it wrapped instead
         EXPECT_GE(panel.geometry().left(), visible().left()) << c.name;
         EXPECT_LE(panel.geometry().right(), visible().right()) << c.name;
     }
@@ -92,7 +96,10 @@ TEST(NoticePanel, LineFeedMakesTwoLinesInOnePill)
 
 TEST(NoticePanel, WidthCapOnLargeAndNarrowScreens)
 {
-    const struct { int width; int cap; } cases[] = {
+    const struct {
+        int width;
+        int cap;
+    } cases[] = {
         {2560, NoticePanel::widest},
         {NoticePanel::widest + 2 * NoticePanel::screenMargin, NoticePanel::widest},
         {400, 400 - 2 * NoticePanel::screenMargin},

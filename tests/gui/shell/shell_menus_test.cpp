@@ -1,6 +1,6 @@
 // The tray menu and the main menu as real Qt menus, offscreen.
-#include "base/shell/menu_test_env.h"
 #include "base/foundation/clock.h"
+#include "base/shell/menu_test_env.h"
 #include "gui/shell/app_delegate.h"
 #include "gui/shell/menu_view.h"
 #include "gui/shell/menus.h"
@@ -8,17 +8,17 @@
 #include "support/shots.h"
 
 #include <QAction>
-#include <cmath>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSignalSpy>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextStream>
 #include <QVBoxLayout>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,14 +60,8 @@ QString dump(const MenuContext& ctx, int* lines = nullptr)
 }
 
 const char* const editAndHelp[] = {
-    "Edit",
-    "    Undo  ⌘Z",
-    "    Redo  ⌘Z",
-    "    ────",
-    "    Cut  ⌘X",
-    "    Copy  ⌘C",
-    "    Paste  ⌘V",
-    "    Select All  ⌘A",
+    "Edit",        "    Undo  ⌘Z", "    Redo  ⌘Z",  "    ────",
+    "    Cut  ⌘X", "    Copy  ⌘C", "    Paste  ⌘V", "    Select All  ⌘A",
 };
 
 QString lines(std::initializer_list<const char*> parts)
@@ -86,8 +80,8 @@ QString editMenuText()
     return out;
 }
 
-const QString windowMenuText = lines({"Window", "    Minimize  ⌘M", "    Zoom", "    ────", "    Bring All to Front", "    ────",
-                                      "    Floating icon", "    Show the dock"});
+const QString windowMenuText = lines({"Window", "    Minimize  ⌘M", "    Zoom", "    ────", "    Bring All to Front",
+                                      "    ────", "    Floating icon", "    Show the dock"});
 const QString helpMenuText = lines({"Help", "    Send Feedback…"});
 
 } // namespace
@@ -100,17 +94,17 @@ TEST_F(GuiMenus, MainMenuDumpPerEdition)
     } table[] = {
         {Flavor::hobbet,
          lines({"Zephle", "    About Zephle", "    ────", "    History…  ⌘Y", "    Usage…", "    Claude Commands…",
-                "    Open Marlo…", "    Open Daily News…", "    Open Q&A Scout…", "    ────", "    Settings…  ⌘,", "    ────",
-                "    Quit Zephle  ⌘Q"})
+                "    Open Marlo…", "    Open Daily News…", "    Open Q&A Scout…", "    ────", "    Settings…  ⌘,",
+                "    ────", "    Quit Zephle  ⌘Q"})
              + editMenuText() + lines({"Highlight", "    In the bar", "Snippets", "    Q&A"}) + windowMenuText
              + helpMenuText},
         {Flavor::lumora,
-         lines({"Zephle", "    About Zephle", "    ────", "    Open Marlo…", "    Open Daily News…", "    Open Q&A Scout…", "    ────",
-                "    Settings…  ⌘,", "    ────", "    Quit Zephle  ⌘Q"})
+         lines({"Zephle", "    About Zephle", "    ────", "    Open Marlo…", "    Open Daily News…",
+                "    Open Q&A Scout…", "    ────", "    Settings…  ⌘,", "    ────", "    Quit Zephle  ⌘Q"})
              + editMenuText() + windowMenuText + helpMenuText},
         {Flavor::mossby,
-         lines({"Zephle", "    About Zephle", "    ────", "    History…  ⌘Y", "    Usage…", "    Claude Commands…", "    ────",
-                "    Settings…  ⌘,", "    ────", "    Quit Zephle  ⌘Q"})
+         lines({"Zephle", "    About Zephle", "    ────", "    History…  ⌘Y", "    Usage…", "    Claude Commands…",
+                "    ────", "    Settings…  ⌘,", "    ────", "    Quit Zephle  ⌘Q"})
              + editMenuText()
              + lines({"Highlight", "    In the bar", "Snippets", "    Q&A", "Magic", "    Guide me…", "    Enhance…",
                       "    Take to Chat"})
@@ -154,9 +148,8 @@ TEST_F(GuiMenus, TrayMenuShowsTheModelWithLiteralAmpersands)
 
     EXPECT_EQ(shown(tray),
               (QStringList{"Talk to R&D: talk keys on", "Highlight  ⌃⇧", "-", "Snippets", "Highlight options", "-",
-                           "History…", "Usage…", "Claude Commands…", "Open R&D…", "Open Daily News…",
-                           "Open Q&A Scout…", "-", "Floating icon", "Show the dock", "Settings…", "Send Feedback…",
-                           "Quit Zephle"}));
+                           "History…", "Usage…", "Claude Commands…", "Open R&D…", "Open Daily News…", "Open Q&A Scout…",
+                           "-", "Floating icon", "Show the dock", "Settings…", "Send Feedback…", "Quit Zephle"}));
     // "&" is doubled in the action text, so no letter turns into a mnemonic.
     EXPECT_EQ(gui::actionById(tray, "agent:scout")->text(), "Open Q&&A Scout…");
     EXPECT_EQ(gui::actionById(tray, "talk")->text(), "Talk to R&&D: talk keys on");
@@ -306,7 +299,7 @@ namespace {
 struct Top {
     const char* title;
     enum { noMenu, items } shape;
-    QList<std::pair<bool, bool>> rows;   // (separator, visible) per row
+    QList<std::pair<bool, bool>> rows; // (separator, visible) per row
 };
 
 } // namespace
@@ -350,7 +343,7 @@ TEST_F(GuiMenus, EmptyViewMenusAreDropped)
             left << a->text();
         EXPECT_EQ(left, row.left) << row.name;
     }
-    gui::ZephleAppDelegate::dropEmptyMenus(nullptr);   // no main menu: nothing happens
+    gui::ZephleAppDelegate::dropEmptyMenus(nullptr); // no main menu: nothing happens
 }
 
 TEST_F(GuiMenus, DelegateLaunchStepsActivationAndReopen)
@@ -363,11 +356,11 @@ TEST_F(GuiMenus, DelegateLaunchStepsActivationAndReopen)
     addView();
     gui::registerMainMenuBar(bar);
     // The menus are tidied before the other launch steps run.
-    gui::ZephleAppDelegate delegate({[&] { steps << QString("style, View %1").arg(bar->actions().size() == 2 ? "present" : "gone"); },
-                                     [&] { steps << "otherApp"; },
-                                     [&] { steps << "toggle"; }});
+    gui::ZephleAppDelegate delegate(
+        {[&] { steps << QString("style, View %1").arg(bar->actions().size() == 2 ? "present" : "gone"); },
+         [&] { steps << "otherApp"; }, [&] { steps << "toggle"; }});
     delegate.applicationDidFinishLaunching();
-    delegate.applicationDidFinishLaunching();   // once only
+    delegate.applicationDidFinishLaunching(); // once only
     EXPECT_EQ(steps, (QStringList{"style, View gone", "otherApp"}));
     EXPECT_EQ(shown(bar), QStringList{"Edit"});
 
@@ -511,8 +504,8 @@ TEST_F(GuiMenus, TrayIconIsReadableOnDarkAndLightPanels)
 
             QImage sheet(side * 4, side, QImage::Format_ARGB32);
             int column = 0;
-            for (const QColor panel : {QColor(Qt::black), QColor(0x30, 0x30, 0x30), QColor(Qt::white),
-                                       QColor(0xee, 0xee, 0xee)}) {
+            for (const QColor panel :
+                 {QColor(Qt::black), QColor(0x30, 0x30, 0x30), QColor(Qt::white), QColor(0xee, 0xee, 0xee)}) {
                 const QImage img = onPanel(gui::markIcon(edition), side, panel);
                 QPainter(&sheet).drawImage(side * column++, 0, img);
                 // Most of the square stands out from the panel: the icon's shape is seen.

@@ -17,9 +17,9 @@ TEST_F(LookTest, EachTextStyleHasItsShareOfTheBodySize)
         QFont::Weight weight;
     };
     const Case cases[] = {
-        {Text::title, 20, QFont::Normal},     {Text::title2, 17, QFont::Normal},
-        {Text::title3, 15, QFont::Normal},    {Text::headline, 13, QFont::DemiBold},
-        {Text::body, 13, QFont::Normal},      {Text::callout, 12, QFont::Normal},
+        {Text::title, 20, QFont::Normal},       {Text::title2, 17, QFont::Normal},
+        {Text::title3, 15, QFont::Normal},      {Text::headline, 13, QFont::DemiBold},
+        {Text::body, 13, QFont::Normal},        {Text::callout, 12, QFont::Normal},
         {Text::subheadline, 11, QFont::Normal}, {Text::caption, 10, QFont::Normal},
         {Text::caption2, 9.5, QFont::Normal},
     };
