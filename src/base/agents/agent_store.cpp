@@ -2,6 +2,7 @@
 
 #include "base/agents/schedule_time.h"
 #include "base/foundation/clock.h"
+#include "base/foundation/file_stamp.h"
 #include "base/foundation/strict_json.h"
 #include "base/shell/features.h"
 #include "base/shell/log.h"
@@ -16,76 +17,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// Stat signatures
-//
-// What identifies one version of a file or folder on disk. A folder's mtime moves when an
-// entry is added, removed or renamed in it; a file's when it is written; an atomic replace
-// gives a new inode and ctime.
+using Sig = foundation::FileStamp;
+using foundation::folderEntries;
+using foundation::stampOf;
+using foundation::wallNs;
 
-struct Sig {
-    bool exists = false;
-    bool isDir = false;
-    qint64 size = 0;
-    quint64 inode = 0;
-    qint64 mtimeNs = 0;
-    qint64 ctimeNs = 0;
-    bool operator==(const Sig&) const = default;
-};
-
-Sig sigOf(const QByteArray& path)
-{
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0)
-        return {};
-    Sig s;
-    s.exists = true;
-    s.isDir = S_ISDIR(st.st_mode);
-    s.size = qint64(st.st_size);
-    s.inode = quint64(st.st_ino);
-    s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    s.ctimeNs = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
-    return s;
-}
-
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
-
-// File times advance in coarse steps (a kernel tick, a second on some file systems), so a
-// change made within the same step as our look leaves the signature as it was. Whatever
-// changed that recently (`since` is now minus the window) is looked at again on the next
-// refresh instead of being trusted.
-bool racy(const Sig& s, qint64 sinceNs) { return s.exists && (s.mtimeNs > sinceNs || s.ctimeNs > sinceNs); }
-
-qint64 wallNs()
-{
-    struct timespec ts {};
-    ::clock_gettime(CLOCK_REALTIME, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-// Every entry of a folder (hidden ones too), unsorted; empty when it cannot be listed.
-QStringList listFolder(const QByteArray& path)
-{
-    QStringList names;
-    DIR* d = ::opendir(path.constData());
-    if (!d)
-        return names;
-    while (const dirent* e = ::readdir(d)) {
-        const char* n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
-        names.append(QFile::decodeName(n));
-    }
-    ::closedir(d);
-    return names;
-}
+QByteArray native(const QString& path) { return foundation::nativePath(path); }
+bool racy(const Sig& s, qint64 sinceNs) { return s.racy(sinceNs); }
 
 // A 32-bit signed decimal integer, an optional sign and digits only.
 std::optional<qint64> pidNumber(const QString& text)
@@ -199,13 +142,13 @@ struct AgentStore::Cache {
     {
         Listing& l = listings[dir];
         const QByteArray path = native(dir);
-        const Sig sig = sigOf(path);
+        const Sig sig = stampOf(path);
         if (!l.racy && sig == l.sig)
             return l.names;
         // Look first, list after: an entry added in between moves the folder's time again.
         l.sig = sig;
         l.racy = racy(sig, racySince);
-        l.names = sig.isDir ? listFolder(path) : QStringList();
+        l.names = sig.isDir ? folderEntries(path) : QStringList();
         return l.names;
     }
 };
@@ -389,18 +332,18 @@ void AgentStore::refresh()
     for (const QString& name : std::as_const(names)) {
         const QString homeDir = deps_.home + u'/' + name;
         QString dir = homeDir;
-        Sig persona = sigOf(native(homeDir + QStringLiteral("/persona.md")));
+        Sig persona = stampOf(native(homeDir + QStringLiteral("/persona.md")));
         if (!persona.exists && !builtIn.isEmpty()) {
             dir = builtIn + u'/' + name;
-            persona = sigOf(native(dir + QStringLiteral("/persona.md")));
+            persona = stampOf(native(dir + QStringLiteral("/persona.md")));
         }
         if (!persona.exists) {
             c.agents.remove(name);
             continue; // not an agent: the shelf, stray files
         }
-        const Sig settings = sigOf(native(dir + QStringLiteral("/agent.json")));
-        const Sig missionSig = sigOf(native(dir + QStringLiteral("/mission.json")));
-        const Sig archivedSig = sigOf(native(dir + QStringLiteral("/archived")));
+        const Sig settings = stampOf(native(dir + QStringLiteral("/agent.json")));
+        const Sig missionSig = stampOf(native(dir + QStringLiteral("/mission.json")));
+        const Sig archivedSig = stampOf(native(dir + QStringLiteral("/archived")));
 
         Cache::AgentEntry& e = c.agents[name];
         const bool same = !e.racy && e.dir == dir && e.persona == persona && e.settings == settings
@@ -472,7 +415,7 @@ void AgentStore::refresh()
     }
 
     // Mode: read again only when the file changed.
-    const Sig modeSig = sigOf(native(deps_.modeFile));
+    const Sig modeSig = stampOf(native(deps_.modeFile));
     if (!c.modeRead || c.modeRacy || !(modeSig == c.modeSig)) {
         c.modeRead = true;
         c.modeSig = modeSig;
@@ -521,7 +464,7 @@ QList<Run> AgentStore::loadRuns(const QString& dir)
     Cache& c = *cache_;
     Cache::RunsEntry& e = c.runs[dir];
     const QByteArray path = native(dir);
-    const Sig sig = sigOf(path);
+    const Sig sig = stampOf(path);
     const bool relist = !e.listed || e.racy || e.dirty || !(sig == e.sig);
     if (!relist && e.unsettled.isEmpty())
         return e.list;
@@ -533,7 +476,7 @@ QList<Run> AgentStore::loadRuns(const QString& dir)
         e.listed = true;
         e.racy = racy(sig, c.racySince);
         e.dirty = false;
-        e.names = sig.isDir ? listFolder(path) : QStringList();
+        e.names = sig.isDir ? folderEntries(path) : QStringList();
         std::sort(e.names.begin(), e.names.end(), std::greater<>());
     } else {
         for (const QString& name : std::as_const(e.unsettled)) {
@@ -612,7 +555,7 @@ std::optional<Run> AgentStore::readRun(const QString& id, const QString& dir)
                     && known->identity != info->identity) {
                     died = true;
                 } else if (known == c.processes.constEnd() || known->pid != *pid) {
-                    const Sig pidSig = sigOf(native(pidPath));
+                    const Sig pidSig = stampOf(native(pidPath));
                     const qint64 writtenMs = pidSig.mtimeNs / 1'000'000;
                     constexpr qint64 kStartSlackMs = 60'000;
                     if (info->startedMs > 0 && pidSig.exists && info->startedMs > writtenMs + kStartSlackMs)
@@ -625,7 +568,7 @@ std::optional<Run> AgentStore::readRun(const QString& id, const QString& dir)
             // No process to ask: a run whose folder has stood still this long is not coming back.
             qint64 newest = 0;
             for (const char* f : {"", "/status", "/input.md", "/events.jsonl", "/pid"}) {
-                const Sig s = sigOf(native(dir + QLatin1String(f)));
+                const Sig s = stampOf(native(dir + QLatin1String(f)));
                 if (s.exists)
                     newest = std::max(newest, s.mtimeNs / 1'000'000);
             }
@@ -638,7 +581,7 @@ std::optional<Run> AgentStore::readRun(const QString& id, const QString& dir)
     } else {
         c.processes.remove(dir);
     }
-    run.seen = sigOf(native(dir + QStringLiteral("/seen"))).exists;
+    run.seen = stampOf(native(dir + QStringLiteral("/seen"))).exists;
     run.resume = Run::attribute(dir, QStringLiteral("resume"));
     run.sessionID = Run::attribute(dir, QStringLiteral("session_id"));
     run.kind = Run::attribute(dir, QStringLiteral("kind"));

@@ -1,0 +1,102 @@
+#pragma once
+// The snippet library: the read-only built-in set shipped in the bundle and the user's own
+// sets in the data home, each set one folder of Markdown files.
+//
+// The store is a small value; everything it knows is on disk, so a file added, edited or
+// removed with any other tool counts at the next call. Folder listings are kept between calls
+// while their stat stamps stay put (see LensListing), which is what keeps a call cheap enough
+// for the expander's every key press. Main thread only.
+#include "base/snippets/lens.h"
+#include "base/snippets/lens_parts.h"
+
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace platform {
+class Defaults;
+class Dialogs;
+struct Bundle;
+} // namespace platform
+namespace foundation {
+class Clock;
+}
+
+class LensStore {
+public:
+    // Where the store reads and writes, and what it reports through. Empty members take the
+    // process's own; tests give a scratch folder and their own clock, settings and log.
+    struct Env {
+        QString userRoot;                         // the data home's "lenses"
+        platform::Defaults* defaults = nullptr;   // "lens.sets.off": the standard domain
+        const foundation::Clock* clock = nullptr; // the use counters: the system clock
+        std::function<void(const QString&)> log;  // Log::line
+        platform::Dialogs* dialogs = nullptr;     // the restore question: the process's alerts
+    };
+
+    static inline const QString builtIn = QStringLiteral("Built-in");
+    static inline const QString mine = QStringLiteral("My lenses");
+
+    explicit LensStore(QString folder);
+    LensStore(QString folder, Env env);
+    // The store over the bundle's built-in folder (Info.json "CorvaneLensesPath", only when that
+    // key is absent "ZephleLensesPath", when something exists there; else Resources/lenses).
+    static LensStore locate();
+    static QString builtInFolder(const platform::Bundle& bundle);
+
+    // The built-in set's folder; never written.
+    const QString& folder() const { return folder_; }
+    // The user's sets: "My lenses" is this folder itself, every other set a folder inside it.
+    const QString& userRoot() const { return env_.userRoot; }
+    QString abbreviationsFile() const { return env_.userRoot + QStringLiteral("/abbreviations.json"); }
+    QString countersFile() const { return env_.userRoot + QStringLiteral("/counters.json"); }
+    QString offeredFile() const { return env_.userRoot + QStringLiteral("/.defaults"); }
+    // The data home's "lenses" as this process resolves it once (Zephle::read).
+    static QString processUserRoot();
+
+    // "My lenses", then the folders of the user root in plain order. "Built-in" is reached by
+    // name, not listed.
+    QStringList sets() const;
+    // One set's snippets by name in plain order; none for a set without a folder.
+    QList<Lens> lenses(const QString& set) const;
+    // The folder of a set: the built-in folder, the user root, or the folder of that name in
+    // it. None for a name that would leave the user root ("", ".", "..", anything with "/").
+    std::optional<QString> folderOf(const QString& set) const;
+    // Why a set name cannot name a folder of the library, none when it can.
+    static std::optional<QString> setNameProblem(const QString& set);
+
+    // The sets switched off ("lens.sets.off").
+    QSet<QString> offSets() const;
+    void setOffSets(const QSet<QString>& sets) const;
+
+    // The snippets that paste and expand, by name: of the sets that are on, in the order of
+    // sets() (so "My lenses" first), the first set to hold a name wins, and "Built-in" gives
+    // way to every other set.
+    QMap<QString, Lens> active() const;
+    // The summary of an active snippet; empty when no active snippet has the name.
+    QString summary(const QString& name) const;
+
+    // A snippet file's summary and body; both empty when it cannot be read or is not UTF-8.
+    static LensParts parts(const Lens& lens);
+    // The name a snippet is saved under: lower case, only letters, digits, "-" and "_".
+    static QString name(const QString& from);
+
+    // The table behind active() and triggers(), kept per library while no listing it was
+    // built from has changed; `version` tells a new table from the one before.
+    struct ActiveTable {
+        QStringList offSets;
+        QList<quint64> generations; // the user root's listing, then each set's that is on
+        QMap<QString, Lens> active;
+        quint64 version = 0;
+    };
+
+private:
+    const ActiveTable& activeTable() const;
+    void report(const QString& problem) const;
+
+    QString folder_;
+    Env env_;
+};
