@@ -7,7 +7,10 @@
 // while their stat stamps stay put (see LensListing), which is what keeps a call cheap enough
 // for the expander's every key press. Main thread only.
 #include "base/snippets/lens.h"
+#include "base/snippets/lens_outcome.h"
 #include "base/snippets/lens_parts.h"
+#include "base/snippets/lens_pasting.h"
+#include "base/snippets/lens_trigger.h"
 
 #include <QMap>
 #include <QSet>
@@ -83,6 +86,27 @@ public:
     static LensParts parts(const Lens& lens);
     // The name a snippet is saved under: lower case, only letters, digits, "-" and "_".
     static QString name(const QString& from);
+
+    // Abbreviations and expansion. A snippet's trigger is its abbreviation in
+    // "abbreviations.json", else ";" and its name; the default is never stored.
+
+    // Stores the abbreviation typed for a snippet (trimmed, at most 32 characters; none when
+    // empty or the default). `was`: the snippet's name before a rename, whose entry goes. An
+    // abbreviations file that cannot be read is left alone and the abbreviation not stored.
+    LensOutcome setAbbreviation(const QString& name, const QString& typed, const std::optional<QString>& was) const;
+    // Every active snippet's trigger, the longest abbreviation first (in characters as a person
+    // counts them), equal lengths by name.
+    QList<LensTrigger> triggers() const;
+    // The other active snippets whose trigger is `text`, letter case aside.
+    QStringList clashes(const QString& text, const QString& except) const;
+    // The active snippet's body with every "{n}" replaced by its use count: one more than the
+    // last when that was less than 300 s ago, else 1. None for a name no active snippet has.
+    std::optional<QString> expansion(const QString& name) const;
+    // The next expansion of the snippet counts from 1 again.
+    LensOutcome resetCounter(const QString& name) const;
+    // Presses "New Session in New Window" in the Claude app and, 1.6 s later, pastes the
+    // snippet's expansion there (nothing when the item could not be pressed).
+    void openInNewWindow(const QString& name, const LensPasting& via = LensPasting::installed()) const;
 
     // The table behind active() and triggers(), kept per library while no listing it was
     // built from has changed; `version` tells a new table from the one before.
