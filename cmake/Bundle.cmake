@@ -31,3 +31,11 @@ string(APPEND _json "  \"CorvaneLensesPath\": \"@bundle/lenses\",\n")
 string(APPEND _json "  \"CorvanePathwickClaim\": true\n}\n")
 file(CONFIGURE OUTPUT ${ZEPHLE_BUNDLE}/Resources/Info.json CONTENT "${_json}")
 add_custom_target(zephle_bundle_info)
+
+# The built-in snippet sets, <bundle>/Resources/lenses: copied afresh at every build, so a
+# snippet removed from the tree leaves the bundle too.
+add_custom_target(zephle_bundle_lenses
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${ZEPHLE_BUNDLE}/Resources/lenses
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/resources/lenses ${ZEPHLE_BUNDLE}/Resources/lenses
+  COMMENT "Copying the built-in snippets into the bundle")
+add_dependencies(zephle_bundle_info zephle_bundle_lenses)

@@ -5,9 +5,12 @@
 #include "base/agent_window/shelf_model.h"
 #include "base/agents/agent_timing.h"
 #include "base/shell/log.h"
+#include "base/snippets/lens_checks.h"
 #include "gui/agent_window/agent_windows.h"
 #include "gui/shell/menus.h"
+#include "platform/defaults.h"
 
+#include <QTemporaryDir>
 #include <QTextStream>
 
 using namespace devmodes;
@@ -15,6 +18,26 @@ using namespace devmodes;
 namespace {
 // An entry whose owner is not in this build yet, spelled out so the table reads complete.
 constexpr std::nullptr_t notBuilt = nullptr;
+
+// The snippet checks delete, overwrite and save snippets, so they run on a scratch library:
+// the bundle's built-in set with a user root and switched-off sets of their own, gone after.
+SelfTestHandler onScratchLibrary(void (*check)(const LensStore&, const LensChecks::Print&))
+{
+    return [check](const SelfTestLaunch&, ProcessControl& io) -> std::optional<int> {
+        QTemporaryDir dir;
+        if (!dir.isValid()) {
+            io.print(QStringLiteral("snippets: no scratch folder for the check"));
+            return 1;
+        }
+        platform::Defaults offSets(QStringLiteral("snippets-check"), dir.path() + QStringLiteral("/defaults.json"));
+        LensStore::Env env;
+        env.userRoot = dir.path() + QStringLiteral("/lenses");
+        env.defaults = &offSets;
+        env.log = [](const QString&) {};
+        check(LensStore(LensStore::locate().folder(), env), [&io](const QString& line) { io.print(line); });
+        return 0;
+    };
+}
 } // namespace
 
 DevModeTable devModeEntries()
@@ -40,8 +63,8 @@ DevModeTable devModeEntries()
         return std::nullopt;
     };
     t[SelfTest::pictureLabels] = notBuilt; // chat-app bridge: Paster::pictureLabel()
-    t[SelfTest::snippetsCheck] = notBuilt; // snippet library: defaults check
-    t[SelfTest::lensCheck] = notBuilt;     // snippet library: save and expand
+    t[SelfTest::snippetsCheck] = onScratchLibrary(LensChecks::defaults);
+    t[SelfTest::lensCheck] = onScratchLibrary(LensChecks::saveAndExpand);
     // Phone calls: [](auto&, ProcessControl& io) { return talkCheck(PhoneTalk::tailnetCheck, talkCheckTimeoutMs, io); }
     t[SelfTest::talkCheck] = notBuilt;
     t[SelfTest::renderStatus] = notBuilt; // live status: StatusWindows::render

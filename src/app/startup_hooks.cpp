@@ -12,6 +12,7 @@
 #include "base/shell/log.h"
 #include "base/shell/menu_services.h"
 #include "base/shell/zephle.h"
+#include "base/snippets/lens_store.h"
 #include "gui/agent_window/agent_windows.h"
 
 StartupServices startupHooks()
@@ -24,7 +25,7 @@ StartupServices startupHooks()
         Features::shared();
     };
     // s.guideWatcher: Guide::watcher(), with the screen guide.
-    // s.seedSnippets: LensStore::locate().seedDefaults(), with the snippet library.
+    s.seedSnippets = [] { LensStore::locate().seedDefaults(); };
     // s.expander: Expander(LensStore::locate(), live true), with the snippet expander.
     // s.overlay: Overlay(LensStore::locate(), live true), with the Dock overlay.
     // The overlay's panel, built one main-queue turn after launch, is the store's first user;

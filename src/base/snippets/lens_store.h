@@ -7,9 +7,12 @@
 // while their stat stamps stay put (see LensListing), which is what keeps a call cheap enough
 // for the expander's every key press. Main thread only.
 #include "base/snippets/lens.h"
+#include "base/snippets/lens_default.h"
 #include "base/snippets/lens_outcome.h"
 #include "base/snippets/lens_parts.h"
 #include "base/snippets/lens_pasting.h"
+#include "base/snippets/lens_saved.h"
+#include "base/snippets/lens_seeding.h"
 #include "base/snippets/lens_trigger.h"
 
 #include <QMap>
@@ -107,6 +110,37 @@ public:
     // Presses "New Session in New Window" in the Claude app and, 1.6 s later, pastes the
     // snippet's expansion there (nothing when the item could not be pressed).
     void openInNewWindow(const QString& name, const LensPasting& via = LensPasting::installed()) const;
+
+    // Writing. The built-in set is never written; nothing here touches abbreviations or counters.
+
+    // Writes the snippet under name(from: `name`) into `set` ("Built-in" writes into "My lenses")
+    // atomically, then removes the file of `replacing` when that was a user snippet stored
+    // elsewhere (a rename or a move). Another snippet of the same name in the set is not
+    // overwritten unless `overwrite`: the result says it exists, so the caller can ask. A name
+    // that differs only in letter case from a file there (a hand-made "Foo.md") is that file.
+    LensSaved save(const QString& name, const QString& summary, const QString& body, const QString& set,
+                   const std::optional<Lens>& replacing, bool overwrite = false) const;
+    // Removes a user snippet's file; a built-in snippet stays.
+    LensOutcome deleteLens(const Lens& lens) const;
+    // Makes a set's folder in the user root. Refused: names that leave the folder or are blank,
+    // the library's own "My lenses" and "Built-in", and a name that differs from an existing
+    // set only in letter case. An existing set is no change.
+    LensOutcome addSet(const QString& name) const;
+
+    // The built-in snippets offered to the user: those lying in the built-in folder go to
+    // "My lenses", those in its "fun" folder to "Fun"; by name within each.
+    QList<LensDefault> defaults() const;
+    // The names of every snippet of every set, switched off or not.
+    QSet<QString> yourNames() const;
+    // At each start: copies every default not offered before whose name the user lacks, and
+    // records in ".defaults" what was offered, so a deleted default stays deleted. A ".defaults"
+    // that cannot be read stops it (nothing copied, the file left alone).
+    LensSeeding seedDefaults() const;
+    // Puts back the missing defaults and returns the names the user has with other text; with
+    // `replace` those get the built-in text too, each replaced in one step.
+    QStringList restoreDefaults(bool replace) const;
+    // Restores, then asks whether to reset the changed ones; returns the names reset.
+    QStringList restoreDefaultsAsking() const;
 
     // The table behind active() and triggers(), kept per library while no listing it was
     // built from has changed; `version` tells a new table from the one before.
