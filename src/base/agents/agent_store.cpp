@@ -378,7 +378,7 @@ void AgentStore::refresh()
                 }
                 if (e.broken && error != e.loggedError)
                     deps_.log(QStringLiteral("agents: ") + name + QStringLiteral("/mission.json does not decode (")
-                              + error + QStringLiteral("); the agent is left out until it is fixed"));
+                              + error + QStringLiteral("); listed without its mission until it is fixed"));
                 e.loggedError = e.broken ? error : QString();
                 e.agent = Agent{name, icon.isString() ? icon.toString() : Agent::defaultIcon, Agent::summaryOf(*text),
                                 dir, mission};
@@ -392,10 +392,8 @@ void AgentStore::refresh()
             hidden.insert(name);
             continue;
         }
-        // A mission file that does not decode would show a mission agent as a plain one,
-        // and saving it then would replace what the user wrote.
-        if (e.broken)
-            continue;
+        // A mission file that does not decode leaves its agent listed as a plain one, so the
+        // user sees it and can mend the file; the save refuses to write over it meanwhile.
         if (e.agent.mission && archivedSig.exists)
             archivedNow.append(e.agent);
         else

@@ -213,11 +213,22 @@ void AgentStore::save(const Mission& mission, const std::optional<QString>& fold
         return;
     }
     const QString dir = deps_.home + u'/' + name;
+    // What the user wrote by hand and got wrong is theirs to mend; a save from a form or a
+    // record read before the file broke would lose it for good.
+    const QString file = dir + u'/' + kMission;
+    if (occupied(file) && !isFolder(file)) {
+        const auto existing = foundation::readFile(file);
+        if (!existing || !Mission::decode(*existing)) {
+            deps_.log(QStringLiteral("mission: ") + name
+                      + QStringLiteral("/mission.json does not decode; not saving over it"));
+            return;
+        }
+    }
     QDir().mkpath(dir); // a failure shows at the write
 
     const QByteArray bytes = mission.encode();
     // Whole or not at all: the engine reads this file while the app writes it.
-    if (bytes.isEmpty() || !isFolder(dir) || !foundation::writeFileAtomically(dir + u'/' + kMission, bytes)) {
+    if (bytes.isEmpty() || !isFolder(dir) || !foundation::writeFileAtomically(file, bytes)) {
         deps_.log(QStringLiteral("mission: could not save ") + name);
         return;
     }

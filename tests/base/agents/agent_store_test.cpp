@@ -53,7 +53,7 @@ TEST(AgentStore, ReadsTheFixtureHome)
     const auto store = rig.make();
     const QString home = rig.home();
 
-    EXPECT_EQ(names(store->agents()), (QStringList{"briefing", "chat", "mission-news", "scribe"}));
+    EXPECT_EQ(names(store->agents()), (QStringList{"briefing", "broken", "chat", "mission-news", "scribe"}));
     EXPECT_EQ(names(store->allMissions()), QStringList{"mission-news"});
     EXPECT_EQ(names(store->archived()), QStringList{"mission-parcel"});
     EXPECT_EQ(store->tileless(), (QSet<QString>{"guide", "helper"}));
@@ -105,28 +105,39 @@ TEST(AgentStore, ReadsTheFixtureHome)
     EXPECT_TRUE(rig.logs[0].startsWith("agents: broken/mission.json does not decode")) << rig.logs[0].toStdString();
 }
 
-TEST(AgentStore, AnUndecodableMissionHidesOnlyItsAgentAndIsLoggedOncePerFault)
+TEST(AgentStore, AnAgentWhoseMissionDoesNotDecodeIsListedWithoutOneAndLoggedOncePerFault)
 {
     Rig rig;
     rig.agent("good", "# Good\n", {{"mission.json", R"({"title": "Good"})"}});
-    rig.agent("bad", "# Bad\n", {{"mission.json", R"({"title": "Bad", "schedule": {"everyHours": "2"}})"}});
+    rig.agent("bad", "# Bad\n> Mends things\n",
+              {{"mission.json", R"({"title": "Bad", "schedule": {"everyHours": "2"}})"}, {"archived", "1.0"}});
     const auto store = rig.make();
     for (int i = 0; i < 3; ++i)
         store->refresh();
-    EXPECT_EQ(names(store->agents()), QStringList{"good"});
+    // There to see and mend, as a plain agent: not among the missions the clock pulls, and
+    // its archived marker does not hide it (only a mission is archived).
+    EXPECT_EQ(names(store->agents()), (QStringList{"bad", "good"}));
+    const auto bad = store->agentNamed("bad");
+    ASSERT_TRUE(bad);
+    EXPECT_FALSE(bad->mission);
+    EXPECT_EQ(bad->summary, "Mends things");
     EXPECT_EQ(names(store->allMissions()), QStringList{"good"});
+    EXPECT_TRUE(store->archived().isEmpty());
     ASSERT_EQ(rig.logs.size(), 1);
     EXPECT_TRUE(rig.logs[0].contains("everyHours")) << rig.logs[0].toStdString();
+    EXPECT_TRUE(rig.logs[0].contains("listed without its mission")) << rig.logs[0].toStdString();
 
     rig.file("bad/mission.json", R"({"title": "Bad again"})");
     store->refresh();
-    EXPECT_EQ(names(store->agents()), (QStringList{"bad", "good"}));
-    EXPECT_EQ(store->agentNamed("bad")->mission->title, "Bad again");
+    EXPECT_EQ(names(store->agents()), QStringList{"good"});
+    EXPECT_EQ(names(store->archived()), QStringList{"bad"});
+    EXPECT_EQ(store->archived()[0].mission->title, "Bad again");
 
     rig.file("bad/mission.json", "{ not json");
     store->refresh();
     store->refresh();
-    EXPECT_EQ(names(store->agents()), QStringList{"good"});
+    EXPECT_EQ(names(store->agents()), (QStringList{"bad", "good"}));
+    EXPECT_FALSE(store->agentNamed("bad")->mission);
     EXPECT_EQ(rig.logs.size(), 2);
 }
 

@@ -218,6 +218,56 @@ TEST(MissionOperations, AFailedWriteLogsAndStartsNothing)
     EXPECT_FALSE(exists(o.path("_trash/mission.json")));
 }
 
+TEST(MissionOperations, ASaveNeverWritesOverAMissionFileThatDoesNotDecode)
+{
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"not JSON", "{ not json"},
+        {"no title", R"({"brief": "what the user wrote"})"},
+        {"a member of the wrong type", R"({"title": "Mine", "schedule": {"everyHours": "2"}})"},
+        {"not UTF-8", "{\"title\": \"\xff\"}"},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ops o;
+        o.agent("mission-a", kPersona, {{"mission.json", c.content}, {"done", "paused\n"}});
+        o.store->refresh();
+        const auto listed = o.listed("mission-a");
+        ASSERT_TRUE(listed) << "listed, without its mission, so the user can mend it";
+        EXPECT_FALSE(listed->mission);
+
+        o.logs.clear();
+        o.store->save(mission("Replacement"), QString("mission-a"), true, false);
+        EXPECT_EQ(readAll(o.path("mission-a/mission.json")), c.content);
+        EXPECT_EQ(o.logs, QStringList{"mission: mission-a/mission.json does not decode; not saving over it"});
+        EXPECT_TRUE(o.launcher.calls.isEmpty());
+        EXPECT_TRUE(exists(o.path("mission-a/done"))) << "nothing else of the save happens";
+    }
+
+    // A record taken while the file still decoded, used after it stopped decoding (a model
+    // picked in a popover opened before the user broke the file by hand).
+    Ops o;
+    Mission m = mission("Team");
+    o.missionAgent("mission-t", m);
+    o.store->refresh();
+    const Agent before = *o.listed("mission-t");
+    o.file("mission-t/mission.json", R"({"title": "Team", "model": 5})");
+    o.store->setModel(before, std::nullopt, "opus");
+    o.store->setEffort(before, std::nullopt, "high");
+    EXPECT_EQ(readAll(o.path("mission-t/mission.json")), R"({"title": "Team", "model": 5})");
+    EXPECT_TRUE(o.launcher.calls.isEmpty());
+
+    // Once mended, saving works again.
+    o.file("mission-t/mission.json", m.encode());
+    o.store->setModel(before, std::nullopt, "opus");
+    const auto saved = Mission::decode(readAll(o.path("mission-t/mission.json")));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->model, "opus");
+}
+
 TEST(MissionOperations, SavingResumesAPausedMissionUnlessItKeepsState)
 {
     for (const bool keep : {false, true}) {

@@ -216,13 +216,13 @@ TEST(StoreQueries, UnreadCountsAndTheUnreadList)
     EXPECT_EQ(s->unread(t), 0);
     EXPECT_TRUE(s->unreadRuns().isEmpty());
 
-    // A runs key without an agent record keeps its key as title: an undecodable mission.
+    // An undecodable mission is listed as a plain agent, so its runs carry the agent's name.
     Rig broken;
     broken.agent("mission-x", "# X\n", {{"mission.json", R"({"title": 1})"}});
     broken.run("mission-x", "20260101-000001", turn("pull"));
     const auto b = broken.make();
     ASSERT_EQ(b->unreadRuns().size(), 1);
-    EXPECT_EQ(b->unreadRuns()[0].title, "mission-x");
+    EXPECT_EQ(b->unreadRuns()[0].title, "Mission-X");
 }
 
 TEST(StoreQueries, WorthCountsLeadReportsAndCostsEveryPull)
