@@ -3,6 +3,7 @@
 // set's folder again at each call.
 // Run: build/benchmarks/bench_lens_store_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
 #include "base/snippets/lens_store.h"
+#include "base/foundation/file_stamp.h"
 #include "platform/defaults.h"
 
 #include <QCoreApplication>
@@ -78,6 +79,19 @@ void BM_TriggersKnownListings(benchmark::State& state)
         benchmark::DoNotOptimize(store.triggers().size());
 }
 BENCHMARK(BM_TriggersKnownListings)->Unit(benchmark::kMicrosecond);
+
+// The floor of a call that trusts nothing it has not looked at: one stat per folder.
+void BM_StatEverySet(benchmark::State& state)
+{
+    Library& lib = library();
+    QList<QByteArray> dirs{QFile::encodeName(lib.root)};
+    for (const QString& s : QDir(lib.root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        dirs.append(QFile::encodeName(lib.root + u'/' + s));
+    for (auto _ : state)
+        for (const QByteArray& d : dirs)
+            benchmark::DoNotOptimize(foundation::stampOf(d).mtimeNs);
+}
+BENCHMARK(BM_StatEverySet)->Unit(benchmark::kMicrosecond);
 
 // The same table from a fresh listing of every set at each call, as without the kept listings.
 void BM_ActiveListingEverySet(benchmark::State& state)

@@ -97,6 +97,8 @@ public:
     // empty or the default). `was`: the snippet's name before a rename, whose entry goes. An
     // abbreviations file that cannot be read is left alone and the abbreviation not stored.
     LensOutcome setAbbreviation(const QString& name, const QString& typed, const std::optional<QString>& was) const;
+    // A snippet's trigger as the editor shows it: its stored abbreviation, else ";" and its name.
+    QString abbreviation(const QString& name) const;
     // Every active snippet's trigger, the longest abbreviation first (in characters as a person
     // counts them), equal lengths by name.
     QList<LensTrigger> triggers() const;

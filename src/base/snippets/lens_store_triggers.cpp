@@ -99,6 +99,11 @@ LensOutcome LensStore::setAbbreviation(const QString& name, const QString& typed
     return {};
 }
 
+QString LensStore::abbreviation(const QString& name) const
+{
+    return abbreviationsOf(abbreviationsFile()).byName.value(name, defaultTrigger(name));
+}
+
 QList<LensTrigger> LensStore::triggers() const
 {
     const ActiveTable& active = activeTable();

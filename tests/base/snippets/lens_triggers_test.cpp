@@ -66,6 +66,8 @@ TEST(LensTriggers, SettingAnAbbreviation)
             lib.mine("abbreviations.json", QJsonDocument(c.before).toJson());
         EXPECT_TRUE(lib.store().setAbbreviation("note", c.typed, c.was).ok());
         EXPECT_EQ(jsonOf(lib.store().abbreviationsFile()), c.after);
+        EXPECT_EQ(lib.store().abbreviation("note"), c.after.value("note").toString(";note"))
+            << "as the editor shows it";
     }
 }
 
