@@ -86,4 +86,15 @@ bool isExecutableFile(const QString& path)
     return fi.isFile() && fi.isExecutable();
 }
 
+QString imageType(const QByteArray& b)
+{
+    if (b.startsWith("\xFF\xD8\xFF"))
+        return QStringLiteral("image/jpeg");
+    if (b.startsWith("GIF8"))
+        return QStringLiteral("image/gif");
+    if (b.startsWith("RIFF") && b.mid(8, 4) == "WEBP")
+        return QStringLiteral("image/webp");
+    return QStringLiteral("image/png");
+}
+
 } // namespace engine

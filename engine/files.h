@@ -22,4 +22,8 @@ bool copyFile(const QString& from, const QString& to, unsigned mode);
 
 bool isExecutableFile(const QString& path);
 
+// The media type of a picture by its first bytes: JPEG, GIF, WebP, else PNG (a copied
+// Telegram photo may be any of them).
+QString imageType(const QByteArray& bytes);
+
 } // namespace engine

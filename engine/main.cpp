@@ -41,6 +41,8 @@ int main(int argc, char** argv)
         return engine::boardCommand(args);
     if (sub == QLatin1String("warm"))
         return engine::warmCommand(args);
+    if (sub == QLatin1String("live"))
+        return engine::liveCommand(args);
     if (sub == QLatin1String("toolbox"))
         return engine::toolboxCommand(args);
     if (sub == QLatin1String("limits"))

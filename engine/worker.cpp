@@ -50,17 +50,6 @@ constexpr qint64 kMaxRunMs = 60LL * 60 * 1000;
 constexpr qint64 kMinWorkingMs = 2000;
 constexpr qsizetype kStderrKeep = 64 * 1024;
 
-QString imageType(const QByteArray& b)
-{
-    if (b.startsWith("\xFF\xD8\xFF"))
-        return QStringLiteral("image/jpeg");
-    if (b.startsWith("GIF8"))
-        return QStringLiteral("image/gif");
-    if (b.startsWith("RIFF") && b.mid(8, 4) == "WEBP")
-        return QStringLiteral("image/webp");
-    return QStringLiteral("image/png");
-}
-
 bool startAgentProcess(const Job& job, const QString& claude, QProcess& p)
 {
     QDir().mkpath(job.workdir);

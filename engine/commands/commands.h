@@ -18,6 +18,7 @@ int stopCommand(const QStringList& args);
 int runCommand(const QStringList& args);
 int followCommand(const QStringList& args);
 int warmCommand(const QStringList& args);
+int liveCommand(const QStringList& args);
 int toolboxCommand(const QStringList& args);
 int decideCommand(const QStringList& args);
 int draftMissionCommand(const QStringList& args);
