@@ -1,6 +1,8 @@
 #include "base/mission_editor/model_choices.h"
 
 #include "base/agents/agent_store.h"
+#include "base/live/voice_agent.h"
+#include "base/usage/model_name.h"
 
 #include <QStringList>
 
@@ -16,14 +18,17 @@ QString named(const QString& id, const ModelChoices::Context& c)
             return o.label;
     }
     if (id.startsWith(QLatin1String("claude-")))
-        return c.pretty ? c.pretty(id) : ModelChoices::prettyName(id);
+        return c.pretty ? c.pretty(id) : ModelName::pretty(id);
     return ModelChoices::aliases().value(id, id);
 }
 } // namespace
 
 ModelChoices::Context ModelChoices::Context::current()
 {
-    return {AgentStore::model(kAgents), {}, &ModelChoices::prettyName};
+    QList<Option> known;
+    for (const VoiceAgent::Model& m : VoiceAgent::models())
+        known.append({m.id, m.label});
+    return {AgentStore::model(kAgents), known, &ModelName::pretty};
 }
 
 const QMap<QString, QString>& ModelChoices::aliases()
@@ -61,29 +66,6 @@ QList<ModelChoices::Option> ModelChoices::options(const Context& c)
             out.append(o);
     }
     return out;
-}
-
-QString ModelChoices::prettyName(const QString& id)
-{
-    QString rest = id;
-    if (rest.startsWith(QLatin1String("claude-")))
-        rest = rest.mid(7);
-    QString family;
-    QStringList numbers;
-    for (const QString& part : rest.split(u'-', Qt::SkipEmptyParts)) {
-        bool number = false;
-        part.toLongLong(&number);
-        if (number) {
-            // A long number is a release date, not part of the version.
-            if (part.size() < 8)
-                numbers.append(part);
-        } else if (family.isEmpty()) {
-            family = part.left(1).toUpper() + part.mid(1);
-        }
-    }
-    if (family.isEmpty())
-        return id;
-    return numbers.isEmpty() ? family : family + u' ' + numbers.join(u'.');
 }
 
 const QList<EffortChoices::Option>& EffortChoices::all()

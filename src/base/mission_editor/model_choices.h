@@ -20,7 +20,7 @@ struct ModelChoices {
         std::optional<QString> agentsModel;            // the "agents" model setting
         QList<Option> known;                           // the known models, in display order
         std::function<QString(const QString&)> pretty; // display name of a "claude-…" id
-        // The running app's: its "agents" setting, no known models yet, prettyName.
+        // The running app's: its "agents" setting, the voice agent's model list, ModelName::pretty.
         static Context current();
     };
 
@@ -35,10 +35,6 @@ struct ModelChoices {
     // The default first, then every known model that is not the default again.
     static QList<Option> options();
     static QList<Option> options(const Context& context);
-
-    // "claude-sonnet-4-5-20250929" as "Sonnet 4.5": the prefix dropped, the family word
-    // capitalised, the numbers joined as a version, a date dropped.
-    static QString prettyName(const QString& id);
 };
 
 namespace EffortChoices {

@@ -3,6 +3,11 @@
 // and speaking a text under an identifier, so each "Read aloud" button knows whether its own
 // text is the one being spoken. The speech engines implement it; while no voice is installed as
 // the shared one, the views leave out the controls that would need it.
+//
+// It also holds what everything spoken rests on: the speech languages, the script tests that
+// choose a voice family, markdown turned into lines a voice can read, and the language of a turn.
+#include "base/speech/voice_language.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -11,6 +16,8 @@
 class Voice : public QObject {
     Q_OBJECT
 public:
+    using Language = VoiceLanguage;
+
     explicit Voice(QObject* parent = nullptr) : QObject(parent) {}
 
     // The process's one voice; null while none is installed (or after it was destroyed).
@@ -33,6 +40,38 @@ public:
     // Stops what is spoken, then speaks `text` (markdown removed) as `id`.
     virtual void speak(const QString& text, const QString& id) = 0;
     virtual void stop() = 0;
+
+    // The speech language the user chose ("voiceLanguage").
+    Language language() const { return VoiceLanguage::chosen(); }
+    // The Whisper model chosen as the recognizer; none while the platform's recognizer is. The
+    // dictation side answers it; a voice without one never chooses Whisper.
+    virtual std::optional<QString> whisperModel() const { return std::nullopt; }
+    // The language the last Whisper transcription detected; empty before the first.
+    virtual QString whisperLanguage() const { return {}; }
+
+    // The language the user speaks as the chosen recognizer last saw it: Whisper's detected
+    // language while a Whisper model is chosen and has detected one, else the chosen language's
+    // two-letter code.
+    QString spokenLanguage() const;
+    static QString spokenLanguage(const std::optional<QString>& whisperModel, const QString& whisperLanguage,
+                                  const Language& chosen);
+    // The language of one heard text: "ja" for kana, "zh" for Chinese characters without kana,
+    // else the spoken language, except that a text with letters is "en" to a Chinese speaker.
+    QString languageOf(const QString& text) const;
+    static QString languageOf(const QString& text, const QString& spoken);
+
+    // Kana (U+3040 to U+30FF) anywhere in the text. Ask this before isChinese: kanji with kana
+    // is Japanese.
+    static bool isJapanese(const QString& text);
+    // A CJK ideograph (U+4E00 to U+9FFF, U+3400 to U+4DBF) anywhere in the text.
+    static bool isChinese(const QString& text);
+    // An answer in markdown as lines a voice can read, joined by "\n": code blocks, empty lines,
+    // table separators and bare addresses go; links keep their text, table rows become
+    // "a, b."; heading, quote and bullet marks and emphasis go; each kept line is spoken().
+    static QString plain(const QString& text);
+    // One line spelled for the ear: ranges, money, percent, degrees, units, a few
+    // abbreviations, "&" and decimal points as they are said.
+    static QString spoken(const QString& text);
 
 signals:
     void listeningChanged();

@@ -65,17 +65,24 @@ TEST(ModelChoices, Options)
     EXPECT_EQ(ModelChoices::options(context(QString("opus"))), (QList<Option>{{"", "Opus (Default)"}}));
 }
 
-TEST(ModelChoices, PrettyName)
+TEST(ModelChoices, TheRunningAppLabelsWithTheVoiceAgentsModelsAndTheirDisplayNames)
 {
+    // No "agents" setting and no models.json in the test's home: the known identifiers.
     const std::pair<const char*, const char*> cases[] = {
-        {"claude-sonnet-4-5-20250929", "Sonnet 4.5"},
-        {"claude-opus-4-1", "Opus 4.1"},
-        {"claude-3-5-haiku-20241022", "Haiku 3.5"},
-        {"claude-opus", "Opus"},
+        {"fable", "Fable 5.1"}, // a voice-agent model, before the alias
+        {"opus", "Opus 5.5"},
+        {"claude-sonnet-4-5-20250929", "Sonnet 4.5"}, // a full id through its display name
+        {"claude-3-5-haiku-20241022", "3 5"},         // the family place holds a number
         {"claude-", "claude-"},
+        {"mystery", "mystery"},
     };
     for (const auto& [id, name] : cases)
-        EXPECT_EQ(ModelChoices::prettyName(id), name) << id;
+        EXPECT_EQ(ModelChoices::label(QString(id)), name) << id;
+    EXPECT_EQ(ModelChoices::options(), (QList<Option>{{"", "Claude Code's default (Default)"},
+                                                      {"opus", "Opus 5.5"},
+                                                      {"fable", "Fable 5.1"},
+                                                      {"sonnet", "Sonnet 5"},
+                                                      {"haiku", "Haiku 4.5"}}));
 }
 
 TEST(EffortChoices, Labels)

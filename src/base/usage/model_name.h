@@ -1,0 +1,15 @@
+#pragma once
+// The name a Claude model identifier is shown with in menus and pickers: "claude-haiku-4-5-20251001"
+// reads "Haiku 4.5". No table of families: any word in the family place is taken as it stands.
+#include <QString>
+
+namespace ModelName {
+
+// Every "claude-" removed, the rest cut at "-"; the first piece is the family, with its first
+// character in upper case, and the later pieces of one or two digits ("+" allowed before them)
+// are the version, kept as written and joined with "."; other pieces (a date, a word) go. An id
+// with no pieces at all is returned unchanged, so "claude-" stays "claude-" and a display name
+// such as "Opus 5.5" keeps everything but the case of its first character.
+QString pretty(const QString& id);
+
+} // namespace ModelName
