@@ -4,6 +4,10 @@
 #include "app/zephle_app.h"
 #include "base/agent_window/shelf_model.h"
 #include "base/agents/agent_timing.h"
+#include "base/chat_bridge/bridge_deps.h"
+#include "base/chat_bridge/picture_labels.h"
+#include "base/chat_bridge/target_check.h"
+#include "base/enhance/send_sim.h"
 #include "base/shell/log.h"
 #include "base/snippets/lens_checks.h"
 #include "gui/agent_window/agent_windows.h"
@@ -62,7 +66,14 @@ DevModeTable devModeEntries()
         io.post([&io] { io.exit(0); });
         return std::nullopt;
     };
-    t[SelfTest::pictureLabels] = notBuilt; // chat-app bridge: Paster::pictureLabel()
+    t[SelfTest::pictureLabels] = [](const SelfTestLaunch&, ProcessControl& io) -> std::optional<int> {
+        // Each label advances the stored counter, as a real paste does.
+        const BridgeDeps deps = BridgeDeps::process();
+        PictureLabels labels(*deps.defaults, *deps.clock);
+        for (int i = 0; i < 3; ++i)
+            io.print(LensChecks::quoted(labels.next()));
+        return 0;
+    };
     t[SelfTest::snippetsCheck] = onScratchLibrary(LensChecks::defaults);
     t[SelfTest::lensCheck] = onScratchLibrary(LensChecks::saveAndExpand);
     // Phone calls: [](auto&, ProcessControl& io) { return talkCheck(PhoneTalk::tailnetCheck, talkCheckTimeoutMs, io); }
@@ -71,9 +82,14 @@ DevModeTable devModeEntries()
     t[SelfTest::timeAgents] = [](const SelfTestLaunch&, ProcessControl& io) -> std::optional<int> {
         return AgentTiming::timeAgents([&io](const QString& line) { io.print(line); });
     };
-    t[SelfTest::timeGuide] = notBuilt;     // screen guide: Guide::time
-    t[SelfTest::timeDock] = notBuilt;      // Dock overlay: timeDock()
-    t[SelfTest::sendSim] = notBuilt;       // prompt enhancer: sendSim()
+    t[SelfTest::timeGuide] = notBuilt; // screen guide: Guide::time
+    t[SelfTest::timeDock] = notBuilt;  // Dock overlay: timeDock()
+    t[SelfTest::sendSim] = [](const SelfTestLaunch&, ProcessControl& io) -> std::optional<int> {
+        const bool passed = sendSim(
+            foundation::Scheduler::main(), foundation::Clock::system(), [&io](qint64 ms) { io.runLoop(ms, 0); },
+            [&io](const QString& line) { io.print(line); });
+        return passed ? 0 : 1;
+    };
     t[SelfTest::sendCheck] = notBuilt;     // prompt enhancer: sendCheck()
     t[SelfTest::renderEnhance] = notBuilt; // prompt enhancer: renderEnhance
     t[SelfTest::guideSim] = notBuilt;      // screen guide: Guide::simulate
@@ -87,17 +103,20 @@ DevModeTable devModeEntries()
     t[DevFlag::guideFoldCheck].run = notBuilt;     // screen guide: Guide::foldCheck
     t[DevFlag::enhanceRecentCheck].run = notBuilt; // prompt enhancer: EnhanceHistory::check
     t[DevFlag::briefCheck].run = notBuilt;         // session history: TakeToChat::check
-    t[DevFlag::pasteTargetCheck].run = notBuilt;   // chat-app bridge: Paster::targetCheck(grok)
-    t[DevFlag::guideReadCheck].run = notBuilt;     // screen guide: Guide::readCheck
-    t[DevFlag::guideDnsCheck].run = notBuilt;      // screen guide: Guide::dnsCheck
-    t[DevFlag::guideAskCheck].run = notBuilt;      // screen guide: Guide::askCheck
-    t[DevFlag::pillCheck].run = notBuilt;          // prompt enhancer: Enhance::pillCheck
-    t[DevFlag::orderCheck].run = notBuilt;         // Dock overlay: orderCheck, "FAIL no overlay" and 1 without one
-    t[DevFlag::floatCheck].run = notBuilt;         // Dock overlay: floatCheck
-    t[DevFlag::menuRender].run = notBuilt;         // snippet menu styling: SnippetMenuStyle::render
-    t[DevFlag::snippetsMenuCheck].run = notBuilt;  // snippets menu check
-    t[DevFlag::guideOpen].run = notBuilt;          // screen guide: Guide::start
-    t[DevFlag::guideSees].run = notBuilt;          // screen guide: the guide-view report
+    t[DevFlag::pasteTargetCheck].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
+        TargetCheck check(BridgeDeps::process(), [&io](const QString& line) { io.print(line); });
+        io.exit(check.run(launch.grok));
+    };
+    t[DevFlag::guideReadCheck].run = notBuilt;    // screen guide: Guide::readCheck
+    t[DevFlag::guideDnsCheck].run = notBuilt;     // screen guide: Guide::dnsCheck
+    t[DevFlag::guideAskCheck].run = notBuilt;     // screen guide: Guide::askCheck
+    t[DevFlag::pillCheck].run = notBuilt;         // prompt enhancer: Enhance::pillCheck
+    t[DevFlag::orderCheck].run = notBuilt;        // Dock overlay: orderCheck, "FAIL no overlay" and 1 without one
+    t[DevFlag::floatCheck].run = notBuilt;        // Dock overlay: floatCheck
+    t[DevFlag::menuRender].run = notBuilt;        // snippet menu styling: SnippetMenuStyle::render
+    t[DevFlag::snippetsMenuCheck].run = notBuilt; // snippets menu check
+    t[DevFlag::guideOpen].run = notBuilt;         // screen guide: Guide::start
+    t[DevFlag::guideSees].run = notBuilt;         // screen guide: the guide-view report
     t[DevFlag::menuDump].run = [](const DevFlagLaunch&, ProcessControl& io) {
         QString text;
         QTextStream out(&text);

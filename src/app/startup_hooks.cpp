@@ -2,7 +2,11 @@
 // until then the start skips it.
 #include "app/zephle_app.h"
 
+#include "base/agent_window/report_forwarding.h"
 #include "base/agents/agent_store.h"
+#include "base/chat_bridge/bridge_outlets.h"
+#include "base/chat_bridge/other_app.h"
+#include "base/chat_bridge/paster.h"
 #include "base/foundation/clock.h"
 #include "base/guard/install_location.h"
 #include "base/guard/permissions.h"
@@ -68,6 +72,9 @@ MenuContext menuHooks()
         return rows;
     };
     AgentWindows::installMenuSeams(ctx.services);
+    ctx.services.otherAppStart = [] { OtherApp::shared().start(); };
+    // The report card's "Paste into Claude" goes the paste route's one way.
+    BridgeOutlets::install(ReportOutlets::shared(), Paster::shared());
     // The operations the menus call are filled here by their owners as they arrive, among them
     // ctx.services.overlay.toggle, which a second launch and a click on the tray item reach.
     return ctx;

@@ -27,7 +27,11 @@ TEST(LaunchModes, EachStageEndsAsItsTablesSay)
         {{"--fleet-shots", "out", "--transcribe"}, 2, "--fleet-shots: not available in this build\n", false},
         // Self-tests run inside the start.
         {{"--serve-test", "8787"}, 2, "--serve-test: not available in this build\n", true},
-        {{"--snippets-check", "--picture-labels"}, 2, "--picture-labels: not available in this build\n", true},
+        // The earlier mode of the table runs, wherever it stands: three labels, numbered on.
+        {{"--snippets-check", "--picture-labels"},
+         0,
+         "\"\U0001F5BC 1 \"\n\"\\n\U0001F5BC 2 \"\n\"\\n\U0001F5BC 3 \"\n",
+         true},
         // Nothing to transcribe: ends at once, silently.
         {{"--transcribe"}, 0, "", true},
         // A bench whose count is no number falls through to the self-tests; with a number, the

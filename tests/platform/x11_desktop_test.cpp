@@ -4,6 +4,7 @@
 // platform_x11 runs them under xvfb-run with openbox; elsewhere they skip.
 #include "platform/facilities.h"
 #include "platform/linux/x11_connection.h"
+#include "support/x11_session.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,80 +25,25 @@ using namespace platform;
 
 namespace {
 
-template <typename Pred> bool waitFor(Pred done, int ms = 8000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
-
-// Another X client: a coloured window that reports what is typed into it.
-struct Peer {
-    std::unique_ptr<QProcess> p = std::make_unique<QProcess>();
-    QByteArray out;
-
-    explicit Peer(const QStringList& args)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        p->setProcessEnvironment(env);
-        p->start(QStringLiteral(ZEPHLE_X11_PEER), args);
-        p->waitForStarted(5000);
-    }
-    ~Peer()
-    {
-        p->kill();
-        p->waitForFinished(5000);
-    }
-    qint64 pid() const { return p->processId(); }
-    bool waitFor(const QByteArray& text, int ms = 8000)
-    {
-        return ::waitFor(
-            [&] {
-                out += p->readAllStandardOutput();
-                return out.contains(text);
-            },
-            ms);
-    }
-};
+using x11test::Peer;
+using x11test::waitFor;
 
 class X11Desktop : public ::testing::Test {
 protected:
-    static inline std::unique_ptr<QProcess> wm;
+    static inline x11test::Session session;
     static inline std::shared_ptr<Desktop> desktop;
 
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP()
-                << "needs an X server: CTest's platform_x11 runs these under xvfb-run with QT_QPA_PLATFORM=xcb";
-        lnx::X11Connection* x = lnx::X11Connection::shared();
-        ASSERT_NE(x, nullptr);
-        if (!x->hasWindowManager()) {
-            const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-            if (openbox.isEmpty())
-                GTEST_SKIP() << "needs the openbox window manager for EWMH (scripts/setup installs it)";
-            wm = std::make_unique<QProcess>();
-            wm->start(openbox, {QStringLiteral("--sm-disable")});
-            ASSERT_TRUE(waitFor([x] { return x->hasWindowManager(); })) << "openbox did not come up";
-        }
+        if (const std::optional<QString> skip = session.prepare())
+            GTEST_SKIP() << qPrintable(*skip);
         if (!desktop)
             desktop = Desktop::linuxSession();
     }
     static void TearDownTestSuite()
     {
         desktop.reset();
-        if (wm) {
-            wm->terminate();
-            wm->waitForFinished(5000);
-            wm.reset();
-        }
+        session.end();
     }
     static Workspace& workspace() { return desktop->workspace(); }
     // Brings a peer's window to the front and waits until the window manager says so.

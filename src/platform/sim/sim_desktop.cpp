@@ -244,6 +244,22 @@ void SimDesktop::activate(const QString& bundleId)
         }
 }
 
+void SimDesktop::activateSelf()
+{
+    std::lock_guard l(lock_);
+    if (front_ == selfPid_)
+        return;
+    front_ = selfPid_;
+    clock_->after(0, [self = weak_from_this()] {
+        auto s = self.lock();
+        auto d = s ? s->desktop_.lock() : nullptr;
+        if (!d)
+            return;
+        if (const auto me = d->workspace().self())
+            s->emitActivated(*me);
+    });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Typing, keys and pasting
 

@@ -45,6 +45,7 @@ public:
 
     // The user.
     void activate(const QString& bundleId); // brings the app to the front at once
+    void activateSelf();                    // the user clicks one of our own windows
     void type(const QString& text);         // into the focused element of the front app
     void key(int macKeyCode, quint64 flags = 0);
     void flags(quint64 mask);

@@ -454,7 +454,11 @@ public:
                 return activates ? d_.requestActivation(a.pid) : true;
         return false;
     }
-    void activateSelf() override { d_.note(QStringLiteral("activateSelf")); }
+    void activateSelf() override
+    {
+        d_.note(QStringLiteral("activateSelf"));
+        d_.activateSelf();
+    }
     void yieldActivation(const RunningApp& to) override
     {
         d_.note(QStringLiteral("yieldActivation"), {{QStringLiteral("pid"), to.pid}});

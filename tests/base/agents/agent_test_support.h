@@ -4,6 +4,7 @@
 #include "base/agents/agent_store.h"
 #include "base/foundation/clock.h"
 #include "base/shell/zephle.h"
+#include "support/qt_printers.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -17,13 +18,6 @@
 
 #include <csignal>
 #include <memory>
-
-// Readable failure messages for Qt text.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os)
-{
-    *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
-}
 
 namespace agenttest {
 

@@ -7,11 +7,14 @@
 #include "base/agent_window/hub_state.h"
 #include "base/agent_window/report_forwarding.h"
 #include "base/agents/agent_test_support.h"
+#include "base/chat_bridge/bridge_outlets.h"
+#include "base/chat_bridge/paster.h"
 #include "gui/look/fuel_bar.h"
 #include "gui/look/markdown_view.h"
 #include "gui/shell/popover.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
+#include "support/bridge_rig.h"
 #include "support/shots.h"
 
 #include <QApplication>
@@ -482,3 +485,30 @@ TEST(ReportView, TeamBatchSectionSharesFuelAndKeepsWhatWasOpened)
 }
 
 } // namespace
+
+TEST(ReportView, ForwardPasteIntoClaudeLandsInTheSimulatedClaudeBox)
+{
+    // The card's Forward as the application wires it, over the paste route and a simulated
+    // Claude app behind Safari: the report reaches Claude's message box and the user's
+    // clipboard comes back.
+    CardRig c;
+    BridgeRig desk(R"({"pasteboard": {"string": "earlier clipboard"},
+        "apps": [{"template": "claude", "pid": 4101, "options": {"activation": 0.2, "landing": 0.05}},
+                 {"template": "browser", "bundle": "com.apple.Safari", "name": "Safari", "pid": 4102,
+                  "front": true}]})");
+    Paster paster(desk.deps, nullptr);
+    BridgeOutlets::install(ReportOutlets::shared(), paster);
+    ReportView::Fields f = c.fields(c.run(news, newsRun));
+    f.open = true;
+    c.show(f);
+    c.card->update(f);
+    ASSERT_TRUE(c.forwardItems().contains("Paste into Claude"));
+    c.forwardItem("Paste into Claude")->trigger();
+    desk.advance(3);
+    const QString report = QStringLiteral("# Today\n\n- A new model\n");
+    EXPECT_EQ(desk.boxText(4101), report);
+    const QList<QJsonObject> landed = desk.effects(QStringLiteral("landed"));
+    ASSERT_EQ(landed.size(), 1);
+    EXPECT_EQ(landed[0].value(QStringLiteral("text")).toString(), report);
+    EXPECT_EQ(desk.clipboard(), "earlier clipboard");
+}

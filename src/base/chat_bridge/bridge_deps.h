@@ -1,0 +1,42 @@
+#pragma once
+// What every part of the paste route is built with: the desktop it reaches other applications
+// through, the application's settings, time, and the log and notice it reports through. The
+// process-wide route fills it from the installed desktop; tests fill it from a simulated one.
+#include "base/foundation/clock.h"
+#include "base/shell/flavor.h"
+
+#include <QString>
+#include <functional>
+
+namespace platform {
+class Defaults;
+class Desktop;
+} // namespace platform
+
+struct BridgeDeps {
+    platform::Desktop* desktop = nullptr;
+    platform::Defaults* defaults = nullptr;
+    foundation::Clock* clock = nullptr;
+    foundation::Scheduler* scheduler = nullptr;
+    std::function<void(const QString&)> log;
+    std::function<void(const QString& text, double seconds)> notice;
+    Flavor edition;
+    // The application's display name, as messages show it.
+    QString appName;
+
+    // Whether the edition allows the assistant's own chat: the full edition, or one whose fixed
+    // set holds it (the user's switch is not asked).
+    bool editionAllowsChat() const;
+    // "Device Control and Data Access" from system 27 on, else "Accessibility", by the desktop's
+    // reported major version.
+    QString permissionName() const;
+    void say(const QString& line) const
+    {
+        if (log)
+            log(line);
+    }
+
+    // The process's: the installed desktop, its standard defaults, the system clock, the main
+    // scheduler, Log::line, Notice::show, the running edition and AppName::shown.
+    static BridgeDeps process();
+};

@@ -1,0 +1,13 @@
+#include "base/chat_bridge/bridge_outlets.h"
+
+#include "base/agent_window/report_forwarding.h"
+#include "base/chat_bridge/paster.h"
+
+namespace BridgeOutlets {
+
+void install(ReportOutlets& outlets, Paster& paster)
+{
+    outlets.paste.pasteIntoClaude = [&paster](const QString& text) { paster.pasteIntoClaude(text); };
+}
+
+} // namespace BridgeOutlets

@@ -1,0 +1,60 @@
+#pragma once
+// Finding a chat app's message box before anything is typed into it, so that a paste never
+// lands in a search field, a sidebar or a hidden window: the focused element, whether an
+// element is a message box and really on screen, the search of a window, focusing the box,
+// reading its text, measuring the composer and pressing the app's own Paste menu item.
+//
+// Every request is made on elements carrying `timeoutSeconds`, so an application that does not
+// answer costs the main thread that long per request and no more.
+#include "platform/ax.h"
+
+#include <QString>
+#include <optional>
+
+class MessageBoxFinder {
+public:
+    static constexpr double timeoutSeconds = 1.0;
+    static constexpr int searchBudget = 5000;
+    static constexpr int composerBudget = 3000;
+    static constexpr int hitDepth = 12;
+
+    explicit MessageBoxFinder(platform::Accessibility& ax) : ax_(ax) {}
+
+    platform::Accessibility& ax() const { return ax_; }
+    // The application element of a process, with the route's timeout.
+    platform::AxElement application(qint64 pid) const;
+    std::optional<platform::AxElement> element(const platform::AxElement& of, const QString& attribute) const;
+    QList<platform::AxElement> children(const platform::AxElement& of) const;
+    std::optional<QString> text(const platform::AxElement& of, const QString& attribute) const;
+    std::optional<platform::AxRect> frame(const platform::AxElement& e) const;
+
+    std::optional<platform::AxElement> focusedElement(qint64 pid) const;
+    std::optional<platform::AxElement> focusedWindow(qint64 pid) const;
+    // Role, subrole and description, each cut to 40 characters, joined with " / "; "nothing"
+    // for no element.
+    QString describe(const std::optional<platform::AxElement>& e) const;
+    // A text area whose description, title or placeholder speaks of a prompt.
+    bool isPrompt(const platform::AxElement& e) const;
+    // Large enough, inside the focused window, and not covered at its centre.
+    bool showing(const platform::AxElement& e, qint64 pid) const;
+    // Breadth first from `root` for a showing message box, passing over the transcript.
+    std::optional<platform::AxElement> findPrompt(const platform::AxElement& root, qint64 pid) const;
+    // Makes sure the box has the focus: "already focused", "no window", "not found", "found and
+    // focused" or "found, could not focus".
+    QString focusPrompt(qint64 pid);
+    // The box's text: the box last found, else the focused element.
+    std::optional<QString> promptText(qint64 pid) const;
+    // How many elements sit around the box (its parent, up to two more levels up), at most 3000.
+    std::optional<int> composerSize(qint64 pid) const;
+    // Presses the first menu item of plain ⌘V; whether the press succeeded.
+    bool pressMenuPaste(qint64 pid) const;
+
+    const std::optional<platform::AxElement>& lastPrompt() const { return lastPrompt_; }
+    // The focused element is a message box and showing.
+    bool focusInBox(qint64 pid) const;
+
+private:
+    std::optional<platform::AxElement> boxOrFocus(qint64 pid) const;
+    platform::Accessibility& ax_;
+    std::optional<platform::AxElement> lastPrompt_;
+};

@@ -1,0 +1,313 @@
+#include "base/chat_bridge/paster.h"
+
+#include "base/agents/agent_store.h"
+#include "base/chat_bridge/chat_apps.h"
+#include "base/chat_bridge/other_app.h"
+#include "base/chat_bridge/saved_pasteboard.h"
+#include "platform/desktop.h"
+#include "platform/keys.h"
+#include "platform/pasteboard.h"
+#include "platform/privacy.h"
+#include "platform/sounds.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QImage>
+
+using platform::Pasteboard;
+using platform::RunningApp;
+
+namespace {
+constexpr qint64 labelPollMs = 20;
+constexpr qint64 labelWaitMs = 400;
+constexpr qint64 fixedGapMs = 250;
+constexpr qint64 sameImageMs = 2000;
+
+void postCommandV(platform::Keys& keys)
+{
+    keys.post({platform::MacKey::v, platform::ModifierFlag::command, true});
+    keys.post({platform::MacKey::v, platform::ModifierFlag::command, false});
+}
+} // namespace
+
+// One delivery on its way: what it pastes and what it learnt so far.
+struct Paster::Delivery {
+    QString kind;
+    std::optional<QString> label;
+    Write write;
+    std::function<void()> finished;
+    qint64 pid = 0;
+    bool chatApp = false;
+    SavedPasteboard saved;
+    std::optional<QString> before; // the box's text before the label
+};
+
+Paster::Paster(BridgeDeps deps, OtherApp* otherApp, Hooks hooks)
+    : deps_(std::move(deps)),
+      hooks_(std::move(hooks)),
+      labels_(*deps_.defaults, *deps_.clock),
+      finder_(deps_.desktop->accessibility()),
+      picker_(deps_, otherApp),
+      queue_(*deps_.scheduler)
+{
+}
+
+Paster& Paster::shared()
+{
+    static Paster* paster = [] {
+        Hooks hooks;
+        hooks.attachToChat = [](const QByteArray& png) {
+            // Only the assistant's own chat takes a screenshot: with no agent named "chat" the
+            // picture would land with an unrelated agent.
+            AgentStore& store = AgentStore::shared();
+            if (!store.chatAgent())
+                return false;
+            store.attach(png);
+            return true;
+        };
+        return new Paster(BridgeDeps::process(), &OtherApp::shared(), std::move(hooks));
+    }();
+    return *paster;
+}
+
+Paster::Write Paster::pictureWrite(const QByteArray& png)
+{
+    QByteArray tiff;
+    if (QImage image; image.loadFromData(png)) {
+        QBuffer buffer(&tiff);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "TIFF"))
+            tiff.clear();
+    }
+    return [png, tiff](Pasteboard& pb) {
+        pb.setData(png, platform::PasteboardType::png);
+        if (!tiff.isEmpty())
+            pb.setData(tiff, platform::PasteboardType::tiff);
+    };
+}
+
+void Paster::pop() { deps_.desktop->sounds().play(QStringLiteral("Pop")); }
+
+void Paster::onlyOnClipboard(const QString& kind, const Write& write)
+{
+    queue_.add([this, kind, write](std::function<void()> finished) {
+        Pasteboard& pb = deps_.desktop->pasteboards().general();
+        pb.clearContents();
+        write(pb);
+        pop();
+        deps_.say(QStringLiteral("copied %1 to the clipboard").arg(kind));
+        finished();
+    });
+}
+
+void Paster::pasteIntoClaude(const QString& text)
+{
+    const Write write = [text](Pasteboard& pb) { pb.setString(text); };
+    if (target() == PasteTarget::clipboard)
+        return onlyOnClipboard(QStringLiteral("text"), write);
+    deliver(QStringLiteral("text"), std::nullopt, write);
+}
+
+void Paster::pasteImageIntoClaude(const QByteArray& png)
+{
+    const size_t hash = qHash(png);
+    const qint64 now = deps_.clock->nowMs();
+    if (lastImage_ && lastImage_->first == hash && now - lastImage_->second < sameImageMs) {
+        deps_.say(QStringLiteral("same image again within 2 s: not pasted twice"));
+        return;
+    }
+    lastImage_ = {hash, now};
+
+    const PasteTarget t = target();
+    const bool chatAllowed = deps_.editionAllowsChat();
+    const Write write = pictureWrite(png);
+    if (chatAllowed && (t == PasteTarget::chat || (t == PasteTarget::claude && !picker_.claudeApp()))) {
+        if (hooks_.attachToChat && hooks_.attachToChat(png))
+            return;
+        deps_.say(QStringLiteral("no chat agent to take the screenshot"));
+        return onlyOnClipboard(QStringLiteral("image"), write);
+    }
+    if ((t == PasteTarget::grok || (t == PasteTarget::claude && !chatAllowed)) && !picker_.targetApp(t))
+        return onlyOnClipboard(QStringLiteral("image"), write);
+    if (t == PasteTarget::clipboard)
+        return onlyOnClipboard(QStringLiteral("image"), write);
+    std::optional<QString> label;
+    // The label is taken here, before the app comes forward, whatever the paste does later.
+    if (labels_.numberPictures() && (t == PasteTarget::claude || t == PasteTarget::grok) && picker_.targetApp(t))
+        label = labels_.next();
+    deliver(QStringLiteral("image"), label, write);
+}
+
+void Paster::deliver(const QString& kind, std::optional<QString> label, Write write)
+{
+    auto d = std::make_shared<Delivery>();
+    d->kind = kind;
+    d->label = std::move(label);
+    d->write = std::move(write);
+    queue_.add([this, d](std::function<void()> finished) {
+        d->finished = std::move(finished);
+        picker_.pick(target(), d->label ? 0.05 : 0.15, [this, d](std::optional<RunningApp> app) {
+            if (!app)
+                return d->finished();
+            d->pid = app->pid;
+            d->chatApp = ChatApps::isChatApp(app);
+            if (!deps_.desktop->privacy().trusted()) {
+                Pasteboard& pb = deps_.desktop->pasteboards().general();
+                pb.clearContents();
+                d->write(pb);
+                pop();
+                deps_.notice(QStringLiteral("Copied. Press ⌘V to paste it."), 3.0);
+                deps_.say(QStringLiteral("copied %1 (no %2 to paste it)").arg(d->kind, deps_.permissionName()));
+                return d->finished();
+            }
+            deps_.say(QStringLiteral("paste %1 into %2").arg(d->kind, app->bundleId.value_or(QStringLiteral("?"))));
+            run(d);
+        });
+    });
+}
+
+void Paster::run(const std::shared_ptr<Delivery>& d)
+{
+    d->saved = SavedPasteboard::save(deps_.desktop->pasteboards().general());
+    qint64 settleMs = 0;
+    if (d->chatApp) {
+        deps_.say(QStringLiteral("focus in Claude: ") + finder_.describe(finder_.focusedElement(d->pid)));
+        const QString focus = finder_.focusPrompt(d->pid);
+        deps_.say(QStringLiteral("prompt box: ") + focus);
+        settleMs = focus == QLatin1String("already focused") ? 0 : 100;
+        if (d->label)
+            d->before = finder_.promptText(d->pid);
+    }
+    if (!d->label) {
+        deps_.scheduler->after(settleMs, [this, d] { pasteItem(d, d->kind); });
+        return;
+    }
+    deps_.scheduler->after(d->before ? settleMs : 350, [this, d] {
+        Pasteboard& pb = deps_.desktop->pasteboards().general();
+        pb.clearContents();
+        pb.setString(*d->label);
+        if (!pasteInto(d->pid, d->chatApp))
+            return pasteItem(d, std::nullopt);
+        if (!d->before) {
+            deps_.scheduler->after(fixedGapMs,
+                                   [this, d] { pasteItem(d, QStringLiteral("label + image (fixed gap)")); });
+            return;
+        }
+        labelCheck(d, 1, deps_.clock->nowMs());
+    });
+}
+
+void Paster::labelCheck(const std::shared_ptr<Delivery>& d, int attempt, qint64 fromMs)
+{
+    const std::optional<QString> now = finder_.promptText(d->pid);
+    const qint64 waited = deps_.clock->nowMs() - fromMs;
+    if (now && now != d->before) {
+        deps_.say(QStringLiteral("label in after %1ms").arg(waited));
+        return pasteItem(d, QStringLiteral("label + image"));
+    }
+    if (waited < labelWaitMs) {
+        deps_.scheduler->after(labelPollMs, [this, d, attempt, fromMs] { labelCheck(d, attempt, fromMs); });
+        return;
+    }
+    if (attempt == 1) {
+        deps_.say(QStringLiteral("label not in after 400ms, pasting it again (%1)").arg(finder_.focusPrompt(d->pid)));
+        Pasteboard& pb = deps_.desktop->pasteboards().general();
+        pb.clearContents();
+        pb.setString(*d->label);
+        if (!pasteInto(d->pid, d->chatApp))
+            return pasteItem(d, std::nullopt);
+        return labelCheck(d, 2, deps_.clock->nowMs());
+    }
+    deps_.say(QStringLiteral("label still not in, pasting the picture anyway"));
+    pasteItem(d, QStringLiteral("image"));
+}
+
+void Paster::pasteItem(const std::shared_ptr<Delivery>& d, std::optional<QString> timing)
+{
+    Pasteboard& pb = deps_.desktop->pasteboards().general();
+    pb.clearContents();
+    d->write(pb);
+    const qint64 count = pb.changeCount();
+    if (pasteInto(d->pid, d->chatApp)) {
+        deps_.scheduler->after(restoreMs, [this, d, count] {
+            d->saved.restore(deps_.desktop->pasteboards().general(), count);
+            d->finished();
+        });
+    } else {
+        leftOnClipboard(d->kind, d->chatApp);
+        d->finished();
+    }
+    if (timing)
+        took(*timing);
+}
+
+bool Paster::pasteInto(qint64 pid, bool chatApp)
+{
+    if (chatApp && !finder_.focusInBox(pid)) {
+        deps_.say(QStringLiteral("paste: focus isn't %1's message box (%2), nothing typed")
+                      .arg(appName(), finder_.describe(finder_.focusedElement(pid))));
+        return false;
+    }
+    if (finder_.pressMenuPaste(pid)) {
+        deps_.say(QStringLiteral("pressed Edit > Paste"));
+        return true;
+    }
+    const std::optional<RunningApp> front = deps_.desktop->workspace().frontmost();
+    if (front && front->pid == pid) {
+        deps_.say(QStringLiteral("no Paste menu item, sent ⌘V"));
+        postCommandV(deps_.desktop->keys());
+        return true;
+    }
+    deps_.say(QStringLiteral("paste: the app isn't in front, no ⌘V, nothing typed"));
+    return false;
+}
+
+void Paster::leftOnClipboard(const QString& kind, bool chatApp)
+{
+    pop();
+    deps_.notice(chatApp ? QStringLiteral("Copied. Click in %1's message box and press ⌘V.").arg(appName())
+                         : QStringLiteral("Copied. Press ⌘V where you want it."),
+                 3.0);
+    deps_.say(kind + QStringLiteral(" left on the clipboard: nowhere safe to paste"));
+}
+
+void Paster::took(const QString& kind)
+{
+    if (!startedAt_)
+        return;
+    const qint64 since = deps_.clock->nowMs() - *startedAt_;
+    startedAt_.reset();
+    if (since < 10'000)
+        deps_.say(QStringLiteral("%1 pasted %2ms after mouse-up").arg(kind).arg(since));
+}
+
+void Paster::paste(const QString& text, int deleting, qint64 pid)
+{
+    queue_.add([this, text, deleting, pid](std::function<void()> finished) {
+        const std::optional<RunningApp> front = deps_.desktop->workspace().frontmost();
+        if (!front || front->pid != pid) {
+            deps_.say(QStringLiteral("snippet: its app isn't in front, nothing typed"));
+            return finished();
+        }
+        if (!finder_.focusInBox(pid)) {
+            deps_.say(QStringLiteral("snippet: not in the message box (%1), nothing typed")
+                          .arg(finder_.describe(finder_.focusedElement(pid))));
+            return finished();
+        }
+        platform::Keys& keys = deps_.desktop->keys();
+        for (int i = 0; i < std::max(deleting, 0); ++i) {
+            keys.post({platform::MacKey::deleteKey, 0, true});
+            keys.post({platform::MacKey::deleteKey, 0, false});
+        }
+        Pasteboard& pb = deps_.desktop->pasteboards().general();
+        const SavedPasteboard saved = SavedPasteboard::save(pb);
+        pb.clearContents();
+        pb.setString(text);
+        const qint64 count = pb.changeCount();
+        postCommandV(keys);
+        deps_.scheduler->after(restoreMs, [this, saved, count, finished] {
+            saved.restore(deps_.desktop->pasteboards().general(), count);
+            finished();
+        });
+    });
+}

@@ -1,0 +1,111 @@
+// The paste route's modes in the real binary: the target check against simulated desktops with
+// and without the chat app, the picture labels and the send simulation.
+#include "app/app_process.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+// A scene in the sandbox, so its record stays there.
+QString writeScene(const AppSandbox& box, const QByteArray& json)
+{
+    const QString path = box.dir.path() + "/scene.json";
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(json);
+    return path;
+}
+
+AppSandbox::Ended runOn(const AppSandbox& box, const QByteArray& scene, const QStringList& args)
+{
+    QProcessEnvironment env = box.env();
+    env.insert("ZEPHLE_DESKTOP", "sim:" + writeScene(box, scene));
+    return box.run(args, 30000, env);
+}
+
+const QByteArray claudeFront = R"({"scene": 1, "apps": [{"template": "claude", "pid": 4101, "front": true}]})";
+const QByteArray grokBehind = R"({"scene": 1, "apps": [{"template": "grok", "pid": 4201},
+    {"template": "browser", "bundle": "com.apple.Safari", "name": "Safari", "pid": 4102, "front": true}]})";
+const QByteArray noChatApp = R"({"scene": 1, "apps": [{"template": "browser", "bundle": "com.apple.Safari",
+    "name": "Safari", "pid": 4102, "front": true}]})";
+} // namespace
+
+TEST(PasteRouteModes, TheTargetCheckPrintsHowAPasteWouldFindTheBox)
+{
+    const struct {
+        const char* name;
+        QByteArray scene;
+        QStringList args;
+        int status;
+        QStringList lines; // "<ms>" stands for the search's milliseconds
+    } cases[] = {
+        {"Claude in front with its box focused",
+         claudeFront,
+         {"--paste-target-check"},
+         0,
+         {"focus in Claude: AXTextArea -> its message box: would paste",
+          "  prompt box AXTextArea at 160,640 840x110: showing=true; at its middle (0): AXTextArea",
+          "finding the box as a paste does: <ms>ms", "message box in its window: AXTextArea"}},
+        {"Grok Bot behind Safari: its box is not covered within its own window",
+         grokBehind,
+         {"--paste-target-check", "grok"},
+         0,
+         {"focus in Grok Bot: AXTextArea -> its message box: would paste",
+          "  prompt box AXTextArea at 160,640 840x110: showing=true; at its middle (0): AXTextArea",
+          "finding the box as a paste does: <ms>ms", "message box in its window: AXTextArea"}},
+        {"Claude not running", noChatApp, {"--paste-target-check"}, 1, {"Claude isn't running"}},
+        {"Grok Bot not running", claudeFront, {"grok", "--paste-target-check"}, 1, {"Grok Bot isn't running"}},
+    };
+    for (const auto& c : cases) {
+        AppSandbox box;
+        const AppSandbox::Ended e = runOn(box, c.scene, c.args);
+        EXPECT_EQ(e.status, c.status) << c.name << "\n" << box.log().constData();
+        QString out = QString::fromUtf8(e.out);
+        out.replace(QRegularExpression(QStringLiteral("does: \\d+ms")), QStringLiteral("does: <ms>ms"));
+        EXPECT_EQ(out, c.lines.join('\n') + '\n') << c.name;
+    }
+}
+
+TEST(PasteRouteModes, PictureLabelsAdvanceTheStoredNumbering)
+{
+    AppSandbox box;
+    const QByteArray pic = "\xF0\x9F\x96\xBC ";
+    const AppSandbox::Ended first = box.run({"--picture-labels"});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.out, "\"" + pic + "1 \"\n\"\\n" + pic + "2 \"\n\"\\n" + pic + "3 \"\n");
+    // Within five minutes the next run goes on where this one stopped.
+    const AppSandbox::Ended second = box.run({"--picture-labels"});
+    EXPECT_EQ(second.out, "\"\\n" + pic + "4 \"\n\"\\n" + pic + "5 \"\n\"\\n" + pic + "6 \"\n");
+}
+
+TEST(PasteRouteModes, TheSendSimulationPassesEveryCase)
+{
+    AppSandbox box;
+    const AppSandbox::Ended e = box.run({"--send-sim"}, 60000);
+    EXPECT_EQ(e.status, 0) << e.out.constData();
+    const QStringList lines = QString::fromUtf8(e.out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6) << e.out.constData();
+    const QRegularExpression line(QStringLiteral("^PASS (.+) → one pass: (\\d+) pastes then the words, (\\d+) in "
+                                                 "Claude, (\\d+\\.\\d\\d) s(.*)$"));
+    const struct {
+        const char* name;
+        int pictures;
+        const char* note;
+    } expected[] = {
+        {"1 picture", 1, ""},
+        {"2 pictures (Bram's Send)", 2, ""},
+        {"10 pictures", 10, ""},
+        {"2 pictures, Claude slow to show them (0.8 s)", 2, ", 2 of 2 pictures not seen landing (went on after 0.3 s)"},
+        {"2 pictures, Claude's box can't be read", 2, ", 2 of 2 pictures not seen landing (went on after 0.3 s)"},
+    };
+    for (int i = 0; i < 5; ++i) {
+        const QRegularExpressionMatch m = line.match(lines[i]);
+        ASSERT_TRUE(m.hasMatch()) << qPrintable(lines[i]);
+        EXPECT_EQ(m.captured(1), QString::fromUtf8(expected[i].name));
+        EXPECT_EQ(m.captured(2).toInt(), expected[i].pictures);
+        EXPECT_EQ(m.captured(3).toInt(), expected[i].pictures);
+        EXPECT_EQ(m.captured(5), QString::fromUtf8(expected[i].note));
+    }
+    EXPECT_EQ(lines[5], "all passed: one pass, each picture once, then the words");
+}

@@ -1,0 +1,69 @@
+// The paste route on a real X display: a delivery to the app in front types Ctrl+V into another
+// client's real text field, the text lands there, and the clipboard the user had is back a
+// second later. CTest's chat_bridge_x11 runs this under xvfb-run with openbox; elsewhere it
+// skips.
+#include "base/chat_bridge/other_app.h"
+#include "base/chat_bridge/paster.h"
+#include "platform/defaults.h"
+#include "platform/facilities.h"
+#include "support/x11_session.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+class PasteX11 : public ::testing::Test {
+protected:
+    static inline x11test::Session session;
+
+    void SetUp() override
+    {
+        if (const std::optional<QString> skip = session.prepare())
+            GTEST_SKIP() << qPrintable(*skip);
+    }
+    static void TearDownTestSuite() { session.end(); }
+};
+} // namespace
+
+TEST_F(PasteX11, DeliveryToTheAppInFrontTypesCtrlVAndGivesTheClipboardBack)
+{
+    std::shared_ptr<platform::Desktop> desktop = platform::Desktop::linuxSession();
+    platform::Workspace& ws = desktop->workspace();
+    x11test::Peer field({"--field", "--caption", "paste here", "--frame", "80,80,360,60"});
+    ASSERT_TRUE(field.waitFor("ready")) << field.out.constData();
+    ASSERT_TRUE(x11test::waitFor([&] { return ws.app(field.pid()).has_value(); }));
+    ws.activate(*ws.app(field.pid()));
+    ASSERT_TRUE(x11test::waitFor([&] {
+        const auto f = ws.frontmost();
+        return f && f->pid == field.pid();
+    }));
+
+    platform::Pasteboard& pb = desktop->pasteboards().general();
+    pb.clearContents();
+    pb.setString(QStringLiteral("earlier clipboard"));
+
+    QTemporaryDir dir;
+    platform::Defaults defaults(QStringLiteral("test"), dir.filePath("defaults.json"));
+    BridgeDeps deps;
+    deps.desktop = desktop.get();
+    deps.defaults = &defaults;
+    deps.clock = &foundation::Clock::system();
+    deps.scheduler = &foundation::Scheduler::main();
+    QStringList log;
+    deps.log = [&log](const QString& line) { log << line; };
+    deps.notice = [](const QString&, double) {};
+    deps.appName = QStringLiteral("Zephle");
+    PasteTargets::store(defaults, PasteTarget::front);
+    OtherApp other(ws, desktop->windowList());
+    other.start();
+    Paster paster(deps, &other);
+
+    paster.pasteIntoClaude(QStringLiteral("from the paste route"));
+    EXPECT_TRUE(field.waitFor("text from the paste route")) << field.out.constData() << "\n"
+                                                            << qPrintable(log.join('\n'));
+    EXPECT_TRUE(log.contains("no Paste menu item, sent ⌘V")) << qPrintable(log.join('\n'));
+    // The restore comes a second after the paste.
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy(); }, 5000));
+    EXPECT_EQ(pb.string(), QStringLiteral("earlier clipboard"));
+}

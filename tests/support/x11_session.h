@@ -1,0 +1,97 @@
+#pragma once
+// Tests against a real X server: other X clients (tests/fixtures/x11_peer) that report what
+// happens to them, and a window manager for EWMH (openbox, started when none runs). CTest runs
+// these under xvfb-run with QT_QPA_PLATFORM=xcb; elsewhere they skip with their reason.
+#include "platform/linux/x11_connection.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <memory>
+#include <optional>
+
+namespace x11test {
+
+// Spins the event loop until `done` holds; false after `ms`.
+template <typename Pred> bool waitFor(Pred done, int ms = 8000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// Another X client, reporting on its standard output.
+struct Peer {
+    std::unique_ptr<QProcess> p = std::make_unique<QProcess>();
+    QByteArray out;
+
+    explicit Peer(const QStringList& args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral(ZEPHLE_X11_PEER), args);
+        p->waitForStarted(5000);
+    }
+    ~Peer()
+    {
+        p->kill();
+        p->waitForFinished(5000);
+    }
+    qint64 pid() const { return p->processId(); }
+    bool waitFor(const QByteArray& text, int ms = 8000)
+    {
+        return x11test::waitFor(
+            [&] {
+                out += p->readAllStandardOutput();
+                return out.contains(text);
+            },
+            ms);
+    }
+};
+
+// The window manager the tests need; the reason to skip when there can be none.
+class Session {
+public:
+    std::optional<QString> prepare()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return QStringLiteral("needs an X server: CTest runs these under xvfb-run with QT_QPA_PLATFORM=xcb");
+        platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+        if (!x)
+            return QStringLiteral("no X connection");
+        if (x->hasWindowManager())
+            return std::nullopt;
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (openbox.isEmpty())
+            return QStringLiteral("needs the openbox window manager for EWMH (scripts/setup installs it)");
+        wm_ = std::make_unique<QProcess>();
+        wm_->start(openbox, {QStringLiteral("--sm-disable")});
+        if (!waitFor([x] { return x->hasWindowManager(); }))
+            return QStringLiteral("openbox did not come up");
+        return std::nullopt;
+    }
+    void end()
+    {
+        if (!wm_)
+            return;
+        wm_->terminate();
+        wm_->waitForFinished(5000);
+        wm_.reset();
+    }
+
+private:
+    std::unique_ptr<QProcess> wm_;
+};
+
+} // namespace x11test
