@@ -9,6 +9,8 @@
 #include "platform/sim/sim_desktop.h"
 #include "support/qt_printers.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -53,14 +55,30 @@ struct BridgeRig {
         deps.clock = &clock;
         deps.scheduler = &scheduler;
         deps.log = [this](const QString& line) { log << line; };
-        deps.notice = [this](const QString& text, double seconds) {
-            notices << text + QStringLiteral(" (%1 s)").arg(seconds);
-        };
+        deps.notice
+            = [this](const QString& text, double seconds) { notices << text + QStringLiteral(" (%1 s)").arg(seconds); };
         deps.edition = Flavor::hobbet;
         deps.appName = QStringLiteral("Zephle");
     }
 
     void advance(double seconds) { scheduler.advance(qint64(std::llround(seconds * 1000))); }
+    // The user turns to one of this application's windows.
+    void turnToSelf()
+    {
+        sim->activateSelf();
+        advance(0);
+    }
+    // A small picture of one colour, as PNG bytes.
+    static QByteArray png(QColor color)
+    {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(color);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
     double elapsed() const { return (clock.nowMs() - startMs) / 1000.0; }
 
     platform::Pasteboard& pasteboard() { return desktop->pasteboards().general(); }

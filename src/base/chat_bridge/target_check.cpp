@@ -47,8 +47,7 @@ int TargetCheck::run(bool grok)
                            .arg(qint64(f->height))
                            .arg(finder.showing(e, pid) ? QStringLiteral("true") : QStringLiteral("false"))
                            .arg(hit.error)
-                           .arg(finder.describe(at && !at->isNull() ? std::optional<AxElement>(*at)
-                                                                     : std::nullopt)));
+                           .arg(finder.describe(at && !at->isNull() ? std::optional<AxElement>(*at) : std::nullopt)));
             }
         for (const AxElement& child : finder.children(e))
             queue.enqueue(child);

@@ -27,9 +27,7 @@ void TargetPicker::pick(PasteTarget target, double pause, Done done)
     platform::Workspace& ws = deps_.desktop->workspace();
     const std::optional<RunningApp> front = ws.frontmost();
     foundation::Scheduler& scheduler = *deps_.scheduler;
-    const auto now = [&](std::optional<RunningApp> app) {
-        scheduler.after(0, [done, app] { done(app); });
-    };
+    const auto now = [&](std::optional<RunningApp> app) { scheduler.after(0, [done, app] { done(app); }); };
     if (target == PasteTarget::claude || target == PasteTarget::grok) {
         const QString name = PasteTargets::chatAppName(target);
         const QStringList set = target == PasteTarget::claude ? ChatApps::claudeApps : ChatApps::grokApps;

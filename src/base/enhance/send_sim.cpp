@@ -68,8 +68,8 @@ bool sendSim(foundation::Scheduler& scheduler, const foundation::Clock& clock,
         for (int k = 1; k <= c.pictures; ++k)
             expected << QStringLiteral("p%1").arg(k);
         expected << QStringLiteral("text");
-        const bool pass = fake->pastes == c.pictures && fake->order == expected && fake->shown == c.pictures
-                          && fake->words;
+        const bool pass
+            = fake->pastes == c.pictures && fake->order == expected && fake->shown == c.pictures && fake->words;
         all = all && pass;
         print(QStringLiteral("%1 %2 → one pass: %3 pastes then the words, %4 in Claude, %5 s%6")
                   .arg(pass ? QStringLiteral("PASS") : QStringLiteral("FAIL"), c.name)

@@ -4,9 +4,6 @@
 #include "base/chat_bridge/paster.h"
 #include "support/bridge_rig.h"
 
-#include <QBuffer>
-#include <QImage>
-
 namespace {
 
 struct Scene {
@@ -23,9 +20,10 @@ struct Scene {
     QByteArray json() const
     {
         QStringList apps;
-        const QString options = QStringLiteral(R"({"landing": %1, "pictureLanding": %2, "activation": %3, "sheet": %4})")
-                                    .arg(QLatin1String(landing), QLatin1String(pictureLanding),
-                                         QLatin1String(activation), sheet ? "true" : "false");
+        const QString options
+            = QStringLiteral(R"({"landing": %1, "pictureLanding": %2, "activation": %3, "sheet": %4})")
+                  .arg(QLatin1String(landing), QLatin1String(pictureLanding), QLatin1String(activation),
+                       sheet ? "true" : "false");
         if (claude)
             apps << QStringLiteral(R"({"template": "claude", "pid": 4101, "front": %1, "options": %2})")
                         .arg(claudeFront ? "true" : "false", options);
@@ -43,16 +41,7 @@ struct Scene {
     }
 };
 
-QByteArray png(QColor color = Qt::red)
-{
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray png(QColor color = Qt::red) { return BridgeRig::png(color); }
 
 struct Route {
     BridgeRig rig;
@@ -104,8 +93,8 @@ TEST(Delivery, TextReachesTheTargetOrWaitsOnTheClipboard)
         {"Claude in front with its box focused",
          {},
          PasteTarget::claude,
-         {"paste text into com.anthropic.claudefordesktop", "focus in Claude: AXTextArea", "prompt box: already focused",
-          "pressed Edit > Paste"},
+         {"paste text into com.anthropic.claudefordesktop", "focus in Claude: AXTextArea",
+          "prompt box: already focused", "pressed Edit > Paste"},
          t,
          "earlier clipboard",
          {},
@@ -115,17 +104,31 @@ TEST(Delivery, TextReachesTheTargetOrWaitsOnTheClipboard)
          {.claudeFront = false},
          PasteTarget::claude,
          {"bringing Claude forward (front was com.apple.Safari)", "Claude in front after 300ms",
-          "paste text into com.anthropic.claudefordesktop", "focus in Claude: AXTextArea", "prompt box: already focused",
-          "pressed Edit > Paste"},
+          "paste text into com.anthropic.claudefordesktop", "focus in Claude: AXTextArea",
+          "prompt box: already focused", "pressed Edit > Paste"},
          t,
          "earlier clipboard",
          {},
          {},
          0},
-        {"Claude not running", {.claude = false}, PasteTarget::claude, {"Claude not running, nothing pasted"}, {},
-         "earlier clipboard", {}, {}, 0},
-        {"Grok Bot not running", {}, PasteTarget::grok, {"Grok Bot not running, nothing pasted"}, {},
-         "earlier clipboard", {}, {}, 0},
+        {"Claude not running",
+         {.claude = false},
+         PasteTarget::claude,
+         {"Claude not running, nothing pasted"},
+         {},
+         "earlier clipboard",
+         {},
+         {},
+         0},
+        {"Grok Bot not running",
+         {},
+         PasteTarget::grok,
+         {"Grok Bot not running, nothing pasted"},
+         {},
+         "earlier clipboard",
+         {},
+         {},
+         0},
         {"no accessibility trust",
          {.trusted = false},
          PasteTarget::claude,
@@ -245,8 +248,8 @@ TEST(Delivery, PicturesGetTheirLabelFirstAndTheChatsOtherRoutes)
          PasteTarget::claude,
          Flavor::hobbet,
          true,
-         {"paste image into com.anthropic.claudefordesktop", "focus in Claude: AXTextArea", "prompt box: already focused",
-          "pressed Edit > Paste", "label in after 60ms", "pressed Edit > Paste"},
+         {"paste image into com.anthropic.claudefordesktop", "focus in Claude: AXTextArea",
+          "prompt box: already focused", "pressed Edit > Paste", "label in after 60ms", "pressed Edit > Paste"},
          label1,
          1,
          0,
@@ -257,16 +260,26 @@ TEST(Delivery, PicturesGetTheirLabelFirstAndTheChatsOtherRoutes)
          PasteTarget::claude,
          Flavor::hobbet,
          true,
-         {"paste image into com.anthropic.claudefordesktop", "focus in Claude: AXTextArea", "prompt box: already focused",
-          "pressed Edit > Paste", "label not in after 400ms, pasting it again (already focused)", "pressed Edit > Paste",
+         {"paste image into com.anthropic.claudefordesktop", "focus in Claude: AXTextArea",
+          "prompt box: already focused", "pressed Edit > Paste",
+          "label not in after 400ms, pasting it again (already focused)", "pressed Edit > Paste",
           "label still not in, pasting the picture anyway", "pressed Edit > Paste"},
          {},
          1,
          0,
          false,
          0},
-        {"Claude quit: the assistant's chat takes it", {.claude = false}, PasteTarget::claude, Flavor::hobbet, true,
-         {}, {}, 0, 1, false, 0},
+        {"Claude quit: the assistant's chat takes it",
+         {.claude = false},
+         PasteTarget::claude,
+         Flavor::hobbet,
+         true,
+         {},
+         {},
+         0,
+         1,
+         false,
+         0},
         {"Claude quit and no chat agent: the clipboard, never another agent",
          {.claude = false},
          PasteTarget::claude,
@@ -289,7 +302,16 @@ TEST(Delivery, PicturesGetTheirLabelFirstAndTheChatsOtherRoutes)
          0,
          true,
          1},
-        {"Grok Bot quit", {}, PasteTarget::grok, Flavor::hobbet, true, {"copied image to the clipboard"}, {}, 0, 0, true,
+        {"Grok Bot quit",
+         {},
+         PasteTarget::grok,
+         Flavor::hobbet,
+         true,
+         {"copied image to the clipboard"},
+         {},
+         0,
+         0,
+         true,
          1},
         {"the app in front gets it unlabelled",
          {.claudeFront = false},

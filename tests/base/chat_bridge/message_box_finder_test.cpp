@@ -77,8 +77,8 @@ TEST(MessageBoxFinder, ABoxShowsWhenLargeEnoughInTheFocusedWindowAndUncovered)
 
 TEST(MessageBoxFinder, TheSearchPassesOverTheTranscriptAndStopsAtItsBudget)
 {
-    const QString box = QStringLiteral(
-        R"({"role": "AXTextArea", "placeholder": "prompt", "frame": [200, 500, 400, 100]})");
+    const QString box
+        = QStringLiteral(R"({"role": "AXTextArea", "placeholder": "prompt", "frame": [200, 500, 400, 100]})");
     // Under the transcript only: not found.
     {
         BridgeRig rig(treeApp(
@@ -112,11 +112,12 @@ TEST(MessageBoxFinder, FocusingTheBoxSaysHowAndLeavesAFocusedBoxAlone)
         const char* result;
         int focusWrites;
     } cases[] = {
-        {"already in the box", R"({"apps": [{"template": "claude", "pid": 4101, "front": true}]})", "already focused", 0},
+        {"already in the box", R"({"apps": [{"template": "claude", "pid": 4101, "front": true}]})", "already focused",
+         0},
         {"in the search field", R"({"apps": [{"template": "claude", "pid": 4101, "front": true}]})",
          "found and focused", 1},
-        {"no window",
-         R"({"apps": [{"bundle": "com.example.chat", "name": "Chat", "pid": 4101, "front": true}]})", "no window", 0},
+        {"no window", R"({"apps": [{"bundle": "com.example.chat", "name": "Chat", "pid": 4101, "front": true}]})",
+         "no window", 0},
     };
     for (const auto& c : cases) {
         BridgeRig rig(c.scene);
@@ -131,7 +132,8 @@ TEST(MessageBoxFinder, FocusingTheBoxSaysHowAndLeavesAFocusedBoxAlone)
 
 TEST(MessageBoxFinder, TheComposerGrowsWhenAPictureLands)
 {
-    BridgeRig rig(R"({"apps": [{"template": "claude", "pid": 4101, "front": true, "options": {"pictureLanding": 0.1}}]})");
+    BridgeRig rig(
+        R"({"apps": [{"template": "claude", "pid": 4101, "front": true, "options": {"pictureLanding": 0.1}}]})");
     MessageBoxFinder finder(rig.desktop->accessibility());
     ASSERT_EQ(finder.focusPrompt(4101), "already focused");
     const std::optional<int> before = finder.composerSize(4101);

@@ -18,7 +18,8 @@ QByteArray scene(const char* options, bool trusted = true, bool claude = true)
         .arg(trusted ? "true" : "false", claudeApp)
         .toUtf8();
 }
-const QString briefing = QStringLiteral("Where we are:\nthe deploy & the \"fix\" = 50% done + tests.\n\nNext: ship it.");
+const QString briefing
+    = QStringLiteral("Where we are:\nthe deploy & the \"fix\" = 50% done + tests.\n\nNext: ship it.");
 } // namespace
 
 TEST(NewChat, TheLinkCarriesTheWholeBriefing)

@@ -5,22 +5,11 @@
 #include "base/chat_bridge/paster.h"
 #include "support/bridge_rig.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QRegularExpression>
 
 namespace {
 
-QByteArray png(int shade)
-{
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(QColor(shade, 0, 0));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray png(int shade) { return BridgeRig::png(QColor(shade, 0, 0)); }
 
 QByteArray claudeScene(const char* options, bool trusted = true, bool claudeFront = true,
                        const char* safariOptions = "{}")
@@ -114,38 +103,74 @@ TEST(OnePassSend, TheOutcomeSaysWhatArrived)
         QString lastLog;
         QString clipboard; // 2 s after the outcome
     } cases[] = {
-        {"two pictures and words into Claude", claudeScene(R"({"pictureLanding": 0.1})"), PasteTarget::claude, 2,
-         words, false, true, {}, "send: seen in Claude's message box", "earlier clipboard"},
-        {"words only", claudeScene("{}"), PasteTarget::claude, 0, words, false, true, {},
-         "send: seen in Claude's message box", "earlier clipboard"},
+        {"two pictures and words into Claude",
+         claudeScene(R"({"pictureLanding": 0.1})"),
+         PasteTarget::claude,
+         2,
+         words,
+         false,
+         true,
+         {},
+         "send: seen in Claude's message box",
+         "earlier clipboard"},
+        {"words only",
+         claudeScene("{}"),
+         PasteTarget::claude,
+         0,
+         words,
+         false,
+         true,
+         {},
+         "send: seen in Claude's message box",
+         "earlier clipboard"},
         {"Claude not running", claudeScene("{}"), PasteTarget::grok, 1, words, false, false, "Grok Bot isn't running.",
          "Grok Bot not running, nothing pasted", "earlier clipboard"},
-        {"no trust", claudeScene("{}", false), PasteTarget::claude, 1, words, false, false,
-         "Zephle needs Accessibility to paste.", {}, "earlier clipboard"},
+        {"no trust",
+         claudeScene("{}", false),
+         PasteTarget::claude,
+         1,
+         words,
+         false,
+         false,
+         "Zephle needs Accessibility to paste.",
+         {},
+         "earlier clipboard"},
         {"the box hidden by a sheet", claudeScene(R"({"sheet": true})"), PasteTarget::claude, 1, words, false, false,
          "Couldn't find Claude's message box.", "send: Claude's message box not found, nothing typed",
          "earlier clipboard"},
         {"words that never land", claudeScene(R"({"landing": "never"})"), PasteTarget::claude, 0, words, false, false,
          "The words didn't show up in Claude's message box.",
          "send: NOT sent: The words didn't show up in Claude's message box.", words},
-        {"pictures that never land", claudeScene(R"({"pictureLanding": "never"})"), PasteTarget::claude, 2, {},
-         false, false, "The pictures didn't show up in Claude's message box.",
-         "send: NOT sent: The pictures didn't show up in Claude's message box.", "<no text>"},
-        {"the app in front takes the paste", claudeScene("{}", true, false), PasteTarget::front, 1, words, false,
-         true, {}, "send: pasted into Safari, not checked", "earlier clipboard"},
-        {"the app in front never comes forward: nothing was pasted", claudeScene("{}", true, false,
-                                                                                 R"({"activation": "never"})"),
-         PasteTarget::front, 1, words, true, false, "Couldn't paste into Safari.",
-         "send: NOT sent: Couldn't paste into Safari.", words},
+        {"pictures that never land",
+         claudeScene(R"({"pictureLanding": "never"})"),
+         PasteTarget::claude,
+         2,
+         {},
+         false,
+         false,
+         "The pictures didn't show up in Claude's message box.",
+         "send: NOT sent: The pictures didn't show up in Claude's message box.",
+         "<no text>"},
+        {"the app in front takes the paste",
+         claudeScene("{}", true, false),
+         PasteTarget::front,
+         1,
+         words,
+         false,
+         true,
+         {},
+         "send: pasted into Safari, not checked",
+         "earlier clipboard"},
+        {"the app in front never comes forward: nothing was pasted",
+         claudeScene("{}", true, false, R"({"activation": "never"})"), PasteTarget::front, 1, words, true, false,
+         "Couldn't paste into Safari.", "send: NOT sent: Couldn't paste into Safari.", words},
     };
     for (const auto& c : cases) {
         BridgeRig rig(c.scene);
         OtherApp other(rig.desktop->workspace(), rig.desktop->windowList());
         other.start();
-        if (c.selfInFront) {
-            rig.sim->activateSelf();
-            rig.advance(0);
-        }
+        if (c.selfInFront)
+            rig.turnToSelf();
         PasteTargets::store(*rig.defaults, c.target);
         Paster paster(rig.deps, &other);
         OnePassSend send(paster);
@@ -161,7 +186,8 @@ TEST(OnePassSend, TheOutcomeSaysWhatArrived)
         EXPECT_EQ(sent->why, c.why) << c.name;
         EXPECT_EQ(rig.log.value(rig.log.size() - 1), c.lastLog) << c.name << "\n" << qPrintable(rig.log.join('\n'));
         // A pass that ran says how long it took; one stopped before it began has no note.
-        if (c.lastLog.startsWith("send: seen") || c.lastLog.startsWith("send: NOT") || c.lastLog.startsWith("send: pasted"))
+        if (c.lastLog.startsWith("send: seen") || c.lastLog.startsWith("send: NOT")
+            || c.lastLog.startsWith("send: pasted"))
             EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ms(, .*)?$")).match(sent->note).hasMatch())
                 << c.name << ": " << qPrintable(sent->note);
         rig.advance(2);

@@ -171,8 +171,7 @@ TEST(OtherApp, TheLastOtherAppFollowsActivationsButNeverThisOne)
     rig.sim->activate(QStringLiteral("com.apple.mail"));
     rig.sim->activate(QStringLiteral("com.apple.Safari"));
     rig.sim->activate(QStringLiteral("com.example.helper"));
-    rig.sim->activateSelf();
-    rig.advance(0);
+    rig.turnToSelf();
     OtherApp other(rig.desktop->workspace(), rig.desktop->windowList());
     EXPECT_EQ(other.topWindowApp()->pid, 4502);
     other.start();
@@ -182,8 +181,7 @@ TEST(OtherApp, TheLastOtherAppFollowsActivationsButNeverThisOne)
     rig.sim->activate(QStringLiteral("com.apple.mail"));
     rig.advance(0);
     EXPECT_EQ(other.last()->pid, 4503);
-    rig.sim->activateSelf();
-    rig.advance(0);
+    rig.turnToSelf();
     EXPECT_EQ(other.last()->pid, 4503);
 }
 
@@ -207,8 +205,13 @@ TEST(TargetPicker, TheTargetsAppComesForwardOrTheReasonIsLogged)
         double at;                    // seconds after the pick
         QStringList log;
     } cases[] = {
-        {"Claude already in front: at once, no log", PasteTarget::claude, claudeBehindSafari("0.3", "claude"), false,
-         4101, 0, {}},
+        {"Claude already in front: at once, no log",
+         PasteTarget::claude,
+         claudeBehindSafari("0.3", "claude"),
+         false,
+         4101,
+         0,
+         {}},
         {"Claude comes forward after 0.3 s",
          PasteTarget::claude,
          claudeBehindSafari("0.3"),
@@ -245,10 +248,8 @@ TEST(TargetPicker, TheTargetsAppComesForwardOrTheReasonIsLogged)
         BridgeRig rig(c.scene);
         OtherApp other(rig.desktop->workspace(), rig.desktop->windowList());
         other.start();
-        if (c.selfInFront) {
-            rig.sim->activateSelf();
-            rig.advance(0);
-        }
+        if (c.selfInFront)
+            rig.turnToSelf();
         TargetPicker picker(rig.deps, &other);
         std::optional<std::optional<RunningApp>> got;
         double gotAt = -1;
@@ -272,8 +273,7 @@ TEST(TargetPicker, AQuitLastAppLeavesThisOneInFront)
     BridgeRig rig(claudeBehindSafari());
     // No other app was ever active: this one stays the app handed over.
     OtherApp other(rig.desktop->workspace(), rig.desktop->windowList());
-    rig.sim->activateSelf();
-    rig.advance(0);
+    rig.turnToSelf();
     TargetPicker picker(rig.deps, &other);
     std::optional<RunningApp> got;
     picker.pick(PasteTarget::front, 0.15, [&](std::optional<RunningApp> app) { got = app; });
