@@ -143,8 +143,9 @@ DevModeTable devModeEntries()
     t[DevFlag::settings].onRead = notBuilt; // settings window: SettingsNav::first from the pane word
     t[DevFlag::settings].run = notBuilt;    // settings window: SettingsWindow::open
     t[DevFlag::lenses].run = notBuilt;      // snippet library: LensWindow::open
-    t[DevFlag::mission].run = [](const DevFlagLaunch& launch, ProcessControl&) {
-        // A missing name is ignored; "shelf" or a mission's name points the agents window there.
+    t[DevFlag::mission].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
+        // "shelf" or a mission's name points the agents window there; any other name is a
+        // mistake on the command line, said where it was typed.
         if (launch.values.isEmpty())
             return;
         const AgentStore& store = AgentStore::shared();
@@ -153,6 +154,16 @@ DevModeTable devModeEntries()
                                               [] { AgentWindows::show(); });
         Log::line(shown ? QStringLiteral("agents window: opened at %1").arg(name)
                         : QStringLiteral("agents window: no mission named %1").arg(name));
+        if (!shown) {
+            io.printError(QStringLiteral("zephle: no mission named %1").arg(name));
+            io.exit(1);
+        }
+    };
+    t[DevFlag::mission].refusal = [](const DevFlagLaunch& launch) -> std::optional<QString> {
+        const AgentStore& store = AgentStore::shared();
+        if (launch.values.isEmpty() || MissionFlag::known(launch.values.first(), store.allMissions(), store.archived()))
+            return std::nullopt;
+        return QStringLiteral("no mission named %1").arg(launch.values.first());
     };
     t[DevFlag::fleet].run = notBuilt; // agents window: fleet chart (stores "fleet.layout")
     return t;

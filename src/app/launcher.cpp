@@ -1,6 +1,7 @@
 #include "app/launcher.h"
 
 #include "app/zephle_app.h"
+#include "base/devmodes/help_text.h"
 #include "base/devmodes/launch_args.h"
 #include "base/devmodes/qt_process_control.h"
 #include "platform/desktop.h"
@@ -52,6 +53,14 @@ int main(int argc, char** argv)
 
     const devmodes::DevModeTable table = devModeEntries();
     devmodes::QtProcessControl io;
+
+    // Help needs no application, display or running copy.
+    if (devmodes::wantsHelp(args)) {
+        const QString program = args.isEmpty() ? QStringLiteral("zephle") : args.first().section(u'/', -1);
+        for (const QString& line : devmodes::helpLines(program, table))
+            std::fprintf(stdout, "%s\n", qPrintable(line));
+        return 0;
+    }
 
     // The mode is chosen before any application object exists, so a mode that needs no display
     // never asks for one.

@@ -17,6 +17,7 @@ constexpr int connectMs = 1000;
 const QByteArray openWord = "open ";
 const QByteArray takenWord = "taken ";
 const QByteArray unavailableWord = "unavailable ";
+const QByteArray refusedWord = "refused ";
 const QByteArray doneWord = "done";
 
 bool connectTo(QLocalSocket& socket, const QString& bundleId)
@@ -100,9 +101,14 @@ std::optional<QList<ReopenChannel::Answer>> ReopenChannel::open(const QString& b
                 return answers;
             }
             if (line.startsWith(takenWord))
-                answers.append({QString::fromUtf8(line.mid(takenWord.size())), true});
+                answers.append({QString::fromUtf8(line.mid(takenWord.size())), true, {}});
             else if (line.startsWith(unavailableWord))
-                answers.append({QString::fromUtf8(line.mid(unavailableWord.size())), false});
+                answers.append({QString::fromUtf8(line.mid(unavailableWord.size())), false, {}});
+            else if (line.startsWith(refusedWord)) {
+                // A flag is one word; the reason is the rest of the line.
+                const QString rest = QString::fromUtf8(line.mid(refusedWord.size()));
+                answers.append({rest.section(u' ', 0, 0), false, rest.section(u' ', 1)});
+            }
         }
         if (socket.state() != QLocalSocket::ConnectedState && !socket.bytesAvailable())
             break;
@@ -150,8 +156,15 @@ void ReopenChannel::take(const QByteArray& line, QLocalSocket* socket)
         emit quitRequested();
     } else if (const std::optional<QStringList> args = readOpen(line)) {
         const QList<Answer> answers = opener_ ? opener_(*args) : QList<Answer>();
-        for (const Answer& a : answers)
-            socket->write((a.taken ? takenWord : unavailableWord) + a.flag.toUtf8() + '\n');
+        for (const Answer& a : answers) {
+            if (!a.refused.isEmpty()) {
+                QString reason = a.refused;
+                reason.replace(u'\n', u' ');
+                socket->write(refusedWord + a.flag.toUtf8() + ' ' + reason.toUtf8() + '\n');
+            } else {
+                socket->write((a.taken ? takenWord : unavailableWord) + a.flag.toUtf8() + '\n');
+            }
+        }
         socket->write(doneWord + '\n');
         socket->flush();
     } else {

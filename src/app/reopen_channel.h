@@ -5,8 +5,8 @@
 //   "reopen"            what a click on the Dock icon says to a running application;
 //   "quit"              asks the running copy to quit;
 //   "open <JSON list>"  the later launch's arguments, for the running copy to act on the flags
-//                       that open something; it answers one line per flag ("taken <flag>" or
-//                       "unavailable <flag>"), then "done".
+//                       that open something; it answers one line per flag ("taken <flag>",
+//                       "unavailable <flag>" or "refused <flag> <reason>"), then "done".
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -24,7 +24,8 @@ public:
     // What the running copy did with a handed flag.
     struct Answer {
         QString flag;
-        bool taken = false; // false: not in this build
+        bool taken = false; // false: not in this build, or refused
+        QString refused;    // why a flag of this build was not carried out
         bool operator==(const Answer&) const = default;
     };
 

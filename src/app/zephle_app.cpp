@@ -81,7 +81,10 @@ int ZephleApp::main(const QStringList& args, const devmodes::DevModeTable& table
                 }
                 int status = 0;
                 for (const ReopenChannel::Answer& a : *answers)
-                    if (!a.taken) {
+                    if (!a.refused.isEmpty()) {
+                        io.printError(QStringLiteral("zephle: %1").arg(a.refused));
+                        status = std::max(status, 1);
+                    } else if (!a.taken) {
                         io.print(devmodes::notAvailable(a.flag));
                         status = devmodes::notAvailableStatus;
                     }
@@ -188,7 +191,12 @@ QList<ReopenChannel::Answer> ZephleApp::open(const QStringList& args)
     const QList<devmodes::DevFlagLaunch> flags = devmodes::openingFlags(args, featureOn);
     for (const devmodes::DevFlagLaunch& launch : flags) {
         const devmodes::FlagEntry& entry = table_[launch.flag];
-        answers.append({launch.name(), bool(entry.run)});
+        if (const std::optional<QString> why = entry.run && entry.refusal ? entry.refusal(launch) : std::nullopt) {
+            answers.append({launch.name(), false, *why});
+            Log::line(QStringLiteral("app: refused %1: %2").arg(launch.name(), *why));
+            continue;
+        }
+        answers.append({launch.name(), bool(entry.run), {}});
         if (!entry.run)
             continue;
         if (entry.onRead)

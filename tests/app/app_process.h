@@ -69,6 +69,7 @@ struct AppSandbox {
     struct Ended {
         int status = -100; // -100: did not end in time, -102: crashed
         QByteArray out;
+        QByteArray err;
     };
     // Runs to its end.
     Ended run(const QStringList& args, int limitMs = 30000, const std::optional<QProcessEnvironment>& with = {}) const
@@ -82,6 +83,7 @@ struct AppSandbox {
         }
         e.status = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -102;
         e.out = p->readAllStandardOutput();
+        e.err = p->readAllStandardError();
         return e;
     }
 

@@ -98,6 +98,15 @@ TEST(LaunchModes, TheMenuDumpPrintsTheMainMenuAndEndsWithZero)
     EXPECT_FALSE(e.out.contains("not available")) << e.out.constData();
 }
 
+TEST(LaunchModes, AMissionThatDoesNotExistEndsTheFirstCopyWithAnError)
+{
+    AppSandbox box;
+    const AppSandbox::Ended e = box.run({"--mission", "nothing-here"});
+    EXPECT_EQ(e.status, 1);
+    EXPECT_TRUE(e.err.contains("zephle: no mission named nothing-here\n")) << e.err.constData();
+    EXPECT_TRUE(box.log().contains("agents window: no mission named nothing-here")) << box.log().constData();
+}
+
 TEST(LaunchModes, ASecondLaunchHandsReopenToTheFirstAndEnds)
 {
     AppSandbox box;
@@ -147,9 +156,21 @@ TEST(LaunchModes, ASecondLaunchHandsItsOpeningFlagsToTheFirstAndRunsItsChecksIts
     ASSERT_TRUE(box.waitForLog("agents window: opened at mission-news")) << box.log().constData();
     EXPECT_TRUE(box.log().contains("already runs; handed it --mission"));
     EXPECT_TRUE(box.log().contains("app: a later launch handed over --mission"));
-    // A name no mission has does nothing, and the running copy says so.
-    EXPECT_EQ(box.run({"--mission", "nothing-here"}).status, 0);
-    ASSERT_TRUE(box.waitForLog("agents window: no mission named nothing-here")) << box.log().constData();
+    // A name no mission has is refused where it was typed, and the running copy logs it.
+    e = box.run({"--mission", "nothing-here"});
+    EXPECT_EQ(e.status, 1);
+    EXPECT_TRUE(e.err.contains("zephle: no mission named nothing-here\n")) << e.err.constData();
+    ASSERT_TRUE(box.waitForLog("app: refused --mission: no mission named nothing-here")) << box.log().constData();
+
+    // Help prints what this build carries out, without starting a copy or handing anything over.
+    const qsizetype startsBefore = box.log().count(startLine);
+    e = box.run({"--help"});
+    EXPECT_EQ(e.status, 0);
+    EXPECT_TRUE(e.out.startsWith("Usage: zephle")) << e.out.constData();
+    EXPECT_TRUE(e.out.contains("\n  --mission <name> | shelf\n")) << e.out.constData();
+    EXPECT_TRUE(e.out.contains("\n  --menu-dump\n")) << e.out.constData();
+    EXPECT_FALSE(e.out.contains("--usage")) << "not in this build";
+    EXPECT_EQ(box.log().count(startLine), startsBefore);
 
     // A window this build does not have: the second launch says so rather than nothing.
     e = box.run({"--usage"});

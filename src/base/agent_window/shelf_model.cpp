@@ -32,6 +32,13 @@ QString dateLine(const AgentStore::Shelved& entry, const QDateTime& now)
 
 } // namespace ShelfModel
 
+bool MissionFlag::known(const QString& name, const QList<Agent>& missions, const QList<Agent>& archived)
+{
+    const auto named = [&name](const Agent& a) { return a.name == name; };
+    return name == QLatin1String("shelf") || std::any_of(missions.begin(), missions.end(), named)
+           || std::any_of(archived.begin(), archived.end(), named);
+}
+
 bool MissionFlag::apply(const QString& name, const QList<Agent>& missions, const QList<Agent>& archived,
                         HubState& state, const std::function<void()>& show)
 {

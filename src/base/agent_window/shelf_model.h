@@ -31,4 +31,6 @@ namespace MissionFlag {
 // whether it showed the window.
 bool apply(const QString& name, const QList<Agent>& missions, const QList<Agent>& archived, HubState& state,
            const std::function<void()>& show);
+// Whether `apply` would show something for the name.
+bool known(const QString& name, const QList<Agent>& missions, const QList<Agent>& archived);
 } // namespace MissionFlag

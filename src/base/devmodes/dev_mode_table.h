@@ -26,6 +26,9 @@ struct FlagEntry {
     std::function<void(const DevFlagLaunch&)> onRead;
     // At the flag's time; a flag that ends the process calls exit() itself.
     std::function<void(const DevFlagLaunch&, ProcessControl&)> run;
+    // Why the flag cannot be carried out now (a mission that does not exist), asked before a
+    // running copy takes it over; none when it can.
+    std::function<std::optional<QString>(const DevFlagLaunch&)> refusal;
 };
 
 struct DevModeTable {

@@ -11,6 +11,8 @@ public:
     virtual ~ProcessControl() = default;
     // One line on standard output.
     virtual void print(const QString& line) = 0;
+    // One line on standard error.
+    virtual void printError(const QString& line) = 0;
     // Standard output written at each line end from now on.
     virtual void lineBuffer() = 0;
     // Runs `fn` on a later turn of the main loop.

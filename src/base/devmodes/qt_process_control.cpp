@@ -17,6 +17,12 @@ void QtProcessControl::print(const QString& line)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
+void QtProcessControl::printError(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
 void QtProcessControl::lineBuffer() { std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ); }
 
 void QtProcessControl::post(std::function<void()> fn)

@@ -7,6 +7,7 @@ namespace devmodes {
 class QtProcessControl final : public ProcessControl {
 public:
     void print(const QString& line) override;
+    void printError(const QString& line) override;
     void lineBuffer() override;
     void post(std::function<void()> fn) override;
     int runLoop(qint64 ms, int statusAfter) override;

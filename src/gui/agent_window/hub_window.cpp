@@ -1,4 +1,5 @@
 #include "gui/agent_window/hub_window.h"
+#include "platform/words.h"
 
 #include "base/agent_window/hub_commit.h"
 #include "base/agent_window/sidebar_menus.h"
@@ -73,7 +74,8 @@ HubWindow::HubWindow(AgentStore& store, HubState& state, Env env, QWidget* paren
     chartToggle_->setAutoRaise(true);
     chartToggle_->setText(QStringLiteral("Fleet chart"));
     chartToggle_->setIcon(Symbols::icon(QStringLiteral("point.3.connected.trianglepath.dotted")));
-    chartToggle_->setToolTip(QStringLiteral("Show or hide the fleet chart beside what you're reading (⇧⌘F)"));
+    chartToggle_->setToolTip(
+        platform::Words::shown(QStringLiteral("Show or hide the fleet chart beside what you're reading (⇧⌘F)")));
     connect(chartToggle_, &QToolButton::toggled, this, [this](bool on) {
         if (on != state_.showChart())
             state_.setShowChart(on);

@@ -1,4 +1,5 @@
 #include "gui/agent_window/report_view.h"
+#include "platform/words.h"
 
 #include "base/agent_window/report_card.h"
 #include "base/agent_window/report_forwarding.h"
@@ -408,7 +409,7 @@ QWidget* ReportView::buildStatusPart()
         row->addStretch(1);
         v->addLayout(row);
         if (const auto error = run.errorText()) {
-            auto* e = new QLabel(*error, part);
+            auto* e = new QLabel(platform::Words::shown(*error), part);
             e->setObjectName(QStringLiteral("reportError"));
             e->setTextFormat(Qt::PlainText);
             e->setWordWrap(true);

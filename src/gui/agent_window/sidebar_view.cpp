@@ -1,4 +1,5 @@
 #include "gui/agent_window/sidebar_view.h"
+#include "platform/words.h"
 
 #include "gui/guard/alert_dialogs.h"
 
@@ -48,7 +49,17 @@ QColor sidebarTone(const QString& tone, int look, const QPalette& palette)
 
 // ---------------------------------------------------------------------------------------------
 
-SidebarRowView::SidebarRowView(SidebarRow row, QWidget* parent) : QWidget(parent), row_(std::move(row))
+namespace {
+// What the row draws: its words as this desktop's user reads them.
+SidebarRow shownRow(SidebarRow row)
+{
+    row.title = platform::Words::shown(row.title);
+    row.subtitle = platform::Words::shown(row.subtitle);
+    return row;
+}
+} // namespace
+
+SidebarRowView::SidebarRowView(SidebarRow row, QWidget* parent) : QWidget(parent), row_(shownRow(std::move(row)))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setToolTip(row_.subtitle);
@@ -56,7 +67,7 @@ SidebarRowView::SidebarRowView(SidebarRow row, QWidget* parent) : QWidget(parent
 
 void SidebarRowView::setRow(const SidebarRow& row)
 {
-    row_ = row;
+    row_ = shownRow(row);
     setToolTip(row_.subtitle);
     update();
 }

@@ -1,4 +1,5 @@
 #include "gui/conversation/chat_pane.h"
+#include "platform/words.h"
 
 #include "base/agent_window/hub_state.h"
 #include "base/agent_window/sidebar_model.h"
@@ -137,7 +138,7 @@ ChatPane::HeaderKey ChatPane::headerKey() const
     } else if (kind != kBrief) {
         key.kind = HeaderKey::Kind::channel;
         key.channel = chat_->channel();
-        key.title = HubLists::channelTitle(key.channel, input_.persona).value_or(key.channel);
+        key.title = platform::Words::shown(HubLists::channelTitle(key.channel, input_.persona).value_or(key.channel));
     }
     return key;
 }

@@ -1,4 +1,5 @@
 #include "gui/conversation/step_list.h"
+#include "platform/words.h"
 
 #include "base/agents/run_events.h"
 #include "base/conversation/run_log_summary.h"
@@ -371,7 +372,9 @@ void RunLog::draw()
         setTextIfChanged(summary_, summary);
         changed = true;
     }
-    const std::optional<QString> error = run_.errorText();
+    std::optional<QString> error = run_.errorText();
+    if (error)
+        error = platform::Words::shown(*error);
     if (error.value_or(QString()) != error_->text() || error_->isVisibleTo(content_) != error.has_value()) {
         error_->setText(error.value_or(QString()));
         error_->setVisible(error.has_value());

@@ -1,4 +1,5 @@
 #include "gui/conversation/transcript.h"
+#include "platform/words.h"
 
 #include "base/look/palette.h"
 #include "base/speech/voice.h"
@@ -260,7 +261,7 @@ void TurnView::buildStatus()
         h->addStretch(1);
         statusLayout_->addWidget(row);
         if (shown_.error) {
-            error_ = new QLabel(*shown_.error, status_);
+            error_ = new QLabel(platform::Words::shown(*shown_.error), status_);
             error_->setObjectName(QStringLiteral("errorText"));
             error_->setTextFormat(Qt::PlainText);
             error_->setWordWrap(true);

@@ -1,4 +1,5 @@
 #include "gui/guard/alert_dialogs.h"
+#include "platform/words.h"
 
 #include "base/shell/log.h"
 
@@ -14,8 +15,8 @@ std::unique_ptr<QMessageBox> AlertDialogs::makeBox(const platform::Alert& alert,
 {
     auto box = std::make_unique<QMessageBox>();
     box->setTextFormat(Qt::PlainText);
-    box->setText(alert.message);
-    box->setInformativeText(alert.informative);
+    box->setText(platform::Words::shown(alert.message));
+    box->setInformativeText(platform::Words::shown(alert.informative));
     box->setWindowTitle(QApplication::applicationDisplayName());
     if (!QApplication::windowIcon().isNull())
         box->setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
@@ -24,7 +25,7 @@ std::unique_ptr<QMessageBox> AlertDialogs::makeBox(const platform::Alert& alert,
     QList<QAbstractButton*> made;
     for (const QString& label : labels) {
         // One role for all keeps them in the alert's order.
-        QString text = label;
+        QString text = platform::Words::shown(label);
         text.replace(QLatin1Char('&'), QStringLiteral("&&")); // a name's "&" is no mnemonic
         QPushButton* b = box->addButton(text, QMessageBox::ActionRole);
         b->setAutoDefault(false);

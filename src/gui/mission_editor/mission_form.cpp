@@ -1,4 +1,5 @@
 #include "gui/mission_editor/mission_form.h"
+#include "platform/words.h"
 
 #include "base/agent_window/hub_commit.h"
 #include "base/agent_window/hub_state.h"
@@ -164,7 +165,7 @@ void MissionForm::build()
             [this](const QString& t) { edit([&](MissionDraft& d) { d.role = t; }); });
     ov->addWidget(FormLook::fieldRow(QStringLiteral("The lead's role"), role_, optional_));
 
-    noSkills_ = new QLabel(MissionFormRules::noPlugins, optional_);
+    noSkills_ = new QLabel(platform::Words::shown(MissionFormRules::noPlugins), optional_);
     noSkills_->setObjectName(QStringLiteral("noSkills"));
     noSkills_->setFont(FormLook::caption(this));
     FormLook::setSecondary(noSkills_);

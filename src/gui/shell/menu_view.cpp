@@ -1,4 +1,5 @@
 #include "gui/shell/menu_view.h"
+#include "platform/words.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -10,7 +11,7 @@ namespace gui {
 
 QString actionText(const QString& title)
 {
-    QString t = title;
+    QString t = platform::Words::shown(title);
     t.replace(u'&', QStringLiteral("&&"));
     return t;
 }

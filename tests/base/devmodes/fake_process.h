@@ -9,6 +9,7 @@
 
 struct FakeProcess final : devmodes::ProcessControl {
     QStringList lines;
+    QStringList errors;
     bool lineBuffered = false;
     QList<std::function<void()>> posted;
     QList<std::pair<qint64, int>> loops; // (limit, status after it) of each runLoop()
@@ -16,6 +17,7 @@ struct FakeProcess final : devmodes::ProcessControl {
     std::optional<int> abandoned;
 
     void print(const QString& line) override { lines << line; }
+    void printError(const QString& line) override { errors << line; }
     void lineBuffer() override { lineBuffered = true; }
     void post(std::function<void()> fn) override { posted << std::move(fn); }
     // Runs what was posted; a loop that nothing ends runs into its limit.

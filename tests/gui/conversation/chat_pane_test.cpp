@@ -86,7 +86,7 @@ TEST(ChatPane, ANewChatStreamsInAndAReplyFollowsItUp)
     EXPECT_EQ(turn->statusLabel()->text(), "Working…");
     EXPECT_EQ(p->composer()->field()->placeholderText(), "Reply to Pim…");
     ASSERT_NE(p->header(), nullptr);
-    EXPECT_EQ(p->header()->findChild<QLabel*>("channelTitle")->text(), "On this Mac");
+    EXPECT_EQ(p->header()->findChild<QLabel*>("channelTitle")->text(), "On this computer");
     // While it works, typing and sending are held back and the text is kept.
     EXPECT_TRUE(p->composer()->busy());
     EXPECT_FALSE(p->composer()->field()->isEnabled());
@@ -176,7 +176,7 @@ TEST(ChatPane, HeadersFollowTheConversationsKind)
         {"20260104-100000", "meetingHeader", {"(not recorded for older meetings)"}, "", ""},
         {"20260104-110000", "", {}, "", ""},
         {"20260104-120000", "channelHeader", {}, "", "Telegram"},
-        {"20260102-030405", "channelHeader", {}, "", "On this Mac"},
+        {"20260102-030405", "channelHeader", {}, "", "On this computer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

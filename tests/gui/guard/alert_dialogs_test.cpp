@@ -55,6 +55,22 @@ TEST(AlertDialogs, BoxCarriesTheAlert)
     EXPECT_EQ(box->defaultButton(), buttons[0]);
 }
 
+TEST(AlertDialogs, TheBoxSpeaksOfThisDesktopWhileTheAlertKeepsItsWords)
+{
+    // The prerequisite alert as its rule writes it; the log and the simulated desktop keep these
+    // words, the box on screen shows the Linux ones.
+    const platform::Alert prerequisite{QStringLiteral("Zephle needs one thing on this Mac"),
+                                       QStringLiteral("Run the commands in Terminal, then reopen Zephle."),
+                                       {QStringLiteral("Show in Finder"), QStringLiteral("Later")}};
+    QList<QAbstractButton*> buttons;
+    const auto box = AlertDialogs::makeBox(prerequisite, &buttons);
+    EXPECT_EQ(box->text(), "Zephle needs one thing on this computer");
+    EXPECT_EQ(box->informativeText(), "Run the commands in a terminal, then reopen Zephle.");
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons[0]->text(), "Show in File Manager");
+    EXPECT_EQ(prerequisite.message, "Zephle needs one thing on this Mac");
+}
+
 TEST(AlertDialogs, NoButtonsGiveOneConfirmingButton)
 {
     QList<QAbstractButton*> buttons;

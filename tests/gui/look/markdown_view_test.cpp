@@ -4,6 +4,7 @@
 
 #include "gui/look/markdown_view.h"
 
+#include <QFontDatabase>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTextDocument>
@@ -39,7 +40,9 @@ TEST_F(LookTest, MarkdownViewShowsEachBlocksText)
     EXPECT_GE(all[0]->font().weight(), QFont::Bold);
     EXPECT_EQ(all[8]->font().weight(), QFont::DemiBold);
     EXPECT_EQ(all[10]->font().weight(), view.font().weight());
-    EXPECT_TRUE(QFontInfo(all.last()->font()).fixedPitch());
+    // The system's fixed font is what the code picks; whether fontconfig then reports that
+    // face as fixed-pitch depends on the machine's fonts.
+    EXPECT_EQ(all.last()->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     EXPECT_EQ(all.last()->textFormat(), Qt::PlainText);
 
     view.setText(QString());

@@ -371,7 +371,7 @@ TEST(MissionForm, SkillsAndTeamsMenus)
     click(child<QToolButton>(&form, "optional"));
     r.settle();
     EXPECT_TRUE(child<QLabel>(&form, "noSkills")->isVisibleTo(&form));
-    EXPECT_EQ(child<QLabel>(&form, "noSkills")->text(), "No Claude plugins found on this Mac.");
+    EXPECT_EQ(child<QLabel>(&form, "noSkills")->text(), "No Claude plugins found on this computer.");
 
     r.store->setPlugins({{"sales", "Sales", "", {"a", "b", "c"}}, {"crm", "CRM", "", {"x"}}});
     form.refresh();

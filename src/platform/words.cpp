@@ -1,0 +1,83 @@
+#include "platform/words.h"
+
+#include <QRegularExpression>
+#include <QList>
+#include <QStringList>
+#include <iterator>
+#include <utility>
+
+namespace platform::Words {
+
+namespace {
+
+// Longest first: a row must not be cut by a shorter one inside it.
+const Row rows[] = {
+    {"Run the commands in Terminal", "Run the commands in a terminal"},
+    {"Show in Finder", "Show in File Manager"},
+    {"Match the Mac", "Match the system"},
+    {"on this Mac", "on this computer"},
+    {"On this Mac", "On this computer"},
+    {"in Finder", "in the file manager"},
+    {"in Terminal", "in a terminal"},
+    {"in the Dock", "in the panel"},
+    {"the Dock", "the panel"},
+    {"Finder", "the file manager"},
+    {"Terminal", "a terminal"},
+};
+
+// ⌘ is Ctrl and ⌃ is Super here, as the app's shortcuts read them.
+QString keys(const QString& glyphs)
+{
+    QStringList names;
+    if (glyphs.contains(u'⌘'))
+        names << QStringLiteral("Ctrl");
+    if (glyphs.contains(u'⌥'))
+        names << QStringLiteral("Alt");
+    if (glyphs.contains(u'⇧'))
+        names << QStringLiteral("Shift");
+    if (glyphs.contains(u'⌃'))
+        names << QStringLiteral("Super");
+    return names.join(u'+');
+}
+
+} // namespace
+
+const Row* table(int* count)
+{
+    if (count)
+        *count = int(std::size(rows));
+    return rows;
+}
+
+QString shown(const QString& text)
+{
+    // A text that is only a channel's or a place's name.
+    if (text == QLatin1String("Mac"))
+        return QStringLiteral("This computer");
+    // Whole words only: "Finderella" is not Finder.
+    static const QList<std::pair<QRegularExpression, QString>> phrases = [] {
+        QList<std::pair<QRegularExpression, QString>> list;
+        for (const Row& r : rows)
+            list.append({QRegularExpression(QStringLiteral("(?<!\\w)") + QRegularExpression::escape(QString::fromUtf8(r.mac))
+                                            + QStringLiteral("(?!\\w)")),
+                         QString::fromUtf8(r.here)});
+        return list;
+    }();
+    QString out = text;
+    for (const auto& [word, here] : phrases)
+        out.replace(word, here);
+    static const QRegularExpression glyphs(QStringLiteral("([⌃⌥⇧⌘]+)(\\S?)"));
+    QString result;
+    qsizetype from = 0;
+    for (auto it = glyphs.globalMatch(out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        result += out.mid(from, m.capturedStart() - from);
+        const QString key = m.captured(2);
+        result += key.isEmpty() ? keys(m.captured(1)) : keys(m.captured(1)) + u'+' + key;
+        from = m.capturedEnd();
+    }
+    result += out.mid(from);
+    return result;
+}
+
+} // namespace platform::Words
