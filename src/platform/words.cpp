@@ -1,7 +1,7 @@
 #include "platform/words.h"
 
-#include <QRegularExpression>
 #include <QList>
+#include <QRegularExpression>
 #include <QStringList>
 #include <iterator>
 #include <utility>
@@ -58,9 +58,10 @@ QString shown(const QString& text)
     static const QList<std::pair<QRegularExpression, QString>> phrases = [] {
         QList<std::pair<QRegularExpression, QString>> list;
         for (const Row& r : rows)
-            list.append({QRegularExpression(QStringLiteral("(?<!\\w)") + QRegularExpression::escape(QString::fromUtf8(r.mac))
-                                            + QStringLiteral("(?!\\w)")),
-                         QString::fromUtf8(r.here)});
+            list.append(
+                {QRegularExpression(QStringLiteral("(?<!\\w)") + QRegularExpression::escape(QString::fromUtf8(r.mac))
+                                    + QStringLiteral("(?!\\w)")),
+                 QString::fromUtf8(r.here)});
         return list;
     }();
     QString out = text;

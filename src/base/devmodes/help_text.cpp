@@ -54,7 +54,8 @@ QStringList helpLines(const QString& program, const DevModeTable& table)
         QStringLiteral("Starts the app in the tray; a second start hands its flags to the running copy."),
         QString(),
         QStringLiteral("Environment:"),
-        QStringLiteral("  ZEPHLE_DESKTOP=linux|sim|sim:<scene>   the desktop to read and press (default: this session's)"),
+        QStringLiteral(
+            "  ZEPHLE_DESKTOP=linux|sim|sim:<scene>   the desktop to read and press (default: this session's)"),
         QStringLiteral("  ZEPHLE_FLAVOR=hobbet|lumora|mossby      the edition"),
         QStringLiteral("  ZEPHLE_LOG=<file>                       where the log goes"),
     };

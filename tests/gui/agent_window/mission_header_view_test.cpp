@@ -556,7 +556,7 @@ TEST(MissionHeaderView, ActionsMenuAndSideChatToggle)
     for (QAction* a : menu->actions())
         if (!a->isSeparator())
             texts << a->text();
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("Edit\u2026"), "Show in Finder", "Archive", "Move to Trash"}));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Edit\u2026"), "Show in File Manager", "Archive", "Move to Trash"}));
     // "Edit…" points the window at the mission and its quick edit, which the header opens.
     menu->actions().first()->trigger();
     EXPECT_EQ(h.state.selection(), HubState::Selection::mission("mission-news"));

@@ -100,8 +100,8 @@ TEST(SidebarMenusView, MissionMenuActsOnTheStore)
     MenuViewRig r;
     std::unique_ptr<QMenu> menu(r.sidebar()->contextMenu(r.rowIndex("mission:mission-news")));
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(shown(menu.get()),
-              (QStringList{"Pull now", "Pause", "Edit…", "-", "Show in Finder", "-", "Archive", "-", "Move to Trash"}));
+    EXPECT_EQ(shown(menu.get()), (QStringList{"Pull now", "Pause", "Edit…", "-", "Show in File Manager", "-", "Archive",
+                                              "-", "Move to Trash"}));
     gui::actionById(menu.get(), SidebarMenus::revealId)->trigger();
     EXPECT_EQ(r.calls, QStringList{"reveal:" + r.store->agentNamed("mission-news")->dir});
     gui::actionById(menu.get(), SidebarMenus::archiveId)->trigger();

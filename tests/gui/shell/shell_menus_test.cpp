@@ -146,10 +146,10 @@ TEST_F(GuiMenus, TrayMenuShowsTheModelWithLiteralAmpersands)
     QMenu* tray = menus.trayMenu();
     ASSERT_NE(tray, nullptr);
 
-    EXPECT_EQ(shown(tray),
-              (QStringList{"Talk to R&D: talk keys on", "Highlight  ⌃⇧", "-", "Snippets", "Highlight options", "-",
-                           "History…", "Usage…", "Claude Commands…", "Open R&D…", "Open Daily News…", "Open Q&A Scout…",
-                           "-", "Floating icon", "Show the dock", "Settings…", "Send Feedback…", "Quit Zephle"}));
+    EXPECT_EQ(shown(tray), (QStringList{"Talk to R&D: talk keys on", "Highlight  Shift+Super", "-", "Snippets",
+                                        "Highlight options", "-", "History…", "Usage…", "Claude Commands…", "Open R&D…",
+                                        "Open Daily News…", "Open Q&A Scout…", "-", "Floating icon", "Show the dock",
+                                        "Settings…", "Send Feedback…", "Quit Zephle"}));
     // "&" is doubled in the action text, so no letter turns into a mnemonic.
     EXPECT_EQ(gui::actionById(tray, "agent:scout")->text(), "Open Q&&A Scout…");
     EXPECT_EQ(gui::actionById(tray, "talk")->text(), "Talk to R&&D: talk keys on");
