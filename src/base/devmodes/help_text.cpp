@@ -74,7 +74,9 @@ QStringList helpLines(const QString& program, const DevModeTable& table)
         utilities << row(flag, wordsOf(flag, 1, false));
     }
     for (const SelfTestRow& r : selfTestTable()) {
-        if (!table[r.test])
+        // "--transcribe" is a self-test only as the last word; the mode with a file is the
+        // utility's, listed when that is built.
+        if (!table[r.test] || r.test == SelfTest::transcribe)
             continue;
         const QString flag = QString::fromLatin1(r.flag);
         selfTests << row(flag, wordsOf(flag, std::max(r.arguments, 0), r.takesPort));

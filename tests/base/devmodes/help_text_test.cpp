@@ -24,6 +24,8 @@ TEST(HelpText, ListsTheFilledEntriesWithTheirWordsAndLeavesTheEmptyOnesOut)
     table[DevFlag::menuDump].run = [](const DevFlagLaunch&, ProcessControl&) {};
     table[SelfTest::serveTest] = [](const SelfTestLaunch&, ProcessControl&) { return 0; };
     table[UtilityKind::fleetShots] = [](const UtilityMode&, ProcessControl&) {};
+    // Filled in every build for the flag as the last word only; the file form is not built.
+    table[SelfTest::transcribe] = [](const SelfTestLaunch&, ProcessControl&) { return 0; };
     const QStringList lines = helpLines(QStringLiteral("zephle"), table);
 
     EXPECT_EQ(lines.first(), QStringLiteral("Usage: zephle [flag...]"));
