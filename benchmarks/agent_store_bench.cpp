@@ -9,10 +9,12 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -163,6 +165,37 @@ void BM_FirstRefresh(benchmark::State& state)
     }
 }
 
+// The longest stretch the GUI thread cannot turn its event loop while a store is made over the
+// home and publishes its first read: the store's constructor, then every turn until the read
+// has been published. With the read on a worker (argument 1) only the publishing is left; with
+// the read at once (0) the constructor is the whole read.
+void BM_StartStall(benchmark::State& state)
+{
+    home();
+    const bool offThread = state.range(0) != 0;
+    for (auto _ : state) {
+        Bench b;
+        AgentStore::Deps d = b.deps();
+        d.readFirstOffThread = offThread;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, worst = 0;
+        const auto turn = [&] {
+            const qint64 now = clock.nsecsElapsed();
+            worst = std::max(worst, now - last);
+            last = now;
+        };
+        AgentStore store(std::move(d));
+        turn();
+        while (!store.loaded()) {
+            QCoreApplication::processEvents();
+            turn();
+        }
+        benchmark::DoNotOptimize(store.runs().size());
+        state.SetIterationTime(double(worst) / 1e9);
+    }
+}
+
 // The timer's case: nothing changed on disk since the last refresh.
 void BM_RefreshUnchanged(benchmark::State& state)
 {
@@ -243,6 +276,7 @@ void BM_StepsOfLongStream(benchmark::State& state)
 BENCHMARK(BM_ModelOfLongStream)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepsOfLongStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstRefresh)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartStall)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RefreshUnchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshNewRun)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_RefreshRunEnded)->Unit(benchmark::kMillisecond)->Iterations(50);

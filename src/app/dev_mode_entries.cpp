@@ -148,7 +148,11 @@ DevModeTable devModeEntries()
         // mistake on the command line, said where it was typed.
         if (launch.values.isEmpty())
             return;
-        const AgentStore& store = AgentStore::shared();
+        AgentStore& store = AgentStore::shared();
+        // The missions are known once the store's first read is in: one still under way is
+        // overtaken by a read at once (only when the flag comes within the start's first moments).
+        if (!store.loaded())
+            store.refresh();
         const QString name = launch.values.first();
         const bool shown = MissionFlag::apply(name, store.allMissions(), store.archived(), AgentWindows::state(),
                                               [] { AgentWindows::show(); });
@@ -160,7 +164,9 @@ DevModeTable devModeEntries()
         }
     };
     t[DevFlag::mission].refusal = [](const DevFlagLaunch& launch) -> std::optional<QString> {
-        const AgentStore& store = AgentStore::shared();
+        AgentStore& store = AgentStore::shared();
+        if (!store.loaded())
+            store.refresh();
         if (launch.values.isEmpty() || MissionFlag::known(launch.values.first(), store.allMissions(), store.archived()))
             return std::nullopt;
         return QStringLiteral("no mission named %1").arg(launch.values.first());

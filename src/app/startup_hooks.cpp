@@ -37,11 +37,15 @@ StartupServices startupHooks()
     // timers run from the start. The overlay's owner drops this hook.
     s.agentStore = [] {
         foundation::Scheduler::main().after(0, [] {
-            AgentStore& store = AgentStore::shared();
+            // Its first read of the disk runs on a worker, so a big data home does not hold up
+            // the start; the line says what it found once that read is published.
+            AgentStore& store = AgentStore::startShared();
             AgentWindows::attachStore(store);
-            Log::line(QStringLiteral("agents: store running, %1 agents, engine root %2")
-                          .arg(store.agents().size())
-                          .arg(store.root().value_or(QStringLiteral("none"))));
+            store.whenLoaded(nullptr, [&store] {
+                Log::line(QStringLiteral("agents: store running, %1 agents, engine root %2")
+                              .arg(store.agents().size())
+                              .arg(store.root().value_or(QStringLiteral("none"))));
+            });
         });
     };
     // s.highlighter: Highlighter::shared(), with the chat-app bridge.

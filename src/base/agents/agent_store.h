@@ -9,6 +9,7 @@
 // folder listings and agent files are checked by their stat signature, finished runs are read
 // once and kept, and only runs still working (and folders not yet filled) are read again.
 #include "base/agents/agent.h"
+#include "base/agents/agent_folder_reader.h"
 #include "base/agents/conversation.h"
 #include "base/agents/engine_launcher.h"
 #include "base/agents/mission.h"
@@ -22,13 +23,17 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+
+template <typename T> class QFutureWatcher;
 
 namespace foundation {
 class Clock;
@@ -64,12 +69,7 @@ public:
     };
 
     // What the engine process probe tells of a process id.
-    struct ProcessInfo {
-        // Tells two processes that had the same id apart (the kernel's start tick); 0 unknown.
-        quint64 identity = 0;
-        // When it started, ms since 1970, as well as the system can tell; 0 unknown.
-        qint64 startedMs = 0;
-    };
+    using ProcessInfo = AgentFolderReader::ProcessInfo;
 
     struct Deps {
         QString home;                                       // the agents folder
@@ -96,6 +96,9 @@ public:
         // File times advance in coarse steps, so a file changed this recently is read again
         // on the next refresh even when its stat signature looks the same.
         qint64 racyWindowMs = 2000;
+        // The first read of the disk runs on a worker thread and is published when it lands
+        // (the application's start); else the constructor reads it at once.
+        bool readFirstOffThread = false;
     };
 
     struct PendingImage {
@@ -142,6 +145,9 @@ public:
 
     // The process-wide store, made on first use and kept for the life of the process.
     static AgentStore& shared();
+    // The same, made (when no one has made it yet) with its first read on a worker thread, so
+    // the application's start does not wait for the disk; quitting stops that read at once.
+    static AgentStore& startShared();
 
     // agents/ in the data home: one folder per agent.
     static QString home();
@@ -158,8 +164,18 @@ public:
     static std::optional<QString> findClaude(const QStringList& candidates, const QString& shell, int shellTimeoutMs);
     static QStringList claudeCandidates(const QString& userHome);
 
-    // Re-reads the disk and publishes what changed. Never fails.
+    // Re-reads the disk and publishes what changed, before it returns (a first read still
+    // under way on a worker is stopped and overtaken). Never fails.
     void refresh();
+    // Whether the first read has been published.
+    bool loaded() const { return loaded_; }
+    // `done` runs once, on the GUI thread and never inside this call, when the first read has
+    // been published (at once on a later turn when it has); dropped when `context` (if one is
+    // given) or the store goes first.
+    void whenLoaded(QObject* context, std::function<void()> done);
+    // Tells a first read still under way to stop at the next run it would read; it then
+    // publishes nothing. Quitting the application calls it.
+    void stopReading();
 
     // Starts one engine process with exactly `args`; `started` hears the run id (or none)
     // once the process has ended. `tempFiles` belong to the launch and go after `started`.
@@ -416,17 +432,28 @@ public:
     // ---- end conversation sends ----
 
 private:
-    struct Cache;
+    struct Waiter {
+        QPointer<QObject> context;
+        bool bound = false;
+        std::function<void()> done;
+    };
+    static AgentStore& made(bool offThread);
+    void publish(StoreSnapshot read);
+    void firstReadLanded();
+    // Waits for a first read still on its worker, which is stopped; its result is dropped.
+    void settle();
+    void callLater(Waiter w);
     void handOn(const QMap<QString, QList<Run>>& previous, const QSet<QString>& hidden);
-    // The runs folder of one agent, newest first, reading only what may have changed.
-    QList<Run> loadRuns(const QString& dir);
-    std::optional<Run> readRun(const QString& id, const QString& dir);
     // An agent's published runs (none when `runs` has no entry for it).
     QList<Run> runsOf(const QString& agent) const;
     bool hasDoneMarker(const Agent& agent) const;
 
     Deps deps_;
-    std::unique_ptr<Cache> cache_;
+    std::unique_ptr<AgentFolderReader> reader_;
+    QFutureWatcher<StoreSnapshot>* firstRead_ = nullptr;
+    std::atomic<bool> stop_{false};
+    bool loaded_ = false;
+    QList<Waiter> waiters_;
 
     QList<Agent> agents_;
     QMap<QString, QList<Run>> runs_;
