@@ -1,6 +1,7 @@
 #pragma once
 // Runs the real app binary in a throwaway home and runtime folder, and reads what it printed
 // and logged.
+#include "support/test_paths.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,11 +29,11 @@ struct AppSandbox {
     QString runtime() const { return dir.path() + "/run"; }
     QString logPath() const { return dir.path() + "/app.log"; }
 
-    static QString binary() { return QStringLiteral(ZEPHLE_BUNDLE_DIR "/bin/zephle"); }
+    static QString binary() { return support::bundle("/bin/zephle"); }
     // The identifier the built bundle carries, which names the reopen socket.
     static QString bundleId()
     {
-        QFile f(QStringLiteral(ZEPHLE_BUNDLE_DIR "/Resources/Info.json"));
+        QFile f(support::bundle("/Resources/Info.json"));
         if (!f.open(QIODevice::ReadOnly))
             return {};
         return QJsonDocument::fromJson(f.readAll()).object().value("CFBundleIdentifier").toString();

@@ -1,4 +1,5 @@
 // Runs the real app binary against a throwaway home and reads what it leaves behind.
+#include "support/test_paths.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,7 +13,7 @@
 
 namespace {
 
-const QString appBinary = QStringLiteral(ZEPHLE_BUNDLE_DIR "/bin/zephle");
+const QString appBinary = support::bundle("/bin/zephle");
 
 struct AppRun {
     QTemporaryDir dir;

@@ -1,12 +1,13 @@
 // The real app against a simulated desktop chosen with ZEPHLE_DESKTOP.
 #include "app/app_process.h"
+#include "support/test_paths.h"
 
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
 namespace {
-QString scene(const char* name) { return QStringLiteral(ZEPHLE_TEST_FIXTURES "/scenes/") + QLatin1String(name); }
+QString scene(const char* name) { return support::fixture("/scenes/") + QLatin1String(name); }
 
 // The record file's effects, each line one JSON object.
 QList<QJsonObject> effects(const QString& path)

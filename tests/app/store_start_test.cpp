@@ -1,13 +1,14 @@
 // The real app with agents in its data home and the built engine as its root: the agent store
 // runs from the start, and the main menu lists the store's agents.
 #include "app/app_process.h"
+#include "support/test_paths.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString kEngineRoot = QStringLiteral(ZEPHLE_ENGINE_ROOT);
+const QString kEngineRoot = support::engineRoot();
 
 void write(const QString& path, const QByteArray& bytes)
 {

@@ -2,6 +2,7 @@
 // of the sample request, the summary per way of launching, and no engine process left when
 // the application has ended.
 #include "app/app_process.h"
+#include "support/test_paths.h"
 
 #include <QDirIterator>
 #include <QMap>
@@ -22,8 +23,9 @@ struct TimingBox {
     {
         QDir().mkpath(box.home() + "/.local/bin");
         // Claude takes a moment to start, as the real one does: that is what a warm process saves.
-        writeFile(box.home() + "/.local/bin/claude",
-                  "#!/bin/sh\nsleep 0.3\nexec '" ZEPHLE_TEST_FIXTURES "/fake_claude/fake_claude' \"$@\"\n");
+        writeFile(box.home() + "/.local/bin/claude", "#!/bin/sh\nsleep 0.3\nexec '"
+                                                         + support::fixture("/fake_claude/fake_claude").toUtf8()
+                                                         + "' \"$@\"\n");
         QFile::setPermissions(box.home() + "/.local/bin/claude",
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir().mkpath(box.home() + sample);
@@ -47,8 +49,8 @@ struct TimingBox {
     AppSandbox::Ended run(int limitMs)
     {
         QProcessEnvironment env = box.env();
-        env.insert("ZEPHLE_ROOT", ZEPHLE_ENGINE_ROOT);
-        env.insert("FAKE_CLAUDE_SCRIPT", ZEPHLE_TEST_FIXTURES "/fake_claude/scripts/enhance");
+        env.insert("ZEPHLE_ROOT", support::engineRoot());
+        env.insert("FAKE_CLAUDE_SCRIPT", support::fixture("/fake_claude/scripts/enhance"));
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(AppSandbox::binary(), {"--time-agents"});

@@ -1,6 +1,7 @@
 #pragma once
 // A throwaway data home for running the real engine program against the scripted fake agent,
 // which is installed as $HOME/.local/bin/claude the way tests of every launch expect it.
+#include "support/test_paths.h"
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
@@ -12,8 +13,8 @@
 
 namespace enginetest {
 
-inline const QString engineBinary = QStringLiteral(ZEPHLE_ENGINE_ROOT "/bin/zephle");
-inline const QString fakeDir = QStringLiteral(ZEPHLE_TEST_FIXTURES "/fake_claude");
+inline const QString engineBinary = support::engineRoot("/bin/zephle");
+inline const QString fakeDir = support::fixture("/fake_claude");
 
 struct EngineResult {
     int code = -1;

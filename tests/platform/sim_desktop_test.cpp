@@ -3,6 +3,7 @@
 // Claude app, and the record of every effect.
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_dialogs.h"
+#include "support/test_paths.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,7 +23,7 @@ using namespace platform;
 using namespace platform::sim;
 
 namespace {
-QString scene(const char* name) { return QStringLiteral(ZEPHLE_TEST_FIXTURES "/scenes/") + QLatin1String(name); }
+QString scene(const char* name) { return support::fixture("/scenes/") + QLatin1String(name); }
 
 // A scene copied into a temporary folder, so its record file lands there, on a manual clock.
 struct Rig {

@@ -3,6 +3,7 @@
 // happens to them, and a window manager for EWMH (openbox, started when none runs). CTest runs
 // these under xvfb-run with QT_QPA_PLATFORM=xcb; elsewhere they skip with their reason.
 #include "platform/linux/x11_connection.h"
+#include "support/test_paths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,7 +41,7 @@ struct Peer {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
         p->setProcessEnvironment(env);
-        p->start(QStringLiteral(ZEPHLE_X11_PEER), args);
+        p->start(support::x11Peer(), args);
         p->waitForStarted(5000);
     }
     ~Peer()

@@ -5,6 +5,7 @@
 #include "base/foundation/clock.h"
 #include "base/shell/zephle.h"
 #include "support/qt_printers.h"
+#include "support/test_paths.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -29,7 +30,7 @@ inline void write(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-inline QString fixtureHome(const QString& name) { return QStringLiteral(ZEPHLE_TEST_FIXTURES "/homes/") + name; }
+inline QString fixtureHome(const QString& name) { return support::fixture("/homes/") + name; }
 
 // Copies a folder tree; the fixtures are read-only sources, tests change their copies.
 inline void copyTree(const QString& from, const QString& to)

@@ -2,6 +2,7 @@
 // hand over, the meeting lock, the three processes the store runs itself, and a round trip
 // through the real engine with the scripted fake agent.
 #include "agent_test_support.h"
+#include "support/test_paths.h"
 
 #include "base/agents/engine_launcher.h"
 #include "base/foundation/private_temp.h"
@@ -842,7 +843,7 @@ struct RealEngine : Asking {
 
     RealEngine()
     {
-        const QString fake = QStringLiteral(ZEPHLE_TEST_FIXTURES "/fake_claude/fake_claude");
+        const QString fake = support::fixture("/fake_claude/fake_claude");
         QDir().mkpath(userHome + "/.local/bin");
         QDir().mkpath(home());
         QFile::copy(fake, userHome + "/.local/bin/claude");
@@ -869,7 +870,7 @@ struct RealEngine : Asking {
     }
     AgentStore& open(std::optional<QString> claudePath = {})
     {
-        Rig::root = QStringLiteral(ZEPHLE_ENGINE_ROOT);
+        Rig::root = support::engineRoot();
         EngineLauncher::Deps l;
         l.root = Rig::root;
         l.environment = [this] { return env; };

@@ -1,6 +1,7 @@
 // The store's operations on missions, agents and runs, checked on the files they leave.
 #include "agent_test_support.h"
 #include "base/agents/agent_store.h"
+#include "support/test_paths.h"
 
 #include "base/agents/engine_launcher.h"
 #include "base/foundation/private_temp.h"
@@ -696,7 +697,7 @@ struct RealEngine {
 
 TEST(MissionOperations, ASavedMissionAppearsAfterTheEnginesMissionInit)
 {
-    const QString root = QStringLiteral(ZEPHLE_ENGINE_ROOT);
+    const QString root = support::engineRoot();
     ASSERT_TRUE(QFileInfo(root + "/bin/zephle").isExecutable()) << "the engine is built into " << qPrintable(root);
     RealEngine e(root);
     Mission m = mission("Daily AI News!", "Track what changed in AI today.");

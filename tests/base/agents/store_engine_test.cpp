@@ -8,6 +8,7 @@
 #include "base/foundation/clock.h"
 #include "base/foundation/private_temp.h"
 #include "base/shell/zephle.h"
+#include "support/test_paths.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -24,7 +25,7 @@ using agenttest::FakeSpeaker;
 
 namespace {
 
-const QString kEngineRoot = QStringLiteral(ZEPHLE_ENGINE_ROOT);
+const QString kEngineRoot = support::engineRoot();
 constexpr int kWaitMs = 20000;
 
 // A tool call, a pause long enough that the run is seen working, then the answer.
@@ -73,7 +74,7 @@ struct EngineRig {
     {
         QDir().mkpath(agents);
         QDir().mkpath(QFileInfo(claude).absolutePath());
-        QFile::copy(QStringLiteral(ZEPHLE_TEST_FIXTURES "/fake_claude/fake_claude"), claude);
+        QFile::copy(support::fixture("/fake_claude/fake_claude"), claude);
         QFile::setPermissions(claude, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         foundation::ensurePrivateFolder(temp);
         useScript(kAnswerScript);

@@ -2,6 +2,7 @@
 // the assistant's live sessions closed after its own tools change, what the user sees when
 // the engine cannot be run or refuses, and the same against the real engine and a policy.
 #include "base/agents/toolbox_model.h"
+#include "support/test_paths.h"
 
 #include "base/agents/agent_test_support.h"
 
@@ -233,7 +234,7 @@ TEST(ToolboxModel, TheOrganisationsToolStaysOffAgainstTheRealEngine)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
     env.insert("ZEPHLE_HOME", data);
-    const std::optional<QString> root = QStringLiteral(ZEPHLE_ENGINE_ROOT);
+    const std::optional<QString> root = support::engineRoot();
 
     QStringList logs;
     ToolboxModel model({[&](const QStringList& args, std::function<void(const ToolboxModel::Answer&)> done) {

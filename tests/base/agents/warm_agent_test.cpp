@@ -4,6 +4,7 @@
 // behind.
 #include "base/agents/warm_agent.h"
 #include "base/agents/engine_launcher.h"
+#include "support/test_paths.h"
 
 #include "base/agents/agent_test_support.h"
 
@@ -22,8 +23,8 @@ using agenttest::write;
 
 namespace {
 
-const QString engineRoot = QStringLiteral(ZEPHLE_ENGINE_ROOT);
-const QString fakeDir = QStringLiteral(ZEPHLE_TEST_FIXTURES "/fake_claude");
+const QString engineRoot = support::engineRoot();
+const QString fakeDir = support::fixture("/fake_claude");
 
 QByteArray readAll(const QString& path)
 {

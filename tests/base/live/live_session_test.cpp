@@ -1,6 +1,7 @@
 // A live session against the real engine and the fake agent, and against scripted engines for
 // the protocol's corners: turns, streamed pieces, errors, ends and the engine's death.
 #include "base/live/live_session.h"
+#include "support/test_paths.h"
 
 #include "../agents/agent_test_support.h"
 #include "base/agents/agent_store.h"
@@ -17,8 +18,8 @@
 
 namespace {
 
-const QString engineRoot = QStringLiteral(ZEPHLE_ENGINE_ROOT);
-const QString fakeClaude = QStringLiteral(ZEPHLE_TEST_FIXTURES "/fake_claude/fake_claude");
+const QString engineRoot = support::engineRoot();
+const QString fakeClaude = support::fixture("/fake_claude/fake_claude");
 
 struct Finished {
     QString turn;

@@ -1,5 +1,6 @@
 // The built-in snippets: offered once at the starts, restored with a question.
 #include "lens_library.h"
+#include "support/test_paths.h"
 
 #include "base/snippets/lens_file.h"
 #include "platform/dialogs.h"
@@ -216,7 +217,7 @@ TEST(LensDefaults, TheShippedSnippets)
     QTemporaryDir home;
     LensStore::Env env;
     env.userRoot = home.path() + "/lenses";
-    const LensStore store(ZEPHLE_BUNDLE_DIR "/Resources/lenses", env);
+    const LensStore store(support::bundle("/Resources/lenses"), env);
     QStringList mine, fun;
     for (const LensDefault& d : store.defaults()) {
         SCOPED_TRACE(d.name.toStdString());

@@ -21,6 +21,7 @@
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 #include "support/shots.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -69,11 +70,11 @@ struct HeaderRig {
     }
 
     // The engine of the build with the scripted fake claude playing `script`.
-    void useEngine(const QByteArray& script, std::optional<QString> root = QStringLiteral(ZEPHLE_ENGINE_ROOT))
+    void useEngine(const QByteArray& script, std::optional<QString> root = support::engineRoot())
     {
         const QString claude = rig.dir.path() + "/tools/claude";
         QDir().mkpath(QFileInfo(claude).absolutePath());
-        QFile::copy(QStringLiteral(ZEPHLE_TEST_FIXTURES "/fake_claude/fake_claude"), claude);
+        QFile::copy(support::fixture("/fake_claude/fake_claude"), claude);
         QFile::setPermissions(claude, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         agenttest::write(rig.dir.path() + "/script", script);
         const QString temp = rig.dir.path() + "/private";

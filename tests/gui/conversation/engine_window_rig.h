@@ -11,6 +11,7 @@
 #include "gui/agent_window/reading_pane.h"
 #include "platform/defaults.h"
 #include "support/shots.h"
+#include "support/test_paths.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -45,13 +46,13 @@ struct EngineWindowRig {
             prepare(rig);
         QDir().mkpath(userHome);
         QDir().mkpath(QFileInfo(claude).absolutePath());
-        QFile::copy(QStringLiteral(ZEPHLE_TEST_FIXTURES "/fake_claude/fake_claude"), claude);
+        QFile::copy(support::fixture("/fake_claude/fake_claude"), claude);
         QFile::setPermissions(claude, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         foundation::ensurePrivateFolder(temp);
         agenttest::write(script, scriptText);
 
         EngineLauncher::Deps l;
-        l.root = QStringLiteral(ZEPHLE_ENGINE_ROOT);
+        l.root = support::engineRoot();
         l.environment = [this] { return environment(); };
         l.claudePath = [this] { return std::optional<QString>(claude); };
         l.tempFolder = [this] { return std::optional<QString>(temp); };
@@ -63,7 +64,7 @@ struct EngineWindowRig {
         l.scheduler = &rig.scheduler;
         launcher = std::make_unique<EngineLauncher>(std::move(l));
 
-        rig.root = QStringLiteral(ZEPHLE_ENGINE_ROOT);
+        rig.root = support::engineRoot();
         AgentStore::Deps d = rig.deps();
         d.launcher = launcher.get();
         d.findClaude = [this] { return std::optional<QString>(claude); };

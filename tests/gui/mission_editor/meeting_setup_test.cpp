@@ -10,6 +10,7 @@
 #include "base/foundation/private_temp.h"
 #include "base/shell/zephle.h"
 #include "editor_test_support.h"
+#include "support/test_paths.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -50,7 +51,7 @@ struct MeetingRig : editortest::StateRig {
     MeetingRig()
     {
         QDir().mkpath(QFileInfo(claude).absolutePath());
-        QFile::copy(QStringLiteral(ZEPHLE_TEST_FIXTURES "/fake_claude/fake_claude"), claude);
+        QFile::copy(support::fixture("/fake_claude/fake_claude"), claude);
         QFile::setPermissions(claude, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         foundation::ensurePrivateFolder(temp);
         agenttest::write(script, "text Notes of the meeting.\nresult\n");
@@ -82,7 +83,7 @@ struct MeetingRig : editortest::StateRig {
     void make()
     {
         EngineLauncher::Deps l;
-        l.root = QStringLiteral(ZEPHLE_ENGINE_ROOT);
+        l.root = support::engineRoot();
         l.environment = [this] { return environment(); };
         l.claudePath = [this] { return store->claudePath(); };
         l.tempFolder = [this] { return std::optional<QString>(temp); };
@@ -93,7 +94,7 @@ struct MeetingRig : editortest::StateRig {
 
         AgentStore::Deps d;
         d.home = agents;
-        d.engineRoot = [] { return std::optional<QString>(QStringLiteral(ZEPHLE_ENGINE_ROOT)); };
+        d.engineRoot = [] { return std::optional<QString>(support::engineRoot()); };
         d.modeFile = dataHome + "/mode";
         d.clock = &clock;
         d.scheduler = &scheduler;

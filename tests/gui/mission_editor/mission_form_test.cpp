@@ -19,6 +19,7 @@
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 #include "support/shots.h"
+#include "support/test_paths.h"
 
 #include <QComboBox>
 #include <QDirIterator>
@@ -598,7 +599,7 @@ struct EngineWindow {
     agenttest::Rig rig;
     QString temp = rig.dir.path() + "/private";
     QString dataHome = rig.dir.path() + "/home";
-    QString fake = QStringLiteral(ZEPHLE_TEST_FIXTURES "/fake_claude/fake_claude");
+    QString fake = support::fixture("/fake_claude/fake_claude");
     QProcessEnvironment env;
     std::unique_ptr<EngineLauncher> launcher;
     std::unique_ptr<AgentStore> store;
@@ -620,7 +621,7 @@ struct EngineWindow {
         env.insert("PATH", "/usr/bin:/bin");
         script("text Nothing moved today.\nresult\n");
 
-        rig.root = QStringLiteral(ZEPHLE_ENGINE_ROOT);
+        rig.root = support::engineRoot();
         EngineLauncher::Deps l;
         l.root = rig.root;
         l.environment = [this] { return env; };

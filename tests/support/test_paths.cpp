@@ -1,0 +1,10 @@
+#include "support/test_paths.h"
+
+namespace support {
+
+QString fixture(const char* relative) { return QStringLiteral(ZEPHLE_TEST_FIXTURES) + QLatin1String(relative); }
+QString bundle(const char* relative) { return QStringLiteral(ZEPHLE_BUNDLE_DIR) + QLatin1String(relative); }
+QString engineRoot(const char* relative) { return QStringLiteral(ZEPHLE_ENGINE_ROOT) + QLatin1String(relative); }
+QString x11Peer() { return QStringLiteral(ZEPHLE_X11_PEER); }
+
+} // namespace support
