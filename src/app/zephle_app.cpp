@@ -6,6 +6,7 @@
 #include "gui/shell/notice_panel.h"
 
 #include "app/reopen_channel.h"
+#include "base/guard/prerequisites.h"
 #include "base/shell/app_name.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
@@ -215,4 +216,7 @@ void ZephleApp::reopen()
     Log::line(overlay ? QStringLiteral("app: reopen") : QStringLiteral("app: reopen (no Dock overlay in this build)"));
     if (menus_)
         menus_->reopen();
+    // "Install it, then reopen" is what the prerequisite alert asks: look again, and take the
+    // alert down when nothing is missing any more.
+    Setup::check();
 }

@@ -151,7 +151,7 @@ private:
     bool missionChatOpen_ = false;
     bool missionNewChat_ = false;
     QSet<QString> toggled_;
-    MissionDraft draft_;
+    MissionDraft draft_ = MissionDraft::newMission();
     QString goal_;
     QString galleryTab_ = QStringLiteral("Follow");
     bool drafting_ = false;

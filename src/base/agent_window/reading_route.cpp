@@ -107,9 +107,13 @@ Selection listSelection(const std::optional<Selection>& selection, const std::op
     return firstChat ? Selection::chat(*firstChat) : Selection::newChat();
 }
 
-bool freshDraft(const std::optional<Selection>& current, const Selection& next)
+bool freshDraft(const std::optional<Selection>& current, const Selection& next, const MissionDraft& draft,
+                const QString& goal)
 {
-    return next == Selection::editMission() && current != next;
+    if (next != Selection::editMission() || current == next)
+        return false;
+    const bool halfTyped = !draft.name && (draft.hasUserText() || !goal.trimmed().isEmpty());
+    return !halfTyped;
 }
 
 QList<Run> seenRuns(const std::optional<Selection>& selection, bool appActive, const std::optional<QString>& keyTitle,

@@ -55,8 +55,11 @@ bool toggleCloses(bool visible, bool key, bool appActive, bool showing);
 // The selection the sidebar list highlights: with none, the newest chat, else the new-chat row.
 HubState::Selection listSelection(const std::optional<HubState::Selection>& selection,
                                   const std::optional<QString>& firstChat);
-// Whether choosing `next` in the list starts a fresh mission draft first.
-bool freshDraft(const std::optional<HubState::Selection>& current, const HubState::Selection& next);
+// Whether choosing `next` in the list starts a fresh mission draft first: turning to the
+// new-mission row from elsewhere does, unless the draft there is a new mission the user has
+// typed into (its text or its goal), which is kept until it is saved or cancelled.
+bool freshDraft(const std::optional<HubState::Selection>& current, const HubState::Selection& next,
+                const MissionDraft& draft, const QString& goal);
 
 // The runs to mark seen for what the window shows; nothing unless the application is active and
 // its key window is the agents window. Archived missions are not looked up.

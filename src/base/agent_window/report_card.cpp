@@ -1,5 +1,6 @@
 #include "base/agent_window/report_card.h"
 
+#include "base/agent_window/live_batch.h"
 #include "base/agent_window/mission_costs.h"
 #include "base/agent_window/run_groups.h"
 #include "base/foundation/graphemes.h"
@@ -204,6 +205,38 @@ QString workingLabel(const std::optional<QString>& kind)
     if (kind == QStringLiteral("report"))
         return QStringLiteral("Writing the report\u2026");
     return QStringLiteral("Pulling\u2026");
+}
+
+std::optional<StatusLine> statusLine(const Run& run, const QDateTime& now)
+{
+    switch (status(run.status)) {
+    case Status::done:
+        return std::nullopt;
+    case Status::working: {
+        QStringList parts{workingLabel(run.kind)};
+        const QStringList steps = run.steps();
+        if (!steps.isEmpty()) {
+            const QString step = LiveBatch::lastLine(steps.last()).trimmed();
+            if (!step.isEmpty())
+                parts << step;
+        }
+        if (const auto date = run.date())
+            parts << LiveBatch::elapsed(*date, now);
+        return StatusLine{parts.join(QStringLiteral(" \u00b7 ")), false};
+    }
+    case Status::failed:
+        break;
+    }
+    if (Run::attribute(run.dir, QStringLiteral("stopped")))
+        return StatusLine{stoppedLabel, true};
+    QString text = failedLabel;
+    if (const auto error = run.errorText()) {
+        // The error is the end of stderr, cut anywhere at its start: its last line names the cause.
+        const QString last = LiveBatch::lastLine(*error).trimmed();
+        if (!last.isEmpty())
+            text += QStringLiteral(": ") + last;
+    }
+    return StatusLine{text, true};
 }
 
 bool isHeartbeat(const Run& run) { return exists(run.dir, "heartbeat"); }

@@ -78,6 +78,19 @@ Status status(const QString& status);
 // The working run's notice.
 QString workingLabel(const std::optional<QString>& kind);
 inline const QString failedLabel = QStringLiteral("This run failed");
+inline const QString stoppedLabel = QStringLiteral("Stopped");
+
+// What a card says of a run that has no report to quote, in the line under its header when
+// collapsed and beside the spinner when open: a working run's label, its newest step and how
+// long it has been at it ("Pulling… · Searching the web · 1:05"); a failed run's failure with
+// the last line of its error ("This run failed: rate limited"), or "Stopped" when the user
+// stopped it. None for a finished run.
+struct StatusLine {
+    QString text;
+    bool failed = false;
+    bool operator==(const StatusLine&) const = default;
+};
+std::optional<StatusLine> statusLine(const Run& run, const QDateTime& now);
 
 // Which parts of the opened card show.
 struct Parts {

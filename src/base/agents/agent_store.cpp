@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -181,7 +182,11 @@ qint64 AgentStore::refreshIntervalMs(Flavor flavor)
 
 const std::optional<QString>& AgentStore::claudePath()
 {
-    if (!claudePath_)
+    // A found path is kept while it is still there; none is searched for again at the next
+    // launch that needs it, so installing claude and trying again works without a restart.
+    if (claudePath_ && *claudePath_ && !QFileInfo(**claudePath_).isExecutable())
+        claudePath_.reset();
+    if (!claudePath_ || !*claudePath_)
         claudePath_ = deps_.findClaude();
     return *claudePath_;
 }

@@ -1,5 +1,6 @@
 #include "base/guard/prerequisites.h"
 
+#include "base/agents/agent_store.h"
 #include "base/shell/app_name.h"
 #include "base/shell/marlo.h"
 #include "base/shell/zephle.h"
@@ -11,6 +12,9 @@
 #include <QGuiApplication>
 #include <QThread>
 #include <QThreadPool>
+#include <atomic>
+#include <memory>
+#include <utility>
 
 namespace Setup {
 
@@ -48,7 +52,7 @@ bool found(const QString& name, const QString& searchPath)
     return false;
 }
 
-QList<Need> needs(const Probe& probe, bool lookForUv, const QString& appName, const QString& personaName)
+QList<Need> needs(const Probe& probe, const QStringList& uvUsers, const QString& appName)
 {
     QList<Need> list;
     if (!probe.found(QStringLiteral("claude")))
@@ -57,9 +61,10 @@ QList<Need> needs(const Probe& probe, bool lookForUv, const QString& appName, co
     if (!probe.appleTools())
         list.append({QStringLiteral("Apple's Command Line Tools (Python 3)"),
                      appName + QStringLiteral("'s engine is a Python script"), appleToolsCommand});
-    if (lookForUv && !probe.found(QStringLiteral("uv")))
-        list.append({QStringLiteral("uv"), personaName + QStringLiteral("'s voice and some agent tools use it"),
-                     uvInstallCommand()});
+    if (!uvUsers.isEmpty() && !probe.found(QStringLiteral("uv"))) {
+        const QString verb = uvUsers.size() == 1 ? QStringLiteral(" uses it") : QStringLiteral(" use it");
+        list.append({QStringLiteral("uv"), uvUsers.join(QStringLiteral(" and ")) + verb, uvInstallCommand()});
+    }
     return list;
 }
 
@@ -102,35 +107,65 @@ platform::Alert alertFor(const QList<Need>& needs, Flavor edition, const QString
     return a;
 }
 
+namespace {
+// The alert that is up, if any: a later check replaces it rather than stacking a second. Set
+// and cleared on the main thread; the flag lets a probe on the worker see whether one is up.
+std::function<void()>& dismissShown()
+{
+    static std::function<void()> dismiss;
+    return dismiss;
+}
+std::atomic<bool> alertUp{false};
+} // namespace
+
 void show(const QList<Need>& needs, const Deps& deps)
 {
     Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
+    if (std::function<void()> dismiss = std::exchange(dismissShown(), {}))
+        dismiss();
+    alertUp = false;
     if (needs.isEmpty() || !deps.dialogs)
         return;
     const platform::Alert a = alertFor(needs, deps.edition, deps.appName ? deps.appName() : QString());
-    const int chosen = deps.dialogs->alert(a);
-    const QString button = chosen >= 0 && chosen < a.buttons.size() ? a.buttons[chosen] : QString();
-    if (button == installToolsButton) {
-        // The platform's own installer shows its dialog; a failure to start it goes unreported.
-        if (deps.processes)
-            deps.processes->installDeveloperTools();
-    } else if (button == copyButton) {
-        const QString text = commandsToCopy(needs);
-        if (!text.isEmpty() && deps.copyText)
-            deps.copyText(text);
+    auto answered = std::make_shared<bool>(false);
+    std::function<void()> dismiss = deps.dialogs->show(a, [a, needs, deps, answered](int chosen) {
+        *answered = true;
+        dismissShown() = {};
+        alertUp = false;
+        const QString button = chosen >= 0 && chosen < a.buttons.size() ? a.buttons[chosen] : QString();
+        if (button == installToolsButton) {
+            // The platform's own installer shows its dialog; a failure to start it goes unreported.
+            if (deps.processes)
+                deps.processes->installDeveloperTools();
+        } else if (button == copyButton) {
+            const QString text = commandsToCopy(needs);
+            if (!text.isEmpty() && deps.copyText)
+                deps.copyText(text);
+        }
+    });
+    if (!*answered) {
+        dismissShown() = std::move(dismiss);
+        alertUp = true;
     }
 }
 
 void check(const Deps& deps)
 {
-    const bool lookForUv = wantsUv(deps.edition);
-    auto probe = [deps, lookForUv] {
+    const bool mayAskUv = wantsUv(deps.edition);
+    auto probe = [deps, mayAskUv] {
         Probe p;
-        p.found = [&deps](const QString& program) { return found(program, deps.searchPath); };
+        p.found = [&deps](const QString& program) {
+            if (program == QLatin1String("claude") && deps.claudeFound)
+                return deps.claudeFound();
+            return found(program, deps.searchPath);
+        };
         p.appleTools = [&deps] { return deps.processes && deps.processes->developerToolsInstalled(); };
-        const QList<Need> list = needs(p, lookForUv, deps.appName ? deps.appName() : QString(),
-                                       deps.personaName ? deps.personaName() : QString());
-        if (list.isEmpty())
+        const QString persona = deps.personaName ? deps.personaName() : QString();
+        const QStringList uvUsers = mayAskUv && deps.uvUsers ? deps.uvUsers(persona) : QStringList();
+        const QList<Need> list = needs(p, uvUsers, deps.appName ? deps.appName() : QString());
+        // A check that finds nothing missing still takes down an alert that is up: the user has
+        // installed what it asked for and reopened the app.
+        if (list.isEmpty() && !alertUp)
             return;
         auto back = [deps, list] { show(list, deps); };
         if (deps.onMain)
@@ -151,6 +186,15 @@ Deps live()
     d.searchPath = Zephle::path();
     d.appName = [] { return AppName::shown(); };
     d.personaName = [] { return Marlo::name(); };
+    d.uvUsers = [](const QString& persona) {
+        // The neural voice counts as installed when its model is in the data home; the system
+        // voices need nothing. (The Telegram bridge's voice notes join here when it is built.)
+        QStringList users;
+        if (QFileInfo::exists(Zephle::home() + QStringLiteral("/voices/kokoro/model.onnx")))
+            users << persona + QStringLiteral("'s neural voice");
+        return users;
+    };
+    d.claudeFound = [] { return AgentStore::findClaude().has_value(); };
     d.processes = &platform::Desktop::current().processes();
     d.dialogs = &platform::Dialogs::current();
     d.copyText = [](const QString& text) {

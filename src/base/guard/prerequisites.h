@@ -35,7 +35,9 @@ inline const QString installToolsButton = QStringLiteral("Install Apple's Tools"
 inline const QString copyButton = QStringLiteral("Copy Commands");
 inline const QString laterButton = QStringLiteral("Later");
 
-// Whether `uv` is looked for: when the edition's feature set holds voice.
+// Whether the edition may ask for `uv` at all: when its feature set holds voice. It is asked
+// for only where a feature that runs through it is switched on (Deps::uvUsers): the system
+// voices speak without it.
 bool wantsUv(Flavor edition);
 
 // Whether an executable file `name` lies in one of the colon-separated folders of `searchPath`,
@@ -47,8 +49,9 @@ struct Probe {
     std::function<bool()> appleTools;
 };
 // The needs in their fixed order: Claude Code, the developer tools (probed whatever the first
-// answer), uv when wanted.
-QList<Need> needs(const Probe& probe, bool lookForUv, const QString& appName, const QString& personaName);
+// answer), uv when some feature in `uvUsers` needs it; the alert names them ("Wren's neural voice
+// uses it").
+QList<Need> needs(const Probe& probe, const QStringList& uvUsers, const QString& appName);
 
 // The alert for a non-empty list of needs. "Copy Commands" is offered only when some command
 // can be copied.
@@ -62,6 +65,10 @@ struct Deps {
     QString searchPath;                   // Zephle::path()
     std::function<QString()> appName;     // AppName::shown, read on the worker
     std::function<QString()> personaName; // Marlo::name, read on the worker
+    // The switched-on features that run through uv, as the alert names them; read on the worker.
+    std::function<QStringList(const QString& personaName)> uvUsers;
+    // Whether the claude agent is found the way a launch finds it; unset: `searchPath` alone.
+    std::function<bool()> claudeFound;
     const platform::Processes* processes = nullptr;
     platform::Dialogs* dialogs = nullptr;
     std::function<void(const QString&)> copyText;       // the general clipboard, plain text
@@ -75,7 +82,9 @@ Deps live();
 // main thread.
 void check();
 void check(const Deps& deps);
-// Shows the alert for `needs` and acts on the button chosen. Main thread.
+// Shows the alert for `needs` and acts on the button chosen. Main thread. The alert does not
+// hold up the application: it is answered later, and a check while one is up replaces it (or
+// takes it down when nothing is missing any more), so there is never a second.
 void show(const QList<Need>& needs, const Deps& deps);
 
 } // namespace Setup

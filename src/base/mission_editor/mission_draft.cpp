@@ -42,6 +42,9 @@ std::optional<QString> opt(const QString& s)
 
 std::optional<QString> asTyped(const QString& s) { return s.isEmpty() ? std::nullopt : std::optional(s); }
 
+// "Every day" in the preset table.
+constexpr int kEveryDayPreset = 5;
+
 } // namespace
 
 MissionDraft::Context MissionDraft::Context::current()
@@ -98,6 +101,30 @@ bool MissionDraft::Satellite::sameAs(const Satellite& o) const
 MissionDraft::MissionDraft() : MissionDraft(Context::current()) {}
 
 MissionDraft::MissionDraft(const Context& context) { setDefaults(context); }
+
+MissionDraft MissionDraft::newMission() { return newMission(Context::current()); }
+
+MissionDraft MissionDraft::newMission(const Context& context)
+{
+    MissionDraft d(context);
+    d.schedule = kEveryDayPreset;
+    return d;
+}
+
+bool MissionDraft::hasUserText() const
+{
+    const auto typed = [](const QString& t) { return !trimmedST(t).isEmpty(); };
+    if (typed(title) || typed(brief) || typed(until) || typed(tags) || typed(role) || typed(circle) || typed(objective)
+        || templateId || satellites.size() > 1)
+        return true;
+    for (const Blank& b : blanks)
+        if (typed(b.value))
+            return true;
+    for (const Satellite& s : satellites)
+        if (!s.sameAs(Satellite()))
+            return true;
+    return false;
+}
 
 MissionDraft::MissionDraft(const Agent& agent) : MissionDraft(agent, Context::current()) {}
 

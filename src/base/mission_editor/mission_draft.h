@@ -112,6 +112,13 @@ struct MissionDraft {
 
     // The empty draft of a new mission, its dates taken from now.
     MissionDraft();
+    // What the new-mission form starts from: those defaults with the repeat a routine starts
+    // with (every day at 08:00), so the kind it shows and its repeat agree.
+    static MissionDraft newMission();
+    static MissionDraft newMission(const Context& context);
+    // Whether the user has put anything of their own into the draft: a text, a blank's value,
+    // a template, an agent's sources or a second agent. Dates and presets do not count.
+    bool hasUserText() const;
     explicit MissionDraft(const Context& context);
     // The draft of an agent's stored mission; the defaults when it has none.
     explicit MissionDraft(const Agent& agent);

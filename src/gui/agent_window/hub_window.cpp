@@ -164,10 +164,10 @@ ReadingInput HubWindow::readingInput() const
 
 void HubWindow::choose(const HubState::Selection& selection)
 {
-    // Turning to the new-mission row from elsewhere starts over; choosing it again keeps what
-    // was typed.
-    if (HubRules::freshDraft(state_.selection(), selection))
-        state_.setDraft(MissionDraft());
+    // Turning to the new-mission row from elsewhere starts over unless a new mission is half
+    // typed there; choosing it again keeps what was typed.
+    if (HubRules::freshDraft(state_.selection(), selection, state_.draft(), state_.goal()))
+        state_.setDraft(MissionDraft::newMission());
     state_.setSelection(selection);
 }
 

@@ -25,6 +25,9 @@ class QToolButton;
 class HubWindow : public QWidget {
     Q_OBJECT
 public:
+    // What choosing a row of the sidebar does: turns the window to it (see HubRules::freshDraft
+    // for the new-mission row).
+    void choose(const HubState::Selection& selection);
     // What the window reads of its surroundings; each has the running app's answer when unset.
     struct Env {
         std::function<bool()> missionsOn;                      // Features::on(missions)
@@ -67,7 +70,6 @@ private:
                    const std::function<void()>& clear);
     void scheduleRefresh();
     ReadingInput readingInput() const;
-    void choose(const HubState::Selection& selection);
 
     AgentStore& store_;
     HubState& state_;

@@ -34,6 +34,7 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -217,6 +218,20 @@ void ReportView::sync()
 {
     syncHeader();
     syncOpenSection();
+    // A working run's elapsed time moves once a second; nothing else here needs a clock.
+    if (ReportCard::status(fields_.run.status) == ReportCard::Status::working) {
+        if (!tick_) {
+            tick_ = new QTimer(this);
+            tick_->setInterval(1000);
+            connect(tick_, &QTimer::timeout, this, [this] {
+                if (isVisible())
+                    syncHeader();
+            });
+        }
+        tick_->start();
+    } else if (tick_) {
+        tick_->stop();
+    }
     if (details_ && popover_->isVisible() && detailRows() != detailRows_)
         popover_->setContent(buildDetails());
     QWidget::update();
@@ -298,9 +313,18 @@ void ReportView::syncHeader()
         time_->hide();
     }
 
-    const std::optional<QString> snippet = ReportCard::snippet(lines);
+    // A run without a report says what it is doing or why it failed where the snippet goes.
+    const QDateTime now = context_.now ? context_.now() : QDateTime::currentDateTime();
+    const std::optional<ReportCard::StatusLine> status = ReportCard::statusLine(run, now);
+    const std::optional<QString> snippet = status ? std::optional<QString>(status->text) : ReportCard::snippet(lines);
+    const bool failed = status && status->failed;
+    if (restyle || failed != snippetFailed_)
+        tint(snippet_, failed ? Palette::red().in(palette()) : secondary);
+    snippetFailed_ = failed;
     snippet_->showText(snippet.value_or(QString()), 1);
     snippet_->setVisible(!open && snippet.has_value());
+    if (progress_ && status && !status->failed)
+        setTextIfChanged(progress_, status->text);
 }
 
 void ReportView::syncOpenSection()
@@ -387,8 +411,11 @@ QWidget* ReportView::buildStatusPart()
         spin->setTextVisible(false);
         spin->setFixedSize(40, 8);
         row->addWidget(spin);
-        auto* l = label(ReportCard::workingLabel(run.kind), part, Text::callout);
+        const QDateTime now = context_.now ? context_.now() : QDateTime::currentDateTime();
+        const auto line = ReportCard::statusLine(run, now);
+        auto* l = label(line ? line->text : ReportCard::workingLabel(run.kind), part, Text::callout);
         l->setObjectName(QStringLiteral("reportProgress"));
+        progress_ = l;
         tint(l, secondaryOf(this));
         row->addWidget(l);
         row->addStretch(1);

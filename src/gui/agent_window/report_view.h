@@ -13,6 +13,7 @@
 
 class QLabel;
 class QMenu;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 class FittedLabel;
@@ -97,6 +98,9 @@ private:
     QToolButton* toYou_ = nullptr;
     QLabel* time_ = nullptr;
     FittedLabel* snippet_ = nullptr;
+    bool snippetFailed_ = false;
+    QPointer<QLabel> progress_; // the open working run's label, updated as it ticks
+    QTimer* tick_ = nullptr;
     QWidget* openSection_ = nullptr;
     QVBoxLayout* openColumn_ = nullptr;
     StepList* steps_ = nullptr;

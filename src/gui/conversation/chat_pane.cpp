@@ -240,8 +240,10 @@ void ChatPane::buildEmpty()
     summary->setObjectName(QStringLiteral("summary"));
     summary->setWordWrap(true);
     summary->setAlignment(Qt::AlignHCenter);
-    // A wrapped label needs a width of its own to get its height right.
+    // A wrapped label in an aligned layout item is given its one-line height: fix its width and
+    // ask for the height its wrapped lines take, or a long summary is cut after its first line.
     summary->setFixedWidth(std::min(320, summary->fontMetrics().horizontalAdvance(summary->text()) + 4));
+    summary->setMinimumHeight(summary->heightForWidth(summary->width()));
     dim(summary);
     v->addWidget(summary, 0, Qt::AlignHCenter);
     auto* note = new QLabel(QStringLiteral("It works in the background, so you can close this window."), empty_);

@@ -1,13 +1,17 @@
 #include "gui/guard/alert_dialogs.h"
 #include "platform/words.h"
 
+#include "base/shell/app_name.h"
 #include "base/shell/log.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <memory>
+#include <utility>
 
 namespace gui {
 
@@ -17,7 +21,7 @@ std::unique_ptr<QMessageBox> AlertDialogs::makeBox(const platform::Alert& alert,
     box->setTextFormat(Qt::PlainText);
     box->setText(platform::Words::shown(alert.message));
     box->setInformativeText(platform::Words::shown(alert.informative));
-    box->setWindowTitle(QApplication::applicationDisplayName());
+    box->setWindowTitle(AppName::shown());
     if (!QApplication::windowIcon().isNull())
         box->setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
 
@@ -50,6 +54,34 @@ int AlertDialogs::alert(const platform::Alert& alert)
     }
     box->exec();
     return int(buttons.indexOf(box->clickedButton()));
+}
+
+std::function<void()> AlertDialogs::show(const platform::Alert& alert, std::function<void(int)> answered)
+{
+    QList<QAbstractButton*> buttons;
+    QMessageBox* box = makeBox(alert, &buttons).release();
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Quitting must not wait for it: the last window closing is what ends a windowed app.
+    box->setAttribute(Qt::WA_QuitOnClose, false);
+    Log::line(QStringLiteral("alert: ") + alert.message.section(u'\n', 0, 0));
+    QPointer<QMessageBox> held(box);
+    auto done = std::make_shared<bool>(false);
+    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, answered, done] {
+        if (std::exchange(*done, true))
+            return;
+        answered(int(buttons.indexOf(box->clickedButton())));
+    });
+    box->show();
+    if (alert.activate) {
+        box->raise();
+        box->activateWindow();
+    }
+    return [held, done] {
+        *done = true;
+        if (held)
+            held->close();
+    };
 }
 
 void AlertDialogs::install() { platform::Dialogs::install(std::make_shared<AlertDialogs>()); }

@@ -1,5 +1,5 @@
 #pragma once
-// Modal alerts over QMessageBox: the message as the box's text, the informative text under it,
+// Alerts over QMessageBox, modal or standing beside the windows: the message as the box's text, the informative text under it,
 // the buttons in their order with the first as the default. An alert without an escape button
 // cannot be dismissed but by one of its buttons, as the platform's alerts.
 #include "platform/dialogs.h"
@@ -16,6 +16,8 @@ namespace gui {
 class AlertDialogs final : public platform::Dialogs {
 public:
     int alert(const platform::Alert& alert) override;
+    // A box of its own that stays up beside the windows, the menus and quitting.
+    std::function<void()> show(const platform::Alert& alert, std::function<void(int)> answered) override;
 
     // The box for an alert and its buttons in order.
     static std::unique_ptr<QMessageBox> makeBox(const platform::Alert& alert, QList<QAbstractButton*>* buttons);

@@ -410,7 +410,21 @@ void MissionForm::save()
             log ? log : std::function<void(const QString&)>([](const QString& line) { Log::line(line); }));
     }
     store.save(plan.mission, plan.folder, plan.pullNow, plan.keepState);
-    context_.state.setSelection(HubState::Selection::mission(plan.folder));
+    HubState& state = context_.state;
+    state.setSelection(HubState::Selection::mission(plan.folder));
+    // The next new mission starts from nothing; a kept draft is only for one not yet saved.
+    state.setDraft(MissionDraft::newMission());
+    state.setGoal(QString());
 }
 
-void MissionForm::cancel() { context_.state.setSelection(HubCommit::cancelSelection(context_.state.draft())); }
+void MissionForm::cancel()
+{
+    HubState& state = context_.state;
+    const MissionDraft draft = state.draft();
+    state.setSelection(HubCommit::cancelSelection(draft));
+    // Cancel is the one way to throw a half-typed new mission away.
+    if (!draft.name) {
+        state.setDraft(MissionDraft::newMission());
+        state.setGoal(QString());
+    }
+}

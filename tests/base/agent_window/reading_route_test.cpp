@@ -2,6 +2,7 @@
 #include "base/agent_window/reading_route.h"
 #include "window_rules_support.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace windowtest;
@@ -110,11 +111,42 @@ TEST(HubRules, ListSelectionAndFreshDraft)
     EXPECT_EQ(HubRules::listSelection(std::nullopt, std::nullopt), Selection::newChat());
     EXPECT_EQ(HubRules::listSelection(Selection::shelf(), QString("c1")), Selection::shelf());
 
-    EXPECT_TRUE(HubRules::freshDraft(std::nullopt, Selection::editMission()));
-    EXPECT_TRUE(HubRules::freshDraft(Selection::mission("a"), Selection::editMission()));
-    EXPECT_TRUE(HubRules::freshDraft(Selection::editMission(QString("a")), Selection::editMission()));
-    EXPECT_FALSE(HubRules::freshDraft(Selection::editMission(), Selection::editMission()));
-    EXPECT_FALSE(HubRules::freshDraft(std::nullopt, Selection::editMission(QString("a"))));
+    const MissionDraft untouched = MissionDraft::newMission();
+    EXPECT_TRUE(HubRules::freshDraft(std::nullopt, Selection::editMission(), untouched, {}));
+    EXPECT_TRUE(HubRules::freshDraft(Selection::mission("a"), Selection::editMission(), untouched, {}));
+    EXPECT_TRUE(HubRules::freshDraft(Selection::editMission(QString("a")), Selection::editMission(), untouched, {}));
+    EXPECT_FALSE(HubRules::freshDraft(Selection::editMission(), Selection::editMission(), untouched, {}));
+    EXPECT_FALSE(HubRules::freshDraft(std::nullopt, Selection::editMission(QString("a")), untouched, {}));
+
+    // A half-typed new mission survives a look elsewhere; an edit of a saved one does not.
+    struct Case {
+        const char* what;
+        std::function<void(MissionDraft&)> change;
+        QString goal;
+        bool fresh;
+    };
+    const Case cases[] = {
+        {"a title", [](MissionDraft& d) { d.title = "My parcel"; }, {}, false},
+        {"only blanks typed", [](MissionDraft& d) { d.brief = " \t"; }, {}, true},
+        {"a source", [](MissionDraft& d) { d.satellites.first().web = "example.org"; }, {}, false},
+        {"a second agent", [](MissionDraft& d) { d.satellites.append(MissionDraft::Satellite()); }, {}, false},
+        {"a template", [](MissionDraft& d) { d.templateId = QStringLiteral("hn"); }, {}, false},
+        {"only the goal", [](MissionDraft&) {}, "watch my parcel", false},
+        {"a preset is no text", [](MissionDraft& d) { d.schedule = 3; }, {}, true},
+        {"an edit of a saved mission",
+         [](MissionDraft& d) {
+             d.name = "mission-a";
+             d.title = "A";
+         },
+         {},
+         true},
+    };
+    for (const Case& c : cases) {
+        MissionDraft d = MissionDraft::newMission();
+        c.change(d);
+        EXPECT_EQ(HubRules::freshDraft(Selection::mission("a"), Selection::editMission(), d, c.goal), c.fresh)
+            << c.what;
+    }
 }
 
 TEST(HubRules, SeenOnlyWhenReallyShown)

@@ -294,6 +294,55 @@ TEST(ReportCardParts, StatusWordsAndNotices)
         EXPECT_EQ(ReportCard::workingLabel(c.kind), c.want) << c.kind.value_or("(none)").toStdString();
 }
 
+TEST(ReportCardParts, StatusLineOfARunWithoutAReport)
+{
+    // The run started at 10:00:00; "now" is 65 s later.
+    const QDateTime now(QDate(2026, 1, 3), QTime(10, 1, 5));
+    const QByteArray search = R"({"type":"assistant","message":{"content":[)"
+                              R"({"type":"tool_use","name":"WebSearch","input":{"query":"first"}}]}})"
+                              "\n"
+                              R"({"type":"assistant","message":{"content":[)"
+                              R"({"type":"tool_use","name":"WebSearch","input":{"query":"claude news"}}]}})"
+                              "\n";
+    struct Case {
+        const char* what;
+        QString status;
+        Files files;
+        std::optional<QString> kind;
+        std::optional<ReportCard::StatusLine> want;
+    };
+    const Case cases[] = {
+        {"finished", "done", {{"result.md", "Report"}}, "pull", std::nullopt},
+        {"working, no step yet", "working", {}, "pull", ReportCard::StatusLine{"Pulling\u2026" + dot + "1:05", false}},
+        {"working check, newest step",
+         "working",
+         {{"events.jsonl", search}},
+         "check",
+         ReportCard::StatusLine{"Checking\u2026" + dot + "Searched: claude news" + dot + "1:05", false}},
+        {"failed, no error text", "failed", {}, "pull", ReportCard::StatusLine{"This run failed", true}},
+        {"failed, the error's last line",
+         "died",
+         {{"stderr.txt", "Traceback (most recent call last):\n  File x\nError: rate limited\n\n"}},
+         "pull",
+         ReportCard::StatusLine{"This run failed: Error: rate limited", true}},
+        {"stopped by the user",
+         "interrupted",
+         {{"stopped", ""}, {"stderr.txt", "killed"}},
+         "pull",
+         ReportCard::StatusLine{"Stopped", true}},
+    };
+    for (const Case& c : cases) {
+        Runs runs;
+        const ::Run run = runs.make("20260103-100000", c.status, c.files, c.kind);
+        const auto got = ReportCard::statusLine(run, now);
+        ASSERT_EQ(got.has_value(), c.want.has_value()) << c.what;
+        if (got) {
+            EXPECT_EQ(got->text, c.want->text) << c.what;
+            EXPECT_EQ(got->failed, c.want->failed) << c.what;
+        }
+    }
+}
+
 TEST(ReportCardRating, SymbolsFollowTheStoredVerdict)
 {
     using O = std::optional<QString>;

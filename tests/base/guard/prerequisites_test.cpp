@@ -70,6 +70,7 @@ struct Check {
     platform::sim::SimDialogs dialogs;
     QStringList copied;
     int backgroundHops = 0, mainHops = 0;
+    bool neuralVoice = true; // the one feature here that runs through uv
 
     Setup::Deps deps(Flavor edition)
     {
@@ -78,6 +79,9 @@ struct Check {
         d.searchPath = folders.path;
         d.appName = [] { return QStringLiteral("Zephle"); };
         d.personaName = [] { return QStringLiteral("Wren"); };
+        d.uvUsers = [this](const QString& persona) {
+            return neuralVoice ? QStringList{persona + "'s neural voice"} : QStringList();
+        };
         d.processes = &tools;
         d.dialogs = &dialogs;
         d.copyText = [this](const QString& t) { copied << t; };
@@ -144,17 +148,20 @@ TEST(SetupNeeds, ProbesInTheirFixedOrder)
         asked << "xcode-select -p";
         return false;
     };
-    const QList<Need> all = Setup::needs(p, true, "Zephle", "Wren");
+    const QList<Need> all = Setup::needs(p, {"Wren's neural voice"}, "Zephle");
     // The developer tools are probed even though claude is already missing.
     EXPECT_EQ(asked, (QStringList{"claude", "xcode-select -p", "uv"}));
     ASSERT_EQ(all.size(), 3);
     EXPECT_EQ(all[0], (Need{"Claude Code", "Zephle runs your own Claude", claudeCmd}));
     EXPECT_EQ(all[1], (Need{"Apple's Command Line Tools (Python 3)", "Zephle's engine is a Python script",
                             "xcode-select --install"}));
-    EXPECT_EQ(all[2], (Need{"uv", "Wren's voice and some agent tools use it", uvCmd}));
+    EXPECT_EQ(all[2], (Need{"uv", "Wren's neural voice uses it", uvCmd}));
+    // Each feature that runs through uv is named.
+    EXPECT_EQ(Setup::needs(p, {"Wren's neural voice", "Telegram voice notes"}, "Zephle")[2].why,
+              "Wren's neural voice and Telegram voice notes use it");
 
     asked.clear();
-    Setup::needs(p, false, "Zephle", "Wren");
+    Setup::needs(p, {}, "Zephle");
     EXPECT_EQ(asked, (QStringList{"claude", "xcode-select -p"}));
 }
 
@@ -163,6 +170,102 @@ TEST(SetupNeeds, UvIsLookedForWhereTheEditionHasVoice)
     EXPECT_TRUE(Setup::wantsUv(Flavor::hobbet));
     EXPECT_TRUE(Setup::wantsUv(Flavor::lumora));
     EXPECT_FALSE(Setup::wantsUv(Flavor::mossby));
+}
+
+TEST(SetupNeeds, UvOnlyWhereAFeatureThatUsesItIsOn)
+{
+    // The system voices speak without uv: with no neural voice installed nothing asks for it.
+    for (bool neural : {false, true}) {
+        Check check;
+        check.neuralVoice = neural;
+        check.folders.put(3, "claude");
+        Setup::check(check.deps(Flavor::hobbet));
+        if (!neural) {
+            EXPECT_TRUE(check.dialogs.shown().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(check.dialogs.shown().size(), 1);
+        EXPECT_TRUE(check.dialogs.shown()[0].alert.informative.contains("uv: Wren's neural voice uses it."));
+    }
+    // An edition without voice never asks, whatever is installed.
+    Check check;
+    check.folders.put(3, "claude");
+    Setup::check(check.deps(Flavor::mossby));
+    EXPECT_TRUE(check.dialogs.shown().isEmpty());
+}
+
+TEST(SetupCheck, ClaudeIsFoundTheWayALaunchFindsIt)
+{
+    // Not in the fixed folders, but where the launch's own search finds it (the inherited PATH,
+    // the login shell): no alert.
+    Check check;
+    check.folders.put(0, "uv");
+    Setup::Deps d = check.deps(Flavor::hobbet);
+    int asked = 0;
+    d.claudeFound = [&] {
+        ++asked;
+        return true;
+    };
+    Setup::check(d);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(check.dialogs.shown().isEmpty());
+    d.claudeFound = [] { return false; };
+    Setup::check(d);
+    ASSERT_EQ(check.dialogs.shown().size(), 1);
+    EXPECT_TRUE(check.dialogs.shown()[0].alert.informative.contains("Claude Code"));
+}
+
+namespace {
+// Alerts that stay up until taken down, as the windowed app's are.
+struct StandingDialogs : platform::Dialogs {
+    QList<platform::Alert> up;
+    int takenDown = 0;
+    std::function<void(int)> answer;
+    int alert(const platform::Alert&) override { return -1; }
+    std::function<void()> show(const platform::Alert& a, std::function<void(int)> answered) override
+    {
+        up.append(a);
+        answer = std::move(answered);
+        return [this] {
+            ++takenDown;
+            up.removeFirst();
+        };
+    }
+};
+} // namespace
+
+TEST(SetupCheck, AStandingAlertIsReplacedOrTakenDownByTheNextCheck)
+{
+    Check check;
+    StandingDialogs standing;
+    Setup::Deps d = check.deps(Flavor::hobbet);
+    d.dialogs = &standing;
+    Setup::check(d); // claude and uv missing
+    ASSERT_EQ(standing.up.size(), 1);
+    EXPECT_TRUE(standing.up[0].informative.contains("Claude Code"));
+
+    // Reopened after installing claude: the alert is replaced, never doubled.
+    check.folders.put(3, "claude");
+    Setup::check(d);
+    ASSERT_EQ(standing.up.size(), 1);
+    EXPECT_EQ(standing.takenDown, 1);
+    EXPECT_FALSE(standing.up[0].informative.contains("Claude Code"));
+
+    // Reopened after installing uv too: nothing is missing and the alert goes.
+    check.folders.put(0, "uv");
+    Setup::check(d);
+    EXPECT_TRUE(standing.up.isEmpty());
+    EXPECT_EQ(standing.takenDown, 2);
+
+    // An alert answered by the user is not taken down again by a later check.
+    QFile::remove(check.folders.dirs[0] + "/uv");
+    Setup::check(d);
+    ASSERT_EQ(standing.up.size(), 1);
+    standing.answer(1); // "Later"
+    standing.up.clear();
+    check.folders.put(0, "uv");
+    Setup::check(d);
+    EXPECT_EQ(standing.takenDown, 2);
 }
 
 TEST(SetupInstallers, AddressesAreBuiltInHttps)
@@ -178,7 +281,7 @@ TEST(SetupCheck, AlertForEachMissingSet)
     const QString claudeBlock = QStringLiteral("\u2022 Claude Code: Zephle runs your own Claude.\n   ") + claudeCmd;
     const QString toolsBlock = QStringLiteral(
         "\u2022 Apple's Command Line Tools (Python 3): Zephle's engine is a Python script.\n   xcode-select --install");
-    const QString uvBlock = QStringLiteral("\u2022 uv: Wren's voice and some agent tools use it.\n   ") + uvCmd;
+    const QString uvBlock = QStringLiteral("\u2022 uv: Wren's neural voice uses it.\n   ") + uvCmd;
     const QString reopen = QStringLiteral("\n\nRun the commands in Terminal, then reopen Zephle.");
     const QString publicTail = QStringLiteral(" Highlight and snippets work now, without them.");
 

@@ -50,6 +50,24 @@ TEST(MissionDraft, NewDraftSavesEmptyMission)
     EXPECT_EQ(MissionDraft(kNow).mission(), expected);
 }
 
+TEST(MissionDraft, ANewMissionsRepeatAgreesWithItsKind)
+{
+    // A routine "runs on a repeat": the form's new mission starts with one, every day at 08:00.
+    const MissionDraft d = MissionDraft::newMission(kNow);
+    EXPECT_EQ(d.kind, "orbit");
+    EXPECT_FALSE(d.hasUserText());
+    const Mission m = d.mission();
+    ASSERT_TRUE(m.schedule.has_value());
+    EXPECT_EQ(m.schedule->dailyAt, QStringLiteral("08:00"));
+    EXPECT_FALSE(m.schedule->weekdays.has_value());
+    EXPECT_FALSE(m.schedule->everyHours.has_value());
+    // Every other field is the plain new draft's.
+    MissionDraft plain(kNow);
+    plain.satellites = d.satellites;
+    plain.schedule = d.schedule;
+    EXPECT_EQ(d, plain);
+}
+
 TEST(MissionDraft, AgentWithoutMissionGivesDefaults)
 {
     const MissionDraft d(agentWith(std::nullopt), kNow);

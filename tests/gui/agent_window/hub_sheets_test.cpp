@@ -193,13 +193,22 @@ TEST(HubSheets, TurningToTheNewMissionRowStartsAFreshDraftOnlyFromElsewhere)
 {
     SheetRig w;
     SidebarView* sidebar = w.window->sidebar();
+    // The draft of a saved mission's edit is not a new mission: the new-mission row starts over.
+    MissionDraft editing;
+    editing.name = QStringLiteral("mission-news");
+    editing.title = QStringLiteral("Edited");
+    w.state.setDraft(editing);
+    emit sidebar->chosen(HubState::Selection::editMission());
+    EXPECT_TRUE(w.state.draft().title.isEmpty());
+    EXPECT_FALSE(w.state.draft().name);
+
+    // A half-typed new mission is kept, from elsewhere and when the row is chosen again.
     MissionDraft typed;
     typed.title = QStringLiteral("Typed");
     w.state.setDraft(typed);
+    emit sidebar->chosen(HubState::Selection::mission(QStringLiteral("mission-news")));
     emit sidebar->chosen(HubState::Selection::editMission());
-    EXPECT_TRUE(w.state.draft().title.isEmpty());
-
-    w.state.setDraft(typed);
+    EXPECT_EQ(w.state.draft().title, "Typed") << "a look elsewhere keeps the draft";
     emit sidebar->chosen(HubState::Selection::editMission());
     EXPECT_EQ(w.state.draft().title, "Typed") << "choosing the row again keeps the draft";
 }

@@ -6,11 +6,14 @@
 #include "gui/agent_window/mission_chat_view.h"
 #include "gui/agent_window/reading_pane.h"
 #include "gui/agent_window/sidebar_view.h"
+#include "gui/guard/escape_closer.h"
 #include "platform/defaults.h"
 #include "support/shots.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -103,6 +106,56 @@ TEST(HubWindow, OpensAtAMissionWithItsSidebarRows)
 
     const QString path = w.shot("agents_window_mission");
     EXPECT_TRUE(QFileInfo(path).size() > 0);
+}
+
+TEST(HubWindow, AHalfTypedNewMissionSurvivesEscapeAndALookElsewhere)
+{
+    gui::EscapeCloser::install();
+    WindowRig w;
+    HubWindow& win = w.open();
+    win.choose(HubState::Selection::editMission());
+    win.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
+    w.settle();
+    // The new mission's kind and its repeat agree from the start.
+    auto* kind = win.findChild<QComboBox*>("kind");
+    ASSERT_NE(kind, nullptr);
+    EXPECT_TRUE(kind->currentText().startsWith("Routine")) << kind->currentText().toStdString();
+    EXPECT_NE(w.state.draft().mission().schedule, std::nullopt);
+
+    auto* title = win.findChild<QLineEdit*>("title");
+    ASSERT_NE(title, nullptr);
+    title->setFocus();
+    QTest::keyClicks(title, "My parcel");
+    // Escape closes the window as a click on its close button would.
+    QTest::keyClick(title, Qt::Key_Escape);
+    EXPECT_FALSE(win.isVisible());
+
+    win.show();
+    w.settle();
+    title = win.findChild<QLineEdit*>("title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "My parcel");
+
+    // A look at a mission and back keeps it too.
+    win.choose(HubState::Selection::mission("mission-news"));
+    w.settle();
+    win.choose(HubState::Selection::editMission());
+    w.settle();
+    title = win.findChild<QLineEdit*>("title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "My parcel");
+
+    // Cancel throws it away: the next new mission starts empty.
+    auto* cancel = win.findChild<QPushButton*>("cancel");
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    w.settle();
+    win.choose(HubState::Selection::editMission());
+    w.settle();
+    title = win.findChild<QLineEdit*>("title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "");
 }
 
 TEST(HubWindow, ArchivedMissionShowsTheBannerUntilUnarchived)

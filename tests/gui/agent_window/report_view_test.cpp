@@ -9,6 +9,7 @@
 #include "base/agents/agent_test_support.h"
 #include "base/chat_bridge/bridge_outlets.h"
 #include "base/chat_bridge/paster.h"
+#include "base/look/palette.h"
 #include "gui/look/fuel_bar.h"
 #include "gui/look/markdown_view.h"
 #include "gui/shell/popover.h"
@@ -382,8 +383,16 @@ TEST(ReportView, OpenSectionByStatusAndByWhoWroteTheRun)
          false,
          false,
          false,
-         QStringLiteral("Writing the report\u2026")},
-        {"working check", {}, "working", "check", false, false, false, false, QStringLiteral("Checking\u2026")},
+         QStringLiteral("Writing the report\u2026 \u00b7 89:55")},
+        {"working check",
+         {},
+         "working",
+         "check",
+         false,
+         false,
+         false,
+         false,
+         QStringLiteral("Checking\u2026 \u00b7 89:54")},
         {"working without kind",
          {},
          "working",
@@ -392,7 +401,7 @@ TEST(ReportView, OpenSectionByStatusAndByWhoWroteTheRun)
          false,
          false,
          false,
-         QStringLiteral("Pulling\u2026")},
+         QStringLiteral("Pulling\u2026 \u00b7 89:53")},
         {"died", {{"stderr.txt", "boom\n"}}, "died", "pull", false, false, false, false, "This run failed"},
     };
     int n = 0;
@@ -420,6 +429,39 @@ TEST(ReportView, OpenSectionByStatusAndByWhoWroteTheRun)
     }
     // The failed run's error tail is shown under its notice.
     EXPECT_EQ(c.text("reportError"), "boom");
+}
+
+TEST(ReportView, ACollapsedRunWithoutAReportSaysWhatItDoesOrWhyItFailed)
+{
+    CardRig c;
+    QDateTime now(QDate(2026, 1, 1), QTime(9, 0, 5));
+    c.context.now = [&now] { return now; };
+    c.rig.run(news, "20260101-090000", {{"status", "working"}, {"kind", "pull"}, {"input.md", "Pull"}});
+    c.rig.run(
+        news, "20260101-080000",
+        {{"status", "died"}, {"kind", "pull"}, {"input.md", "Pull"}, {"stderr.txt", "warming up\nrate limited\n"}});
+    c.store->refresh();
+
+    // Working: the label and the time since the start, which moves on by itself.
+    ReportView& working = c.show(c.fields(c.run(news, "20260101-090000")));
+    EXPECT_TRUE(c.visible("reportSnippet"));
+    EXPECT_EQ(c.text("reportSnippet"), QStringLiteral("Pulling\u2026 \u00b7 0:05"));
+    now = now.addSecs(60);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return c.text("reportSnippet") == QStringLiteral("Pulling\u2026 \u00b7 1:05"); }, 5000))
+        << c.text("reportSnippet").toStdString();
+    (void)working;
+
+    // Failed: the failure and its cause, in red, where a report's snippet would be.
+    c.show(c.fields(c.run(news, "20260101-080000")));
+    EXPECT_TRUE(c.visible("reportSnippet"));
+    EXPECT_EQ(c.text("reportSnippet"), "This run failed: rate limited");
+    const QColor shown = c.find<QLabel>("reportSnippet")->palette().color(QPalette::WindowText);
+    EXPECT_EQ(shown, Palette::red().in(c.card->palette()));
+    // Opened, the line gives way to the full failed part.
+    c.clickHeader();
+    EXPECT_FALSE(c.visible("reportSnippet"));
+    EXPECT_EQ(c.text("reportFailed"), "This run failed");
 }
 
 TEST(ReportView, TeamBatchSectionSharesFuelAndKeepsWhatWasOpened)

@@ -12,6 +12,7 @@
 #include "platform/defaults.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -124,6 +125,30 @@ TEST(ChatPane, ANewChatStreamsInAndAReplyFollowsItUp)
     EXPECT_EQ(p->chat()->turns.last().resume, p->chat()->turns.first().sessionID);
     ASSERT_NE(lastTurn(p)->answer(), nullptr);
     w.shot(win, "chat_followed");
+}
+
+TEST(ChatPane, ALongSummaryIsShownWhole)
+{
+    // Wider than the 320-point column, so it wraps onto a second line.
+    const QByteArray summary = "Your assistant: answers questions, chats about your missions and their reports, "
+                               "and starts new ones when you ask";
+    EngineWindowRig w(kAnswer, [&](agenttest::Rig& r) {
+        QFile f(r.dir.path() + "/home/agents/chat/persona.md");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("# Pim\n\n> " + summary + "\n");
+    });
+    w.state.setSelection(HubState::Selection::newChat());
+    HubWindow& win = w.open();
+    win.show();
+    ChatPane* p = pane(win);
+    ASSERT_NE(p, nullptr);
+    auto* label = p->emptyState()->findChild<QLabel*>("summary");
+    ASSERT_NE(label, nullptr);
+    ASSERT_EQ(label->text(), QString::fromUtf8(summary));
+    QCoreApplication::processEvents();
+    const int oneLine = label->fontMetrics().lineSpacing();
+    EXPECT_GE(label->heightForWidth(label->width()), 2 * oneLine);
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
 }
 
 TEST(ChatPane, AReplyNothingCanCarryStaysInTheField)
