@@ -5,6 +5,7 @@
 #include "platform/desktop.h"
 
 #include <QFileInfo>
+#include <QProcessEnvironment>
 
 QString AgentStore::home()
 {
@@ -54,5 +55,11 @@ std::optional<QString> AgentStore::findClaude(const QStringList& candidates, con
 std::optional<QString> AgentStore::findClaude()
 {
     auto& desktop = platform::Desktop::current();
-    return findClaude(claudeCandidates(desktop.folders().home), desktop.processes().loginShell(), 5000);
+    // The usual install places, then the PATH the desktop session handed us, then the login
+    // shell; the engine's search path carries the same folders (Zephle::engineEnv).
+    QStringList candidates = claudeCandidates(desktop.folders().home);
+    const QString inherited = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PATH"));
+    for (const QString& dir : Zephle::searchPathWith(QString(), inherited).split(u':', Qt::SkipEmptyParts))
+        candidates << dir + QStringLiteral("/claude");
+    return findClaude(candidates, desktop.processes().loginShell(), 5000);
 }

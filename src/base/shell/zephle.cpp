@@ -50,10 +50,21 @@ QString cliFor(const std::optional<QString>& root)
     return QStringLiteral("bin/zephle");
 }
 
+QString searchPathWith(const QString& path, const QString& inherited)
+{
+    // The fixed folders come first, so nothing the session adds can stand in for a tool found
+    // there; a relative entry would search the current folder, and is left out.
+    QStringList dirs = path.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& d : inherited.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (d.startsWith(QLatin1Char('/')) && !dirs.contains(d))
+            dirs << d;
+    return dirs.join(QLatin1Char(':'));
+}
+
 QProcessEnvironment engineEnvFrom(const QProcessEnvironment& env, const QString& path, const QString& home)
 {
     QProcessEnvironment out = env;
-    out.insert(QStringLiteral("PATH"), path);
+    out.insert(QStringLiteral("PATH"), searchPathWith(path, env.value(QStringLiteral("PATH"))));
     out.insert(QStringLiteral("ZEPHLE_HOME"), home);
     return out;
 }

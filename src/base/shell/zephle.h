@@ -24,7 +24,9 @@ QString path();
 std::optional<QString> root();
 // The engine program relative to the root: "bin/mossby" when the root holds one, else "bin/zephle".
 QString cli();
-// The environment of every engine launch: ours, with PATH replaced and ZEPHLE_HOME set.
+// The environment of every engine launch: ours, with ZEPHLE_HOME set and PATH the fixed search
+// path followed by the absolute folders of the PATH the desktop session gave us (a claude
+// installed there is found by the engine as by the app).
 QProcessEnvironment engineEnv();
 // The place of a data-home entry, or of the same name in the earlier home when only that exists.
 QString read(const QString& name);
@@ -37,6 +39,8 @@ QString pathFor(const QString& userHome);
 std::optional<QString> rootFrom(const QProcessEnvironment& env, const platform::Bundle& bundle);
 QString cliFor(const std::optional<QString>& root);
 QProcessEnvironment engineEnvFrom(const QProcessEnvironment& env, const QString& path, const QString& home);
+// `path`'s folders, then those of `inherited` that are absolute and not already there.
+QString searchPathWith(const QString& path, const QString& inherited);
 QString readIn(const QString& home, const QString& oldHome, const QString& name);
 
 } // namespace Zephle

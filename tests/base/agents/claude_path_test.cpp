@@ -2,9 +2,11 @@
 // is found by the next launch that asks, without a restart.
 #include "base/agents/agent_store.h"
 #include "base/agents/agent_test_support.h"
+#include "base/shell/zephle.h"
 #include "support/files.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 TEST(ClaudePath, SearchedAgainUntilFoundAndWhenItGoes)
@@ -34,4 +36,20 @@ TEST(ClaudePath, SearchedAgainUntilFoundAndWhenItGoes)
     ASSERT_TRUE(QFile::remove(claude));
     EXPECT_EQ(store.claudePath(), std::nullopt);
     EXPECT_EQ(searches, 4);
+}
+
+TEST(ClaudePath, FoundOnThePathTheSessionHandedUs)
+{
+    // A desktop session's PATH names a folder none of the usual install places are in, and a
+    // login shell may reset PATH in its profile: the session's own PATH is searched before it.
+    QTemporaryDir dir;
+    const QString claude = dir.path() + "/bin/claude";
+    support::touch(claude, true);
+    const QByteArray saved = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path() + "/bin:") + saved);
+    const auto found = AgentStore::findClaude();
+    qputenv("PATH", saved);
+    EXPECT_EQ(found, claude);
+    // The engine's search path carries the same folder, after the fixed ones.
+    EXPECT_EQ(Zephle::searchPathWith("/a:/b", dir.path() + "/bin:relative"), "/a:/b:" + dir.path() + "/bin");
 }

@@ -198,8 +198,9 @@ TEST(EngineLauncher, StartsTheEngineWithExactlyTheArgumentsAndTheEngineEnvironme
         EXPECT_EQ(e.argv(), args);
 
         const auto env = e.env();
-        EXPECT_EQ(env.value("PATH"), Zephle::path()) << "replaced, not extended";
-        EXPECT_NE(env.value("PATH"), qEnvironmentVariable("PATH"));
+        // The fixed folders first, then the session's own absolute ones.
+        EXPECT_EQ(env.value("PATH"), Zephle::searchPathWith(Zephle::path(), qEnvironmentVariable("PATH")));
+        EXPECT_TRUE(env.value("PATH").startsWith(Zephle::path() + ":") || env.value("PATH") == Zephle::path());
         EXPECT_EQ(env.value("ZEPHLE_HOME"), Zephle::home());
         EXPECT_EQ(env.value("HOME"), qEnvironmentVariable("HOME"));
         EXPECT_EQ(env.value("ZEPHLE_LAUNCH_PASSES"), "through as it was");

@@ -78,14 +78,16 @@ TEST(Zephle, CliPrefersTheMossbyProgram)
     EXPECT_EQ(Zephle::cliFor(dir.path()), "bin/mossby");
 }
 
-TEST(Zephle, EngineEnvironmentReplacesPathAndSetsTheHome)
+TEST(Zephle, EngineEnvironmentPutsTheFixedFoldersFirstAndSetsTheHome)
 {
     QProcessEnvironment env;
-    env.insert("PATH", "/evil:/usr/bin");
+    // The session's own folders follow the fixed ones; relative entries and repeats go.
+    env.insert("PATH", "/evil:.::/bin:bin:/home/ann/bin");
     env.insert("HOME", "/home/ann");
     env.insert("ZEPHLE_FAKE_MODEL", "x");
     const auto out = Zephle::engineEnvFrom(env, "/home/ann/.local/bin:/bin", "/home/ann/.zephle");
-    EXPECT_EQ(out.value("PATH"), "/home/ann/.local/bin:/bin");
+    EXPECT_EQ(out.value("PATH"), "/home/ann/.local/bin:/bin:/evil:/home/ann/bin");
+    EXPECT_EQ(Zephle::engineEnvFrom(QProcessEnvironment(), "/a:/b", "/h").value("PATH"), "/a:/b");
     EXPECT_EQ(out.value("ZEPHLE_HOME"), "/home/ann/.zephle");
     EXPECT_EQ(out.value("HOME"), "/home/ann");
     EXPECT_EQ(out.value("ZEPHLE_FAKE_MODEL"), "x");
