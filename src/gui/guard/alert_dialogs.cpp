@@ -79,8 +79,11 @@ std::function<void()> AlertDialogs::show(const platform::Alert& alert, std::func
     }
     return [held, done] {
         *done = true;
-        if (held)
-            held->close();
+        // A box without an escape button ignores close(): end it as its buttons would.
+        if (held) {
+            held->done(-1);
+            held->deleteLater();
+        }
     };
 }
 

@@ -1,5 +1,6 @@
 #include "gui/guard/alert_dialogs.h"
 
+#include "base/shell/app_name.h"
 #include "base/shell/menu_model.h"
 
 #include <QAbstractButton>
@@ -116,4 +117,38 @@ TEST(AlertDialogs, QuitFromTheMenuEndsTheAppWithAnAlertOpen)
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_EQ(answered, -1) << "the alert ended without an answer";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(AlertDialogs, AStandingAlertHoldsNothingUpAndCanBeTakenDown)
+{
+    AlertDialogs dialogs;
+    const auto boxes = [] {
+        QList<QMessageBox*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                out << b;
+        return out;
+    };
+    // Answered by a button: the index, once, and the box is gone.
+    QList<int> answers;
+    dialogs.show(otherBuild, [&](int i) { answers << i; });
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "not modal";
+    EXPECT_EQ(boxes().first()->windowTitle(), AppName::shown());
+    for (QAbstractButton* b : boxes().first()->buttons())
+        if (b->text() == "Keep Both")
+            b->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(answers, QList<int>{2});
+    EXPECT_TRUE(boxes().isEmpty());
+
+    // Taken down before an answer (a later check found nothing missing): no answer comes.
+    answers.clear();
+    const std::function<void()> takeDown = dialogs.show(otherBuild, [&](int i) { answers << i; });
+    ASSERT_EQ(boxes().size(), 1);
+    takeDown();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_TRUE(answers.isEmpty());
+    takeDown(); // a second call finds nothing to do
 }
