@@ -18,6 +18,7 @@
 #include "base/shell/zephle.h"
 #include "base/snippets/lens_store.h"
 #include "gui/agent_window/agent_windows.h"
+#include "gui/chat_bridge/highlighter_setup.h"
 
 StartupServices startupHooks()
 {
@@ -48,7 +49,7 @@ StartupServices startupHooks()
             });
         });
     };
-    // s.highlighter: Highlighter::shared(), with the chat-app bridge.
+    s.highlighter = [] { gui::startHighlighter(); };
     // s.voiceAgent: VoiceAgent::shared(), with the live voice sessions.
     // s.location: Location::shared(), with the location service.
     // s.telegram: Telegram::shared(), with the Telegram bridge.
@@ -76,6 +77,7 @@ MenuContext menuHooks()
         return rows;
     };
     AgentWindows::installMenuSeams(ctx.services);
+    gui::installHighlighterMenus(ctx.services);
     ctx.services.otherAppStart = [] { OtherApp::shared().start(); };
     // The report card's "Paste into Claude" goes the paste route's one way.
     BridgeOutlets::install(ReportOutlets::shared(), Paster::shared());

@@ -7,15 +7,17 @@
 #include "platform/desktop.h"
 #include "platform/os_info.h"
 
-bool BridgeDeps::editionAllowsChat() const
+bool BridgeDeps::editionAllowsChat() const { return editionAllows(edition, Feature::chat); }
+
+bool BridgeDeps::editionAllows(Flavor edition, Feature f)
 {
     switch (edition.value) {
     case Flavor::hobbet:
         return true;
     case Flavor::lumora:
-        return Flavor::lumoraFeatures().contains(Feature::chat);
+        return Flavor::lumoraFeatures().contains(f);
     case Flavor::mossby:
-        return Flavor::mossbyFeatures().contains(Feature::chat);
+        return Flavor::mossbyFeatures().contains(f);
     }
     return true;
 }

@@ -27,6 +27,9 @@ struct BridgeDeps {
     // Whether the edition allows the assistant's own chat: the full edition, or one whose fixed
     // set holds it (the user's switch is not asked).
     bool editionAllowsChat() const;
+    // Whether an edition has a feature at all: the full edition has every one, the others
+    // their fixed sets.
+    static bool editionAllows(Flavor edition, Feature f);
     // "Device Control and Data Access" from system 27 on, else "Accessibility", by the desktop's
     // reported major version.
     QString permissionName() const;

@@ -113,6 +113,15 @@ std::optional<QString> writePrivateTempFile(const QString& folder, const QString
     return path;
 }
 
+bool createPrivateFile(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    return ::close(fd) == 0;
+}
+
 std::optional<QString> writePrivateTempFile(const QString& kind, const QString& ext, const QByteArray& bytes)
 {
     const auto folder = privateTempFolder();

@@ -32,4 +32,8 @@ std::optional<QString> writePrivateTempFile(const QString& folder, const QString
 // The same in privateTempFolder().
 std::optional<QString> writePrivateTempFile(const QString& kind, const QString& ext, const QByteArray& bytes);
 
+// Creates `path` empty with mode 0600, never over an existing file or through a link, for a
+// tool that writes into it afterwards (rewriting a file keeps its mode). False when it cannot.
+bool createPrivateFile(const QString& path);
+
 } // namespace foundation

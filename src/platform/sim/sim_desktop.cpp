@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonDocument>
+#include <QMouseEvent>
 #include <QTextBoundaryFinder>
 #include <QUrlQuery>
 
@@ -538,6 +539,49 @@ AxElement SimDesktop::click(AxPoint p)
     }
     emitGlobal(ev);
     return {};
+}
+
+bool SimDesktop::drag(AxPoint from, AxPoint to)
+{
+    QPointer<QWindow> target;
+    AxRect bounds;
+    {
+        std::lock_guard l(lock_);
+        pointer_ = from;
+        for (const WindowInfo& w : windowList()) {
+            if (!contains(w.bounds, from))
+                continue;
+            if (w.ownerPid != selfPid_)
+                break;
+            for (const QPointer<QWindow>& own : ownWindows_)
+                if (own && quint64(own->winId()) == w.number)
+                    target = own;
+            bounds = w.bounds;
+            break;
+        }
+        note(QStringLiteral("drag"), {{QStringLiteral("from"), QJsonArray{from.x, from.y}},
+                                      {QStringLiteral("to"), QJsonArray{to.x, to.y}},
+                                      {QStringLiteral("own"), !target.isNull()}});
+    }
+    if (!target)
+        return false;
+    // Delivered outside the lock: the window's handlers may ask the desktop again.
+    const auto send = [&](QEvent::Type type, AxPoint p, Qt::MouseButton button, Qt::MouseButtons held) {
+        if (!target)
+            return;
+        const QPointF local(p.x - bounds.x, p.y - bounds.y);
+        QMouseEvent e(type, local, target->mapToGlobal(local), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    constexpr int steps = 8;
+    for (int i = 1; i <= steps; ++i)
+        send(QEvent::MouseMove, {from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps},
+             Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    std::lock_guard l(lock_);
+    pointer_ = to;
+    return true;
 }
 
 AxResult SimDesktop::hitTest(const AxElement& app, AxPoint point)

@@ -51,6 +51,9 @@ public:
     void flags(quint64 mask);
     // A left click at a point; answers the element it hit (null when none, or our own window).
     AxElement click(AxPoint point);
+    // A press at `from`, a drag to `to` and a release there, delivered to our own window under
+    // `from` as its mouse events; false when none of ours is there.
+    bool drag(AxPoint from, AxPoint to);
     void grant(Permission p, bool granted = true);
     void copy(const QString& text); // another application copies text
     void copyItems(const QList<PasteboardItem>& items);

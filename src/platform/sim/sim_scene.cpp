@@ -465,8 +465,8 @@ bool SimDesktop::loadApp(const QJsonObject& a, const QString& baseDir, QString* 
 
 bool SimDesktop::loadScript(const QJsonArray& steps, QString* reason)
 {
-    static const QStringList kinds{"activate", "type", "key",  "flags",  "click", "copy",
-                                   "grant",    "deny", "hang", "unhang", "wake"};
+    static const QStringList kinds{"activate", "type",  "key",  "flags", "click",  "drag",
+                                   "copy",     "grant", "deny", "hang",  "unhang", "wake"};
     for (const QJsonValue& v : steps) {
         const QJsonObject s = v.toObject();
         const QString what = s.value(QStringLiteral("do")).toString();
@@ -500,6 +500,10 @@ bool SimDesktop::loadScript(const QJsonArray& steps, QString* reason)
             else if (what == QLatin1String("click")) {
                 const QJsonArray at = s.value(QStringLiteral("at")).toArray();
                 click({at.at(0).toDouble(), at.at(1).toDouble()});
+            } else if (what == QLatin1String("drag")) {
+                const QJsonArray from = s.value(QStringLiteral("from")).toArray();
+                const QJsonArray to = s.value(QStringLiteral("to")).toArray();
+                drag({from.at(0).toDouble(), from.at(1).toDouble()}, {to.at(0).toDouble(), to.at(1).toDouble()});
             } else if (what == QLatin1String("copy"))
                 copy(s.value(QStringLiteral("text")).toString());
             else if ((what == QLatin1String("grant") || what == QLatin1String("deny")) && permission())

@@ -1,0 +1,76 @@
+#include "gui/chat_bridge/highlighter_setup.h"
+
+#include "base/chat_bridge/bridge_deps.h"
+#include "base/chat_bridge/highlight_menu.h"
+#include "base/chat_bridge/highlighter.h"
+#include "base/chat_bridge/paster.h"
+#include "base/chat_bridge/picture_labels.h"
+#include "base/foundation/clock.h"
+#include "base/foundation/private_temp.h"
+#include "base/guard/access.h"
+#include "base/guard/permissions.h"
+#include "base/shell/app_name.h"
+#include "base/shell/features.h"
+#include "base/shell/flavor.h"
+#include "base/shell/log.h"
+#include "base/shell/menu_services.h"
+#include "gui/chat_bridge/highlight_panels_view.h"
+#include "platform/desktop.h"
+#include "platform/linux/screen_capture.h"
+#include "platform/privacy.h"
+
+namespace gui {
+
+Highlighter& startHighlighter()
+{
+    static Highlighter* made = [] {
+        platform::Desktop& desktop = platform::Desktop::current();
+        // Without a compositor an X server shows a translucent window as black, so the panels
+        // show the screen as it was under their dim.
+        HighlightPanelsView::Backdrop backdrop;
+        if (!desktop.simulation() && platform::LinuxPrivacy::qtHasX())
+            backdrop = [](const platform::AxRect& screen) { return platform::lnx::ScreenCapture::grab(screen); };
+        static HighlightPanelsView panels(desktop.ownWindows(), desktop.standardDefaults(), backdrop);
+        Highlighter::Deps d;
+        d.desktop = &desktop;
+        d.defaults = &desktop.standardDefaults();
+        d.clock = &foundation::Clock::system();
+        d.scheduler = &foundation::Scheduler::main();
+        d.panels = &panels;
+        d.log = [](const QString& line) { Log::line(line); };
+        d.captureOn = [] { return Features::on(Feature::capture); };
+        d.editionHasCapture = [] { return BridgeDeps::editionAllows(Flavor::current(), Feature::capture); };
+        d.captureAllowed = [] { return Features::allowed(Feature::capture); };
+        d.permissionName = [] { return Access::permissionName(); };
+        d.appName = AppName::shown();
+        d.checkPermissions = [] { Permissions::shared().check(); };
+        d.fixPermissions = [] { Permissions::shared().fix(std::nullopt); };
+        d.setStartedAt = [](std::optional<qint64> ms) { Paster::shared().setStartedAt(ms); };
+        d.captureFolder = [] { return foundation::privateTempFolder(); };
+        // The prompt enhancer and the ask panel are not in this build: their routes stay empty
+        // and every picture takes the paste route.
+        d.routes.paste = [](const QByteArray& png) { Paster::shared().pasteImageIntoClaude(png); };
+        auto* h = new Highlighter(std::move(d));
+        Highlighter::setShared(h);
+        Permissions::useHighlighter(h);
+        // The key monitors wait for accessibility trust.
+        Access::whenTrusted([h] { h->install(); });
+        return h;
+    }();
+    return *made;
+}
+
+void installHighlighterMenus(MenuServices& services)
+{
+    services.highlighter.keysLabel = [] { return startHighlighter().keysLabel(); };
+    services.highlighter.highlight = [] { startHighlighter().beginFromButton(); };
+    services.highlighter.menu = [](bool inBar) {
+        platform::Desktop& desktop = platform::Desktop::current();
+        PictureLabels labels(desktop.standardDefaults(), foundation::Clock::system());
+        return HighlightMenu::live(startHighlighter(), Permissions::shared(), desktop.standardDefaults(), inBar,
+                                   Features::on(Feature::capture), labels.numberPictures(), Access::permissionName(),
+                                   [](const QString& line) { Log::line(line); });
+    };
+}
+
+} // namespace gui

@@ -1,0 +1,87 @@
+// A whole highlight through the real binary on a simulated desktop: the user holds the chord,
+// drags over the dimmed screen and lets go; the picture is captured into the private folder,
+// pasted into the simulated Claude app under its label, and the file is gone afterwards.
+#include "app/app_process.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+QList<QJsonObject> effects(const QString& recordPath, const QString& kind)
+{
+    QList<QJsonObject> out;
+    QFile f(recordPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.value("effect").toString() == kind)
+            out << o;
+    }
+    return out;
+}
+} // namespace
+
+TEST(HighlightRun, ChordDragAndTheLabelledPictureInClaude)
+{
+    AppSandbox box;
+    const QString record = box.dir.path() + "/desktop.jsonl";
+    const QString scene = box.dir.path() + "/scene.json";
+    {
+        QFile f(scene);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"scene": 1,
+          "screens": [{"frame": [0, 0, 1440, 900], "scale": 1}],
+          "permissions": {"accessibility": true, "screen": true, "input": true},
+          "apps": [{"template": "claude", "pid": 4101, "front": true,
+                    "options": {"landing": 0.05, "pictureLanding": 0.2, "activation": 0.1}}],
+          "pasteboard": {"string": "earlier clipboard"},
+          "script": [{"t": 2.5, "do": "flags", "mask": 786432},
+                     {"t": 3.0, "do": "drag", "from": [100, 150], "to": [400, 350]},
+                     {"t": 3.2, "do": "flags", "mask": 0}],
+          "record": "desktop.jsonl"})");
+    }
+    QProcessEnvironment env = box.env();
+    env.insert("ZEPHLE_DESKTOP", "sim:" + scene);
+    auto app = box.start({}, env);
+    const bool pasted = box.waitForLog("ms after mouse-up", 1, 30000);
+    // The clipboard comes back a second after the paste.
+    QThread::msleep(1500);
+    AppSandbox::stop(*app);
+    ASSERT_TRUE(pasted) << box.log().constData();
+
+    const QString log = QString::fromUtf8(box.log());
+    for (const char* line : {"screenshot keys: monitor in (Accessibility on)", "dim on 1 screen(s), area, from keys",
+                             "drag start (area)", "drag done 300x200", "dim off (dragging=true)"})
+        EXPECT_TRUE(log.contains(QLatin1String(line))) << line << "\n" << qPrintable(log);
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("screencapture exit=0 bytes=[1-9][0-9]* in \\d+ms")).match(log).hasMatch())
+        << qPrintable(log);
+
+    // The capture went into the private folder of the runtime directory, and is gone.
+    const QList<QJsonObject> captures = effects(record, "capture");
+    ASSERT_EQ(captures.size(), 1);
+    const QString path = captures[0].value("path").toString();
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^%1/zephle/zephle-[0-9A-F-]{36}\\.png$").arg(QRegularExpression::escape(box.runtime())))
+            .match(path)
+            .hasMatch())
+        << qPrintable(path);
+    EXPECT_EQ(captures[0].value("exit").toInt(), 0);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    struct stat folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(path).path()).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+
+    // The label landed in Claude's message box, then the picture.
+    QStringList landed;
+    for (const QJsonObject& e : effects(record, "landed"))
+        landed << e.value("kind").toString() + ":" + e.value("text").toString();
+    EXPECT_EQ(landed, QStringList({QStringLiteral("text:🖼 1 "), QStringLiteral("picture:")})) << qPrintable(log);
+}
