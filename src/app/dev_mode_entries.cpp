@@ -3,6 +3,7 @@
 // process with status 2; the subsystem that owns an entry fills it here when it arrives.
 #include "app/zephle_app.h"
 #include "base/agent_window/shelf_model.h"
+#include "base/agents/agent_store.h"
 #include "base/agents/agent_timing.h"
 #include "base/chat_bridge/bridge_deps.h"
 #include "base/chat_bridge/picture_labels.h"

@@ -22,6 +22,43 @@ bool Processes::exists(qint64 pid) const
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
+std::optional<Processes::Info> Processes::probe(qint64 pid) const
+{
+    if (pid <= 0 || pid > qint64(std::numeric_limits<pid_t>::max()) || ::kill(pid_t(pid), 0) != 0)
+        return std::nullopt;
+    Info info;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return info;
+    const QByteArray line = stat.readAll();
+    // The command name may hold blanks and parentheses; the fields after its last ")" do not.
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return info;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    // After the name: state is field 3 of the whole line, starttime field 22.
+    if (fields.size() < 20)
+        return info;
+    bool ok = false;
+    const quint64 ticks = fields[19].toULongLong(&ok);
+    if (!ok)
+        return info;
+    info.identity = ticks;
+    static const qint64 bootSeconds = [] {
+        QFile f(QStringLiteral("/proc/stat"));
+        if (!f.open(QIODevice::ReadOnly))
+            return qint64(0);
+        for (const QByteArray& l : f.readAll().split('\n'))
+            if (l.startsWith("btime "))
+                return l.mid(6).trimmed().toLongLong();
+        return qint64(0);
+    }();
+    const long hz = ::sysconf(_SC_CLK_TCK);
+    if (bootSeconds > 0 && hz > 0)
+        info.startedMs = bootSeconds * 1000 + qint64(ticks * 1000 / quint64(hz));
+    return info;
+}
+
 QString Processes::loginShell() const
 {
     const QString fallback = QStringLiteral("/bin/sh");

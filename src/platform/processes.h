@@ -3,6 +3,7 @@
 // the application, the polite quit of another copy and the command-line developer tools.
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace platform {
 
@@ -11,6 +12,17 @@ public:
     virtual ~Processes() = default;
     // Whether a process with this id exists (kill(pid, 0); EPERM counts as existing).
     virtual bool exists(qint64 pid) const;
+    // A live process of this user, as the kernel tells of it.
+    struct Info {
+        // Tells two processes that had the same id apart (the kernel's start tick); 0 unknown.
+        quint64 identity = 0;
+        // When it started, ms since 1970, as well as the system can tell; 0 unknown.
+        qint64 startedMs = 0;
+        bool operator==(const Info&) const = default;
+    };
+    // None when no process of this user has that id: one of another user (EPERM) is not one
+    // this app started, so the id was taken over. Any thread may ask.
+    virtual std::optional<Info> probe(qint64 pid) const;
     // The user's login shell from the password database, else /bin/sh.
     virtual QString loginShell() const;
     // Starts a program detached from this process, with an argument list (never a shell string).

@@ -1,5 +1,7 @@
 #include "platform/processes.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,6 +31,36 @@ TEST(Processes, ExistsForLiveProcessesOnly)
     child.kill();
     ASSERT_TRUE(child.waitForFinished()); // reaped, so the id is free again
     EXPECT_FALSE(p.exists(pid));
+}
+
+TEST(Processes, ProbeTellsAProcessOfOursAndWhenItStarted)
+{
+    Processes p;
+    const auto self = p.probe(::getpid());
+    ASSERT_TRUE(self);
+    EXPECT_GT(self->identity, 0u);
+    EXPECT_EQ(p.probe(::getpid()), self) << "the same process reads the same";
+    for (qint64 pid : {qint64(0), qint64(-1), qint64(1) << 40})
+        EXPECT_EQ(p.probe(pid), std::nullopt) << pid;
+
+    // A command name with blanks and parentheses must not shift the fields after it.
+    QTemporaryDir dir;
+    const QString program = dir.filePath("a) b (c");
+    ASSERT_TRUE(QFile::copy("/bin/sleep", program));
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    QProcess child;
+    child.start(program, {"30"});
+    ASSERT_TRUE(child.waitForStarted());
+    const qint64 pid = child.processId();
+    const auto info = p.probe(pid);
+    ASSERT_TRUE(info);
+    EXPECT_GT(info->identity, self->identity) << "started after this process";
+    // The boot time is known to the second only.
+    EXPECT_NEAR(double(info->startedMs), double(before), 2000.0);
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished());
+    EXPECT_EQ(p.probe(pid), std::nullopt) << "gone once reaped";
 }
 
 TEST(Processes, LoginShellIsAnExecutableFromThePasswordDatabase)

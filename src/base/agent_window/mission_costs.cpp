@@ -2,6 +2,7 @@
 
 #include "base/agent_window/mission_palette.h"
 #include "base/agents/agent.h"
+#include "base/agents/agent_store.h"
 
 namespace MissionCosts {
 

@@ -2,13 +2,15 @@
 // The mission page's two fuel lines: the worth line (reports, read, rated, fuel and fuel per
 // useful report) and the parts of the team's fuel bar, lead first. Everything is summed afresh
 // from the run folders on each call.
-#include "base/agents/agent_store.h"
+#include "base/agents/agent.h"
+#include "base/agents/store_records.h"
 #include "base/look/fuel.h"
 #include "base/look/palette.h"
 
 #include <QList>
 #include <QString>
 
+class AgentStore;
 struct Agent;
 
 namespace MissionCosts {
@@ -22,9 +24,9 @@ inline const QString worthHelp = Fuel::help
 QString amount(const Fuel& fuel, bool inTokens);
 // The per-useful part: "no useful report yet", or the fuel per useful report (tokens divided
 // as integers, dollars as floating point) and " per useful report".
-QString perUseful(const AgentStore::Worth& worth, bool inTokens);
+QString perUseful(const agentstore::Worth& worth, bool inTokens);
 // "3 reports · 2 read · 1 useful, 0 not · fuel 12k tokens · 12k tokens per useful report".
-QString worthLine(const AgentStore::Worth& worth, bool inTokens);
+QString worthLine(const agentstore::Worth& worth, bool inTokens);
 
 struct Part {
     QString id;

@@ -3,6 +3,7 @@
 #include "base/agent_window/hub_state.h"
 #include "base/agent_window/sidebar_menus.h"
 #include "base/agents/agent.h"
+#include "base/agents/agent_store.h"
 #include "base/fleet/fleet_model.h"
 
 namespace MissionHeaderModel {

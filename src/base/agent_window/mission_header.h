@@ -3,7 +3,7 @@
 // Every day at 08:00 · next run Wed 08:00"), the status dot, whether the run control may start
 // a run, the brief and until lines, the engine arguments of its run and stop buttons, and the
 // popover bindings over the window state. Markers are read from the agent folder at every call.
-#include "base/agents/agent_store.h"
+#include "base/agents/agent.h"
 #include "base/agents/mission.h"
 #include "base/look/clock_style.h"
 
@@ -14,6 +14,7 @@
 #include <optional>
 
 class HubState;
+class AgentStore;
 struct Agent;
 
 namespace MissionHeaderModel {

@@ -2,6 +2,8 @@
 
 #include "base/agent_window/mission_palette.h"
 #include "base/agents/agent.h"
+#include "base/agents/agent_store.h"
+#include "base/agents/teams_file.h"
 #include "base/look/fuel.h"
 
 namespace MissionInfoModel {
@@ -61,7 +63,7 @@ QList<Row> rows(const Agent& agent, const AgentStore& store, const MissionHeader
     if (nextRun)
         f.nextRun = nextRun(agent);
     if (agent.mission && present(agent.mission->circle))
-        f.teamObjective = AgentStore::teamObjective(*agent.mission->circle);
+        f.teamObjective = TeamsFile::objective(*agent.mission->circle);
     f.worth = store.worth(agent);
     f.inTokens = Fuel::inTokens();
     return rows(agent, f, clock, labels);

@@ -2,8 +2,8 @@
 // The "about this mission" card and the mission's tags as text: the kind and team chips, and
 // the fact rows in their order, each shown only when it has something to say.
 #include "base/agent_window/mission_header.h"
-#include "base/agents/agent_store.h"
 #include "base/agents/mission.h"
+#include "base/agents/store_records.h"
 #include "base/look/clock_style.h"
 #include "base/look/palette.h"
 
@@ -11,6 +11,7 @@
 #include <QString>
 #include <optional>
 
+class AgentStore;
 struct Agent;
 
 namespace MissionInfoModel {
@@ -33,7 +34,7 @@ struct Row {
 struct Facts {
     std::optional<QDateTime> nextRun;
     QString teamObjective; // stored for the mission's team; empty when none
-    AgentStore::Worth worth;
+    agentstore::Worth worth;
     bool inTokens = true;
 };
 QList<Row> rows(const Agent& agent, const Facts& facts, const Clock::Context& clock,

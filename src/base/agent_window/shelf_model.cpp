@@ -8,9 +8,9 @@
 
 namespace ShelfModel {
 
-QList<AgentStore::Shelved> order(QList<AgentStore::Shelved> entries)
+QList<agentstore::Shelved> order(QList<agentstore::Shelved> entries)
 {
-    std::stable_sort(entries.begin(), entries.end(), [](const AgentStore::Shelved& a, const AgentStore::Shelved& b) {
+    std::stable_sort(entries.begin(), entries.end(), [](const agentstore::Shelved& a, const agentstore::Shelved& b) {
         if (a.date && b.date)
             return *a.date > *b.date;
         return a.date.has_value() && !b.date.has_value();
@@ -25,7 +25,7 @@ QString tone(const QString& kind)
     return QStringLiteral("orbit");
 }
 
-QString dateLine(const AgentStore::Shelved& entry, const QDateTime& now)
+QString dateLine(const agentstore::Shelved& entry, const QDateTime& now)
 {
     return entry.date ? foundation::relativeDate(*entry.date, now) : QString();
 }

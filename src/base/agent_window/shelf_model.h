@@ -2,7 +2,8 @@
 // The shelf of deleted missions as rows: their order (newest first, undated last), the tile's
 // colour by kind and the time line, and the pane's fixed texts.
 #include "base/agent_window/hub_state.h"
-#include "base/agents/agent_store.h"
+#include "base/agents/agent.h"
+#include "base/agents/store_records.h"
 
 #include <QDateTime>
 #include <QList>
@@ -16,11 +17,11 @@ inline const QString footer
     = QStringLiteral("Delete Now hands it to Finder, where it can still be put back until you empty it.");
 
 // Newest first; entries without a date after all dated ones, each group keeping its order.
-QList<AgentStore::Shelved> order(QList<AgentStore::Shelved> entries);
+QList<agentstore::Shelved> order(QList<agentstore::Shelved> entries);
 // "watch" or "task" as they are; every other kind the orbit colour.
 QString tone(const QString& kind);
 // The time since it was shelved; empty without a date (the row then shows no time line).
-QString dateLine(const AgentStore::Shelved& entry, const QDateTime& now);
+QString dateLine(const agentstore::Shelved& entry, const QDateTime& now);
 
 } // namespace ShelfModel
 

@@ -6,6 +6,7 @@
 //
 // A plain object with no signals, so the first read (the only long one) can run on a worker
 // thread; one thread uses it at a time.
+#include "base/agents/store_records.h"
 #include "base/agents/store_snapshot.h"
 
 #include <QString>
@@ -20,13 +21,7 @@ class Clock;
 
 class AgentFolderReader {
 public:
-    // What the engine process probe tells of a process id.
-    struct ProcessInfo {
-        // Tells two processes that had the same id apart (the kernel's start tick); 0 unknown.
-        quint64 identity = 0;
-        // When it started, ms since 1970, as well as the system can tell; 0 unknown.
-        qint64 startedMs = 0;
-    };
+    using ProcessInfo = agentstore::ProcessInfo;
     // Whether a process lives, and which one it is; none when there is no process of ours with
     // that id. Called from the thread that reads.
     using Probe = std::function<std::optional<ProcessInfo>(qint64 pid)>;

@@ -1,11 +1,15 @@
 #include "base/agents/agent_store.h"
 
+#include "base/agents/claude_locator.h"
+#include "base/agents/schedule_clock.h"
 #include "base/agents/schedule_time.h"
 #include "base/foundation/clock.h"
 #include "base/shell/features.h"
 #include "base/shell/log.h"
 #include "base/shell/marlo.h"
 #include "base/shell/zephle.h"
+#include "platform/desktop.h"
+#include "platform/processes.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,50 +18,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <climits>
-#include <signal.h>
-#include <unistd.h>
 
 namespace {
-
-// The kernel's view of a process: alive when signal 0 reaches it. A process of another user
-// (EPERM) is not an engine this app started, so its id was taken over by someone else.
-std::optional<AgentStore::ProcessInfo> probeProcess(qint64 pid)
-{
-    if (pid <= 0 || pid > INT_MAX || ::kill(pid_t(pid), 0) != 0)
-        return std::nullopt;
-    AgentStore::ProcessInfo info;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return info;
-    const QByteArray line = stat.readAll();
-    // The command name may hold blanks and parentheses; the fields after its last ")" do not.
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0)
-        return info;
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    // After the name: state is field 3 of the whole line, starttime field 22.
-    if (fields.size() < 20)
-        return info;
-    bool ok = false;
-    const quint64 ticks = fields[19].toULongLong(&ok);
-    if (!ok)
-        return info;
-    info.identity = ticks;
-    static const qint64 bootSeconds = [] {
-        QFile f(QStringLiteral("/proc/stat"));
-        if (!f.open(QIODevice::ReadOnly))
-            return qint64(0);
-        for (const QByteArray& l : f.readAll().split('\n'))
-            if (l.startsWith("btime "))
-                return l.mid(6).trimmed().toLongLong();
-        return qint64(0);
-    }();
-    const long hz = ::sysconf(_SC_CLK_TCK);
-    if (bootSeconds > 0 && hz > 0)
-        info.startedMs = bootSeconds * 1000 + qint64(ticks * 1000 / quint64(hz));
-    return info;
-}
 
 const QString kWorking = QStringLiteral("working");
 
@@ -79,15 +41,15 @@ AgentStore::AgentStore(Deps deps, QObject* parent) : QObject(parent), deps_(std:
     if (!deps_.log)
         deps_.log = [](const QString& text) { Log::line(text); };
     if (!deps_.findClaude)
-        deps_.findClaude = [] { return AgentStore::findClaude(); };
+        deps_.findClaude = [] { return ClaudeLocator::find(); };
     if (!deps_.probe)
-        deps_.probe = probeProcess;
+        // Asked through the installed desktop at each call, so a desktop installed later is the
+        // one that answers.
+        deps_.probe = [](qint64 pid) { return platform::Desktop::current().processes().probe(pid); };
     if (!deps_.engineRoot)
         deps_.engineRoot = [] { return std::optional<QString>(); };
 
     root_ = deps_.engineRoot();
-    lastCheck_ = deps_.clock->now();
-    lastRecord_ = distantPast();
     lastMeeting_ = distantPast();
 
     AgentFolderReader::Deps r;
@@ -147,6 +109,8 @@ AgentStore& AgentStore::made(bool offThread)
         l.claudePath = [] { return AgentStore::shared().claudePath(); };
         l.ended = [] { AgentStore::shared().refresh(); };
         d.launcher = new EngineLauncher(std::move(l));
+        // Made with the store, so daily times count from the store's start.
+        ScheduleClock::shared();
         d.scheduleTick = [](AgentStore& s) { s.runSchedules(); };
         d.readFirstOffThread = offThread;
         auto* made = new AgentStore(std::move(d));
@@ -158,16 +122,16 @@ AgentStore& AgentStore::made(bool offThread)
     return *store;
 }
 
+QString AgentStore::home()
+{
+    static const QString h = Zephle::home() + "/agents";
+    return h;
+}
+
 QString AgentStore::modeFile()
 {
     static const QString f = Zephle::read(QStringLiteral("mode"));
     return f;
-}
-
-QString AgentStore::trashDir()
-{
-    static const QString d = home() + QStringLiteral("/_trash");
-    return d;
 }
 
 QDateTime AgentStore::distantPast() { return ScheduleTime::distantPast(); }
@@ -415,12 +379,4 @@ void AgentStore::handOn(const QMap<QString, QList<Run>>& previous, const QSet<QS
     }
     if (deps_.reporter)
         deps_.reporter->runsEnded(ended);
-}
-
-size_t qHash(const AgentStore::Plugin& p, size_t seed)
-{
-    seed = qHashMulti(seed, p.name, p.title, p.description, p.skills.size());
-    for (const QString& s : p.skills)
-        seed = qHash(s, seed);
-    return seed;
 }

@@ -14,6 +14,7 @@
 #include "base/agents/engine_launcher.h"
 #include "base/agents/mission.h"
 #include "base/agents/run.h"
+#include "base/agents/store_records.h"
 #include "base/shell/feature.h"
 #include "base/shell/flavor.h"
 
@@ -47,11 +48,7 @@ public:
 
     // Where finished runs go. The speech and Telegram subsystems implement these; a store
     // without them hands nothing on.
-    struct Ended {
-        QString agent; // the key of `runs` the run is listed under
-        Run run;
-        bool operator==(const Ended&) const = default;
-    };
+    using Ended = agentstore::Ended;
     class Speaker {
     public:
         virtual ~Speaker() = default;
@@ -68,8 +65,7 @@ public:
         virtual void runsEnded(const QList<Ended>& ended) = 0;
     };
 
-    // What the engine process probe tells of a process id.
-    using ProcessInfo = AgentFolderReader::ProcessInfo;
+    using ProcessInfo = agentstore::ProcessInfo;
 
     struct Deps {
         QString home;                                       // the agents folder
@@ -84,7 +80,7 @@ public:
         std::function<bool(Feature)> featureOn;             // Features::on when unset
         std::function<QString()> personaName;               // Marlo::name when unset
         std::function<void(const QString&)> log;            // Log::line when unset
-        std::function<std::optional<QString>()> findClaude; // AgentStore::findClaude when unset
+        std::function<std::optional<QString>()> findClaude; // ClaudeLocator::find when unset
         // Whether a process lives, and which one it is; none when there is no process of ours
         // with that id. The /proc-backed probe when unset.
         std::function<std::optional<ProcessInfo>(qint64 pid)> probe;
@@ -101,43 +97,12 @@ public:
         bool readFirstOffThread = false;
     };
 
-    struct PendingImage {
-        QString agent;
-        QByteArray png;
-        bool operator==(const PendingImage&) const = default;
-    };
-
-    struct Plugin {
-        QString name, title, description;
-        QStringList skills;
-        bool operator==(const Plugin&) const = default;
-    };
-
-    // One finished run nobody has looked at yet; identified by the run folder's path.
-    struct Unread {
-        QString agent;
-        QString title;
-        Run run;
-        QString id() const { return run.dir; }
-        bool operator==(const Unread&) const = default;
-    };
-
-    // What a mission has produced and cost.
-    struct Worth {
-        qint64 reports = 0;
-        qint64 read = 0;
-        qint64 useful = 0;
-        qint64 notUseful = 0;
-        double cost = 0;
-        qint64 tokens = 0;
-        bool operator==(const Worth&) const = default;
-    };
-
-    struct InFlight {
-        qint64 up = 0;
-        qint64 watching = 0;
-        bool operator==(const InFlight&) const = default;
-    };
+    using PendingImage = agentstore::PendingImage;
+    using Plugin = agentstore::Plugin;
+    using Unread = agentstore::Unread;
+    using Worth = agentstore::Worth;
+    using InFlight = agentstore::InFlight;
+    using Shelved = agentstore::Shelved;
 
     // Builds the store, reads the disk once (handing nothing on) and starts its timers.
     explicit AgentStore(Deps deps, QObject* parent = nullptr);
@@ -151,18 +116,8 @@ public:
 
     // agents/ in the data home: one folder per agent.
     static QString home();
-    // teams.json in the data home.
-    static QString teamsFile();
-    // The mode file ("mode" found through Zephle::read) and the shelf of deleted missions.
+    // The mode file ("mode" found through Zephle::read).
     static QString modeFile();
-    static QString trashDir();
-
-    // The `claude` agent: the first executable of the usual install places, else what the
-    // user's login shell finds with "command -v claude".
-    static std::optional<QString> findClaude();
-    // The same with its inputs passed in; the shell gets `shellTimeoutMs` to answer.
-    static std::optional<QString> findClaude(const QStringList& candidates, const QString& shell, int shellTimeoutMs);
-    static QStringList claudeCandidates(const QString& userHome);
 
     // Re-reads the disk and publishes what changed, before it returns (a first read still
     // under way on a worker is stopped and overtaken). Never fails.
@@ -209,13 +164,8 @@ public:
     void raiseNewChatRequest();
     void setPlugins(const QList<Plugin>& plugins);
 
-    // State of the schedule clock and the meetings, kept in memory only.
-    QDateTime lastCheck() const { return lastCheck_; }
-    void setLastCheck(const QDateTime& t) { lastCheck_ = t; }
-    QDateTime lastRecord() const { return lastRecord_; }
-    void setLastRecord(const QDateTime& t) { lastRecord_ = t; }
+    // State of the meetings, kept in memory only.
     QDateTime lastMeeting() const { return lastMeeting_; }
-    void setLastMeeting(const QDateTime& t) { lastMeeting_ = t; }
     static QDateTime distantPast();
 
     // The refresh interval this store's edition gets: 10 s where the edition has no chat.
@@ -328,31 +278,10 @@ public:
     // home's files and, where the published state follows the disk, refreshes. None reports
     // an error to its caller: failures are logged where that helps, and otherwise ignored.
 
-    // One folder on the shelf of deleted missions.
-    struct Shelved {
-        QString name;                  // the folder's name, also its identity
-        QString title;                 // the mission's title, else the folder's name
-        QString icon;                  // the mission's symbol, else "newspaper"
-        QString kind;                  // the mission's kind, else "orbit"
-        std::optional<QDateTime> date; // when it was shelved
-        const QString& id() const { return name; }
-        bool operator==(const Shelved&) const = default;
-        friend size_t qHash(const Shelved& s, size_t seed = 0)
-        {
-            seed = qHashMulti(seed, s.name, s.title, s.icon, s.kind, s.date.has_value());
-            return s.date ? qHash(*s.date, seed) : seed;
-        }
-    };
-
     // Writes the mission into its folder (a new one when `folder` is none), runs "mission-init"
     // for it and then refreshes, pulling it at once when `pullNow` is set. Without `keepState`
     // a paused mission is resumed.
     void save(const Mission& mission, const std::optional<QString>& folder, bool pullNow, bool keepState);
-    // "mission-" and the title's lower-case letter and digit runs joined by "-".
-    static QString slug(const QString& title);
-    // The folder a new mission with this title gets in `home`: its slug, or the slug with
-    // "-2", "-3" ... when that name is taken, so no other mission is ever written over.
-    static QString freeFolder(const QString& home, const QString& title);
 
     void setActive(const Agent& agent, bool active);
     void archive(const Agent& agent);
@@ -374,15 +303,6 @@ public:
     std::optional<QString> effort(const Agent& of, const std::optional<QString>& member) const;
     void setModel(const Agent& agent, const std::optional<QString>& member, const QString& model);
     void setEffort(const Agent& agent, const std::optional<QString>& member, const QString& effort);
-
-    // teams.json: each team's objective (empty when none).
-    static QString teamObjective(const QString& team);
-    static void setTeamObjective(const QString& team, const QString& objective);
-    // The same over a given file. A file that exists but cannot be read as a JSON object is
-    // never written over: the objective is then not saved and false is returned.
-    static QString teamObjective(const QString& file, const QString& team);
-    static bool setTeamObjective(const QString& file, const QString& team, const QString& objective,
-                                 const std::function<void(const QString&)>& log);
 
     // memory.md of the agent, trimmed; none when it cannot be read.
     std::optional<QString> memory(const Agent& agent) const;
@@ -414,11 +334,9 @@ public:
     static std::optional<QDateTime> today(const QString& at);
     // ---- end schedule clock ----
 
-    // ---- mission form ----
     // teams.json of this store's data home (beside its agents folder), so the form's team
     // objectives land in the home the store reads.
     QString ownTeamsFile() const;
-    // ---- end mission form ----
 
     // ---- conversation sends ----
     // The chat pane's and the side chat's sends, each telling how its launch ended: `started`
@@ -467,8 +385,6 @@ private:
     QList<Agent> allMissions_;
     QList<Agent> archived_;
     QSet<QString> tileless_;
-    QDateTime lastCheck_;
-    QDateTime lastRecord_;
     QList<Plugin> plugins_;
     QDateTime lastMeeting_;
 
@@ -495,5 +411,3 @@ private:
     std::function<void(const Agent&)> showAgent_;
     // ---- end mission operations ----
 };
-
-size_t qHash(const AgentStore::Plugin& p, size_t seed = 0);

@@ -4,6 +4,9 @@
 // screenshot.
 #include "base/agents/agent_store.h"
 
+#include "base/agents/mission_folder.h"
+#include "base/agents/teams_file.h"
+
 #include "base/foundation/atomic_file.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/strict_json.h"
@@ -80,71 +83,6 @@ bool renameNoReplace(const QString& from, const QString& to)
 
 void removeFile(const QString& path) { QFile::remove(path); }
 
-bool isWord(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// File systems take names of up to 255 bytes; the numbered suffix needs room too.
-constexpr qsizetype kMaxFolderBytes = 200;
-
-QString capped(const QString& name)
-{
-    if (name.toUtf8().size() <= kMaxFolderBytes)
-        return name;
-    QString out;
-    qsizetype bytes = 0;
-    for (const char32_t c : name.toUcs4()) {
-        const QString piece = QString::fromUcs4(&c, 1);
-        const qsizetype n = piece.toUtf8().size();
-        if (bytes + n > kMaxFolderBytes)
-            break;
-        out += piece;
-        bytes += n;
-    }
-    while (out.endsWith(u'-'))
-        out.chop(1);
-    return out;
-}
-
-// A folder a new mission may take: nothing there, or an empty folder (what a save that failed
-// to write its mission leaves).
-bool freeFor(const QString& path)
-{
-    if (!occupied(path))
-        return true;
-    return isFolder(path) && QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-}
-
-std::optional<QJsonObject> teamsObject(const QString& file, bool* unreadable)
-{
-    *unreadable = false;
-    if (!occupied(file))
-        return QJsonObject();
-    const auto bytes = foundation::readFile(file);
-    const auto object = bytes ? foundation::parseObject(*bytes) : std::nullopt;
-    if (!object) {
-        *unreadable = true;
-        return std::nullopt;
-    }
-    return object;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -158,6 +96,8 @@ QString AgentStore::ownFolder(const Agent& agent) const
 }
 
 QString AgentStore::shelf() const { return deps_.home + u'/' + kShelf; }
+
+QString AgentStore::ownTeamsFile() const { return TeamsFile::besideAgents(deps_.home); }
 
 QString AgentStore::timeText() const { return foundation::swiftDescription(deps_.clock->nowMs() / 1000.0); }
 
@@ -175,39 +115,9 @@ bool AgentStore::trashPath(const QString& path) const
 // ---------------------------------------------------------------------------------------------
 // Saving
 
-QString AgentStore::slug(const QString& title)
-{
-    QStringList pieces;
-    QString piece;
-    for (const char32_t c : title.toLower().toUcs4()) {
-        if (isWord(c)) {
-            piece += QString::fromUcs4(&c, 1);
-        } else if (!piece.isEmpty()) {
-            pieces.append(piece);
-            piece.clear();
-        }
-    }
-    if (!piece.isEmpty())
-        pieces.append(piece);
-    return QStringLiteral("mission-") + pieces.join(u'-');
-}
-
-QString AgentStore::freeFolder(const QString& home, const QString& title)
-{
-    QString base = slug(title);
-    // A title of punctuation alone has no words to name its folder by.
-    if (base == QLatin1String("mission-"))
-        base = QStringLiteral("mission-untitled");
-    base = capped(base);
-    QString name = base;
-    for (int n = 2; !freeFor(home + u'/' + name); ++n)
-        name = base + u'-' + QString::number(n);
-    return name;
-}
-
 void AgentStore::save(const Mission& mission, const std::optional<QString>& folder, bool pullNow, bool keepState)
 {
-    const QString name = folder ? *folder : freeFolder(deps_.home, mission.title);
+    const QString name = folder ? *folder : MissionFolder::freeFolder(deps_.home, mission.title);
     if (!plainName(name) || name == kShelf) {
         deps_.log(QStringLiteral("mission: could not save ") + name);
         return;
@@ -471,46 +381,6 @@ void AgentStore::setEffort(const Agent& agent, const std::optional<QString>& mem
 {
     if (const auto m = withMemberValue(agent, member, effort, &Mission::effort, &Mission::Satellite::effort))
         save(*m, agent.name, false, true);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Team objectives
-
-QString AgentStore::teamObjective(const QString& team) { return teamObjective(teamsFile(), team); }
-
-void AgentStore::setTeamObjective(const QString& team, const QString& objective)
-{
-    setTeamObjective(teamsFile(), team, objective, [](const QString& line) { Log::line(line); });
-}
-
-QString AgentStore::teamObjective(const QString& file, const QString& team)
-{
-    bool unreadable = false;
-    const auto teams = teamsObject(file, &unreadable);
-    if (!teams)
-        return {};
-    // Only this team's entry matters: another team's odd entry does not hide this one.
-    const QJsonValue objective = teams->value(team).toObject().value(QStringLiteral("objective"));
-    return objective.isString() ? objective.toString() : QString();
-}
-
-bool AgentStore::setTeamObjective(const QString& file, const QString& team, const QString& objective,
-                                  const std::function<void(const QString&)>& log)
-{
-    if (team.isEmpty())
-        return false;
-    bool unreadable = false;
-    auto teams = teamsObject(file, &unreadable);
-    if (!teams) {
-        // Writing a fresh map would lose whatever the file holds.
-        log(QStringLiteral("teams: teams.json cannot be read; not saving the objective of ") + team);
-        return false;
-    }
-    if (objective.isEmpty())
-        teams->remove(team);
-    else
-        teams->insert(team, QJsonObject{{QStringLiteral("objective"), objective}});
-    return foundation::writeFileAtomically(file, foundation::toSortedPrettyJson(*teams));
 }
 
 // ---------------------------------------------------------------------------------------------

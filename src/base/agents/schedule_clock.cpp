@@ -43,6 +43,12 @@ ScheduleClock::ScheduleClock(Deps deps) : deps_(std::move(deps))
         deps_.label = [](const Mission::Schedule& s) { return s.label(); };
     if (!deps_.zone)
         deps_.zone = [] { return QTimeZone::systemTimeZone(); };
+    if (!deps_.clock)
+        deps_.clock = &foundation::Clock::system();
+    // Daily times count from the moment the clock is made, so a start after one does not
+    // pull for it that day.
+    lastCheck_ = deps_.clock->now();
+    lastRecord_ = ScheduleTime::distantPast();
 }
 
 ScheduleClock::ScheduleClock() : ScheduleClock(Deps{}) {}
@@ -68,7 +74,7 @@ bool ScheduleClock::missionsRun() const
 
 void ScheduleClock::usageJob(AgentStore& store, const QDateTime& now)
 {
-    if (store.lastRecord().msecsTo(now) < kUsageEveryMs)
+    if (lastRecord_.msecsTo(now) < kUsageEveryMs)
         return;
     if (deps_.liteMode())
         return;
@@ -78,7 +84,7 @@ void ScheduleClock::usageJob(AgentStore& store, const QDateTime& now)
         if (!own.contains(Feature::usage) || !deps_.on(Feature::usage))
             return;
     }
-    store.setLastRecord(now);
+    lastRecord_ = now;
     const QPointer<AgentStore> target(&store);
     store.zephle({QStringLiteral("limits")}, [target](const std::optional<QString>&) {
         if (target)
@@ -115,7 +121,7 @@ void ScheduleClock::warnOnce(AgentStore& store, const Agent& agent, const Missio
 
 void ScheduleClock::tick(AgentStore& store)
 {
-    const QDateTime now = store.deps().clock->now();
+    const QDateTime now = deps_.clock->now();
     const QTimeZone zone = deps_.zone();
     usageJob(store, now);
 
@@ -144,7 +150,7 @@ void ScheduleClock::tick(AgentStore& store)
             if (waiting)
                 continue;
 
-            const ScheduleTime::Moment moment{now, store.lastCheck(), lastPullOf(pulls), !pulls.isEmpty()};
+            const ScheduleTime::Moment moment{now, lastCheck_, lastPullOf(pulls), !pulls.isEmpty()};
             if (!ScheduleTime::due(schedule, moment, zone))
                 continue;
             if (stuck.isEmpty()) {
@@ -167,7 +173,7 @@ void ScheduleClock::tick(AgentStore& store)
                          });
         }
     }
-    store.setLastCheck(now);
+    lastCheck_ = now;
 }
 
 // ---------------------------------------------------------------------------------------------

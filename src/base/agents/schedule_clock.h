@@ -2,7 +2,7 @@
 // The minute tick that pulls missions by themselves and keeps the usage records current. Each
 // tick it starts the usage job (the engine's "limits", then "usage today") at most every 900 s,
 // and a pull of every active mission whose schedule is due. All it remembers between ticks is
-// the store's `lastCheck` and `lastRecord`; everything else is read afresh from the store. The
+// previous tick and the usage job's last start; everything else is read afresh from the store. The
 // time arithmetic (times of day across daylight-saving jumps, windows, due or not) is
 // ScheduleTime's.
 #include "base/agents/mission.h"
@@ -20,6 +20,9 @@
 
 class AgentStore;
 struct Agent;
+namespace foundation {
+class Clock;
+}
 struct Run;
 
 class ScheduleClock {
@@ -38,7 +41,8 @@ public:
         std::function<QStringList()> modelArgs;
         // The schedule's one-line text for the log (Mission::Schedule::label when unset).
         std::function<QString(const Mission::Schedule&)> label;
-        std::function<QTimeZone()> zone; // the system time zone when unset
+        std::function<QTimeZone()> zone;    // the system time zone when unset
+        foundation::Clock* clock = nullptr; // the system clock when unset
         // A pull still "working" this long after it started is taken to be hung: when its
         // mission falls due, the clock stops it and starts the new pull instead of waiting on
         // it for ever. The store already reads a run whose process is gone as "died"; this is
@@ -54,8 +58,14 @@ public:
     static ScheduleClock& shared();
     Deps& deps() { return deps_; }
 
-    // One tick over the store's state, at the store clock's present moment.
+    // One tick over the store's state, at this clock's present moment.
     void tick(AgentStore& store);
+
+    // What carries over between ticks, in memory only: the previous tick (the moment this
+    // clock was made, until the first tick ends) and the last start of the usage job (the
+    // distant past until then).
+    QDateTime lastCheck() const { return lastCheck_; }
+    QDateTime lastRecord() const { return lastRecord_; }
 
 private:
     void usageJob(AgentStore& store, const QDateTime& now);
@@ -64,5 +74,7 @@ private:
     void warnOnce(AgentStore& store, const Agent& agent, const Mission::Schedule& schedule);
 
     Deps deps_;
+    QDateTime lastCheck_;
+    QDateTime lastRecord_;
     QSet<QString> warned_; // missions whose unusable interval was logged
 };

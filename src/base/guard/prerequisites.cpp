@@ -1,6 +1,6 @@
 #include "base/guard/prerequisites.h"
 
-#include "base/agents/agent_store.h"
+#include "base/agents/claude_locator.h"
 #include "base/shell/app_name.h"
 #include "base/shell/marlo.h"
 #include "base/shell/zephle.h"
@@ -194,7 +194,7 @@ Deps live()
             users << persona + QStringLiteral("'s neural voice");
         return users;
     };
-    d.claudeFound = [] { return AgentStore::findClaude().has_value(); };
+    d.claudeFound = [] { return ClaudeLocator::find().has_value(); };
     d.processes = &platform::Desktop::current().processes();
     d.dialogs = &platform::Dialogs::current();
     d.copyText = [](const QString& text) {

@@ -1,4 +1,6 @@
 #include "base/mission_editor/mission_form_rules.h"
+
+#include "base/agents/mission_folder.h"
 #include "base/foundation/plain_text.h"
 
 #include <algorithm>
@@ -69,7 +71,7 @@ QString skillsTitle(const QSet<QString>& plugins)
     return names.join(QStringLiteral(", "));
 }
 
-QString pluginText(const AgentStore::Plugin& plugin)
+QString pluginText(const agentstore::Plugin& plugin)
 {
     return plugin.title + QStringLiteral(" · ") + QString::number(plugin.skills.size()) + QStringLiteral(" skills");
 }
@@ -162,7 +164,7 @@ Plan plan(const MissionDraft& draft, const QString& agentsHome)
     if (!circle.isEmpty())
         p.team = std::pair(circle, trimmedST(draft.objective));
     p.mission = draft.mission();
-    p.folder = draft.name ? *draft.name : AgentStore::freeFolder(agentsHome, p.mission.title);
+    p.folder = draft.name ? *draft.name : MissionFolder::freeFolder(agentsHome, p.mission.title);
     p.pullNow = !draft.name && draft.startNow;
     p.keepState = false;
     return p;

@@ -5,7 +5,7 @@
 // or carry "," or "/"), what a save writes and where the window goes next; the draft roster's
 // chips; the blanks section's footer.
 #include "base/agents/agent.h"
-#include "base/agents/agent_store.h"
+#include "base/agents/store_records.h"
 #include "base/look/palette.h"
 #include "base/mission_editor/agent_edit_target.h"
 #include "base/mission_editor/mission_draft.h"
@@ -45,7 +45,7 @@ inline const QString noPlugins = QStringLiteral("No Claude plugins found on this
 // The skills menu's title: "None", or the chosen names sorted and joined with ", ".
 QString skillsTitle(const QSet<QString>& plugins);
 // One plug-in's toggle: "Sales · 3 skills".
-QString pluginText(const AgentStore::Plugin& plugin);
+QString pluginText(const agentstore::Plugin& plugin);
 
 // ---- what blocks creating ----
 struct Problem {

@@ -4,6 +4,7 @@
 #include "base/agent_window/hub_commit.h"
 #include "base/agent_window/hub_state.h"
 #include "base/agents/agent_store.h"
+#include "base/agents/teams_file.h"
 #include "base/foundation/setting.h"
 #include "base/shell/log.h"
 #include "gui/mission_editor/blanks_section.h"
@@ -349,7 +350,7 @@ void MissionForm::syncTeams()
     menu->clear();
     for (const QString& name : circles) {
         menu->addAction(name, this, [this, name] {
-            const QString objective = AgentStore::teamObjective(context_.store.ownTeamsFile(), name);
+            const QString objective = TeamsFile::objective(context_.store.ownTeamsFile(), name);
             edit([&](MissionDraft& d) {
                 d.circle = name;
                 d.objective = objective;
@@ -405,7 +406,7 @@ void MissionForm::save()
     const MissionFormRules::Plan plan = MissionFormRules::plan(draft, store.deps().home);
     if (plan.team) {
         const auto& log = store.deps().log;
-        AgentStore::setTeamObjective(
+        TeamsFile::setObjective(
             store.ownTeamsFile(), plan.team->first, plan.team->second,
             log ? log : std::function<void(const QString&)>([](const QString& line) { Log::line(line); }));
     }

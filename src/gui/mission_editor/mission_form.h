@@ -93,6 +93,6 @@ private:
     std::optional<bool> optionalByHand_;
     std::optional<QString> optionalFor_;
     QStringList circlesShown_;
-    QList<AgentStore::Plugin> pluginsShown_;
+    QList<agentstore::Plugin> pluginsShown_;
     QStringList shown_;
 };

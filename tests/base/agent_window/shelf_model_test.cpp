@@ -9,9 +9,9 @@
 
 namespace {
 
-AgentStore::Shelved entry(const QString& name, std::optional<qint64> seconds)
+agentstore::Shelved entry(const QString& name, std::optional<qint64> seconds)
 {
-    AgentStore::Shelved s;
+    agentstore::Shelved s;
     s.name = name;
     s.title = name;
     s.icon = "newspaper";
@@ -21,7 +21,7 @@ AgentStore::Shelved entry(const QString& name, std::optional<qint64> seconds)
     return s;
 }
 
-QStringList names(const QList<AgentStore::Shelved>& l)
+QStringList names(const QList<agentstore::Shelved>& l)
 {
     QStringList out;
     for (const auto& s : l)
@@ -34,7 +34,7 @@ QStringList names(const QList<AgentStore::Shelved>& l)
 TEST(ShelfModel, NewestFirstUndatedLast)
 {
     struct Case {
-        QList<AgentStore::Shelved> in;
+        QList<agentstore::Shelved> in;
         QStringList out;
     };
     const Case cases[] = {

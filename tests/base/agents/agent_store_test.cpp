@@ -553,8 +553,6 @@ TEST(AgentStore, TimersFollowTheEdition)
     EXPECT_EQ(rig.ticks, 1);
     rig.scheduler.advance(60'000);
     EXPECT_EQ(rig.ticks, 2);
-    EXPECT_EQ(store->lastCheck(), QDateTime::fromMSecsSinceEpoch(rig.clock.nowMs() - 120'000));
-    EXPECT_LT(store->lastRecord(), QDateTime(QDate(1970, 1, 1), QTime(0, 0)));
 }
 
 TEST(AgentStore, LaunchesGoThroughTheLauncher)

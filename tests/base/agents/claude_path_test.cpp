@@ -2,6 +2,7 @@
 // is found by the next launch that asks, without a restart.
 #include "base/agents/agent_store.h"
 #include "base/agents/agent_test_support.h"
+#include "base/agents/claude_locator.h"
 #include "base/shell/zephle.h"
 #include "support/files.h"
 
@@ -47,7 +48,7 @@ TEST(ClaudePath, FoundOnThePathTheSessionHandedUs)
     support::touch(claude, true);
     const QByteArray saved = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(dir.path() + "/bin:") + saved);
-    const auto found = AgentStore::findClaude();
+    const auto found = ClaudeLocator::find();
     qputenv("PATH", saved);
     EXPECT_EQ(found, claude);
     // The engine's search path carries the same folder, after the fixed ones.

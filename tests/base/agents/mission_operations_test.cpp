@@ -4,6 +4,8 @@
 #include "support/test_paths.h"
 
 #include "base/agents/engine_launcher.h"
+#include "base/agents/mission_folder.h"
+#include "base/agents/teams_file.h"
 #include "base/foundation/private_temp.h"
 #include "base/foundation/strict_json.h"
 #include "base/foundation/swift_number.h"
@@ -106,7 +108,7 @@ TEST(MissionOperations, SlugOfATitle)
         {"a/b\\c.d", "mission-a-b-c-d"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AgentStore::slug(QString::fromUtf8(c.title)), QString::fromUtf8(c.slug)) << c.title;
+        EXPECT_EQ(MissionFolder::slug(QString::fromUtf8(c.title)), QString::fromUtf8(c.slug)) << c.title;
 }
 
 TEST(MissionOperations, ANewMissionNeverTakesAnotherOnesFolder)
@@ -139,7 +141,7 @@ TEST(MissionOperations, ANewMissionNeverTakesAnotherOnesFolder)
 
     // Very long titles still make a folder a file system takes.
     const QString longTitle = QString(300, u'x');
-    const QString folder = AgentStore::freeFolder(o.home(), longTitle);
+    const QString folder = MissionFolder::freeFolder(o.home(), longTitle);
     EXPECT_LE(folder.toUtf8().size(), 200);
     EXPECT_TRUE(folder.startsWith("mission-xxx"));
     o.store->save(mission(longTitle), std::nullopt, false, false);
@@ -453,24 +455,24 @@ TEST(MissionOperations, TeamObjectives)
     Ops o;
     const QString file = o.dir.path() + "/home/teams.json";
     auto log = [&o](const QString& line) { o.logs.append(line); };
-    EXPECT_EQ(AgentStore::teamObjective(file, "Growth"), "") << "no file";
+    EXPECT_EQ(TeamsFile::objective(file, "Growth"), "") << "no file";
 
-    EXPECT_TRUE(AgentStore::setTeamObjective(file, "Growth", "Double sign-ups", log));
-    EXPECT_TRUE(AgentStore::setTeamObjective(file, "Ops", "  Keep it up ", log));
+    EXPECT_TRUE(TeamsFile::setObjective(file, "Growth", "Double sign-ups", log));
+    EXPECT_TRUE(TeamsFile::setObjective(file, "Ops", "  Keep it up ", log));
     EXPECT_EQ(readAll(file), "{\n  \"Growth\" : {\n    \"objective\" : \"Double sign-ups\"\n  },\n"
                              "  \"Ops\" : {\n    \"objective\" : \"  Keep it up \"\n  }\n}");
-    EXPECT_EQ(AgentStore::teamObjective(file, "Ops"), "  Keep it up ") << "stored unchanged";
-    EXPECT_EQ(AgentStore::teamObjective(file, "growth"), "") << "names are exact";
+    EXPECT_EQ(TeamsFile::objective(file, "Ops"), "  Keep it up ") << "stored unchanged";
+    EXPECT_EQ(TeamsFile::objective(file, "growth"), "") << "names are exact";
 
-    EXPECT_FALSE(AgentStore::setTeamObjective(file, "", "x", log));
-    EXPECT_TRUE(AgentStore::setTeamObjective(file, "Growth", "", log));
+    EXPECT_FALSE(TeamsFile::setObjective(file, "", "x", log));
+    EXPECT_TRUE(TeamsFile::setObjective(file, "Growth", "", log));
     EXPECT_EQ(QJsonDocument::fromJson(readAll(file)).object().keys(), QStringList{"Ops"});
 
     // Other keys of the team's entry go; other teams stay, whatever they hold.
     agenttest::write(file, R"({"Ops": {"objective": "o", "lead": "x"}, "Odd": [1, 2], "Team": {"objective": 3}})");
-    EXPECT_EQ(AgentStore::teamObjective(file, "Ops"), "o") << "an odd entry elsewhere does not hide this one";
-    EXPECT_EQ(AgentStore::teamObjective(file, "Team"), "");
-    EXPECT_TRUE(AgentStore::setTeamObjective(file, "Ops", "new", log));
+    EXPECT_EQ(TeamsFile::objective(file, "Ops"), "o") << "an odd entry elsewhere does not hide this one";
+    EXPECT_EQ(TeamsFile::objective(file, "Team"), "");
+    EXPECT_TRUE(TeamsFile::setObjective(file, "Ops", "new", log));
     const QJsonObject kept = QJsonDocument::fromJson(readAll(file)).object();
     EXPECT_EQ(kept.value("Ops").toObject(), (QJsonObject{{"objective", "new"}}));
     EXPECT_EQ(kept.value("Odd").toArray().size(), 2);
@@ -481,10 +483,10 @@ TEST(MissionOperations, TeamObjectives)
         SCOPED_TRACE(bad.constData());
         agenttest::write(file, bad);
         o.logs.clear();
-        EXPECT_FALSE(AgentStore::setTeamObjective(file, "Growth", "x", log));
+        EXPECT_FALSE(TeamsFile::setObjective(file, "Growth", "x", log));
         EXPECT_EQ(readAll(file), bad);
         EXPECT_EQ(o.logs, QStringList{"teams: teams.json cannot be read; not saving the objective of Growth"});
-        EXPECT_EQ(AgentStore::teamObjective(file, "Growth"), "");
+        EXPECT_EQ(TeamsFile::objective(file, "Growth"), "");
     }
 }
 

@@ -64,6 +64,7 @@ struct ClockRig : Rig {
             return s.label(c);
         };
         d.zone = [] { return QTimeZone::systemTimeZone(); };
+        d.clock = &clock;
         return d;
     }
 
@@ -388,7 +389,7 @@ TEST_F(ScheduleClockTest, TheMinuteTimerPullsThroughTheLauncherWithTheAgentsMode
                   {"limits"}, {"pull", "mission-a", "--model", "opus"}, {"pull", "mission-b", "--model", "opus"}}));
     EXPECT_EQ(rig.logs, (QStringList{"schedule: pulling mission-a (Every 5 minutes)",
                                      "schedule: pulling mission-b (Every hour)"}));
-    EXPECT_EQ(rig.store->lastCheck(), at("2026-01-05T08:01:00"));
+    EXPECT_EQ(rig.schedules->lastCheck(), at("2026-01-05T08:01:00"));
 
     // Without a model setting the pull is the name alone. (No run came of the first pulls,
     // so both missions are still due.)
@@ -463,7 +464,7 @@ TEST_F(ScheduleClockTest, TheMissionsSwitch)
         EXPECT_EQ(rig.pulled(rig.tickAt(at("2026-01-05T08:01:00"))),
                   c.pulls ? QStringList{"mission-m"} : QStringList());
         // The tick is counted whether or not missions were looked at.
-        EXPECT_EQ(rig.store->lastCheck(), at("2026-01-05T08:01:00"));
+        EXPECT_EQ(rig.schedules->lastCheck(), at("2026-01-05T08:01:00"));
     }
 }
 
@@ -503,11 +504,13 @@ TEST_F(ScheduleClockTest, UsageFollowsLimitsWhateverItsOutcome)
 {
     ClockRig rig;
     rig.start(at("2026-01-05T08:00:00"));
+    EXPECT_EQ(rig.schedules->lastCheck(), at("2026-01-05T08:00:00")) << "daily times count from the clock's start";
+    EXPECT_EQ(rig.schedules->lastRecord(), AgentStore::distantPast());
     rig.tickAt(at("2026-01-05T08:01:00"));
     ASSERT_EQ(rig.launcher.calls.size(), 1);
     ASSERT_EQ(rig.launcher.calls[0].args, QStringList{"limits"});
     ASSERT_TRUE(rig.launcher.calls[0].started);
-    EXPECT_EQ(rig.store->lastRecord(), at("2026-01-05T08:01:00"));
+    EXPECT_EQ(rig.schedules->lastRecord(), at("2026-01-05T08:01:00"));
     rig.launcher.calls[0].started(std::nullopt); // limits failed
     ASSERT_EQ(rig.launcher.calls.size(), 2);
     EXPECT_EQ(rig.launcher.calls[1].args, (QStringList{"usage", "today"}));
@@ -522,7 +525,7 @@ TEST_F(ScheduleClockTest, LiteModeLeavesTheUsageRecordTimeAlone)
     for (int m = 1; m <= 20; ++m)
         rig.tickAt(at("2026-01-05T08:00:00").addSecs(60 * m));
     EXPECT_TRUE(rig.launcher.calls.isEmpty());
-    EXPECT_EQ(rig.store->lastRecord(), AgentStore::distantPast());
+    EXPECT_EQ(rig.schedules->lastRecord(), AgentStore::distantPast());
     rig.lite = false;
     EXPECT_EQ(rig.tickAt(at("2026-01-05T08:21:00")), (QList<QStringList>{{"limits"}}));
 }

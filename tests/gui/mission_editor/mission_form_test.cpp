@@ -6,6 +6,7 @@
 #include "base/agent_window/hub_commit.h"
 #include "base/agents/agent_test_support.h"
 #include "base/agents/engine_launcher.h"
+#include "base/agents/teams_file.h"
 #include "base/foundation/private_temp.h"
 #include "gui/agent_window/hub_window.h"
 #include "gui/agent_window/reading_pane.h"
@@ -535,7 +536,7 @@ TEST(MissionForm, CreateWritesTheMissionAndItsTeamAndTurnsToIt)
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->title, "Hacker News: AI agents");
     EXPECT_EQ(saved->circle, "Tech");
-    EXPECT_EQ(AgentStore::teamObjective(r.rig.dir.path() + "/home/teams.json", "Tech"), "Ship it");
+    EXPECT_EQ(TeamsFile::objective(r.rig.dir.path() + "/home/teams.json", "Tech"), "Ship it");
     ASSERT_FALSE(r.rig.launcher.calls.isEmpty());
     EXPECT_EQ(r.rig.launcher.calls.first().args, (QStringList{"mission-init", "mission-hacker-news-ai-agents"}));
     EXPECT_EQ(r.state.selection(), HubState::Selection::mission("mission-hacker-news-ai-agents"));

@@ -1,4 +1,4 @@
-#include "base/agents/agent_store.h"
+#include "base/agents/claude_locator.h"
 #include "support/files.h"
 
 #include <QDir>
@@ -21,19 +21,19 @@ void script(const QString& path, const QByteArray& body)
 
 } // namespace
 
-TEST(AgentStorePaths, FindClaudeTakesTheFirstExecutableCandidate)
+TEST(ClaudeLocator, TakesTheFirstExecutableCandidate)
 {
     QTemporaryDir dir;
     const QString a = dir.path() + "/a/claude", b = dir.path() + "/b/claude";
     touch(a, false); // not executable: skipped
     touch(b, true);
-    EXPECT_EQ(AgentStore::findClaude({a, b}, "/bin/false", 2000), b);
-    EXPECT_EQ(AgentStore::claudeCandidates("/home/ann"),
+    EXPECT_EQ(ClaudeLocator::find({a, b}, "/bin/false", 2000), b);
+    EXPECT_EQ(ClaudeLocator::candidates("/home/ann"),
               (QStringList{"/opt/homebrew/bin/claude", "/usr/local/bin/claude", "/home/ann/.local/bin/claude",
                            "/home/ann/.claude/local/claude"}));
 }
 
-TEST(AgentStorePaths, FindClaudeAsksTheLoginShellLast)
+TEST(ClaudeLocator, AsksTheLoginShellLast)
 {
     QTemporaryDir dir;
     struct Case {
@@ -52,7 +52,7 @@ TEST(AgentStorePaths, FindClaudeAsksTheLoginShellLast)
     for (const Case& c : cases) {
         const QString shell = dir.path() + QStringLiteral("/sh%1").arg(i++);
         script(shell, c.body);
-        EXPECT_EQ(AgentStore::findClaude({dir.path() + "/none/claude"}, shell, 1500), c.want) << c.body.constData();
+        EXPECT_EQ(ClaudeLocator::find({dir.path() + "/none/claude"}, shell, 1500), c.want) << c.body.constData();
     }
-    EXPECT_EQ(AgentStore::findClaude({}, dir.path() + "/no-such-shell", 1000), std::nullopt);
+    EXPECT_EQ(ClaudeLocator::find({}, dir.path() + "/no-such-shell", 1000), std::nullopt);
 }

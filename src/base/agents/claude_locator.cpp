@@ -1,4 +1,4 @@
-#include "base/agents/agent_store.h"
+#include "base/agents/claude_locator.h"
 
 #include "base/foundation/process_runner.h"
 #include "base/shell/zephle.h"
@@ -7,25 +7,15 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 
-QString AgentStore::home()
-{
-    static const QString h = Zephle::home() + "/agents";
-    return h;
-}
+namespace ClaudeLocator {
 
-QString AgentStore::teamsFile()
-{
-    static const QString f = Zephle::home() + "/teams.json";
-    return f;
-}
-
-QStringList AgentStore::claudeCandidates(const QString& userHome)
+QStringList candidates(const QString& userHome)
 {
     return {QStringLiteral("/opt/homebrew/bin/claude"), QStringLiteral("/usr/local/bin/claude"),
             userHome + "/.local/bin/claude", userHome + "/.claude/local/claude"};
 }
 
-std::optional<QString> AgentStore::findClaude(const QStringList& candidates, const QString& shell, int shellTimeoutMs)
+std::optional<QString> find(const QStringList& candidates, const QString& shell, int shellTimeoutMs)
 {
     for (const QString& c : candidates) {
         const QFileInfo fi(c);
@@ -52,14 +42,16 @@ std::optional<QString> AgentStore::findClaude(const QStringList& candidates, con
     return trimmed;
 }
 
-std::optional<QString> AgentStore::findClaude()
+std::optional<QString> find()
 {
     auto& desktop = platform::Desktop::current();
     // The usual install places, then the PATH the desktop session handed us, then the login
     // shell; the engine's search path carries the same folders (Zephle::engineEnv).
-    QStringList candidates = claudeCandidates(desktop.folders().home);
+    QStringList places = candidates(desktop.folders().home);
     const QString inherited = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PATH"));
     for (const QString& dir : Zephle::searchPathWith(QString(), inherited).split(u':', Qt::SkipEmptyParts))
-        candidates << dir + QStringLiteral("/claude");
-    return findClaude(candidates, desktop.processes().loginShell(), 5000);
+        places << dir + QStringLiteral("/claude");
+    return find(places, desktop.processes().loginShell(), 5000);
 }
+
+} // namespace ClaudeLocator
