@@ -77,7 +77,8 @@ DevModeTable devModeEntries()
     };
     t[SelfTest::snippetsCheck] = onScratchLibrary(LensChecks::defaults);
     t[SelfTest::lensCheck] = onScratchLibrary(LensChecks::saveAndExpand);
-    // Phone calls: [](auto&, ProcessControl& io) { return talkCheck(PhoneTalk::tailnetCheck, talkCheckTimeoutMs, io); }
+    // Phone calls: the talk check runs `talkCheck` over the phone link's tailnet check, which
+    // is not built yet.
     t[SelfTest::talkCheck] = notBuilt;
     t[SelfTest::renderStatus] = notBuilt; // live status: StatusWindows::render
     t[SelfTest::timeAgents] = [](const SelfTestLaunch&, ProcessControl& io) -> std::optional<int> {

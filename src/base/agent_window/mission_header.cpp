@@ -3,6 +3,7 @@
 #include "base/agent_window/hub_state.h"
 #include "base/agent_window/sidebar_menus.h"
 #include "base/agents/agent.h"
+#include "base/agents/agent_engine.h"
 #include "base/agents/agent_store.h"
 #include "base/fleet/fleet_model.h"
 
@@ -107,10 +108,10 @@ void pull(AgentStore& store, const Agent& agent, std::function<void(bool)> start
     AgentStore::Started heard;
     if (started)
         heard = [started = std::move(started)](std::optional<QString> id) { started(id.has_value()); };
-    store.zephle(pullArgs(agent.name, AgentStore::modelArgs(QStringLiteral("agents"))), std::move(heard));
+    store.zephle(pullArgs(agent.name, AgentEngine::modelArgs(QStringLiteral("agents"))), std::move(heard));
 }
 
-void stop(AgentStore& store, const Agent& agent) { store.stop(agent); }
+void stop(AgentEngine& engine, const Agent& agent) { engine.stop(agent); }
 
 bool inspecting(const HubState& state, const QString& key) { return state.inspect() == key; }
 

@@ -14,6 +14,7 @@
 #include <optional>
 
 class HubState;
+class AgentEngine;
 class AgentStore;
 struct Agent;
 
@@ -75,7 +76,7 @@ QStringList stopArgs(const QString& name);
 // engine started a run (it ran, exited 0 and named one), so a failed launch can be told.
 void pull(AgentStore& store, const Agent& agent, std::function<void(bool started)> started = {});
 // The stop button: the store refreshes when the engine process ends.
-void stop(AgentStore& store, const Agent& agent);
+void stop(AgentEngine& engine, const Agent& agent);
 
 // A popover bound to `inspect` for a key: shown while it holds the key; dismissing clears it
 // whatever it held; opening is the button's job, so writing true does nothing.

@@ -3,6 +3,7 @@
 #include "base/agent_window/hub_state.h"
 #include "base/agent_window/mission_header.h"
 #include "base/agent_window/report_card.h"
+#include "base/agents/agent_engine.h"
 #include "base/agents/agent_store.h"
 
 #include <QRegularExpression>
@@ -117,10 +118,10 @@ void replyTo(const Run& run, const QString& text, const Agent& agent, HubState& 
     state.setMissionNewChat(false);
 }
 
-void replyTo(const Run& run, const QString& text, const Agent& agent, HubState& state, AgentStore& store)
+void replyTo(const Run& run, const QString& text, const Agent& agent, HubState& state, AgentEngine& engine)
 {
     replyTo(
-        run, text, agent, state, [&store](const Agent& a, const QString& t) { store.chat(a, t); },
+        run, text, agent, state, [&engine](const Agent& a, const QString& t) { engine.chat(a, t); },
         Clock::Context::current());
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class AgentEngine;
 class AgentStore;
 class HubState;
 
@@ -88,6 +89,6 @@ QString reportLabel(const Run& run, const Clock::Context& clock);
 using ChatAbout = std::function<void(const Agent&, const QString&)>;
 void replyTo(const Run& run, const QString& text, const Agent& agent, HubState& state, const ChatAbout& chat,
              const Clock::Context& clock);
-void replyTo(const Run& run, const QString& text, const Agent& agent, HubState& state, AgentStore& store);
+void replyTo(const Run& run, const QString& text, const Agent& agent, HubState& state, AgentEngine& engine);
 
 } // namespace RunGroups

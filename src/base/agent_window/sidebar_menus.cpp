@@ -1,5 +1,6 @@
 #include "base/agent_window/sidebar_menus.h"
 
+#include "base/agents/agent_engine.h"
 #include "base/agents/agent_store.h"
 #include "base/shell/menu_services.h"
 
@@ -44,7 +45,7 @@ QList<MenuItem> missionActions(const Agent& agent, AgentStore& store, HubState& 
             = MenuItem::button(pullId, watch(agent) ? QStringLiteral("Check now") : QStringLiteral("Pull now"),
                                [&store, name = agent.name] {
                                    store.zephle(QStringList{QStringLiteral("pull"), name}
-                                                + AgentStore::modelArgs(QStringLiteral("agents")));
+                                                + AgentEngine::modelArgs(QStringLiteral("agents")));
                                });
         pull.enabled = !isPaused && !store.working(agent);
         items.append(pull);

@@ -50,7 +50,6 @@ AgentStore::AgentStore(Deps deps, QObject* parent) : QObject(parent), deps_(std:
         deps_.engineRoot = [] { return std::optional<QString>(); };
 
     root_ = deps_.engineRoot();
-    lastMeeting_ = distantPast();
 
     AgentFolderReader::Deps r;
     r.home = deps_.home;

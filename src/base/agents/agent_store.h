@@ -8,6 +8,8 @@
 // The refresh runs every 1.5 s on the GUI thread, so it re-reads only what changed on disk:
 // folder listings and agent files are checked by their stat signature, finished runs are read
 // once and kept, and only runs still working (and folders not yet filled) are read again.
+//
+// The engine work over the store (questions, chats, meetings, drafts, plug-ins) is AgentEngine's.
 #include "base/agents/agent.h"
 #include "base/agents/agent_folder_reader.h"
 #include "base/agents/conversation.h"
@@ -20,12 +22,10 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
-#include <QProcessEnvironment>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -164,8 +164,6 @@ public:
     void raiseNewChatRequest();
     void setPlugins(const QList<Plugin>& plugins);
 
-    // State of the meetings, kept in memory only.
-    QDateTime lastMeeting() const { return lastMeeting_; }
     static QDateTime distantPast();
 
     // The refresh interval this store's edition gets: 10 s where the edition has no chat.
@@ -210,69 +208,6 @@ signals:
     void changed();
 
 public:
-    // ---- launch arguments ----
-    // "--image" and a fresh screenshot file when the pending screenshot is for this agent (the
-    // one given, else the one whose run folder `dir` is: agents/<name>/runs/<id>); the pending
-    // screenshot is then cleared. Empty otherwise, and when the file cannot be written (the
-    // screenshot then stays pending). The file belongs to the launch: hand it in `tempFiles`.
-    QStringList imageArgs(const std::optional<Agent>& agent, const std::optional<QString>& dir);
-    // "--model" and the feature's model when one is chosen, else nothing.
-    static QStringList modelArgs(const QString& feature);
-    // The settings "model.<feature>" and "effort.<feature>"; none when absent or empty.
-    static std::optional<QString> model(const QString& feature);
-    static std::optional<QString> effort(const QString& feature);
-    // ---- end launch arguments ----
-
-    // ---- asking ----
-    // Questions, chats about a mission, follow-ups, stops, meetings and their decisions, mission
-    // drafts and the plug-in list. Each is one engine process; the answers come back as run
-    // folders the refresh publishes, except the draft, the decision and the plug-ins, which the
-    // engine prints.
-    using Draft = std::optional<QJsonObject>;
-
-    // Asks an agent now; a screenshot pasted for it goes along.
-    void ask(const Agent& agent, const QString& question);
-    // Asks the assistant (else the first agent) about a screenshot; `started` hears the run id,
-    // or none, also at once when there is no agent or the picture cannot be written.
-    void ask(const QByteArray& png, const QString& question, Started started);
-    // A chat turn about a mission, with its latest own reports as context.
-    void chat(const Agent& agent, const QString& text);
-    // Continues a conversation at its latest turn that has a session; nothing without one.
-    void follow(const Conversation& conversation, const QString& text);
-    // Stops the agent's working runs; the store refreshes when the engine is done.
-    void stop(const Agent& agent);
-    // Calls a meeting, unless one was called in the last minute or one is still working.
-    void board(const std::optional<QString>& circle, const QStringList& invite, const QString& agenda,
-               Started started = {});
-    // The newest meeting of the assistant, or none.
-    std::optional<Run> lastBoard() const;
-    // Records the user's answer to a meeting's decisions. `done` gets the engine's output when
-    // it succeeded, else its error text (also when the engine could not be started at all).
-    void decide(const QString& text, const Run& board, std::function<void(const QString&)> done);
-    // Drafts a mission from a one-line goal; `done` gets the draft object, or none.
-    void draftMission(const QString& goal, std::function<void(Draft)> done);
-    // Lists the engine's plug-ins into `plugins`; a failed load publishes the empty list.
-    void loadPlugins();
-
-    // The context text of a chat about `agent`.
-    QString chatContext(const Agent& agent) const;
-    // How the engine's printed answers are read.
-    static Draft parseDraft(const QByteArray& output);
-    static QList<Plugin> parsePlugins(const QByteArray& output);
-
-    struct AskingDeps {
-        // The environment of the store's own engine processes (decision, draft, plug-ins);
-        // Zephle::engineEnv when unset.
-        std::function<QProcessEnvironment()> environment;
-        // Where screenshots and contexts are written; foundation::privateTempFolder when
-        // unset. It must be the launcher's, which deletes only files directly inside it.
-        std::function<std::optional<QString>()> tempFolder;
-        // Those processes are stopped after this long, so no caller waits for ever.
-        qint64 directTimeoutMs = 300'000;
-    };
-    void setAskingDeps(AskingDeps deps);
-    // ---- end asking ----
-
     // ---- mission operations ----
     // What changes missions, agents and runs on disk. Each works synchronously on the data
     // home's files and, where the published state follows the disk, refreshes. None reports
@@ -338,17 +273,6 @@ public:
     // objectives land in the home the store reads.
     QString ownTeamsFile() const;
 
-    // ---- conversation sends ----
-    // The chat pane's and the side chat's sends, each telling how its launch ended: `started`
-    // hears the new run's id, or none when the engine started nothing. Each returns false, and
-    // then never calls `started`, when it could not launch at all: a follow-up in a
-    // conversation no turn of which has an engine session, a chat whose context file could not
-    // be written. The composer then keeps the text.
-    bool ask(const Agent& agent, const QString& question, Started started);
-    bool chat(const Agent& agent, const QString& text, Started started);
-    bool follow(const Conversation& conversation, const QString& text, Started started);
-    // ---- end conversation sends ----
-
 private:
     struct Waiter {
         QPointer<QObject> context;
@@ -386,16 +310,6 @@ private:
     QList<Agent> archived_;
     QSet<QString> tileless_;
     QList<Plugin> plugins_;
-    QDateTime lastMeeting_;
-
-    // ---- asking ----
-    // Runs the engine with `args` outside the launcher, through the process runner; `ended`
-    // gets whether it started, its exit status (-1 for a crash or a stop) and both outputs.
-    void direct(const QStringList& args, const QProcessEnvironment& env, bool keepStderr,
-                std::function<void(bool started, int status, const QByteArray& out, const QByteArray& err)> ended);
-    std::optional<QString> writeTemp(const QString& kind, const QString& ext, const QByteArray& bytes) const;
-    AskingDeps asking_;
-    // ---- end asking ----
 
     // ---- mission operations ----
     // Moves `name` from one folder into another (a name already taken there gets the current

@@ -4,6 +4,8 @@
 // screenshot.
 #include "base/agents/agent_store.h"
 
+#include "base/agents/agent_engine.h"
+
 #include "base/agents/mission_folder.h"
 #include "base/agents/teams_file.h"
 
@@ -186,7 +188,7 @@ void AgentStore::missionInitEnded(const QString& folder, const Mission& mission,
     const auto it = std::find_if(agents_.cbegin(), agents_.cend(), [&](const Agent& a) { return a.name == folder; });
     if (it == agents_.cend())
         return;
-    zephle(QStringList{QStringLiteral("pull"), it->name} + modelArgs(QStringLiteral("agents")));
+    zephle(QStringList{QStringLiteral("pull"), it->name} + AgentEngine::modelArgs(QStringLiteral("agents")));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "base/agents/schedule_clock.h"
 
+#include "base/agents/agent_engine.h"
 #include "base/agents/agent_store.h"
 #include "base/foundation/clock.h"
 #include "base/shell/features.h"
@@ -38,7 +39,7 @@ ScheduleClock::ScheduleClock(Deps deps) : deps_(std::move(deps))
     if (!deps_.telegramReports)
         deps_.telegramReports = [] { return false; };
     if (!deps_.modelArgs)
-        deps_.modelArgs = [] { return AgentStore::modelArgs(QStringLiteral("agents")); };
+        deps_.modelArgs = [] { return AgentEngine::modelArgs(QStringLiteral("agents")); };
     if (!deps_.label)
         deps_.label = [](const Mission::Schedule& s) { return s.label(); };
     if (!deps_.zone)

@@ -36,7 +36,7 @@ public:
         // switch off, schedules keep running for it. The bridge installs this; without a
         // bridge nothing is sent, so the answer is no.
         std::function<bool()> telegramReports;
-        // "--model" and the model of the "agents" setting, or nothing (AgentStore::modelArgs of
+        // "--model" and the model of the "agents" setting, or nothing (AgentEngine::modelArgs of
         // "agents" when unset).
         std::function<QStringList()> modelArgs;
         // The schedule's one-line text for the log (Mission::Schedule::label when unset).

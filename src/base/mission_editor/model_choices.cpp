@@ -1,6 +1,6 @@
 #include "base/mission_editor/model_choices.h"
 
-#include "base/agents/agent_store.h"
+#include "base/agents/agent_engine.h"
 #include "base/live/voice_agent.h"
 #include "base/usage/model_name.h"
 
@@ -28,7 +28,7 @@ ModelChoices::Context ModelChoices::Context::current()
     QList<Option> known;
     for (const VoiceAgent::Model& m : VoiceAgent::models())
         known.append({m.id, m.label});
-    return {AgentStore::model(kAgents), known, &ModelName::pretty};
+    return {AgentEngine::model(kAgents), known, &ModelName::pretty};
 }
 
 const QMap<QString, QString>& ModelChoices::aliases()

@@ -1,6 +1,7 @@
 #include "gui/agent_window/agent_windows.h"
 
 #include "base/agent_window/reading_route.h"
+#include "base/agents/agent_engine.h"
 #include "base/agents/agent_store.h"
 #include "base/shell/menu_services.h"
 #include "gui/agent_window/hub_window.h"
@@ -19,6 +20,13 @@ QPointer<HubWindow>& held()
     static QPointer<HubWindow> w;
     return w;
 }
+
+HubWindow::Env engineOfShared()
+{
+    HubWindow::Env env;
+    env.engine = &AgentEngine::shared();
+    return env;
+}
 } // namespace
 
 namespace AgentWindows {
@@ -29,7 +37,7 @@ void show()
 {
     bool created = false;
     if (!held()) {
-        auto* w = new HubWindow(AgentStore::shared(), state());
+        auto* w = new HubWindow(AgentStore::shared(), state(), engineOfShared());
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         w->resize(980, 620);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {

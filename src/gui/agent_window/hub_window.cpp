@@ -4,6 +4,7 @@
 #include "base/agent_window/hub_commit.h"
 #include "base/agent_window/sidebar_menus.h"
 #include "base/agent_window/sidebar_model.h"
+#include "base/agents/agent_engine.h"
 #include "base/agents/agent_store.h"
 #include "base/conversation/chat_archive.h"
 #include "base/foundation/setting.h"
@@ -34,9 +35,12 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+HubWindow::HubWindow(AgentStore& store, HubState& state) : HubWindow(store, state, Env{}) {}
+
 HubWindow::HubWindow(AgentStore& store, HubState& state, Env env, QWidget* parent)
     : QWidget(parent), store_(store), state_(state), env_(std::move(env))
 {
+    engine_ = env_.engine ? env_.engine : new AgentEngine(store_, this);
     if (!env_.missionsOn)
         env_.missionsOn = [] { return Features::on(Feature::missions); };
     if (!env_.persona)
@@ -100,7 +104,7 @@ HubWindow::HubWindow(AgentStore& store, HubState& state, Env env, QWidget* paren
     detail_ = new QSplitter(Qt::Horizontal, split);
     detail_->setChildrenCollapsible(false);
     detail_->setMinimumWidth(520);
-    reading_ = new ReadingPane(PageContext{store_, state_, env_.persona, env_.now}, detail_);
+    reading_ = new ReadingPane(PageContext{store_, *engine_, state_, env_.persona, env_.now}, detail_);
     chart_ = placeholderPage(QStringLiteral("Fleet chart"),
                              QStringLiteral("The fleet chart of every mission and its team will be here."), detail_);
     chart_->setMinimumWidth(300);
@@ -217,7 +221,7 @@ void HubWindow::refresh()
         [this, request = invite] {
             const QString team = request->team;
             return new MeetingSetup(
-                *request, store_, [this, team] { state_.setSelection(HubState::Selection::room(team)); }, {}, this);
+                *request, *engine_, [this, team] { state_.setSelection(HubState::Selection::room(team)); }, {}, this);
         },
         [this] { state_.setMeetingSetup(std::nullopt); });
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class AgentEngine;
 class AgentStore;
 class ReadingPane;
 class SidebarView;
@@ -37,9 +38,12 @@ public:
         std::function<QDateTime()> now;
         std::function<bool()> appActive;
         std::function<std::optional<QString>()> keyWindowTitle;
+        // The engine work over the window's store; when unset, the window makes its own over it.
+        AgentEngine* engine = nullptr;
     };
 
-    HubWindow(AgentStore& store, HubState& state, Env env = {}, QWidget* parent = nullptr);
+    HubWindow(AgentStore& store, HubState& state);
+    HubWindow(AgentStore& store, HubState& state, Env env, QWidget* parent = nullptr);
 
     // Redraws now from the store and the state.
     void refresh();
@@ -72,6 +76,7 @@ private:
     ReadingInput readingInput() const;
 
     AgentStore& store_;
+    AgentEngine* engine_ = nullptr;
     HubState& state_;
     Env env_;
     SidebarView* sidebar_;

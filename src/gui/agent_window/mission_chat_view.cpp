@@ -2,6 +2,7 @@
 
 #include "base/agent_window/hub_state.h"
 #include "base/agent_window/mission_header.h"
+#include "base/agents/agent_engine.h"
 #include "base/agents/agent_store.h"
 #include "base/look/palette.h"
 #include "base/speech/voice.h"
@@ -129,14 +130,14 @@ void MissionChatView::update()
 
 bool MissionChatView::send(const QString& text)
 {
-    AgentStore& store = context_.store;
+    AgentEngine& engine = context_.engine;
     update(); // the conversation on screen, afresh
     if (!chat_) {
         const Agent to = agent_;
         const bool went = sender_.send(
             text,
-            [&store, to](const QString& t, ChatSender::Started started) {
-                return store.chat(to, t, std::move(started));
+            [&engine, to](const QString& t, ChatSender::Started started) {
+                return engine.chat(to, t, std::move(started));
             },
             ChatSend::notStarted);
         if (went)
@@ -146,8 +147,8 @@ bool MissionChatView::send(const QString& text)
     const Conversation chat = *chat_;
     return sender_.send(
         text,
-        [&store, chat](const QString& t, ChatSender::Started started) {
-            return store.follow(chat, t, std::move(started));
+        [&engine, chat](const QString& t, ChatSender::Started started) {
+            return engine.follow(chat, t, std::move(started));
         },
         ChatSend::cannotFollow, {}, true);
 }

@@ -113,7 +113,7 @@ MissionHeaderView::MissionHeaderView(const Agent& agent, const PageContext& cont
 
     runControl_ = new RunControlView(this);
     connect(runControl_, &RunControlView::runPressed, this, &MissionHeaderView::pull);
-    connect(runControl_, &RunControlView::stopPressed, this, [this] { H::stop(context_.store, agent_); });
+    connect(runControl_, &RunControlView::stopPressed, this, [this] { H::stop(context_.engine, agent_); });
     top->addWidget(runControl_, 0, Qt::AlignVCenter);
     v->addLayout(top);
 

@@ -171,7 +171,9 @@ void RunListView::place(const RunGroups::Entry& e, bool team)
         f.memberColor = memberColor;
     f.mission = MissionHeaderModel::title(agent_, context_.persona ? context_.persona() : QString());
     HubState* state = &context_.state;
-    f.reply = [this, store, state, run](const QString& text) { RunGroups::replyTo(run, text, agent_, *state, *store); };
+    AgentEngine* engine = &context_.engine;
+    f.reply
+        = [this, engine, state, run](const QString& text) { RunGroups::replyTo(run, text, agent_, *state, *engine); };
 
     if (existing != slots_.end()) {
         static_cast<ReportView*>(existing->widget)->update(std::move(f));

@@ -3,6 +3,7 @@
 
 #include "base/agent_window/hub_state.h"
 #include "base/agent_window/sidebar_model.h"
+#include "base/agents/agent_engine.h"
 #include "base/agents/agent_store.h"
 #include "base/look/palette.h"
 #include "base/speech/voice.h"
@@ -256,6 +257,7 @@ void ChatPane::buildEmpty()
 bool ChatPane::send(const QString& text)
 {
     AgentStore& store = context_.store;
+    AgentEngine& engine = context_.engine;
     if (!chat_) {
         const auto agent = store.chatAgent();
         if (!agent)
@@ -266,16 +268,16 @@ bool ChatPane::send(const QString& text)
         // would follow that one up.
         return sender_.send(
             text,
-            [&store, to](const QString& t, ChatSender::Started started) {
-                return store.ask(to, t, std::move(started));
+            [&engine, to](const QString& t, ChatSender::Started started) {
+                return engine.ask(to, t, std::move(started));
             },
             ChatSend::notStarted, [this] { context_.state.setSelection(std::nullopt); });
     }
     const Conversation chat = *chat_;
     return sender_.send(
         text,
-        [&store, chat](const QString& t, ChatSender::Started started) {
-            return store.follow(chat, t, std::move(started));
+        [&engine, chat](const QString& t, ChatSender::Started started) {
+            return engine.follow(chat, t, std::move(started));
         },
         ChatSend::cannotFollow, {}, true);
 }

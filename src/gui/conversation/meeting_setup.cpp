@@ -1,5 +1,6 @@
 #include "gui/conversation/meeting_setup.h"
 
+#include "base/agents/agent_engine.h"
 #include "base/agents/agent_store.h"
 #include "base/shell/notice.h"
 #include "gui/shell/look.h"
@@ -17,9 +18,14 @@ namespace {
 
 } // namespace
 
-MeetingSetup::MeetingSetup(const MeetingInvite& invite, AgentStore& store, std::function<void()> opened,
+MeetingSetup::MeetingSetup(const MeetingInvite& invite, AgentEngine& engine, std::function<void()> opened,
                            std::function<void(const QString&)> tell, QWidget* parent)
-    : QDialog(parent), invite_(invite), store_(store), opened_(std::move(opened)), tell_(std::move(tell))
+    : QDialog(parent),
+      invite_(invite),
+      engine_(engine),
+      store_(engine.store()),
+      opened_(std::move(opened)),
+      tell_(std::move(tell))
 {
     if (!tell_)
         tell_ = [](const QString& text) { Notice::show(text, 5); };
@@ -213,13 +219,13 @@ void MeetingSetup::start()
         return;
     const MeetingSetupModel::Call c = model_.call(invite_.team);
     // The store notes every meeting it starts; one it turns down leaves the note as it was.
-    const QDateTime before = store_.lastMeeting();
+    const QDateTime before = engine_.lastMeeting();
     auto tell = tell_;
-    store_.board(c.circle, c.invite, c.agenda, [tell](std::optional<QString> id) {
+    engine_.board(c.circle, c.invite, c.agenda, [tell](std::optional<QString> id) {
         if (!id)
             tell(MeetingSetupModel::failedText());
     });
-    if (store_.lastMeeting() == before) {
+    if (engine_.lastMeeting() == before) {
         failure_->setText(MeetingSetupModel::refusedText());
         failure_->show();
         return;

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <functional>
 
+class AgentEngine;
 class AgentStore;
 class QCheckBox;
 class QLabel;
@@ -21,7 +22,7 @@ class MeetingSetup : public QDialog {
 public:
     // `opened` runs once the meeting has started and the sheet has closed; `tell` shows a late
     // failure (a notice when unset).
-    MeetingSetup(const MeetingInvite& invite, AgentStore& store, std::function<void()> opened,
+    MeetingSetup(const MeetingInvite& invite, AgentEngine& engine, std::function<void()> opened,
                  std::function<void(const QString&)> tell = {}, QWidget* parent = nullptr);
     ~MeetingSetup() override;
 
@@ -47,6 +48,7 @@ private:
     void refresh();
 
     MeetingInvite invite_;
+    AgentEngine& engine_;
     AgentStore& store_;
     std::function<void()> opened_;
     std::function<void(const QString&)> tell_;

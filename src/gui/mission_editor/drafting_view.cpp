@@ -1,7 +1,7 @@
 #include "gui/mission_editor/drafting_view.h"
 
 #include "base/agent_window/hub_state.h"
-#include "base/agents/agent_store.h"
+#include "base/agents/agent_engine.h"
 #include "base/look/palette.h"
 #include "base/mission_editor/draft_reader.h"
 #include "gui/shell/look.h"
@@ -52,8 +52,8 @@ private:
 
 } // namespace
 
-DraftingView::DraftingView(HubState& state, AgentStore& store, QWidget* parent)
-    : FormSection(QStringLiteral("What's the goal?"), parent), state_(state), store_(store)
+DraftingView::DraftingView(HubState& state, AgentEngine& engine, QWidget* parent)
+    : FormSection(QStringLiteral("What's the goal?"), parent), state_(state), engine_(engine)
 {
     setFooter(QStringLiteral("One sentence. Claude picks the kind, sources, agents and schedule and fills in the form "
                              "below; nothing runs until you create it."));
@@ -77,7 +77,7 @@ DraftingView::DraftingView(HubState& state, AgentStore& store, QWidget* parent)
     button_ = new QPushButton(Symbols::icon(QStringLiteral("sparkles")), QStringLiteral("Draft it"), row);
     button_->setObjectName(QStringLiteral("draft"));
     button_->setToolTip(QStringLiteral("Draft the mission from this goal (Ctrl+Return)"));
-    connect(button_, &QPushButton::clicked, this, [this] { draftFromGoal(state_, store_); });
+    connect(button_, &QPushButton::clicked, this, [this] { draftFromGoal(state_, engine_); });
     h->addWidget(button_, 0, Qt::AlignTop);
     spinner_ = new Spinner(row);
     h->addWidget(spinner_, 0, Qt::AlignTop);
@@ -85,7 +85,7 @@ DraftingView::DraftingView(HubState& state, AgentStore& store, QWidget* parent)
 
     auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     key->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(key, &QShortcut::activated, this, [this] { draftFromGoal(state_, store_); });
+    connect(key, &QShortcut::activated, this, [this] { draftFromGoal(state_, engine_); });
 
     error_ = new QLabel(card());
     error_->setObjectName(QStringLiteral("draftError"));
@@ -115,14 +115,14 @@ bool DraftingView::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         // Return submits the goal; Shift-Return starts a new line in it.
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
-            draftFromGoal(state_, store_);
+            draftFromGoal(state_, engine_);
             return true;
         }
     }
     return FormSection::eventFilter(watched, event);
 }
 
-void DraftingView::draftFromGoal(HubState& state, AgentStore& store)
+void DraftingView::draftFromGoal(HubState& state, AgentEngine& engine)
 {
     const std::optional<QString> goal = DraftReader::goalToSend(state.goal(), state.drafting());
     if (!goal)
@@ -130,7 +130,7 @@ void DraftingView::draftFromGoal(HubState& state, AgentStore& store)
     state.setDrafting(true);
     state.setDraftError(std::nullopt);
     QPointer<HubState> target(&state);
-    store.draftMission(*goal, [target, goal = *goal](AgentStore::Draft answer) {
+    engine.draftMission(*goal, [target, goal = *goal](AgentEngine::Draft answer) {
         if (!target)
             return;
         target->setDrafting(false);

@@ -1,11 +1,11 @@
 #pragma once
 // The mission form's goal section, "What's the goal?": one sentence in, a filled-in draft out.
-// "Draft it" hands the goal to the engine's draft-mission through the store; the answer
-// replaces the window's draft, and a failure shows in red under the row. The store stops a
+// "Draft it" hands the goal to the engine's draft-mission through the engine work; the answer
+// replaces the window's draft, and a failure shows in red under the row. The engine work stops a
 // draft that takes longer than five minutes, so the button always comes back.
 #include "gui/mission_editor/form_section.h"
 
-class AgentStore;
+class AgentEngine;
 class HubState;
 class QLabel;
 class QPlainTextEdit;
@@ -14,13 +14,13 @@ class QPushButton;
 class DraftingView : public FormSection {
     Q_OBJECT
 public:
-    DraftingView(HubState& state, AgentStore& store, QWidget* parent = nullptr);
+    DraftingView(HubState& state, AgentEngine& engine, QWidget* parent = nullptr);
     void refresh();
 
     // Starts a draft of the window's goal, unless it is blank or a draft is under way. The
     // outcome lands in the window state (draft, drafting, draftError), also when this view is
     // gone by then.
-    static void draftFromGoal(HubState& state, AgentStore& store);
+    static void draftFromGoal(HubState& state, AgentEngine& engine);
 
     QPlainTextEdit* goalField() const { return goal_; }
     QPushButton* draftButton() const { return button_; }
@@ -32,7 +32,7 @@ protected:
 
 private:
     HubState& state_;
-    AgentStore& store_;
+    AgentEngine& engine_;
     QPlainTextEdit* goal_;
     QPushButton* button_;
     QWidget* spinner_;

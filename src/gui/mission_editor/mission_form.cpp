@@ -3,6 +3,7 @@
 
 #include "base/agent_window/hub_commit.h"
 #include "base/agent_window/hub_state.h"
+#include "base/agents/agent_engine.h"
 #include "base/agents/agent_store.h"
 #include "base/agents/teams_file.h"
 #include "base/foundation/setting.h"
@@ -53,7 +54,7 @@ MissionForm::MissionForm(const ReadingPage& page, const ReadingInput& input, con
     Q_UNUSED(input)
     build();
     // The skills menu lists what is installed now; it fills in when the listing arrives.
-    context_.store.loadPlugins();
+    context_.engine.loadPlugins();
     refresh();
 }
 
@@ -80,7 +81,7 @@ void MissionForm::build()
     scroll->setWidget(page);
 
     HubState& state = context_.state;
-    drafting_ = new DraftingView(state, context_.store, column);
+    drafting_ = new DraftingView(state, context_.engine, column);
     gallery_ = new TemplateGallery(state, column);
     blanks_ = new BlanksSection(state, column);
     v->addWidget(drafting_);

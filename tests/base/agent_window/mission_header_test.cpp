@@ -4,6 +4,7 @@
 // and until lines, the run and stop launches, and the popover bindings over the window state.
 #include "base/agent_window/mission_header.h"
 #include "base/agent_window/hub_state.h"
+#include "base/agents/agent_engine.h"
 #include "base/agents/agent_test_support.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
@@ -314,7 +315,8 @@ TEST(MissionHeaderActions, PullCarriesTheAgentsModelAndStopRefreshes)
     defaults.set(key, QStringLiteral("opus"));
     H::pull(*h.store, a);
     defaults.remove(key);
-    H::stop(*h.store, a);
+    AgentEngine engine(*h.store);
+    H::stop(engine, a);
 
     auto& calls = h.rig.launcher.calls;
     ASSERT_EQ(calls.size(), 3);

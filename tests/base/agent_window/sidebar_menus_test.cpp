@@ -3,6 +3,7 @@
 // their titles and enabled states; that each choice reaches the store or the window state;
 // the "Your team" menu with its seams; and which rows have a menu at all.
 #include "base/agent_window/sidebar_menus.h"
+#include "base/agents/agent_engine.h"
 #include "base/agents/agent_test_support.h"
 #include "base/shell/menu_test_env.h"
 #include "platform/defaults.h"
@@ -140,7 +141,7 @@ TEST(SidebarMenus, PullLaunchesTheEngine)
     item(r.menu("mission-a"), SidebarMenus::pullId).choose();
     ASSERT_EQ(r.rig.launcher.calls.size(), 1);
     EXPECT_EQ(r.rig.launcher.calls[0].args,
-              QStringList({"pull", "mission-a"}) + AgentStore::modelArgs(QStringLiteral("agents")));
+              QStringList({"pull", "mission-a"}) + AgentEngine::modelArgs(QStringLiteral("agents")));
     EXPECT_FALSE(r.rig.launcher.calls[0].started);
 }
 

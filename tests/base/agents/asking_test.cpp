@@ -1,9 +1,10 @@
-// The store's conversational operations: the engine command lines they build, the files they
-// hand over, the meeting lock, the three processes the store runs itself, and a round trip
+// The engine work over the store: the engine command lines it builds, the files it hands over,
+// the meeting lock, the three processes it runs itself, and a round trip
 // through the real engine with the scripted fake agent.
 #include "agent_test_support.h"
 #include "support/test_paths.h"
 
+#include "base/agents/agent_engine.h"
 #include "base/agents/engine_launcher.h"
 #include "base/foundation/private_temp.h"
 #include "platform/desktop.h"
@@ -52,10 +53,12 @@ struct ModelSettings {
     }
 };
 
-// A store over the rig's home whose screenshots and contexts go to a private folder of its own.
+// A store over the rig's home, and its engine work, whose screenshots and contexts go to a
+// private folder of its own.
 struct Asking : Rig {
     QString temp = dir.path() + "/private";
     std::unique_ptr<AgentStore> store;
+    std::unique_ptr<AgentEngine> asking;
 
     AgentStore& open(std::function<void(AgentStore::Deps&)> adjust = {})
     {
@@ -63,10 +66,11 @@ struct Asking : Rig {
         AgentStore::Deps d = deps();
         if (adjust)
             adjust(d);
+        asking.reset();
         store = std::make_unique<AgentStore>(std::move(d));
-        AgentStore::AskingDeps a;
+        AgentEngine::Deps a;
         a.tempFolder = [this] { return std::optional<QString>(temp); };
-        store->setAskingDeps(a);
+        asking = std::make_unique<AgentEngine>(*store, a);
         return *store;
     }
     QStringList temps() const
@@ -148,10 +152,11 @@ TEST(Asking, AskRunsTheAgentWithItsPendingScreenshotAndItsModel)
         rig.agent("chat");
         rig.agent("mission-prices", "# P\n", {{"mission.json", R"({"title": "Prices"})"}});
         AgentStore& store = rig.open();
+        AgentEngine& engine = *rig.asking;
         if (c.pendingFor)
             store.setPendingImage(AgentStore::PendingImage{c.pendingFor, kPng});
         // A question that looks like an option stays one positional argument.
-        store.ask(*store.agentNamed(c.agent), "--context");
+        engine.ask(*store.agentNamed(c.agent), "--context");
         const auto& call = rig.only();
         QStringList want = c.before;
         if (c.image) {
@@ -174,24 +179,25 @@ TEST(Asking, LaunchArgumentsWithoutSettingsOrWithEmptyOnes)
 {
     ModelSettings settings;
     settings.set("model.agents", "");
-    EXPECT_EQ(AgentStore::modelArgs("agents"), QStringList());
-    EXPECT_EQ(AgentStore::modelArgs("chat"), QStringList());
+    EXPECT_EQ(AgentEngine::modelArgs("agents"), QStringList());
+    EXPECT_EQ(AgentEngine::modelArgs("chat"), QStringList());
     settings.set("effort.voice", "high");
-    EXPECT_EQ(AgentStore::effort("voice"), "high");
-    EXPECT_EQ(AgentStore::effort("agents"), std::nullopt);
+    EXPECT_EQ(AgentEngine::effort("voice"), "high");
+    EXPECT_EQ(AgentEngine::effort("agents"), std::nullopt);
 
     // A screenshot that cannot be written stays pending for the next try.
     Asking rig;
     rig.agent("chat");
     AgentStore& store = rig.open();
-    AgentStore::AskingDeps broken;
+    AgentEngine& engine = *rig.asking;
+    AgentEngine::Deps broken;
     broken.tempFolder = [] { return std::optional<QString>(); };
-    store.setAskingDeps(broken);
+    engine.setDeps(broken);
     store.setPendingImage(AgentStore::PendingImage{"chat", kPng});
-    EXPECT_EQ(store.imageArgs(store.agentNamed("chat"), std::nullopt), QStringList());
+    EXPECT_EQ(engine.imageArgs(store.agentNamed("chat"), std::nullopt), QStringList());
     EXPECT_TRUE(store.pendingImage());
     // Without an agent or a run folder nothing names whose screenshot it is.
-    EXPECT_EQ(store.imageArgs(std::nullopt, std::nullopt), QStringList());
+    EXPECT_EQ(engine.imageArgs(std::nullopt, std::nullopt), QStringList());
 }
 
 TEST(Asking, AskAboutAScreenshotGoesToTheAssistantElseTheFirstAgent)
@@ -212,11 +218,12 @@ TEST(Asking, AskAboutAScreenshotGoesToTheAssistantElseTheFirstAgent)
         for (const QString& a : c.agents)
             rig.agent(a);
         AgentStore& store = rig.open();
+        AgentEngine& engine = *rig.asking;
         std::optional<QString> got = QString("unset");
         int calls = 0;
         ModelSettings settings;
         settings.set("model.chat", "never-used");
-        store.ask(kPng, "What is this?", [&](std::optional<QString> id) {
+        engine.ask(kPng, "What is this?", [&](std::optional<QString> id) {
             got = id;
             ++calls;
         });
@@ -243,11 +250,12 @@ TEST(Asking, AskAboutAScreenshotGoesToTheAssistantElseTheFirstAgent)
     Asking rig;
     rig.agent("chat");
     AgentStore& store = rig.open();
-    AgentStore::AskingDeps broken;
+    AgentEngine& engine = *rig.asking;
+    AgentEngine::Deps broken;
     broken.tempFolder = [] { return std::optional<QString>(); };
-    store.setAskingDeps(broken);
+    engine.setDeps(broken);
     int calls = 0;
-    store.ask(kPng, "What is this?", [&](std::optional<QString> id) {
+    engine.ask(kPng, "What is this?", [&](std::optional<QString> id) {
         EXPECT_EQ(id, std::nullopt);
         ++calls;
     });
@@ -311,9 +319,10 @@ TEST(Asking, ChatAboutAMissionCarriesItsLatestOwnReports)
         Asking rig;
         c.setup(rig);
         AgentStore& store = rig.open();
+        AgentEngine& engine = *rig.asking;
         const Agent agent = *store.agentNamed(c.agent);
-        EXPECT_EQ(store.chatContext(agent), c.context);
-        store.chat(agent, "-x what changed?");
+        EXPECT_EQ(engine.chatContext(agent), c.context);
+        engine.chat(agent, "-x what changed?");
         const auto& call = rig.only();
         ASSERT_EQ(call.args.size(), 9);
         EXPECT_EQ(call.args, (QStringList{"run", c.agent, "-x what changed?", "--kind", "chat", "--context",
@@ -327,10 +336,11 @@ TEST(Asking, ChatAboutAMissionCarriesItsLatestOwnReports)
     Asking rig;
     rig.agent("chat");
     AgentStore& store = rig.open();
-    AgentStore::AskingDeps broken;
+    AgentEngine& engine = *rig.asking;
+    AgentEngine::Deps broken;
     broken.tempFolder = [] { return std::optional<QString>(); };
-    store.setAskingDeps(broken);
-    store.chat(*store.agentNamed("chat"), "hello");
+    engine.setDeps(broken);
+    engine.chat(*store.agentNamed("chat"), "hello");
     EXPECT_TRUE(rig.launcher.calls.isEmpty());
     EXPECT_EQ(rig.logs, QStringList{"chat: could not write the context of chat"});
 }
@@ -377,11 +387,12 @@ TEST(Asking, FollowUpContinuesTheLatestTurnWithASession)
             last.insert("session_id", ""); // only the file's existence counts
         rig.run(c.agent, "20260101-000003", last);
         AgentStore& store = rig.open();
+        AgentEngine& engine = *rig.asking;
         if (c.pendingFor)
             store.setPendingImage(AgentStore::PendingImage{c.pendingFor, kPng});
         const auto chats = store.conversations(*store.agentNamed(c.agent));
         ASSERT_FALSE(chats.isEmpty());
-        store.follow(chats.first(), "And then?");
+        engine.follow(chats.first(), "And then?");
         const auto& call = rig.only();
         QStringList want{"follow", c.expectedId, "And then?"};
         if (c.pendingFor) {
@@ -401,7 +412,8 @@ TEST(Asking, FollowUpContinuesTheLatestTurnWithASession)
     rig.agent("chat");
     rig.run("chat", "20260101-000001", {{"input.md", "a"}, {"kind", "chat"}, {"status", "done"}});
     AgentStore& store = rig.open();
-    store.follow(store.conversations(*store.chatAgent()).first(), "Hello?");
+    AgentEngine& engine = *rig.asking;
+    engine.follow(store.conversations(*store.chatAgent()).first(), "Hello?");
     EXPECT_TRUE(rig.launcher.calls.isEmpty());
 }
 
@@ -412,7 +424,8 @@ TEST(Asking, StopRefreshesTheStoreHoweverTheEngineEnded)
         Asking rig;
         rig.agent("mission-p", "# P\n", {{"mission.json", R"({"title": "P"})"}});
         AgentStore& store = rig.open();
-        store.stop(*store.agentNamed("mission-p"));
+        AgentEngine& engine = *rig.asking;
+        engine.stop(*store.agentNamed("mission-p"));
         const auto& call = rig.only();
         EXPECT_EQ(call.args, (QStringList{"stop", "mission-p"}));
         rig.run("mission-p", "20260101-000001", {{"input.md", "q"}, {"kind", "pull"}, {"status", "interrupted"}});
@@ -452,12 +465,13 @@ TEST(Asking, MeetingArgumentsAndWhatTheStoreRecords)
         Asking rig;
         rig.agent("chat");
         AgentStore& store = rig.open();
-        EXPECT_EQ(store.lastMeeting(), AgentStore::distantPast());
+        AgentEngine& engine = *rig.asking;
+        EXPECT_EQ(engine.lastMeeting(), AgentStore::distantPast());
         std::optional<QString> heard;
-        store.board(c.circle, c.invite, c.agenda, [&](std::optional<QString> id) { heard = id; });
+        engine.board(c.circle, c.invite, c.agenda, [&](std::optional<QString> id) { heard = id; });
         const auto& call = rig.only();
         EXPECT_EQ(call.args, c.args);
-        EXPECT_EQ(store.lastMeeting(), rig.clock.now()) << "set when the meeting is launched";
+        EXPECT_EQ(engine.lastMeeting(), rig.clock.now()) << "set when the meeting is launched";
         ASSERT_TRUE(call.started);
         call.started(QString("20260101-000009"));
         EXPECT_EQ(heard, "20260101-000009");
@@ -469,20 +483,21 @@ TEST(Asking, OneMeetingAtATime)
     Asking rig;
     rig.agent("chat");
     AgentStore& store = rig.open();
+    AgentEngine& engine = *rig.asking;
     const QString skipped = "meeting: skipped, one is already running";
 
-    store.board(std::nullopt, {}, "");
+    engine.board(std::nullopt, {}, "");
     ASSERT_EQ(rig.launcher.calls.size(), 1);
-    const QDateTime first = store.lastMeeting();
+    const QDateTime first = engine.lastMeeting();
 
     // 30 s later, with the first meeting already over: still skipped, and not recorded.
     rig.clock.advance(30'000);
     int told = 0;
-    store.board(QString("Home"), {}, "", [&](std::optional<QString>) { ++told; });
+    engine.board(QString("Home"), {}, "", [&](std::optional<QString>) { ++told; });
     EXPECT_EQ(rig.launcher.calls.size(), 1);
     EXPECT_EQ(rig.logs, QStringList{skipped});
     EXPECT_EQ(told, 0) << "started is not called";
-    EXPECT_EQ(store.lastMeeting(), first);
+    EXPECT_EQ(engine.lastMeeting(), first);
 
     // A minute on, but a meeting's run still works.
     rig.clock.advance(31'000);
@@ -491,33 +506,33 @@ TEST(Asking, OneMeetingAtATime)
     rig.run("chat", working, {{"input.md", "Team meeting"}, {"kind", "board"}, {"status", "working"}, {"pid", "4242"}});
     store.refresh();
     ASSERT_EQ(store.runs().value("chat").first().status, "working");
-    store.board(std::nullopt, {}, "");
+    engine.board(std::nullopt, {}, "");
     EXPECT_EQ(rig.launcher.calls.size(), 1);
     EXPECT_EQ(rig.logs, (QStringList{skipped, skipped}));
-    EXPECT_EQ(store.lastBoard()->id, working);
+    EXPECT_EQ(engine.lastBoard()->id, working);
 
     // A working chat turn of another kind does not hold meetings up; neither does a meeting run
     // stuck at "working" past the engine's own hour limit.
     rig.run("chat", working, {{"kind", "chat"}});
     store.forgetRun(rig.runDir("chat", working));
     store.refresh();
-    store.board(std::nullopt, {}, "");
+    engine.board(std::nullopt, {}, "");
     EXPECT_EQ(rig.launcher.calls.size(), 2);
-    EXPECT_EQ(store.lastBoard(), std::nullopt) << "no run of kind board";
+    EXPECT_EQ(engine.lastBoard(), std::nullopt) << "no run of kind board";
 
     rig.clock.advance(60'000);
     const QString stuck = stamp(rig.clock.nowMs() - 5'000'000);
     rig.run("chat", stuck, {{"input.md", "Team meeting"}, {"kind", "board"}, {"status", "working"}, {"pid", "4242"}});
     store.refresh();
     ASSERT_EQ(store.runs().value("chat").last().status, "working");
-    store.board(std::nullopt, {}, "");
+    engine.board(std::nullopt, {}, "");
     EXPECT_EQ(rig.launcher.calls.size(), 3);
     EXPECT_EQ(rig.logs.size(), 2);
-    EXPECT_EQ(store.lastBoard()->id, stuck);
+    EXPECT_EQ(engine.lastBoard()->id, stuck);
 
     // A clock set back does not hold meetings up until it catches up again.
     rig.clock.set(rig.clock.nowMs() - 600'000);
-    store.board(std::nullopt, {}, "");
+    engine.board(std::nullopt, {}, "");
     EXPECT_EQ(rig.launcher.calls.size(), 4);
 }
 
@@ -534,9 +549,10 @@ TEST(Asking, AnEngineThatCannotStartTellsTheWaitingCaller)
     l.scheduler = &rig.scheduler;
     EngineLauncher launcher(std::move(l));
     AgentStore& store = rig.open([&](AgentStore::Deps& d) { d.launcher = &launcher; });
+    AgentEngine& engine = *rig.asking;
     int calls = 0;
     std::optional<QString> got = QString("unset");
-    store.ask(kPng, "What is this?", [&](std::optional<QString> id) {
+    engine.ask(kPng, "What is this?", [&](std::optional<QString> id) {
         got = id;
         ++calls;
     });
@@ -548,7 +564,7 @@ TEST(Asking, AnEngineThatCannotStartTellsTheWaitingCaller)
 
     // A meeting that cannot start tells its caller too.
     calls = 0;
-    store.board(std::nullopt, {}, "", [&](std::optional<QString> id) {
+    engine.board(std::nullopt, {}, "", [&](std::optional<QString> id) {
         got = id;
         ++calls;
     });
@@ -589,7 +605,7 @@ struct ScriptedEngine : Asking {
         Rig::root = root;
         AgentStore& s
             = Asking::open([claudePath](AgentStore::Deps& d) { d.findClaude = [claudePath] { return claudePath; }; });
-        AgentStore::AskingDeps a;
+        AgentEngine::Deps a;
         a.tempFolder = [this] { return std::optional<QString>(temp); };
         // The app's own environment may name claude; only the draft passes it on.
         a.environment = [] {
@@ -597,7 +613,7 @@ struct ScriptedEngine : Asking {
             env.insert("ZEPHLE_CLAUDE", "/from/the/app");
             return env;
         };
-        s.setAskingDeps(a);
+        asking->setDeps(a);
         return s;
     }
 };
@@ -624,11 +640,12 @@ TEST(Asking, DecisionHandsOverWhatTheEngineSaid)
         e.script(c.body);
         e.agent("chat");
         AgentStore& store = e.open(QString("/found/claude"));
+        AgentEngine& engine = *e.asking;
         ::Run board;
         board.id = "20260101-000001";
         int calls = 0;
         QString heard;
-        store.decide("--model D1 yes", board, [&](const QString& text) {
+        engine.decide("--model D1 yes", board, [&](const QString& text) {
             heard = text;
             ++calls;
         });
@@ -662,9 +679,10 @@ TEST(Asking, DraftIsTheObjectTheEnginePrinted)
         ScriptedEngine e;
         e.script(c.body);
         AgentStore& store = e.open(QString("/found/claude"));
+        AgentEngine& engine = *e.asking;
         int calls = 0;
-        AgentStore::Draft got;
-        store.draftMission("-Tell me when it is cheap", [&](AgentStore::Draft d) {
+        AgentEngine::Draft got;
+        engine.draftMission("-Tell me when it is cheap", [&](AgentEngine::Draft d) {
             got = d;
             ++calls;
         });
@@ -682,12 +700,13 @@ TEST(Asking, PluginsArePublishedWhenTheWholeListReads)
 {
     ScriptedEngine e;
     AgentStore& store = e.open();
+    AgentEngine& engine = *e.asking;
     int changes = 0;
     QObject::connect(&store, &AgentStore::pluginsChanged, [&] { ++changes; });
     auto load = [&](const QByteArray& out) {
         e.script("printf '%s' '" + out + "'");
         const int before = changes;
-        store.loadPlugins();
+        engine.loadPlugins();
         // Each list here differs from the one before, so each answer is published.
         EXPECT_TRUE(waitFor([&] { return changes > before; }));
     };
@@ -721,11 +740,12 @@ TEST(Asking, DirectProcessesThatCannotStart)
         ScriptedEngine e;
         c.setup(e);
         AgentStore& store = e.open();
+        AgentEngine& engine = *e.asking;
         store.setPlugins({{"kept", "Kept", "", {}}});
 
         int drafts = 0;
-        AgentStore::Draft draft = QJsonObject{{"x", 1}};
-        store.draftMission("goal", [&](AgentStore::Draft d) {
+        AgentEngine::Draft draft = QJsonObject{{"x", 1}};
+        engine.draftMission("goal", [&](AgentEngine::Draft d) {
             draft = d;
             ++drafts;
         });
@@ -733,11 +753,11 @@ TEST(Asking, DirectProcessesThatCannotStart)
         QString said;
         ::Run board;
         board.id = "20260101-000001";
-        store.decide("D1 yes", board, [&](const QString& text) {
+        engine.decide("D1 yes", board, [&](const QString& text) {
             said = text;
             ++decisions;
         });
-        store.loadPlugins();
+        engine.loadPlugins();
         ASSERT_TRUE(waitFor([&] { return drafts > 0 && decisions > 0; }));
         EXPECT_EQ(draft, std::nullopt);
         EXPECT_TRUE(said.startsWith("zephle: the engine could not be started: ")) << qPrintable(said);
@@ -753,8 +773,9 @@ TEST(Asking, DirectProcessesThatCannotStart)
     // Without an engine root nothing runs at all, from whatever folder the app is in.
     Asking rig;
     AgentStore& store = rig.open();
+    AgentEngine& engine = *rig.asking;
     int drafts = 0;
-    store.draftMission("goal", [&](AgentStore::Draft d) {
+    engine.draftMission("goal", [&](AgentEngine::Draft d) {
         EXPECT_EQ(d, std::nullopt);
         ++drafts;
     });
@@ -767,9 +788,10 @@ TEST(Asking, AHungDraftIsStoppedAtTheTimeLimit)
     ScriptedEngine e;
     e.script("exec sleep 30");
     AgentStore& store = e.open();
+    AgentEngine& engine = *e.asking;
     int calls = 0;
-    AgentStore::Draft got = QJsonObject();
-    store.draftMission("goal", [&](AgentStore::Draft d) {
+    AgentEngine::Draft got = QJsonObject();
+    engine.draftMission("goal", [&](AgentEngine::Draft d) {
         got = d;
         ++calls;
     });
@@ -798,7 +820,7 @@ TEST(Asking, ReadingTheEnginesAnswers)
         {R"({"title": "A"} {"title": "B"})", false},
     };
     for (const auto& d : drafts)
-        EXPECT_EQ(AgentStore::parseDraft(d.out).has_value(), d.object) << d.out.constData();
+        EXPECT_EQ(AgentEngine::parseDraft(d.out).has_value(), d.object) << d.out.constData();
 
     const struct {
         QByteArray out;
@@ -816,7 +838,7 @@ TEST(Asking, ReadingTheEnginesAnswers)
         {"", 0},
     };
     for (const auto& l : lists)
-        EXPECT_EQ(AgentStore::parsePlugins(l.out).size(), l.count) << l.out.constData();
+        EXPECT_EQ(AgentEngine::parsePlugins(l.out).size(), l.count) << l.out.constData();
 
     // Equal and hashed on all four fields, the skills in order.
     const AgentStore::Plugin p{"a", "A", "d", {"x", "y"}};
@@ -888,10 +910,10 @@ struct RealEngine : Asking {
             d.probe = {}; // the real process probe: the engine's workers are real
             d.findClaude = [claudePath] { return claudePath; };
         });
-        AgentStore::AskingDeps a;
+        AgentEngine::Deps a;
         a.tempFolder = [this] { return std::optional<QString>(temp); };
         a.environment = [this] { return env; };
-        s.setAskingDeps(a);
+        asking->setDeps(a);
         return s;
     }
     QStringList claudeArgs() const
@@ -924,6 +946,7 @@ TEST(AskingRoundTrip, AScreenshotQuestionAndItsFollowUpStayOneConversation)
     RealEngine e;
     e.env.insert("FAKE_CLAUDE_SESSION", "sess-round");
     AgentStore& store = e.open();
+    AgentEngine& engine = *e.asking;
     ASSERT_TRUE(store.chatAgent()) << "the engine's built-in assistant";
 
     // The question: the screenshot is in the private folder while the engine runs, and gone
@@ -931,7 +954,7 @@ TEST(AskingRoundTrip, AScreenshotQuestionAndItsFollowUpStayOneConversation)
     int calls = 0;
     std::optional<QString> first;
     QStringList whileRunning;
-    store.ask(kPng, "--image what is this?", [&](std::optional<QString> id) {
+    engine.ask(kPng, "--image what is this?", [&](std::optional<QString> id) {
         first = id;
         whileRunning = e.temps();
         ++calls;
@@ -971,7 +994,7 @@ TEST(AskingRoundTrip, AScreenshotQuestionAndItsFollowUpStayOneConversation)
     store.setPendingImage(AgentStore::PendingImage{"chat", kPng2});
     const auto chats = store.conversations(*store.chatAgent());
     ASSERT_EQ(chats.size(), 1);
-    store.follow(chats.first(), "And this one?");
+    engine.follow(chats.first(), "And this one?");
     EXPECT_EQ(store.pendingImage(), std::nullopt);
     ASSERT_TRUE(waitFor([&] { return store.runs().value("chat").size() == 2; })) << qPrintable(e.logs.join('\n'));
     const QString next = store.runs().value("chat").first().id;
@@ -1011,10 +1034,11 @@ TEST(AskingRoundTrip, DraftMissionAsksTheAgentTheAppFound)
         "\"until\": \"under $900\", \"schedule\": \"4h\", \"agents\": [{\"name\": \"deals\", \"reddit\": [\"apple\"], "
         "\"hn\": \"\", \"web\": [\"costco.com\"]}]}\nresult\n");
     AgentStore& store = e.open(named);
+    AgentEngine& engine = *e.asking;
 
     int calls = 0;
-    AgentStore::Draft got;
-    store.draftMission("Tell me when the M5 MacBook Air is under $900 at Costco", [&](AgentStore::Draft d) {
+    AgentEngine::Draft got;
+    engine.draftMission("Tell me when the M5 MacBook Air is under $900 at Costco", [&](AgentEngine::Draft d) {
         got = d;
         ++calls;
     });
@@ -1038,7 +1062,7 @@ TEST(AskingRoundTrip, DraftMissionAsksTheAgentTheAppFound)
     e.script("text Sorry, I can't help with that.\nresult\n");
     calls = 0;
     got = QJsonObject();
-    store.draftMission("Something vague", [&](AgentStore::Draft d) {
+    engine.draftMission("Something vague", [&](AgentEngine::Draft d) {
         got = d;
         ++calls;
     });

@@ -1,6 +1,7 @@
-// The store's sends that tell their caller how the launch went: the arguments each starts the
+// The engine work's sends that tell their caller how the launch went: the arguments each starts the
 // engine with, the launch's answer handed through, and the sends that cannot launch at all,
 // which start nothing and say so.
+#include "base/agents/agent_engine.h"
 #include "base/agents/agent_test_support.h"
 #include "base/foundation/private_temp.h"
 
@@ -12,6 +13,7 @@ struct SendRig {
     agenttest::Rig rig;
     QString temp = rig.dir.path() + "/private";
     std::unique_ptr<AgentStore> store;
+    std::unique_ptr<AgentEngine> engine;
 
     explicit SendRig(bool tempWorks = true)
     {
@@ -25,12 +27,12 @@ struct SendRig {
                 {{"status", "done"}, {"kind", "chat"}, {"session_id", "s-2"}, {"input.md", "Q3"}});
         foundation::ensurePrivateFolder(temp);
         store = rig.make();
-        AgentStore::AskingDeps a;
+        AgentEngine::Deps a;
         if (tempWorks)
             a.tempFolder = [this] { return std::optional<QString>(temp); };
         else
             a.tempFolder = [] { return std::optional<QString>(); };
-        store->setAskingDeps(a);
+        engine = std::make_unique<AgentEngine>(*store, a);
     }
     Conversation conversation(const QString& agent, const QString& id) const
     {
@@ -48,6 +50,7 @@ TEST(StoreSends, EachSendLaunchesAndHandsTheAnswerThrough)
 {
     SendRig s;
     AgentStore& store = *s.store;
+    AgentEngine& engine = *s.engine;
     std::optional<QString> heard;
     int calls = 0;
     const auto started = [&](std::optional<QString> id) {
@@ -63,12 +66,12 @@ TEST(StoreSends, EachSendLaunchesAndHandsTheAnswerThrough)
     const Agent chat = *store.agentNamed("chat");
     const Agent news = *store.agentNamed("mission-news");
     const Case cases[] = {
-        {"ask", [&] { return store.ask(chat, "Hello?", started); }, {"run", "chat", "Hello?"}},
+        {"ask", [&] { return engine.ask(chat, "Hello?", started); }, {"run", "chat", "Hello?"}},
         {"chat about a mission",
-         [&] { return store.chat(news, "Why?", started); },
+         [&] { return engine.chat(news, "Why?", started); },
          {"run", "mission-news", "Why?", "--kind", "chat", "--context"}},
         {"follow",
-         [&] { return store.follow(s.conversation("chat", "20260101-100000"), "More?", started); },
+         [&] { return engine.follow(s.conversation("chat", "20260101-100000"), "More?", started); },
          {"follow", "20260101-100000", "More?"}},
     };
     for (const Case& c : cases) {
@@ -90,13 +93,14 @@ TEST(StoreSends, SendsThatCannotLaunchStartNothingAndSaySo)
 {
     SendRig s(false);
     AgentStore& store = *s.store;
+    AgentEngine& engine = *s.engine;
     int calls = 0;
     const auto started = [&](std::optional<QString>) { ++calls; };
     // A conversation no turn of which recorded a session, and one with no turns at all.
-    EXPECT_FALSE(store.follow(s.conversation("chat", "20260101-110000"), "More?", started));
-    EXPECT_FALSE(store.follow(Conversation{"x", {}}, "More?", started));
+    EXPECT_FALSE(engine.follow(s.conversation("chat", "20260101-110000"), "More?", started));
+    EXPECT_FALSE(engine.follow(Conversation{"x", {}}, "More?", started));
     // The chat's context file cannot be written.
-    EXPECT_FALSE(store.chat(*store.agentNamed("mission-news"), "Why?", started));
+    EXPECT_FALSE(engine.chat(*store.agentNamed("mission-news"), "Why?", started));
     EXPECT_TRUE(s.rig.launcher.calls.isEmpty());
     EXPECT_EQ(calls, 0);
 }
@@ -110,12 +114,12 @@ TEST(StoreSends, WithoutAnEngineLauncherTheCallerHearsNothingStartedAndNoFileSta
     AgentStore::Deps d = rig.deps();
     d.launcher = nullptr;
     AgentStore store(d);
-    AgentStore::AskingDeps a;
+    AgentEngine::Deps a;
     a.tempFolder = [&] { return std::optional<QString>(temp); };
-    store.setAskingDeps(a);
+    AgentEngine engine(store, a);
     QList<std::optional<QString>> heard;
     EXPECT_TRUE(
-        store.chat(*store.agentNamed("mission-news"), "Why?", [&](std::optional<QString> id) { heard.append(id); }));
+        engine.chat(*store.agentNamed("mission-news"), "Why?", [&](std::optional<QString> id) { heard.append(id); }));
     EXPECT_EQ(heard, (QList<std::optional<QString>>{std::nullopt}));
     // The context file written for the run is not left behind.
     EXPECT_TRUE(QDir(temp).entryList(QDir::Files).isEmpty())

@@ -1,7 +1,7 @@
 // Reading the engine's "draft-mission" answer into a draft: the engine's own output, odd and
 // missing members, schedule words, and the blank made of underscore runs.
 #include "base/mission_editor/draft_reader.h"
-#include "base/agents/agent_store.h"
+#include "base/agents/agent_engine.h"
 #include "base/mission_editor/schedule_presets.h"
 
 #include <QJsonDocument>
@@ -15,7 +15,7 @@ const QString kGoal = QStringLiteral("Tell me when the M5 MacBook Air is under $
 
 QJsonObject object(const char* json)
 {
-    const auto parsed = AgentStore::parseDraft(QByteArray(json));
+    const auto parsed = AgentEngine::parseDraft(QByteArray(json));
     EXPECT_TRUE(parsed) << json;
     return parsed.value_or(QJsonObject());
 }
@@ -160,10 +160,10 @@ TEST(DraftReader, Members)
 
 TEST(DraftReader, NoAnswerAndGoal)
 {
-    EXPECT_FALSE(DraftReader::read(AgentStore::parseDraft(""), kGoal, kNow));
-    EXPECT_FALSE(DraftReader::read(AgentStore::parseDraft("not json"), kGoal, kNow));
-    EXPECT_FALSE(DraftReader::read(AgentStore::parseDraft("[1,2]"), kGoal, kNow));
-    EXPECT_TRUE(DraftReader::read(AgentStore::parseDraft(kWatch), kGoal, kNow));
+    EXPECT_FALSE(DraftReader::read(AgentEngine::parseDraft(""), kGoal, kNow));
+    EXPECT_FALSE(DraftReader::read(AgentEngine::parseDraft("not json"), kGoal, kNow));
+    EXPECT_FALSE(DraftReader::read(AgentEngine::parseDraft("[1,2]"), kGoal, kNow));
+    EXPECT_TRUE(DraftReader::read(AgentEngine::parseDraft(kWatch), kGoal, kNow));
     EXPECT_EQ(DraftReader::failure, "Couldn't draft that. Try saying it another way, or start from a shape below.");
 
     EXPECT_EQ(DraftReader::goalToSend(" \tWatch it\t ", false), QString("Watch it"));

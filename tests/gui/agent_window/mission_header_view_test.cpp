@@ -5,6 +5,7 @@
 #include "gui/agent_window/mission_header_view.h"
 #include "base/agent_window/hub_state.h"
 #include "base/agent_window/shelf_model.h"
+#include "base/agents/agent_engine.h"
 #include "base/agents/agent_test_support.h"
 #include "base/agents/engine_launcher.h"
 #include "base/foundation/private_temp.h"
@@ -54,6 +55,7 @@ struct HeaderRig {
     agenttest::Rig rig;
     std::unique_ptr<EngineLauncher> engine; // the real engine launcher, when asked for
     std::unique_ptr<AgentStore> store;
+    std::unique_ptr<AgentEngine> agentEngine;
     QTemporaryDir settings;
     platform::Defaults defaults{QStringLiteral("com.example.header"), settings.path() + "/d.json"};
     HubState state{HubState::Deps{&defaults}};
@@ -101,12 +103,15 @@ struct HeaderRig {
             d.launcher = engine.get();
             d.probe = {}; // real processes: the store's own probe
         }
+        agentEngine.reset();
         store = std::make_unique<AgentStore>(d);
         const std::optional<Agent> a = store->agentNamed(agent);
         EXPECT_TRUE(a) << agent.toStdString() << rig.logs.join('\n').toStdString();
         window = std::make_unique<QWidget>();
         auto* v = new QVBoxLayout(window.get());
-        const PageContext context{*store, state, [] { return QStringLiteral("Pim"); }, [] { return kNow; }};
+        agentEngine = std::make_unique<AgentEngine>(*store);
+        const PageContext context{*store, *agentEngine, state, [] { return QStringLiteral("Pim"); },
+                                  [] { return kNow; }};
         header = new MissionHeaderView(a.value_or(Agent{}), context, window.get());
         v->addWidget(header);
         v->addStretch(1);
@@ -152,6 +157,7 @@ struct HeaderRig {
     ~HeaderRig()
     {
         window.reset();
+        agentEngine.reset();
         store.reset();
         engine.reset();
         // A worker or fake agent of this home still running belongs to a test that failed early.

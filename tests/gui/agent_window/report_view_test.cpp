@@ -6,6 +6,7 @@
 #include "gui/agent_window/report_view.h"
 #include "base/agent_window/hub_state.h"
 #include "base/agent_window/report_forwarding.h"
+#include "base/agents/agent_engine.h"
 #include "base/agents/agent_test_support.h"
 #include "base/chat_bridge/bridge_outlets.h"
 #include "base/chat_bridge/paster.h"
@@ -45,16 +46,22 @@ struct CardRig {
     OutletsGuard outlets;
     agenttest::Rig rig;
     std::unique_ptr<AgentStore> store;
+    std::unique_ptr<AgentEngine> agentEngine;
     QTemporaryDir settings;
     platform::Defaults defaults{QStringLiteral("com.example.report"), settings.path() + "/d.json"};
     HubState state{HubState::Deps{&defaults}};
-    PageContext context{*store_(), state, [] { return QStringLiteral("Pim"); },
+    PageContext context{*store_(), *engine_(), state, [] { return QStringLiteral("Pim"); },
                         [] { return QDateTime(QDate(2026, 1, 1), QTime(9, 30)); }};
     QList<bool> opened;
     QStringList replies;
     QStringList revealed;
     std::unique_ptr<ReportView> card;
 
+    AgentEngine* engine_()
+    {
+        agentEngine = std::make_unique<AgentEngine>(*store);
+        return agentEngine.get();
+    }
     AgentStore* store_()
     {
         agenttest::copyTree(agenttest::fixtureHome("basic"), rig.dir.path() + "/home");

@@ -5,6 +5,7 @@
 // (ZEPHLE_LOOK_SHOTS keeps it).
 #include "gui/agent_window/run_list_view.h"
 #include "base/agent_window/hub_state.h"
+#include "base/agents/agent_engine.h"
 #include "base/agents/agent_test_support.h"
 #include "gui/agent_window/hub_window.h"
 #include "gui/agent_window/in_flight_view.h"
@@ -53,14 +54,20 @@ QByteArray meta(double cost, qint64 tokens)
 struct ListRig {
     agenttest::Rig rig;
     std::unique_ptr<AgentStore> store;
+    std::unique_ptr<AgentEngine> agentEngine;
     QTemporaryDir settings;
     platform::Defaults defaults{QStringLiteral("com.example.runlist"), settings.path() + "/d.json"};
     HubState state{HubState::Deps{&defaults}};
     QDateTime now{QDate(2026, 1, 3), QTime(12, 0, 5)};
-    PageContext context{*store_(), state, [] { return QStringLiteral("Pim"); }, [this] { return now; }};
+    PageContext context{*store_(), *engine_(), state, [] { return QStringLiteral("Pim"); }, [this] { return now; }};
 
     // The store is made first so the context can point at it; runs written later come in
     // with refresh().
+    AgentEngine* engine_()
+    {
+        agentEngine = std::make_unique<AgentEngine>(*store);
+        return agentEngine.get();
+    }
     AgentStore* store_()
     {
         agenttest::copyTree(agenttest::fixtureHome("basic"), rig.dir.path() + "/home");

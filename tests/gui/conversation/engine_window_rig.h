@@ -3,6 +3,7 @@
 // engine program, which runs the scripted fake claude. The store's timers are driven by hand;
 // the engine processes and the window's redraws run on the real event loop.
 #include "base/agent_window/hub_state.h"
+#include "base/agents/agent_engine.h"
 #include "base/agents/agent_test_support.h"
 #include "base/agents/engine_launcher.h"
 #include "base/foundation/private_temp.h"
@@ -36,6 +37,7 @@ struct EngineWindowRig {
     QStringList logs;
     std::unique_ptr<EngineLauncher> launcher;
     std::unique_ptr<AgentStore> store;
+    std::unique_ptr<AgentEngine> engine;
     std::unique_ptr<HubWindow> window;
 
     // `prepare` changes the copied home before the store first reads it.
@@ -71,14 +73,15 @@ struct EngineWindowRig {
         d.log = [this](const QString& line) { logs.append(line); };
         d.probe = {}; // the real process table: the engine's workers are real processes
         store = std::make_unique<AgentStore>(std::move(d));
-        AgentStore::AskingDeps a;
+        AgentEngine::Deps a;
         a.tempFolder = [this] { return std::optional<QString>(temp); };
-        store->setAskingDeps(a);
+        engine = std::make_unique<AgentEngine>(*store, a);
     }
 
     ~EngineWindowRig()
     {
         window.reset();
+        engine.reset();
         store.reset();
         launcher.reset();
         // Whatever still runs from this home (a worker, the fake agent) belongs to a test that
@@ -98,6 +101,7 @@ struct EngineWindowRig {
         env.now = [] { return QDateTime(QDate(2026, 1, 3), QTime(12, 0)); };
         env.appActive = [] { return false; };
         env.keyWindowTitle = [] { return std::optional<QString>(); };
+        env.engine = engine.get();
         window = std::make_unique<HubWindow>(*store, state, env);
         window->resize(1000, 640);
         window->show();

@@ -120,7 +120,8 @@ TEST(MissionChatView, SubjectNamesAndSharedText)
     QTemporaryDir settings;
     platform::Defaults defaults{QStringLiteral("com.example.side"), settings.path() + "/d.json"};
     HubState state{HubState::Deps{&defaults}};
-    PageContext context{*store, state, [] { return QStringLiteral("Pim"); }, [] { return QDateTime(); }};
+    AgentEngine engine(*store);
+    PageContext context{*store, engine, state, [] { return QStringLiteral("Pim"); }, [] { return QDateTime(); }};
 
     Mission m;
     m.title = "Watch the parcel";

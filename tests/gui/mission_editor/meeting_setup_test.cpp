@@ -3,6 +3,7 @@
 // the agenda, a second meeting within the minute turned down in the sheet, and an engine that
 // cannot hold the meeting reported.
 #include "gui/conversation/meeting_setup.h"
+#include "base/agents/agent_engine.h"
 #include "base/agents/agent_store.h"
 #include "base/agents/agent_test_support.h"
 #include "base/agents/engine_launcher.h"
@@ -47,6 +48,7 @@ struct MeetingRig : editortest::StateRig {
     QStringList logs;
     std::unique_ptr<EngineLauncher> launcher;
     std::unique_ptr<AgentStore> store;
+    std::unique_ptr<AgentEngine> engine;
 
     MeetingRig()
     {
@@ -68,6 +70,7 @@ struct MeetingRig : editortest::StateRig {
     }
     ~MeetingRig()
     {
+        engine.reset();
         store.reset();
         launcher.reset();
         // Whatever still runs from this home belongs to a test that failed early.
@@ -104,7 +107,9 @@ struct MeetingRig : editortest::StateRig {
         d.personaName = [] { return QStringLiteral("Pim"); };
         d.log = [this](const QString& line) { logs.append(line); };
         d.findClaude = [this] { return std::optional<QString>(claude); };
+        engine.reset();
         store = std::make_unique<AgentStore>(std::move(d));
+        engine = std::make_unique<AgentEngine>(*store);
     }
     QList<Run> boards() const
     {
@@ -123,7 +128,7 @@ struct Sheet {
     Sheet(MeetingRig& rig, const QString& team)
     {
         sheet = std::make_unique<MeetingSetup>(
-            MeetingInvite{QUuid::createUuid(), team}, *rig.store, [this] { ++opened; },
+            MeetingInvite{QUuid::createUuid(), team}, *rig.engine, [this] { ++opened; },
             [this](const QString& t) { told.append(t); });
         sheet->show();
     }

@@ -4,6 +4,7 @@
 // window and the real engine with the scripted fake agent (screenshots in $ZEPHLE_LOOK_SHOTS).
 #include "gui/mission_editor/mission_form.h"
 #include "base/agent_window/hub_commit.h"
+#include "base/agents/agent_engine.h"
 #include "base/agents/agent_test_support.h"
 #include "base/agents/engine_launcher.h"
 #include "base/agents/teams_file.h"
@@ -84,6 +85,7 @@ void click(QWidget* w)
 struct FormRig {
     agenttest::Rig rig;
     std::unique_ptr<AgentStore> store;
+    std::unique_ptr<AgentEngine> agentEngine;
     QTemporaryDir settings;
     platform::Defaults defaults{QStringLiteral("com.example.form"), settings.path() + "/d.json"};
     HubState state{HubState::Deps{&defaults}};
@@ -104,7 +106,9 @@ struct FormRig {
             state.setDraft(MissionDraft());
             state.setSelection(HubState::Selection::editMission());
         }
-        PageContext context{*store, state, [] { return QStringLiteral("Pim"); }, [this] { return now; }};
+        if (!agentEngine)
+            agentEngine = std::make_unique<AgentEngine>(*store);
+        PageContext context{*store, *agentEngine, state, [] { return QStringLiteral("Pim"); }, [this] { return now; }};
         ReadingPage page;
         page.kind = ReadingPage::Kind::missionForm;
         form = std::make_unique<MissionForm>(page, ReadingInput{}, context);
@@ -604,6 +608,7 @@ struct EngineWindow {
     QProcessEnvironment env;
     std::unique_ptr<EngineLauncher> launcher;
     std::unique_ptr<AgentStore> store;
+    std::unique_ptr<AgentEngine> agentEngine;
     QTemporaryDir settings;
     platform::Defaults defaults{QStringLiteral("com.example.engine-window"), settings.path() + "/d.json"};
     HubState state{HubState::Deps{&defaults}};
@@ -640,16 +645,17 @@ struct EngineWindow {
         d.probe = {}; // the engine's workers are real processes
         d.findClaude = [this] { return std::optional<QString>(fake); };
         store = std::make_unique<AgentStore>(std::move(d));
-        AgentStore::AskingDeps a;
+        AgentEngine::Deps a;
         a.tempFolder = [this] { return std::optional<QString>(temp); };
         a.environment = [this] { return env; };
-        store->setAskingDeps(a);
+        agentEngine = std::make_unique<AgentEngine>(*store, a);
     }
     ~EngineWindow()
     {
         window.reset();
         // Workers still running belong to a test that failed; they carry this home.
         agenttest::killProcessesOf(dataHome);
+        agentEngine.reset();
         store.reset();
     }
     void script(const QByteArray& text)
@@ -665,6 +671,7 @@ struct EngineWindow {
         e.look = [] { return qint64(0); };
         e.chatArchived = [](const Conversation&) { return false; };
         e.appActive = [] { return false; };
+        e.engine = agentEngine.get();
         window = std::make_unique<HubWindow>(*store, state, e);
         window->resize(1100, 900);
         window->show();

@@ -1,15 +1,14 @@
-// The store's conversational operations: questions, chats about a mission, follow-ups, stops,
-// meetings and their decisions, mission drafts and the plug-in list. Agent work goes through
-// the common launcher; the draft, the decision and the plug-in list are printed by the engine,
-// so the store runs those three itself and reads their output.
-#include "base/agents/agent_store.h"
-#include "base/foundation/setting.h"
+// Agent work goes through the store's launcher; the draft, the decision and the plug-in list
+// are printed by the engine, so they are run here and their output read.
+#include "base/agents/agent_engine.h"
 
+#include "base/agents/agent_store.h"
+#include "base/agents/schedule_time.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/private_temp.h"
 #include "base/foundation/process_runner.h"
+#include "base/foundation/setting.h"
 #include "base/shell/zephle.h"
-#include "platform/desktop.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,41 +64,60 @@ std::optional<QString> pick(const QString& prefix, const QString& feature)
 
 } // namespace
 
-std::optional<QString> AgentStore::model(const QString& feature) { return pick(QStringLiteral("model."), feature); }
+std::optional<QString> AgentEngine::model(const QString& feature) { return pick(QStringLiteral("model."), feature); }
 
-std::optional<QString> AgentStore::effort(const QString& feature) { return pick(QStringLiteral("effort."), feature); }
+std::optional<QString> AgentEngine::effort(const QString& feature) { return pick(QStringLiteral("effort."), feature); }
 
-QStringList AgentStore::modelArgs(const QString& feature)
+QStringList AgentEngine::modelArgs(const QString& feature)
 {
     if (const auto m = model(feature))
         return {QStringLiteral("--model"), *m};
     return {};
 }
 
-QStringList AgentStore::imageArgs(const std::optional<Agent>& agent, const std::optional<QString>& dir)
+QStringList AgentEngine::imageArgs(const std::optional<Agent>& agent, const std::optional<QString>& dir)
 {
     QString name;
     if (agent)
         name = agent->name;
     else if (dir)
         name = agentOfRunFolder(*dir);
-    if (name.isEmpty() || !pendingImage_ || pendingImage_->agent != name)
+    if (name.isEmpty() || !store_.pendingImage() || store_.pendingImage()->agent != name)
         return {};
-    const auto path = writeTemp(QStringLiteral("shot"), QStringLiteral("png"), pendingImage_->png);
+    const auto path = writeTemp(QStringLiteral("shot"), QStringLiteral("png"), store_.pendingImage()->png);
     if (!path)
         return {};
-    setPendingImage(std::nullopt);
+    store_.setPendingImage(std::nullopt);
     return {QStringLiteral("--image"), *path};
 }
 
 // ---------------------------------------------------------------------------------------------
-// Seams
+// Making
 
-void AgentStore::setAskingDeps(AskingDeps deps) { asking_ = std::move(deps); }
+AgentEngine::AgentEngine(AgentStore& store, QObject* parent) : AgentEngine(store, Deps{}, parent) {}
 
-std::optional<QString> AgentStore::writeTemp(const QString& kind, const QString& ext, const QByteArray& bytes) const
+AgentEngine::AgentEngine(AgentStore& store, Deps deps, QObject* parent)
+    : QObject(parent), store_(store), deps_(std::move(deps)), lastMeeting_(ScheduleTime::distantPast())
 {
-    const auto folder = asking_.tempFolder ? asking_.tempFolder() : foundation::privateTempFolder();
+}
+
+AgentEngine& AgentEngine::shared()
+{
+    // Never released, like the store it works over: launches in flight call back into it.
+    static AgentEngine* engine = new AgentEngine(AgentStore::shared());
+    return *engine;
+}
+
+void AgentEngine::setDeps(Deps deps) { deps_ = std::move(deps); }
+
+QProcessEnvironment AgentEngine::environment() const
+{
+    return deps_.environment ? deps_.environment() : Zephle::engineEnv();
+}
+
+std::optional<QString> AgentEngine::writeTemp(const QString& kind, const QString& ext, const QByteArray& bytes) const
+{
+    const auto folder = deps_.tempFolder ? deps_.tempFolder() : foundation::privateTempFolder();
     if (!folder)
         return std::nullopt;
     return foundation::writePrivateTempFile(*folder, kind, ext, bytes);
@@ -108,42 +126,43 @@ std::optional<QString> AgentStore::writeTemp(const QString& kind, const QString&
 // ---------------------------------------------------------------------------------------------
 // Work through the launcher
 
-void AgentStore::ask(const Agent& agent, const QString& question) { ask(agent, question, Started()); }
+void AgentEngine::ask(const Agent& agent, const QString& question) { ask(agent, question, Started()); }
 
-bool AgentStore::ask(const Agent& agent, const QString& question, Started started)
+bool AgentEngine::ask(const Agent& agent, const QString& question, Started started)
 {
     QStringList args{QStringLiteral("run"), agent.name, question};
     const QStringList image = imageArgs(agent, std::nullopt);
     args += image;
     args += modelArgs(agent.mission ? kAgents : kChat);
-    zephle(args, std::move(started), image.isEmpty() ? QStringList() : QStringList{image.at(1)});
+    store_.zephle(args, std::move(started), image.isEmpty() ? QStringList() : QStringList{image.at(1)});
     return true;
 }
 
-void AgentStore::ask(const QByteArray& png, const QString& question, Started started)
+void AgentEngine::ask(const QByteArray& png, const QString& question, Started started)
 {
     // The agent is chosen before the picture is written, so a refused question leaves no
     // screenshot behind.
-    const auto chat = chatAgent();
-    if (!chat && agents_.isEmpty()) {
+    const auto chat = store_.chatAgent();
+    if (!chat && store_.agents().isEmpty()) {
         if (started)
             started(std::nullopt);
         return;
     }
-    const QString name = chat ? chat->name : agents_.first().name;
+    const QString name = chat ? chat->name : store_.agents().first().name;
     const auto path = writeTemp(QStringLiteral("shot"), QStringLiteral("png"), png);
     if (!path) {
         if (started)
             started(std::nullopt);
         return;
     }
-    zephle({QStringLiteral("run"), name, question, QStringLiteral("--image"), *path}, std::move(started), {*path});
+    store_.zephle({QStringLiteral("run"), name, question, QStringLiteral("--image"), *path}, std::move(started),
+                  {*path});
 }
 
-QString AgentStore::chatContext(const Agent& agent) const
+QString AgentEngine::chatContext(const Agent& agent) const
 {
     QList<Run> own;
-    for (const Run& r : pulls(agent)) {
+    for (const Run& r : store_.pulls(agent)) {
         if (!r.satellite())
             own.append(r);
         if (own.size() == 3)
@@ -154,43 +173,43 @@ QString AgentStore::chatContext(const Agent& agent) const
         const auto result = r.result();
         if (!result)
             continue; // the next older reports do not stand in for it
-        const QString kind = r.kind ? capitalized(*r.kind) : QStringLiteral("Pull");
+        const QString kind = r.kind ? AgentStore::capitalized(*r.kind) : QStringLiteral("Pull");
         entries.append(kind + QStringLiteral(" of ") + r.id + QStringLiteral(":\n\n") + *result);
     }
     QString title;
     if (agent.mission)
         title = agent.mission->title;
     else if (agent.name == kChat)
-        title = deps_.personaName();
+        title = store_.deps().personaName();
     else
-        title = capitalized(agent.name);
+        title = AgentStore::capitalized(agent.name);
     return QStringLiteral("You're chatting about the mission \"") + title
            + QStringLiteral("\". The latest reports, newest first:\n\n")
            + (entries.isEmpty() ? QStringLiteral("(no pulls yet)") : entries.join(QStringLiteral("\n\n---\n\n")));
 }
 
-void AgentStore::chat(const Agent& agent, const QString& text) { chat(agent, text, Started()); }
+void AgentEngine::chat(const Agent& agent, const QString& text) { chat(agent, text, Started()); }
 
-bool AgentStore::chat(const Agent& agent, const QString& text, Started started)
+bool AgentEngine::chat(const Agent& agent, const QString& text, Started started)
 {
     const auto path = writeTemp(QStringLiteral("context"), QStringLiteral("md"), chatContext(agent).toUtf8());
     if (!path) {
-        deps_.log(QStringLiteral("chat: could not write the context of ") + agent.name);
+        store_.deps().log(QStringLiteral("chat: could not write the context of ") + agent.name);
         return false;
     }
     QStringList args{QStringLiteral("run"),       agent.name, text, QStringLiteral("--kind"), kChat,
                      QStringLiteral("--context"), *path};
     args += modelArgs(kAgents);
-    zephle(args, std::move(started), {*path});
+    store_.zephle(args, std::move(started), {*path});
     return true;
 }
 
-void AgentStore::follow(const Conversation& conversation, const QString& text)
+void AgentEngine::follow(const Conversation& conversation, const QString& text)
 {
     follow(conversation, text, Started());
 }
 
-bool AgentStore::follow(const Conversation& conversation, const QString& text, Started started)
+bool AgentEngine::follow(const Conversation& conversation, const QString& text, Started started)
 {
     for (auto it = conversation.turns.crbegin(); it != conversation.turns.crend(); ++it) {
         if (!QFileInfo::exists(it->dir + QStringLiteral("/session_id")))
@@ -200,29 +219,29 @@ bool AgentStore::follow(const Conversation& conversation, const QString& text, S
         const QStringList image = imageArgs(std::nullopt, it->dir);
         args += image;
         args += modelArgs(agent.startsWith(QLatin1String("mission-")) ? kAgents : kChat);
-        zephle(args, std::move(started), image.isEmpty() ? QStringList() : QStringList{image.at(1)});
+        store_.zephle(args, std::move(started), image.isEmpty() ? QStringList() : QStringList{image.at(1)});
         return true;
     }
     return false;
 }
 
-void AgentStore::stop(const Agent& agent)
+void AgentEngine::stop(const Agent& agent)
 {
-    QPointer<AgentStore> self(this);
-    zephle({QStringLiteral("stop"), agent.name}, [self](std::optional<QString>) {
-        if (self)
-            self->refresh();
+    QPointer<AgentStore> store(&store_);
+    store_.zephle({QStringLiteral("stop"), agent.name}, [store](std::optional<QString>) {
+        if (store)
+            store->refresh();
     });
 }
 
-void AgentStore::board(const std::optional<QString>& circle, const QStringList& invite, const QString& agenda,
-                       Started started)
+void AgentEngine::board(const std::optional<QString>& circle, const QStringList& invite, const QString& agenda,
+                        Started started)
 {
-    const QDateTime now = deps_.clock->now();
+    const QDateTime now = store_.deps().clock->now();
     const qint64 since = lastMeeting_.msecsTo(now);
     // A clock set back makes the last meeting look ahead of now; that does not hold one up.
     bool running = since >= 0 && since < kMeetingGapMs;
-    for (const Run& r : runsOf(kChat)) {
+    for (const Run& r : store_.runs().value(kChat)) {
         if (running)
             break;
         if (r.kind != kBoard || r.status != QLatin1String("working"))
@@ -231,7 +250,7 @@ void AgentStore::board(const std::optional<QString>& circle, const QStringList& 
         running = date && date->msecsTo(now) < kMeetingHoldMs;
     }
     if (running) {
-        deps_.log(QStringLiteral("meeting: skipped, one is already running"));
+        store_.deps().log(QStringLiteral("meeting: skipped, one is already running"));
         return;
     }
     lastMeeting_ = now;
@@ -245,59 +264,64 @@ void AgentStore::board(const std::optional<QString>& circle, const QStringList& 
     if (!agenda.isEmpty())
         args << QStringLiteral("--agenda") << agenda;
     args += modelArgs(kAgents);
-    zephle(args, std::move(started));
+    store_.zephle(args, std::move(started));
 }
 
-std::optional<Run> AgentStore::lastBoard() const
+std::optional<Run> AgentEngine::lastBoard() const
 {
-    for (const Run& r : runsOf(kChat))
+    for (const Run& r : store_.runs().value(kChat))
         if (r.kind == kBoard)
             return r;
     return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------------------------
-// The store's own engine processes
+// The engine processes run here
 
-void AgentStore::direct(const QStringList& args, const QProcessEnvironment& env, bool keepStderr,
-                        std::function<void(bool, int, const QByteArray&, const QByteArray&)> ended)
+void AgentEngine::direct(const QStringList& args, const QProcessEnvironment& env, bool keepStderr,
+                         std::function<void(bool, int, const QByteArray&, const QByteArray&)> ended)
 {
-    if (!root_) {
+    const std::optional<QString>& root = store_.root();
+    if (!root) {
         // Never a program from whatever folder the app was started in.
-        deps_.log(QStringLiteral("helper failed to start: no engine root is set"));
+        store_.deps().log(QStringLiteral("helper failed to start: no engine root is set"));
         ended(false, -1, {}, QByteArrayLiteral("no engine root is set"));
         return;
     }
     foundation::ProcessRunner::Request request;
-    request.program = *root_ + u'/' + Zephle::cliFor(root_);
+    request.program = *root + u'/' + Zephle::cliFor(root);
     request.args = args;
     request.environment = env;
     request.outCap = kOutputCap;
     request.errCap = keepStderr ? kOutputCap : 0;
-    request.timeLimitMs = asking_.directTimeoutMs;
-    request.scheduler = deps_.scheduler;
-    const qint64 limitMs = asking_.directTimeoutMs;
+    request.timeLimitMs = deps_.directTimeoutMs;
+    request.scheduler = store_.deps().scheduler;
+    const qint64 limitMs = deps_.directTimeoutMs;
+    // Dropped with this object; a store gone first drops the answer too.
+    const QPointer<AgentStore> store(&store_);
     foundation::ProcessRunner::run(
         std::move(request), this,
-        [this, args, limitMs, ended = std::move(ended)](const foundation::ProcessRunner::Result& r) {
+        [this, store, args, limitMs, ended = std::move(ended)](const foundation::ProcessRunner::Result& r) {
+            if (!store)
+                return;
             if (!r.started) {
-                deps_.log(QStringLiteral("helper failed to start: ") + r.error);
+                store_.deps().log(QStringLiteral("helper failed to start: ") + r.error);
                 ended(false, -1, {}, r.error.toUtf8());
                 return;
             }
             QByteArray err = r.err;
             if (r.timedOut) {
-                deps_.log(QStringLiteral("helper ") + args.value(0) + QStringLiteral(" stopped after ")
-                          + QString::number(limitMs / 1000) + QStringLiteral(" s"));
+                store_.deps().log(QStringLiteral("helper ") + args.value(0) + QStringLiteral(" stopped after ")
+                                  + QString::number(limitMs / 1000) + QStringLiteral(" s"));
                 err += QByteArrayLiteral("\nzephle: no answer after 5 minutes");
             }
             ended(true, r.status(), r.out, err);
         });
 }
 
-void AgentStore::decide(const QString& text, const Run& board, std::function<void(const QString&)> done)
+void AgentEngine::decide(const QString& text, const Run& board, std::function<void(const QString&)> done)
 {
-    QProcessEnvironment env = asking_.environment ? asking_.environment() : Zephle::engineEnv();
+    QProcessEnvironment env = environment();
     env.remove(QStringLiteral("ZEPHLE_CLAUDE"));
     direct({QStringLiteral("decide"), board.id, text}, env, true,
            [done = std::move(done)](bool started, int status, const QByteArray& out, const QByteArray& err) {
@@ -311,10 +335,10 @@ void AgentStore::decide(const QString& text, const Run& board, std::function<voi
            });
 }
 
-void AgentStore::draftMission(const QString& goal, std::function<void(Draft)> done)
+void AgentEngine::draftMission(const QString& goal, std::function<void(Draft)> done)
 {
-    QProcessEnvironment env = asking_.environment ? asking_.environment() : Zephle::engineEnv();
-    if (const auto claude = claudePath())
+    QProcessEnvironment env = environment();
+    if (const auto claude = store_.claudePath())
         env.insert(QStringLiteral("ZEPHLE_CLAUDE"), *claude);
     QStringList args{QStringLiteral("draft-mission"), goal};
     args += modelArgs(kAgents);
@@ -325,19 +349,19 @@ void AgentStore::draftMission(const QString& goal, std::function<void(Draft)> do
     });
 }
 
-void AgentStore::loadPlugins()
+void AgentEngine::loadPlugins()
 {
-    QProcessEnvironment env = asking_.environment ? asking_.environment() : Zephle::engineEnv();
+    QProcessEnvironment env = environment();
     env.remove(QStringLiteral("ZEPHLE_CLAUDE"));
-    QPointer<AgentStore> self(this);
+    QPointer<AgentStore> store(&store_);
     direct({QStringLiteral("plugins")}, env, false,
-           [self](bool started, int, const QByteArray& out, const QByteArray&) {
-               if (started && self)
-                   self->setPlugins(parsePlugins(out));
+           [store](bool started, int, const QByteArray& out, const QByteArray&) {
+               if (started && store)
+                   store->setPlugins(parsePlugins(out));
            });
 }
 
-AgentStore::Draft AgentStore::parseDraft(const QByteArray& output)
+AgentEngine::Draft AgentEngine::parseDraft(const QByteArray& output)
 {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(output, &error);
@@ -346,7 +370,7 @@ AgentStore::Draft AgentStore::parseDraft(const QByteArray& output)
     return doc.object();
 }
 
-QList<AgentStore::Plugin> AgentStore::parsePlugins(const QByteArray& output)
+QList<AgentEngine::Plugin> AgentEngine::parsePlugins(const QByteArray& output)
 {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(output, &error);
