@@ -8,15 +8,20 @@
 #include "base/chat_bridge/bridge_deps.h"
 #include "base/chat_bridge/picture_labels.h"
 #include "base/chat_bridge/target_check.h"
+#include "base/dock/overlay.h"
+#include "base/dock/overlay_checks.h"
 #include "base/enhance/send_sim.h"
 #include "base/shell/log.h"
 #include "base/snippets/lens_checks.h"
 #include "gui/agent_window/agent_windows.h"
+#include "gui/dock/time_dock.h"
 #include "gui/shell/menus.h"
 #include "platform/defaults.h"
 
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 using namespace devmodes;
 
@@ -42,6 +47,19 @@ SelfTestHandler onScratchLibrary(void (*check)(const LensStore&, const LensCheck
         check(LensStore(LensStore::locate().folder(), env), [&io](const QString& line) { io.print(line); });
         return 0;
     };
+}
+
+// The checks on the running overlay wait with the event loop turning, inside the main loop.
+void spin(qint64 ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(int(ms), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+OverlayChecks::Io checkIo(ProcessControl& io)
+{
+    return {[&io](const QString& line) { io.print(line); }, spin};
 }
 } // namespace
 
@@ -85,7 +103,10 @@ DevModeTable devModeEntries()
         return AgentTiming::timeAgents([&io](const QString& line) { io.print(line); });
     };
     t[SelfTest::timeGuide] = notBuilt; // screen guide: Guide::time
-    t[SelfTest::timeDock] = notBuilt;  // Dock overlay: timeDock()
+    t[SelfTest::timeDock] = [](const SelfTestLaunch&, ProcessControl& io) -> std::optional<int> {
+        gui::timeDock({[&io](const QString& line) { io.print(line); }, spin});
+        return 0;
+    };
     t[SelfTest::sendSim] = [](const SelfTestLaunch&, ProcessControl& io) -> std::optional<int> {
         const bool passed = sendSim(
             foundation::Scheduler::main(), foundation::Clock::system(), [&io](qint64 ms) { io.runLoop(ms, 0); },
@@ -109,12 +130,29 @@ DevModeTable devModeEntries()
         TargetCheck check(BridgeDeps::process(), [&io](const QString& line) { io.print(line); });
         io.exit(check.run(launch.grok));
     };
-    t[DevFlag::guideReadCheck].run = notBuilt;    // screen guide: Guide::readCheck
-    t[DevFlag::guideDnsCheck].run = notBuilt;     // screen guide: Guide::dnsCheck
-    t[DevFlag::guideAskCheck].run = notBuilt;     // screen guide: Guide::askCheck
-    t[DevFlag::pillCheck].run = notBuilt;         // prompt enhancer: Enhance::pillCheck
-    t[DevFlag::orderCheck].run = notBuilt;        // Dock overlay: orderCheck, "FAIL no overlay" and 1 without one
-    t[DevFlag::floatCheck].run = notBuilt;        // Dock overlay: floatCheck
+    t[DevFlag::guideReadCheck].run = notBuilt; // screen guide: Guide::readCheck
+    t[DevFlag::guideDnsCheck].run = notBuilt;  // screen guide: Guide::dnsCheck
+    t[DevFlag::guideAskCheck].run = notBuilt;  // screen guide: Guide::askCheck
+    t[DevFlag::pillCheck].run = notBuilt;      // prompt enhancer: Enhance::pillCheck
+    t[DevFlag::orderCheck].run = [](const DevFlagLaunch&, ProcessControl& io) {
+        Overlay* overlay = Overlay::current();
+        if (!overlay) {
+            io.print(QStringLiteral("FAIL no overlay"));
+            return io.exit(1);
+        }
+        // The Enhance and settings windows come with the prompt enhancer and the settings
+        // window; until then the check says it has no Enhance window and fails.
+        io.exit(OverlayChecks::orderCheck(*overlay, checkIo(io), {}));
+    };
+    t[DevFlag::floatCheck].run = [](const DevFlagLaunch&, ProcessControl& io) {
+        // Without an overlay nothing was checked, which is no success.
+        Overlay* overlay = Overlay::current();
+        if (!overlay) {
+            io.print(QStringLiteral("FAIL no overlay"));
+            return io.exit(1);
+        }
+        io.exit(OverlayChecks::floatCheck(*overlay, checkIo(io)));
+    };
     t[DevFlag::menuRender].run = notBuilt;        // snippet menu styling: SnippetMenuStyle::render
     t[DevFlag::snippetsMenuCheck].run = notBuilt; // snippets menu check
     t[DevFlag::guideOpen].run = notBuilt;         // screen guide: Guide::start
@@ -134,7 +172,10 @@ DevModeTable devModeEntries()
             io.print(QStringLiteral("no main menu"));
         io.exit(lines > 0 ? 0 : 1);
     };
-    t[DevFlag::dockOpen].run = notBuilt;    // Dock overlay: toggle when not expanded
+    t[DevFlag::dockOpen].run = [](const DevFlagLaunch&, ProcessControl&) {
+        if (Overlay* overlay = Overlay::current(); overlay && !overlay->expanded())
+            overlay->toggle();
+    };
     t[DevFlag::enhance].run = notBuilt;     // prompt enhancer: Enhance::open
     t[DevFlag::commands].run = notBuilt;    // chat-app bridge: CommandsWindow::toggle
     t[DevFlag::usage].run = notBuilt;       // usage meter: UsageWindow::toggle

@@ -7,10 +7,12 @@
 #include "base/chat_bridge/bridge_outlets.h"
 #include "base/chat_bridge/other_app.h"
 #include "base/chat_bridge/paster.h"
+#include "base/dock/overlay.h"
 #include "base/foundation/clock.h"
 #include "base/guard/install_location.h"
 #include "base/guard/permissions.h"
 #include "base/guard/prerequisites.h"
+#include "base/look/window_fill.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
 #include "base/shell/log.h"
@@ -19,6 +21,10 @@
 #include "base/snippets/lens_store.h"
 #include "gui/agent_window/agent_windows.h"
 #include "gui/chat_bridge/highlighter_setup.h"
+#include "gui/dock/overlay_panels.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 
 StartupServices startupHooks()
 {
@@ -32,10 +38,22 @@ StartupServices startupHooks()
     // s.guideWatcher: Guide::watcher(), with the screen guide.
     s.seedSnippets = [] { LensStore::locate().seedDefaults(); };
     // s.expander: Expander(LensStore::locate(), live true), with the snippet expander.
-    // s.overlay: Overlay(LensStore::locate(), live true), with the Dock overlay.
-    // The overlay's panel, built one main-queue turn after launch, is the store's first user;
-    // until it exists the store is made at that moment here, so its refresh and schedule
-    // timers run from the start. The overlay's owner drops this hook.
+    // The live Dock overlay, for the life of the process; its panels come a turn later.
+    s.overlay = [] {
+        Overlay::Deps deps = Overlay::Deps::process();
+        deps.makePanels = [](Overlay& overlay) { gui::OverlayPanels::make(overlay); };
+        auto* overlay = new Overlay(std::move(deps), true);
+        // Its panels are widgets: they go while the application object is still whole.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
+                         [guard = QPointer<Overlay>(overlay)] { delete guard.data(); });
+        WindowFill::setOverlayFrame([]() -> std::optional<platform::NsRect> {
+            const Overlay* o = Overlay::current();
+            return o ? o->shownFrame() : std::nullopt;
+        });
+    };
+    // The dock's tiles (not in this build) will be the store's first user; until then the
+    // store is made a turn after launch here, so its refresh and schedule timers run from the
+    // start.
     s.agentStore = [] {
         foundation::Scheduler::main().after(0, [] {
             // Its first read of the disk runs on a worker, so a big data home does not hold up
@@ -81,7 +99,25 @@ MenuContext menuHooks()
     ctx.services.otherAppStart = [] { OtherApp::shared().start(); };
     // The report card's "Paste into Claude" goes the paste route's one way.
     BridgeOutlets::install(ReportOutlets::shared(), Paster::shared());
-    // The operations the menus call are filled here by their owners as they arrive, among them
-    // ctx.services.overlay.toggle, which a second launch and a click on the tray item reach.
+    // The Dock overlay's switches, when there is one: the menus' "Floating icon" and "Show the
+    // dock", and the toggle that a second launch and a click on the tray item reach.
+    if (Overlay::current()) {
+        auto& o = ctx.services.overlay;
+        o.iconOn = [] { return Overlay::current() && Overlay::current()->iconOn(); };
+        o.setIconOn = [](bool on) {
+            if (Overlay* overlay = Overlay::current())
+                overlay->setIconOn(on);
+        };
+        o.dockOpen = [] { return Overlay::current() && Overlay::current()->dockOpen(); };
+        o.setDockOpen = [](bool open) {
+            if (Overlay* overlay = Overlay::current())
+                overlay->setDockOpen(open);
+        };
+        o.toggle = [] {
+            if (Overlay* overlay = Overlay::current())
+                overlay->toggle();
+        };
+    }
+    // The operations the menus call are filled here by their owners as they arrive.
     return ctx;
 }

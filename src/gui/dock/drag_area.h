@@ -1,0 +1,24 @@
+#pragma once
+// A widget the user drags the floating icon or the dock by; a press that barely moves is a
+// click and runs the handle's action instead. The rules are the controller's DragHandle.
+#include "base/dock/drag_handle.h"
+
+#include <QWidget>
+
+namespace gui {
+
+class DragArea : public QWidget {
+    Q_OBJECT
+public:
+    DragArea(Overlay& overlay, bool icon, std::function<void()> onTap, QWidget* parent = nullptr);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    DragHandle handle_;
+};
+
+} // namespace gui

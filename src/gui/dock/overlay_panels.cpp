@@ -1,0 +1,38 @@
+#include "gui/dock/overlay_panels.h"
+
+#include "base/dock/overlay.h"
+#include "gui/dock/floating_icon_view.h"
+#include "gui/dock/overlay_view.h"
+#include "gui/dock/panel_window.h"
+
+#include <QPointer>
+
+namespace gui::OverlayPanels {
+
+void make(Overlay& overlay)
+{
+    auto* view = new OverlayView(overlay);
+    auto* dock = new PanelWindow(QStringLiteral("Dock"), view);
+    QPointer<Overlay> weak(&overlay);
+    dock->onMouseDown = [weak] {
+        if (weak)
+            weak->dockClicked();
+    };
+    dock->onResize = [weak] {
+        if (weak)
+            weak->relayout();
+    };
+    auto* iconView = new FloatingIconView(overlay);
+    auto* icon = new PanelWindow(QStringLiteral("Floating icon"), iconView);
+    icon->setAttribute(Qt::WA_TranslucentBackground);
+    icon->onResize = dock->onResize;
+    overlay.attachPanels(std::make_unique<WidgetPanel>(dock), std::make_unique<WidgetPanel>(icon));
+}
+
+OverlayView* view(const Overlay& overlay)
+{
+    const auto* panel = dynamic_cast<const WidgetPanel*>(overlay.panel());
+    return panel && panel->widget() ? qobject_cast<OverlayView*>(panel->widget()->content()) : nullptr;
+}
+
+} // namespace gui::OverlayPanels

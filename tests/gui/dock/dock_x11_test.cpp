@@ -1,0 +1,182 @@
+// The Dock overlay on a real X display with a window manager: its panels are tool windows that
+// stay above our own windows, a click on the dock leaves the keyboard with the other X client
+// in front, and the places come back in a new overlay. CTest's dock_x11 runs these under
+// xvfb-run with openbox; elsewhere they skip. $ZEPHLE_LOOK_SHOTS keeps the screen's picture.
+#include "base/dock/overlay.h"
+#include "gui/dock/overlay_panels.h"
+#include "platform/defaults.h"
+#include "platform/facilities.h"
+#include "platform/linux/x11_connection.h"
+#include "support/shots.h"
+#include "support/x11_session.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QWindow>
+#include <xcb/xtest.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+class DockX11 : public ::testing::Test {
+protected:
+    static inline x11test::Session session;
+
+    void SetUp() override
+    {
+        if (const std::optional<QString> skip = session.prepare())
+            GTEST_SKIP() << qPrintable(*skip);
+        desktop = platform::Desktop::linuxSession();
+        defaults = std::make_unique<platform::Defaults>(QStringLiteral("test"), dir.filePath("defaults.json"));
+    }
+    static void TearDownTestSuite() { session.end(); }
+
+    Overlay::Deps deps()
+    {
+        Overlay::Deps d;
+        d.desktop = desktop.get();
+        d.defaults = defaults.get();
+        d.clock = &foundation::Clock::system();
+        d.scheduler = &foundation::Scheduler::main();
+        d.log = [this](const QString& line) { log << line; };
+        d.featureOn = [](Feature) { return true; };
+        d.edition = Flavor::hobbet;
+        return d;
+    }
+    std::unique_ptr<Overlay> make()
+    {
+        auto o = std::make_unique<Overlay>(deps(), false);
+        gui::OverlayPanels::make(*o);
+        x11test::waitFor([&] { return o->panel()->window()->isExposed() && o->iconPanel()->window()->isExposed(); });
+        x11test::waitFor([] { return false; }, 300); // the window manager maps and places them
+        return o;
+    }
+    // A real press and release of the first button at a point of Qt's root space.
+    static void click(QPoint at)
+    {
+        platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+        xcb_connection_t* c = x->xcb();
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x->root(), qint16(at.x()), qint16(at.y()), 0);
+        xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        x->flush();
+    }
+    static QPoint centre(const platform::NsRect& r)
+    {
+        return platform::qtFromNs(r, platform::primaryGeometry()).center().toPoint();
+    }
+    // Where the window system shows a window, in our bottom-up points.
+    static platform::NsRect shown(QWindow* w) { return platform::frame(w); }
+
+    QTemporaryDir dir;
+    std::shared_ptr<platform::Desktop> desktop;
+    std::unique_ptr<platform::Defaults> defaults;
+    QStringList log;
+};
+} // namespace
+
+TEST_F(DockX11, AClickOnTheDockLeavesTheKeyboardWithTheAppInFront)
+{
+    platform::Workspace& ws = desktop->workspace();
+    x11test::Peer field({"--field", "--caption", "typing here", "--frame", "80,80,360,60"});
+    ASSERT_TRUE(field.waitFor("ready")) << field.out.constData();
+    ASSERT_TRUE(x11test::waitFor([&] { return ws.app(field.pid()).has_value(); }));
+    ws.activate(*ws.app(field.pid()));
+    ASSERT_TRUE(x11test::waitFor([&] {
+        const auto f = ws.frontmost();
+        return f && f->pid == field.pid();
+    }));
+
+    auto o = make();
+    ASSERT_TRUE(o->panel()->isVisible());
+    ASSERT_TRUE(o->iconPanel()->isVisible());
+    click(centre(o->panel()->frame()));
+    x11test::waitFor([] { return false; }, 700);
+
+    // The click reached the dock (it remembered who was in front) and took no focus.
+    ASSERT_TRUE(o->focusBefore()) << "the press did not reach the dock";
+    EXPECT_EQ(o->focusBefore()->pid, field.pid());
+    const auto front = ws.frontmost();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->pid, field.pid());
+    // Typing goes on into the other client's field.
+    for (int code : {0, 11, 8}) { // a, b, c
+        desktop->keys().post({code, 0, true});
+        desktop->keys().post({code, 0, false});
+    }
+    EXPECT_TRUE(field.waitFor("text abc")) << field.out.constData();
+
+    // A click on the icon opens and closes the dock, still without the focus.
+    const bool open = o->expanded();
+    click(centre(o->iconPanel()->frame()));
+    EXPECT_TRUE(x11test::waitFor([&] { return o->expanded() != open; }));
+    EXPECT_EQ(ws.frontmost()->pid, field.pid());
+
+    const QString shots = testshots::folder(dir.filePath("shots"));
+    if (!o->expanded())
+        o->toggle();
+    x11test::waitFor([] { return false; }, 300);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "/dock_x11_focus.png");
+}
+
+TEST_F(DockX11, ThePanelsAreToolWindowsAboveOurOwnWindows)
+{
+    auto o = make();
+    QWidget ordinary;
+    ordinary.setWindowTitle("Agents");
+    ordinary.setGeometry(
+        platform::qtFromNs(o->panel()->frame(), platform::primaryGeometry()).toRect().adjusted(-40, -40, 40, 40));
+    ordinary.show();
+    ordinary.activateWindow();
+    ASSERT_TRUE(x11test::waitFor([&] { return ordinary.windowHandle()->isExposed(); }));
+    x11test::waitFor([] { return false; }, 500);
+
+    platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+    platform::OwnWindows& own = desktop->ownWindows();
+    for (QWindow* panel : {o->panel()->window(), o->iconPanel()->window()}) {
+        const QList<quint32> types = x->atoms(quint32(panel->winId()), "_NET_WM_WINDOW_TYPE");
+        EXPECT_FALSE(types.isEmpty());
+        if (!types.isEmpty())
+            EXPECT_EQ(types.first(), x->atom("_NET_WM_WINDOW_TYPE_UTILITY")) << "a tool window";
+        EXPECT_EQ(own.level(panel), platform::WindowLevel::floating);
+    }
+    const QList<platform::WindowInfo> list = desktop->windowList().onScreenWindows(false);
+    auto at = [&](QWindow* w) {
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (list[i].number == own.windowNumber(w))
+                return i;
+        return qsizetype(-1);
+    };
+    ASSERT_GE(at(ordinary.windowHandle()), 0);
+    ASSERT_GE(at(o->panel()->window()), 0);
+    EXPECT_LT(at(o->panel()->window()), at(ordinary.windowHandle())) << "the dock stays above our window";
+    QGuiApplication::primaryScreen()->grabWindow(0).save(testshots::folder(dir.filePath("shots"))
+                                                         + "/dock_x11_above.png");
+}
+
+TEST_F(DockX11, PlacesComeBackInANewOverlay)
+{
+    platform::NsPoint iconPlace, dockPlace;
+    {
+        auto o = make();
+        o->moveTo({700, 600});
+        o->saveAnchor();
+        o->setIconAnchor({300, 300});
+        o->relayout();
+        defaults->set("overlayAnchor", QStringLiteral("{300, 300}"));
+        x11test::waitFor([] { return false; }, 300);
+        dockPlace = {o->panel()->frame().maxX(), o->panel()->frame().maxY()};
+        iconPlace = {o->iconPanel()->frame().maxX(), o->iconPanel()->frame().maxY()};
+        EXPECT_EQ(dockPlace, (platform::NsPoint{700, 600}));
+    }
+    auto again = make();
+    const platform::NsRect dock = shown(again->panel()->window());
+    const platform::NsRect icon = shown(again->iconPanel()->window());
+    // Where the window manager shows them, not only where we asked.
+    EXPECT_NEAR(dock.maxX(), dockPlace.x, 1);
+    EXPECT_NEAR(dock.maxY(), dockPlace.y, 1);
+    EXPECT_NEAR(icon.maxX(), iconPlace.x, 1);
+    EXPECT_NEAR(icon.maxY(), iconPlace.y, 1);
+}

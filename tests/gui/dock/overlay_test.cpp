@@ -1,0 +1,139 @@
+// The Dock overlay's controller over its two real panels: settings, first place, toggling,
+// saved places, the icon's size and the shown frame.
+#include "gui/dock/overlay_rig.h"
+
+#include "base/foundation/point_text.h"
+
+using platform::NsPoint;
+using platform::NsRect;
+
+namespace {
+NsPoint point(const std::optional<QString>& text)
+{
+    const auto p = foundation::pointFromText(text.value_or(QString()));
+    return {p.x, p.y};
+}
+} // namespace
+
+TEST(Overlay, FirstLaunchPlacesTheIconAndTheDockBesideIt)
+{
+    OverlayRig rig;
+    Overlay& o = rig.make();
+    EXPECT_TRUE(o.expanded());
+    EXPECT_TRUE(o.iconOn());
+    EXPECT_FALSE(o.pinned());
+    EXPECT_EQ(o.iconSize(), 64);
+    // 8 in from the visible frame's right edge, 22 above its middle.
+    EXPECT_EQ(rig.iconFrame(), (NsRect{1368, 437.5 + 22 - 64, 64, 64}));
+    EXPECT_TRUE(o.iconPanel()->isVisible());
+    EXPECT_TRUE(o.panel()->isVisible());
+    // Left of the icon, its right edge 6 from the artwork: on the icon's left edge at 64 points.
+    EXPECT_EQ(rig.dockFrame().maxX(), 1368);
+    EXPECT_EQ(rig.dockFrame().maxY(), 459.5 - 6);
+    EXPECT_EQ(rig.dockFrame().width, 200);
+    EXPECT_EQ(rig.stored("dock.anchor"), QStringLiteral("{1368, 453.5}"));
+    EXPECT_FALSE(rig.stored("overlayAnchor")) << "the default place is not a choice of the user's";
+}
+
+TEST(Overlay, TheTeamEditionsIconStandsLower)
+{
+    OverlayRig rig;
+    Overlay::Deps deps = rig.deps();
+    deps.edition = Flavor::lumora;
+    Overlay o(deps, false);
+    EXPECT_EQ(o.iconAnchor(), (NsPoint{1432, 437.5 - 148}));
+}
+
+TEST(Overlay, TheIconTakesTheDocksTileSize)
+{
+    const struct {
+        double stored, size;
+    } cases[] = {{48, 48}, {200, 128}, {8, 16}};
+    for (const auto& c : cases) {
+        OverlayRig rig(QJsonArray{40, 75, 1400, 700}, {}, c.stored);
+        Overlay& o = rig.make();
+        EXPECT_EQ(o.iconSize(), c.size) << c.stored;
+        EXPECT_EQ(rig.iconFrame().width, c.size) << c.stored;
+    }
+}
+
+TEST(Overlay, SettingsOfTheWrongTypeTakeTheirDefaults)
+{
+    OverlayRig rig(QJsonArray{40, 75, 1400, 700}, {{"dock.expanded", QStringLiteral("false")},
+                                                   {"overlay.icon", qint64(0)},
+                                                   {"dock.rowAbove", false},
+                                                   {"overlay.pin", QStringLiteral("YES")},
+                                                   {"overlay.pinOffset", qint64(5)}});
+    Overlay o(rig.deps(), false);
+    EXPECT_TRUE(o.expanded());
+    EXPECT_TRUE(o.iconOn());
+    EXPECT_FALSE(o.rowAbove());
+    // The plain Boolean reading takes a "YES" text, as the pin always has.
+    EXPECT_TRUE(o.pinned());
+    EXPECT_EQ(o.pinOffset(), (NsPoint{42, -72}));
+}
+
+TEST(Overlay, ToggleStoresTheStateAndACollapsedDockNeverSavesItsPlace)
+{
+    OverlayRig rig;
+    Overlay& o = rig.make();
+    o.toggle();
+    EXPECT_FALSE(o.expanded());
+    EXPECT_EQ(rig.defaults->object("dock.expanded"), QVariant(false));
+    EXPECT_FALSE(o.panel()->isVisible());
+    EXPECT_TRUE(o.iconPanel()->isVisible());
+
+    // A far-off saved place while collapsed: shown inside when it opens, not rewritten before.
+    rig.defaults->set("dock.anchor", QStringLiteral("{9000, 9000}"));
+    Overlay again(rig.deps(), false);
+    gui::OverlayPanels::make(again);
+    again.relayout();
+    EXPECT_EQ(rig.stored("dock.anchor"), QStringLiteral("{9000, 9000}"));
+    again.toggle();
+    EXPECT_EQ(again.panel()->frame().maxX(), 1440);
+    EXPECT_EQ(again.panel()->frame().maxY(), 875);
+    EXPECT_EQ(rig.stored("dock.anchor"), QStringLiteral("{1440, 875}"));
+}
+
+TEST(Overlay, ADraggedDockKeepsItsPlaceAndTheIconOpensItThere)
+{
+    OverlayRig rig;
+    Overlay& o = rig.make();
+    const NsRect icon = rig.iconFrame();
+    o.moveTo({900, 700});
+    o.saveAnchor();
+    EXPECT_EQ(rig.iconFrame(), icon);
+    EXPECT_EQ(rig.stored("dock.anchor"), QStringLiteral("{900, 700}"));
+    o.toggle();
+    o.toggle();
+    EXPECT_EQ((NsPoint{rig.dockFrame().maxX(), rig.dockFrame().maxY()}), (NsPoint{900, 700}));
+    EXPECT_EQ(point(rig.stored("dock.anchor")), (NsPoint{900, 700}));
+}
+
+TEST(Overlay, ShownFrameIsTheUnionOfWhatShows)
+{
+    OverlayRig rig;
+    Overlay& o = rig.make();
+    EXPECT_EQ(o.shownFrame(), rig.dockFrame().united(rig.iconFrame()));
+    o.toggle();
+    EXPECT_EQ(o.shownFrame(), rig.iconFrame());
+    o.setIconOn(false);
+    EXPECT_FALSE(o.shownFrame());
+    EXPECT_EQ(rig.defaults->object("overlay.icon"), QVariant(false));
+}
+
+TEST(Overlay, TheMenusDockSwitchOpensAHiddenOverlay)
+{
+    OverlayRig rig;
+    Overlay& o = rig.make();
+    o.toggle();
+    o.setVisible(false);
+    EXPECT_FALSE(o.iconPanel()->isVisible());
+    o.setDockOpen(true);
+    EXPECT_TRUE(o.visible());
+    EXPECT_TRUE(o.expanded());
+    EXPECT_TRUE(o.dockOpen());
+    EXPECT_TRUE(o.panel()->isVisible());
+    o.setDockOpen(false);
+    EXPECT_FALSE(o.expanded());
+}
