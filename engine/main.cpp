@@ -49,6 +49,8 @@ int main(int argc, char** argv)
         return engine::limitsCommand(args);
     if (sub == QLatin1String("usage"))
         return engine::usageCommand(args);
+    if (sub == QLatin1String("commands"))
+        return engine::commandsCommand(args);
     // Internal modes, started only by this program itself.
     if (sub == QLatin1String("worker") && args.size() == 1)
         return engine::runWorker(args.at(0));

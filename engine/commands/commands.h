@@ -27,6 +27,7 @@ int missionInitCommand(const QStringList& args);
 int boardCommand(const QStringList& args);
 int limitsCommand(const QStringList& args);
 int usageCommand(const QStringList& args);
+int commandsCommand(const QStringList& args);
 
 // Shared by the subcommands.
 int refuse(const Failure& failure);

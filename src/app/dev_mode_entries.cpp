@@ -14,6 +14,7 @@
 #include "base/shell/log.h"
 #include "base/snippets/lens_checks.h"
 #include "gui/agent_window/agent_windows.h"
+#include "gui/commands/commands_window.h"
 #include "gui/dock/time_dock.h"
 #include "gui/shell/menus.h"
 #include "platform/defaults.h"
@@ -177,7 +178,7 @@ DevModeTable devModeEntries()
             overlay->toggle();
     };
     t[DevFlag::enhance].run = notBuilt;     // prompt enhancer: Enhance::open
-    t[DevFlag::commands].run = notBuilt;    // chat-app bridge: CommandsWindow::toggle
+    t[DevFlag::commands].run = [](const DevFlagLaunch&, ProcessControl&) { CommandsWindow::toggle(); };
     t[DevFlag::usage].run = notBuilt;       // usage meter: UsageWindow::toggle
     t[DevFlag::marlo].run = notBuilt;       // assistant setup window
     t[DevFlag::history].run = notBuilt;     // session history: HistoryWindow::toggle

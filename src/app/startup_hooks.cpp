@@ -7,6 +7,7 @@
 #include "base/chat_bridge/bridge_outlets.h"
 #include "base/chat_bridge/other_app.h"
 #include "base/chat_bridge/paster.h"
+#include "base/commands/commands_model.h"
 #include "base/dock/overlay.h"
 #include "base/foundation/clock.h"
 #include "base/guard/install_location.h"
@@ -18,9 +19,11 @@
 #include "base/shell/log.h"
 #include "base/shell/menu_services.h"
 #include "base/shell/zephle.h"
+#include "base/snippets/lens_pasting.h"
 #include "base/snippets/lens_store.h"
 #include "gui/agent_window/agent_windows.h"
 #include "gui/chat_bridge/highlighter_setup.h"
+#include "gui/commands/commands_window.h"
 #include "gui/dock/overlay_panels.h"
 
 #include <QCoreApplication>
@@ -118,6 +121,11 @@ MenuContext menuHooks()
                 overlay->toggle();
         };
     }
+    ctx.services.commandsToggle = [] { CommandsWindow::toggle(); };
+    // The snippet library opens a new Claude window through the Claude app's own menu item.
+    LensPasting& lenses = LensPasting::installed();
+    lenses.pressMenuItem = [](const QString& title) { return CommandsModel::run(title); };
+    lenses.paste = [](const QString& text) { Paster::shared().pasteIntoClaude(text); };
     // The operations the menus call are filled here by their owners as they arrive.
     return ctx;
 }

@@ -135,6 +135,8 @@ private:
     void buildDock(SimApp& app, const QJsonArray& items);
     bool buildTree(SimApp& app, quint64 window, quint64 parent, const QJsonArray& elements, QString* reason);
     quint64 menu(SimApp& app, quint64 parent, const QString& title, const QJsonArray& items);
+    // An AXMenu under `parent` holding the items; an item with "submenu" opens one of its own.
+    void menuItems(SimApp& app, quint64 parent, const QJsonArray& items);
 
     // Rules.
     SimApp* appLocked(qint64 pid);

@@ -102,12 +102,19 @@ quint64 SimDesktop::menu(SimApp& app, quint64 bar, const QString& title, const Q
     top.title = title;
     top.pid = app.pid;
     const quint64 barItem = add(top, bar);
+    menuItems(app, barItem, items);
+    return barItem;
+}
+
+void SimDesktop::menuItems(SimApp& app, quint64 parent, const QJsonArray& items)
+{
     SimElement m;
     m.role = QStringLiteral("AXMenu");
     m.pid = app.pid;
-    const quint64 menuId = add(m, barItem);
+    const quint64 menuId = add(m, parent);
     for (const QJsonValue& v : items) {
-        const QJsonObject o = v.toObject();
+        // A submenu's item may be given by its title alone.
+        const QJsonObject o = v.isString() ? QJsonObject{{QStringLiteral("title"), v.toString()}} : v.toObject();
         SimElement item;
         item.role = QStringLiteral("AXMenuItem");
         item.pid = app.pid;
@@ -122,21 +129,9 @@ quint64 SimDesktop::menu(SimApp& app, quint64 bar, const QString& title, const Q
         if (o.value(QStringLiteral("action")).toString() == QLatin1String("paste"))
             item.onPress.append({QStringLiteral("paste"), {}, {}});
         const quint64 id = add(item, menuId);
-        if (o.contains(QStringLiteral("submenu"))) {
-            SimElement sub;
-            sub.role = QStringLiteral("AXMenu");
-            sub.pid = app.pid;
-            const quint64 subId = add(sub, id);
-            for (const QJsonValue& s : o.value(QStringLiteral("submenu")).toArray()) {
-                SimElement si;
-                si.role = QStringLiteral("AXMenuItem");
-                si.pid = app.pid;
-                si.title = s.toString();
-                add(si, subId);
-            }
-        }
+        if (o.contains(QStringLiteral("submenu")))
+            menuItems(app, id, o.value(QStringLiteral("submenu")).toArray());
     }
-    return barItem;
 }
 
 void SimDesktop::buildClaude(SimApp& app, const QJsonObject& options)

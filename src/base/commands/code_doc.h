@@ -1,0 +1,25 @@
+#pragma once
+// The engine's "commands" document, read strictly: a missing required key, a null or a value
+// of another type anywhere rejects the whole document, so a half-read answer never replaces
+// the lists on screen.
+#include "base/commands/code_action.h"
+#include "base/commands/code_command.h"
+#include "base/commands/quick_key.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+struct CodeDoc {
+    QString fetched;  // when the engine last took the lists from Claude Code's documentation
+    bool keybindings; // the user's ~/.claude/keybindings.json is merged in
+    QList<CodeCommand> commands;
+    QList<CodeAction> actions;
+    QList<QuickKey> quick;
+
+    // None, with `why` naming the first fault, for anything but a whole document.
+    static std::optional<CodeDoc> fromJson(const QByteArray& bytes, QString* why = nullptr);
+    // The one sentence on where the lists come from.
+    QString note() const;
+};
