@@ -2,6 +2,7 @@
 // failure is said instead of the old lists passing for fresh ones.
 #include "base/commands/commands_model.h"
 #include "support/bridge_rig.h"
+#include "support/test_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,7 @@
 
 namespace {
 
-const QString engineProgram = QStringLiteral(ZEPHLE_ENGINE_ROOT "/bin/zephle");
+const QString engineProgram = support::engineRoot("/bin/zephle");
 
 struct EngineRig : BridgeRig {
     QTemporaryDir home;
