@@ -80,6 +80,7 @@ CommandsView::CommandsView(CommandsModel& model, std::function<void(const QStrin
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(Look::Margin::panel);
+    header->setSpacing(Look::Space::medium);
     segments_ = new QTabBar(this);
     segments_->setObjectName(QStringLiteral("segments"));
     segments_->setDrawBase(false);
