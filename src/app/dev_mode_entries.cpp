@@ -177,7 +177,7 @@ DevModeTable devModeEntries()
         if (Overlay* overlay = Overlay::current(); overlay && !overlay->expanded())
             overlay->toggle();
     };
-    t[DevFlag::enhance].run = notBuilt;     // prompt enhancer: Enhance::open
+    t[DevFlag::enhance].run = notBuilt; // prompt enhancer: Enhance::open
     t[DevFlag::commands].run = [](const DevFlagLaunch&, ProcessControl&) { CommandsWindow::toggle(); };
     t[DevFlag::usage].run = notBuilt;       // usage meter: UsageWindow::toggle
     t[DevFlag::marlo].run = notBuilt;       // assistant setup window
