@@ -62,6 +62,16 @@ OverlayChecks::Io checkIo(ProcessControl& io)
 {
     return {[&io](const QString& line) { io.print(line); }, spin};
 }
+
+// The missions are known once the store's first read is in: one still under way is overtaken by
+// a read at once (only when a flag comes within the start's first moments).
+AgentStore& loadedStore()
+{
+    AgentStore& store = AgentStore::shared();
+    if (!store.loaded())
+        store.refresh();
+    return store;
+}
 } // namespace
 
 DevModeTable devModeEntries()
@@ -192,11 +202,7 @@ DevModeTable devModeEntries()
         // mistake on the command line, said where it was typed.
         if (launch.values.isEmpty())
             return;
-        AgentStore& store = AgentStore::shared();
-        // The missions are known once the store's first read is in: one still under way is
-        // overtaken by a read at once (only when the flag comes within the start's first moments).
-        if (!store.loaded())
-            store.refresh();
+        AgentStore& store = loadedStore();
         const QString name = launch.values.first();
         const bool shown = MissionFlag::apply(name, store.allMissions(), store.archived(), AgentWindows::state(),
                                               [] { AgentWindows::show(); });
@@ -208,9 +214,7 @@ DevModeTable devModeEntries()
         }
     };
     t[DevFlag::mission].refusal = [](const DevFlagLaunch& launch) -> std::optional<QString> {
-        AgentStore& store = AgentStore::shared();
-        if (!store.loaded())
-            store.refresh();
+        AgentStore& store = loadedStore();
         if (launch.values.isEmpty() || MissionFlag::known(launch.values.first(), store.allMissions(), store.archived()))
             return std::nullopt;
         return QStringLiteral("no mission named %1").arg(launch.values.first());

@@ -4,6 +4,7 @@
 #include "platform/geometry.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -22,6 +23,9 @@ public:
     virtual void display(const AxRect& area, int maxWidth, bool excludeOwn,
                          std::function<void(std::optional<QByteArray> png)> done)
         = 0;
+    // The screens under `area` as they are now, at their highest scale, in the call; a null
+    // image when the platform cannot capture or may not.
+    virtual QImage now(const AxRect& area) = 0;
 };
 
 } // namespace platform

@@ -28,22 +28,22 @@ namespace {
 using x11test::Peer;
 using x11test::waitFor;
 
-class X11Desktop : public ::testing::Test {
+class X11Desktop : public x11test::Test {
 protected:
-    static inline x11test::Session session;
     static inline std::shared_ptr<Desktop> desktop;
 
     void SetUp() override
     {
-        if (const std::optional<QString> skip = session.prepare())
-            GTEST_SKIP() << qPrintable(*skip);
+        x11test::Test::SetUp();
+        if (IsSkipped())
+            return;
         if (!desktop)
             desktop = Desktop::linuxSession();
     }
     static void TearDownTestSuite()
     {
         desktop.reset();
-        session.end();
+        x11test::Test::TearDownTestSuite();
     }
     static Workspace& workspace() { return desktop->workspace(); }
     // Brings a peer's window to the front and waits until the window manager says so.

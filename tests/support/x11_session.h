@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <optional>
 
@@ -93,6 +95,20 @@ public:
 
 private:
     std::unique_ptr<QProcess> wm_;
+};
+
+// A suite of these tests: each test skips with the session's reason, and the window manager
+// the suite started ends with it.
+class Test : public ::testing::Test {
+protected:
+    static inline Session session;
+
+    void SetUp() override
+    {
+        if (const std::optional<QString> skip = session.prepare())
+            GTEST_SKIP() << qPrintable(*skip);
+    }
+    static void TearDownTestSuite() { session.end(); }
 };
 
 } // namespace x11test

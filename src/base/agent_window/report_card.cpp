@@ -207,14 +207,13 @@ QString workingLabel(const std::optional<QString>& kind)
     return QStringLiteral("Pulling\u2026");
 }
 
-std::optional<StatusLine> statusLine(const Run& run, const QDateTime& now)
+std::optional<StatusLine> statusLine(const Run& run, const QDateTime& now, const QStringList& steps)
 {
     switch (status(run.status)) {
     case Status::done:
         return std::nullopt;
     case Status::working: {
         QStringList parts{workingLabel(run.kind)};
-        const QStringList steps = run.steps();
         if (!steps.isEmpty()) {
             const QString step = LiveBatch::lastLine(steps.last()).trimmed();
             if (!step.isEmpty())

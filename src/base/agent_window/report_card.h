@@ -84,13 +84,14 @@ inline const QString stoppedLabel = QStringLiteral("Stopped");
 // collapsed and beside the spinner when open: a working run's label, its newest step and how
 // long it has been at it ("Pulling… · Searching the web · 1:05"); a failed run's failure with
 // the last line of its error ("This run failed: rate limited"), or "Stopped" when the user
-// stopped it. None for a finished run.
+// stopped it. None for a finished run. `steps` are the run's steps so far (a working run's
+// line names the last one); the caller keeps them, so a tick never reads the event stream whole.
 struct StatusLine {
     QString text;
     bool failed = false;
     bool operator==(const StatusLine&) const = default;
 };
-std::optional<StatusLine> statusLine(const Run& run, const QDateTime& now);
+std::optional<StatusLine> statusLine(const Run& run, const QDateTime& now, const QStringList& steps);
 
 // Which parts of the opened card show.
 struct Parts {

@@ -32,11 +32,21 @@ QString dateLine(const agentstore::Shelved& entry, const QDateTime& now)
 
 } // namespace ShelfModel
 
+namespace {
+// The mission a name stands for: the active ones first, then the archived ones.
+const Agent* missionNamed(const QString& name, const QList<Agent>& missions, const QList<Agent>& archived)
+{
+    for (const QList<Agent>* list : {&missions, &archived})
+        for (const Agent& a : *list)
+            if (a.name == name)
+                return &a;
+    return nullptr;
+}
+} // namespace
+
 bool MissionFlag::known(const QString& name, const QList<Agent>& missions, const QList<Agent>& archived)
 {
-    const auto named = [&name](const Agent& a) { return a.name == name; };
-    return name == QLatin1String("shelf") || std::any_of(missions.begin(), missions.end(), named)
-           || std::any_of(archived.begin(), archived.end(), named);
+    return name == QLatin1String("shelf") || missionNamed(name, missions, archived);
 }
 
 bool MissionFlag::apply(const QString& name, const QList<Agent>& missions, const QList<Agent>& archived,
@@ -49,16 +59,7 @@ bool MissionFlag::apply(const QString& name, const QList<Agent>& missions, const
         state.setShowChart(false);
         return true;
     }
-    const Agent* found = nullptr;
-    for (const QList<Agent>* list : {&missions, &archived}) {
-        for (const Agent& a : *list)
-            if (a.name == name) {
-                found = &a;
-                break;
-            }
-        if (found)
-            break;
-    }
+    const Agent* found = missionNamed(name, missions, archived);
     if (!found)
         return false;
     if (QFileInfo::exists(found->dir + QStringLiteral("/archived")))

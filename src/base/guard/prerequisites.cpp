@@ -108,30 +108,52 @@ platform::Alert alertFor(const QList<Need>& needs, Flavor edition, const QString
 }
 
 namespace {
-// The alert that is up, if any: a later check replaces it rather than stacking a second. Set
-// and cleared on the main thread; the flag lets a probe on the worker see whether one is up.
-std::function<void()>& dismissShown()
-{
-    static std::function<void()> dismiss;
-    return dismiss;
-}
-std::atomic<bool> alertUp{false};
+// The alert that is up, if any: a later check replaces it rather than stacking a second. Held
+// and changed on the main thread; a probe on the worker only asks whether one is up.
+class ShownAlert {
+public:
+    static ShownAlert& current()
+    {
+        static ShownAlert one;
+        return one;
+    }
+    bool up() const { return up_; }
+    void hold(std::function<void()> dismiss)
+    {
+        dismiss_ = std::move(dismiss);
+        up_ = true;
+    }
+    // The alert was answered: nothing is left to take down.
+    void forget()
+    {
+        dismiss_ = {};
+        up_ = false;
+    }
+    void takeDown()
+    {
+        std::function<void()> dismiss = std::exchange(dismiss_, {});
+        up_ = false;
+        if (dismiss)
+            dismiss();
+    }
+
+private:
+    std::function<void()> dismiss_;
+    std::atomic<bool> up_{false};
+};
 } // namespace
 
 void show(const QList<Need>& needs, const Deps& deps)
 {
     Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
-    if (std::function<void()> dismiss = std::exchange(dismissShown(), {}))
-        dismiss();
-    alertUp = false;
+    ShownAlert::current().takeDown();
     if (needs.isEmpty() || !deps.dialogs)
         return;
     const platform::Alert a = alertFor(needs, deps.edition, deps.appName ? deps.appName() : QString());
     auto answered = std::make_shared<bool>(false);
     std::function<void()> dismiss = deps.dialogs->show(a, [a, needs, deps, answered](int chosen) {
         *answered = true;
-        dismissShown() = {};
-        alertUp = false;
+        ShownAlert::current().forget();
         const QString button = chosen >= 0 && chosen < a.buttons.size() ? a.buttons[chosen] : QString();
         if (button == installToolsButton) {
             // The platform's own installer shows its dialog; a failure to start it goes unreported.
@@ -143,10 +165,8 @@ void show(const QList<Need>& needs, const Deps& deps)
                 deps.copyText(text);
         }
     });
-    if (!*answered) {
-        dismissShown() = std::move(dismiss);
-        alertUp = true;
-    }
+    if (!*answered)
+        ShownAlert::current().hold(std::move(dismiss));
 }
 
 void check(const Deps& deps)
@@ -165,7 +185,7 @@ void check(const Deps& deps)
         const QList<Need> list = needs(p, uvUsers, deps.appName ? deps.appName() : QString());
         // A check that finds nothing missing still takes down an alert that is up: the user has
         // installed what it asked for and reopened the app.
-        if (list.isEmpty() && !alertUp)
+        if (list.isEmpty() && !ShownAlert::current().up())
             return;
         auto back = [deps, list] { show(list, deps); };
         if (deps.onMain)

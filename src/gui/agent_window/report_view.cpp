@@ -237,6 +237,21 @@ void ReportView::sync()
     QWidget::update();
 }
 
+std::optional<ReportCard::StatusLine> ReportView::currentStatus(const QDateTime& now)
+{
+    const Run& run = fields_.run;
+    const bool working = ReportCard::status(run.status) == ReportCard::Status::working;
+    // Only a working run's line names a step; its follower reads just what the stream gained.
+    if (!working || run.dir.isEmpty()) {
+        events_.reset();
+        return ReportCard::statusLine(run, now, {});
+    }
+    if (!events_ || events_->dir() != run.dir)
+        events_ = RunEvents::of(run.dir);
+    events_->update(false);
+    return ReportCard::statusLine(run, now, events_->steps());
+}
+
 QString ReportView::reportText() const { return fields_.run.result().value_or(QString()); }
 
 QColor ReportView::authorColor() const
@@ -304,9 +319,9 @@ void ReportView::syncHeader()
         toYou_->setIcon(QIcon(symbolPixmap(QStringLiteral("chevron.down"), secondary, 8, this)));
     }
 
+    const QDateTime now = context_.now ? context_.now() : QDateTime::currentDateTime();
     if (const auto date = run.date()) {
-        setTextIfChanged(time_,
-                         ReportCard::timeText(*date, context_.now ? context_.now() : QDateTime::currentDateTime()));
+        setTextIfChanged(time_, ReportCard::timeText(*date, now));
         setToolTipIfChanged(time_, ReportCard::fullDateText(*date));
         time_->show();
     } else {
@@ -314,8 +329,7 @@ void ReportView::syncHeader()
     }
 
     // A run without a report says what it is doing or why it failed where the snippet goes.
-    const QDateTime now = context_.now ? context_.now() : QDateTime::currentDateTime();
-    const std::optional<ReportCard::StatusLine> status = ReportCard::statusLine(run, now);
+    const std::optional<ReportCard::StatusLine> status = currentStatus(now);
     const std::optional<QString> snippet = status ? std::optional<QString>(status->text) : ReportCard::snippet(lines);
     const bool failed = status && status->failed;
     if (restyle || failed != snippetFailed_)
@@ -411,8 +425,7 @@ QWidget* ReportView::buildStatusPart()
         spin->setTextVisible(false);
         spin->setFixedSize(40, 8);
         row->addWidget(spin);
-        const QDateTime now = context_.now ? context_.now() : QDateTime::currentDateTime();
-        const auto line = ReportCard::statusLine(run, now);
+        const auto line = currentStatus(context_.now ? context_.now() : QDateTime::currentDateTime());
         auto* l = label(line ? line->text : ReportCard::workingLabel(run.kind), part, Text::callout);
         l->setObjectName(QStringLiteral("reportProgress"));
         progress_ = l;

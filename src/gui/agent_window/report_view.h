@@ -3,12 +3,14 @@
 // and snippet, opened to the report text with its team batch, rating and forwarding.
 #include "base/agent_window/report_card.h"
 #include "base/agents/run.h"
+#include "base/agents/run_events.h"
 #include "gui/shell/page_view.h"
 
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -79,6 +81,8 @@ private:
     // The status part is rebuilt only when what it shows changed.
     QString statusSignature() const;
     QString reportText() const;
+    // The run's status line at `now`, the steps taken from the run's shared stream follower.
+    std::optional<ReportCard::StatusLine> currentStatus(const QDateTime& now);
 
     Fields fields_;
     PageContext context_;
@@ -101,6 +105,7 @@ private:
     bool snippetFailed_ = false;
     QPointer<QLabel> progress_; // the open working run's label, updated as it ticks
     QTimer* tick_ = nullptr;
+    std::shared_ptr<RunEvents> events_; // a working run's stream, read incrementally
     QWidget* openSection_ = nullptr;
     QVBoxLayout* openColumn_ = nullptr;
     StepList* steps_ = nullptr;

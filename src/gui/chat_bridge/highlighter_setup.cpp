@@ -15,8 +15,8 @@
 #include "base/shell/log.h"
 #include "base/shell/menu_services.h"
 #include "gui/chat_bridge/highlight_panels_view.h"
+#include "platform/capture.h"
 #include "platform/desktop.h"
-#include "platform/linux/screen_capture.h"
 #include "platform/privacy.h"
 
 namespace gui {
@@ -29,7 +29,7 @@ Highlighter& startHighlighter()
         // show the screen as it was under their dim.
         HighlightPanelsView::Backdrop backdrop;
         if (!desktop.simulation() && platform::LinuxPrivacy::qtHasX())
-            backdrop = [](const platform::AxRect& screen) { return platform::lnx::ScreenCapture::grab(screen); };
+            backdrop = [&desktop](const platform::AxRect& screen) { return desktop.capture().now(screen); };
         static HighlightPanelsView panels(desktop.ownWindows(), desktop.standardDefaults(), backdrop);
         Highlighter::Deps d;
         d.desktop = &desktop;

@@ -38,6 +38,8 @@ bool ScreenCapture::allowed()
     return false;
 }
 
+QImage ScreenCapture::now(const AxRect& area) { return allowed() ? grab(area) : QImage(); }
+
 QImage ScreenCapture::grab(const AxRect& area)
 {
     if (area.isEmpty() || !QGuiApplication::primaryScreen())

@@ -19,6 +19,7 @@ public:
     void window(quint64 number, const QString& pngPath, std::function<void(int exit)> done) override;
     void display(const AxRect& area, int maxWidth, bool excludeOwn,
                  std::function<void(std::optional<QByteArray> png)> done) override;
+    QImage now(const AxRect& area) override;
 
     // The screens under a rectangle of top-left points, at the highest scale among them; a
     // null image when no screen lies under it.

@@ -188,6 +188,11 @@ public:
             soon(d_, [done, png] { done(png); });
     }
 
+    QImage now(const AxRect& area) override
+    {
+        return d_.privacy().granted(Permission::screen) ? d_.picture(area) : QImage();
+    }
+
 private:
     void finish(const AxRect& area, const QString& path, std::function<void(int)> done, const QString& kind)
     {

@@ -334,7 +334,7 @@ TEST(ReportCardParts, StatusLineOfARunWithoutAReport)
     for (const Case& c : cases) {
         Runs runs;
         const ::Run run = runs.make("20260103-100000", c.status, c.files, c.kind);
-        const auto got = ReportCard::statusLine(run, now);
+        const auto got = ReportCard::statusLine(run, now, run.steps());
         ASSERT_EQ(got.has_value(), c.want.has_value()) << c.what;
         if (got) {
             EXPECT_EQ(got->text, c.want->text) << c.what;

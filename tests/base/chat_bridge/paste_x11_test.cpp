@@ -13,17 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-class PasteX11 : public ::testing::Test {
-protected:
-    static inline x11test::Session session;
-
-    void SetUp() override
-    {
-        if (const std::optional<QString> skip = session.prepare())
-            GTEST_SKIP() << qPrintable(*skip);
-    }
-    static void TearDownTestSuite() { session.end(); }
-};
+class PasteX11 : public x11test::Test {};
 } // namespace
 
 TEST_F(PasteX11, DeliveryToTheAppInFrontTypesCtrlVAndGivesTheClipboardBack)

@@ -20,18 +20,16 @@
 #include <gtest/gtest.h>
 
 namespace {
-class DockX11 : public ::testing::Test {
+class DockX11 : public x11test::Test {
 protected:
-    static inline x11test::Session session;
-
     void SetUp() override
     {
-        if (const std::optional<QString> skip = session.prepare())
-            GTEST_SKIP() << qPrintable(*skip);
+        x11test::Test::SetUp();
+        if (IsSkipped())
+            return;
         desktop = platform::Desktop::linuxSession();
         defaults = std::make_unique<platform::Defaults>(QStringLiteral("test"), dir.filePath("defaults.json"));
     }
-    static void TearDownTestSuite() { session.end(); }
 
     Overlay::Deps deps()
     {
