@@ -51,6 +51,14 @@ int main(int argc, char** argv)
         return engine::usageCommand(args);
     if (sub == QLatin1String("commands"))
         return engine::commandsCommand(args);
+    if (sub == QLatin1String("history"))
+        return engine::historyCommand(args);
+    if (sub == QLatin1String("session"))
+        return engine::sessionCommand(args);
+    if (sub == QLatin1String("app-sidebar"))
+        return engine::appSidebarCommand(args);
+    if (sub == QLatin1String("app-accounts"))
+        return engine::appAccountsCommand(args);
     // Internal modes, started only by this program itself.
     if (sub == QLatin1String("worker") && args.size() == 1)
         return engine::runWorker(args.at(0));

@@ -28,6 +28,10 @@ int boardCommand(const QStringList& args);
 int limitsCommand(const QStringList& args);
 int usageCommand(const QStringList& args);
 int commandsCommand(const QStringList& args);
+int historyCommand(const QStringList& args);
+int sessionCommand(const QStringList& args);
+int appSidebarCommand(const QStringList& args);
+int appAccountsCommand(const QStringList& args);
 
 // Shared by the subcommands.
 int refuse(const Failure& failure);

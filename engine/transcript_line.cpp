@@ -1,0 +1,187 @@
+#include "transcript_line.h"
+
+#include <simdjson.h>
+
+#include <algorithm>
+
+namespace engine {
+
+// The DOM reader: its parsing kernels are chosen for the machine at run time (the on-demand
+// reader would be compiled for the oldest x86-64 and run without vector instructions).
+namespace dom = simdjson::dom;
+using simdjson::SUCCESS;
+using Type = dom::element_type;
+
+struct TranscriptLineReader::Parser {
+    dom::parser parser;
+};
+
+namespace {
+
+// A whole non-negative number, or 0.
+int64_t count(dom::element v)
+{
+    switch (v.type()) {
+    case Type::INT64: {
+        const int64_t n = int64_t(v);
+        return n >= 0 ? n : 0;
+    }
+    case Type::UINT64:
+        return int64_t(std::min<uint64_t>(uint64_t(v), uint64_t(9.0e15)));
+    case Type::DOUBLE: {
+        const double d = double(v);
+        return d >= 0 && d <= 9.0e15 ? int64_t(d) : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+bool text(dom::element v, std::string_view& out)
+{
+    if (v.type() != Type::STRING)
+        return false;
+    out = std::string_view(v);
+    return true;
+}
+
+bool boolean(dom::element v) { return v.type() == Type::BOOL && bool(v); }
+
+void readUsage(dom::element v, TranscriptUsage& u)
+{
+    for (const auto [key, value] : dom::object(v)) {
+        if (key == "input_tokens")
+            u.input = count(value);
+        else if (key == "output_tokens")
+            u.output = count(value);
+        else if (key == "cache_creation_input_tokens")
+            u.cacheWrite = count(value);
+        else if (key == "cache_read_input_tokens")
+            u.cacheRead = count(value);
+    }
+}
+
+// One element of a message's content array; one this reader does not know is left out.
+void readBlock(dom::element v, TranscriptLine& line, bool data)
+{
+    if (v.type() != Type::OBJECT)
+        return;
+    std::string_view type, body, id, useId;
+    TranscriptImage image;
+    bool base64 = false;
+    for (const auto [key, value] : dom::object(v)) {
+        if (key == "type")
+            text(value, type);
+        else if (key == "text")
+            text(value, body);
+        else if (key == "id")
+            text(value, id);
+        else if (key == "tool_use_id")
+            text(value, useId);
+        else if (key == "source" && value.type() == Type::OBJECT) {
+            for (const auto [k, s] : dom::object(value)) {
+                std::string_view kind;
+                if (k == "type" && text(s, kind))
+                    base64 = kind == "base64";
+                else if (k == "media_type")
+                    text(s, image.mediaType);
+                else if (k == "data" && data)
+                    text(s, image.data);
+            }
+        }
+    }
+    if (type == "text")
+        line.texts.push_back(body);
+    else if (type == "image" && base64)
+        line.images.push_back(image);
+    else if (type == "tool_use")
+        line.toolUses.push_back(id);
+    else if (type == "tool_result")
+        line.toolResults.push_back(useId);
+}
+
+void readMessage(dom::element v, TranscriptLine& line, bool data)
+{
+    if (v.type() != Type::OBJECT)
+        return;
+    for (const auto [key, value] : dom::object(v)) {
+        if (key == "id") {
+            text(value, line.messageId);
+        } else if (key == "usage" && value.type() == Type::OBJECT) {
+            line.hasUsage = true;
+            readUsage(value, line.usage);
+        } else if (key == "content") {
+            std::string_view s;
+            if (text(value, s)) {
+                line.texts.push_back(s);
+                line.contentIsText = true;
+            } else if (value.type() == Type::ARRAY) {
+                for (dom::element block : dom::array(value))
+                    readBlock(block, line, data);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void TranscriptLine::clear() { *this = TranscriptLine(); }
+
+TranscriptLineReader::TranscriptLineReader(bool imageData) : parser_(std::make_unique<Parser>()), imageData_(imageData)
+{
+}
+
+TranscriptLineReader::~TranscriptLineReader() = default;
+
+size_t TranscriptLineReader::padding() { return simdjson::SIMDJSON_PADDING; }
+
+bool TranscriptLineReader::read(const char* data, size_t length, size_t capacity, TranscriptLine& line)
+{
+    line.kind = TranscriptLine::Kind::other;
+    line.sidechain = line.meta = line.hasUsage = line.contentIsText = false;
+    line.timestamp = line.cwd = line.uuid = line.requestId = line.title = line.messageId = {};
+    line.usage = {};
+    line.texts.clear();
+    line.images.clear();
+    line.toolUses.clear();
+    line.toolResults.clear();
+
+    // The whole line is checked before anything is taken from it: JSON, UTF-8, not cut short.
+    if (capacity < length + simdjson::SIMDJSON_PADDING)
+        return false;
+    dom::element doc;
+    if (parser_->parser.parse(data, length, false).get(doc) != SUCCESS || doc.type() != Type::OBJECT)
+        return false;
+    std::string_view type;
+    for (const auto [key, v] : dom::object(doc)) {
+        if (key == "type")
+            text(v, type);
+        else if (key == "isSidechain")
+            line.sidechain = boolean(v);
+        else if (key == "isMeta" || key == "isCompactSummary" || key == "isVisibleInTranscriptOnly")
+            line.meta = line.meta || boolean(v);
+        else if (key == "timestamp")
+            text(v, line.timestamp);
+        else if (key == "cwd")
+            text(v, line.cwd);
+        else if (key == "uuid")
+            text(v, line.uuid);
+        else if (key == "requestId")
+            text(v, line.requestId);
+        else if (key == "summary" || key == "customTitle")
+            text(v, line.title);
+        else if (key == "message")
+            readMessage(v, line, imageData_);
+    }
+    if (type == "user")
+        line.kind = TranscriptLine::Kind::user;
+    else if (type == "assistant")
+        line.kind = TranscriptLine::Kind::assistant;
+    else if (type == "summary")
+        line.kind = TranscriptLine::Kind::summary;
+    else if (type == "custom-title")
+        line.kind = TranscriptLine::Kind::customTitle;
+    return true;
+}
+
+} // namespace engine

@@ -1,0 +1,389 @@
+#include "transcript_reader.h"
+
+#include "transcript_line.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace engine {
+
+namespace {
+
+// Slices of this size are read at a time; a longer line grows the buffer to hold it.
+constexpr size_t sliceBytes = 4 * 1024 * 1024;
+// The first prompt as the list carries it: enough to show and search, without a pasted log.
+constexpr qsizetype firstPromptChars = 2000;
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+std::string_view trimmed(std::string_view s)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// The text between <tag> and </tag>, or none.
+std::optional<std::string_view> tagged(std::string_view s, std::string_view tag)
+{
+    const std::string open = "<" + std::string(tag) + ">", close = "</" + std::string(tag) + ">";
+    const size_t from = s.find(open);
+    if (from == std::string_view::npos)
+        return std::nullopt;
+    const size_t start = from + open.size();
+    const size_t end = s.find(close, start);
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    return s.substr(start, end - start);
+}
+
+// The user's words of a prompt record: its text blocks without Claude Code's reminders. None for
+// a record that holds no words of the user's (a local command's output).
+std::optional<QString> promptText(const TranscriptLine& line)
+{
+    std::vector<std::string_view> parts;
+    for (std::string_view t : line.texts) {
+        if (startsWith(trimmed(t), "<system-reminder>"))
+            continue;
+        parts.push_back(t);
+    }
+    const std::string_view head = parts.empty() ? std::string_view() : trimmed(parts.front());
+    for (std::string_view noise : {"<local-command-stdout>", "<local-command-stderr>", "<bash-stdout>", "<bash-stderr>",
+                                   "<local-command-caveat>"}) {
+        if (startsWith(head, noise))
+            return std::nullopt;
+    }
+    if (const auto name = tagged(head, "command-name")) {
+        std::string command(trimmed(*name));
+        if (!startsWith(command, "/"))
+            command.insert(0, "/");
+        if (const auto args = tagged(head, "command-args"); args && !trimmed(*args).empty())
+            command += " " + std::string(trimmed(*args));
+        return QString::fromStdString(command);
+    }
+    if (const auto input = tagged(head, "bash-input"))
+        return QStringLiteral("!") + qs(trimmed(*input));
+    bool words = false;
+    for (std::string_view p : parts)
+        words = words || !trimmed(p).empty();
+    if (!words && line.images.empty())
+        return std::nullopt;
+    QString out;
+    for (std::string_view p : parts) {
+        if (trimmed(p).empty())
+            continue;
+        if (!out.isEmpty())
+            out += u'\n';
+        out += qs(trimmed(p));
+    }
+    return out;
+}
+
+QString cut(const QString& text, qsizetype n)
+{
+    if (text.size() <= n)
+        return text;
+    if (text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+
+struct Usage {
+    qint64 in = 0, out = 0;
+};
+
+class Builder {
+public:
+    explicit Builder(TranscriptDetail detail) : detail_(detail) {}
+
+    void take(const TranscriptLine& line)
+    {
+        if (!line.timestamp.empty()) {
+            const qint64 t = transcriptTime(line.timestamp);
+            if (t >= 0) {
+                if (s_.startMs < 0 || t < s_.startMs)
+                    s_.startMs = t;
+                if (t > s_.endMs)
+                    s_.endMs = t;
+            }
+        }
+        if (s_.cwd.isEmpty() && !line.cwd.empty() && !line.sidechain)
+            s_.cwd = qs(line.cwd);
+        switch (line.kind) {
+        case TranscriptLine::Kind::summary:
+            if (!line.title.empty())
+                summaryTitle_ = qs(line.title);
+            break;
+        case TranscriptLine::Kind::customTitle:
+            if (!line.title.empty())
+                customTitle_ = qs(line.title);
+            break;
+        case TranscriptLine::Kind::assistant:
+            assistant(line);
+            break;
+        case TranscriptLine::Kind::user:
+            user(line);
+            break;
+        case TranscriptLine::Kind::other:
+            break;
+        }
+    }
+
+    TranscriptRead finish()
+    {
+        close(true);
+        for (const auto& [id, u] : sessionUsage_)
+            add(s_.tokens, u);
+        s_.title = !customTitle_.isEmpty() ? customTitle_ : summaryTitle_;
+        TranscriptRead r;
+        r.ok = true;
+        r.summary = std::move(s_);
+        r.turns = std::move(turns_);
+        return r;
+    }
+
+private:
+    static void add(TranscriptTokens& t, const TranscriptUsage& u)
+    {
+        t.in += u.input;
+        t.out += u.output;
+        t.cacheWrite += u.cacheWrite;
+        t.cacheRead += u.cacheRead;
+    }
+
+    void assistant(const TranscriptLine& line)
+    {
+        // Every line of an answer repeats the usage of its message: it is counted once per
+        // message, and each request once, side tasks' included.
+        const std::string request(!line.requestId.empty() ? line.requestId : line.messageId);
+        if (request.empty() || requests_.insert(request).second)
+            ++s_.requests;
+        if (line.hasUsage) {
+            if (line.messageId.empty())
+                add(s_.tokens, line.usage);
+            else
+                sessionUsage_[std::string(line.messageId)] = line.usage;
+        }
+        if (line.sidechain || !current_)
+            return;
+        if (line.hasUsage) {
+            const Usage u{line.usage.input + line.usage.cacheWrite + line.usage.cacheRead, line.usage.output};
+            if (line.messageId.empty())
+                loose_.in += u.in, loose_.out += u.out;
+            else
+                turnUsage_[std::string(line.messageId)] = u;
+        }
+        current_->tools += qint64(line.toolUses.size());
+        for (std::string_view id : line.toolUses)
+            open_.insert(std::string(id));
+        answered_ = false;
+        if (detail_ == TranscriptDetail::summary)
+            return;
+        for (std::string_view t : line.texts) {
+            const std::string_view words = trimmed(t);
+            if (words.empty())
+                continue;
+            if (!current_->answer.isEmpty())
+                current_->answer += QStringLiteral("\n\n");
+            current_->answer += qs(words);
+        }
+    }
+
+    void user(const TranscriptLine& line)
+    {
+        if (line.sidechain || line.meta)
+            return;
+        if (!line.toolResults.empty()) {
+            for (std::string_view id : line.toolResults)
+                open_.erase(std::string(id));
+            answered_ = true;
+            return;
+        }
+        const std::optional<QString> prompt = promptText(line);
+        if (!prompt)
+            return;
+        s_.images += qint64(line.images.size());
+        const bool interrupt = prompt->startsWith(QLatin1String("[Request interrupted"));
+        if (current_ && working() && !interrupt) {
+            current_->also.append(*prompt);
+            addImages(line);
+            return;
+        }
+        close(false);
+        current_.emplace();
+        current_->at = line.timestamp.empty() ? QString() : transcriptTimeText(transcriptTime(line.timestamp));
+        current_->prompt = *prompt;
+        current_->uuid = qs(line.uuid);
+        addImages(line);
+        if (s_.prompts == 0)
+            s_.first = cut(*prompt, firstPromptChars);
+        ++s_.prompts;
+        open_.clear();
+        answered_ = false;
+    }
+
+    void addImages(const TranscriptLine& line)
+    {
+        current_->imageCount += qint64(line.images.size());
+        if (detail_ != TranscriptDetail::pictures)
+            return;
+        for (const TranscriptImage& image : line.images)
+            current_->images.append({qs(image.mediaType), QByteArray(image.data.data(), qsizetype(image.data.size()))});
+    }
+
+    bool working() const { return !open_.empty() || answered_; }
+
+    // A turn is closed by the next one (which never comes while Claude works on it, except for an
+    // interruption) or by the end of the transcript, where Claude may still be at work.
+    void close(bool last)
+    {
+        if (!current_)
+            return;
+        current_->working = last && working();
+        for (const auto& [id, u] : turnUsage_)
+            current_->in += u.in, current_->out += u.out;
+        current_->in += loose_.in;
+        current_->out += loose_.out;
+        if (detail_ != TranscriptDetail::summary)
+            turns_.append(std::move(*current_));
+        current_.reset();
+        turnUsage_.clear();
+        loose_ = {};
+    }
+
+    TranscriptDetail detail_;
+    TranscriptSummary s_;
+    QString summaryTitle_, customTitle_;
+    std::unordered_set<std::string> requests_;
+    std::unordered_map<std::string, TranscriptUsage> sessionUsage_;
+    std::optional<TranscriptTurn> current_;
+    std::unordered_map<std::string, Usage> turnUsage_;
+    Usage loose_;
+    // Tool calls not answered yet, and whether the last word was a tool result Claude has not
+    // answered: either means Claude is still working on the turn.
+    std::unordered_set<std::string> open_;
+    bool answered_ = false;
+    QList<TranscriptTurn> turns_;
+};
+
+int64_t daysFromCivil(int y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return int64_t(era) * 146097 + int64_t(doe) - 719468;
+}
+
+} // namespace
+
+qint64 transcriptTime(std::string_view s)
+{
+    auto num = [&](size_t at, size_t n) -> int {
+        if (at + n > s.size())
+            return -1;
+        int v = 0;
+        for (size_t i = at; i < at + n; ++i) {
+            if (s[i] < '0' || s[i] > '9')
+                return -1;
+            v = v * 10 + (s[i] - '0');
+        }
+        return v;
+    };
+    const int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), se = num(17, 2);
+    if (y < 0 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 60
+        || s[4] != '-' || s[7] != '-' || (s[10] != 'T' && s[10] != 't') || s[13] != ':' || s[16] != ':')
+        return -1;
+    size_t i = 19;
+    int ms = 0;
+    if (i < s.size() && s[i] == '.') {
+        int place = 100;
+        ++i;
+        const size_t from = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            ms += (s[i] - '0') * place;
+            place /= 10;
+            ++i;
+        }
+        if (i == from)
+            return -1;
+    }
+    int offset = 0;
+    if (i < s.size() && (s[i] == 'Z' || s[i] == 'z')) {
+        ++i;
+    } else if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        const int oh = num(i + 1, 2), om = num(i + 4, 2);
+        if (oh < 0 || om < 0 || i + 3 >= s.size() || s[i + 3] != ':')
+            return -1;
+        offset = (oh * 60 + om) * (s[i] == '-' ? -1 : 1);
+        i += 6;
+    } else {
+        return -1;
+    }
+    if (i != s.size())
+        return -1;
+    const int64_t days = daysFromCivil(y, unsigned(mo), unsigned(d));
+    return ((days * 24 + h) * 60 + mi - offset) * 60000 + int64_t(se) * 1000 + ms;
+}
+
+QString transcriptTimeText(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+TranscriptRead readTranscript(const QString& path, TranscriptDetail detail)
+{
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!f)
+        return {};
+    const size_t pad = TranscriptLineReader::padding();
+    TranscriptLineReader reader(detail == TranscriptDetail::pictures);
+    TranscriptLine line;
+    Builder builder(detail);
+    std::vector<char> buffer(sliceBytes + pad);
+    size_t room = sliceBytes, have = 0;
+    auto one = [&](size_t start, size_t length) {
+        if (length > 0 && reader.read(buffer.data() + start, length, buffer.size() - start, line))
+            builder.take(line);
+    };
+    for (;;) {
+        const size_t n = std::fread(buffer.data() + have, 1, room - have, f);
+        have += n;
+        size_t start = 0;
+        while (start < have) {
+            const void* nl = std::memchr(buffer.data() + start, '\n', have - start);
+            if (!nl)
+                break;
+            const size_t end = size_t(static_cast<const char*>(nl) - buffer.data());
+            one(start, end - start);
+            start = end + 1;
+        }
+        if (n == 0) {
+            one(start, have - start); // the last line, without a line break (perhaps cut short)
+            break;
+        }
+        std::memmove(buffer.data(), buffer.data() + start, have - start);
+        have -= start;
+        if (have == room) {
+            room *= 2;
+            buffer.resize(room + pad);
+        }
+    }
+    std::fclose(f);
+    return builder.finish();
+}
+
+} // namespace engine
