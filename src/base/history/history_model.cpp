@@ -1,0 +1,590 @@
+#include "base/history/history_model.h"
+
+#include "base/foundation/clock.h"
+#include "base/foundation/process_runner.h"
+#include "base/foundation/setting.h"
+#include "base/foundation/strict_json.h"
+#include "base/history/history_folders.h"
+#include "base/history/history_pins.h"
+#include "base/history/session_lists.h"
+#include "base/history/turn_find.h"
+#include "base/shell/log.h"
+#include "base/shell/zephle.h"
+#include "platform/defaults.h"
+#include "platform/desktop.h"
+
+#include <QJsonDocument>
+#include <QUuid>
+#include <algorithm>
+
+namespace {
+
+const Setting<QStringList> collapsedSetting{QStringLiteral("history.collapsed")};
+const Setting<QString> statusSetting{QStringLiteral("history.status"), QStringLiteral("active")};
+const Setting<bool> notInAppSetting{QStringLiteral("history.notInApp"), false};
+const Setting<QString> groupSetting{QStringLiteral("history.group"), QStringLiteral("app")};
+const Setting<QString> sortSetting{QStringLiteral("history.sort"), QStringLiteral("app")};
+const Setting<QString> appGroupSetting{QStringLiteral("history.appGroup")};
+const Setting<QString> appSortSetting{QStringLiteral("history.appSort")};
+
+const QString pinsName = QStringLiteral("history/pins.json");
+const QString foldersName = QStringLiteral("history/folders.json");
+
+// Every answer is held whole before it is decoded; a session of many long turns runs to a few
+// megabytes, so this is far beyond any real answer.
+constexpr qsizetype outputCap = 256 * 1024 * 1024;
+
+} // namespace
+
+HistoryModel::Deps HistoryModel::Deps::process()
+{
+    Deps d;
+    d.engine = []() -> std::optional<QString> {
+        const auto root = Zephle::root();
+        if (!root)
+            return std::nullopt;
+        return *root + QLatin1Char('/') + Zephle::cliFor(root);
+    };
+    d.environment = [] { return Zephle::engineEnv(); };
+    d.dataFile = [](const QString& name) { return Zephle::read(name); };
+    d.defaults = &platform::Desktop::current().standardDefaults();
+    d.clock = &foundation::Clock::system();
+    d.log = [](const QString& line) { Log::line(line); };
+    return d;
+}
+
+HistoryModel::HistoryModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps))
+{
+    if (!deps_.clock)
+        deps_.clock = &foundation::Clock::system();
+    if (platform::Defaults* d = deps_.defaults) {
+        const QStringList folded = collapsedSetting.get(*d);
+        collapsed_ = QSet<QString>(folded.cbegin(), folded.cend());
+        filters_.status = statusSetting.get(*d);
+        filters_.notInApp = notInAppSetting.get(*d);
+        filters_.groupBy = groupSetting.get(*d);
+        filters_.sortBy = sortSetting.get(*d);
+        filters_.appGroup = appGroupSetting.stored(*d);
+        filters_.appSort = appSortSetting.stored(*d);
+    }
+}
+
+void HistoryModel::say(const QString& line) const
+{
+    if (deps_.log)
+        deps_.log(line);
+}
+
+// ---- Engine runs
+
+void HistoryModel::run(const QStringList& args, Answer done)
+{
+    foundation::ProcessRunner::Request request;
+    // Without an engine there is no program: the runner answers, on a later turn, that nothing
+    // started, so every caller hears back either way.
+    if (const auto program = deps_.engine ? deps_.engine() : std::nullopt)
+        request.program = *program;
+    request.args = args;
+    if (deps_.environment)
+        request.environment = deps_.environment();
+    request.outCap = outputCap;
+    request.errCap = 0;
+    request.timeLimitMs = deps_.engineLimitMs;
+    request.ownGroup = true;
+    const QString what = args.value(0);
+    foundation::ProcessRunner::run(std::move(request), this,
+                                   [this, what, done = std::move(done)](const foundation::ProcessRunner::Result& r) {
+                                       if (!r.started || r.timedOut) {
+                                           say(QStringLiteral("history: helper %1 %2")
+                                                   .arg(what, r.timedOut ? QStringLiteral("stopped at its time limit")
+                                                                         : QStringLiteral("could not start")));
+                                           done(false, {});
+                                           return;
+                                       }
+                                       done(true, r.out);
+                                   });
+}
+
+void HistoryModel::load()
+{
+    readPins();
+    readFolders();
+    loading_ = true;
+    const quint64 generation = ++loadGeneration_;
+    emit changed();
+    run({QStringLiteral("app-sidebar")}, [this, generation](bool ran, const QByteArray& out) {
+        if (!ran || generation <= sidebarApplied_)
+            return;
+        sidebarApplied_ = generation;
+        applySidebar(out);
+    });
+    run({QStringLiteral("app-accounts")}, [this, generation](bool ran, const QByteArray& out) {
+        if (!ran || generation <= accountsApplied_)
+            return;
+        accountsApplied_ = generation;
+        applyAccounts(out);
+    });
+    run({QStringLiteral("history"), QStringLiteral("150")}, [this, generation](bool ran, const QByteArray& out) {
+        if (ran && generation > historyApplied_) {
+            historyApplied_ = generation;
+            applyHistory(out);
+        }
+        if (generation == loadGeneration_ && loading_) {
+            loading_ = false;
+            emit changed();
+        }
+    });
+}
+
+void HistoryModel::applySidebar(const QByteArray& out)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(out);
+    if (!doc.isObject())
+        return;
+    const QJsonObject o = doc.object();
+    if (o.value(QLatin1String("group")).isString())
+        setAppGroup(o.value(QLatin1String("group")).toString());
+    if (o.value(QLatin1String("sort")).isString())
+        setAppSort(o.value(QLatin1String("sort")).toString());
+}
+
+void HistoryModel::applyAccounts(const QByteArray& out)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(out);
+    const auto other
+        = doc.isObject() ? foundation::integerValue(doc.object().value(QLatin1String("other"))) : std::nullopt;
+    otherAccount_ = other.value_or(0);
+    emit changed();
+}
+
+void HistoryModel::applyHistory(const QByteArray& out)
+{
+    QString why;
+    auto list = HistorySession::listFromJson(out, &why);
+    if (!list)
+        say(QStringLiteral("history: the session list does not decode (%1)").arg(why));
+    sessions_ = list.value_or(QList<HistorySession>());
+    emit changed();
+    if (selected_)
+        return;
+    const QList<HistorySession> pinned = pinnedShown();
+    if (!pinned.isEmpty()) {
+        setSelected(pinned.first());
+        return;
+    }
+    const QList<HistorySession> main = shown();
+    setSelected(main.isEmpty() ? std::nullopt : std::optional<HistorySession>(main.first()));
+}
+
+void HistoryModel::setSelected(const std::optional<HistorySession>& session)
+{
+    selected_ = session;
+    emit changed();
+    loadTurns();
+}
+
+void HistoryModel::loadTurns()
+{
+    const quint64 generation = ++turnsGeneration_;
+    if (!selected_) {
+        turns_.clear();
+        restartFind();
+        emit changed();
+        return;
+    }
+    turns_.clear();
+    turn_.reset();
+    restartFind();
+    emit changed();
+    QStringList args{QStringLiteral("session")};
+    args += selected_->parts ? *selected_->parts : QStringList{selected_->path};
+    const QString asked = selected_->id;
+    run(args, [this, generation, asked](bool ran, const QByteArray& out) {
+        if (!ran || generation != turnsGeneration_ || !selected_ || selected_->id != asked)
+            return;
+        QString why;
+        auto list = HistoryTurn::listFromJson(out, &why);
+        if (!list)
+            say(QStringLiteral("history: the turns of %1 do not decode (%2)").arg(asked, why));
+        QList<HistoryTurn> turns = list.value_or(QList<HistoryTurn>());
+        std::reverse(turns.begin(), turns.end());
+        turns_ = std::move(turns);
+        turn_ = turns_.isEmpty() ? std::nullopt : std::optional<HistoryTurn>(turns_.first());
+        // The search follows the new turns, so its counter never points past their matches.
+        restartFind();
+        emit changed();
+    });
+}
+
+// ---- Plain state
+
+void HistoryModel::setTurn(const std::optional<HistoryTurn>& turn)
+{
+    turn_ = turn;
+    emit changed();
+}
+
+void HistoryModel::setTurnTag(const std::optional<QString>& tag)
+{
+    turnTag_ = tag;
+    emit changed();
+}
+
+void HistoryModel::setDropTarget(const std::optional<QString>& target)
+{
+    dropTarget_ = target;
+    emit changed();
+}
+
+void HistoryModel::setShowPinnedTurns(bool on)
+{
+    showPinnedTurns_ = on;
+    emit changed();
+}
+
+void HistoryModel::setPinnedPick(const std::optional<PinnedTurn>& pick)
+{
+    pinnedPick_ = pick;
+    emit changed();
+}
+
+void HistoryModel::setTab(int tab)
+{
+    tab_ = tab;
+    emit changed();
+}
+
+void HistoryModel::setPickedImage(const std::optional<QString>& path)
+{
+    pickedImage_ = path;
+    emit changed();
+}
+
+void HistoryModel::setSearch(const QString& text)
+{
+    filters_.search = text;
+    emit changed();
+}
+
+void HistoryModel::setShowRuns(bool on)
+{
+    filters_.showRuns = on;
+    emit changed();
+}
+
+void HistoryModel::setStatus(const QString& status)
+{
+    filters_.status = status;
+    if (deps_.defaults)
+        statusSetting.set(*deps_.defaults, status);
+    emit changed();
+}
+
+void HistoryModel::setNotInApp(bool on)
+{
+    filters_.notInApp = on;
+    if (deps_.defaults)
+        notInAppSetting.set(*deps_.defaults, on);
+    emit changed();
+}
+
+void HistoryModel::setGroupBy(const QString& value)
+{
+    filters_.groupBy = value;
+    if (deps_.defaults)
+        groupSetting.set(*deps_.defaults, value);
+    emit changed();
+}
+
+void HistoryModel::setSortBy(const QString& value)
+{
+    filters_.sortBy = value;
+    if (deps_.defaults)
+        sortSetting.set(*deps_.defaults, value);
+    emit changed();
+}
+
+void HistoryModel::setAppGroup(const std::optional<QString>& value)
+{
+    filters_.appGroup = value;
+    if (deps_.defaults) {
+        if (value)
+            appGroupSetting.set(*deps_.defaults, *value);
+        else
+            deps_.defaults->remove(appGroupSetting.key);
+    }
+    emit changed();
+}
+
+void HistoryModel::setAppSort(const std::optional<QString>& value)
+{
+    filters_.appSort = value;
+    if (deps_.defaults) {
+        if (value)
+            appSortSetting.set(*deps_.defaults, *value);
+        else
+            deps_.defaults->remove(appSortSetting.key);
+    }
+    emit changed();
+}
+
+void HistoryModel::setCollapsed(const QSet<QString>& ids)
+{
+    collapsed_ = ids;
+    if (deps_.defaults)
+        collapsedSetting.set(*deps_.defaults, QStringList(ids.cbegin(), ids.cend()));
+    emit changed();
+}
+
+// ---- Derived lists
+
+QList<HistorySession> HistoryModel::shown() const
+{
+    return SessionLists::shown(sessions_, pinnedSessions_, folders_, inFolder_, filters_);
+}
+
+QList<SessionGroup> HistoryModel::groups() const { return SessionLists::groups(shown(), filters_, deps_.clock->now()); }
+
+QList<HistorySession> HistoryModel::sessionsIn(const HistoryFolder& folder) const
+{
+    return SessionLists::inFolder(folder, sessions_, pinnedSessions_, inFolder_, filters_);
+}
+
+QString HistoryModel::group() const { return SessionLists::group(filters_); }
+QString HistoryModel::sort() const { return SessionLists::sort(filters_); }
+bool HistoryModel::filtered() const { return SessionLists::filtered(filters_); }
+
+// ---- Pins
+
+void HistoryModel::togglePin(const HistorySession& session)
+{
+    if (const qsizetype at = pinnedSessions_.indexOf(session.id); at >= 0)
+        pinnedSessions_.removeAt(at);
+    else
+        pinnedSessions_.prepend(session.id);
+    savePins();
+    emit changed();
+}
+
+void HistoryModel::togglePin(const HistoryTurn& turn)
+{
+    if (!selected_)
+        return;
+    const PinnedTurn pin = PinnedTurn::of(*selected_, turn);
+    const QString id = pin.id();
+    const auto found
+        = std::find_if(pinnedTurns_.begin(), pinnedTurns_.end(), [&](const PinnedTurn& p) { return p.id() == id; });
+    if (found != pinnedTurns_.end())
+        pinnedTurns_.erase(found);
+    else
+        pinnedTurns_.prepend(pin);
+    savePins();
+    emit changed();
+}
+
+bool HistoryModel::isPinned(const HistoryTurn& turn) const
+{
+    if (!selected_)
+        return false;
+    const QString id = PinnedTurn::of(*selected_, turn).id();
+    return std::any_of(pinnedTurns_.cbegin(), pinnedTurns_.cend(), [&](const PinnedTurn& p) { return p.id() == id; });
+}
+
+void HistoryModel::unpin(const PinnedTurn& pin)
+{
+    const QString id = pin.id();
+    pinnedTurns_.removeIf([&](const PinnedTurn& p) { return p.id() == id; });
+    savePins();
+    emit changed();
+}
+
+QList<HistorySession> HistoryModel::pinnedShown() const
+{
+    return SessionLists::pinnedShown(sessions_, pinnedSessions_, filters_.search);
+}
+
+QList<HistoryTurn> HistoryModel::pinnedHere() const
+{
+    QList<HistoryTurn> out;
+    for (const HistoryTurn& t : turns_) {
+        if (isPinned(t))
+            out.append(t);
+    }
+    return out;
+}
+
+// ---- Folders
+
+QString HistoryModel::newFolder(const QString& name)
+{
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    folders_.append(HistoryFolder{id, name});
+    saveFolders();
+    emit changed();
+    return id;
+}
+
+void HistoryModel::rename(const HistoryFolder& folder, const QString& name)
+{
+    const auto found = std::find(folders_.begin(), folders_.end(), folder);
+    if (found == folders_.end())
+        return;
+    found->name = name;
+    saveFolders();
+    emit changed();
+}
+
+void HistoryModel::deleteFolder(const HistoryFolder& folder)
+{
+    folders_.removeIf([&](const HistoryFolder& f) { return f.id == folder.id; });
+    inFolder_.removeIf([&](const QHash<QString, QString>::iterator it) { return it.value() == folder.id; });
+    saveFolders();
+    emit changed();
+}
+
+void HistoryModel::move(const QStringList& ids, const std::optional<QString>& folderId)
+{
+    for (const QString& id : ids) {
+        if (!folderId) {
+            inFolder_.remove(id);
+            continue;
+        }
+        // A drop carries any text; only a session this window lists can be filed.
+        const bool known
+            = std::any_of(sessions_.cbegin(), sessions_.cend(), [&](const HistorySession& s) { return s.id == id; });
+        if (known)
+            inFolder_.insert(id, *folderId);
+    }
+    if (folderId && collapsed_.contains(*folderId)) {
+        QSet<QString> open = collapsed_;
+        open.remove(*folderId);
+        setCollapsed(open);
+    }
+    saveFolders();
+    emit changed();
+}
+
+std::optional<HistoryFolder> HistoryModel::folderOf(const HistorySession& session) const
+{
+    return SessionLists::folderOf(session, folders_, inFolder_);
+}
+
+std::optional<QString> HistoryModel::typedName(const QString& text)
+{
+    qsizetype from = 0, to = text.size();
+    auto blank = [&](qsizetype i) { return text.at(i) == u' ' || text.at(i) == u'\t'; };
+    while (from < to && blank(from))
+        ++from;
+    while (to > from && blank(to - 1))
+        --to;
+    if (from == to)
+        return std::nullopt;
+    return text.mid(from, to - from);
+}
+
+// ---- Find
+
+void HistoryModel::setFind(const QString& text)
+{
+    find_ = text;
+    restartFind();
+    emit changed();
+}
+
+void HistoryModel::restartFind()
+{
+    findIndex_ = -1;
+    if (!find_.isEmpty())
+        nextMatch(1);
+}
+
+QList<HistoryTurn> HistoryModel::matches() const
+{
+    QList<HistoryTurn> out;
+    for (const qsizetype i : TurnFind::matches(turns_, find_))
+        out.append(turns_.at(i));
+    return out;
+}
+
+void HistoryModel::nextMatch(int step)
+{
+    const QList<qsizetype> found = TurnFind::matches(turns_, find_);
+    findIndex_ = TurnFind::step(findIndex_, step, found.size());
+    if (findIndex_ >= 0) {
+        const HistoryTurn& t = turns_.at(found.at(findIndex_));
+        turn_ = t;
+        turnTag_ = t.id();
+    }
+    emit changed();
+}
+
+QString HistoryModel::findCounter() const
+{
+    return TurnFind::counter(findIndex_, TurnFind::matches(turns_, find_).size());
+}
+
+// ---- The two files
+
+KeptFile& HistoryModel::pinsFile()
+{
+    if (!pinsFile_) {
+        const QString path = deps_.dataFile ? deps_.dataFile(pinsName) : QString();
+        pinsFile_.emplace(
+            path, [this] { return deps_.clock->nowMs(); }, deps_.log);
+    }
+    return *pinsFile_;
+}
+
+KeptFile& HistoryModel::foldersFile()
+{
+    if (!foldersFile_) {
+        const QString path = deps_.dataFile ? deps_.dataFile(foldersName) : QString();
+        foldersFile_.emplace(
+            path, [this] { return deps_.clock->nowMs(); }, deps_.log);
+    }
+    return *foldersFile_;
+}
+
+void HistoryModel::readPins()
+{
+    KeptFile& file = pinsFile();
+    const auto bytes = file.read();
+    if (!bytes)
+        return;
+    QString why;
+    const auto pins = HistoryPins::fromJson(*bytes, &why);
+    if (!pins) {
+        file.markUnusable(QStringLiteral("does not decode (%1)").arg(why));
+        return;
+    }
+    pinnedSessions_ = pins->sessions;
+    pinnedTurns_ = pins->turns;
+}
+
+void HistoryModel::readFolders()
+{
+    KeptFile& file = foldersFile();
+    const auto bytes = file.read();
+    if (!bytes)
+        return;
+    QString why;
+    const auto read = HistoryFolders::fromJson(*bytes, &why);
+    if (!read) {
+        file.markUnusable(QStringLiteral("does not decode (%1)").arg(why));
+        return;
+    }
+    folders_ = read->folders;
+    inFolder_ = read->sessions;
+}
+
+void HistoryModel::savePins()
+{
+    if (!pinsFile().write(HistoryPins{pinnedSessions_, pinnedTurns_}.toJson()))
+        say(QStringLiteral("history: could not write %1").arg(pinsFile().path()));
+}
+
+void HistoryModel::saveFolders()
+{
+    if (!foldersFile().write(HistoryFolders{folders_, inFolder_}.toJson()))
+        say(QStringLiteral("history: could not write %1").arg(foldersFile().path()));
+}
