@@ -5,7 +5,8 @@
 // process, launch to exit, and its peak resident memory:
 //   cold       no kept index: every transcript is read
 //   unchanged  the index of the run before: nothing is read again
-//   one new    one transcript has grown by a turn since the run before
+//   one grown  one transcript has grown by a line since the run before
+// and, for comparison, the start of any engine process (`app-accounts`, which reads nothing).
 // Run: build/benchmarks/bench_history_bench [--engine <path>] [--rounds N]
 // (ZEPHLE_BENCH_DIR picks the folder the corpus is generated in; the system temp folder else.)
 #include <QCoreApplication>
@@ -104,11 +105,12 @@ QByteArray transcript(const QString& cwd, const QString& id, int lines, int day,
 }
 
 struct Run {
-    double ms = 0;
+    double ms = 0;    // wall
+    double cpuMs = 0; // user and system
     long rssKb = 0;
 };
 
-Run run(const QString& engine, const QString& home, const QString& data)
+Run run(const QString& engine, const QString& home, const QString& data, const char* sub = "history")
 {
     const QByteArray program = QFile::encodeName(engine);
     std::vector<QByteArray> env{"HOME=" + QFile::encodeName(home), "ZEPHLE_HOME=" + QFile::encodeName(data),
@@ -117,8 +119,9 @@ Run run(const QString& engine, const QString& home, const QString& data)
     for (QByteArray& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    char arg0[] = "zephle", arg1[] = "history", arg2[] = "150";
-    char* argv[] = {arg0, arg1, arg2, nullptr};
+    QByteArray subcommand(sub);
+    char arg0[] = "zephle", arg2[] = "150";
+    char* argv[] = {arg0, subcommand.data(), qstrcmp(sub, "history") == 0 ? arg2 : nullptr, nullptr};
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
@@ -132,7 +135,8 @@ Run run(const QString& engine, const QString& home, const QString& data)
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     posix_spawn_file_actions_destroy(&files);
-    return {t.nsecsElapsed() / 1e6, usage.ru_maxrss};
+    const auto ms = [](const timeval& tv) { return tv.tv_sec * 1e3 + tv.tv_usec / 1e3; };
+    return {t.nsecsElapsed() / 1e6, ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_maxrss};
 }
 
 template <class T> T median(std::vector<T> v)
@@ -157,6 +161,8 @@ int main(int argc, char** argv)
             rounds = std::max(1, args[i + 1].toInt());
     }
     QTemporaryDir dir(qEnvironmentVariable("ZEPHLE_BENCH_DIR", QDir::tempPath()) + "/zephle-history-bench-XXXXXX");
+    // ZEPHLE_BENCH_KEEP=1 leaves the corpus in place, for a profiler.
+    dir.setAutoRemove(qEnvironmentVariable("ZEPHLE_BENCH_KEEP") != QLatin1String("1"));
     const QString home = dir.path() + "/home", data = home + "/.zephle";
     qint64 bytes = 0;
     QString grown;
@@ -177,31 +183,41 @@ int main(int argc, char** argv)
         }
     }
     const QString index = data + "/cache/history-index.json";
-    std::printf("history bench: %d projects x %d sessions x %d lines, %.1f MB; %d rounds\n", kProjects, kSessions,
-                kLines, bytes / 1e6, rounds);
-    std::vector<double> cold, unchanged, oneNew;
-    std::vector<long> coldRss, unchangedRss, oneNewRss;
+    std::printf("history bench: %d projects x %d sessions x %d lines, %.1f MB; %d rounds (%s)\n", kProjects, kSessions,
+                kLines, bytes / 1e6, rounds, qPrintable(dir.path()));
+    // Per case: wall times, CPU times and peak resident sizes of each round.
+    struct Figures {
+        std::vector<double> wall, cpu;
+        std::vector<long> rss;
+        void add(const Run& r)
+        {
+            wall.push_back(r.ms);
+            cpu.push_back(r.cpuMs);
+            rss.push_back(r.rssKb);
+        }
+    };
+    Figures cold, unchanged, oneNew, start;
     for (int r = 0; r < rounds; ++r) {
         QFile::remove(index);
-        Run c = run(engine, home, data);
-        cold.push_back(c.ms);
-        coldRss.push_back(c.rssKb);
-        Run u = run(engine, home, data);
-        unchanged.push_back(u.ms);
-        unchangedRss.push_back(u.rssKb);
+        cold.add(run(engine, home, data));
+        unchanged.add(run(engine, home, data));
         QFile f(grown);
         if (f.open(QIODevice::Append))
             f.write(
                 R"({"type":"user","isSidechain":false,"cwd":"/x","message":{"role":"user","content":"one more"},"timestamp":"2025-09-28T10:00:00.000Z"})"
                 "\n");
         f.close();
-        Run g = run(engine, home, data);
-        oneNew.push_back(g.ms);
-        oneNewRss.push_back(g.rssKb);
+        oneNew.add(run(engine, home, data));
+        // Any engine process costs its start: the smallest subcommand shows what that is.
+        start.add(run(engine, home, data, "app-accounts"));
     }
-    std::printf("%-10s %10s %12s\n", "case", "median", "peak RSS");
-    std::printf("%-10s %7.1f ms %9.1f MB\n", "cold", median(cold), median(coldRss) / 1024.0);
-    std::printf("%-10s %7.1f ms %9.1f MB\n", "unchanged", median(unchanged), median(unchangedRss) / 1024.0);
-    std::printf("%-10s %7.1f ms %9.1f MB\n", "one new", median(oneNew), median(oneNewRss) / 1024.0);
+    std::printf("%-22s %12s %12s %10s\n", "case (medians)", "wall", "cpu", "peak RSS");
+    auto line = [](const char* name, const Figures& f) {
+        std::printf("%-22s %9.1f ms %9.1f ms %7.1f MB\n", name, median(f.wall), median(f.cpu), median(f.rss) / 1024.0);
+    };
+    line("history 150, cold", cold);
+    line("history 150, unchanged", unchanged);
+    line("history 150, one grown", oneNew);
+    line("app-accounts (start)", start);
     return 0;
 }

@@ -127,15 +127,13 @@ void readMessage(dom::element v, TranscriptLine& line, bool data)
 
 void TranscriptLine::clear() { *this = TranscriptLine(); }
 
-TranscriptLineReader::TranscriptLineReader(bool imageData) : parser_(std::make_unique<Parser>()), imageData_(imageData)
-{
-}
+TranscriptLineReader::TranscriptLineReader() : parser_(std::make_unique<Parser>()) {}
 
 TranscriptLineReader::~TranscriptLineReader() = default;
 
 size_t TranscriptLineReader::padding() { return simdjson::SIMDJSON_PADDING; }
 
-bool TranscriptLineReader::read(const char* data, size_t length, size_t capacity, TranscriptLine& line)
+bool TranscriptLineReader::read(const char* data, size_t length, size_t capacity, TranscriptLine& line, bool imageData)
 {
     line.kind = TranscriptLine::Kind::other;
     line.sidechain = line.meta = line.hasUsage = line.contentIsText = false;
@@ -171,7 +169,7 @@ bool TranscriptLineReader::read(const char* data, size_t length, size_t capacity
         else if (key == "summary" || key == "customTitle")
             text(v, line.title);
         else if (key == "message")
-            readMessage(v, line, imageData_);
+            readMessage(v, line, imageData);
     }
     if (type == "user")
         line.kind = TranscriptLine::Kind::user;

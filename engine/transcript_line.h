@@ -48,15 +48,16 @@ struct TranscriptLine {
 
 class TranscriptLineReader {
 public:
-    explicit TranscriptLineReader(bool imageData);
+    TranscriptLineReader();
     ~TranscriptLineReader();
     TranscriptLineReader(const TranscriptLineReader&) = delete;
     TranscriptLineReader& operator=(const TranscriptLineReader&) = delete;
 
     // Reads the line at `data` (without its line break). `capacity` bytes from `data` on must be
-    // readable, at least the line and the parser's padding beyond it. False when the line does
-    // not read; `out` is then to be ignored.
-    bool read(const char* data, size_t length, size_t capacity, TranscriptLine& out);
+    // readable, at least the line and the parser's padding beyond it. The pictures' data is
+    // taken only with `imageData`. False when the line does not read; `out` is then to be
+    // ignored.
+    bool read(const char* data, size_t length, size_t capacity, TranscriptLine& out, bool imageData);
 
     // The bytes a buffer needs beyond its last line.
     static size_t padding();
@@ -64,7 +65,6 @@ public:
 private:
     struct Parser;
     std::unique_ptr<Parser> parser_;
-    bool imageData_;
 };
 
 } // namespace engine

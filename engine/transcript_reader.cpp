@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -349,25 +350,32 @@ TranscriptRead readTranscript(const QString& path, TranscriptDetail detail)
     FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!f)
         return {};
+    // One parser and one buffer per thread, kept from file to file: a listing reads hundreds.
+    thread_local TranscriptLineReader reader;
+    thread_local std::unique_ptr<char[]> buffer;
+    thread_local size_t room = 0; // the buffer holds room + padding bytes
     const size_t pad = TranscriptLineReader::padding();
-    TranscriptLineReader reader(detail == TranscriptDetail::pictures);
+    if (!buffer) {
+        room = sliceBytes;
+        buffer.reset(new char[room + pad]);
+    }
+    const bool pictures = detail == TranscriptDetail::pictures;
     TranscriptLine line;
     Builder builder(detail);
-    std::vector<char> buffer(sliceBytes + pad);
-    size_t room = sliceBytes, have = 0;
+    size_t have = 0;
     auto one = [&](size_t start, size_t length) {
-        if (length > 0 && reader.read(buffer.data() + start, length, buffer.size() - start, line))
+        if (length > 0 && reader.read(buffer.get() + start, length, room + pad - start, line, pictures))
             builder.take(line);
     };
     for (;;) {
-        const size_t n = std::fread(buffer.data() + have, 1, room - have, f);
+        const size_t n = std::fread(buffer.get() + have, 1, room - have, f);
         have += n;
         size_t start = 0;
         while (start < have) {
-            const void* nl = std::memchr(buffer.data() + start, '\n', have - start);
+            const void* nl = std::memchr(buffer.get() + start, '\n', have - start);
             if (!nl)
                 break;
-            const size_t end = size_t(static_cast<const char*>(nl) - buffer.data());
+            const size_t end = size_t(static_cast<const char*>(nl) - buffer.get());
             one(start, end - start);
             start = end + 1;
         }
@@ -375,11 +383,14 @@ TranscriptRead readTranscript(const QString& path, TranscriptDetail detail)
             one(start, have - start); // the last line, without a line break (perhaps cut short)
             break;
         }
-        std::memmove(buffer.data(), buffer.data() + start, have - start);
+        std::memmove(buffer.get(), buffer.get() + start, have - start);
         have -= start;
         if (have == room) {
+            // A line longer than the buffer: it grows to hold it.
+            std::unique_ptr<char[]> bigger(new char[room * 2 + pad]);
+            std::memcpy(bigger.get(), buffer.get(), have);
+            buffer = std::move(bigger);
             room *= 2;
-            buffer.resize(room + pad);
         }
     }
     std::fclose(f);
