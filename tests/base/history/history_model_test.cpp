@@ -308,7 +308,8 @@ TEST(HistoryModel, NoEngineNeverLeavesItReading)
     d.engineLimitMs = 300;
     stuck.model = std::make_unique<HistoryModel>(d);
     stuck.load();
-    EXPECT_TRUE(stuck.log.filter("stopped at its time limit").size() == 1) << stuck.log.join('\n').toStdString();
+    EXPECT_EQ(stuck.log.filter("helper history stopped at its time limit").size(), 1)
+        << stuck.log.join(QLatin1Char(10)).toStdString();
 }
 
 TEST(HistoryModel, AnOlderLoadsAnswerNeverReplacesANewerOne)
