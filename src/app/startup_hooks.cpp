@@ -2,6 +2,8 @@
 // until then the start skips it.
 #include "app/zephle_app.h"
 
+#include "app/speech_setup.h"
+
 #include "base/agent_window/report_forwarding.h"
 #include "base/agents/agent_store.h"
 #include "base/chat_bridge/bridge_outlets.h"
@@ -58,6 +60,8 @@ StartupServices startupHooks()
     // store is made a turn after launch here, so its refresh and schedule timers run from the
     // start.
     s.agentStore = [] {
+        // The voice comes first: the chat views and the report cards look for it when built.
+        installSpeech();
         foundation::Scheduler::main().after(0, [] {
             // Its first read of the disk runs on a worker, so a big data home does not hold up
             // the start; the line says what it found once that read is published.

@@ -4,6 +4,8 @@
 // installs its hooks into the shared outlets when it starts; a card shows the control of a
 // service only while its hooks are installed, so nothing looks usable before it works.
 #include <QString>
+
+class QObject;
 #include <functional>
 #include <optional>
 
@@ -27,6 +29,8 @@ struct ReportOutlets {
         std::function<void(const QString& id, const QString& text)> speak;
         std::function<void()> stop;
         std::function<std::optional<QString>()> speaking;
+        // Calls `changed` after each change of what is read, while `context` lives.
+        std::function<void(QObject* context, std::function<void()> changed)> watch;
         bool ready() const { return bool(speak) && bool(stop) && bool(speaking); }
     };
 

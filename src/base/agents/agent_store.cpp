@@ -8,6 +8,7 @@
 #include "base/shell/log.h"
 #include "base/shell/marlo.h"
 #include "base/shell/zephle.h"
+#include "base/speech/voice.h"
 #include "platform/desktop.h"
 #include "platform/processes.h"
 
@@ -93,6 +94,24 @@ AgentStore& AgentStore::shared() { return made(false); }
 
 AgentStore& AgentStore::startShared() { return made(true); }
 
+namespace {
+// The shared store reads finished answers aloud through the shared voice, whichever is
+// installed when the answer ends.
+class SharedVoiceSpeaker final : public AgentStore::Speaker {
+public:
+    bool autoSpeak() const override
+    {
+        const Voice* voice = Voice::shared();
+        return voice && voice->autoSpeak();
+    }
+    void speak(const QString& text, const QString& runId) override
+    {
+        if (Voice* voice = Voice::shared())
+            voice->speak(text, runId);
+    }
+};
+} // namespace
+
 AgentStore& AgentStore::made(bool offThread)
 {
     // Made once and never released: the timers and the launcher's callbacks outlive any
@@ -112,6 +131,8 @@ AgentStore& AgentStore::made(bool offThread)
         ScheduleClock::shared();
         d.scheduleTick = [](AgentStore& s) { s.runSchedules(); };
         d.readFirstOffThread = offThread;
+        static SharedVoiceSpeaker speaker;
+        d.speaker = &speaker;
         auto* made = new AgentStore(std::move(d));
         // Quitting does not wait for a first read still under way.
         if (auto* app = QCoreApplication::instance())

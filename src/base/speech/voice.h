@@ -1,8 +1,10 @@
 #pragma once
 // Dictation and spoken answers as the conversation views use them: the live text of a dictation
 // and speaking a text under an identifier, so each "Read aloud" button knows whether its own
-// text is the one being spoken. The speech engines implement it; while no voice is installed as
-// the shared one, the views leave out the controls that would need it.
+// text is the one being spoken; an answer spoken sentence by sentence while it is still being
+// written; and texts rendered to sound files for calls and voice notes. The speech engines
+// implement it; while no voice is installed as the shared one, the views leave out the
+// controls that would need it.
 //
 // It also holds what everything spoken rests on: the speech languages, the script tests that
 // choose a voice family, markdown turned into lines a voice can read, and the language of a turn.
@@ -10,6 +12,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -37,12 +40,28 @@ public:
     // Ends the dictation and calls `done` once, later, with what was recognised (empty when
     // nothing was). Without a running dictation nothing happens and `done` is never called.
     virtual void finishListening(std::function<void(const QString& text)> done) = 0;
+    // Whether finished agent results are read aloud by themselves ("autoSpeak").
+    virtual bool autoSpeak() const { return false; }
+    // Whether this voice can take dictation; the views offer the microphone only then.
+    virtual bool canListen() const { return true; }
     // Stops what is spoken, then speaks `text` (markdown removed) as `id`.
     virtual void speak(const QString& text, const QString& id) = 0;
+    // Stops every kind of speech at once; `speakingID` becomes none.
     virtual void stop() = 0;
+    // Streamed speech: stops what is spoken and opens a stream as `id`; each appended text (a
+    // sentence or so) is spoken after the ones before it; after the end `speakingID` clears
+    // once the last of it has been heard. Appends and ends of a stream that was stopped or
+    // replaced do nothing.
+    virtual void beginSpeaking(const QString& id) = 0;
+    virtual void appendSpeech(const QString& text) = 0;
+    virtual void endSpeaking() = 0;
+    // `text` (markdown removed) as sound files in order, for a call or a voice note; `done`
+    // once, later, with the files (the caller's to delete), empty when nothing could be
+    // rendered. Dropped when `context` goes first.
+    virtual void render(const QString& text, QObject* context, std::function<void(const QStringList& files)> done) = 0;
 
     // The speech language the user chose ("voiceLanguage").
-    Language language() const { return VoiceLanguage::chosen(); }
+    virtual Language language() const { return VoiceLanguage::chosen(); }
     // The Whisper model chosen as the recognizer; none while the platform's recognizer is. The
     // dictation side answers it; a voice without one never chooses Whisper.
     virtual std::optional<QString> whisperModel() const { return std::nullopt; }

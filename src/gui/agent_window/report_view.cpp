@@ -660,6 +660,10 @@ QWidget* ReportView::buildFooter()
                 s.speak(fields_.run.id, reportText());
             syncFooterState();
         });
+        if (const ReportOutlets::Speech& s = ReportOutlets::shared().speech; s.watch && !watchingSpeech_) {
+            watchingSpeech_ = true;
+            s.watch(this, [this] { syncFooterState(); });
+        }
         h->addWidget(speak_);
     }
     if (parts.rating) {

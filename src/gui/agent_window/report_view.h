@@ -115,6 +115,7 @@ private:
     QPointer<QToolButton> useful_;
     QPointer<QToolButton> notUseful_;
     QPointer<QToolButton> speak_;
+    bool watchingSpeech_ = false; // hears when the voice starts or stops reading
     QPointer<QMenu> forwardMenu_;
     Popover* popover_ = nullptr;
 

@@ -74,7 +74,7 @@ Composer::Composer(Binding message, Send send, Voice* voice, QWidget* parent)
     talk_->setToolTip(ComposerRules::talkHelp);
     connect(talk_, &QToolButton::pressed, this, &Composer::talkPressed);
     connect(talk_, &QToolButton::released, this, &Composer::talkReleased);
-    talk_->setVisible(voice_ != nullptr);
+    talk_->setVisible(voice_ && voice_->canListen());
     row->addWidget(talk_, 0, Qt::AlignBottom);
 
     field_ = new QPlainTextEdit(this);
@@ -202,7 +202,7 @@ void Composer::sync()
     field_->setEnabled(!busy_);
     const QString now = message_.get ? message_.get() : field_->toPlainText();
     send_->setEnabled(ComposerRules::sendEnabled(now, image_.has_value(), busy_));
-    talk_->setVisible(voice_ != nullptr);
+    talk_->setVisible(voice_ && voice_->canListen());
     // The symbols are drawn from SVG, so only when their look changes.
     if (drawnListening_ == listening)
         return;

@@ -1,11 +1,12 @@
 #include "platform/linux/linux_sounds.h"
 
+#include "platform/wav.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QtEndian>
 
 #include <cmath>
 
@@ -17,36 +18,13 @@ QByteArray LinuxSounds::popWave()
 {
     const int rate = 44100;
     const int samples = rate / 12; // about 80 ms
-    QByteArray pcm(samples * 2, '\0');
+    QVector<qint16> pcm(samples);
     for (int i = 0; i < samples; ++i) {
         const double t = double(i) / rate;
         const double s = std::sin(2 * 3.14159265358979323846 * 880 * t * (1.0 - 0.4 * t * 12)) * std::exp(-t * 45);
-        qToLittleEndian<qint16>(qint16(std::lround(s * 12000)), pcm.data() + 2 * i);
+        pcm[i] = qint16(std::lround(s * 12000));
     }
-    QByteArray wav;
-    auto u32 = [&](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        wav.append(b, 4);
-    };
-    auto u16 = [&](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        wav.append(b, 2);
-    };
-    wav += "RIFF";
-    u32(36 + pcm.size());
-    wav += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    wav += "data";
-    u32(pcm.size());
-    return wav + pcm;
+    return Wav::mono16(rate, pcm);
 }
 
 QString LinuxSounds::popFile()

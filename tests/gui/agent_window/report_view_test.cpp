@@ -327,6 +327,9 @@ TEST(ReportView, RepliesAndForwardingGoWhereTheyShould)
     };
     ReportOutlets::shared().speech.stop = [&] { speaking.reset(); };
     ReportOutlets::shared().speech.speaking = [&] { return speaking; };
+    QList<std::function<void()>> watchers;
+    ReportOutlets::shared().speech.watch
+        = [&](QObject*, std::function<void()> changed) { watchers.append(std::move(changed)); };
     c.card->update(f); // the installed services change what the card offers
 
     EXPECT_EQ(c.forwardItems(), (QStringList{"Paste into Claude", "Send to my phone (Telegram) (disabled)", "Copy"}));
@@ -346,6 +349,15 @@ TEST(ReportView, RepliesAndForwardingGoWhereTheyShould)
     EXPECT_EQ(speak->text(), "Stop");
     QTest::mouseClick(speak, Qt::LeftButton);
     EXPECT_FALSE(speaking);
+    EXPECT_EQ(speak->text(), "Read aloud");
+
+    // The voice reaches the end of the report by itself: the card offers Read aloud again.
+    QTest::mouseClick(speak, Qt::LeftButton);
+    ASSERT_EQ(speak->text(), "Stop");
+    ASSERT_FALSE(watchers.isEmpty());
+    speaking.reset();
+    for (const auto& w : std::as_const(watchers))
+        w();
     EXPECT_EQ(speak->text(), "Read aloud");
 }
 

@@ -4,6 +4,7 @@
 #include "base/speech/voice.h"
 
 #include <QList>
+#include <QTimer>
 #include <functional>
 #include <utility>
 
@@ -38,6 +39,13 @@ public:
         setSpeakingID(id);
     }
     void stop() override { setSpeakingID(std::nullopt); }
+    void beginSpeaking(const QString& id) override { setSpeakingID(id); }
+    void appendSpeech(const QString& text) override { spoken.append({text, speakingID().value_or(QString())}); }
+    void endSpeaking() override {}
+    void render(const QString&, QObject* context, std::function<void(const QStringList&)> done) override
+    {
+        QTimer::singleShot(0, context ? context : this, [done] { done({}); });
+    }
 
     // What the recognizer hears so far, and the end of the dictation with its final text.
     void hear(const QString& text) { setHeard(text); }

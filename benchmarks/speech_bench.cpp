@@ -1,0 +1,84 @@
+// How soon speech starts: from Voice::speak of a 200-word answer to the first PCM samples the
+// system voice (flite's SLT) hands over, beside the same answer rendered as one piece.
+//   build/benchmarks/bench_speech_bench --benchmark_repetitions=5
+#include "base/speech/desktop_voice.h"
+#include "base/speech/synthesizer.h"
+#include "platform/sim/timed_audio.h"
+#include "platform/speech_output.h"
+#include "platform/speech_synth.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <semaphore>
+
+namespace {
+
+// About 200 words of an answer, in sentences of everyday length.
+QString answer()
+{
+    const QString sentence = QStringLiteral(
+        "The meeting moved to Thursday at ten, and the agenda now covers the budget, the hiring plan and the launch. ");
+    QString out;
+    while (out.split(QLatin1Char(' '), Qt::SkipEmptyParts).size() < 200)
+        out += sentence;
+    return out;
+}
+
+void BM_SpeakToFirstSamples(benchmark::State& state)
+{
+    QTemporaryDir temp;
+    platform::sim::TimedAudio audio;
+    std::binary_semaphore first(0);
+    Synthesizer synth({nullptr, &audio, [&] { return std::optional<QString>(temp.path()); }, [&] { first.release(); }});
+    QTemporaryDir data;
+    QTemporaryDir settings;
+    platform::Defaults defaults(QStringLiteral("bench"), settings.filePath(QStringLiteral("d.json")));
+    DesktopVoice voice({&synth, nullptr, &defaults, [&] { return data.path(); }, [](const QString&) {}});
+    const QString text = answer();
+    voice.speak(QStringLiteral("Warm up."), QStringLiteral("warm"));
+    first.acquire();
+    voice.stop();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        voice.speak(text, QStringLiteral("bench"));
+        first.acquire();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        voice.stop();
+    }
+}
+BENCHMARK(BM_SpeakToFirstSamples)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The whole answer handed to the engine at once: the first samples wait for all of it.
+void BM_WholeAnswerToFirstSamples(benchmark::State& state)
+{
+    platform::SpeechSynth& engine = platform::speechSynth();
+    const QString text = answer();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point firstAt;
+        bool any = false;
+        engine.render(text, QStringLiteral("flite:cmu_us_slt"), [&](const platform::PcmChunk&) {
+            if (!any)
+                firstAt = std::chrono::steady_clock::now();
+            any = true;
+            return false;
+        });
+        state.SetIterationTime(std::chrono::duration<double>(firstAt - start).count());
+    }
+}
+BENCHMARK(BM_WholeAnswerToFirstSamples)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

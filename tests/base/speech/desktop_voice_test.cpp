@@ -1,0 +1,361 @@
+// The app's voice: which voice speaks each text, speaking whole and streamed answers under
+// their ids, stop, rendering for calls and the warm-up, over a made-up list of system voices
+// (an engine that renders a tone) and the test helper for the neural voices.
+#include "base/speech/desktop_voice.h"
+
+#include "base/speech/helper_rig.h"
+#include "base/speech/synthesizer.h"
+#include "platform/defaults.h"
+#include "platform/speech_synth.h"
+#include "platform/wav.h"
+#include "support/files.h"
+
+#include <QSignalSpy>
+#include <cmath>
+
+namespace {
+
+using platform::SynthVoice;
+using speechtest::HelperRig;
+
+// Voices of a made-up desktop; each renders 10 ms of tone per character at 16 kHz.
+class ToneEngine final : public platform::SpeechSynth {
+public:
+    QList<SynthVoice> list{
+        {"sys:alex", "Alex", "en-US", 1, false},     {"sys:samantha", "Samantha", "en-US", 2, false},
+        {"sys:ava", "Ava", "en-US", 2, false},       {"sys:tingting", "Tingting", "zh-CN", 1, false},
+        {"sys:kyoko", "Kyoko", "ja-JP", 1, false},   {"sys:paulina", "Paulina", "es-MX", 1, false},
+        {"sys:monica", "Mónica", "es-MX", 2, false}, {"sys:thomas", "Thomas", "fr-FR", 1, false},
+    };
+    QStringList rendered; // "voice: text", in order
+    QList<SynthVoice> voices() const override { return list; }
+    bool render(const QString& text, const QString& voiceId,
+                const std::function<bool(const platform::PcmChunk&)>& sink) override
+    {
+        {
+            QMutexLocker locker(&lock);
+            rendered << voiceId + ": " + text;
+        }
+        QVector<qint16> pcm(160 * text.size());
+        for (int i = 0; i < pcm.size(); ++i)
+            pcm[i] = qint16(2000 * std::sin(i / 6.0));
+        sink({16000, pcm.constData(), int(pcm.size())});
+        return true;
+    }
+    QStringList seen()
+    {
+        QMutexLocker locker(&lock);
+        return rendered;
+    }
+    QMutex lock;
+};
+
+struct VoiceRig : HelperRig {
+    ToneEngine engine;
+    QString data = home + "/data";
+    platform::Defaults defaults{"test", dir.filePath("defaults.json")};
+    Synthesizer synth{{&engine, &audio, [this] { return std::optional<QString>(temp); }, {}}};
+    DesktopVoice voice{
+        {&synth, kokoro.get(), &defaults, [this] { return data; }, [this](const QString& l) { logged << l; }}};
+
+    void neural(const QStringList& names, bool model = true)
+    {
+        if (model)
+            support::touch(data + "/voices/kokoro/model.onnx");
+        for (const QString& n : names)
+            support::touch(data + "/voices/kokoro/voices/" + n + ".bin");
+    }
+    bool silent(int ms = 15000)
+    {
+        return QTest::qWaitFor([&] { return !voice.speakingID(); }, ms);
+    }
+};
+
+QString show(const DesktopVoice::Pick& p)
+{
+    if (p.kokoro)
+        return "kokoro " + *p.kokoro;
+    return p.system ? p.system->id : QString("none");
+}
+
+TEST(DesktopVoice, PicksAVoicePerText)
+{
+    struct Case {
+        const char* name;
+        QString language, voiceID, chineseVoice;
+        QStringList neural; // installed neural voices; "-" first: voice files without a model
+        QString text;
+        QString pick;
+    } cases[] = {
+        {"English, nothing chosen: the first ranked, Samantha among equals",
+         "en-US",
+         "",
+         "",
+         {},
+         "Hello",
+         "sys:samantha"},
+        {"English while speaking Chinese", "zh-CN", "", "", {}, "Hello", "sys:samantha"},
+        {"a chosen system voice", "en-US", "sys:alex", "", {"af_heart"}, "Hello", "sys:alex"},
+        {"a chosen voice that is gone", "en-US", "sys:gone", "", {}, "Hello", "sys:samantha"},
+        {"the neural default once installed", "en-US", "", "", {"af_bella", "af_heart"}, "Hello", "kokoro af_heart"},
+        {"a chosen neural voice", "en-US", "kokoro:bm_george", "", {"af_heart"}, "Hello", "kokoro bm_george"},
+        {"neural voices without their model", "en-US", "", "", {"-", "af_heart"}, "Hello", "sys:samantha"},
+        {"Spanish: never neural, the best es-MX voice",
+         "es-MX",
+         "kokoro:af_heart",
+         "",
+         {"af_heart"},
+         "Hola",
+         "sys:monica"},
+        {"French with a neural voice chosen", "fr-FR", "kokoro:af_heart", "", {"af_heart"}, "Bonjour", "sys:thomas"},
+        {"German has no voice here", "de-DE", "", "", {}, "Hallo", "none"},
+        {"Japanese: jf_alpha first",
+         "en-US",
+         "",
+         "",
+         {"af_heart", "jf_beta", "jf_alpha"},
+         QString::fromUtf8("こんにちは"),
+         "kokoro jf_alpha"},
+        {"Japanese: another neural voice",
+         "en-US",
+         "",
+         "",
+         {"af_heart", "jm_kumo"},
+         QString::fromUtf8("カナ"),
+         "kokoro jm_kumo"},
+        {"Japanese: the system's", "en-US", "", "", {}, QString::fromUtf8("こんにちは"), "sys:kyoko"},
+        {"Chinese: a neural choice",
+         "en-US",
+         "",
+         "kokoro:qwen:vivian",
+         {},
+         QString::fromUtf8("你好"),
+         "kokoro qwen:vivian"},
+        {"Chinese: a chosen system voice",
+         "en-US",
+         "",
+         "sys:tingting",
+         {"zf_001"},
+         QString::fromUtf8("你好"),
+         "sys:tingting"},
+        {"Chinese: a removed choice falls to zf_001",
+         "en-US",
+         "",
+         "sys:gone",
+         {"zf_002", "zf_001"},
+         QString::fromUtf8("你好"),
+         "kokoro zf_001"},
+        {"Chinese: the system's", "en-US", "", "sys:gone", {}, QString::fromUtf8("你好"), "sys:tingting"},
+        {"kanji with kana is Japanese", "en-US", "", "", {}, QString::fromUtf8("漢字とかな"), "sys:kyoko"},
+    };
+    for (const Case& c : cases) {
+        VoiceRig rig;
+        rig.voice.setLanguage(VoiceLanguage::named(c.language));
+        rig.voice.setVoiceID(c.voiceID);
+        rig.voice.setChineseVoice(c.chineseVoice);
+        QStringList names = c.neural;
+        const bool model = !(names.value(0) == "-");
+        if (!model)
+            names.removeFirst();
+        if (!names.isEmpty())
+            rig.neural(names, model);
+        EXPECT_EQ(show(rig.voice.pick(c.text)), c.pick) << c.name;
+    }
+}
+
+TEST(DesktopVoice, SettingsAreStoredAndReadBack)
+{
+    VoiceRig rig;
+    EXPECT_FALSE(rig.voice.autoSpeak());
+    EXPECT_EQ(rig.voice.language().id, "en-US");
+    QSignalSpy changed(&rig.voice, &DesktopVoice::settingsChanged);
+    rig.voice.setAutoSpeak(true);
+    rig.voice.setVoiceID("kokoro:af_heart");
+    rig.voice.setChineseVoice("sys:tingting");
+    rig.voice.setLanguage(VoiceLanguage::named(QString("ja-JP")));
+    EXPECT_EQ(changed.size(), 4);
+    EXPECT_EQ(rig.defaults.object("autoSpeak"), QVariant(true));
+    EXPECT_EQ(rig.defaults.object("voiceID"), QVariant("kokoro:af_heart"));
+    EXPECT_EQ(rig.defaults.object("chineseVoice"), QVariant("sys:tingting"));
+    EXPECT_EQ(rig.defaults.object("voiceLanguage"), QVariant("ja-JP"));
+    EXPECT_EQ(rig.voice.language().id, "ja-JP");
+    rig.defaults.set("autoSpeak", QString("true"));
+    EXPECT_FALSE(rig.voice.autoSpeak()) << "a text is not a switch";
+    EXPECT_FALSE(rig.voice.canListen()) << "no dictation here yet";
+}
+
+TEST(DesktopVoice, SpeaksAWholeTextUnderItsId)
+{
+    VoiceRig rig;
+    rig.voice.speak("**Hello** there. Second `line`.", "run-1");
+    EXPECT_EQ(rig.voice.speakingID(), QString("run-1"));
+    EXPECT_EQ(rig.logged.last(), "speak run-1 with Samantha (top voices: Samantha, Ava, Alex)");
+    ASSERT_TRUE(rig.silent());
+    EXPECT_EQ(rig.engine.seen(), (QStringList{"sys:samantha: Hello there.", "sys:samantha: Second line."}))
+        << "markdown removed, sentence by sentence";
+    EXPECT_EQ(rig.audio.played().size(), 2);
+}
+
+TEST(DesktopVoice, ASecondSpeakStopsTheFirst)
+{
+    VoiceRig rig;
+    rig.audio.setScale(1.0);
+    rig.voice.speak("A fairly long first answer that keeps talking for a while.", "one");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.audio.played().size() == 1; }, 5000));
+    rig.voice.speak("Short.", "two");
+    EXPECT_EQ(rig.voice.speakingID(), QString("two"));
+    EXPECT_EQ(rig.audio.stops(), 1);
+    ASSERT_TRUE(rig.silent());
+    EXPECT_EQ(rig.audio.played().size(), 2);
+    rig.voice.speak("Stopped.", "three");
+    rig.voice.stop();
+    EXPECT_FALSE(rig.voice.speakingID());
+}
+
+TEST(DesktopVoice, StreamsWithSystemVoices)
+{
+    VoiceRig rig;
+    rig.voice.beginSpeaking("turn-1");
+    EXPECT_EQ(rig.logged.last(), "speak (streaming) turn-1");
+    EXPECT_FALSE(rig.voice.streamingNeural());
+    rig.voice.appendSpeech("First piece of the answer, spoken at once.");
+    rig.voice.appendSpeech("   ");
+    rig.voice.appendSpeech(QString::fromUtf8("それから日本語。"));
+    rig.voice.endSpeaking();
+    EXPECT_EQ(rig.voice.speakingID(), QString("turn-1")) << "held until the last sentence is heard";
+    ASSERT_TRUE(rig.silent());
+    EXPECT_EQ(rig.engine.seen(), (QStringList{"sys:samantha: First piece of the answer, spoken at once.",
+                                              QString::fromUtf8("sys:kyoko: それから日本語。")}));
+
+    // An end after everything was heard clears at once.
+    rig.voice.beginSpeaking("turn-2");
+    rig.voice.appendSpeech("Quick.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.audio.played().size() == 3; }, 5000));
+    QTest::qWait(200);
+    rig.voice.endSpeaking();
+    EXPECT_FALSE(rig.voice.speakingID());
+
+    // A whole text replaces a stream: the old stream's calls do nothing.
+    rig.voice.beginSpeaking("turn-3");
+    rig.voice.speak("Replaced.", "other");
+    rig.voice.appendSpeech("Late piece of turn three.");
+    rig.voice.endSpeaking();
+    EXPECT_EQ(rig.voice.speakingID(), QString("other"));
+    ASSERT_TRUE(rig.silent());
+    EXPECT_FALSE(rig.engine.seen().contains("sys:samantha: Late piece of turn three."));
+}
+
+TEST(DesktopVoice, StreamsThroughTheNeuralVoice)
+{
+    VoiceRig rig;
+    rig.neural({"af_heart"});
+    rig.voice.beginSpeaking("turn");
+    EXPECT_TRUE(rig.voice.streamingNeural());
+    rig.voice.appendSpeech("A first sentence for the neural voice [slow].");
+    rig.voice.appendSpeech("A second one.");
+    rig.voice.endSpeaking();
+    EXPECT_EQ(rig.voice.speakingID(), QString("turn")) << "sentences are still queued";
+    ASSERT_TRUE(rig.silent());
+    const QList<QJsonObject> reqs = rig.requests();
+    ASSERT_EQ(reqs.size(), 2);
+    EXPECT_EQ(reqs[0]["voice"].toString(), "af_heart");
+    EXPECT_EQ(rig.audio.played().size(), 2);
+}
+
+TEST(DesktopVoice, SpeaksThroughTheNeuralVoiceAndALateCompletionKeepsTheNewId)
+{
+    VoiceRig rig;
+    rig.neural({"af_heart"});
+    rig.voice.speak("Neural words [slow].", "a");
+    EXPECT_EQ(rig.logged.last(), "speak a with Kokoro af_heart");
+    rig.voice.setVoiceID("sys:alex");
+    rig.voice.speak("System words.", "b");
+    ASSERT_TRUE(rig.silent());
+    // The stopped neural chunk's reply comes in later and removes its file.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.requests().size() == 1 && rig.tempFiles().isEmpty(); }, 5000));
+    EXPECT_FALSE(rig.voice.speakingID());
+}
+
+TEST(DesktopVoice, ASystemVoiceSpeaksWhenTheNeuralVoiceFails)
+{
+    VoiceRig rig;
+    rig.neural({"af_heart"});
+    rig.voice.speak("The helper refuses this [fail].", "r");
+    ASSERT_TRUE(rig.silent());
+    EXPECT_TRUE(rig.logged.contains("speak r: the neural voice failed; a system voice speaks"));
+    EXPECT_EQ(rig.engine.seen(), QStringList{"sys:samantha: The helper refuses this [fail]."});
+
+    // A stream goes on with the system voice after its neural chunk failed.
+    rig.voice.beginSpeaking("s");
+    rig.voice.appendSpeech("This chunk fails [fail].");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.voice.streamingNeural(); }, 10000));
+    rig.voice.appendSpeech("The rest is heard.");
+    rig.voice.endSpeaking();
+    ASSERT_TRUE(rig.silent());
+    EXPECT_EQ(rig.engine.seen().last(), "sys:samantha: The rest is heard.");
+}
+
+TEST(DesktopVoice, RendersChunksInOrderWithTheirVoices)
+{
+    VoiceRig rig;
+    rig.neural({"af_heart"});
+    const QString english = QString(90, 'a') + ".";
+    const QString japanese = QString::fromUtf8("日本語のぶん").repeated(70) + QString::fromUtf8("。");
+    const QString failing = "Then the helper refuses this [fail].";
+    QStringList files;
+    bool done = false;
+    rig.voice.render(english + " " + japanese + " " + failing, nullptr, [&](const QStringList& f) {
+        files = f;
+        done = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+    ASSERT_EQ(files.size(), 3);
+    EXPECT_FALSE(rig.voice.speakingID()) << "rendering is not speaking";
+    const QList<QJsonObject> reqs = rig.requests();
+    ASSERT_EQ(reqs.size(), 2) << "the Japanese chunk has no neural voice here";
+    EXPECT_EQ(files[0], reqs[0]["out"].toString());
+    EXPECT_EQ(rig.engine.seen().size(), 2);
+    EXPECT_TRUE(rig.engine.seen()[0].startsWith("sys:kyoko: "));
+    EXPECT_TRUE(rig.engine.seen()[1].startsWith("sys:samantha: ")) << "a failed neural chunk falls back";
+    for (const QString& f : files) {
+        EXPECT_TRUE(QFileInfo(f).fileName().startsWith("zephle-tg-")) << f.toStdString();
+        EXPECT_TRUE(platform::Wav::infoOfFile(f)) << f.toStdString();
+    }
+
+    bool empty = false;
+    rig.voice.render("```\ncode only\n```", nullptr, [&](const QStringList& f) { empty = f.isEmpty(); });
+    EXPECT_FALSE(empty) << "never inside the call";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return empty; }, 2000));
+}
+
+TEST(DesktopVoice, WarmsTheHelperAndAQwenVoice)
+{
+    struct Case {
+        const char* voiceID;
+        const char* chineseVoice;
+        const char* rendered; // the voice of the one "Hi.", "" for none
+    } cases[] = {
+        {"", "kokoro:qwen:vivian", "qwen:vivian"},
+        {"kokoro:qwen:ryan", "kokoro:qwen:vivian", "qwen:ryan"},
+        {"kokoro:af_heart", "sys:tingting", ""},
+    };
+    for (const Case& c : cases) {
+        VoiceRig rig;
+        rig.voice.setVoiceID(c.voiceID);
+        rig.voice.setChineseVoice(c.chineseVoice);
+        rig.voice.warm();
+        EXPECT_TRUE(rig.kokoro->running()) << c.voiceID;
+        QTest::qWait(800);
+        const QList<QJsonObject> reqs = rig.requests();
+        if (QString(c.rendered).isEmpty()) {
+            EXPECT_TRUE(reqs.isEmpty()) << c.voiceID;
+            continue;
+        }
+        ASSERT_EQ(reqs.size(), 1) << c.voiceID;
+        EXPECT_EQ(reqs[0]["text"].toString(), "Hi.");
+        EXPECT_EQ(reqs[0]["voice"].toString(), c.rendered);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rig.tempFiles().isEmpty(); }, 3000)) << "the warm-up file is deleted";
+    }
+}
+
+} // namespace
