@@ -3,6 +3,7 @@
 //   build/benchmarks/bench_speech_bench --benchmark_repetitions=5
 #include "base/speech/desktop_voice.h"
 #include "base/speech/synthesizer.h"
+#include "platform/defaults.h"
 #include "platform/sim/timed_audio.h"
 #include "platform/speech_output.h"
 #include "platform/speech_synth.h"
