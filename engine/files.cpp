@@ -2,27 +2,89 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
 
-std::optional<QByteArray> readBytes(const QString& path)
+namespace {
+// Each refused file is said once on stderr (the app's log keeps the engine's stderr).
+void refused(const QString& path, const QString& why)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return f.readAll();
+    static QMutex mutex;
+    static QSet<QString> told;
+    QMutexLocker lock(&mutex);
+    if (told.size() > 4096 || told.contains(path))
+        return;
+    told.insert(path);
+    std::fprintf(stderr, "zephle: stored file refused: %s %s\n", qPrintable(path), qPrintable(why));
 }
 
-std::optional<QString> readText(const QString& path)
+QString kindOf(mode_t mode)
 {
-    const auto bytes = readBytes(path);
+    if (S_ISDIR(mode))
+        return QStringLiteral("is a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("is a named pipe");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("is a device");
+    return QStringLiteral("is not a regular file");
+}
+} // namespace
+
+std::optional<QByteArray> readBytes(const QString& path, qint64 limit)
+{
+    // Non-blocking, so a named pipe in a file's place never waits for a writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        refused(path, kindOf(st.st_mode));
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (st.st_size > limit) {
+        refused(path, QStringLiteral("holds %1 bytes, more than %2").arg(qint64(st.st_size)).arg(limit));
+        ::close(fd);
+        return std::nullopt;
+    }
+    // Read to the end rather than to the stated size: /proc files state none. One byte more than
+    // allowed tells a file that grew meanwhile.
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+        if (bytes.size() > limit) {
+            refused(path, QStringLiteral("grew past %1 bytes").arg(limit));
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::optional<QString> readText(const QString& path, qint64 limit)
+{
+    const auto bytes = readBytes(path, limit);
     if (!bytes)
         return std::nullopt;
     QStringDecoder decode(QStringDecoder::Utf8);
@@ -34,7 +96,7 @@ std::optional<QString> readText(const QString& path)
 
 std::optional<QString> readAttribute(const QString& path)
 {
-    auto text = readText(path);
+    auto text = readText(path, kWordLimit);
     if (!text)
         return std::nullopt;
     return text->trimmed();
@@ -74,9 +136,9 @@ bool writeTextAtomic(const QString& path, const QString& text, unsigned mode)
     return writeAtomic(path, text.toUtf8(), mode);
 }
 
-bool copyFile(const QString& from, const QString& to, unsigned mode)
+bool copyFile(const QString& from, const QString& to, unsigned mode, qint64 limit)
 {
-    const auto bytes = readBytes(from);
+    const auto bytes = readBytes(from, limit);
     return bytes && writeAtomic(to, *bytes, mode);
 }
 

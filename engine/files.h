@@ -7,10 +7,20 @@
 
 namespace engine {
 
-std::optional<QByteArray> readBytes(const QString& path);
-// The file as UTF-8 text, untouched; none when it is missing, unreadable or not UTF-8.
-std::optional<QString> readText(const QString& path);
-// The same, trimmed of white space and line breaks at both ends (how the app reads attribute files).
+// Reads of the data home are bounded, as the app's are: anyone who can write the home can leave
+// a huge file, a named pipe, a device or a folder where a file belongs. A read opens without
+// blocking, takes only a regular file and refuses one larger than its kind can need, saying so
+// once on stderr; the file is left as it is.
+inline constexpr qint64 kWordLimit = 4 << 10;     // one-word attribute files (status, pid, kind, ...)
+inline constexpr qint64 kRecordLimit = 4 << 20;   // records and texts read whole
+inline constexpr qint64 kPictureLimit = 64 << 20; // a question's picture
+
+// The whole file, at most `limit` bytes; none when missing, unreadable, larger or not a regular file.
+std::optional<QByteArray> readBytes(const QString& path, qint64 limit = kRecordLimit);
+// The file as UTF-8 text, untouched; none when it cannot be read (as above) or is not UTF-8.
+std::optional<QString> readText(const QString& path, qint64 limit = kRecordLimit);
+// A one-word attribute file, trimmed of white space and line breaks at both ends (how the app
+// reads attribute files).
 std::optional<QString> readAttribute(const QString& path);
 
 // Writes `data` whole under a temporary name and renames it over `path`. `mode` is the new
@@ -18,7 +28,7 @@ std::optional<QString> readAttribute(const QString& path);
 bool writeAtomic(const QString& path, const QByteArray& data, unsigned mode = 0644);
 bool writeTextAtomic(const QString& path, const QString& text, unsigned mode = 0644);
 // Copies a file's bytes to `to` (atomically, with `mode`).
-bool copyFile(const QString& from, const QString& to, unsigned mode);
+bool copyFile(const QString& from, const QString& to, unsigned mode, qint64 limit = kRecordLimit);
 
 bool isExecutableFile(const QString& path);
 

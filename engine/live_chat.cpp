@@ -78,7 +78,7 @@ std::optional<LiveChat::Turn> LiveChat::parseTurn(const QByteArray& line)
     const QJsonValue image = o.value(QLatin1String("image"));
     if (image.isString() && !image.toString().isEmpty()) {
         // The app deletes the picture soon after sending it: its bytes are read now.
-        t.image = readBytes(image.toString());
+        t.image = readBytes(image.toString(), kPictureLimit);
         if (!t.image)
             return std::nullopt;
     }

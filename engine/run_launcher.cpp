@@ -143,7 +143,7 @@ std::optional<RunFolder> prepareRun(const DataHome& home, const RunRequest& r, Q
         return std::nullopt;
     }
     // The app deletes the originals as soon as this process ends: copy them now.
-    if (r.imageFile && !copyFile(*r.imageFile, run->file(QStringLiteral("input.png")), 0600)) {
+    if (r.imageFile && !copyFile(*r.imageFile, run->file(QStringLiteral("input.png")), 0600, kPictureLimit)) {
         *error = QStringLiteral("cannot read the --image file");
         discardRun(*run);
         return std::nullopt;

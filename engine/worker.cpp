@@ -106,7 +106,7 @@ private:
             text += "Here is the context:\n\n<context>\n" + QString::fromUtf8(*context).trimmed() + "\n</context>\n\n";
         text += readText(run_.file(QStringLiteral("input.md"))).value_or(QString());
         QJsonArray content{QJsonObject{{"type", "text"}, {"text", text}}};
-        if (const auto image = readBytes(run_.file(QStringLiteral("input.png")))) {
+        if (const auto image = readBytes(run_.file(QStringLiteral("input.png")), kPictureLimit)) {
             content.append(QJsonObject{{"type", "image"},
                                        {"source", QJsonObject{{"type", "base64"},
                                                               {"media_type", imageType(*image)},

@@ -143,7 +143,11 @@ int missionInitCommand(const QStringList& args)
     // agent.json: only "tools" and "mcp" are ours; every other member stays.
     const QString settingsPath = dir + "/agent.json";
     QJsonObject settings;
-    if (const auto bytes = readBytes(settingsPath)) {
+    const bool settingsThere = QFileInfo::exists(settingsPath);
+    const auto bytes = readBytes(settingsPath);
+    if (settingsThere && !bytes)
+        return 0; // there but unreadable (too large, a pipe, no access): someone's file, left alone
+    if (bytes) {
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
         if (error.error != QJsonParseError::NoError || !doc.isObject())
@@ -154,7 +158,7 @@ int missionInitCommand(const QStringList& args)
     QJsonObject updated = settings;
     updated.insert(QStringLiteral("tools"), QJsonArray::fromStringList(tools));
     updated.insert(QStringLiteral("mcp"), QJsonArray::fromStringList(servers));
-    if (updated != settings || !QFileInfo::exists(settingsPath)) {
+    if (updated != settings || !settingsThere) {
         if (!writeAtomic(settingsPath, QJsonDocument(updated).toJson(QJsonDocument::Indented)))
             return refuse({1, "cannot write " + name + "/agent.json"});
     }

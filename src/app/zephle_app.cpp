@@ -1,5 +1,6 @@
 #include "app/zephle_app.h"
 
+#include "base/foundation/stored_file.h"
 #include "base/look/appearance.h"
 #include "gui/guard/alert_dialogs.h"
 #include "gui/guard/escape_closer.h"
@@ -142,6 +143,8 @@ ZephleApp::~ZephleApp() = default;
 
 std::optional<int> ZephleApp::init()
 {
+    // A stored file refused or cut by its bounded read is said once in the log.
+    foundation::stored::setLog([](const QString& line) { Log::line(line); });
     Log::line(QStringLiteral("app: %1 starting (%2), home %3%4")
                   .arg(AppName::shown(), Flavor::current().rawValue(), Zephle::home(),
                        beside_ ? QStringLiteral(", beside the running copy for its checks") : QString()));

@@ -2,6 +2,7 @@
 
 #include "base/agent_window/mission_costs.h"
 #include "base/agent_window/report_card.h"
+#include "base/agents/run_events.h"
 #include "base/mission_editor/model_choices.h"
 
 namespace LiveBatch {
@@ -10,6 +11,17 @@ namespace {
 
 const QString dot = QStringLiteral(" \u00B7 ");
 const QString working = QStringLiteral("working");
+
+// A run's steps from its shared stream follower: a working run's panel redraws every second,
+// and only what the stream gained since is read.
+QStringList stepsSoFar(const Run& run)
+{
+    if (run.dir.isEmpty())
+        return {};
+    const std::shared_ptr<RunEvents> events = RunEvents::of(run.dir);
+    events->update(run.status != working);
+    return events->steps();
+}
 
 // Each member's run, reading every run's "satellite" file once.
 QList<std::optional<Run>> runsOf(const QStringList& team, const QList<Run>& pulls)
@@ -47,7 +59,7 @@ QString leadText(const std::optional<Run>& report, const QStringList& team, cons
 {
     if (report && report->status == working) {
         QString text = QStringLiteral("writing the report");
-        const QStringList steps = report->steps();
+        const QStringList steps = stepsSoFar(*report);
         if (!steps.isEmpty())
             text += dot + lastLine(steps.last());
         return text;
@@ -102,7 +114,7 @@ Member member(const QString& name, const std::optional<Run>& run, const Context&
         m.status = starting;
         return m;
     }
-    m.steps = run->steps();
+    m.steps = stepsSoFar(*run);
     if (run->status == working) {
         m.status = m.steps.isEmpty() ? starting : lastLine(m.steps.last());
         m.mark = Member::Mark::working;

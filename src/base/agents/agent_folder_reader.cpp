@@ -2,6 +2,7 @@
 
 #include "base/foundation/clock.h"
 #include "base/foundation/file_stamp.h"
+#include "base/foundation/stored_file.h"
 #include "base/foundation/strict_json.h"
 
 #include <QFile>
@@ -302,7 +303,11 @@ QList<Run> AgentFolderReader::loadRuns(const QString& dir, const std::atomic<boo
 std::optional<Run> AgentFolderReader::readRun(const QString& id, const QString& dir)
 {
     Cache& c = *cache_;
-    const auto question = Run::attribute(dir, QStringLiteral("input.md"));
+    // The question as the lists show it: its start, however long the file.
+    const auto shown = foundation::stored::head(dir + QStringLiteral("/input.md"), 64 << 10);
+    const auto question = shown && QByteArrayView(*shown).isValidUtf8()
+                              ? std::optional<QString>(QString::fromUtf8(*shown).trimmed())
+                              : std::nullopt;
     if (!question) {
         c.processes.remove(dir);
         return std::nullopt; // not filled yet, or not a run at all

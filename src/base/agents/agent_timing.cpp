@@ -77,7 +77,7 @@ int timeAgents(Deps d)
     }
     const QString sample = d.find(sampleRun);
     const std::optional<QString> text = Run::readText(sample + QStringLiteral("/input.md"));
-    const std::optional<QByteArray> png = foundation::readFile(sample + QStringLiteral("/input.png"));
+    const std::optional<QByteArray> png = foundation::readFile(sample + QStringLiteral("/input.png"), 64 << 20);
     if (!text || !png) {
         d.print(QStringLiteral("no input"));
         return 1;

@@ -3,6 +3,7 @@
 #include "base/agents/mission.h"
 
 #include "base/foundation/graphemes.h"
+#include "base/foundation/stored_file.h"
 #include "base/foundation/strict_json.h"
 
 #include <QFile>
@@ -134,6 +135,16 @@ std::optional<QByteArray> utf8File(const QString& path)
     return bytes;
 }
 
+// The whole event stream for a one-off read; views that follow a run use RunEvents, which
+// reads only what the stream gained.
+std::optional<QByteArray> eventStream(const QString& dir)
+{
+    auto bytes = foundation::stored::whole(dir + QStringLiteral("/events.jsonl"), 64 << 20);
+    if (!bytes || !QByteArrayView(*bytes).isValidUtf8())
+        return std::nullopt;
+    return bytes;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -141,38 +152,7 @@ std::optional<QByteArray> utf8File(const QString& path)
 
 std::optional<QByteArray> Run::readBytes(const QString& path, qint64 limit)
 {
-    // Plain POSIX reads: the refresh reads a few of these per working run every 1.5 s.
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray bytes;
-    qint64 want = limit >= 0 ? limit : qint64(st.st_size);
-    if (want > 0)
-        bytes.reserve(want);
-    char buffer[16384];
-    for (;;) {
-        qint64 room = limit >= 0 ? limit - bytes.size() : qint64(sizeof buffer);
-        if (room <= 0)
-            break;
-        const ssize_t n = ::read(fd, buffer, size_t(std::min<qint64>(room, sizeof buffer)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, n);
-    }
-    ::close(fd);
-    return bytes;
+    return limit < 0 ? foundation::stored::whole(path) : foundation::stored::head(path, limit);
 }
 
 std::optional<QString> Run::readText(const QString& path)
@@ -185,10 +165,18 @@ std::optional<QString> Run::readText(const QString& path)
 
 std::optional<QString> Run::attribute(const QString& dir, const QString& name)
 {
-    const auto text = readText(dir + u'/' + name);
-    if (!text)
+    const auto bytes = foundation::stored::whole(dir + u'/' + name, foundation::stored::wordLimit);
+    if (!bytes || !QByteArrayView(*bytes).isValidUtf8())
         return std::nullopt;
-    return text->trimmed();
+    return QString::fromUtf8(*bytes).trimmed();
+}
+
+std::optional<QString> Run::shownText(const QString& path)
+{
+    const auto bytes = foundation::stored::head(path, foundation::stored::shownLimit);
+    if (!bytes || !QByteArrayView(*bytes).isValidUtf8())
+        return std::nullopt;
+    return QString::fromUtf8(*bytes);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -211,7 +199,7 @@ QString Run::cleanResult(QString text)
 
 std::optional<QString> Run::result() const
 {
-    const auto text = readText(dir + QStringLiteral("/result.md"));
+    const auto text = shownText(dir + QStringLiteral("/result.md"));
     if (!text)
         return std::nullopt;
     return cleanResult(*text);
@@ -219,10 +207,11 @@ std::optional<QString> Run::result() const
 
 std::optional<QString> Run::errorText() const
 {
-    const auto text = readText(dir + QStringLiteral("/stderr.txt"));
-    if (!text)
+    // Only the end names the cause; a long log is read from near its end.
+    const auto bytes = foundation::stored::tail(dir + QStringLiteral("/stderr.txt"), 64 << 10);
+    if (!bytes || !QByteArrayView(*bytes).isValidUtf8())
         return std::nullopt;
-    const QString tail = suffixChars(*text, 600).trimmed();
+    const QString tail = suffixChars(QString::fromUtf8(*bytes), 600).trimmed();
     if (tail.isEmpty())
         return std::nullopt;
     return tail;
@@ -419,13 +408,13 @@ QList<Run::LogEntry> Run::logFrom(const QByteArray& events)
 
 QStringList Run::steps() const
 {
-    const auto events = utf8File(dir + QStringLiteral("/events.jsonl"));
+    const auto events = eventStream(dir);
     return events ? stepsFrom(*events) : QStringList();
 }
 
 QList<Run::LogEntry> Run::log() const
 {
-    const auto events = utf8File(dir + QStringLiteral("/events.jsonl"));
+    const auto events = eventStream(dir);
     return events ? logFrom(*events) : QList<LogEntry>();
 }
 

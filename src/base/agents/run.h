@@ -61,13 +61,19 @@ struct Run {
 
     static bool isPullKind(const std::optional<QString>& kind);
 
-    // The shared attribute reader: the file `name` in `dir` as UTF-8, trimmed of white space
-    // at both ends; none when it is missing, unreadable or not valid UTF-8 (an empty file
-    // gives the empty text).
+    // Every read goes through the bounded stored-file reader: regular files only, opened
+    // without blocking, and refused (none) past their kind's size.
+    // The shared attribute reader: the one-word file `name` in `dir` as UTF-8, trimmed of white
+    // space at both ends; none when it is missing, unreadable, not valid UTF-8 or longer than an
+    // attribute can be (an empty file gives the empty text).
     static std::optional<QString> attribute(const QString& dir, const QString& name);
-    // The file as UTF-8 text without trimming; none when missing, unreadable or not UTF-8.
+    // The file as UTF-8 text without trimming, read whole up to a record's size; none when
+    // missing, unreadable, larger or not UTF-8.
     static std::optional<QString> readText(const QString& path);
-    // At most `limit` bytes from the start of a file; none when it cannot be opened.
+    // The start of a text body a view shows (a report, a question), up to the shown size.
+    static std::optional<QString> shownText(const QString& path);
+    // At most `limit` bytes from the start of a file; with no limit, the whole file up to a
+    // record's size. None when it cannot be read.
     static std::optional<QByteArray> readBytes(const QString& path, qint64 limit = -1);
 
     // The readers behind steps() and log(), over the bytes of an events.jsonl.

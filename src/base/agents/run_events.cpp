@@ -53,6 +53,7 @@ bool RunEvents::reset()
         ++restarts_;
     offset_ = 0;
     pending_.clear();
+    overlong_ = false;
     tail_.clear();
     invalid_ = false;
     behind_ = false;
@@ -86,31 +87,49 @@ bool RunEvents::line(QByteArrayView bytes)
     return changed;
 }
 
+void RunEvents::hold(const char* p, qsizetype n)
+{
+    if (pending_.size() + n > lineCap) {
+        pending_.clear();
+        overlong_ = true;
+        return;
+    }
+    pending_.append(p, n);
+}
+
 bool RunEvents::take(QByteArrayView bytes, bool last)
 {
     bool changed = false;
     const char* p = bytes.data();
     const char* end = p + bytes.size();
+    // A line that outgrew the cap is dropped up to its newline.
+    if (overlong_) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (!nl)
+            return false;
+        overlong_ = false;
+        p = nl + 1;
+    }
     // The partial line waiting from the last read comes first.
     if (!pending_.isEmpty()) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
         if (!nl && !last) {
-            pending_.append(p, end - p);
+            hold(p, end - p);
             return false;
         }
         const char* stop = nl ? nl : end;
-        pending_.append(p, stop - p);
-        changed |= line(pending_);
+        if (pending_.size() + (stop - p) <= lineCap)
+            changed |= line(pending_.append(p, stop - p));
         pending_.clear();
         p = nl ? nl + 1 : end;
     }
     while (p < end) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
         if (!nl) {
-            if (last)
+            if (last && end - p <= lineCap)
                 changed |= line(QByteArrayView(p, end - p));
-            else
-                pending_.append(p, end - p);
+            else if (!last)
+                hold(p, end - p);
             break;
         }
         changed |= line(QByteArrayView(p, nl - p));
@@ -126,7 +145,8 @@ bool RunEvents::update(bool finished)
     stepsMoved_ = logMoved_ = false;
     bool changed = false;
     const QByteArray native = QFile::encodeName(path_);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a named pipe in its place must not hold the window up.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         // No file (yet, or any more): nothing to show.
         if (offset_ > 0 || !steps_.isEmpty() || !log().isEmpty())
@@ -137,7 +157,7 @@ bool RunEvents::update(bool finished)
         return changed;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         complete_ = finished;
         return false;

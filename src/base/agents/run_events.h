@@ -65,8 +65,12 @@ private:
     QString path_;
     Stamp stamp_;
     qint64 offset_ = 0;
-    QByteArray pending_; // the partial last line
-    QByteArray tail_;    // the file's last bytes before offset_, to notice a rewrite
+    QByteArray pending_;    // the partial last line
+    bool overlong_ = false; // the partial line outgrew lineCap and is skipped to its newline
+    // A line longer than this (a stream with no line ends) is dropped, not held in memory.
+    static constexpr qsizetype lineCap = 16 << 20;
+    void hold(const char* p, qsizetype n);
+    QByteArray tail_; // the file's last bytes before offset_, to notice a rewrite
     bool invalid_ = false;
     bool behind_ = false;
     qint64 budget_ = defaultBudget;

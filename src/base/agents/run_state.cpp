@@ -63,12 +63,11 @@ std::optional<RunState> RunState::readFolder(const QString& dir)
         return std::nullopt;
     RunState s;
     s.status = *status;
-    s.result = Run::attribute(dir, QStringLiteral("result.md"));
-    if (const auto err = Run::attribute(dir, QStringLiteral("stderr.txt"))) {
-        const QString tail = foundation::graphemeSuffix(*err, 600);
-        if (!tail.isEmpty())
-            s.error = tail;
-    }
+    if (const auto result = Run::shownText(dir + QStringLiteral("/result.md")))
+        s.result = result->trimmed();
+    Run run;
+    run.dir = dir;
+    s.error = run.errorText();
     s.session = Run::attribute(dir, QStringLiteral("session_id"));
     s.errorKind = Run::attribute(dir, QStringLiteral("error_kind"));
     return s;

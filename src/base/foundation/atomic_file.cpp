@@ -1,5 +1,7 @@
 #include "base/foundation/atomic_file.h"
 
+#include "base/foundation/stored_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -76,17 +78,6 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, bool secr
     return ok;
 }
 
-std::optional<QByteArray> readFile(const QString& path)
-{
-    if (QFileInfo(path).isDir())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
-}
+std::optional<QByteArray> readFile(const QString& path, qint64 limit) { return stored::whole(path, limit); }
 
 } // namespace foundation

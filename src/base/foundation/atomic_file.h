@@ -1,5 +1,7 @@
 #pragma once
 // Whole-file writes that a reader (or a crash) never sees half done, and the matching read.
+#include "base/foundation/stored_file.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -12,7 +14,8 @@ namespace foundation {
 // was written; the old content is then left as it was.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, bool secret = false);
 
-// The whole content of a file, or none when it cannot be read (missing, a folder, no access).
-std::optional<QByteArray> readFile(const QString& path);
+// The whole content of a stored file, or none when it cannot be read (missing, no access, not a
+// regular file, or larger than `limit`: see stored_file.h).
+std::optional<QByteArray> readFile(const QString& path, qint64 limit = stored::recordLimit);
 
 } // namespace foundation
