@@ -132,4 +132,14 @@ OwnReport splitOwnReport(const QString& answer, bool watch)
     return out;
 }
 
+qint64 durationMs(const QJsonObject& result, qint64 fallback)
+{
+    const QJsonValue d = result.value(QLatin1String("duration_ms"));
+    // [-2^63, 2^63) converts; anything past it (1e300 from a broken agent) would not.
+    constexpr double limit = 9223372036854775808.0;
+    if (!d.isDouble() || !(d.toDouble() > -limit && d.toDouble() < limit))
+        return fallback;
+    return qint64(d.toDouble());
+}
+
 } // namespace engine

@@ -32,6 +32,10 @@ public:
 // 5. otherwise "error".
 QString errorKind(const QString& reported, const QStringList& texts);
 
+// The result's "duration_ms" in whole milliseconds (readers take only whole numbers), or
+// `fallback` when it is missing or not a number a qint64 holds.
+qint64 durationMs(const QJsonObject& result, qint64 fallback);
+
 // Hides tokens and keys in text bound for stderr.txt (the app logs part of it).
 QString redactSecrets(const QString& text);
 

@@ -1,5 +1,8 @@
 #include "files.h"
 
+#include "data_home.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -16,6 +19,28 @@
 namespace engine {
 
 namespace {
+
+bool within(const QString& path, const QString& root)
+{
+    return !root.isEmpty() && (path == root || path.startsWith(root + QLatin1Char('/')));
+}
+
+// Whether `path` may be read: outside the data home always; inside only where it resolves to
+// a place inside the home (a missing file is left to fail at its opening).
+bool readableAt(const QString& path)
+{
+    static const QString home = DataHome::fromEnvironment().home;
+    // Resolved at each read: the home may be made (or moved) after the first one.
+    const QString resolved = QFileInfo(home).canonicalFilePath();
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (!within(absolute, home) && !within(absolute, resolved))
+        return true;
+    const QString real = QFileInfo(absolute).canonicalFilePath();
+    return real.isEmpty() || within(real, resolved);
+}
+
+mode_t g_userUmask = 022;
+
 // Each refused file is said once on stderr (the app's log keeps the engine's stderr).
 void refused(const QString& path, const QString& why)
 {
@@ -40,8 +65,14 @@ QString kindOf(mode_t mode)
 }
 } // namespace
 
+void keepFilesPrivate() { g_userUmask = ::umask(077); }
+
+unsigned userUmask() { return unsigned(g_userUmask); }
+
 std::optional<QByteArray> readBytes(const QString& path, qint64 limit)
 {
+    if (!readableAt(path))
+        return std::nullopt;
     // Non-blocking, so a named pipe in a file's place never waits for a writer.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)

@@ -7,7 +7,10 @@
 
 namespace engine {
 
-// Reads of the data home are bounded, as the app's are: anyone who can write the home can leave
+// A file inside the data home is read only where it resolves inside the home: a link there that
+// leads out (another user's file, a key, /etc/...) never carries its text into a prompt or a
+// report. Files elsewhere (the engine root, the app's temporary files, /proc) read as they are.
+// Reads of the data home are also bounded, as the app's are: anyone who can write the home can leave
 // a huge file, a named pipe, a device or a folder where a file belongs. A read opens without
 // blocking, takes only a regular file and refuses one larger than its kind can need, saying so
 // once on stderr; the file is left as it is.
@@ -23,14 +26,21 @@ std::optional<QString> readText(const QString& path, qint64 limit = kRecordLimit
 // reads attribute files).
 std::optional<QString> readAttribute(const QString& path);
 
-// Writes `data` whole under a temporary name and renames it over `path`. `mode` is the new
-// file's permission bits (0600 for private copies).
-bool writeAtomic(const QString& path, const QByteArray& data, unsigned mode = 0644);
-bool writeTextAtomic(const QString& path, const QString& text, unsigned mode = 0644);
+// Writes `data` whole under a temporary name and renames it over `path` (a link there is
+// replaced, not followed). `mode` is the new file's permission bits: private to the user
+// unless asked otherwise.
+bool writeAtomic(const QString& path, const QByteArray& data, unsigned mode = 0600);
+bool writeTextAtomic(const QString& path, const QString& text, unsigned mode = 0600);
 // Copies a file's bytes to `to` (atomically, with `mode`).
 bool copyFile(const QString& from, const QString& to, unsigned mode, qint64 limit = kRecordLimit);
 
 bool isExecutableFile(const QString& path);
+
+// What the engine makes in the data home is private to the user: called once at the start, it
+// sets the umask to 077, so every folder is 0700 and every file 0600. The agents get the
+// user's own umask back (userUmask()): what they make for the user follows the user's choice.
+void keepFilesPrivate();
+unsigned userUmask();
 
 // The media type of a picture by its first bytes: JPEG, GIF, WebP, else PNG (a copied
 // Telegram photo may be any of them).

@@ -1,5 +1,6 @@
 #include "live_chat.h"
 
+#include "agent_stream.h"
 #include "claude_command.h"
 #include "files.h"
 #include "live_runs.h"
@@ -298,8 +299,7 @@ void LiveChat::endTurn(bool ok, const QString& reason)
     const bool agentGone = agent_.state() == QProcess::NotRunning;
     const int exitCode = agentGone ? (agent_.exitStatus() == QProcess::CrashExit ? -1 : agent_.exitCode()) : 0;
     meta.insert("exit_code", exitCode);
-    const QJsonValue d = meta.value(QLatin1String("duration_ms"));
-    meta.insert("duration_ms", d.isDouble() ? qint64(d.toDouble()) : c.clock.elapsed());
+    meta.insert("duration_ms", durationMs(meta, c.clock.elapsed()));
     if (session_ && !meta.contains(QLatin1String("session_id")))
         meta.insert("session_id", *session_);
     writeAtomic(c.run.file(QStringLiteral("meta.json")), compact(meta) + '\n');

@@ -1,6 +1,7 @@
 // The stand-in engine program: one short process per piece of agent work. The launching
 // subcommands prepare a run folder, start a detached worker and print where the run is.
 #include "commands/commands.h"
+#include "files.h"
 #include "mcp_server.h"
 #include "worker.h"
 
@@ -14,6 +15,7 @@ void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 int main(int argc, char** argv)
 {
     qInstallMessageHandler(quiet);
+    engine::keepFilesPrivate();
     QCoreApplication app(argc, argv);
     const QStringList all = app.arguments();
     if (all.size() < 2)

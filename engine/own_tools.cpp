@@ -55,7 +55,12 @@ std::optional<QJsonObject> fetchObject(const QUrl& url, QString* error)
     return doc.object();
 }
 
-QString count(const QJsonValue& v) { return QString::number(qint64(v.toDouble())); }
+// A site's count; one past what a qint64 holds (a broken answer) reads as 0.
+QString count(const QJsonValue& v)
+{
+    const double d = v.toDouble();
+    return QString::number(std::fabs(d) < 9.2e18 ? qint64(d) : 0);
+}
 
 // ---------------------------------------------------------------------------------------------
 // reddit

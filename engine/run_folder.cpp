@@ -37,6 +37,16 @@ bool RunFolder::remove(const QString& name) const { return QFile::remove(file(na
 
 QString RunFolder::status() const { return read(QStringLiteral("status")).value_or(QStringLiteral("working")); }
 
+std::optional<QString> RunFolder::readStatus() const
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(file(QStringLiteral("status"))).constData(), &st) != 0)
+        return errno == ENOENT ? std::optional(QStringLiteral("working")) : std::nullopt;
+    if (!S_ISREG(st.st_mode))
+        return std::nullopt;
+    return read(QStringLiteral("status"));
+}
+
 std::optional<qint64> RunFolder::pid() const
 {
     const auto text = read(QStringLiteral("pid"));

@@ -16,7 +16,7 @@ public:
     QString agent() const; // the folder two levels up
     QString file(const QString& name) const { return dir_ + "/" + name; }
 
-    bool write(const QString& name, const QString& text, unsigned mode = 0644) const;
+    bool write(const QString& name, const QString& text, unsigned mode = 0600) const;
     bool touch(const QString& name) const;                  // an empty marker
     std::optional<QString> read(const QString& name) const; // trimmed
     bool has(const QString& name) const;
@@ -24,6 +24,9 @@ public:
 
     // "working" when the status file says so or is missing.
     QString status() const;
+    // The same, but none when a status file is there and cannot be read as text (not UTF-8,
+    // a folder, no access): such a run's state is unknown, not "working".
+    std::optional<QString> readStatus() const;
     std::optional<qint64> pid() const;
 
     // The process that carries the run (a detached worker, a warm process, a team's

@@ -10,6 +10,7 @@
 #include <QProcess>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
@@ -137,6 +138,11 @@ std::optional<RunFolder> prepareRun(const DataHome& home, const RunRequest& r, Q
     if (r.job.claude.model)
         ok = ok && run->write(QStringLiteral("model"), *r.job.claude.model);
     ok = ok && run->write(QStringLiteral("status"), QStringLiteral("working"));
+    // The run is listed as live from its folder's making, so a `stop` may have marked it and
+    // written its final status before the line above: it stays stopped. (A stop that marks it
+    // from now on finds "working" and writes the final status itself.)
+    if (ok && run->has(QStringLiteral("stopped")))
+        ok = run->write(QStringLiteral("status"), QStringLiteral("interrupted"));
     if (!ok) {
         *error = QStringLiteral("cannot write the run folder");
         discardRun(*run);
@@ -175,8 +181,13 @@ std::optional<qint64> startDetached(const QString& mode, const QString& dir)
     p.setWorkingDirectory(dir);
     // Out of the app's session from the start; the worker makes its own group on arrival.
     p.setChildProcessModifier([] { ::setsid(); });
+    // The worker starts with the user's umask, as this process did, so it knows which one its
+    // agent gets (a detached start takes the umask as it is; nothing else runs meanwhile).
+    const mode_t ours = ::umask(mode_t(userUmask()));
     qint64 pid = 0;
-    if (!p.startDetached(&pid) || pid <= 0)
+    const bool started = p.startDetached(&pid);
+    ::umask(ours);
+    if (!started || pid <= 0)
         return std::nullopt;
     return pid;
 }

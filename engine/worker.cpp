@@ -19,7 +19,9 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
@@ -60,6 +62,7 @@ bool startAgentProcess(const Job& job, const QString& claude, QProcess& p)
     p.setArguments(job.claude.arguments());
     p.setWorkingDirectory(job.workdir);
     p.setProcessEnvironment(env);
+    p.setChildProcessModifier([mask = mode_t(userUmask())] { ::umask(mask); });
     p.start();
     return p.waitForStarted(10000);
 }
@@ -71,12 +74,14 @@ public:
     int exec()
     {
         clock_.start();
+        if (!waitForInput())
+            return 1; // the launch gave up and removed the folder
+        if (stoppedBeforeStart())
+            return onSignalled(nullptr);
         const auto job = Job::load(run_);
         if (!job)
             return failEarly(QStringLiteral("zephle: the run's job cannot be read"));
         job_ = *job;
-        if (!waitForInput())
-            return 1; // the launch gave up and removed the folder
         const auto claude = findClaude(QProcessEnvironment::systemEnvironment());
         if (!claude) {
             claudeMissing_ = true;
@@ -89,7 +94,7 @@ public:
 private:
     bool waitForInput()
     {
-        for (int i = 0; i < 200 && !run_.has(QStringLiteral("input.md")); ++i) {
+        for (int i = 0; i < 200 && !run_.has(QStringLiteral("input.md")) && !g_signalled; ++i) {
             if (!QFileInfo(run_.dir()).isDir())
                 return false;
             QThread::msleep(50);
@@ -116,12 +121,20 @@ private:
         return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
     }
 
+    // The launch records the carrier before input.md, and `stop` marks a run before it looks
+    // for the carrier: so a stop that found no carrier to signal has left its marker by now,
+    // and one that comes later finds us.
+    bool stoppedBeforeStart() const { return g_signalled || run_.has(QStringLiteral("stopped")); }
+
 public:
     // The run's agent is already running (a warm process started it before its request
     // came): hand it the request and follow it like one of our own.
     int carry(QProcess& p)
     {
         clock_.start();
+        // This process recorded itself as the carrier before input.md.
+        if (stoppedBeforeStart())
+            return onSignalled(&p);
         const auto job = Job::load(run_);
         if (!job)
             return failEarly(QStringLiteral("zephle: the run's job cannot be read"));
@@ -132,6 +145,8 @@ public:
 private:
     int runAgent(const QString& claude)
     {
+        if (g_signalled)
+            return onSignalled(nullptr);
         QProcess p;
         if (!startAgentProcess(job_, claude, p)) {
             notes_ << QStringLiteral("zephle: claude could not be started");
@@ -296,9 +311,7 @@ private:
         meta.remove(QStringLiteral("type"));
         meta.insert("is_error", !ok);
         meta.insert("exit_code", claudeMissing_ ? 127 : exitCode_);
-        // Readers take only whole numbers here.
-        const QJsonValue d = meta.value("duration_ms");
-        meta.insert("duration_ms", d.isDouble() ? qint64(d.toDouble()) : clock_.elapsed());
+        meta.insert("duration_ms", durationMs(meta, clock_.elapsed()));
         if (stream_.sessionId && !meta.contains("session_id"))
             meta.insert("session_id", *stream_.sessionId);
         writeAtomic(run_.file(QStringLiteral("meta.json")), QJsonDocument(meta).toJson(QJsonDocument::Compact) + '\n');
@@ -442,6 +455,19 @@ std::optional<RunFolder> makeLeadRun(const QString& firstRunDir)
         discardRun(*lead);
         return std::nullopt;
     }
+    // A stop that came while the lead's run was being made may have listed the runs before it
+    // existed: it signalled this process or marked the members. The run is then stopped too.
+    const auto stopped = [&] {
+        return g_signalled || std::any_of(members.begin(), members.end(), [](const RunFolder& m) {
+                   return m.has(QStringLiteral("stopped"));
+               });
+    };
+    if (lead && stopped()) {
+        lead->touch(QStringLiteral("stopped"));
+        lead->write(QStringLiteral("status"), QStringLiteral("interrupted"));
+        releaseRun(*lead);
+        return std::nullopt;
+    }
     return lead;
 }
 } // namespace
@@ -462,6 +488,7 @@ int runLead(const QString& firstRunDir)
     const QByteArray dir = QFile::encodeName(lead->dir());
     char* argv[] = {const_cast<char*>(self.constData()), const_cast<char*>("worker"),
                     const_cast<char*>(dir.constData()), nullptr};
+    ::umask(mode_t(userUmask())); // the new image keeps the user's umask as its own start did
     ::execv(self.constData(), argv);
     return Worker(lead->dir()).exec();
 }

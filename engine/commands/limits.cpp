@@ -175,7 +175,7 @@ std::optional<QString> askUsage(const DataHome& home, QString* why)
 bool appendLine(const QString& path, const QByteArray& line)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     QByteArray data = line;

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 namespace engine {
 
@@ -41,13 +42,31 @@ bool waitGone(const QList<qint64>& pids, int ms)
     }
 }
 
-// Ends the carriers and then writes the final statuses. `coordinators` are the processes
-// of team batches whose lead has not started: they make no run once signalled.
-void stopRuns(const QList<RunFolder>& targets, const QList<qint64>& coordinators)
+QString unreadable(const RunFolder& run)
 {
-    // Mark first: a carrier that sees the marker leaves the final status to us.
+    return QStringLiteral("the status of run %1 of %2 cannot be read; it was left as it is").arg(run.id(), run.agent());
+}
+
+// Ends the carriers and then writes the final statuses. `coordinators` are the processes
+// of team batches whose lead has not started: they make no run once signalled. A run whose
+// status cannot be read is left alone and named on standard error; false then.
+bool stopRuns(const QList<RunFolder>& runs, const QList<qint64>& coordinators)
+{
+    bool whole = true;
+    QList<RunFolder> targets;
+    for (const RunFolder& run : runs) {
+        if (run.readStatus()) {
+            targets << run;
+        } else {
+            whole = false;
+            std::fprintf(stderr, "zephle: %s\n", qPrintable(unreadable(run)));
+        }
+    }
+    // Mark first, then look for the carrier: a worker records its carrier before it looks for
+    // the marker, and starts no agent once it sees it. So either we find the carrier here, or
+    // the worker finds the marker.
     QList<qint64> pids = coordinators;
-    for (const RunFolder& run : targets) {
+    for (const RunFolder& run : std::as_const(targets)) {
         run.touch(QStringLiteral("stopped"));
         // Only the run's own carrier is signalled, never a process that reuses its pid.
         if (const auto pid = run.carrier())
@@ -64,14 +83,16 @@ void stopRuns(const QList<RunFolder>& targets, const QList<qint64>& coordinators
         }
         waitGone(pids, 1000);
     }
-    for (const RunFolder& run : targets) {
+    for (const RunFolder& run : std::as_const(targets)) {
         run.remove(QStringLiteral(".job.json"));
-        if (run.status() == QLatin1String("working"))
+        const QString status = run.status();
+        if (status == QLatin1String("working"))
             run.write(QStringLiteral("status"), QStringLiteral("interrupted"));
-        else
+        else if (status != QLatin1String("interrupted"))
             run.remove(QStringLiteral("stopped")); // it finished on its own before the signal
         releaseRun(run);
     }
+    return whole;
 }
 } // namespace
 
@@ -92,7 +113,10 @@ int stopCommand(const QStringList& args)
         if (!validRunId(id) || !QDir(runs + "/" + id).exists())
             return refuse({1, "no run " + id + " of " + name});
         const RunFolder run(runs + "/" + id);
-        if (run.status() != QLatin1String("working"))
+        const auto status = run.readStatus();
+        if (!status)
+            return refuse({1, unreadable(run)});
+        if (*status != QLatin1String("working"))
             return refuse({1, "run " + id + " is not running"});
         stopRuns({run}, {});
         return 0;
@@ -100,8 +124,13 @@ int stopCommand(const QStringList& args)
     // A team's coordinator may start its lead while the members are being stopped; a second
     // round ends that run too.
     const LiveRuns live(home, name);
+    QStringList leftAlone;
     for (int round = 0; round < 2; ++round) {
-        const QList<RunFolder> targets = live.workingRuns();
+        QList<RunFolder> targets;
+        for (const RunFolder& run : live.workingRuns()) {
+            if (!leftAlone.contains(run.id()))
+                targets << run;
+        }
         QList<qint64> coordinators;
         for (const RunFolder& first : live.pendingLeads()) {
             if (const auto pid = first.carrier(LiveRuns::leadCarrier()))
@@ -110,8 +139,12 @@ int stopCommand(const QStringList& args)
         if (targets.isEmpty() && coordinators.isEmpty())
             break;
         stopRuns(targets, coordinators);
+        for (const RunFolder& run : std::as_const(targets)) {
+            if (!run.readStatus())
+                leftAlone << run.id();
+        }
     }
-    return 0;
+    return leftAlone.isEmpty() ? 0 : 1;
 }
 
 } // namespace engine

@@ -20,6 +20,7 @@
 #include "base/shell/flavor.h"
 #include "base/shell/log.h"
 #include "base/shell/menu_services.h"
+#include "base/shell/private_home.h"
 #include "base/shell/zephle.h"
 #include "base/snippets/lens_pasting.h"
 #include "base/snippets/lens_store.h"
@@ -34,7 +35,11 @@
 StartupServices startupHooks()
 {
     StartupServices s;
-    s.moveHome = [] { Zephle::moveHome(); };
+    s.moveHome = [] {
+        Zephle::moveHome();
+        // After the move: what it copied in keeps the old home's modes.
+        Zephle::makeHomePrivate();
+    };
     s.migrateSettings = [] {
         Flavor::migrateSettings();
         // The gate's first use logs the policy line, on every start, once settings are in place.

@@ -1,5 +1,8 @@
 #include "platform/defaults.h"
 
+#include "platform/defaults_file.h"
+#include "platform/replace_file.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -11,7 +14,6 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QReadLocker>
-#include <QSaveFile>
 #include <QThread>
 #include <QWriteLocker>
 
@@ -260,26 +262,43 @@ Defaults::Read Defaults::readFile() const
     }
     // The stamp of the very file we read, so a replacement racing this read is seen next time.
     r.stamp = stampOfOpen(f.handle());
-    const QByteArray bytes = f.readAll();
-    if (bytes.trimmed().isEmpty()) {
-        r.state = ReadState::ok;
-        return r;
-    }
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+    bool partial = false;
+    auto values = DefaultsFile::decode(f.readAll(), &partial);
+    if (!values) {
         r.state = ReadState::unreadable;
         return r;
     }
-    r.state = ReadState::ok;
+    r.state = partial ? ReadState::partial : ReadState::ok;
+    r.values = std::move(*values);
+    return r;
+}
+
+std::optional<QVariantMap> DefaultsFile::decode(const QByteArray& bytes, bool* partial)
+{
+    *partial = false;
+    if (bytes.trimmed().isEmpty())
+        return QVariantMap();
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    QVariantMap values;
     const QJsonObject o = doc.object();
     for (auto it = o.begin(); it != o.end(); ++it) {
-        if (auto v = decode(it.value()))
-            r.values.insert(it.key(), *v);
+        if (auto v = Defaults::decode(it.value()))
+            values.insert(it.key(), *v);
         else
-            r.state = ReadState::partial;
+            *partial = true;
     }
-    return r;
+    return values;
+}
+
+QByteArray DefaultsFile::encode(const QVariantMap& values)
+{
+    QJsonObject o;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        o.insert(it.key(), encodeStored(it.value()));
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
 bool Defaults::setAsideLocked()
@@ -301,20 +320,15 @@ bool Defaults::writeLocked(const QVariantMap& snapshot)
         return false;
     badOnDisk_ = false;
     QDir().mkpath(QFileInfo(file_).absolutePath());
-    QJsonObject o;
-    for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it)
-        o.insert(it.key(), encodeStored(it.value()));
-    QSaveFile f(file_);
-    if (!f.open(QIODevice::WriteOnly)) {
-        qWarning("platform: defaults %s: %s", qPrintable(file_), qPrintable(f.errorString()));
+    // A link in the file's place is replaced, not written through.
+    struct stat st {};
+    const bool ok = replaceFile(file_, DefaultsFile::encode(snapshot), regularFileMode(file_).value_or(0644), &st);
+    if (!ok) {
+        qWarning("platform: defaults %s: cannot write the file", qPrintable(file_));
         return false;
     }
-    f.write(QJsonDocument(o).toJson(QJsonDocument::Indented));
-    const Stamp written = f.flush() ? stampOfOpen(f.handle()) : Stamp{};
-    if (!f.commit()) {
-        qWarning("platform: defaults %s: %s", qPrintable(file_), qPrintable(f.errorString()));
-        return false;
-    }
+    const auto f = stampFields(st);
+    const Stamp written{f[0], f[1], f[2], f[3]};
     // Should the temporary file's identity not survive the rename, the next write re-reads
     // once, which is harmless.
     loaded_ = written;
@@ -472,7 +486,9 @@ std::optional<QVariant> Defaults::decode(const QJsonValue& tagged)
         return QVariant(*r);
     }
     if (tag == tagDate) {
-        if (!v.isDouble() || !std::isfinite(v.toDouble()))
+        // A date beyond 100 million days of 1970 is no date; the milliseconds would overflow.
+        constexpr double limitSeconds = 100'000'000.0 * 86'400.0;
+        if (!v.isDouble() || !std::isfinite(v.toDouble()) || std::fabs(v.toDouble()) > limitSeconds)
             return std::nullopt;
         const QDateTime t = QDateTime::fromMSecsSinceEpoch(qRound64(v.toDouble() * 1000.0));
         if (!t.isValid())

@@ -51,19 +51,30 @@ EngineHome::EngineHome()
 
 EngineHome::~EngineHome()
 {
-    // Anything still running from this home (a worker, a team's coordinator, the fake agent
-    // or its children) belongs to a test that failed or ended early. They all carry the
-    // home in their environment.
-    const QByteArray mark = "ZEPHLE_HOME=" + QFile::encodeName(dataHome()) + '\0';
+    // Anything still running from this home belongs to a test that failed or ended early.
     for (int round = 0; round < 2; ++round) {
-        QDirIterator procs("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
-        while (procs.hasNext()) {
-            const QString dir = procs.next();
-            const qint64 pid = QFileInfo(dir).fileName().toLongLong();
-            if (pid > 0 && read(dir + "/environ").contains(mark))
-                ::kill(pid_t(pid), SIGKILL);
-        }
+        for (const qint64 pid : liveProcesses())
+            ::kill(pid_t(pid), SIGKILL);
     }
+}
+
+QList<qint64> EngineHome::liveProcesses() const
+{
+    const QByteArray mark = "ZEPHLE_HOME=" + QFile::encodeName(dataHome()) + '\0';
+    QList<qint64> out;
+    QDirIterator procs("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
+    while (procs.hasNext()) {
+        const QString dir = procs.next();
+        const qint64 pid = QFileInfo(dir).fileName().toLongLong();
+        if (pid <= 0 || !read(dir + "/environ").contains(mark))
+            continue;
+        const QByteArray stat = read(dir + "/stat");
+        const qsizetype close = stat.lastIndexOf(')');
+        const char state = close > 0 && close + 2 < stat.size() ? stat.at(close + 2) : '?';
+        if (state != 'Z' && state != 'X')
+            out << pid;
+    }
+    return out;
 }
 
 void EngineHome::useScript(const QString& name) { env_.insert("FAKE_CLAUDE_SCRIPT", fakeDir + "/scripts/" + name); }

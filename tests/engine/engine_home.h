@@ -67,6 +67,11 @@ public:
 
     const QProcessEnvironment& env() const { return env_; }
 
+    // The live processes started from this home (workers, coordinators, warm processes, the
+    // fake agent and its children): they all carry the home in their environment. Zombies
+    // have ended and do not count.
+    QList<qint64> liveProcesses() const;
+
 private:
     QTemporaryDir dir_;
     QProcessEnvironment env_;

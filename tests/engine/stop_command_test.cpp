@@ -3,7 +3,11 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace enginetest;
 
@@ -92,6 +96,103 @@ TEST(StopCommand, AStoppedTeamGetsNoLeadRun)
     };
     EXPECT_TRUE(h.waitFor([&] { return !coordinatorAlive(); }));
     EXPECT_EQ(h.runIds("m"), members);
+}
+
+// A stop that overlaps a launch, at a different moment each time: before the run folder
+// exists, while it is being made, before its carrier is recorded, after the agent started.
+// Whatever the order, a run the stop reached ends with its worker and agent, and a second stop
+// ends what the first could not yet see; nothing of this home is left running.
+TEST(StopCommand, AStopRacingALaunchLeavesNothingRunning)
+{
+    struct Launch {
+        const char* name;
+        QStringList args;
+        QByteArray mission;
+        QByteArray request; // written to standard input (warm)
+    };
+    const Launch launches[] = {
+        {"run", {"run", "scout", "Keep going."}, {}, {}},
+        {"team pull", {"pull", "scout"}, R"({"title": "Team", "satellites": [{"name": "A"}, {"name": "B"}]})", {}},
+        {"pull", {"pull", "scout"}, R"({"title": "Solo"})", {}},
+        {"warm",
+         {"warm", "enhance"},
+         {},
+         R"({"text": "Make it better."})"
+         "\n"},
+    };
+    for (int trial = 0; trial < 20; ++trial) {
+        const Launch& l = launches[trial % std::size(launches)];
+        // A launch takes a few hundred milliseconds to make its run folder and record its
+        // carrier; the stops land before, inside and after that stretch.
+        const int delayMs = trial * 15;
+        SCOPED_TRACE(std::string(l.name) + ", stop after " + std::to_string(delayMs) + " ms");
+        EngineHome h;
+        const QString agent = l.args.at(1);
+        h.addAgent(agent, l.mission);
+        h.useScript("hang");
+
+        QProcess launch;
+        launch.setProcessEnvironment(h.env());
+        launch.start(engineBinary, l.args);
+        ASSERT_TRUE(launch.waitForStarted(10000));
+        if (!l.request.isEmpty())
+            launch.write(l.request);
+        QThread::msleep(delayMs);
+        const EngineResult first = h.run({"stop", agent});
+        EXPECT_EQ(first.code, 0) << first.err.constData();
+
+        // The launch is over once it printed its run (a warm process goes on carrying it).
+        ASSERT_TRUE(EngineHome::waitFor([&] {
+            launch.waitForReadyRead(10);
+            return launch.state() == QProcess::NotRunning || launch.peek(4096).contains(" working\n");
+        }));
+        const EngineResult second = h.run({"stop", agent});
+        EXPECT_EQ(second.code, 0) << second.err.constData();
+
+        EXPECT_TRUE(EngineHome::waitFor([&] { return h.liveProcesses().isEmpty(); }, 10000))
+            << "still running: " << h.liveProcesses().size();
+        for (const QString& id : h.runIds(agent))
+            EXPECT_EQ(h.read(h.runDir(agent, id) + "/status"), "interrupted") << qPrintable(id);
+        launch.waitForFinished(5000);
+    }
+}
+
+TEST(StopCommand, LeavesAStatusItCannotReadAlone)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString& statusFile)> spoil;
+    } cases[] = {
+        {"not UTF-8", [](const QString& f) { EngineHome::write(f, "\xff\xfe working"); }},
+        {"a folder", [](const QString& f) { QDir().mkpath(f); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineHome h;
+        h.addAgent("scout");
+        h.useScript("hang");
+        const QString id = h.run({"run", "scout", "Keep going."}).runId();
+        ASSERT_FALSE(id.isEmpty());
+        ASSERT_TRUE(h.waitFor([&] { return agentStarted(h, "scout", id); }));
+        const QString dir = h.runDir("scout", id);
+        const QString statusFile = dir + "/status";
+        QFile::remove(statusFile);
+        c.spoil(statusFile);
+        const QFileInfo before(statusFile);
+
+        for (const QStringList& args : {QStringList{"stop", "scout", id}, QStringList{"stop", "scout"}}) {
+            SCOPED_TRACE(args.join(' ').toStdString());
+            const EngineResult r = h.run(args);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.err,
+                      "zephle: the status of run " + id.toUtf8() + " of scout cannot be read; it was left as it is\n");
+            EXPECT_EQ(QFileInfo(statusFile).isDir(), before.isDir());
+            if (!before.isDir()) {
+                EXPECT_EQ(h.read(statusFile), "\xff\xfe working");
+            }
+            EXPECT_FALSE(QFileInfo::exists(dir + "/stopped"));
+        }
+    }
 }
 
 TEST(StopCommand, RefusesWhatIsNotRunning)

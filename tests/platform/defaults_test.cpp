@@ -196,6 +196,10 @@ TEST_F(DefaultsTest, DecodeRejectsMalformedTaggedValues)
         {R"({"string":5})", std::nullopt},
         {R"({"data":"!!not base64"})", std::nullopt},
         {R"({"date":"yesterday"})", std::nullopt},
+        // Beyond 100 million days of 1970: no date, where the milliseconds would overflow.
+        {R"({"date":1.7e52})", std::nullopt},
+        {R"({"date":-1e15})", std::nullopt},
+        {R"({"date":-8.64e12})", QDateTime::fromMSecsSinceEpoch(Q_INT64_C(-8640000000000000))},
         {R"({"array":[5]})", std::nullopt},
         {R"({"array":{}})", std::nullopt},
         {R"({"dict":{"a":{"color":"red"}}})", std::nullopt},
@@ -342,6 +346,31 @@ TEST_F(DefaultsTest, WriteCreatesTheFolders)
     d.set("x", 1);
     EXPECT_TRUE(QFileInfo::exists(deep));
     EXPECT_EQ(Defaults(QStringLiteral("domain"), deep).object("x"), i64(1));
+}
+
+TEST_F(DefaultsTest, AWriteReplacesALinkInsteadOfWritingThroughIt)
+{
+    QTemporaryDir outside;
+    const QString target = outside.filePath("elsewhere.json");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"kept": {"bool": true}})");
+    }
+    QDir().mkpath(QFileInfo(file()).absolutePath());
+    ASSERT_TRUE(QFile::link(target, file()));
+    const QByteArray before = [&] {
+        QFile f(target);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    Defaults d(QStringLiteral("com.example.test"), file());
+    d.set("k", true);
+    EXPECT_FALSE(QFileInfo(file()).isSymLink());
+    EXPECT_TRUE(readRaw().contains("\"k\"")) << readRaw().constData();
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before) << "the link's target is not ours to change";
 }
 
 TEST_F(DefaultsTest, SynchronizeTakesOutsideChangesAndSignalsTheKeysThatDiffer)

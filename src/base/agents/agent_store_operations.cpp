@@ -11,6 +11,7 @@
 
 #include "base/foundation/atomic_file.h"
 #include "base/foundation/clock.h"
+#include "base/foundation/epoch_seconds.h"
 #include "base/foundation/strict_json.h"
 #include "base/foundation/swift_number.h"
 #include "base/shell/log.h"
@@ -136,7 +137,7 @@ void AgentStore::save(const Mission& mission, const std::optional<QString>& fold
             return;
         }
     }
-    QDir().mkpath(dir); // a failure shows at the write
+    foundation::makePrivateFolders(dir); // a failure shows at the write
 
     const QByteArray bytes = mission.encode();
     // Whole or not at all: the engine reads this file while the app writes it.
@@ -231,7 +232,7 @@ std::optional<QString> AgentStore::moveFolder(const QString& name, const QString
         deps_.log(QStringLiteral("mission: couldn't move ") + name + QStringLiteral(": there is no such folder"));
         return std::nullopt;
     }
-    QDir().mkpath(to);
+    foundation::makePrivateFolders(to);
     QString dest = to + u'/' + name;
     if (occupied(dest)) {
         const QString stamped = dest + u'-' + QString::number(deps_.clock->nowMs() / 1000);
@@ -298,8 +299,8 @@ QList<AgentStore::Shelved> AgentStore::shelved(const QString& shelfDir) const
         if (const auto text = Run::readText(dir + u'/' + kShelved)) {
             bool ok = false;
             const double seconds = text->trimmed().toDouble(&ok);
-            if (ok && std::isfinite(seconds))
-                date = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC);
+            if (const QDateTime at = foundation::epochMoment(seconds, QTimeZone::utc()); ok && at.isValid())
+                date = at;
         }
         Shelved s;
         s.name = name;
@@ -452,7 +453,7 @@ void AgentStore::deleteConversation(const Conversation& conversation)
 void AgentStore::setMode(const std::optional<QString>& mode)
 {
     if (!deps_.modeFile.isEmpty()) {
-        QDir().mkpath(QFileInfo(deps_.modeFile).absolutePath());
+        foundation::makePrivateFolders(QFileInfo(deps_.modeFile).absolutePath());
         foundation::writeFileAtomically(deps_.modeFile, (mode.value_or(QString()) + u'\n').toUtf8());
     }
     publishMode(mode);

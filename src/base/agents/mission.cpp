@@ -1,6 +1,7 @@
 #include "base/agents/mission.h"
 
 #include "base/foundation/decimal.h"
+#include "base/foundation/epoch_seconds.h"
 #include "base/foundation/strict_json.h"
 #include "base/look/clock_style.h"
 
@@ -100,7 +101,8 @@ QString hhmm(const QString& text, const Mission::Schedule::LabelContext& c)
 // in both directions, so 0 and negative numbers name a day instead of indexing out of range.
 QString weekdayName(qint64 w, const QLocale& locale)
 {
-    const int position = int(((w - 1) % 7 + 7) % 7); // 0 is Sunday
+    // 0 is Sunday; the remainder is taken first, so no stored number overflows the subtraction.
+    const int position = int((w % 7 + 6) % 7);
     return locale.dayName(position == 0 ? 7 : position, QLocale::LongFormat);
 }
 
@@ -236,7 +238,7 @@ QString Mission::Schedule::label() const { return label(LabelContext::current())
 QString Mission::Schedule::label(const LabelContext& c) const
 {
     if (onceAt) {
-        const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(*onceAt * 1000.0));
+        const QDateTime at = foundation::epochMoment(*onceAt);
         return QStringLiteral("Once, ") + day(*onceAt, c.locale) + u' ' + timeText(at.toLocalTime(), c);
     }
     QString text;
@@ -308,7 +310,7 @@ QString Mission::Schedule::day(double secondsSince1970, const QLocale& locale)
         pattern.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
         pattern.replace(QStringLiteral("dd"), QStringLiteral("d"));
     }
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(secondsSince1970 * 1000.0)).toLocalTime();
+    const QDateTime at = foundation::epochMoment(secondsSince1970);
     return locale.toString(at.date(), pattern);
 }
 

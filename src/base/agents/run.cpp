@@ -259,7 +259,8 @@ std::optional<qint64> Run::tokensIn(const QJsonObject& meta)
     qint64 sum = 0;
     for (const char* key : {"input_tokens", "cache_creation_input_tokens", "cache_read_input_tokens", "output_tokens"})
         if (const auto n = foundation::integerValue(u.value(QLatin1String(key))))
-            sum += *n;
+            if (__builtin_add_overflow(sum, *n, &sum))
+                return std::nullopt; // counts no run can have: the file is damaged
     return sum;
 }
 

@@ -4,6 +4,7 @@
 #include "base/agents/agent_store.h"
 #include "base/agents/schedule_time.h"
 #include "base/foundation/clock.h"
+#include "base/foundation/epoch_seconds.h"
 
 #include <QFileInfo>
 
@@ -19,7 +20,7 @@ constexpr qint64 kEveryDaysMarginSecs = 3600;
 
 QDateTime moment(double secondsSince1970, const QTimeZone& zone)
 {
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(secondsSince1970 * 1000.0)), zone);
+    return foundation::epochMoment(secondsSince1970, zone);
 }
 
 double seconds(const QDateTime& t) { return double(t.toMSecsSinceEpoch()) / 1000.0; }

@@ -3,6 +3,7 @@
 #include "base/mission_editor/mission_draft.h"
 
 #include "base/agents/schedule_time.h"
+#include "base/foundation/epoch_seconds.h"
 #include "base/mission_editor/schedule_presets.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ double seconds(const QDateTime& d) { return double(d.toMSecsSinceEpoch()) / 1000
 
 QDateTime moment(double secondsSince1970, const QTimeZone& zone)
 {
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(secondsSince1970 * 1000.0)), zone);
+    return foundation::epochMoment(secondsSince1970, zone);
 }
 
 } // namespace

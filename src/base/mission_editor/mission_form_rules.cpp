@@ -1,6 +1,7 @@
 #include "base/mission_editor/mission_form_rules.h"
 
 #include "base/agents/mission_folder.h"
+#include "base/foundation/epoch_seconds.h"
 #include "base/foundation/plain_text.h"
 
 #include <algorithm>
@@ -115,9 +116,7 @@ QList<Problem> problems(const MissionDraft& draft, const Check& check)
                         true});
         }
         if (schedule->endAt) {
-            const auto day = [&](double seconds) {
-                return QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000.0), check.zone).date();
-            };
+            const auto day = [&](double seconds) { return foundation::epochMoment(seconds, check.zone).date(); };
             const QDate end = day(*schedule->endAt);
             const QDate begin = day(start.value_or(nowSeconds));
             if (end < begin)

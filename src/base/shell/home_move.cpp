@@ -133,7 +133,7 @@ HomeMove moveHome(const QString& home, const QString& oldHome, const QDateTime& 
     if (lexists(home + QLatin1Char('/') + kMarker))
         return result;
     result.ran = true;
-    QDir().mkpath(home + QStringLiteral("/agents"));
+    foundation::makePrivateFolders(home + QStringLiteral("/agents"));
 
     QList<std::pair<QString, QString>> pairs;
     for (const QString& name : movedEntries())

@@ -16,7 +16,8 @@ struct StartupServices {
     using Hook = std::function<void()>;
 
     // The initialiser, before the command line's self-tests are read.
-    Hook moveHome;        // Zephle::moveHome(): move an old data home into place, once
+    Hook moveHome;        // Zephle::moveHome(): move an old data home into place, once; then
+                          // Zephle::makeHomePrivate(): the data home private to the user
     Hook migrateSettings; // Flavor::migrateSettings(): copy earlier builds' preferences, once
     // The initialiser's normal path, after the self-tests.
     Hook guideWatcher; // Guide::watcher(): the app-activation watcher

@@ -21,7 +21,8 @@ bool isDir(const QString& path) { return QFileInfo(path).isDir(); }
 bool copyInto(const QString& from, const QString& to)
 {
     const std::optional<QByteArray> bytes = foundation::readFile(from);
-    return bytes && QDir().mkpath(QFileInfo(to).absolutePath()) && foundation::writeFileAtomically(to, *bytes);
+    return bytes && foundation::makePrivateFolders(QFileInfo(to).absolutePath())
+           && foundation::writeFileAtomically(to, *bytes);
 }
 
 } // namespace
@@ -98,7 +99,7 @@ LensSeeding LensStore::seedDefaults() const
     QStringList names(offered.begin(), offered.end());
     foundation::plainSort(names);
     const QString text = names.isEmpty() ? QString() : names.join(u'\n') + u'\n';
-    QDir().mkpath(userRoot());
+    foundation::makePrivateFolders(userRoot());
     if (!foundation::writeFileAtomically(offeredPath, text.toUtf8()))
         report(QStringLiteral("could not write %1").arg(offeredPath));
     if (!result.added.isEmpty())

@@ -1,5 +1,6 @@
 // Abbreviations, the trigger table, expansion with its use counter, and a new Claude window
 // with a snippet.
+#include "base/foundation/atomic_file.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/file_stamp.h"
 #include "base/foundation/graphemes.h"
@@ -89,7 +90,7 @@ LensOutcome LensStore::setAbbreviation(const QString& name, const QString& typed
         object.remove(name);
     else
         object.insert(name, foundation::graphemePrefix(abbrev, abbrevLimit));
-    QDir().mkpath(userRoot());
+    foundation::makePrivateFolders(userRoot());
     if (!LensJsonFile::write(path, object)) {
         const QString problem
             = QStringLiteral("Could not write %1; the abbreviation of “%2” was not saved.").arg(path, name);
@@ -168,7 +169,7 @@ std::optional<QString> LensStore::expansion(const QString& name) const
         report(LensJsonFile::damagedProblem(path) + QStringLiteral(" “%1” counts from 1.").arg(name));
     } else {
         file.object.insert(name, QJsonObject{{QStringLiteral("n"), n}, {QStringLiteral("at"), now}});
-        QDir().mkpath(userRoot());
+        foundation::makePrivateFolders(userRoot());
         if (!LensJsonFile::write(path, file.object))
             report(QStringLiteral("could not write %1; the count of “%2” repeats.").arg(path, name));
     }
@@ -185,7 +186,7 @@ LensOutcome LensStore::resetCounter(const QString& name) const
         return LensOutcome::failed(problem);
     }
     file.object.remove(name);
-    QDir().mkpath(userRoot());
+    foundation::makePrivateFolders(userRoot());
     if (!LensJsonFile::write(path, file.object)) {
         const QString problem = QStringLiteral("Could not write %1; the count of “%2” goes on.").arg(path, name);
         report(problem);

@@ -50,7 +50,8 @@ LensSaved LensStore::save(const QString& name, const QString& summary, const QSt
     if (!overwrite && !itself && QFileInfo::exists(path))
         return {S::exists, saved,
                 QStringLiteral("“%1” already has a snippet named “%2”. Replace it?").arg(target, canonical)};
-    if (!QDir().mkpath(*dir) || !foundation::writeFileAtomically(path, LensFile::compose(canonical, summary, body))) {
+    if (!foundation::makePrivateFolders(*dir)
+        || !foundation::writeFileAtomically(path, LensFile::compose(canonical, summary, body))) {
         const QString problem = QStringLiteral("Could not save “%1”: %2 could not be written.").arg(canonical, path);
         report(problem);
         return {S::failed, std::nullopt, problem};
@@ -88,7 +89,7 @@ LensOutcome LensStore::addSet(const QString& name) const
         if (set.compare(name, Qt::CaseInsensitive) == 0)
             return LensOutcome::failed(QStringLiteral("There is already a set named “%1”.").arg(set));
     }
-    if (!QDir().mkpath(userRoot() + u'/' + name)) {
+    if (!foundation::makePrivateFolders(userRoot() + u'/' + name)) {
         const QString problem = QStringLiteral("Could not make the set “%1”.").arg(name);
         report(problem);
         return LensOutcome::failed(problem);

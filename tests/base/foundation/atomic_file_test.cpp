@@ -73,8 +73,8 @@ TEST_P(AtomicFileModeTest, WritesContentWithTheExpectedMode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AtomicFileModeTest,
-                         ::testing::Values(ModeCase{"NewPlain", -1, false, 022, 0644},
-                                           ModeCase{"NewPlainOpenUmask", -1, false, 0, 0644},
+                         ::testing::Values(ModeCase{"NewPlain", -1, false, 022, 0600},
+                                           ModeCase{"NewPlainOpenUmask", -1, false, 0, 0600},
                                            ModeCase{"NewSecret", -1, true, 022, 0600},
                                            ModeCase{"NewSecretOpenUmask", -1, true, 0, 0600},
                                            ModeCase{"ExistingPlainKeepsMode", 0640, false, 022, 0640},
@@ -83,11 +83,18 @@ INSTANTIATE_TEST_SUITE_P(Modes, AtomicFileModeTest,
                                            ModeCase{"ExistingWideBecomesSecret", 0666, true, 0, 0600}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AtomicFileTest, CreatesMissingParentFolders)
+TEST_F(AtomicFileTest, CreatesMissingParentFoldersPrivate)
 {
     const QString file = path("a/b/c/leaf.txt");
+    UmaskGuard guard(0);
     ASSERT_TRUE(writeFileAtomically(file, "deep"));
     EXPECT_EQ(readFile(file), QByteArray("deep"));
+    for (const char* folder : {"a", "a/b", "a/b/c"})
+        EXPECT_EQ(modeOf(path(folder)), 0700u) << folder;
+    // A folder that was there keeps its mode.
+    EXPECT_EQ(::chmod(QFile::encodeName(path("a")).constData(), 0755), 0);
+    ASSERT_TRUE(writeFileAtomically(path("a/other.txt"), "x"));
+    EXPECT_EQ(modeOf(path("a")), 0755u);
 }
 
 TEST_F(AtomicFileTest, ReplacesTheWholeContent)
@@ -120,6 +127,31 @@ TEST_F(AtomicFileTest, FailedWritesLeaveWhatWasThere)
     EXPECT_EQ(modeOf(folder), folderMode);
 
     EXPECT_EQ(entries(), (QStringList{"blocker", "folder"})) << "no temporary file is left behind";
+}
+
+TEST_F(AtomicFileTest, ReplacesALinkInsteadOfWritingThroughIt)
+{
+    for (const bool secret : {false, true}) {
+        SCOPED_TRACE(secret ? "secret" : "plain");
+        QTemporaryDir outside;
+        const QString target = outside.filePath("theirs.txt");
+        writePlain(target, "not ours", 0644);
+        const QString file = path(secret ? "secret.json" : "plain.json");
+        ASSERT_TRUE(QFile::link(target, file));
+
+        ASSERT_TRUE(writeFileAtomically(file, "ours", secret));
+        EXPECT_FALSE(QFileInfo(file).isSymLink());
+        EXPECT_EQ(readFile(file), QByteArray("ours"));
+        EXPECT_EQ(modeOf(file), 0600u) << std::oct << modeOf(file);
+        EXPECT_EQ(readFile(target), QByteArray("not ours"));
+        EXPECT_EQ(modeOf(target), 0644u) << "the link's target keeps its mode";
+    }
+    // A dangling link is replaced too, and nothing appears where it pointed.
+    const QString dangling = path("dangling.json");
+    ASSERT_TRUE(QFile::link(path("nowhere/gone.json"), dangling));
+    ASSERT_TRUE(writeFileAtomically(dangling, "here"));
+    EXPECT_EQ(readFile(dangling), QByteArray("here"));
+    EXPECT_FALSE(QFileInfo::exists(path("nowhere")));
 }
 
 TEST_F(AtomicFileTest, ReadFileTellsMissingFromEmpty)

@@ -257,6 +257,10 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"KeysInCodePointOrder", "{\"\xF0\x9F\x98\x80\":1,\"\xEF\xBF\xBD\":2,\"z\":3}",
                   "{\n  \"z\" : 3,\n  \"\xEF\xBF\xBD\" : 2,\n  \"\xF0\x9F\x98\x80\" : 1\n}",
                   "{\"z\":3,\"\xEF\xBF\xBD\":2,\"\xF0\x9F\x98\x80\":1}"},
+        // A lone surrogate has no UTF-8 form: it keeps its escape, where a pair becomes UTF-8.
+        WriteCase{"LoneSurrogates", R"({"a\udc00":"a\ud800b\udfff \ud83d\ude00 \ud83d"})",
+                  "{\n  \"a\\udc00\" : \"a\\ud800b\\udfff \xF0\x9F\x98\x80 \\ud83d\"\n}",
+                  "{\"a\\udc00\":\"a\\ud800b\\udfff \xF0\x9F\x98\x80 \\ud83d\"}"},
         WriteCase{"TopLevelArray", R"([1,"a/b",{"k":[]}])", "", R"([1,"a\/b",{"k":[]}])"},
         WriteCase{"TopLevelScalar", R"("x/y")", "", R"("x\/y")"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,0 +1,22 @@
+#pragma once
+// The data home holds the user's missions, prompts, memory and transcripts: it is private to
+// the user. A home that does not exist is made 0700; an existing one is tightened once
+// (folders 0700, files without group and other bits), which leaves ".private" behind, so a
+// home the user opens again later on purpose stays as the user set it.
+#include <QString>
+#include <functional>
+
+namespace Zephle {
+
+struct HomePrivacy {
+    bool ran = false; // false: made private before (the marker is there)
+    int folders = 0;  // folders whose group or other bits were taken away
+    int files = 0;    // files likewise
+};
+
+// Over a given home, logging through `log` what it changed. Links are never followed.
+HomePrivacy makeHomePrivate(const QString& home, const std::function<void(const QString&)>& log);
+// Over the data home, into the app's log.
+void makeHomePrivate();
+
+} // namespace Zephle

@@ -1,0 +1,23 @@
+#pragma once
+// The one way a file is replaced whole: the bytes go to a new file beside it, which is then
+// renamed over it, so a reader (or a crash) sees the old file or the new one, never half of
+// either. A symbolic link at the path is replaced by the file, never written through: where a
+// link points is not ours to change, and its target's mode is never touched.
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+struct stat;
+
+namespace platform {
+
+// Writes `bytes` over `path` with exactly `mode` (the umask plays no part; the file is never
+// wider while it is being written). The parent folder must exist. When given, `written`
+// receives the identity of the new file. False when nothing was replaced: a folder in the
+// way, no room, no access; the old content is then left as it was.
+bool replaceFile(const QString& path, const QByteArray& bytes, unsigned mode, struct stat* written = nullptr);
+
+// The permission bits of the regular file at `path`; none for a link, a folder or nothing.
+std::optional<unsigned> regularFileMode(const QString& path);
+
+} // namespace platform
