@@ -12,14 +12,21 @@
 #include "base/dock/overlay_checks.h"
 #include "base/enhance/send_sim.h"
 #include "base/shell/log.h"
+#include "base/snippets/expander.h"
 #include "base/snippets/lens_checks.h"
 #include "gui/agent_window/agent_windows.h"
 #include "gui/commands/commands_window.h"
 #include "gui/dock/time_dock.h"
 #include "gui/shell/menus.h"
+#include "gui/snippets/lens_window.h"
+#include "gui/snippets/snippet_menu_style.h"
+#include "gui/snippets/snippets_menu_checker.h"
 #include "platform/defaults.h"
+#include "platform/desktop.h"
+#include "platform/opener.h"
 
 #include <QEventLoop>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -164,10 +171,36 @@ DevModeTable devModeEntries()
         }
         io.exit(OverlayChecks::floatCheck(*overlay, checkIo(io)));
     };
-    t[DevFlag::menuRender].run = notBuilt;        // snippet menu styling: SnippetMenuStyle::render
-    t[DevFlag::snippetsMenuCheck].run = notBuilt; // snippets menu check
-    t[DevFlag::guideOpen].run = notBuilt;         // screen guide: Guide::start
-    t[DevFlag::guideSees].run = notBuilt;         // screen guide: the guide-view report
+    t[DevFlag::menuRender].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
+        // A picture of nothing is no success: without a Snippets menu, or when the file could
+        // not be written, the process says so and ends with 1.
+        const std::unique_ptr<QMenuBar> bar = gui::mainMenuBar();
+        if (!gui::SnippetMenuStyle::snippetsMenu(bar.get())) {
+            io.print(QStringLiteral("no Snippets menu"));
+            return io.exit(1);
+        }
+        const QString path = launch.values.value(0);
+        if (!gui::SnippetMenuStyle::render(bar.get(), path)) {
+            io.print(QStringLiteral("could not write %1").arg(path));
+            return io.exit(1);
+        }
+        io.exit(0);
+    };
+    t[DevFlag::snippetsMenuCheck].run = [](const DevFlagLaunch&, ProcessControl& io) {
+        const std::unique_ptr<QMenuBar> bar = gui::mainMenuBar();
+        gui::SnippetsMenuChecker check{bar.get(), LensStore::locate()};
+        check.print = [&io](const QString& line) { io.print(line); };
+        check.spin = spin;
+        check.announce = [] {
+            if (Expander* expander = Expander::current())
+                expander->announce();
+        };
+        check.trash = [](const QString& path) { return platform::Desktop::current().opener().trash(path).ok; };
+        // The lines say what failed; the status says whether anything did.
+        io.exit(check.run() == 0 ? 0 : 1);
+    };
+    t[DevFlag::guideOpen].run = notBuilt; // screen guide: Guide::start
+    t[DevFlag::guideSees].run = notBuilt; // screen guide: the guide-view report
     t[DevFlag::menuDump].run = [](const DevFlagLaunch&, ProcessControl& io) {
         QString text;
         QTextStream out(&text);
@@ -196,7 +229,7 @@ DevModeTable devModeEntries()
     t[DevFlag::talkLink].run = notBuilt;    // phone calls: PhoneTalk::logTestLinks
     t[DevFlag::settings].onRead = notBuilt; // settings window: SettingsNav::first from the pane word
     t[DevFlag::settings].run = notBuilt;    // settings window: SettingsWindow::open
-    t[DevFlag::lenses].run = notBuilt;      // snippet library: LensWindow::open
+    t[DevFlag::lenses].run = [](const DevFlagLaunch&, ProcessControl&) { LensWindow::open(LensStore::locate()); };
     t[DevFlag::mission].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
         // "shelf" or a mission's name points the agents window there; any other name is a
         // mistake on the command line, said where it was typed.

@@ -28,6 +28,7 @@
 #include "gui/chat_bridge/highlighter_setup.h"
 #include "gui/commands/commands_window.h"
 #include "gui/dock/overlay_panels.h"
+#include "gui/snippets/expander_setup.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -47,7 +48,7 @@ StartupServices startupHooks()
     };
     // s.guideWatcher: Guide::watcher(), with the screen guide.
     s.seedSnippets = [] { LensStore::locate().seedDefaults(); };
-    // s.expander: Expander(LensStore::locate(), live true), with the snippet expander.
+    s.expander = [] { gui::startExpander(); };
     // The live Dock overlay, for the life of the process; its panels come a turn later.
     s.overlay = [] {
         Overlay::Deps deps = Overlay::Deps::process();
@@ -108,6 +109,7 @@ MenuContext menuHooks()
     };
     AgentWindows::installMenuSeams(ctx.services);
     gui::installHighlighterMenus(ctx.services);
+    gui::installSnippetMenus(ctx.services);
     ctx.services.otherAppStart = [] { OtherApp::shared().start(); };
     // The report card's "Paste into Claude" goes the paste route's one way.
     BridgeOutlets::install(ReportOutlets::shared(), Paster::shared());

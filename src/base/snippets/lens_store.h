@@ -7,6 +7,7 @@
 // while their stat stamps stay put (see LensListing), which is what keeps a call cheap enough
 // for the expander's every key press. Main thread only.
 #include "base/snippets/lens.h"
+#include "base/snippets/lens_counter.h"
 #include "base/snippets/lens_default.h"
 #include "base/snippets/lens_outcome.h"
 #include "base/snippets/lens_parts.h"
@@ -107,6 +108,9 @@ public:
     // The active snippet's body with every "{n}" replaced by its use count: one more than the
     // last when that was less than 300 s ago, else 1. None for a name no active snippet has.
     std::optional<QString> expansion(const QString& name) const;
+    // The snippet's counter in "counters.json"; none when the file or its entry is missing or
+    // cannot be read.
+    std::optional<LensCounter> counter(const QString& name) const;
     // The next expansion of the snippet counts from 1 again.
     LensOutcome resetCounter(const QString& name) const;
     // Presses "New Session in New Window" in the Claude app and, 1.6 s later, pastes the

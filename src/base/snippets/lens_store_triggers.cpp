@@ -176,6 +176,16 @@ std::optional<QString> LensStore::expansion(const QString& name) const
     return body.replace(placeholder, QString::number(n));
 }
 
+std::optional<LensCounter> LensStore::counter(const QString& name) const
+{
+    const QJsonObject entry = LensJsonFile::read(countersFile()).object.value(name).toObject();
+    const std::optional<qint64> n = foundation::integerValue(entry.value(QStringLiteral("n")));
+    const QJsonValue at = entry.value(QStringLiteral("at"));
+    if (!n || !at.isDouble())
+        return std::nullopt;
+    return LensCounter{*n, at.toDouble()};
+}
+
 LensOutcome LensStore::resetCounter(const QString& name) const
 {
     const QString path = countersFile();

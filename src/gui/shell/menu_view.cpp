@@ -121,6 +121,8 @@ bool dumpItem(const QAction* a, QTextStream& out, int depth, int& lines)
         line += QStringLiteral("  ⌘") + key;
     if (!a->isEnabled())
         line += QStringLiteral("  (dimmed)");
+    if (!a->text().isEmpty() && a->property(styledTitleProperty).toString() == a->text())
+        line += QStringLiteral("  [styled]");
     out << line << '\n';
     if (const QMenu* sub = a->menu<QMenu*>(); sub && depth < 3)
         lines += dumpMenu(sub, out, depth + 1);

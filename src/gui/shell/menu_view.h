@@ -16,6 +16,9 @@ namespace gui {
 
 // The property every action carries with its row's id.
 inline constexpr const char* menuIdProperty = "zephleMenuId";
+// The title a row was last styled with (the snippet menus' two columns); a row whose title
+// changed since is not styled.
+inline constexpr const char* styledTitleProperty = "zephleStyledTitle";
 
 // A row's title as QAction text: "&" is doubled so it shows as itself, never as a mnemonic.
 QString actionText(const QString& title);
@@ -33,7 +36,8 @@ QAction* actionById(const QWidget* menuOrBar, const QString& id);
 
 // Prints a menu bar's tree, one item per line, two blanks of indent per depth: the top-level
 // menus at depth 0. Separators print as "---"; check rows start with "[x] " or "[ ] ";
-// a key equivalent follows in brackets; hidden and disabled rows say so. Returns the number
+// a key equivalent follows in brackets; hidden and disabled rows say so, and a row drawn in
+// the snippet menus' two columns ends with "  [styled]". Returns the number
 // of lines printed.
 int dumpMenuBar(const QMenuBar* bar, QTextStream& out);
 int dumpMenu(const QMenu* menu, QTextStream& out, int depth);

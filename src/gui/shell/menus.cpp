@@ -275,6 +275,15 @@ int dumpMainMenu(QTextStream& out, const MenuContext& ctx)
     return dumpMenuBar(&bar, out);
 }
 
+std::unique_ptr<QMenuBar> mainMenuBar()
+{
+    auto bar = std::make_unique<QMenuBar>();
+    ShellMenus* menus = ShellMenus::current();
+    buildBar(bar.get(), withDesktopServices(menus ? menus->context() : MenuContext::standard()));
+    ZephleAppDelegate::dropEmptyMenus(bar.get());
+    return bar;
+}
+
 int dumpMainMenu(QTextStream& out)
 {
     if (ShellMenus* menus = ShellMenus::current())

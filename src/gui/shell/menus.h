@@ -85,6 +85,10 @@ private:
 ShellMenus* installMenus(MenuContext ctx = MenuContext::standard(), QObject* parent = nullptr);
 ShellMenus* installMenus(MenuContext ctx, ShellMenus::Options options, QObject* parent = nullptr);
 
+// The main menu as the running application shows it (the installed context, else the standard
+// one) on a menu bar of its own, tidied; its menus rebuild whenever they open.
+std::unique_ptr<QMenuBar> mainMenuBar();
+
 // Builds the main menu as the running application shows it (the installed context, else the
 // standard one) on a menu bar of its own, tidies it, and prints its tree, one item per line
 // indented by depth. Returns the number of lines printed: never 0 for a built menu.

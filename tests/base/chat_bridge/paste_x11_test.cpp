@@ -6,7 +6,7 @@
 #include "base/chat_bridge/paster.h"
 #include "platform/defaults.h"
 #include "platform/facilities.h"
-#include "support/x11_session.h"
+#include "support/x11_route.h"
 
 #include <QTemporaryDir>
 
@@ -22,12 +22,7 @@ TEST_F(PasteX11, DeliveryToTheAppInFrontTypesCtrlVAndGivesTheClipboardBack)
     platform::Workspace& ws = desktop->workspace();
     x11test::Peer field({"--field", "--caption", "paste here", "--frame", "80,80,360,60"});
     ASSERT_TRUE(field.waitFor("ready")) << field.out.constData();
-    ASSERT_TRUE(x11test::waitFor([&] { return ws.app(field.pid()).has_value(); }));
-    ws.activate(*ws.app(field.pid()));
-    ASSERT_TRUE(x11test::waitFor([&] {
-        const auto f = ws.frontmost();
-        return f && f->pid == field.pid();
-    }));
+    ASSERT_TRUE(x11test::bringForward(ws, field.pid()));
 
     platform::Pasteboard& pb = desktop->pasteboards().general();
     pb.clearContents();
@@ -35,15 +30,8 @@ TEST_F(PasteX11, DeliveryToTheAppInFrontTypesCtrlVAndGivesTheClipboardBack)
 
     QTemporaryDir dir;
     platform::Defaults defaults(QStringLiteral("test"), dir.filePath("defaults.json"));
-    BridgeDeps deps;
-    deps.desktop = desktop.get();
-    deps.defaults = &defaults;
-    deps.clock = &foundation::Clock::system();
-    deps.scheduler = &foundation::Scheduler::main();
     QStringList log;
-    deps.log = [&log](const QString& line) { log << line; };
-    deps.notice = [](const QString&, double) {};
-    deps.appName = QStringLiteral("Zephle");
+    const BridgeDeps deps = x11test::routeDeps(*desktop, defaults, log);
     PasteTargets::store(defaults, PasteTarget::front);
     OtherApp other(ws, desktop->windowList());
     other.start();

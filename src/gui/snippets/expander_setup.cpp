@@ -1,0 +1,61 @@
+#include "gui/snippets/expander_setup.h"
+
+#include "base/chat_bridge/bridge_deps.h"
+#include "base/chat_bridge/chat_apps.h"
+#include "base/chat_bridge/paster.h"
+#include "base/guard/access.h"
+#include "base/shell/features.h"
+#include "base/shell/flavor.h"
+#include "base/shell/log.h"
+#include "base/shell/menu_services.h"
+#include "base/snippets/expander.h"
+#include "base/snippets/snippets_menu.h"
+#include "gui/shell/menus.h"
+#include "gui/snippets/lens_window.h"
+#include "gui/snippets/snippet_menu_style.h"
+#include "platform/desktop.h"
+#include "platform/monitors.h"
+
+#include <QCoreApplication>
+
+namespace gui {
+
+Expander& startExpander()
+{
+    static Expander* made = [] {
+        platform::Desktop& desktop = platform::Desktop::current();
+        Expander::Deps d;
+        d.monitors = &desktop.monitors();
+        d.workspace = &desktop.workspace();
+        d.privacy = &desktop.privacy();
+        d.defaults = &desktop.standardDefaults();
+        d.lensesOn = [] { return Features::on(Feature::lenses); };
+        d.editionHasLenses = BridgeDeps::editionAllows(Flavor::current(), Feature::lenses);
+        d.promptApps = ChatApps::promptApps();
+        d.paste = [](const QString& text, int deleting, qint64 pid) { Paster::shared().paste(text, deleting, pid); };
+        d.whenTrusted = [](std::function<void()> work) { Access::whenTrusted(std::move(work)); };
+        d.log = [](const QString& line) { Log::line(line); };
+        auto* e = new Expander(LensStore::locate(), true, std::move(d), QCoreApplication::instance());
+        // A change of the library rebuilds the menus that list it.
+        QObject::connect(e, &Expander::changed, e, [] {
+            if (ShellMenus* menus = ShellMenus::current())
+                menus->refresh();
+        });
+        return e;
+    }();
+    return *made;
+}
+
+void installSnippetMenus(MenuServices& services)
+{
+    services.snippetMenuStyleStart = [] { SnippetMenuStyle::start(); };
+    services.snippetsMenu = [] {
+        const LensStore store = Expander::current() ? Expander::current()->lenses() : LensStore::locate();
+        SnippetsMenu::Actions actions;
+        actions.paste = [](const QString& text) { Paster::shared().pasteIntoClaude(text); };
+        actions.edit = [store] { LensWindow::open(store); };
+        return SnippetsMenu::rows(store, actions);
+    };
+}
+
+} // namespace gui

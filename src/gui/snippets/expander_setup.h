@@ -1,0 +1,16 @@
+#pragma once
+// The process's snippet expander and the menus over the snippet library: the expander is
+// built once over the installed desktop, the paste route and the feature gate, its key watch
+// installed as soon as accessibility trust is there; the Snippets menu lists the expander's
+// library and rebuilds when it announces a change.
+struct MenuServices;
+class Expander;
+
+namespace gui {
+
+// Makes the live expander (once) over the snippet library the bundle names.
+Expander& startExpander();
+// Fills the menus' snippet rows and the styling of the menus that list snippets.
+void installSnippetMenus(MenuServices& services);
+
+} // namespace gui

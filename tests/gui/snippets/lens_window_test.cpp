@@ -1,0 +1,386 @@
+// The snippet window as a person uses it: the three columns over a scratch library, what the
+// editor pane shows in each state, editing, renaming, copying a built-in snippet, clashes and
+// the counter button, checked in the widgets and in the pixels they draw.
+#include "gui/snippets/lens_window.h"
+#include "base/foundation/clock.h"
+#include "base/snippets/lens_editor.h"
+#include "gui/snippets/lens_editor_pane.h"
+#include "gui/snippets/lens_list_view.h"
+#include "gui/snippets/lens_sets_view.h"
+#include "gui/snippets/lens_window_view.h"
+#include "platform/defaults.h"
+#include "support/shots.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Library {
+    QTemporaryDir dir;
+    QString builtIn = dir.path() + "/bundle/lenses";
+    QString root = dir.path() + "/home/lenses";
+    platform::Defaults defaults{"test", dir.path() + "/defaults.json"};
+    foundation::ManualClock clock;
+
+    static void write(const QString& path, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    LensStore store()
+    {
+        LensStore::Env env;
+        env.userRoot = root;
+        env.defaults = &defaults;
+        env.clock = &clock;
+        env.log = [](const QString&) {};
+        return LensStore(builtIn, env);
+    }
+};
+
+struct Window {
+    Library lib;
+    std::unique_ptr<LensEditor> ed;
+    std::unique_ptr<LensWindowView> view;
+    QStringList asked;
+    bool replace = false;
+
+    void open()
+    {
+        LensEditor::Deps deps;
+        deps.log = [](const QString&) {};
+        deps.clock = &lib.clock;
+        ed = std::make_unique<LensEditor>(lib.store(), deps);
+        LensEditorPane::Env env;
+        env.replace = [this](const QString& q) {
+            asked << q;
+            return replace;
+        };
+        view = std::make_unique<LensWindowView>(*ed, env);
+        view->resize(LensWindow::width, LensWindow::height);
+        view->show();
+        view->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    }
+    LensEditorPane& pane() const { return *view->pane(); }
+    QTreeWidget& table() const { return *view->list()->table(); }
+    QStringList tableNames() const
+    {
+        QStringList out;
+        for (int i = 0; i < table().topLevelItemCount(); ++i)
+            out << table().topLevelItem(i)->text(1);
+        return out;
+    }
+    void chooseRow(const QString& name)
+    {
+        for (int i = 0; i < table().topLevelItemCount(); ++i)
+            if (table().topLevelItem(i)->text(1) == name) {
+                table().setCurrentItem(table().topLevelItem(i));
+                QCoreApplication::processEvents();
+                return;
+            }
+        ADD_FAILURE() << "no row " << name.toStdString();
+    }
+    void chooseSet(const QString& set)
+    {
+        QListWidget* list = view->sets()->list();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->itemWidget(list->item(i))->objectName() == "set:" + set) {
+                list->setCurrentRow(i);
+                QCoreApplication::processEvents();
+                return;
+            }
+        ADD_FAILURE() << "no set " << set.toStdString();
+    }
+    static void type(QWidget* field, const QString& text)
+    {
+        field->setFocus();
+        // Typing goes on at the end of what the field holds.
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(field))
+            edit->moveCursor(QTextCursor::End);
+        QTest::keyClicks(field, text);
+        QCoreApplication::processEvents();
+    }
+    static void clearAndType(QLineEdit* field, const QString& text)
+    {
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        type(field, text);
+    }
+    QImage picture(QWidget* w) const { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    QString shots() const { return lib.dir.path() + "/shots"; }
+};
+
+// Pixels of a region that stand out from its most common colour.
+int ink(const QImage& image, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb ground = 0;
+    int most = -1;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c(image.pixel(x, y)), g(ground);
+            if (std::abs(c.red() - g.red()) + std::abs(c.green() - g.green()) + std::abs(c.blue() - g.blue()) > 60)
+                ++n;
+        }
+    return n;
+}
+
+int reddish(const QImage& image, const QRect& area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c(image.pixel(x, y));
+            if (c.red() > 150 && c.green() < 120 && c.blue() < 120)
+                ++n;
+        }
+    return n;
+}
+
+QRect within(const QWidget* w, const QWidget* ancestor) { return QRect(w->mapTo(ancestor, QPoint(0, 0)), w->size()); }
+
+TEST(LensWindow, TheWindowOpensOnceOverTheFirstStore)
+{
+    Library first, second;
+    LensWindow::open(first.store());
+    QWidget* w = LensWindow::window();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), "Snippets");
+    EXPECT_EQ(w->size(), QSize(980, 600));
+    EXPECT_EQ(w->minimumSizeHint().expandedTo(w->minimumSize()), QSize(860, 480));
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    LensWindow::open(second.store());
+    EXPECT_EQ(LensWindow::window(), w) << "closing only hides it";
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(LensWindow::editor()->store().userRoot(), first.root) << "the later store is not used";
+    w->close();
+}
+
+TEST(LensWindow, ThePlaceholderStandsAloneInTheMiddle)
+{
+    Window win;
+    win.open();
+    LensEditorPane& pane = win.pane();
+    ASSERT_EQ(pane.pages()->currentIndex(), 0);
+    EXPECT_EQ(pane.placeholder()->text(), "Pick a snippet, or + to make one.");
+    const QImage img = win.picture(&pane);
+    const QRect line = within(pane.placeholder(), &pane);
+    EXPECT_NEAR(line.center().y(), pane.height() / 2, 30) << "in the middle of the pane";
+    // The line's words are drawn, and nothing else is.
+    const QRect words = pane.placeholder()->fontMetrics().boundingRect(pane.placeholder()->text());
+    EXPECT_GT(ink(img, line), 20);
+    EXPECT_EQ(ink(img, QRect(0, 0, pane.width(), line.top() - 1)), 0);
+    EXPECT_EQ(ink(img, QRect(0, line.bottom() + 1, pane.width(), pane.height() - line.bottom() - 1)), 0);
+    EXPECT_LT(words.width(), line.width());
+    testshots::save(*win.view, win.shots(), "snippets-empty");
+}
+
+TEST(LensWindow, ANewSnippetFromThePlusButton)
+{
+    Window win;
+    win.open();
+    QTest::mouseClick(win.view->list()->newButton(), Qt::LeftButton);
+    LensEditorPane& pane = win.pane();
+    EXPECT_EQ(pane.pages()->currentIndex(), 1);
+    EXPECT_EQ(pane.abbrevField()->placeholderText(), ";name");
+    EXPECT_EQ(pane.lastLine()->text(),
+              "Type ;name in Claude's message box and it becomes this text. You still press Enter.");
+    EXPECT_FALSE(pane.deleteButton()->isVisible());
+    EXPECT_FALSE(pane.useButton()->isVisible());
+    EXPECT_FALSE(pane.saveButton()->isEnabled());
+
+    Window::type(pane.nameField(), "Daily");
+    EXPECT_TRUE(pane.saveButton()->isEnabled());
+    EXPECT_EQ(pane.lastLine()->text(),
+              "Type ;Daily in Claude's message box and it becomes this text. You still press Enter.");
+    Window::type(pane.bodyField(), "What did you do today?");
+    EXPECT_EQ(pane.saveButton()->shortcut(), QKeySequence(QKeySequence::Save));
+    QTest::mouseClick(pane.saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(QFileInfo::exists(win.lib.root + "/daily.md"));
+    EXPECT_EQ(win.tableNames(), QStringList{"daily"});
+    ASSERT_EQ(win.table().selectedItems().size(), 1);
+    EXPECT_EQ(win.table().selectedItems().first()->text(1), "daily") << "the table follows the saved snippet";
+    EXPECT_EQ(pane.nameField()->text(), "daily");
+    EXPECT_FALSE(pane.saveButton()->isEnabled()) << "Save, and so Ctrl+S, has nothing to save now";
+    testshots::save(*win.view, win.shots(), "snippets-saved");
+}
+
+TEST(LensWindow, EditingAndRenamingAUserSnippet)
+{
+    Window win;
+    Library::write(win.lib.root + "/old.md", "# old\n\n> An old one\n\nold text\n");
+    win.open();
+    win.chooseRow("old");
+    LensEditorPane& pane = win.pane();
+    EXPECT_EQ(pane.summaryField()->text(), "An old one");
+    EXPECT_EQ(pane.bodyField()->toPlainText(), "old text");
+    EXPECT_TRUE(pane.deleteButton()->isVisible());
+    EXPECT_FALSE(pane.builtInLine()->isVisible());
+    EXPECT_FALSE(pane.saveButton()->isEnabled()) << "loading a snippet is no edit";
+
+    Window::clearAndType(pane.nameField(), "fresh");
+    Window::type(pane.bodyField(), " and more");
+    QTest::mouseClick(pane.saveButton(), Qt::LeftButton);
+    EXPECT_FALSE(QFileInfo::exists(win.lib.root + "/old.md"));
+    EXPECT_TRUE(Library::read(win.lib.root + "/fresh.md").endsWith("old text and more\n"));
+    EXPECT_EQ(win.tableNames(), QStringList{"fresh"});
+}
+
+TEST(LensWindow, SavingOntoAnotherSnippetAsksFirst)
+{
+    Window win;
+    Library::write(win.lib.root + "/taken.md", "# taken\n\nkeep me\n");
+    win.open();
+    QTest::mouseClick(win.view->list()->newButton(), Qt::LeftButton);
+    Window::type(win.pane().nameField(), "taken");
+    Window::type(win.pane().bodyField(), "new words");
+    QTest::mouseClick(win.pane().saveButton(), Qt::LeftButton);
+    ASSERT_EQ(win.asked.size(), 1);
+    EXPECT_TRUE(Library::read(win.lib.root + "/taken.md").endsWith("keep me\n")) << "the answer was no";
+    EXPECT_TRUE(win.pane().saveButton()->isEnabled()) << "the form is still unsaved";
+    win.replace = true;
+    QTest::mouseClick(win.pane().saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(Library::read(win.lib.root + "/taken.md").endsWith("new words\n"));
+}
+
+TEST(LensWindow, CopyingABuiltInSnippet)
+{
+    Window win;
+    Library::write(win.lib.builtIn + "/formal.md", "# formal\n\n> Be formal\n\nDear Sir\n");
+    QDir().mkpath(win.lib.root + "/Built-in"); // a folder of that name shows the bundle's set
+    win.open();
+    win.chooseSet("Built-in");
+    EXPECT_EQ(win.view->list()->title()->text(), "Built-in");
+    win.chooseRow("formal");
+    LensEditorPane& pane = win.pane();
+    EXPECT_TRUE(pane.builtInLine()->isVisible());
+    EXPECT_FALSE(pane.deleteButton()->isVisible());
+    EXPECT_TRUE(pane.useButton()->isVisible());
+    testshots::save(*win.view, win.shots(), "snippets-built-in");
+
+    Window::type(pane.bodyField(), ", kindly");
+    QTest::mouseClick(pane.saveButton(), Qt::LeftButton);
+    EXPECT_EQ(Library::read(win.lib.builtIn + "/formal.md"), "# formal\n\n> Be formal\n\nDear Sir\n");
+    EXPECT_TRUE(Library::read(win.lib.root + "/formal.md").endsWith("Dear Sir, kindly\n"));
+    EXPECT_EQ(win.view->list()->title()->text(), "My snippets");
+    EXPECT_EQ(win.view->sets()->list()->currentRow(), 0) << "the sets column follows to My snippets";
+    EXPECT_FALSE(pane.builtInLine()->isVisible());
+    EXPECT_TRUE(pane.deleteButton()->isVisible());
+}
+
+TEST(LensWindow, AClashIsSaidInRed)
+{
+    Window win;
+    Library::write(win.lib.root + "/review.md", "# review\n\nbody\n");
+    win.open();
+    QTest::mouseClick(win.view->list()->newButton(), Qt::LeftButton);
+    LensEditorPane& pane = win.pane();
+    const QRect note = within(pane.note(), &pane);
+    EXPECT_EQ(pane.note()->text(), LensEditorPane::helpLine);
+    EXPECT_EQ(reddish(win.picture(&pane), note), 0);
+
+    Window::type(pane.abbrevField(), ";Review");
+    EXPECT_EQ(pane.note()->text(), "Also used by review: the longer or first one wins");
+    EXPECT_GT(reddish(win.picture(&pane), within(pane.note(), &pane)), 10);
+    testshots::save(*win.view, win.shots(), "snippets-clash");
+
+    Window::type(pane.abbrevField(), "x");
+    EXPECT_EQ(pane.note()->text(), LensEditorPane::helpLine);
+    EXPECT_EQ(reddish(win.picture(&pane), within(pane.note(), &pane)), 0);
+}
+
+TEST(LensWindow, TheCounterButtonRestartsTheCount)
+{
+    Window win;
+    Library::write(win.lib.root + "/shot.md", "# shot\n\nimg{n}\n");
+    Library::write(win.lib.root + "/counters.json", QStringLiteral(R"({"shot": {"n": 4, "at": %1}})")
+                                                        .arg(QString::number(win.lib.clock.nowSeconds() - 299, 'f', 3))
+                                                        .toUtf8());
+    win.open();
+    win.chooseRow("shot");
+    LensEditorPane& pane = win.pane();
+    ASSERT_TRUE(pane.counterButton()->isVisible());
+    EXPECT_EQ(pane.counterButton()->text(), "Restart at 1 (now 4)");
+    EXPECT_GT(ink(win.picture(&pane), within(pane.counterButton(), &pane)), 20);
+    testshots::save(*win.view, win.shots(), "snippets-counter");
+    QTest::mouseClick(pane.counterButton(), Qt::LeftButton);
+    EXPECT_FALSE(pane.counterButton()->isVisible());
+    EXPECT_FALSE(Library::read(win.lib.root + "/counters.json").contains("shot"));
+}
+
+TEST(LensWindow, TheSetsColumn)
+{
+    Window win;
+    Library::write(win.lib.root + "/a.md", "# a\n\nx\n");
+    Library::write(win.lib.root + "/Fun/cat.md", "# cat\n\nx\n");
+    win.open();
+    QListWidget* list = win.view->sets()->list();
+    ASSERT_EQ(list->count(), 2);
+    QWidget* mine = list->itemWidget(list->item(0));
+    EXPECT_EQ(mine->findChildren<QLabel*>().value(1)->text(), "My snippets");
+    EXPECT_EQ(mine->findChild<QLabel*>("count")->text(), "1");
+    EXPECT_EQ(win.view->list()->title()->text(), "My snippets");
+
+    auto* fun = list->findChild<QCheckBox*>("on:Fun");
+    ASSERT_TRUE(fun);
+    QTest::mouseClick(fun, Qt::LeftButton);
+    EXPECT_EQ(win.ed->store().offSets(), (QSet<QString>{"Fun"}));
+    EXPECT_FALSE(list->findChild<QCheckBox*>("on:Fun")->isChecked());
+
+    Window::type(win.view->sets()->newSetField(), "  Work ");
+    QTest::mouseClick(win.view->sets()->makeButton(), Qt::LeftButton);
+    EXPECT_TRUE(QFileInfo(win.lib.root + "/Work").isDir());
+    EXPECT_EQ(win.view->list()->title()->text(), "Work");
+    EXPECT_TRUE(win.view->list()->emptyLine()->isVisible());
+    EXPECT_EQ(win.view->list()->emptyLine()->text(), "Empty set. + to add a snippet.");
+    EXPECT_TRUE(win.view->sets()->newSetField()->text().isEmpty());
+    EXPECT_EQ(list->count(), 3);
+}
+
+TEST(LensWindow, TheColumnsKeepTheirWidths)
+{
+    Window win;
+    win.open();
+    win.view->resize(860, 480);
+    QCoreApplication::processEvents();
+    EXPECT_GE(win.view->sets()->width(), 200);
+    EXPECT_LE(win.view->sets()->width(), 260);
+    EXPECT_GE(win.view->list()->width(), 260);
+    EXPECT_LE(win.view->list()->width(), 420);
+    EXPECT_GT(win.pane().width(), 300);
+}
+
+} // namespace
