@@ -174,13 +174,15 @@ void ZephleApp::buildScenes()
     }
 
     // Alerts and notices need their views before any check can show one. The saved appearance
-    // and the Escape shortcut belong to the Dock overlay's panel build; until the overlay
-    // exists they are set up here. A simulated desktop answers its alerts itself.
+    // and the Escape shortcut are the Dock overlay's panel build's first steps; a start without
+    // the overlay sets them up here. A simulated desktop answers its alerts itself.
     if (!platform::Desktop::current().simulation())
         gui::AlertDialogs::install();
     gui::NoticePanel::install();
-    Appearance::shared().apply();
-    gui::EscapeCloser::install();
+    if (!services_.overlay) {
+        Appearance::shared().apply();
+        gui::EscapeCloser::install();
+    }
 
     // The tray item with its menu, and the delegate, whose launch steps run on the first turn
     // of the event loop. Beside the running copy the menus exist for the checks, without a tray.

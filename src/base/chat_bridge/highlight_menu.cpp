@@ -30,12 +30,9 @@ QList<MenuItem> rows(const HighlightMenuState& s, const HighlightMenuActions& a)
                                           if (f)
                                               f(on);
                                       });
-        const QList<std::pair<HighlightMode, QString>> modes{
-            {HighlightMode::area, QStringLiteral("Select area")},
-            {HighlightMode::draw, QStringLiteral("Draw to highlight")}};
-        for (const auto& [mode, title] : modes)
-            out << MenuItem::checkbox(QStringLiteral("highlight.mode.") + HighlightModes::rawValue(mode), title,
-                                      s.mode == mode, [f = a.setMode, m = mode](bool) {
+        for (const HighlightMode mode : HighlightModes::all())
+            out << MenuItem::checkbox(QStringLiteral("highlight.mode.") + HighlightModes::rawValue(mode),
+                                      HighlightModes::title(mode), s.mode == mode, [f = a.setMode, m = mode](bool) {
                                           if (f)
                                               f(m);
                                       });

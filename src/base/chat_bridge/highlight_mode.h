@@ -20,6 +20,12 @@ inline QString rawValue(HighlightMode m)
     return m == HighlightMode::draw ? QStringLiteral("draw") : QStringLiteral("area");
 }
 
+// The mode's name in the menus.
+inline QString title(HighlightMode m)
+{
+    return m == HighlightMode::draw ? QStringLiteral("Draw to highlight") : QStringLiteral("Select area");
+}
+
 // "draw" gives draw; anything else, or nothing stored, gives area.
 inline HighlightMode fromStored(const std::optional<QString>& raw)
 {

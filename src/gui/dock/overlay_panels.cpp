@@ -1,9 +1,11 @@
 #include "gui/dock/overlay_panels.h"
 
 #include "base/dock/overlay.h"
+#include "base/look/appearance.h"
 #include "gui/dock/floating_icon_view.h"
 #include "gui/dock/overlay_view.h"
 #include "gui/dock/panel_window.h"
+#include "gui/guard/escape_closer.h"
 
 #include <QPointer>
 
@@ -11,8 +13,16 @@ namespace gui::OverlayPanels {
 
 void make(Overlay& overlay)
 {
-    auto* view = new OverlayView(overlay);
+    EscapeCloser::install();
+    Appearance::shared().apply();
+    make(overlay, DockSources::process());
+}
+
+void make(Overlay& overlay, DockSources sources)
+{
+    auto* view = new OverlayView(overlay, sources);
     auto* dock = new PanelWindow(QStringLiteral("Dock"), view);
+    dock->setAttribute(Qt::WA_TranslucentBackground);
     QPointer<Overlay> weak(&overlay);
     dock->onMouseDown = [weak] {
         if (weak)
@@ -22,7 +32,7 @@ void make(Overlay& overlay)
         if (weak)
             weak->relayout();
     };
-    auto* iconView = new FloatingIconView(overlay);
+    auto* iconView = new FloatingIconView(overlay, std::move(sources));
     auto* icon = new PanelWindow(QStringLiteral("Floating icon"), iconView);
     icon->setAttribute(Qt::WA_TranslucentBackground);
     icon->onResize = dock->onResize;
@@ -33,6 +43,12 @@ OverlayView* view(const Overlay& overlay)
 {
     const auto* panel = dynamic_cast<const WidgetPanel*>(overlay.panel());
     return panel && panel->widget() ? qobject_cast<OverlayView*>(panel->widget()->content()) : nullptr;
+}
+
+FloatingIconView* icon(const Overlay& overlay)
+{
+    const auto* panel = dynamic_cast<const WidgetPanel*>(overlay.iconPanel());
+    return panel && panel->widget() ? qobject_cast<FloatingIconView*>(panel->widget()->content()) : nullptr;
 }
 
 } // namespace gui::OverlayPanels

@@ -3,6 +3,7 @@
 #include "base/dock/check_lines.h"
 #include "base/dock/overlay.h"
 #include "base/foundation/setting.h"
+#include "gui/dock/dock_sources.h"
 #include "gui/dock/overlay_view.h"
 #include "gui/dock/panel_window.h"
 #include "platform/defaults.h"
@@ -27,7 +28,7 @@ void timeDock(const TimeDockIo& io)
     window.setGeometry(-3000, -3000, 300, 900);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new OverlayView(overlay, &window);
+    auto* view = new OverlayView(overlay, DockSources::process(), &window);
     layout->addWidget(view);
     io.wait(500);
 

@@ -1,6 +1,6 @@
 // The Dock overlay on a real X display with a window manager: its panels are tool windows that
 // stay above our own windows, a click on the dock leaves the keyboard with the other X client
-// in front, and the places come back in a new overlay. CTest's dock_x11 runs these under
+// in front, the places come back in a new overlay and across two launches of the app. CTest's dock_x11 runs these under
 // xvfb-run with openbox; elsewhere they skip. $ZEPHLE_LOOK_SHOTS keeps the screen's picture.
 #include "base/dock/overlay.h"
 #include "gui/dock/overlay_panels.h"
@@ -10,7 +10,10 @@
 #include "support/shots.h"
 #include "support/x11_session.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -18,6 +21,8 @@
 #include <xcb/xtest.h>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 class DockX11 : public x11test::Test {
@@ -46,7 +51,10 @@ protected:
     std::unique_ptr<Overlay> make()
     {
         auto o = std::make_unique<Overlay>(deps(), false);
-        gui::OverlayPanels::make(*o);
+        gui::DockSources sources;
+        sources.defaults = defaults.get();
+        sources.featureOn = [](Feature) { return true; };
+        gui::OverlayPanels::make(*o, sources);
         x11test::waitFor([&] { return o->panel()->window()->isExposed() && o->iconPanel()->window()->isExposed(); });
         x11test::waitFor([] { return false; }, 300); // the window manager maps and places them
         return o;
@@ -177,4 +185,110 @@ TEST_F(DockX11, PlacesComeBackInANewOverlay)
     EXPECT_NEAR(dock.maxY(), dockPlace.y, 1);
     EXPECT_NEAR(icon.maxX(), iconPlace.x, 1);
     EXPECT_NEAR(icon.maxY(), iconPlace.y, 1);
+}
+
+namespace {
+// The app's own window of a title, as the window manager lists it: its frame on the root, in
+// X's top-down pixels; none when it is not there.
+std::optional<QRect> appWindow(qint64 pid, const QString& title)
+{
+    platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+    for (quint32 w : x->windows(x->root(), "_NET_CLIENT_LIST")) {
+        if (x->pidOf(w) != pid || x->title(w) != title)
+            continue;
+        xcb_connection_t* c = x->xcb();
+        auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+        auto* t = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, x->root(), 0, 0), nullptr);
+        std::optional<QRect> r;
+        if (g && t)
+            r = QRect(t->dst_x, t->dst_y, g->width, g->height);
+        free(g);
+        free(t);
+        return r;
+    }
+    return std::nullopt;
+}
+
+void drag(QPoint from, QPoint to)
+{
+    platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+    xcb_connection_t* c = x->xcb();
+    const auto move = [&](QPoint p) {
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x->root(), qint16(p.x()), qint16(p.y()), 0);
+        x->flush();
+        x11test::waitFor([] { return false; }, 30);
+    };
+    move(from);
+    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    x->flush();
+    for (int i = 1; i <= 10; ++i)
+        move(from + (to - from) * i / 10);
+    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    x->flush();
+}
+} // namespace
+
+TEST_F(DockX11, TheDocksPlaceSurvivesARestartOfTheApp)
+{
+    QTemporaryDir box;
+    const QString home = box.filePath("home"), runtime = box.filePath("run");
+    QDir().mkpath(home);
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "ZEPHLE_DESKTOP"})
+        env.remove(v);
+    env.insert("HOME", home);
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("ZEPHLE_LOG", box.filePath("app.log"));
+    const auto launch = [&] {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->start(support::bundle("/bin/zephle"), {});
+        p->waitForStarted(10000);
+        return p;
+    };
+    const auto stop = [](QProcess& p) {
+        ::kill(pid_t(p.processId()), SIGTERM);
+        if (!p.waitForFinished(10000))
+            p.kill();
+    };
+
+    std::optional<QRect> first;
+    QRect moved;
+    {
+        auto app = launch();
+        ASSERT_TRUE(x11test::waitFor([&] { return (first = appWindow(app->processId(), "Dock")).has_value(); }, 20000))
+            << "the first launch shows its dock";
+        x11test::waitFor([] { return false; }, 800);
+        first = appWindow(app->processId(), "Dock");
+        ASSERT_TRUE(first);
+        // Dragged by its name in the header, 150 left and 80 down.
+        const QPoint grip = first->topLeft() + QPoint(90, 22);
+        drag(grip, grip + QPoint(-150, 80));
+        ASSERT_TRUE(x11test::waitFor(
+            [&] {
+                const auto now = appWindow(app->processId(), "Dock");
+                return now && now->topLeft() == first->topLeft() + QPoint(-150, 80);
+            },
+            5000))
+            << "the dock follows the drag";
+        moved = *appWindow(app->processId(), "Dock");
+        x11test::waitFor([] { return false; }, 300);
+        stop(*app);
+    }
+    auto again = launch();
+    std::optional<QRect> second;
+    ASSERT_TRUE(x11test::waitFor([&] { return (second = appWindow(again->processId(), "Dock")).has_value(); }, 20000))
+        << "the second launch shows its dock";
+    x11test::waitFor([] { return false; }, 800);
+    second = appWindow(again->processId(), "Dock");
+    ASSERT_TRUE(second);
+    EXPECT_NEAR(second->right(), moved.right(), 1) << "where the drag left it, not its first place";
+    EXPECT_NEAR(second->top(), moved.top(), 1);
+    EXPECT_NE(second->topLeft(), first->topLeft());
+    QGuiApplication::primaryScreen()->grabWindow(0).save(testshots::folder(dir.filePath("shots"))
+                                                         + "/dock_x11_restart.png");
+    stop(*again);
 }

@@ -33,6 +33,8 @@ struct OverlayRig {
     std::set<Feature> off;
     std::optional<platform::RunningApp> lastOther;
     std::unique_ptr<Overlay> overlay;
+    // What the dock's views read: nothing beyond the settings and the gate unless a test adds it.
+    gui::DockSources sources;
 
     // `claudeFrame` in top-down points (x, y from the top-left, width, height); none: Claude
     // is not running. `stored` is put in the settings before the overlay reads them.
@@ -66,6 +68,11 @@ struct OverlayRig {
         defaults = std::make_unique<platform::Defaults>(QStringLiteral("test"), dir.filePath("defaults.json"));
         for (auto it = stored.begin(); it != stored.end(); ++it)
             defaults->set(it.key(), it.value());
+        sources.defaults = defaults.get();
+        sources.scheduler = &scheduler;
+        sources.edition = Flavor::hobbet;
+        sources.featureOn = [this](Feature f) { return !off.count(f); };
+        sources.tilesVariable = [] { return std::optional<QString>(); };
     }
 
     Overlay::Deps deps()
@@ -87,7 +94,7 @@ struct OverlayRig {
     Overlay& make()
     {
         overlay = std::make_unique<Overlay>(deps(), false);
-        gui::OverlayPanels::make(*overlay);
+        gui::OverlayPanels::make(*overlay, sources);
         return *overlay;
     }
 

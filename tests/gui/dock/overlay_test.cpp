@@ -86,7 +86,7 @@ TEST(Overlay, ToggleStoresTheStateAndACollapsedDockNeverSavesItsPlace)
     // A far-off saved place while collapsed: shown inside when it opens, not rewritten before.
     rig.defaults->set("dock.anchor", QStringLiteral("{9000, 9000}"));
     Overlay again(rig.deps(), false);
-    gui::OverlayPanels::make(again);
+    gui::OverlayPanels::make(again, rig.sources);
     again.relayout();
     EXPECT_EQ(rig.stored("dock.anchor"), QStringLiteral("{9000, 9000}"));
     again.toggle();

@@ -1,0 +1,43 @@
+#include "base/dock/screenshot_tile.h"
+
+namespace ScreenshotTile {
+
+QString symbol(HighlightMode mode)
+{
+    return mode == HighlightMode::draw ? QStringLiteral("pencil.tip.crop.circle") : QStringLiteral("camera.viewfinder");
+}
+
+QString tooltip(HighlightMode mode, const QString& keysLabel)
+{
+    return QStringLiteral("Highlight into Claude: ") + HighlightModes::title(mode).toLower()
+           + QStringLiteral(" (or hold ") + keysLabel + QStringLiteral("). Change the mode in the menu bar");
+}
+
+std::optional<QString> hint(const Access& a, const QString& keysLabel, const QString& permissionName)
+{
+    if (a.screen && a.accessibility)
+        return std::nullopt;
+    QString text = a.screen ? keysLabel + QStringLiteral(" and paste need ") + permissionName
+                            : QStringLiteral("Highlight needs Screen Recording");
+    text += a.sentToSettings ? QStringLiteral(" \u00B7 Turned on? Reopen") : QStringLiteral(" \u00B7 Turn on");
+    return text;
+}
+
+QString hintTip(bool sentToSettings, const QString& appName)
+{
+    if (!sentToSettings)
+        return QStringLiteral("Opens System Settings");
+    return QStringLiteral("Turned it on in System Settings? Click to reopen ") + appName
+           + QStringLiteral(" so it counts");
+}
+
+Action tileClick(const Access& a) { return a.screen ? Action::begin : Action::askScreen; }
+
+Action hintClick(const Access& a)
+{
+    if (a.sentToSettings)
+        return Action::reopen;
+    return a.screen ? Action::askAccessibility : Action::askScreen;
+}
+
+} // namespace ScreenshotTile

@@ -1,0 +1,260 @@
+// The dock's content over a real store: which rows show, the agent grid within its limit and
+// following the store tile by tile, the unread list and the floating icon's marks from run
+// folders, the session tiles' failed press, and the tiles of owners that install themselves.
+#include "gui/dock/dock_rig.h"
+
+#include "base/dock/dock_icon_rules.h"
+#include "base/foundation/notifications.h"
+#include "base/shell/features.h"
+#include "gui/dock/agent_button.h"
+#include "gui/dock/agent_grid.h"
+#include "gui/dock/floating_icon_view.h"
+#include "gui/dock/header_button.h"
+#include "gui/dock/session_button.h"
+#include "gui/dock/unread_pill.h"
+#include "support/shots.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+
+using DockRows::Row;
+
+namespace {
+
+QStringList tileNames(const gui::OverlayView& v)
+{
+    QStringList out;
+    for (const gui::AgentButton* b : v.grid()->buttons())
+        out << b->tile().name;
+    return out;
+}
+
+// Counts the paints each watched widget gets.
+struct PaintCounter : QObject {
+    QHash<QObject*, int> paints;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints[o];
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(DockContent, TheAgentGridKeepsToTheTileLimit)
+{
+    const struct {
+        std::optional<QString> value;
+        int tiles;
+    } cases[] = {{std::nullopt, 7}, {"3", 3}, {"+3", 3}, {"0", 0}, {"-4", 0}, {"3 ", 7}, {"three", 7}, {"", 7}};
+    for (const auto& c : cases) {
+        DockRig rig;
+        for (int i = 0; i < 7; ++i)
+            rig.data.agent(QStringLiteral("agent%1").arg(i));
+        rig.tiles = c.value;
+        gui::OverlayView& v = rig.make();
+        SCOPED_TRACE(c.value.value_or("(unset)").toStdString());
+        EXPECT_EQ(v.grid()->buttons().size(), c.tiles);
+        // The grid and the caption stand even with no tile in it.
+        EXPECT_TRUE(v.rows().contains(Row::agents));
+        EXPECT_TRUE(v.rows().contains(Row::caption));
+        EXPECT_EQ(v.caption()->text(), "Agents");
+        if (c.tiles == 3) {
+            const auto& b = v.grid()->buttons();
+            EXPECT_EQ(b[0]->geometry(), QRect(0, 0, 84, 72));
+            EXPECT_EQ(b[1]->geometry(), QRect(92, 0, 84, 72));
+            EXPECT_EQ(b[2]->geometry(), QRect(0, 80, 84, 72)) << "the odd tile stands in the left column";
+        }
+    }
+}
+
+TEST(DockContent, APublishThatChangedOneAgentRepaintsOnlyItsTile)
+{
+    DockRig rig;
+    for (int i = 0; i < 100; ++i)
+        rig.data.agent(QStringLiteral("agent%1").arg(i, 3, 10, QChar('0')));
+    gui::OverlayView& v = rig.make();
+    ASSERT_EQ(v.grid()->buttons().size(), 100);
+    rig.overlay.overlay->panel()->window();
+    const QList<gui::AgentButton*> before = v.grid()->buttons();
+    PaintCounter counter;
+    for (gui::AgentButton* b : before)
+        b->installEventFilter(&counter);
+    rig.settle();
+    counter.paints.clear();
+
+    // agent001 starts working: one tile, the second of the first row, is redrawn.
+    rig.data.run("agent001", "20260102-080000", {{"input.md", "q"}, {"status", "working"}});
+    rig.refresh();
+    EXPECT_EQ(v.grid()->buttons(), before) << "the same tiles, not rebuilt";
+    EXPECT_EQ(before[1]->tile().dot, AgentTile::Dot::working);
+    EXPECT_EQ(before[1]->toolTip(), "Agent001: working");
+    EXPECT_GE(counter.paints.value(before[1]), 1);
+    for (int i = 0; i < 100; ++i)
+        if (i != 1)
+            EXPECT_EQ(counter.paints.value(before[i]), 0) << "tile " << i << " was repainted";
+
+    // A publish that changes nothing the tiles show repaints none of them.
+    counter.paints.clear();
+    rig.refresh();
+    for (gui::AgentButton* b : before)
+        EXPECT_EQ(counter.paints.value(b), 0);
+}
+
+TEST(DockContent, TheUnreadListAndTheIconFollowTheRunFolders)
+{
+    DockRig rig;
+    rig.data.agent("chat");
+    rig.data.agent("news", "# N\n", {{"mission.json", R"({"title": "Daily News"})"}});
+    rig.runDone("chat", "20260102-081500");
+    rig.runDone("news", "20260102-081600", {{"kind", "check"}, {"heartbeat", ""}});
+    gui::OverlayView& v = rig.make();
+    gui::FloatingIconView* icon = gui::OverlayPanels::icon(*rig.overlay.overlay);
+    ASSERT_TRUE(icon);
+
+    ASSERT_TRUE(v.rows().contains(Row::unread));
+    EXPECT_EQ(v.unreadPill()->runs().size(), 2);
+    EXPECT_EQ(icon->marks().unread, 2);
+    const QString tip = icon->toolTip();
+    EXPECT_TRUE(tip.startsWith("Close the dock. Drag to move\n\n2 unread:\n\u2022 Daily News \u00B7 heartbeat \u00B7 "))
+        << qPrintable(tip);
+    EXPECT_TRUE(tip.contains("\n\u2022 Pim \u00B7 reply \u00B7 ")) << qPrintable(tip);
+    // The news tile carries the red dot; the assistant's tooltip counts its result.
+    ASSERT_EQ(v.grid()->buttons().size(), 2);
+    for (const gui::AgentButton* b : v.grid()->buttons())
+        if (b->tile().name == "chat")
+            EXPECT_EQ(b->toolTip(), "Pim: 1 new");
+        else
+            EXPECT_EQ(b->toolTip(), "Daily News: 1 new");
+
+    // Menu entries act on the list: "Mark all read" writes every "seen" marker in one go.
+    v.unreadPill()->fillMenu();
+    const QList<QAction*> actions = v.unreadPill()->menu()->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions.last()->text(), "Mark all read");
+    actions.last()->trigger();
+    rig.settle();
+    EXPECT_FALSE(v.rows().contains(Row::unread));
+    EXPECT_EQ(icon->marks().unread, 0);
+    EXPECT_EQ(icon->toolTip(), "Close the dock. Drag to move");
+
+    // A run at work puts the working mark on the icon, with nothing unread.
+    rig.data.run("news", "20260102-090000", {{"input.md", "q"}, {"status", "working"}});
+    rig.refresh();
+    EXPECT_TRUE(icon->marks().working);
+}
+
+TEST(DockContent, TheIconsBadgeCountsToNinetyNinePlus)
+{
+    DockRig rig;
+    rig.data.agent("scout");
+    for (int i = 0; i < 100; ++i)
+        rig.runDone("scout",
+                    QStringLiteral("20260102-08%1%2").arg(i / 60, 2, 10, QChar('0')).arg(i % 60, 2, 10, QChar('0')));
+    rig.make();
+    gui::FloatingIconView* icon = gui::OverlayPanels::icon(*rig.overlay.overlay);
+    EXPECT_EQ(icon->marks().unread, 100);
+    EXPECT_EQ(DockIconRules::countText(icon->marks().unread), "99+");
+    EXPECT_TRUE(icon->toolTip().endsWith("\n\u2026and 92 more")) << qPrintable(icon->toolTip());
+    // The pill stretches with the count; it stays inside the icon.
+    const QRectF frame(0, 0, 64, 64);
+    const QRectF wide = gui::DockIcon::badgeRect(frame, 100, frame);
+    const QRectF one = gui::DockIcon::badgeRect(frame, 5, frame);
+    EXPECT_GT(wide.width(), one.width());
+    EXPECT_NEAR(one.width(), 20.48, 0.01);
+    EXPECT_LE(wide.right(), 64);
+}
+
+TEST(DockContent, ASessionTileThatPressesNothingSaysSoForTwoSeconds)
+{
+    DockRig rig;
+    gui::OverlayView& v = rig.make();
+    ASSERT_TRUE(v.rows().contains(Row::sessionsAbove));
+    ASSERT_EQ(v.sessionButtons().size(), 3);
+    gui::SessionButton* fresh = v.sessionButtons()[1];
+    EXPECT_EQ(fresh->caption(), "New");
+    EXPECT_EQ(fresh->toolTip(), QStringLiteral("New Session in Claude (\u2318N)"));
+    fresh->click();
+    EXPECT_EQ(rig.pressed, QStringList{"New Session"});
+    EXPECT_EQ(rig.beeps, 1);
+    EXPECT_EQ(fresh->caption(), "Nothing to do");
+    rig.overlay.advance(1999);
+    EXPECT_EQ(fresh->caption(), "Nothing to do");
+    rig.overlay.advance(1);
+    EXPECT_EQ(fresh->caption(), "New");
+
+    rig.press = [](const QString&) { return true; };
+    v.sessionButtons()[0]->click();
+    EXPECT_EQ(rig.pressed.last(), QStringLiteral("Search\u2026"));
+    EXPECT_EQ(rig.beeps, 1);
+    EXPECT_EQ(v.sessionButtons()[0]->caption(), "Search");
+}
+
+TEST(DockContent, TilesOfOwnersNotBuiltAreHiddenUntilTheyInstall)
+{
+    DockRig rig;
+    gui::OverlayView& v = rig.make();
+    for (Row r : {Row::voice, Row::guide, Row::enhance, Row::takeToChat, Row::board, Row::caption})
+        EXPECT_FALSE(v.rows().contains(r)) << int(r);
+    EXPECT_FALSE(v.settingsButton()->isVisibleTo(&v));
+
+    TestVoiceAgent voice;
+    rig.owners.setVoice(&voice);
+    rig.settle();
+    EXPECT_TRUE(v.rows().contains(Row::caption));
+    EXPECT_TRUE(v.rows().contains(Row::voice));
+    EXPECT_TRUE(v.row(Row::voice)->isVisibleTo(&v));
+
+    int opened = 0;
+    rig.owners.setSettings([&] { ++opened; });
+    rig.settle();
+    ASSERT_TRUE(v.settingsButton()->isVisibleTo(&v));
+    v.settingsButton()->click();
+    EXPECT_EQ(opened, 1);
+
+    int boards = 0;
+    rig.owners.setBoard({[&] { ++boards; }, [] { return std::optional<QString>("zephle"); }});
+    rig.settle();
+    EXPECT_EQ(v.rows().last(), Row::board);
+
+    // A voice agent that goes away takes its tile along.
+    rig.owners.setVoice(nullptr);
+    rig.settle();
+    EXPECT_FALSE(v.rows().contains(Row::voice));
+}
+
+TEST(DockContent, ThePinButtonAndTheHeightReport)
+{
+    DockRig rig;
+    gui::OverlayView& v = rig.make();
+    Overlay& o = *rig.overlay.overlay;
+    gui::HeaderButton* pin = v.pinButton();
+    EXPECT_EQ(pin->symbol(), "pin");
+    EXPECT_EQ(pin->turn(), 45);
+    pin->click();
+    EXPECT_TRUE(o.pinned());
+    EXPECT_EQ(pin->symbol(), "pin.fill");
+    EXPECT_EQ(pin->turn(), 0);
+    EXPECT_EQ(pin->toolTip(), "Pinned to Claude's window. Click, or drag the dock away, to unpin");
+    pin->click();
+    EXPECT_EQ(pin->symbol(), "pin");
+    EXPECT_EQ(pin->toolTip(), "Pin to Claude's window: it follows Claude and makes room beside it");
+
+    // The column's height reaches the controller and sizes the scroll frame.
+    rig.settle();
+    EXPECT_NEAR(o.gridHeight(), v.findChild<QWidget*>("dockRows")->sizeHint().height(), 0.5);
+    EXPECT_EQ(v.scroller()->height(), int(std::lround(o.gridHeight())));
+
+    rig.overlay.off.insert(Feature::pin);
+    rig.overlay.off.insert(Feature::capture);
+    rig.overlay.off.insert(Feature::sessions);
+    rig.overlay.off.insert(Feature::lenses);
+    foundation::Notifications::center().post(Features::changedNote);
+    rig.settle();
+    EXPECT_FALSE(pin->isVisibleTo(&v));
+    EXPECT_EQ(v.rows(), QList<Row>{Row::header});
+    // A header alone still gets a 60-point frame.
+    EXPECT_EQ(v.scroller()->height(), 60);
+}
