@@ -21,8 +21,8 @@ void make(Overlay& overlay)
 void make(Overlay& overlay, DockSources sources)
 {
     auto* view = new OverlayView(overlay, sources);
+    // Opaque: an X display without a compositor shows a see-through window's ground black.
     auto* dock = new PanelWindow(QStringLiteral("Dock"), view);
-    dock->setAttribute(Qt::WA_TranslucentBackground);
     QPointer<Overlay> weak(&overlay);
     dock->onMouseDown = [weak] {
         if (weak)

@@ -10,7 +10,7 @@
 TEST(SnippetRow, TheMenuInPlainOrderWithSummariesTriggersAndSymbols)
 {
     LensLibrary lib;
-    lib.shipped("concise.md", "# concise\n\n> Short answers\n\nBe brief.\n");
+    lib.inSet("Style", "concise.md", "# concise\n\n> Short answers\n\nBe brief.\n");
     lib.mine("zed.md", "# zed\n\nNo summary here.\n");
     lib.mine("alpha.md", "# alpha\n\n> First\n\nA.\n");
     lib.inSet("Work", "Zoom.md", "# Zoom\n\n> Big\n\nZ.\n");
@@ -21,7 +21,7 @@ TEST(SnippetRow, TheMenuInPlainOrderWithSummariesTriggersAndSymbols)
     QStringList names;
     for (const auto& i : items)
         names << i.name;
-    // Across the built-in set, "My lenses" and another set, by name; "Zoom.md" is the snippet "zoom".
+    // Across "My lenses" and the other sets, by name; "Zoom.md" is the snippet "zoom".
     ASSERT_EQ(names, (QStringList{"alpha", "concise", "zed", "zoom"}));
     EXPECT_EQ(items[0].title, QStringLiteral("alpha\u2002First\taa"));
     EXPECT_EQ(items[1].title, QStringLiteral("concise\u2002Short answers\t;concise"));
