@@ -3,6 +3,7 @@
 #include "base/agents/mission.h"
 #include "base/agents/teams_file.h"
 #include "base/foundation/atomic_file.h"
+#include "base/foundation/strict_json.h"
 #include "base/snippets/lens_json_file.h"
 #include "platform/defaults.h"
 #include "support/test_paths.h"

@@ -76,7 +76,7 @@ TEST(StoreHostileHome, ARefreshFinishesSaysWhatItRefusedAndChangesNothing)
             EXPECT_TRUE(names(store->agents()).contains("other")) << what << ": a bad file hides only its own agent";
             // What the views ask of a run reads the same files, bounded too.
             for (const Agent& a : store->agents())
-                for (const Run& r : store->runsOf(a.name)) {
+                for (const ::Run& r : store->runs().value(a.name)) {
                     (void)r.result();
                     (void)r.errorText();
                     (void)r.cost();
