@@ -4,7 +4,7 @@
 #include "platform/geometry.h"
 
 #include <QByteArray>
-#include <QImage>
+class QImage;
 #include <QString>
 #include <functional>
 #include <optional>

@@ -12,17 +12,6 @@ namespace {
 const QString dot = QStringLiteral(" \u00B7 ");
 const QString working = QStringLiteral("working");
 
-// A run's steps from its shared stream follower: a working run's panel redraws every second,
-// and only what the stream gained since is read.
-QStringList stepsSoFar(const Run& run)
-{
-    if (run.dir.isEmpty())
-        return {};
-    const std::shared_ptr<RunEvents> events = RunEvents::of(run.dir);
-    events->update(run.status != working);
-    return events->steps();
-}
-
 // Each member's run, reading every run's "satellite" file once.
 QList<std::optional<Run>> runsOf(const QStringList& team, const QList<Run>& pulls)
 {
@@ -59,7 +48,7 @@ QString leadText(const std::optional<Run>& report, const QStringList& team, cons
 {
     if (report && report->status == working) {
         QString text = QStringLiteral("writing the report");
-        const QStringList steps = stepsSoFar(*report);
+        const QStringList steps = RunEvents::stepsOf(*report);
         if (!steps.isEmpty())
             text += dot + lastLine(steps.last());
         return text;
@@ -114,7 +103,7 @@ Member member(const QString& name, const std::optional<Run>& run, const Context&
         m.status = starting;
         return m;
     }
-    m.steps = stepsSoFar(*run);
+    m.steps = RunEvents::stepsOf(*run);
     if (run->status == working) {
         m.status = m.steps.isEmpty() ? starting : lastLine(m.steps.last());
         m.mark = Member::Mark::working;

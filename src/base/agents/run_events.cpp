@@ -225,3 +225,12 @@ std::shared_ptr<RunEvents> RunEvents::of(const QString& dir)
     }
     return found;
 }
+
+QStringList RunEvents::stepsOf(const Run& run)
+{
+    if (run.dir.isEmpty())
+        return {};
+    const std::shared_ptr<RunEvents> events = of(run.dir);
+    events->update(run.status != QLatin1String("working"));
+    return events->steps();
+}

@@ -50,6 +50,9 @@ public:
     // The follower of a run folder shared by every view of that run; followers no view holds
     // any more are dropped once many have gathered.
     static std::shared_ptr<RunEvents> of(const QString& dir);
+    // A run's steps so far through its shared follower (none without a folder): panels redraw
+    // every second, and only what the stream gained since is read.
+    static QStringList stepsOf(const Run& run);
 
 private:
     struct Stamp {

@@ -4,6 +4,7 @@
 #include "base/agent_window/report_card.h"
 #include "base/agent_window/report_forwarding.h"
 #include "base/agents/agent_store.h"
+#include "base/agents/run_events.h"
 #include "base/look/fuel.h"
 #include "base/look/palette.h"
 #include "gui/agent_window/sidebar_view.h"
@@ -242,14 +243,7 @@ std::optional<ReportCard::StatusLine> ReportView::currentStatus(const QDateTime&
     const Run& run = fields_.run;
     const bool working = ReportCard::status(run.status) == ReportCard::Status::working;
     // Only a working run's line names a step; its follower reads just what the stream gained.
-    if (!working || run.dir.isEmpty()) {
-        events_.reset();
-        return ReportCard::statusLine(run, now, {});
-    }
-    if (!events_ || events_->dir() != run.dir)
-        events_ = RunEvents::of(run.dir);
-    events_->update(false);
-    return ReportCard::statusLine(run, now, events_->steps());
+    return ReportCard::statusLine(run, now, working ? RunEvents::stepsOf(run) : QStringList());
 }
 
 QString ReportView::reportText() const { return fields_.run.result().value_or(QString()); }

@@ -3,7 +3,6 @@
 // and snippet, opened to the report text with its team batch, rating and forwarding.
 #include "base/agent_window/report_card.h"
 #include "base/agents/run.h"
-#include "base/agents/run_events.h"
 #include "gui/shell/page_view.h"
 
 #include <QColor>
@@ -105,7 +104,6 @@ private:
     bool snippetFailed_ = false;
     QPointer<QLabel> progress_; // the open working run's label, updated as it ticks
     QTimer* tick_ = nullptr;
-    std::shared_ptr<RunEvents> events_; // a working run's stream, read incrementally
     QWidget* openSection_ = nullptr;
     QVBoxLayout* openColumn_ = nullptr;
     StepList* steps_ = nullptr;

@@ -19,6 +19,8 @@
 #include "platform/desktop.h"
 #include "platform/privacy.h"
 
+#include <QImage>
+
 namespace gui {
 
 Highlighter& startHighlighter()

@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>

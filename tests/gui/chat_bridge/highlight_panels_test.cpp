@@ -9,6 +9,7 @@
 #include "platform/windows.h"
 #include "support/bridge_rig.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>

@@ -11,6 +11,7 @@
 #include "platform/windows.h"
 #include "support/shots.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QScreen>
 #include <QTemporaryDir>

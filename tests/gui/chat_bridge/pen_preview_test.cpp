@@ -2,6 +2,7 @@
 #include "gui/chat_bridge/pen_preview.h"
 #include "platform/defaults.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include "gui/shell/unread_badge.h"
 #include "platform/defaults.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QToolButton>
 

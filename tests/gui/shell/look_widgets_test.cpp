@@ -7,6 +7,7 @@
 #include "gui/shell/flow_layout.h"
 #include "gui/shell/status_dot.h"
 
+#include <QImage>
 #include <QVBoxLayout>
 
 using Palette::Scheme;

@@ -5,6 +5,7 @@
 #include "gui/shell/look.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 
 using Look::Text;
