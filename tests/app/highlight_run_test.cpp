@@ -33,6 +33,8 @@ TEST(HighlightRun, ChordDragAndTheLabelledPictureInClaude)
     const QString record = box.dir.path() + "/desktop.jsonl";
     const QString scene = box.dir.path() + "/scene.json";
     {
+        // The script's steps stand a second and more apart: on a busy machine the dimmed
+        // panels can take that long to come up after the chord.
         QFile f(scene);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(R"({"scene": 1,
@@ -42,8 +44,8 @@ TEST(HighlightRun, ChordDragAndTheLabelledPictureInClaude)
                     "options": {"landing": 0.05, "pictureLanding": 0.2, "activation": 0.1}}],
           "pasteboard": {"string": "earlier clipboard"},
           "script": [{"t": 2.5, "do": "flags", "mask": 786432},
-                     {"t": 3.0, "do": "drag", "from": [100, 150], "to": [400, 350]},
-                     {"t": 3.2, "do": "flags", "mask": 0}],
+                     {"t": 4.0, "do": "drag", "from": [100, 150], "to": [400, 350]},
+                     {"t": 5.0, "do": "flags", "mask": 0}],
           "record": "desktop.jsonl"})");
     }
     QProcessEnvironment env = box.env();

@@ -184,8 +184,10 @@ TEST(StopCommand, LeavesAStatusItCannotReadAlone)
             SCOPED_TRACE(args.join(' ').toStdString());
             const EngineResult r = h.run(args);
             EXPECT_EQ(r.code, 1);
-            EXPECT_EQ(r.err,
-                      "zephle: the status of run " + id.toUtf8() + " of scout cannot be read; it was left as it is\n");
+            // A folder is also named by the bounded reader's own refusal, on the line before.
+            EXPECT_TRUE(r.err.endsWith("zephle: the status of run " + id.toUtf8()
+                                       + " of scout cannot be read; it was left as it is\n"))
+                << r.err.toStdString();
             EXPECT_EQ(QFileInfo(statusFile).isDir(), before.isDir());
             if (!before.isDir()) {
                 EXPECT_EQ(h.read(statusFile), "\xff\xfe working");

@@ -88,10 +88,11 @@ QList<RunningApp> X11Workspace::runningApps() const
     QList<RunningApp> out;
     QReadLocker l(&lock_);
     for (const RunningApp& a : table_->runningApps())
-        if (!windowed_.contains(a.pid))
+        if (!windowed_.contains(a.pid) || a.bundleId)
             out << a;
     for (const RunningApp& a : windowed_)
-        out << a;
+        if (!namedByTable(a.pid))
+            out << a;
     std::sort(out.begin(), out.end(), [](const RunningApp& a, const RunningApp& b) { return a.pid < b.pid; });
     return out;
 }
@@ -101,7 +102,7 @@ QList<RunningApp> X11Workspace::runningApps(const QString& bundleId) const
     QList<RunningApp> out = table_->runningApps(bundleId);
     QReadLocker l(&lock_);
     for (const RunningApp& a : windowed_)
-        if (a.bundleId == bundleId)
+        if (a.bundleId == bundleId && !namedByTable(a.pid))
             out << a;
     std::sort(out.begin(), out.end(), [](const RunningApp& a, const RunningApp& b) { return a.pid < b.pid; });
     return out;
@@ -112,11 +113,22 @@ bool X11Workspace::isRunning(const QString& bundleId) const
     if (table_->isRunning(bundleId))
         return true;
     QReadLocker l(&lock_);
-    return std::any_of(windowed_.begin(), windowed_.end(), [&](const RunningApp& a) { return a.bundleId == bundleId; });
+    return std::any_of(windowed_.begin(), windowed_.end(),
+                       [&](const RunningApp& a) { return a.bundleId == bundleId && !namedByTable(a.pid); });
+}
+
+bool X11Workspace::namedByTable(qint64 pid) const
+{
+    const std::optional<RunningApp> known = table_->app(pid);
+    return known && known->bundleId;
 }
 
 std::optional<RunningApp> X11Workspace::app(qint64 pid) const
 {
+    // A window can be seen before the process table's scan finds its process; once the table
+    // names the process, that name wins over the window's class.
+    if (std::optional<RunningApp> known = table_->app(pid); known && known->bundleId)
+        return known;
     {
         QReadLocker l(&lock_);
         const auto it = windowed_.find(pid);

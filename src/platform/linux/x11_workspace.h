@@ -31,6 +31,8 @@ public:
     void refresh();
 
 private:
+    // The process table knows `pid` by a name of its own (a windowed entry made earlier is stale).
+    bool namedByTable(qint64 pid) const;
     quint32 windowOf(qint64 pid) const;
     X11Connection& x_;
     std::unique_ptr<ProcWorkspace> table_;

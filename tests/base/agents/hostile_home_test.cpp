@@ -64,8 +64,10 @@ TEST(StoreHostileHome, ARefreshFinishesSaysWhatItRefusedAndChangesNothing)
             rig.agent("scout", "# Scout\n", {{"mission.json", R"({"title": "Scout", "brief": "Look."})"}});
             rig.agent("other");
             const QString id = "20260101-000000";
+            // The pid is read only while a run is working.
+            const char* status = file.endsWith("/pid") ? "working\n" : "done\n";
             rig.run("scout", id,
-                    {{"input.md", "q\n"}, {"status", "done\n"}, {"kind", "pull\n"}, {"result.md", "Found.\n"}});
+                    {{"input.md", "q\n"}, {"status", status}, {"kind", "pull\n"}, {"result.md", "Found.\n"}});
             const QString path = rig.home() + "/scout/" + QString(file).replace("runs/R/", "runs/" + id + "/");
             ASSERT_TRUE(make(path, kind)) << what;
             const QString before = stamp(path);
