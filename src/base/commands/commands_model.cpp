@@ -3,7 +3,7 @@
 #include "base/chat_bridge/chat_apps.h"
 #include "base/commands/code_doc.h"
 #include "base/commands/menu_walk.h"
-#include "base/foundation/process_runner.h"
+#include "base/foundation/engine_request.h"
 #include "base/shell/zephle.h"
 #include "platform/ax.h"
 #include "platform/desktop.h"
@@ -118,17 +118,8 @@ bool CommandsModel::run(const QString& title) { return run(Deps::process(), titl
 
 void CommandsModel::zephle(const QStringList& args, std::function<void(std::optional<QByteArray>, QString)> done)
 {
-    foundation::ProcessRunner::Request request;
-    // Without an engine there is no program: the runner answers, on a later turn, that
-    // nothing started.
-    if (const auto program = deps_.engine ? deps_.engine() : std::nullopt)
-        request.program = *program;
-    request.args = args;
-    if (deps_.environment)
-        request.environment = deps_.environment();
-    request.outCap = outputCap;
-    request.errCap = 0;
-    request.timeLimitMs = deps_.engineLimitMs;
+    foundation::ProcessRunner::Request request
+        = foundation::EngineRequest{deps_.engine, deps_.environment}(args, outputCap, deps_.engineLimitMs);
     const QString what = QStringLiteral("helper ") + args.join(u' ');
     const bool hasProgram = !request.program.isEmpty();
     foundation::ProcessRunner::run(

@@ -1,6 +1,7 @@
 #include "base/history/history_model.h"
 
 #include "base/foundation/clock.h"
+#include "base/foundation/engine_request.h"
 #include "base/foundation/process_runner.h"
 #include "base/foundation/setting.h"
 #include "base/foundation/strict_json.h"
@@ -79,17 +80,8 @@ void HistoryModel::say(const QString& line) const
 
 void HistoryModel::run(const QStringList& args, Answer done)
 {
-    foundation::ProcessRunner::Request request;
-    // Without an engine there is no program: the runner answers, on a later turn, that nothing
-    // started, so every caller hears back either way.
-    if (const auto program = deps_.engine ? deps_.engine() : std::nullopt)
-        request.program = *program;
-    request.args = args;
-    if (deps_.environment)
-        request.environment = deps_.environment();
-    request.outCap = outputCap;
-    request.errCap = 0;
-    request.timeLimitMs = deps_.engineLimitMs;
+    foundation::ProcessRunner::Request request
+        = foundation::EngineRequest{deps_.engine, deps_.environment}(args, outputCap, deps_.engineLimitMs);
     request.ownGroup = true;
     const QString what = args.value(0);
     foundation::ProcessRunner::run(std::move(request), this,
