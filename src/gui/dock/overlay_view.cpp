@@ -75,7 +75,6 @@ OverlayView::OverlayView(Overlay& overlay, DockSources sources, QWidget* parent)
 {
     setObjectName(QStringLiteral("dockColumn"));
     setFixedWidth(width);
-    setAttribute(Qt::WA_TranslucentBackground);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -87,11 +86,8 @@ OverlayView::OverlayView(Overlay& overlay, DockSources sources, QWidget* parent)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     column_ = new QWidget;
     column_->setObjectName(QStringLiteral("dockRows"));
-    column_->setAttribute(Qt::WA_TranslucentBackground);
     rowsLayout_ = new QVBoxLayout(column_);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(0);
@@ -351,6 +347,7 @@ void OverlayView::refresh()
     rows.removeIf([this](Row r) { return !slots_.value(r); });
     const bool expanded = overlay_.expanded();
     content_->setVisible(expanded);
+    paintGround();
 
     // The one sessions row stands above or below the screenshot tile.
     const Row sessionsAt = rows.contains(Row::sessionsBelow) ? Row::sessionsBelow : Row::sessionsAbove;
@@ -419,32 +416,40 @@ QSize OverlayView::sizeHint() const
     return {width, scroll_->height()};
 }
 
-void OverlayView::paintEvent(QPaintEvent*)
+void OverlayView::paintGround()
 {
-    if (!overlay_.expanded())
-        return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-    QPainterPath shape;
-    shape.addRoundedRect(r, 16, 16);
+    // The panel is an opaque window (an X display without a compositor shows a see-through
+    // ground black), so its content fills every pixel: the look's colour over the window colour.
+    QColor ground = Palette::windowBackground().in(palette());
+    ground.setAlpha(255);
     const bool dark = Palette::schemeOf(palette()) == Palette::Scheme::dark;
-    const std::optional<QColor> color = sources_.defaults
-                                            ? DockLook::background(dark, DockLook::lightKey(*sources_.defaults),
-                                                                   DockLook::darkKey(*sources_.defaults))
-                                            : std::nullopt;
-    if (!color) {
-        // The desktop has no blurring material here: the window colour, slightly see-through.
-        QColor glass = Palette::windowBackground().in(palette());
-        glass.setAlphaF(0.94f);
-        p.fillPath(shape, glass);
-        return;
+    if (const std::optional<QColor> color = sources_.defaults
+                                                ? DockLook::background(dark, DockLook::lightKey(*sources_.defaults),
+                                                                       DockLook::darkKey(*sources_.defaults))
+                                                : std::nullopt) {
+        const qreal a = color->alphaF();
+        ground = QColor::fromRgbF(color->redF() * a + ground.redF() * (1 - a),
+                                  color->greenF() * a + ground.greenF() * (1 - a),
+                                  color->blueF() * a + ground.blueF() * (1 - a));
     }
-    p.fillPath(shape, *color);
-    QColor edge = palette().color(QPalette::WindowText);
-    edge.setAlphaF(0.08f);
-    p.setPen(QPen(edge, 0.5));
-    p.drawPath(shape);
+    // Every layer of the content is filled from its palette: the scroll area's viewport, which
+    // covers the column, as well as the content around it.
+    for (QWidget* w : {content_, scroll_->viewport(), column_}) {
+        QPalette pal = w->palette();
+        if (pal.color(QPalette::Window) == ground && pal.color(QPalette::Base) == ground && w->autoFillBackground())
+            continue;
+        pal.setColor(QPalette::Window, ground);
+        pal.setColor(QPalette::Base, ground);
+        w->setPalette(pal);
+        w->setAutoFillBackground(true);
+    }
+}
+
+void OverlayView::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange)
+        paintGround();
 }
 
 bool OverlayView::eventFilter(QObject* watched, QEvent* e)

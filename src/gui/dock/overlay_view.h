@@ -51,7 +51,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* e) override;
+    void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -59,6 +59,7 @@ private:
     void buildRows();
     QWidget* slot(DockRows::Row row, QWidget* content);
     void refresh();
+    void paintGround();
     void refreshAgents();
     void refreshVoice();
     void report();

@@ -157,5 +157,13 @@ TEST(DockPixels, ScreenshotsOfTheDockInLightAndDark)
         EXPECT_TRUE(shot.save(path)) << qPrintable(path);
         // Something of the tiles is drawn on the ground.
         EXPECT_GT(size.height(), 300);
+        // The panel paints every pixel of its window: a display without a compositor would
+        // show a see-through ground black.
+        const QImage alone = v.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        int seeThrough = 0;
+        for (int y = 0; y < alone.height(); ++y)
+            for (int x = 0; x < alone.width(); ++x)
+                seeThrough += qAlpha(alone.pixel(x, y)) < 255;
+        EXPECT_EQ(seeThrough, 0) << name.toStdString();
     }
 }
