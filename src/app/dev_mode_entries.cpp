@@ -11,6 +11,7 @@
 #include "base/dock/overlay.h"
 #include "base/dock/overlay_checks.h"
 #include "base/enhance/send_sim.h"
+#include "base/foundation/clock.h"
 #include "base/shell/log.h"
 #include "base/snippets/expander.h"
 #include "base/snippets/lens_checks.h"
@@ -21,6 +22,7 @@
 #include "gui/snippets/lens_window.h"
 #include "gui/snippets/snippet_menu_style.h"
 #include "gui/snippets/snippets_menu_checker.h"
+#include "gui/status/status_windows.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 #include "platform/opener.h"
@@ -116,7 +118,18 @@ DevModeTable devModeEntries()
     // Phone calls: the talk check runs `talkCheck` over the phone link's tailnet check, which
     // is not built yet.
     t[SelfTest::talkCheck] = notBuilt;
-    t[SelfTest::renderStatus] = notBuilt; // live status: StatusWindows::render
+    t[SelfTest::renderStatus] = [](const SelfTestLaunch& launch, ProcessControl& io) -> std::optional<int> {
+        const QString out = launch.values.value(1);
+        const StatusWindows::Rendered r
+            = StatusWindows::render(launch.values.value(0), out, foundation::Clock::system());
+        io.print(r.summary);
+        // A card that was not written is no success, though its line is still said.
+        if (!r.written) {
+            io.printError(QStringLiteral("could not write %1").arg(out));
+            return 1;
+        }
+        return 0;
+    };
     t[SelfTest::timeAgents] = [](const SelfTestLaunch&, ProcessControl& io) -> std::optional<int> {
         return AgentTiming::timeAgents([&io](const QString& line) { io.print(line); });
     };

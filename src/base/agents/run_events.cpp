@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,8 +51,7 @@ bool RunEvents::reset()
     if (offset_ > 0 || invalid_)
         ++restarts_;
     offset_ = 0;
-    pending_.clear();
-    overlong_ = false;
+    carry_.clear();
     tail_.clear();
     invalid_ = false;
     behind_ = false;
@@ -87,54 +85,10 @@ bool RunEvents::line(QByteArrayView bytes)
     return changed;
 }
 
-void RunEvents::hold(const char* p, qsizetype n)
-{
-    if (pending_.size() + n > lineCap) {
-        pending_.clear();
-        overlong_ = true;
-        return;
-    }
-    pending_.append(p, n);
-}
-
-bool RunEvents::take(QByteArrayView bytes, bool last)
+bool RunEvents::take(QByteArrayView bytes)
 {
     bool changed = false;
-    const char* p = bytes.data();
-    const char* end = p + bytes.size();
-    // A line that outgrew the cap is dropped up to its newline.
-    if (overlong_) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        if (!nl)
-            return false;
-        overlong_ = false;
-        p = nl + 1;
-    }
-    // The partial line waiting from the last read comes first.
-    if (!pending_.isEmpty()) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        if (!nl && !last) {
-            hold(p, end - p);
-            return false;
-        }
-        const char* stop = nl ? nl : end;
-        if (pending_.size() + (stop - p) <= lineCap)
-            changed |= line(pending_.append(p, stop - p));
-        pending_.clear();
-        p = nl ? nl + 1 : end;
-    }
-    while (p < end) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        if (!nl) {
-            if (last && end - p <= lineCap)
-                changed |= line(QByteArrayView(p, end - p));
-            else if (!last)
-                hold(p, end - p);
-            break;
-        }
-        changed |= line(QByteArrayView(p, nl - p));
-        p = nl + 1;
-    }
+    carry_.feed(bytes, [&](QByteArrayView l) { changed |= line(l); });
     return changed;
 }
 
@@ -188,7 +142,7 @@ bool RunEvents::update(bool finished)
         }
         if (chunk->isEmpty())
             break; // cut shorter since the stat; the next update sees it
-        changed |= take(*chunk, false);
+        changed |= take(*chunk);
         offset_ += chunk->size();
         budget -= chunk->size();
         tail_ = chunk->size() >= kTailBytes ? chunk->right(kTailBytes) : (tail_ + *chunk).right(kTailBytes);
@@ -197,10 +151,7 @@ bool RunEvents::update(bool finished)
     stamp_ = now;
     behind_ = !failed && offset_ < now.size;
     if (finished && !failed && !behind_) {
-        if (!pending_.isEmpty()) {
-            changed |= line(pending_);
-            pending_.clear();
-        }
+        carry_.flush([&](QByteArrayView l) { changed |= line(l); });
         complete_ = true;
     }
     stepsVersion_ += stepsMoved_;

@@ -12,6 +12,7 @@
 //
 // GUI thread only.
 #include "base/agents/run.h"
+#include "base/foundation/line_carry.h"
 
 #include <QByteArray>
 #include <QList>
@@ -60,19 +61,18 @@ private:
         bool operator==(const Stamp&) const = default;
     };
     bool reset();
-    // Takes the complete lines of `bytes` (and, when `last`, the rest as a line too).
-    bool take(QByteArrayView bytes, bool last);
+    // Takes the complete lines of `bytes`; the rest waits for its line feed.
+    bool take(QByteArrayView bytes);
     bool line(QByteArrayView line);
 
     QString dir_;
     QString path_;
     Stamp stamp_;
     qint64 offset_ = 0;
-    QByteArray pending_;    // the partial last line
-    bool overlong_ = false; // the partial line outgrew lineCap and is skipped to its newline
-    // A line longer than this (a stream with no line ends) is dropped, not held in memory.
+    // The partial last line; one longer than lineCap (a stream with no line ends) is dropped,
+    // not held in memory.
     static constexpr qsizetype lineCap = 16 << 20;
-    void hold(const char* p, qsizetype n);
+    foundation::LineCarry carry_{lineCap};
     QByteArray tail_; // the file's last bytes before offset_, to notice a rewrite
     bool invalid_ = false;
     bool behind_ = false;

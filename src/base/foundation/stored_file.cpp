@@ -60,54 +60,6 @@ QString kindOf(mode_t mode)
     return QStringLiteral("not a regular file");
 }
 
-// An open regular file, or none (said). Non-blocking, so opening a pipe returns at once.
-class Open {
-public:
-    explicit Open(const QString& path)
-    {
-        fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd_ < 0)
-            return;
-        if (::fstat(fd_, &st_) != 0 || !S_ISREG(st_.st_mode)) {
-            tell(path, QStringLiteral("kind"),
-                 QStringLiteral("stored file refused: %1 is %2").arg(path, kindOf(st_.st_mode)));
-            close();
-        }
-    }
-    ~Open() { close(); }
-    bool ok() const { return fd_ >= 0; }
-    qint64 size() const { return qint64(st_.st_size); }
-    // Up to `n` bytes from `offset`; none on a read error.
-    std::optional<QByteArray> read(qint64 offset, qint64 n)
-    {
-        QByteArray bytes(qsizetype(std::max<qint64>(n, 0)), Qt::Uninitialized);
-        qint64 got = 0;
-        while (got < n) {
-            const ssize_t r = ::pread(fd_, bytes.data() + got, size_t(n - got), off_t(offset + got));
-            if (r < 0) {
-                if (errno == EINTR)
-                    continue;
-                return std::nullopt;
-            }
-            if (r == 0)
-                break; // it shrank meanwhile
-            got += r;
-        }
-        bytes.truncate(qsizetype(got));
-        return bytes;
-    }
-
-private:
-    void close()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-    int fd_ = -1;
-    struct stat st_ {};
-};
-
 bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 void cutNote(const QString& path, qint64 size, qint64 limit)
@@ -118,9 +70,52 @@ void cutNote(const QString& path, qint64 size, qint64 limit)
 
 } // namespace
 
+File::File(const QString& path)
+{
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        tell(path, QStringLiteral("kind"),
+             QStringLiteral("stored file refused: %1 is %2").arg(path, kindOf(st.st_mode)));
+        close();
+        return;
+    }
+    size_ = qint64(st.st_size);
+}
+
+File::~File() { close(); }
+
+std::optional<QByteArray> File::read(qint64 offset, qint64 n) const
+{
+    QByteArray bytes(qsizetype(std::max<qint64>(n, 0)), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd_, bytes.data() + got, size_t(n - got), off_t(offset + got));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (r == 0)
+            break; // it shrank meanwhile
+        got += r;
+    }
+    bytes.truncate(qsizetype(got));
+    return bytes;
+}
+
+void File::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
 std::optional<QByteArray> whole(const QString& path, qint64 limit)
 {
-    Open f(path);
+    const File f(path);
     if (!f.ok())
         return std::nullopt;
     if (f.size() > limit) {
@@ -140,7 +135,7 @@ std::optional<QByteArray> whole(const QString& path, qint64 limit)
 
 std::optional<QByteArray> head(const QString& path, qint64 limit)
 {
-    Open f(path);
+    const File f(path);
     if (!f.ok())
         return std::nullopt;
     auto bytes = f.read(0, std::min(f.size(), limit));
@@ -163,7 +158,7 @@ std::optional<QByteArray> head(const QString& path, qint64 limit)
 
 std::optional<QByteArray> tail(const QString& path, qint64 limit)
 {
-    Open f(path);
+    const File f(path);
     if (!f.ok())
         return std::nullopt;
     const qint64 from = std::max<qint64>(0, f.size() - limit);

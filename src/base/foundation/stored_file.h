@@ -29,6 +29,26 @@ std::optional<QByteArray> head(const QString& path, qint64 limit);
 // The last `limit` bytes of a regular file, starting at a UTF-8 sequence.
 std::optional<QByteArray> tail(const QString& path, qint64 limit);
 
+// An open regular file whose pieces are read at offsets (a file followed as it grows). Opened
+// without blocking; anything but a regular file is refused (said) and stays closed.
+class File {
+public:
+    explicit File(const QString& path);
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    bool ok() const { return fd_ >= 0; }
+    // The size when it was opened.
+    qint64 size() const { return size_; }
+    // Up to `n` bytes from `offset` (fewer where the file ends); none on a read error.
+    std::optional<QByteArray> read(qint64 offset, qint64 n) const;
+
+private:
+    void close();
+    int fd_ = -1;
+    qint64 size_ = 0;
+};
+
 // Where refusals and cuts are said (the application's log; the default says nothing). Any thread.
 void setLog(std::function<void(const QString& line)> log);
 
