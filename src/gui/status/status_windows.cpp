@@ -7,22 +7,29 @@
 #include "gui/status/status_view.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageWriter>
-#include <QLayout>
 
 namespace StatusWindows {
 
 QImage picture(QWidget& widget, qreal dpr)
 {
-    widget.ensurePolished();
-    if (QLayout* layout = widget.layout())
-        layout->activate();
+    // A card never shown is laid out as if it were, every row's own layout with it, without
+    // reaching the screen.
+    const bool hidden = !widget.isVisible();
+    if (hidden) {
+        widget.setAttribute(Qt::WA_DontShowOnScreen);
+        widget.show();
+    }
     widget.adjustSize();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QImage image(widget.size() * dpr, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
     widget.render(&image);
+    if (hidden)
+        widget.hide();
     return image;
 }
 

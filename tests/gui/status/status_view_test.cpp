@@ -40,6 +40,9 @@ struct Card {
         reader.update();
         rig.model.publish(reader);
         view = std::make_unique<StatusView>(rig.model);
+        // Laid out as on screen, without reaching it.
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        view->show();
     }
 };
 
@@ -145,7 +148,7 @@ TEST(StatusView, Rows)
         EXPECT_EQ(rows[i]->title()->palette().color(QPalette::WindowText), expected[i].color);
     }
     // A title of many lines keeps to two; the state text stays at the trailing edge.
-    card.view->adjustSize();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const FittedLabel* title = rows[4]->title();
     EXPECT_LE(title->height(), title->fontMetrics().lineSpacing() * 2 + 2);
     EXPECT_EQ(rows[4]->stateLabel()->geometry().right(), rows[4]->width() - 1);
