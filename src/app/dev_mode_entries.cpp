@@ -18,6 +18,7 @@
 #include "gui/agent_window/agent_windows.h"
 #include "gui/commands/commands_window.h"
 #include "gui/dock/time_dock.h"
+#include "gui/shell/marlo_window.h"
 #include "gui/shell/menus.h"
 #include "gui/snippets/lens_window.h"
 #include "gui/snippets/snippet_menu_style.h"
@@ -235,8 +236,8 @@ DevModeTable devModeEntries()
     };
     t[DevFlag::enhance].run = notBuilt; // prompt enhancer: Enhance::open
     t[DevFlag::commands].run = [](const DevFlagLaunch&, ProcessControl&) { CommandsWindow::toggle(); };
-    t[DevFlag::usage].run = notBuilt;       // usage meter: UsageWindow::toggle
-    t[DevFlag::marlo].run = notBuilt;       // assistant setup window
+    t[DevFlag::usage].run = notBuilt; // usage meter: UsageWindow::toggle
+    t[DevFlag::marlo].run = [](const DevFlagLaunch&, ProcessControl&) { MarloWindow::show(); };
     t[DevFlag::history].run = notBuilt;     // session history: HistoryWindow::toggle
     t[DevFlag::checklist].run = notBuilt;   // checklist board: ChecklistModel and window
     t[DevFlag::talkLink].run = notBuilt;    // phone calls: PhoneTalk::logTestLinks

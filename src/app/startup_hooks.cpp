@@ -15,9 +15,11 @@
 #include "base/guard/install_location.h"
 #include "base/guard/permissions.h"
 #include "base/guard/prerequisites.h"
+#include "base/guard/welcome.h"
 #include "base/look/window_fill.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
+#include "base/shell/location.h"
 #include "base/shell/log.h"
 #include "base/shell/menu_services.h"
 #include "base/shell/private_home.h"
@@ -28,6 +30,7 @@
 #include "gui/chat_bridge/highlighter_setup.h"
 #include "gui/commands/commands_window.h"
 #include "gui/dock/overlay_panels.h"
+#include "gui/guard/welcome_window.h"
 #include "gui/snippets/expander_setup.h"
 
 #include <QCoreApplication>
@@ -82,7 +85,9 @@ StartupServices startupHooks()
     };
     s.highlighter = [] { gui::startHighlighter(); };
     // s.voiceAgent: VoiceAgent::shared(), with the live voice sessions.
-    // s.location: Location::shared(), with the location service.
+    // The location feature is withheld in every edition, so this one never writes its file;
+    // it still publishes the platform's authorisation for the settings.
+    s.location = [] { Location::shared(); };
     // s.telegram: Telegram::shared(), with the Telegram bridge.
     // s.statusServer: StatusServer::shared(), with the local server.
     s.prerequisiteCheck = [] { Setup::check(); };
@@ -90,7 +95,7 @@ StartupServices startupHooks()
     // Nothing is shown when the move already ended the application.
     s.otherBuildCheck = [] { OtherBuild::check(); };
     s.permissionsWatcher = [] { Permissions::shared(); };
-    // s.welcomeOffer: Welcome::offer(), with the first-run welcome.
+    s.welcomeOffer = [] { Welcome::offer(); };
     // s.relayStart: Broker::shared().start(), with the relay client.
     // s.iCloudPairStart: ICloudPair::shared().start(), with the iCloud pairing publisher.
     return s;
@@ -108,6 +113,8 @@ MenuContext menuHooks()
         return rows;
     };
     AgentWindows::installMenuSeams(ctx.services);
+    // The Highlight menu's "Permissions…" and the start's welcome open the one Welcome window.
+    WelcomeWindow::install();
     gui::installHighlighterMenus(ctx.services);
     gui::installSnippetMenus(ctx.services);
     ctx.services.otherAppStart = [] { OtherApp::shared().start(); };

@@ -13,8 +13,10 @@ struct GeoFix {
     bool operator==(const GeoFix&) const = default;
 };
 
+// A text the platform did not give is a null QString; an empty one was given empty.
 struct Placemark {
     QString name, locality, administrativeArea, country;
+    QString subLocality; // the neighbourhood
     bool operator==(const Placemark&) const = default;
 };
 

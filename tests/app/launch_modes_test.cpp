@@ -40,7 +40,8 @@ TEST(LaunchModes, EachStageEndsAsItsTablesSay)
         {{"--bench-stt", "base", "3", "--transcribe"}, 2, "--bench-stt: not available in this build\n", false},
         // Developer flags act after a normal start; only the first one due speaks.
         {{"--history", "--usage"}, 2, "--usage: not available in this build\n", true},
-        {{"--marlo", "--usage"}, 2, "--marlo: not available in this build\n", true},
+        // "--marlo" is posted at once and opens the persona's window, so the later flag speaks.
+        {{"--marlo", "--usage"}, 2, "--usage: not available in this build\n", true},
     };
     for (const Case& c : cases) {
         AppSandbox box;

@@ -2,6 +2,7 @@
 
 #include "base/guard/access.h"
 #include "base/shell/app_name.h"
+#include "base/shell/edition_features.h"
 #include "base/shell/log.h"
 #include "base/shell/notice.h"
 #include "platform/desktop.h"
@@ -9,18 +10,7 @@
 
 bool BridgeDeps::editionAllowsChat() const { return editionAllows(edition, Feature::chat); }
 
-bool BridgeDeps::editionAllows(Flavor edition, Feature f)
-{
-    switch (edition.value) {
-    case Flavor::hobbet:
-        return true;
-    case Flavor::lumora:
-        return Flavor::lumoraFeatures().contains(f);
-    case Flavor::mossby:
-        return Flavor::mossbyFeatures().contains(f);
-    }
-    return true;
-}
+bool BridgeDeps::editionAllows(Flavor edition, Feature f) { return editionOffers(edition, f); }
 
 QString BridgeDeps::permissionName() const
 {

@@ -2,6 +2,7 @@
 
 #include "base/chat_bridge/highlighter.h"
 #include "base/guard/permissions.h"
+#include "base/guard/welcome.h"
 #include "base/shell/menu_services.h"
 #include "platform/defaults.h"
 
@@ -92,6 +93,7 @@ QList<MenuItem> live(Highlighter& h, Permissions& p, platform::Defaults& default
     };
     a.resetNumbering = [&defaults, log] { resetNumbering(defaults, log); };
     a.allowAccessibility = [&p] { p.fix(Permissions::Which::accessibility); };
+    a.permissions = [] { Welcome::show(); };
     return rows(s, a);
 }
 

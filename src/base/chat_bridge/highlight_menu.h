@@ -42,7 +42,7 @@ struct HighlightMenuActions {
     std::function<void()> allowScreen;        // ask for screen recording, then read it again
     std::function<void()> resetNumbering;     // the next pasted picture is "🖼 1"
     std::function<void()> allowAccessibility; // ask for accessibility trust
-    std::function<void()> permissions;        // the Welcome window; empty until it exists
+    std::function<void()> permissions;        // opens the Welcome window
 };
 
 namespace HighlightMenu {

@@ -609,9 +609,16 @@ bool SimDesktop::loadScene(const QJsonObject& scene, const QString& baseDir, QSt
         identity_.fix = GeoFix{fix[0].toDouble(), fix[1].toDouble(), fix[2].toDouble()};
     if (location.contains(QStringLiteral("place"))) {
         const QJsonObject p = location.value(QStringLiteral("place")).toObject();
-        identity_.place = Placemark{
-            p.value(QStringLiteral("name")).toString(), p.value(QStringLiteral("locality")).toString(),
-            p.value(QStringLiteral("administrativeArea")).toString(), p.value(QStringLiteral("country")).toString()};
+        // A key the scene leaves out is a text the platform did not give.
+        const auto text = [&p](const char* key) {
+            const QJsonValue v = p.value(QLatin1String(key));
+            if (!v.isString())
+                return QString();
+            const QString t = v.toString();
+            return t.isNull() ? QStringLiteral("") : t;
+        };
+        identity_.place = Placemark{text("name"), text("locality"), text("administrativeArea"), text("country"),
+                                    text("subLocality")};
     }
     identity_.cloudStatus = scene.value(QStringLiteral("cloud")).toObject().value(QStringLiteral("status")).toInt(3);
     const QJsonObject net = scene.value(QStringLiteral("network")).toObject();

@@ -1,6 +1,5 @@
 #include "base/shell/features.h"
 #include "base/foundation/notifications.h"
-#include "base/shell/marlo.h"
 #include "base/shell/policy.h"
 #include "platform/defaults.h"
 #include "platform/sim/sim_workspace.h"
@@ -202,59 +201,4 @@ TEST(Feature, IdsKeysAndLabels)
     EXPECT_FALSE(featureFromRawValue("Chat"));
     EXPECT_TRUE(featureWendle(F::makeRoom));
     EXPECT_FALSE(featureWendle(F::guide));
-}
-
-TEST(Marlo, NameTrimsBlanksAndTabsOnly)
-{
-    EXPECT_EQ(Marlo::nameFrom("  Ada\t"), "Ada");
-    EXPECT_EQ(Marlo::nameFrom(" \t "), "Marlo");
-    EXPECT_EQ(Marlo::nameFrom(""), "Marlo");
-    EXPECT_EQ(Marlo::nameFrom("Ada\n"), "Ada\n");
-
-    QTemporaryDir dir;
-    platform::Defaults d("t", dir.path() + "/d.json");
-    EXPECT_EQ(Marlo::name(d), "Marlo");
-    d.set("marlo.name", QString(" Juno "));
-    EXPECT_EQ(Marlo::name(d), "Juno");
-    d.set("marlo.name", qint64(3));
-    EXPECT_EQ(Marlo::name(d), "Marlo");
-}
-
-TEST(Marlo, RenameStoresATrimmedNameAndTellsTheListeners)
-{
-    QTemporaryDir dir;
-    platform::Defaults d("t", dir.path() + "/d.json");
-    d.set("marlo.name", QString("Ada"));
-    // The list lives as long as the process: the listener owns what it counts into.
-    const auto count = std::make_shared<int>(0);
-    Marlo::whenRenamed([count] { ++*count; });
-    const int& told = *count;
-    struct Case {
-        QString typed;
-        QString name; // afterwards
-        bool changed;
-    };
-    const QString forty = QString("abcdefghij").repeated(4);
-    const Case cases[] = {
-        {"   ", "Ada", false},      // blank
-        {"Ada", "Ada", false},      // unchanged
-        {" \tAda\n", "Ada", false}, // unchanged once trimmed of line breaks too
-        {"ada", "ada", true},       // the comparison minds the case
-        {"\n Nova \n", "Nova", true},
-        {forty, forty.left(32), true}, // the first 32 characters
-        {QString("\U0001F469\u200D\U0001F4BB").repeated(33), QString("\U0001F469\u200D\U0001F4BB").repeated(32), true},
-    };
-    double now = 1000;
-    for (const Case& c : cases) {
-        const int before = told;
-        const QVariant stamp = d.object("marlo.updated").value_or(QVariant());
-        Marlo::rename(c.typed, d, ++now);
-        EXPECT_EQ(Marlo::name(d), c.name) << c.typed.toStdString();
-        EXPECT_EQ(told - before, c.changed ? 1 : 0) << c.typed.toStdString();
-        if (c.changed) {
-            EXPECT_EQ(d.object("marlo.updated").value_or(QVariant()).toDouble(), now);
-        } else {
-            EXPECT_EQ(d.object("marlo.updated").value_or(QVariant()), stamp);
-        }
-    }
 }

@@ -1,0 +1,74 @@
+#include "base/guard/welcome_content.h"
+
+#include "base/shell/edition_features.h"
+#include "platform/privacy.h"
+
+QString WelcomeRow::symbol() const
+{
+    if (done)
+        return QStringLiteral("checkmark.circle.fill");
+    return optional ? QStringLiteral("circle.dashed") : QStringLiteral("circle");
+}
+
+WelcomeContent WelcomeContent::of(const Facts& f)
+{
+    const bool publicEdition = f.edition == Flavor::mossby;
+    const QString& app = f.appName;
+
+    WelcomeContent c;
+    c.title = QStringLiteral("Welcome to ") + app;
+    c.intro = QStringLiteral("A few switches in macOS, so it can see what you point at and paste into Claude for you. "
+                             "You press Enter; it never types for you.");
+    c.allNeeded = f.accessibility && f.screen;
+    c.finishLabel = c.allNeeded ? QStringLiteral("Done") : QStringLiteral("Later");
+
+    // A required row that is off gets the relaunch link once the user has been to System
+    // Settings; an optional one never does.
+    const auto finished = [&f](WelcomeRow r) {
+        if (r.done)
+            r.hint.reset();
+        r.reopenLink = !r.done && !r.optional && f.sentToSettings;
+        return r;
+    };
+
+    WelcomeRow access;
+    access.kind = WelcomeRow::Kind::accessibility;
+    access.title = f.permissionName;
+    access.why = publicEdition ? QStringLiteral("For the highlight keys and pasting pictures into Claude.")
+                               : QStringLiteral("For the screenshot keys, pasting into Claude, snippets and Claude "
+                                                "Commands.");
+    access.hint = QStringLiteral("Already on there? After an update macOS can keep the old copy's switch: remove ")
+                  + app + QStringLiteral(" with \u2212 and add it back with +, then reopen ") + app + u'.';
+    access.button = QStringLiteral("Open");
+    access.done = f.accessibility;
+    c.rows << finished(access);
+    c.resetHint = !f.accessibility && f.sentToSettings;
+
+    if (editionOffers(f.edition, Feature::voice)) {
+        WelcomeRow mic;
+        mic.kind = WelcomeRow::Kind::microphone;
+        mic.title = QStringLiteral("Microphone and Speech Recognition");
+        mic.why
+            = QStringLiteral("To talk to ") + f.persona + QStringLiteral(" on this Mac. Your voice stays on the Mac.");
+        mic.button = QStringLiteral("Allow");
+        mic.optional = true;
+        mic.done = f.mic == platform::AuthStatus::authorized && f.speech == platform::AuthStatus::authorized;
+        c.rows << finished(mic);
+    }
+
+    WelcomeRow screen;
+    screen.kind = WelcomeRow::Kind::screen;
+    screen.title = QStringLiteral("Screen & System Audio Recording");
+    screen.why = (publicEdition ? QStringLiteral("For Highlight.") : QStringLiteral("For screenshots."))
+                 + QStringLiteral(" macOS will ask you to quit and reopen ") + app
+                 + QStringLiteral(" after; this window comes back.");
+    screen.hint = QStringLiteral("When you take a screenshot, macOS may also ask to let ") + app
+                  + QStringLiteral(" \u201Cbypass the system private window picker\u201D. Choose Allow.");
+    screen.button = QStringLiteral("Open");
+    screen.done = f.screen;
+    c.rows << finished(screen);
+
+    if (editionOffers(f.edition, Feature::chat))
+        c.footer = QStringLiteral("Location, Calendar and Mail are asked for only when you turn on what uses them.");
+    return c;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// What the Welcome window shows, worked out from the edition, the names and the permissions
+// as last read; the view only draws it.
+#include "base/guard/welcome_row.h"
+#include "base/shell/feature.h"
+#include "base/shell/flavor.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+struct WelcomeContent {
+    struct Facts {
+        Flavor edition;
+        QString appName;        // AppName::shown
+        QString persona;        // Marlo::name
+        QString permissionName; // Access::permissionName
+        bool accessibility = false;
+        bool screen = false;
+        bool sentToSettings = false;
+        int mic = 0; // the platform's authorisation statuses (3 authorised)
+        int speech = 0;
+    };
+
+    QString title; // "Welcome to " and the application's name
+    QString intro;
+    QList<WelcomeRow> rows;        // accessibility, microphone (editions with voice), screen
+    bool resetHint = false;        // the reset hint, right under the accessibility row
+    std::optional<QString> footer; // editions with chat
+    bool allNeeded = false;        // both required permissions are on
+    QString finishLabel;           // "Done" when allNeeded, else "Later"
+
+    static WelcomeContent of(const Facts& facts);
+};

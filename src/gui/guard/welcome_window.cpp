@@ -1,0 +1,67 @@
+#include "gui/guard/welcome_window.h"
+
+#include "base/guard/welcome.h"
+#include "base/guard/welcome_model.h"
+#include "gui/guard/welcome_view.h"
+#include "gui/shell/centre_window.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace WelcomeWindow {
+
+namespace {
+QPointer<QWidget>& held()
+{
+    static QPointer<QWidget> w;
+    return w;
+}
+QPointer<gui::WelcomeView>& heldView()
+{
+    static QPointer<gui::WelcomeView> v;
+    return v;
+}
+} // namespace
+
+QWidget* window() { return held().data(); }
+gui::WelcomeView* view() { return heldView().data(); }
+
+void show()
+{
+    QWidget* w = held();
+    if (!w) {
+        w = new QWidget(nullptr,
+                        Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+        w->setObjectName(QStringLiteral("welcomeWindow"));
+        w->setWindowTitle(QStringLiteral("Welcome"));
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        // The model lives as long as the window's content.
+        auto* model = new WelcomeModel(WelcomeModel::Deps::process(), w);
+        auto* layout = new QVBoxLayout(w);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        auto* content = new gui::WelcomeView(*model, gui::WelcomeView::Env::process(), w);
+        layout->addWidget(content);
+        w->adjustSize();
+        gui::centreWindow(w);
+        held() = w;
+        heldView() = content;
+    }
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void close()
+{
+    if (QWidget* w = held())
+        w->close();
+}
+
+void install()
+{
+    Welcome::useWindow({[] { show(); }, [] { close(); }});
+}
+
+} // namespace WelcomeWindow
