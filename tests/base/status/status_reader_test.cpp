@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 using State = StatusRow::State;
@@ -145,6 +147,20 @@ TEST(StatusReaderRead, AFileCutShorterIsReadAgainFromItsStart)
     EXPECT_EQ(titles(reader.steps()), QStringList({"Read b.txt"}));
     EXPECT_EQ(reader.ask(), "the ask") << "the ask stays until a new prompt";
     EXPECT_EQ(reader.lastAt(), time(5)) << "the newest time stays until a newer line";
+}
+
+TEST(StatusReaderRead, OnlyARegularFileIsRead)
+{
+    // A named pipe or a folder in the transcript's place gives nothing, at once: opening a pipe
+    // for reading would otherwise wait for a writer on the GUI thread.
+    Transcript t;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(t.path).constData(), 0600), 0);
+    StatusReader pipe(t.path);
+    EXPECT_FALSE(pipe.update());
+    EXPECT_EQ(pipe.offset(), 0u);
+    StatusReader folder(t.dir.path());
+    EXPECT_FALSE(folder.update());
+    EXPECT_EQ(folder.offset(), 0u);
 }
 
 TEST(StatusReaderRead, ALineWithNoEndIsCappedNotHeld)
