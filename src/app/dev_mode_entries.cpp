@@ -19,6 +19,7 @@
 #include "gui/commands/commands_window.h"
 #include "gui/dock/time_dock.h"
 #include "gui/shell/marlo_window.h"
+#include "gui/history/history_window.h"
 #include "gui/shell/menus.h"
 #include "gui/snippets/lens_window.h"
 #include "gui/snippets/snippet_menu_style.h"
@@ -238,7 +239,7 @@ DevModeTable devModeEntries()
     t[DevFlag::commands].run = [](const DevFlagLaunch&, ProcessControl&) { CommandsWindow::toggle(); };
     t[DevFlag::usage].run = notBuilt; // usage meter: UsageWindow::toggle
     t[DevFlag::marlo].run = [](const DevFlagLaunch&, ProcessControl&) { MarloWindow::show(); };
-    t[DevFlag::history].run = notBuilt;     // session history: HistoryWindow::toggle
+    t[DevFlag::history].run = [](const DevFlagLaunch&, ProcessControl&) { HistoryWindow::toggle(); };
     t[DevFlag::checklist].run = notBuilt;   // checklist board: ChecklistModel and window
     t[DevFlag::talkLink].run = notBuilt;    // phone calls: PhoneTalk::logTestLinks
     t[DevFlag::settings].onRead = notBuilt; // settings window: SettingsNav::first from the pane word

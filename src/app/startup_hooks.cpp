@@ -31,6 +31,7 @@
 #include "gui/commands/commands_window.h"
 #include "gui/dock/overlay_panels.h"
 #include "gui/guard/welcome_window.h"
+#include "gui/history/history_window.h"
 #include "gui/snippets/expander_setup.h"
 
 #include <QCoreApplication>
@@ -140,6 +141,7 @@ MenuContext menuHooks()
         };
     }
     ctx.services.commandsToggle = [] { CommandsWindow::toggle(); };
+    ctx.services.historyToggle = [] { HistoryWindow::toggle(); };
     // The snippet library opens a new Claude window through the Claude app's own menu item.
     LensPasting& lenses = LensPasting::installed();
     lenses.pressMenuItem = [](const QString& title) { return CommandsModel::run(title); };

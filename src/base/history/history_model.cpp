@@ -27,6 +27,9 @@ const Setting<QString> groupSetting{QStringLiteral("history.group"), QStringLite
 const Setting<QString> sortSetting{QStringLiteral("history.sort"), QStringLiteral("app")};
 const Setting<QString> appGroupSetting{QStringLiteral("history.appGroup")};
 const Setting<QString> appSortSetting{QStringLiteral("history.appSort")};
+const Setting<bool> sessionsOpen{QStringLiteral("history.sessionsOpen"), true};
+const QString pinnedTurnsTag = QStringLiteral("pinned-turns");
+const QString pinPrefix = QStringLiteral("pin:");
 
 const QString pinsName = QStringLiteral("history/pins.json");
 const QString foldersName = QStringLiteral("history/folders.json");
@@ -252,6 +255,109 @@ void HistoryModel::setPickedImage(const std::optional<QString>& path)
     emit changed();
 }
 
+void HistoryModel::setSessionsShown(bool on)
+{
+    sessionsShown_ = on;
+    emit changed();
+}
+
+bool HistoryModel::sessionsOpenSetting() const { return deps_.defaults ? sessionsOpen.get(*deps_.defaults) : true; }
+
+std::optional<QString> HistoryModel::sidebarTag() const
+{
+    if (showPinnedTurns_)
+        return pinnedTurnsTag;
+    if (selected_)
+        return selected_->id;
+    return std::nullopt;
+}
+
+void HistoryModel::selectSidebar(const std::optional<QString>& tag)
+{
+    if (tag == pinnedTurnsTag) {
+        showPinnedTurns_ = true;
+        pinnedPick_ = pinnedTurns_.isEmpty() ? std::nullopt : std::optional<PinnedTurn>(pinnedTurns_.first());
+        emit changed();
+        return;
+    }
+    showPinnedTurns_ = false;
+    std::optional<HistorySession> found;
+    if (tag) {
+        for (const HistorySession& s : sessions_)
+            if (s.id == *tag) {
+                found = s;
+                break;
+            }
+    }
+    setSelected(found);
+}
+
+std::optional<QString> HistoryModel::turnListTag() const
+{
+    if (!turn_)
+        return std::nullopt;
+    const QString key = turn_->id();
+    if (turnTag_ == pinPrefix + key)
+        return turnTag_;
+    return key;
+}
+
+void HistoryModel::selectTurnRow(const std::optional<QString>& tag)
+{
+    turnTag_ = tag;
+    turn_.reset();
+    if (tag) {
+        const QString key = tag->startsWith(pinPrefix) ? tag->mid(pinPrefix.size()) : *tag;
+        for (const HistoryTurn& t : turns_)
+            if (t.id() == key) {
+                turn_ = t;
+                break;
+            }
+    }
+    emit changed();
+}
+
+void HistoryModel::selectPinned(const std::optional<QString>& id)
+{
+    pinnedPick_.reset();
+    if (id) {
+        for (const PinnedTurn& p : pinnedTurns_)
+            if (p.id() == *id) {
+                pinnedPick_ = p;
+                break;
+            }
+    }
+    emit changed();
+}
+
+QList<std::pair<QString, HistoryTurn>> HistoryModel::pictures() const
+{
+    QList<std::pair<QString, HistoryTurn>> out;
+    for (const HistoryTurn& t : turns_)
+        for (const QString& path : t.images)
+            out.append({path, t});
+    return out;
+}
+
+void HistoryModel::showTurnOf(const QString& picture)
+{
+    for (const HistoryTurn& t : turns_)
+        if (t.images.contains(picture)) {
+            turn_ = t;
+            turnTag_ = t.id();
+            emit changed();
+            return;
+        }
+}
+
+void HistoryModel::clearFilters()
+{
+    setStatus(QStringLiteral("active"));
+    setNotInApp(false);
+    setGroupBy(QStringLiteral("app"));
+    setSortBy(QStringLiteral("app"));
+}
+
 void HistoryModel::setSearch(const QString& text)
 {
     filters_.search = text;
@@ -330,6 +436,8 @@ void HistoryModel::setCollapsed(const QSet<QString>& ids)
 
 // ---- Derived lists
 
+QDateTime HistoryModel::now() const { return deps_.clock->now(); }
+
 QList<HistorySession> HistoryModel::shown() const
 {
     return SessionLists::shown(sessions_, pinnedSessions_, folders_, inFolder_, filters_);
@@ -386,6 +494,9 @@ void HistoryModel::unpin(const PinnedTurn& pin)
 {
     const QString id = pin.id();
     pinnedTurns_.removeIf([&](const PinnedTurn& p) { return p.id() == id; });
+    // An answer no longer pinned is not shown as one.
+    if (pinnedPick_ && pinnedPick_->id() == id)
+        pinnedPick_.reset();
     savePins();
     emit changed();
 }
@@ -452,6 +563,14 @@ void HistoryModel::move(const QStringList& ids, const std::optional<QString>& fo
         open.remove(*folderId);
         setCollapsed(open);
     }
+    saveFolders();
+    emit changed();
+}
+
+void HistoryModel::unfile(const QStringList& ids)
+{
+    for (const QString& id : ids)
+        inFolder_.remove(id);
     saveFolders();
     emit changed();
 }

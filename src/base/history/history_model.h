@@ -16,6 +16,7 @@
 #include "base/history/session_filters.h"
 #include "base/history/session_group.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -70,6 +71,8 @@ public:
     const std::optional<QString>& turnTag() const { return turnTag_; }
     void setTurnTag(const std::optional<QString>& tag);
     qint64 otherAccount() const { return otherAccount_; }
+    // The moment the lists are told against (relative times, date headings).
+    QDateTime now() const;
 
     // --- Plain view state.
     const std::optional<QString>& dropTarget() const { return dropTarget_; }
@@ -82,6 +85,35 @@ public:
     void setTab(int tab);
     const std::optional<QString>& pickedImage() const { return pickedImage_; }
     void setPickedImage(const std::optional<QString>& path);
+    // Whether the window shows the sessions column; set from "history.sessionsOpen" each time
+    // the window comes up from hidden, and by the sessions toggle.
+    bool sessionsShown() const { return sessionsShown_; }
+    void setSessionsShown(bool on);
+    // The kept choice the window opens with: true unless "history.sessionsOpen" holds false.
+    bool sessionsOpenSetting() const;
+
+    // --- Selections as the lists see them.
+    // The sidebar's selection: "pinned-turns" while the pinned answers show, else the selected
+    // session's id.
+    std::optional<QString> sidebarTag() const;
+    // The sidebar's choice: "pinned-turns" shows the pinned answers (the first one picked) and
+    // keeps the session; any other value selects the loaded session of that id, or none, and
+    // asks for its turns.
+    void selectSidebar(const std::optional<QString>& tag);
+    // The turn list's selection: the picked row's tag when it is the "pin:" copy of the shown
+    // turn, else the shown turn's id.
+    std::optional<QString> turnListTag() const;
+    // A row of the turn list picked by its tag ("pin:<id>" or "<id>"), or the selection cleared.
+    void selectTurnRow(const std::optional<QString>& tag);
+    // A row of the pinned answers picked by its id, or the selection cleared.
+    void selectPinned(const std::optional<QString>& id);
+    // The pictures of the loaded turns, in turn order, each with its turn.
+    QList<std::pair<QString, HistoryTurn>> pictures() const;
+    // Shows the turn that holds the picture (the first one, when several do).
+    void showTurnOf(const QString& picture);
+    // The filter menu's "Clear filters": the status, the switch, the grouping and the order back
+    // to their defaults; the search stays.
+    void clearFilters();
 
     // --- Choices over the list; the kept ones are written to their setting at every set.
     const SessionFilters& filters() const { return filters_; }
@@ -111,6 +143,7 @@ public:
     // Pins or unpins a turn of the selected session; nothing without a selection.
     void togglePin(const HistoryTurn& turn);
     bool isPinned(const HistoryTurn& turn) const;
+    // Also lets go of the picked pinned answer when it is this one.
     void unpin(const PinnedTurn& pin);
     QList<HistorySession> pinnedShown() const;
     QList<HistoryTurn> pinnedHere() const;
@@ -127,6 +160,8 @@ public:
     // the loaded list are filed: a dropped text that names no session is left out.
     void move(const QStringList& ids, const std::optional<QString>& folderId);
     std::optional<HistoryFolder> folderOf(const HistorySession& session) const;
+    // Sessions dropped on a group heading leave their folders.
+    void unfile(const QStringList& ids);
     // The name typed into the folder prompt, without spaces and tabs at its ends; none when
     // nothing is left.
     static std::optional<QString> typedName(const QString& text);
@@ -184,6 +219,7 @@ private:
     SessionFilters filters_;
     qint64 otherAccount_ = 0;
     bool loading_ = false;
+    bool sessionsShown_ = true;
 
     // The newest load, and per answer kind the load whose answer was applied last.
     quint64 loadGeneration_ = 0;

@@ -1,0 +1,77 @@
+#include "base/history/history_row_text.h"
+
+#include "base/foundation/relative_date.h"
+#include "base/history/compact_count.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+const QString dot = QStringLiteral(" \u00B7 ");
+
+QString timeText(const HistoryTurn& t, const QLocale& locale, const QTimeZone& zone, QLocale::FormatType dateForm)
+{
+    const std::optional<QDateTime> at = t.time();
+    if (!at)
+        return {};
+    const QDateTime local = at->toTimeZone(zone);
+    return locale.toString(local.date(), dateForm) + QLatin1Char(' ')
+           + locale.toString(local.time(), QLocale::ShortFormat);
+}
+} // namespace
+
+namespace HistoryRowText {
+
+QString sessionDetail(const HistorySession& s, const QDateTime& now, const QTimeZone& zone)
+{
+    QString out = QFileInfo(QDir::cleanPath(s.project)).fileName() + dot;
+    if (s.byClaude.value_or(false))
+        out += QStringLiteral("started by Claude");
+    else
+        out += QString::number(s.prompts) + QStringLiteral(" prompts");
+    if (s.images >= 1)
+        out += dot + QString::number(s.images) + QStringLiteral(" images");
+    if (const std::optional<QDateTime> date = s.date())
+        out += dot + foundation::relativeDate(*date, now, foundation::RelativeStyle::full, zone);
+    return out;
+}
+
+QString turnPrompt(const HistoryTurn& t)
+{
+    const QString text = t.prompt.isEmpty() ? QStringLiteral("(an image)") : t.prompt;
+    return t.byClaude.value_or(false) ? QStringLiteral("Started by Claude: ") + text : text;
+}
+
+QString pinnedPrompt(const PinnedTurn& p) { return p.prompt.isEmpty() ? QStringLiteral("(an image)") : p.prompt; }
+
+QString rowTime(const HistoryTurn& t, const QLocale& locale, const QTimeZone& zone)
+{
+    return timeText(t, locale, zone, QLocale::ShortFormat);
+}
+
+QString detailTime(const HistoryTurn& t, const QLocale& locale, const QTimeZone& zone)
+{
+    return timeText(t, locale, zone, QLocale::LongFormat);
+}
+
+QString countLine(const HistoryTurn& t)
+{
+    return QString::number(t.tools) + QStringLiteral(" tool calls") + dot + CompactCount::k(t.out)
+           + QStringLiteral(" tokens out") + dot + CompactCount::k(t.in) + QStringLiteral(" in");
+}
+
+QString outLine(const HistoryTurn& t) { return CompactCount::k(t.out) + QStringLiteral(" out"); }
+
+QString turnsSegment(const HistorySession& s) { return QStringLiteral("Turns") + dot + QString::number(s.prompts); }
+QString imagesSegment(const HistorySession& s) { return QStringLiteral("Images") + dot + QString::number(s.images); }
+
+QString pinnedAnswersLine(qsizetype count) { return QString::number(count) + QStringLiteral(" from all sessions"); }
+
+QString otherAccountLine(qint64 count)
+{
+    return QString::number(count) + QStringLiteral(" sessions in another account");
+}
+
+QString pictureHelp(const HistoryTurn& t) { return t.prompt.left(120); }
+
+} // namespace HistoryRowText

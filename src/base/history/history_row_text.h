@@ -1,0 +1,43 @@
+#pragma once
+// The texts of the history window's rows and detail: a session's detail line, a turn's prompt
+// line and time, the detail's count line, the segment titles. Pure, so the views only show them.
+#include "base/history/history_session.h"
+#include "base/history/history_turn.h"
+#include "base/history/pinned_turn.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+
+namespace HistoryRowText {
+
+// "shop · 3 prompts · 2 images · 3 hours ago": the project's folder name, then the prompt count
+// (or "started by Claude"), the pictures when there are any and the end relative to `now`.
+QString sessionDetail(const HistorySession& s, const QDateTime& now,
+                      const QTimeZone& zone = QTimeZone::systemTimeZone());
+// The prompt as a row shows it: "(an image)" for a prompt that was only a picture, behind
+// "Started by Claude: " when another session wrote it.
+QString turnPrompt(const HistoryTurn& t);
+QString pinnedPrompt(const PinnedTurn& p);
+// The turn's time in a row (short date) and in the detail (full date), both with the short time
+// of day; empty when `at` is not a time with fractional seconds.
+QString rowTime(const HistoryTurn& t, const QLocale& locale = QLocale(),
+                const QTimeZone& zone = QTimeZone::systemTimeZone());
+QString detailTime(const HistoryTurn& t, const QLocale& locale = QLocale(),
+                   const QTimeZone& zone = QTimeZone::systemTimeZone());
+// "12 tool calls · 999 tokens out · 12k in".
+QString countLine(const HistoryTurn& t);
+// "950 out".
+QString outLine(const HistoryTurn& t);
+// "Turns · 12" and "Images · 3", from the session record.
+QString turnsSegment(const HistorySession& s);
+QString imagesSegment(const HistorySession& s);
+// "4 from all sessions".
+QString pinnedAnswersLine(qsizetype count);
+// "1 sessions in another account".
+QString otherAccountLine(qint64 count);
+// The first 120 characters of a prompt, the help text of its pictures in the grid.
+QString pictureHelp(const HistoryTurn& t);
+
+} // namespace HistoryRowText

@@ -1,0 +1,65 @@
+#include "gui/history/history_window.h"
+
+#include "base/history/history_model.h"
+#include "gui/history/history_view.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+QPointer<QWidget>& held()
+{
+    static QPointer<QWidget> w;
+    return w;
+}
+} // namespace
+
+namespace HistoryWindow {
+
+HistoryModel& model()
+{
+    static HistoryModel* m = new HistoryModel(HistoryModel::Deps::process());
+    return *m;
+}
+
+QWidget* window() { return held().data(); }
+
+void toggle()
+{
+    QWidget* w = held();
+    if (w && w->isVisible() && w->isActiveWindow() && QGuiApplication::applicationState() == Qt::ApplicationActive) {
+        w->close();
+        return;
+    }
+    if (!w) {
+        w = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                                     | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+        w->setObjectName(QStringLiteral("historyWindow"));
+        w->setWindowTitle(QStringLiteral("Claude History"));
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto* layout = new QVBoxLayout(w);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new HistoryView(model(), HistoryView::Env::app(), w));
+        w->setMinimumSize(HistoryView::minimum);
+        w->resize(HistoryView::defaultSize);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect r = w->frameGeometry();
+            r.moveCenter(screen->availableGeometry().center());
+            w->move(r.topLeft());
+        }
+        held() = w;
+    }
+    model().load();
+    if (!w->isVisible()) {
+        const bool open = model().sessionsOpenSetting();
+        QTimer::singleShot(0, &model(), [open] { model().setSessionsShown(open); });
+    }
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+} // namespace HistoryWindow

@@ -1,0 +1,40 @@
+#include "gui/history/session_actions_menu.h"
+
+#include "base/foundation/setting.h"
+#include "base/shell/menu_services.h"
+
+#include <QMenu>
+
+namespace SessionActionsMenu {
+
+namespace {
+void row(QMenu* menu, const QString& title, const SessionActionHooks::Act& act, const HistorySession& session,
+         const QString& help = {})
+{
+    QAction* a = menu->addAction(title);
+    if (!help.isEmpty())
+        a->setToolTip(help);
+    QObject::connect(a, &QAction::triggered, menu, [act, session, title] {
+        MenuSeam::chosen(act ? std::function<void()>([act, session] { act(session); }) : std::function<void()>(),
+                         QStringLiteral("session actions (%1)").arg(title));
+    });
+}
+} // namespace
+
+void add(QMenu* menu, const HistorySession& session, const SessionActionHooks& hooks, bool dev)
+{
+    row(menu, QStringLiteral("Open in Claude"), hooks.openInClaude, session,
+        QStringLiteral("Opens this session in the Claude app, if it's one the app knows (sessions started in "
+                       "Terminal aren't)"));
+    if (!dev)
+        return;
+    menu->addSeparator();
+    row(menu, QStringLiteral("New Claude session in this folder"), hooks.newSession, session);
+    row(menu, QStringLiteral("Copy session ID"), hooks.copyId, session);
+    row(menu, QStringLiteral("Show transcript in Finder"), hooks.reveal, session);
+    row(menu, QStringLiteral("Resume in Terminal"), hooks.terminal, session);
+}
+
+bool devTools() { return Setting<bool>{QStringLiteral("dev.tools"), false}.get(); }
+
+} // namespace SessionActionsMenu

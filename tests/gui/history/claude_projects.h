@@ -1,0 +1,120 @@
+#pragma once
+// A `~/.claude/projects` of sessions in the shape Claude Code writes its transcripts (one JSON
+// record per line), for the history window over the real engine. Each turn is a prompt, the
+// answer around a tool call, and optionally a picture given with the prompt.
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QTemporaryDir>
+#include <optional>
+
+namespace historytest {
+
+struct Turn {
+    QString prompt;
+    QString answer;
+    std::optional<QColor> picture; // a 120 × 80 picture of one colour, given with the prompt
+    int tools = 0;
+};
+
+class ClaudeProjects {
+public:
+    explicit ClaudeProjects(const QString& root) : root_(root) { QDir().mkpath(root_ + "/projects"); }
+
+    QString config() const { return root_; }
+
+    // Writes the session; its turns a minute apart from `start`.
+    void session(const QString& id, const QString& cwd, const QDateTime& start, const QList<Turn>& turns,
+                 const QString& title = {})
+    {
+        QString folder = cwd;
+        folder.replace('/', '-');
+        QDir().mkpath(root_ + "/projects/" + folder);
+        QFile f(root_ + "/projects/" + folder + "/" + id + ".jsonl");
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+        if (!title.isEmpty())
+            line(f, QJsonObject{{"type", "custom-title"}, {"customTitle", title}, {"sessionId", id}});
+        int n = 0;
+        for (const Turn& t : turns) {
+            const QString at = start.addSecs(60 * n).toUTC().toString("yyyy-MM-ddTHH:mm:ss.zzzZ");
+            const QString later = start.addSecs(60 * n + 20).toUTC().toString("yyyy-MM-ddTHH:mm:ss.zzzZ");
+            const QString u = QStringLiteral("u-%1-%2").arg(id).arg(n);
+            QJsonValue content = t.prompt;
+            if (t.picture) {
+                QImage image(120, 80, QImage::Format_RGB32);
+                image.fill(*t.picture);
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                image.save(&buffer, "PNG");
+                content
+                    = QJsonArray{QJsonObject{{"type", "text"}, {"text", t.prompt}},
+                                 QJsonObject{{"type", "image"},
+                                             {"source", QJsonObject{{"type", "base64"},
+                                                                    {"media_type", "image/png"},
+                                                                    {"data", QString::fromLatin1(png.toBase64())}}}}};
+            }
+            line(f, QJsonObject{{"type", "user"},
+                                {"isSidechain", false},
+                                {"cwd", cwd},
+                                {"sessionId", id},
+                                {"uuid", u},
+                                {"timestamp", at},
+                                {"message", QJsonObject{{"role", "user"}, {"content", content}}}});
+            const QJsonObject usage{{"input_tokens", 1200},
+                                    {"output_tokens", 950},
+                                    {"cache_creation_input_tokens", 0},
+                                    {"cache_read_input_tokens", 0}};
+            auto answer = [&](const QString& suffix, const QJsonArray& blocks, const QJsonObject& use) {
+                line(f, QJsonObject{{"type", "assistant"},
+                                    {"isSidechain", false},
+                                    {"cwd", cwd},
+                                    {"sessionId", id},
+                                    {"uuid", u + suffix},
+                                    {"timestamp", later},
+                                    {"requestId", u + suffix + "-r"},
+                                    {"message", QJsonObject{{"id", u + suffix + "-m"},
+                                                            {"role", "assistant"},
+                                                            {"content", blocks},
+                                                            {"usage", use}}}});
+            };
+            if (t.tools > 0) {
+                QJsonArray uses, results;
+                for (int i = 0; i < t.tools; ++i) {
+                    const QString tool = QStringLiteral("tool-%1-%2-%3").arg(id).arg(n).arg(i);
+                    uses.append(QJsonObject{{"type", "tool_use"},
+                                            {"id", tool},
+                                            {"name", "Read"},
+                                            {"input", QJsonObject{{"file_path", "/etc/hosts"}}}});
+                    results.append(QJsonObject{{"type", "tool_result"}, {"tool_use_id", tool}, {"content", "ok"}});
+                }
+                answer("-t", uses, usage);
+                line(f, QJsonObject{{"type", "user"},
+                                    {"isSidechain", false},
+                                    {"cwd", cwd},
+                                    {"sessionId", id},
+                                    {"uuid", u + "-tr"},
+                                    {"timestamp", later},
+                                    {"message", QJsonObject{{"role", "user"}, {"content", results}}}});
+            }
+            answer("-a", QJsonArray{QJsonObject{{"type", "text"}, {"text", t.answer}}}, usage);
+            ++n;
+        }
+    }
+
+private:
+    static void line(QFile& f, const QJsonObject& o)
+    {
+        f.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + "\n");
+    }
+    QString root_;
+};
+
+} // namespace historytest
