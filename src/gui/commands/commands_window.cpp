@@ -4,9 +4,9 @@
 #include "base/commands/commands_model.h"
 #include "gui/commands/commands_view.h"
 
-#include <QGuiApplication>
+#include "gui/shell/kept_window.h"
+
 #include <QPointer>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,7 +30,7 @@ QWidget* window() { return held().data(); }
 void toggle()
 {
     QWidget* w = held();
-    if (w && w->isVisible() && w->isActiveWindow() && QGuiApplication::applicationState() == Qt::ApplicationActive) {
+    if (KeptWindow::inFront(w)) {
         w->close();
         return;
     }
@@ -44,11 +44,7 @@ void toggle()
         layout->addWidget(new CommandsView(
             model(), [](const QString& text) { Paster::shared().pasteIntoClaude(text); }, w));
         w->resize(720, 640);
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect r = w->frameGeometry();
-            r.moveCenter(screen->availableGeometry().center());
-            w->move(r.topLeft());
-        }
+        KeptWindow::centre(w);
         held() = w;
     }
     model().loadDoc();

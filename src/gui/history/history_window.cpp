@@ -3,9 +3,9 @@
 #include "base/history/history_model.h"
 #include "gui/history/history_view.h"
 
-#include <QGuiApplication>
+#include "gui/shell/kept_window.h"
+
 #include <QPointer>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -30,7 +30,7 @@ QWidget* window() { return held().data(); }
 void toggle()
 {
     QWidget* w = held();
-    if (w && w->isVisible() && w->isActiveWindow() && QGuiApplication::applicationState() == Qt::ApplicationActive) {
+    if (KeptWindow::inFront(w)) {
         w->close();
         return;
     }
@@ -45,11 +45,7 @@ void toggle()
         layout->addWidget(new HistoryView(model(), HistoryView::Env::app(), w));
         w->setMinimumSize(HistoryView::minimum);
         w->resize(HistoryView::defaultSize);
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect r = w->frameGeometry();
-            r.moveCenter(screen->availableGeometry().center());
-            w->move(r.topLeft());
-        }
+        KeptWindow::centre(w);
         held() = w;
     }
     model().load();
