@@ -1,6 +1,7 @@
 // The one table of what every utility mode, self-test launch mode and developer launch flag runs
 // in this build. An entry left empty prints "<flag>: not available in this build" and ends the
 // process with status 2; the subsystem that owns an entry fills it here when it arrives.
+#include "app/stt_modes.h"
 #include "app/zephle_app.h"
 #include "base/agent_window/shelf_model.h"
 #include "base/agents/agent_store.h"
@@ -15,6 +16,7 @@
 #include "base/shell/log.h"
 #include "base/snippets/expander.h"
 #include "base/snippets/lens_checks.h"
+#include "base/speech/whisper.h"
 #include "gui/agent_window/agent_windows.h"
 #include "gui/commands/commands_window.h"
 #include "gui/dock/time_dock.h"
@@ -90,8 +92,12 @@ DevModeTable devModeEntries()
     DevModeTable t;
 
     // Utility modes, instead of the application.
-    t[UtilityKind::transcribe] = notBuilt; // speech: Whisper transcription of a file
-    t[UtilityKind::benchStt] = notBuilt;   // speech: the recogniser benchmark (and --gpu)
+    t[UtilityKind::transcribe] = [](const UtilityMode& mode, ProcessControl& io) {
+        SttModes::transcribe(std::get<Transcribe>(mode), Whisper::shared(), io);
+    };
+    t[UtilityKind::benchStt] = [](const UtilityMode& mode, ProcessControl& io) {
+        SttModes::bench(std::get<BenchStt>(mode), Whisper::shared(), io);
+    };
     t[UtilityKind::fleetShots] = notBuilt; // fleet views: the six layouts as pictures
 
     // Self-test launch modes, inside the application's start; each ends the process.

@@ -18,11 +18,10 @@ TEST(LaunchModes, EachStageEndsAsItsTablesSay)
         bool appStarted; // the application's initialiser ran (its start line is logged)
     } cases[] = {
         // Utility modes run instead of the application.
-        {{"--bench-stt", "base", "3", "a.wav"}, 2, "--bench-stt: not available in this build\n", false},
-        {{"--transcribe", "clip.wav", "--bench-stt", "base", "3", "a.wav"},
-         2,
-         "--transcribe: not available in this build\n",
-         false},
+        {{"--fleet-shots", "out"}, 2, "--fleet-shots: not available in this build\n", false},
+        // The first utility flag of the table wins; the word after the file is its model, which
+        // cannot be loaded, so nothing is heard in no language.
+        {{"--transcribe", "clip.wav", "--bench-stt", "base", "3", "a.wav"}, 0, "[] \n", false},
         // A utility mode wins over a self-test on the same command line.
         {{"--fleet-shots", "out", "--transcribe"}, 2, "--fleet-shots: not available in this build\n", false},
         // Self-tests run inside the start.
@@ -37,7 +36,7 @@ TEST(LaunchModes, EachStageEndsAsItsTablesSay)
         // A bench whose count is no number falls through to the self-tests; with a number, the
         // last word (a flag or not) makes it a bench with an unknown option and no files.
         {{"--bench-stt", "base", "three", "--transcribe"}, 0, "", true},
-        {{"--bench-stt", "base", "3", "--transcribe"}, 2, "--bench-stt: not available in this build\n", false},
+        {{"--bench-stt", "base", "3", "--transcribe"}, 0, "{\"event\":\"load\",\"model\":\"base\",\"ms\":", false},
         // Developer flags act after a normal start; only the first one due speaks.
         {{"--history", "--usage"}, 2, "--usage: not available in this build\n", true},
         // "--marlo" is posted at once and opens the persona's window, so the later flag speaks.
@@ -48,7 +47,11 @@ TEST(LaunchModes, EachStageEndsAsItsTablesSay)
         const AppSandbox::Ended e = box.run(c.args);
         const std::string line = c.args.join(' ').toStdString();
         EXPECT_EQ(e.status, c.status) << line;
-        EXPECT_EQ(e.out, c.out) << line;
+        // A benchmark's record holds a time, so only its start is known.
+        if (c.args.first() == "--bench-stt")
+            EXPECT_TRUE(e.out.startsWith(c.out)) << line << "\n" << e.out.constData();
+        else
+            EXPECT_EQ(e.out, c.out) << line;
         EXPECT_EQ(box.log().contains(startLine), c.appStarted) << line << "\n" << box.log().constData();
     }
 }
@@ -62,17 +65,18 @@ TEST(LaunchModes, UtilityModesNeedNoDisplay)
         bare.remove(v);
     const struct {
         QStringList args;
-        QByteArray out;
+        int status;
+        QByteArray out; // how the output starts
     } cases[] = {
-        {{"--transcribe", "clip.wav"}, "--transcribe: not available in this build\n"},
-        {{"--bench-stt", "base", "2", "--lang", "en", "a.wav"}, "--bench-stt: not available in this build\n"},
-        {{"--fleet-shots", box.dir.path()}, "--fleet-shots: not available in this build\n"},
+        {{"--transcribe", "clip.wav"}, 0, "[en] \n"},
+        {{"--bench-stt", "base", "2", "--lang", "en", "a.wav"}, 0, "{\"event\":\"load\",\"model\":\"base\","},
+        {{"--fleet-shots", box.dir.path()}, 2, "--fleet-shots: not available in this build\n"},
     };
     for (const auto& c : cases) {
         const AppSandbox::Ended e = box.run(c.args, 30000, bare);
         const std::string line = c.args.join(' ').toStdString();
-        EXPECT_EQ(e.status, 2) << line;
-        EXPECT_EQ(e.out, c.out) << line;
+        EXPECT_EQ(e.status, c.status) << line;
+        EXPECT_TRUE(e.out.startsWith(c.out)) << line << "\n" << e.out.constData();
         EXPECT_FALSE(box.log().contains(startLine)) << line;
     }
 }
@@ -123,7 +127,8 @@ TEST(LaunchModes, ASecondLaunchHandsReopenToTheFirstAndEnds)
 
     // Self-tests and utility modes run beside the first and hand nothing over.
     EXPECT_EQ(box.run({"--transcribe"}).status, 0);
-    EXPECT_EQ(box.run({"--bench-stt", "base", "3", "a.wav"}).status, 2);
+    EXPECT_EQ(box.run({"--bench-stt", "base", "3", "a.wav"}).status, 0);
+    EXPECT_EQ(box.run({"--fleet-shots", box.dir.path()}).status, 2);
     // A third plain launch: its reopen is the second one the first receives.
     EXPECT_EQ(box.run({}).status, 0);
     ASSERT_TRUE(box.waitForLog("app: reopen", 2)) << box.log().constData();

@@ -38,7 +38,7 @@ inline constexpr int utilityCount = 3;
 struct Transcribe {
     QStringList args;       // the whole argument list
     qsizetype position = 0; // where "--transcribe" stands; the audio file is the next word
-    QString model;          // the second word after the flag, else "openai_whisper-base"
+    QString model;          // the second word after the flag, else defaultTranscribeModel
     bool operator==(const Transcribe&) const = default;
 };
 
@@ -60,7 +60,9 @@ struct FleetShots {
 
 using UtilityMode = std::variant<Transcribe, BenchStt, FleetShots>;
 
-inline const QString defaultTranscribeModel = QStringLiteral("openai_whisper-base");
+// The recogniser this machine has: no Whisper model can be installed here, so "openai_whisper-base"
+// would only ever say it cannot be loaded. A model named on the command line is still used.
+inline const QString defaultTranscribeModel = QStringLiteral("pocketsphinx-en-us");
 
 std::optional<UtilityMode> utilityMode(const QStringList& args);
 UtilityKind kindOf(const UtilityMode& mode);

@@ -3,10 +3,12 @@
 #include "base/foundation/setting.h"
 #include "base/shell/log.h"
 #include "base/shell/zephle.h"
+#include "base/speech/dictation.h"
 #include "base/speech/kokoro.h"
 #include "base/speech/kokoro_voices.h"
 #include "base/speech/synthesizer.h"
 #include "base/speech/system_voices.h"
+#include "base/speech/whisper.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 
@@ -21,6 +23,7 @@ const Setting<bool> autoSpeakSetting{QStringLiteral("autoSpeak"), false};
 const Setting<QString> voiceIDSetting{QStringLiteral("voiceID"), QString()};
 const Setting<QString> chineseVoiceSetting{QStringLiteral("chineseVoice"), QString()};
 const Setting<QString> languageSetting{QStringLiteral("voiceLanguage"), QStringLiteral("en-US")};
+const QString recognizerKey = QStringLiteral("recognizer");
 constexpr qsizetype kPrefix = 7; // "kokoro:"
 
 bool englishOrChinese(const QString& language)
@@ -51,7 +54,37 @@ DesktopVoice::DesktopVoice(Deps deps, QObject* parent) : Voice(parent), deps_(st
     synth_ = deps_.synth ? deps_.synth : new Synthesizer(Synthesizer::Deps{}, this);
     kokoro_ = deps_.kokoro ? deps_.kokoro : &Kokoro::shared();
     connect(synth_, &Synthesizer::finishedUtterance, this, &DesktopVoice::synthFinished);
+    dictation_ = deps_.dictation;
+    if (!dictation_) {
+        Dictation::Deps d;
+        platform::Defaults* defaults = deps_.defaults;
+        d.loadChoice = [defaults]() -> std::optional<QString> {
+            const std::optional<QVariant> v = defaults->object(recognizerKey);
+            if (v && v->typeId() == QMetaType::QString)
+                return v->toString();
+            return std::nullopt;
+        };
+        d.storeChoice = [defaults](const QString& choice) { defaults->set(recognizerKey, choice); };
+        d.locale = [this] { return language().id; };
+        d.stopSpeech = [this] { stop(); };
+        d.log = deps_.log;
+        dictation_ = new Dictation(std::move(d), this);
+    }
+    connect(dictation_, &Dictation::listeningChanged, this, [this] { setListening(dictation_->listening()); });
+    connect(dictation_, &Dictation::heardChanged, this, [this] { setHeard(dictation_->heard()); });
 }
+
+void DesktopVoice::startListening() { dictation_->start(); }
+void DesktopVoice::finishListening(std::function<void(const QString&)> done) { dictation_->finish(std::move(done)); }
+std::optional<QString> DesktopVoice::whisperModel() const { return dictation_->whisperModel(); }
+QString DesktopVoice::whisperLanguage() const { return dictation_->whisper().lastLanguage(); }
+QString DesktopVoice::recognizerChoice() const { return dictation_->choice(); }
+void DesktopVoice::setRecognizerChoice(const QString& choice)
+{
+    dictation_->setChoice(choice);
+    emit settingsChanged();
+}
+QString DesktopVoice::recognizerLabel() const { return dictation_->recognizerLabel(); }
 
 DesktopVoice::~DesktopVoice() = default;
 

@@ -2,7 +2,8 @@
 // The app's voice on this desktop: speech through the neural helper (Kokoro) where a neural
 // voice is installed and chosen, else through the system voices (flite and espeak-ng); the
 // voice settings ("autoSpeak", "voiceID", "voiceLanguage", "chineseVoice"); and the choice of
-// voice for each text by its script. Dictation is not part of it yet, so it offers none.
+// voice for each text by its script; and dictation, through its `Dictation` (the recognizer
+// choice "recognizer" included).
 #include "base/speech/voice.h"
 #include "platform/synth_voice.h"
 
@@ -12,6 +13,7 @@
 namespace platform {
 class Defaults;
 }
+class Dictation;
 class Kokoro;
 struct DesktopVoiceRender;
 class Synthesizer;
@@ -25,14 +27,22 @@ public:
         platform::Defaults* defaults = nullptr;  // the app's own when null
         std::function<QString()> dataHome;       // Zephle::home when unset
         std::function<void(const QString&)> log; // Log::line when unset
+        Dictation* dictation = nullptr;          // one of its own over the desktop's microphone when null
     };
     DesktopVoice();
     explicit DesktopVoice(Deps deps, QObject* parent = nullptr);
     ~DesktopVoice() override;
 
-    bool canListen() const override { return false; }
-    void startListening() override {}
-    void finishListening(std::function<void(const QString&)>) override {}
+    bool canListen() const override { return true; }
+    void startListening() override;
+    void finishListening(std::function<void(const QString&)> done) override;
+    std::optional<QString> whisperModel() const override;
+    QString whisperLanguage() const override;
+    // "apple" (the platform's recognizer) or "whisper:" and a model identifier.
+    QString recognizerChoice() const;
+    void setRecognizerChoice(const QString& choice);
+    QString recognizerLabel() const;
+    Dictation& dictation() const { return *dictation_; }
 
     void speak(const QString& text, const QString& id) override;
     void stop() override;
@@ -88,6 +98,7 @@ private:
     Deps deps_;
     Synthesizer* synth_ = nullptr;
     Kokoro* kokoro_ = nullptr;
+    Dictation* dictation_ = nullptr;
     std::optional<QString> streamID_;
     bool streamKokoro_ = false;
 };

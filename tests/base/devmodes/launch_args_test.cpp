@@ -90,10 +90,10 @@ TEST(LaunchArgs, UtilityModesTakeTheirArgumentsAndFallThroughWhenTheyAreMissing)
               return UtilityMode(BenchStt{QString::fromUtf8(model), runs, files, lang, full, gpu});
           };
     const Case cases[] = {
-        {"--transcribe clip.wav", transcribe("--transcribe clip.wav", 1, "openai_whisper-base")},
+        {"--transcribe clip.wav", transcribe("--transcribe clip.wav", 1, "pocketsphinx-en-us")},
         {"--transcribe clip.wav small", transcribe("--transcribe clip.wav small", 1, "small")},
         {"--transcribe clip.wav --gpu", transcribe("--transcribe clip.wav --gpu", 1, "--gpu")},
-        {"x --transcribe clip.wav", transcribe("x --transcribe clip.wav", 2, "openai_whisper-base")},
+        {"x --transcribe clip.wav", transcribe("x --transcribe clip.wav", 2, "pocketsphinx-en-us")},
         {"--transcribe", std::nullopt},
         {"--transcribe=clip.wav", std::nullopt},
         {"--Transcribe clip.wav", std::nullopt},
@@ -116,7 +116,7 @@ TEST(LaunchArgs, UtilityModesTakeTheirArgumentsAndFallThroughWhenTheyAreMissing)
         // Precedence: transcribe, then bench, then fleet pictures, wherever they stand.
         {"--fleet-shots out --bench-stt base 3 a.wav", bench("base", 3, {"a.wav"}, std::nullopt, false, false)},
         {"--bench-stt base 3 a.wav --transcribe x.wav",
-         transcribe("--bench-stt base 3 a.wav --transcribe x.wav", 5, "openai_whisper-base")},
+         transcribe("--bench-stt base 3 a.wav --transcribe x.wav", 5, "pocketsphinx-en-us")},
         {"--fleet-shots out --transcribe", UtilityMode(FleetShots{"out"})},
         // The fleet flag is an unknown option here, and its folder the first audio file.
         {"--bench-stt base 3 --fleet-shots out", bench("base", 3, {"out"}, std::nullopt, false, false)},

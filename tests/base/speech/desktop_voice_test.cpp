@@ -3,9 +3,13 @@
 // (an engine that renders a tone) and the test helper for the neural voices.
 #include "base/speech/desktop_voice.h"
 
+#include "base/speech/dictation.h"
 #include "base/speech/helper_rig.h"
+#include "base/speech/scripted_whisper.h"
 #include "base/speech/synthesizer.h"
+#include "base/speech/whisper.h"
 #include "platform/defaults.h"
+#include "platform/sim/file_microphone.h"
 #include "platform/speech_synth.h"
 #include "platform/wav.h"
 #include "support/files.h"
@@ -181,7 +185,7 @@ TEST(DesktopVoice, SettingsAreStoredAndReadBack)
     EXPECT_EQ(rig.voice.language().id, "ja-JP");
     rig.defaults.set("autoSpeak", QString("true"));
     EXPECT_FALSE(rig.voice.autoSpeak()) << "a text is not a switch";
-    EXPECT_FALSE(rig.voice.canListen()) << "no dictation here yet";
+    EXPECT_TRUE(rig.voice.canListen());
 }
 
 TEST(DesktopVoice, SpeaksAWholeTextUnderItsId)
@@ -356,6 +360,74 @@ TEST(DesktopVoice, WarmsTheHelperAndAQwenVoice)
         EXPECT_EQ(reqs[0]["voice"].toString(), c.rendered);
         EXPECT_TRUE(QTest::qWaitFor([&] { return rig.tempFiles().isEmpty(); }, 3000)) << "the warm-up file is deleted";
     }
+}
+
+TEST(DesktopVoice, DictatesThroughItsDictationAndKeepsTheChoice)
+{
+    VoiceRig rig;
+    speechtest::ScriptedEngines engines;
+    Whisper::Env env;
+    env.engines = &engines;
+    env.folder = rig.dir.filePath("whisper");
+    env.spoken = QStringList{"en"};
+    env.log = [](const QString&) {};
+    Whisper whisper(env);
+    platform::sim::FileMicrophone mic(QVector<float>(8000, 0.1F), 1000000);
+    Dictation::Deps deps;
+    deps.mic = &mic;
+    deps.whisper = &whisper;
+    deps.loadChoice = [] { return std::optional<QString>("whisper:m"); };
+    deps.log = [](const QString&) {};
+    Dictation dictation(deps);
+    DesktopVoice voice{
+        {&rig.synth, rig.kokoro.get(), &rig.defaults, [&rig] { return rig.data; }, [](const QString&) {}, &dictation}};
+    QSignalSpy listening(&voice, &Voice::listeningChanged);
+    voice.startListening();
+    EXPECT_TRUE(voice.listening());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(voice.heard(), "\u2026") << "the dictation's text is the voice's";
+    ASSERT_EQ(engines.loads.size(), 1);
+    auto engine = engines.succeed(0);
+    engine->script.push_back({{WhisperResult{"hello", "en", {-0.2F}}}, {}});
+    mic.pump();
+    mic.pump();
+    QString got;
+    voice.finishListening([&got](const QString& t) { got = t; });
+    EXPECT_EQ(got, "hello");
+    EXPECT_FALSE(voice.listening());
+    EXPECT_EQ(listening.size(), 2);
+    EXPECT_EQ(voice.whisperModel(), QString("m"));
+    EXPECT_EQ(voice.whisperLanguage(), "en");
+
+    voice.setRecognizerChoice("apple");
+    EXPECT_EQ(voice.whisperModel(), std::nullopt);
+    EXPECT_EQ(voice.recognizerLabel(), "Apple");
+    EXPECT_EQ(whisper.state(), WhisperState::none()) << "the platform's recognizer unloads Whisper";
+}
+
+TEST(DesktopVoice, TheRecognizerChoiceComesFromTheSettings)
+{
+    const std::pair<QVariant, QString> cases[] = {
+        {QVariant("apple"), "apple"},
+        {QVariant("whisper:openai_whisper-small"), "whisper:openai_whisper-small"},
+        {QVariant(true), Dictation::defaultChoice()}, // not a text
+        {QVariant(), Dictation::defaultChoice()},
+    };
+    for (const auto& [stored, choice] : cases) {
+        VoiceRig rig;
+        rig.defaults.remove("recognizer");
+        if (stored.isValid())
+            rig.defaults.set("recognizer", stored);
+        DesktopVoice voice{{&rig.synth, rig.kokoro.get(), &rig.defaults, [&rig] { return rig.data; }, {}}};
+        EXPECT_EQ(voice.recognizerChoice(), choice) << stored.toString().toStdString();
+        EXPECT_EQ(voice.listening(), false);
+    }
+    VoiceRig rig;
+    DesktopVoice voice{{&rig.synth, rig.kokoro.get(), &rig.defaults, [&rig] { return rig.data; }, {}}};
+    voice.setRecognizerChoice("whisper:");
+    EXPECT_EQ(rig.defaults.object("recognizer"), QVariant("whisper:")) << "stored under \"recognizer\"";
+    EXPECT_EQ(voice.whisperModel(), QString("")) << "an empty model, not none";
+    EXPECT_EQ(voice.recognizerLabel(), "Whisper");
 }
 
 } // namespace

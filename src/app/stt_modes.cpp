@@ -1,0 +1,105 @@
+#include "app/stt_modes.h"
+
+#include "base/devmodes/process_control.h"
+#include "base/speech/whisper.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <memory>
+
+namespace SttModes {
+
+namespace {
+double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+struct Bench {
+    devmodes::BenchStt mode;
+    Whisper* whisper = nullptr;
+    devmodes::ProcessControl* io = nullptr;
+    QVector<float> samples;
+    qsizetype file = 0;
+    qint64 run = 0;
+};
+
+void next(const std::shared_ptr<Bench>& b)
+{
+    if (b->run >= b->mode.runCount()) {
+        ++b->file;
+        b->run = 0;
+        while (b->file < b->mode.files.size()) {
+            b->samples = Whisper::samples(b->mode.files[b->file]);
+            if (b->mode.runCount() > 0)
+                break;
+            ++b->file;
+        }
+        if (b->file >= b->mode.files.size()) {
+            b->io->exit(0);
+            return;
+        }
+    }
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    b->whisper->transcribe(b->samples, b->mode.model, b->mode.language, !b->mode.full, [b, timer](const QString& text) {
+        const double ms = msSince(*timer);
+        QJsonObject r;
+        r["audio_s"] = double(b->samples.size()) / 16000.0;
+        r["compute"] = b->whisper->compute() ? "gpu" : "ane";
+        r["confidence"] = double(b->whisper->lastConfidence());
+        r["event"] = "run";
+        r["file"] = b->mode.files[b->file];
+        r["forced"] = b->mode.language.value_or(QString());
+        r["lang"] = b->whisper->lastLanguage();
+        r["model"] = b->mode.model;
+        r["ms"] = ms;
+        r["quick"] = !b->mode.full;
+        r["run"] = QJsonValue(b->run);
+        r["text"] = text;
+        b->io->print(record(r));
+        ++b->run;
+        // The next run starts on a later turn, so a long bench never deepens the stack.
+        b->io->post([b] { next(b); });
+    });
+}
+} // namespace
+
+QString record(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)).replace("/", "\\/");
+}
+
+void transcribe(const devmodes::Transcribe& mode, Whisper& whisper, devmodes::ProcessControl& io)
+{
+    const QString file = mode.args.value(mode.position + 1);
+    io.post([file, model = mode.model, &whisper, &io] {
+        whisper.transcribe(Whisper::samples(file), model, std::nullopt, false, [&whisper, &io](const QString& text) {
+            io.print(QStringLiteral("[") + whisper.lastLanguage() + QStringLiteral("] ") + text);
+            io.exit(0);
+        });
+    });
+}
+
+void bench(const devmodes::BenchStt& mode, Whisper& whisper, devmodes::ProcessControl& io)
+{
+    if (mode.gpu)
+        whisper.setCompute(WhisperCompute::gpu());
+    auto b = std::make_shared<Bench>();
+    b->mode = mode;
+    b->whisper = &whisper;
+    b->io = &io;
+    b->file = -1;
+    b->run = mode.runCount(); // so the first step moves to the first file
+    io.post([b] {
+        auto timer = std::make_shared<QElapsedTimer>();
+        timer->start();
+        b->whisper->prepare(b->mode.model, [b, timer] {
+            QJsonObject r;
+            r["event"] = "load";
+            r["model"] = b->mode.model;
+            r["ms"] = msSince(*timer);
+            b->io->print(record(r));
+            next(b);
+        });
+    });
+}
+
+} // namespace SttModes
