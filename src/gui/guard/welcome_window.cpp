@@ -3,7 +3,7 @@
 #include "base/guard/welcome.h"
 #include "base/guard/welcome_model.h"
 #include "gui/guard/welcome_view.h"
-#include "gui/shell/centre_window.h"
+#include "gui/shell/kept_window.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -44,7 +44,7 @@ void show()
         auto* content = new gui::WelcomeView(*model, gui::WelcomeView::Env::process(), w);
         layout->addWidget(content);
         w->adjustSize();
-        gui::centreWindow(w);
+        KeptWindow::centre(w);
         held() = w;
         heldView() = content;
     }

@@ -1,7 +1,7 @@
 #pragma once
-// The windows made once per process and kept when closed (the history window, the Claude
-// commands window): the held pointer, the test that makes a toggle close the window, and the
-// placing at creation.
+// The windows made once per process and kept when closed (the history, Claude commands,
+// welcome and persona windows): the test that makes a toggle close the window, and the placing
+// at creation.
 #include <QPointer>
 #include <QWidget>
 

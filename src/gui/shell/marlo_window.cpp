@@ -3,7 +3,7 @@
 #include "base/foundation/clock.h"
 #include "base/shell/marlo.h"
 #include "base/shell/marlo_avatar.h"
-#include "gui/shell/centre_window.h"
+#include "gui/shell/kept_window.h"
 #include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
 #include "platform/defaults.h"
@@ -148,7 +148,7 @@ void show()
                 w->setWindowTitle(Marlo::name(defaults));
         });
         w->resize(560, 420);
-        gui::centreWindow(w);
+        KeptWindow::centre(w);
         held() = w;
     }
     w->show();

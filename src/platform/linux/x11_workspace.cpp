@@ -127,7 +127,8 @@ std::optional<RunningApp> X11Workspace::app(qint64 pid) const
 {
     // A window can be seen before the process table's scan finds its process; once the table
     // names the process, that name wins over the window's class.
-    if (std::optional<RunningApp> known = table_->app(pid); known && known->bundleId)
+    const std::optional<RunningApp> known = table_->app(pid);
+    if (known && known->bundleId)
         return known;
     {
         QReadLocker l(&lock_);
@@ -135,7 +136,7 @@ std::optional<RunningApp> X11Workspace::app(qint64 pid) const
         if (it != windowed_.end())
             return *it;
     }
-    return table_->app(pid);
+    return known;
 }
 
 std::optional<RunningApp> X11Workspace::frontmost() const
