@@ -3,18 +3,18 @@
 // other agent, its memory stays near an app over a sound home, it says what it refused, it
 // quits on SIGTERM, and every hostile entry is left as it was.
 #include "app/app_process.h"
+#include "support/hostile_files.h"
 #include "support/test_paths.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
-enum class Hostile { huge, pipe, folder, devZero, deep, notUtf8, empty, linkOut };
+using Hostile = hostile::Kind;
+using hostile::make;
+using hostile::stamp;
+using hostile::writeFile;
 
 struct Kind {
     Hostile kind;
@@ -34,62 +34,6 @@ const char* const kFiles[] = {"persona.md",       "mission.json",        "agent.
                               "runs/R/kind",      "runs/R/model",        "runs/R/input.md",  "runs/R/result.md",
                               "runs/R/meta.json", "runs/R/events.jsonl", "runs/R/stderr.txt"};
 constexpr char kRun[] = "20260301-093000";
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    f.write(bytes);
-    return f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-}
-
-bool make(const QString& path, Hostile h, const QString& outside)
-{
-    const QByteArray p = QFile::encodeName(path);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    ::unlink(p.constData());
-    switch (h) {
-    case Hostile::huge: {
-        // Sparse: as slow to read whole as a real one, quick to make.
-        const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const bool ok = fd >= 0 && ::ftruncate(fd, 100 << 20) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        return ok;
-    }
-    case Hostile::pipe:
-        return ::mkfifo(p.constData(), 0600) == 0;
-    case Hostile::folder:
-        return ::mkdir(p.constData(), 0700) == 0;
-    case Hostile::devZero:
-        return ::symlink("/dev/zero", p.constData()) == 0;
-    case Hostile::deep:
-        return writeFile(path, QByteArray(100000, '['));
-    case Hostile::notUtf8:
-        return writeFile(path, "\xff\xfe working \xc3");
-    case Hostile::empty:
-        return writeFile(path, {});
-    case Hostile::linkOut:
-        return ::symlink(QFile::encodeName(outside).constData(), p.constData()) == 0;
-    }
-    return false;
-}
-
-// The kind, size, change time and inode of the entry itself (a link is not followed).
-QString stamp(const QString& path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return QStringLiteral("gone");
-    return QStringLiteral("%1 %2 %3.%4 %5")
-        .arg(st.st_mode)
-        .arg(qint64(st.st_size))
-        .arg(qint64(st.st_ctim.tv_sec))
-        .arg(qint64(st.st_ctim.tv_nsec))
-        .arg(qint64(st.st_ino));
-}
 
 // The resident size of a running process, in kB; -1 when it cannot be read.
 qint64 residentKb(qint64 pid)

@@ -2,88 +2,24 @@
 // belongs, deep JSON, bytes that are not UTF-8, empty files. Every subcommand that reads them
 // finishes, says what it refused, and leaves each file as it was.
 #include "engine_home.h"
+#include "support/hostile_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 using namespace enginetest;
 
 namespace {
 
-enum class Hostile { huge, pipe, folder, devZero, deep, notUtf8, empty };
-
-const char* nameOf(Hostile h)
-{
-    switch (h) {
-    case Hostile::huge:
-        return "a 100 MB file";
-    case Hostile::pipe:
-        return "a named pipe";
-    case Hostile::folder:
-        return "a folder";
-    case Hostile::devZero:
-        return "a link to /dev/zero";
-    case Hostile::deep:
-        return "JSON nested 100000 deep";
-    case Hostile::notUtf8:
-        return "bytes that are not UTF-8";
-    case Hostile::empty:
-        return "an empty file";
-    }
-    return "?";
-}
+using Hostile = hostile::Kind;
+using hostile::make;
+using hostile::nameOf;
+using hostile::stamp;
 
 // What cannot be read as text at all, so nothing may replace it. (Deep JSON and an empty file
 // are readable: a command may fill in what is its to write, an empty persona for one.)
 bool unreadable(Hostile h) { return h != Hostile::deep && h != Hostile::empty; }
-
-bool make(const QString& path, Hostile h)
-{
-    const QByteArray p = QFile::encodeName(path);
-    ::unlink(p.constData());
-    switch (h) {
-    case Hostile::huge: {
-        // Sparse: reading it whole is as slow as a real one, making it is not.
-        const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const bool ok = fd >= 0 && ::ftruncate(fd, 100 << 20) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        return ok;
-    }
-    case Hostile::pipe:
-        return ::mkfifo(p.constData(), 0644) == 0;
-    case Hostile::folder:
-        return QDir().mkdir(path);
-    case Hostile::devZero:
-        return ::symlink("/dev/zero", p.constData()) == 0;
-    case Hostile::deep:
-        return EngineHome::write(path, QByteArray(100000, '['));
-    case Hostile::notUtf8:
-        return EngineHome::write(path, "\xff\xfe status \xc3");
-    case Hostile::empty:
-        return EngineHome::write(path, {});
-    }
-    return false;
-}
-
-// What "left as it was" compares: the kind, size, change time and inode of the entry itself.
-QString stamp(const QString& path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return QStringLiteral("gone");
-    return QStringLiteral("%1 %2 %3.%4 %5")
-        .arg(st.st_mode)
-        .arg(qint64(st.st_size))
-        .arg(qint64(st.st_ctim.tv_sec))
-        .arg(qint64(st.st_ctim.tv_nsec))
-        .arg(qint64(st.st_ino));
-}
 
 constexpr char kRun[] = "20260301-093000";
 

@@ -3,50 +3,15 @@
 // says what it refused, lists what it can, and leaves every file as it was.
 #include "agent_test_support.h"
 #include "base/foundation/stored_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "support/hostile_files.h"
 
 using namespace agenttest;
 
 namespace {
 
-enum class Hostile { huge, pipe, folder, devZero };
-
-bool make(const QString& path, Hostile h)
-{
-    const QByteArray p = QFile::encodeName(path);
-    QFile::remove(path);
-    switch (h) {
-    case Hostile::huge: {
-        const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const bool ok = fd >= 0 && ::ftruncate(fd, 100 << 20) == 0; // sparse: slow to read, quick to make
-        if (fd >= 0)
-            ::close(fd);
-        return ok;
-    }
-    case Hostile::pipe:
-        return ::mkfifo(p.constData(), 0644) == 0;
-    case Hostile::folder:
-        return QDir().mkdir(path);
-    case Hostile::devZero:
-        return ::symlink("/dev/zero", p.constData()) == 0;
-    }
-    return false;
-}
-
-QString stamp(const QString& path)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return QStringLiteral("gone");
-    return QStringLiteral("%1 %2 %3.%4")
-        .arg(st.st_mode)
-        .arg(qint64(st.st_size))
-        .arg(qint64(st.st_ctim.tv_sec))
-        .arg(qint64(st.st_ctim.tv_nsec));
-}
+using Hostile = hostile::Kind;
+using hostile::make;
+using hostile::stamp;
 
 } // namespace
 
