@@ -41,7 +41,7 @@ public:
     // "apple" (the platform's recognizer) or "whisper:" and a model identifier.
     QString recognizerChoice() const;
     void setRecognizerChoice(const QString& choice);
-    QString recognizerLabel() const;
+    QString recognizerLabel() const override;
     Dictation& dictation() const { return *dictation_; }
 
     void speak(const QString& text, const QString& id) override;

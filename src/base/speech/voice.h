@@ -67,6 +67,9 @@ public:
     virtual std::optional<QString> whisperModel() const { return std::nullopt; }
     // The language the last Whisper transcription detected; empty before the first.
     virtual QString whisperLanguage() const { return {}; }
+    // The label of the chosen recognizer that goes with a spoken turn ("Apple" for the
+    // platform's, else the Whisper model's).
+    virtual QString recognizerLabel() const { return QStringLiteral("Apple"); }
 
     // The language the user speaks as the chosen recognizer last saw it: Whisper's detected
     // language while a Whisper model is chosen and has detected one, else the chosen language's
