@@ -61,6 +61,10 @@ int main(int argc, char** argv)
         return engine::appSidebarCommand(args);
     if (sub == QLatin1String("app-accounts"))
         return engine::appAccountsCommand(args);
+    if (sub == QLatin1String("app-session"))
+        return engine::appSessionCommand(args);
+    if (sub == QLatin1String("brief"))
+        return engine::briefCommand(args);
     // Internal modes, started only by this program itself.
     if (sub == QLatin1String("worker") && args.size() == 1)
         return engine::runWorker(args.at(0));

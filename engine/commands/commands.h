@@ -32,8 +32,13 @@ int historyCommand(const QStringList& args);
 int sessionCommand(const QStringList& args);
 int appSidebarCommand(const QStringList& args);
 int appAccountsCommand(const QStringList& args);
+int appSessionCommand(const QStringList& args);
+int briefCommand(const QStringList& args);
 
 // Shared by the subcommands.
+// `text` with every key or token in it (Anthropic and GitHub keys, AWS access key ids, JSON Web
+// Tokens) replaced by "[removed]".
+QString withoutCredentials(const QString& text);
 int refuse(const Failure& failure);
 // "agents/<agent>/runs/<id> working": the first word names the run folder (relative to the
 // data home, so blanks in the home's path cannot split it), the blank ends it.

@@ -1,4 +1,4 @@
-// history <limit> · session <transcript>… · app-sidebar · app-accounts
+// history <limit> · session <transcript>… · app-sidebar · app-accounts · app-session <id>
 // The history window's lists, read from the transcripts Claude Code writes under
 // <config>/projects/<project folder>/<session id>.jsonl (<config> is $CLAUDE_CONFIG_DIR, else
 // ~/.claude). `history` lists the newest sessions first, each transcript's figures kept in
@@ -7,11 +7,16 @@
 // turns of the given transcripts, oldest first, with the pictures copied out to
 // cache/session-images/<session id>/<n>.<type>. The Claude desktop app keeps no sidebar choices
 // or accounts on this system: `app-sidebar` prints {} and `app-accounts` {"other": 0}.
+// `app-session` looks a Claude Code session up in the Claude app's list of the sessions it
+// knows, which its Linux stand-in keeps in <config home>/Claude/code-sessions.json
+// ($XDG_CONFIG_HOME, else ~/.config):
+//   {"account": <the account signed in>,
+//    "sessions": [{"session": <Claude Code's id>, "id": <the app's id>, "account": <its account>}]}
+// It never needs the data home: the app runs it with its own environment.
 #include "commands.h"
 
-#include "../claude_code_lists.h"
 #include "../files.h"
-#include "../session_index.h"
+#include "../session_list.h"
 #include "../transcript_reader.h"
 
 #include <QDir>
@@ -20,11 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <thread>
-#include <vector>
 
 namespace engine {
 
@@ -37,69 +38,13 @@ void print(const QJsonDocument& doc)
     std::fflush(stdout);
 }
 
-// A session id that can name a folder: letters, digits, "-" and "_" (Claude Code's ids are UUIDs).
-bool validSessionId(const QString& id)
-{
-    if (id.isEmpty() || id.size() > 128)
-        return false;
-    return std::all_of(id.cbegin(), id.cend(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
-               || c == u'_';
-    });
-}
-
-// The session's own title, else the first line of its first prompt.
-QString titleOf(const TranscriptSummary& s)
-{
-    if (!s.title.trimmed().isEmpty())
-        return s.title.trimmed();
-    QString line = s.first.section(u'\n', 0, 0).trimmed();
-    if (line.size() > 80) {
-        qsizetype n = 80;
-        if (line.at(n - 1).isHighSurrogate())
-            --n;
-        line = line.left(n).trimmed() + QStringLiteral("…");
-    }
-    return line;
-}
-
-struct Listed {
-    QString id;
-    QString path;
-    TranscriptSummary summary;
-    bool read = false;
-};
-
-// Reads the transcripts at `unread` on a few threads: a cold listing reads tens of megabytes.
-void readAll(QList<Listed>& listed, const QList<std::pair<qsizetype, FileKey>>& unread)
-{
-    std::atomic<qsizetype> next{0};
-    Listed* const entries = listed.data(); // detached once, before the threads share it
-    auto work = [&] {
-        for (qsizetype i = next++; i < unread.size(); i = next++) {
-            Listed& l = entries[unread.at(i).first];
-            TranscriptRead r = readTranscript(l.path, TranscriptDetail::summary);
-            l.read = r.ok;
-            l.summary = std::move(r.summary);
-        }
-    };
-    const qsizetype threads
-        = std::min<qsizetype>({qsizetype(std::max(1u, std::thread::hardware_concurrency())), 4, unread.size()});
-    std::vector<std::thread> pool;
-    for (qsizetype t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
-}
-
-QJsonObject sessionJson(const Listed& l, const QString& agentsPrefix)
+QJsonObject sessionJson(const ListedSession& l)
 {
     const TranscriptSummary& s = l.summary;
     QJsonObject o{{QStringLiteral("id"), l.id},
                   {QStringLiteral("path"), l.path},
                   {QStringLiteral("project"), s.cwd},
-                  {QStringLiteral("title"), titleOf(s)},
+                  {QStringLiteral("title"), sessionTitle(s)},
                   {QStringLiteral("first"), s.first},
                   {QStringLiteral("prompts"), s.prompts},
                   {QStringLiteral("images"), s.images},
@@ -112,7 +57,7 @@ QJsonObject sessionJson(const Listed& l, const QString& agentsPrefix)
         o.insert(QStringLiteral("start"), transcriptTimeText(s.startMs));
     if (s.endMs >= 0)
         o.insert(QStringLiteral("end"), transcriptTimeText(s.endMs));
-    if (QDir::cleanPath(s.cwd).startsWith(agentsPrefix))
+    if (l.headless)
         o.insert(QStringLiteral("headless"), true);
     return o;
 }
@@ -180,43 +125,10 @@ int historyCommand(const QStringList& args)
         return refuse(
             {2, QStringLiteral("history: the limit must be a whole number, not \"%1\"").arg(cl->operands.at(0))});
 
-    const DataHome home = DataHome::fromEnvironment();
-    const QString projects = ClaudeSetup::fromEnvironment(home).config + QStringLiteral("/projects");
-    const QString indexPath = home.home + QStringLiteral("/cache/history-index.json");
-    SessionIndex index = SessionIndex::load(indexPath);
-
-    // The transcripts, with the kept figures of those unchanged since the last listing.
-    QList<Listed> listed;
-    QList<std::pair<qsizetype, FileKey>> unread;
-    const QStringList folders = QDir(projects).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& folder : folders) {
-        const QString dir = projects + u'/' + folder;
-        const QStringList files = QDir(dir).entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name);
-        for (const QString& name : files) {
-            const QString path = dir + u'/' + name;
-            const auto key = FileKey::of(path);
-            if (!key)
-                continue;
-            std::optional<TranscriptSummary> kept = index.find(path, *key);
-            if (!kept)
-                unread.append({listed.size(), *key});
-            listed.append({name.chopped(6), path, kept.value_or(TranscriptSummary()), kept.has_value()});
-        }
-    }
-    readAll(listed, unread);
-    for (const auto& [at, key] : unread) {
-        if (listed.at(at).read)
-            index.put(listed.at(at).path, key, listed.at(at).summary);
-    }
-    listed.removeIf([](const Listed& l) { return !l.read || l.summary.prompts == 0; });
-    index.save(indexPath);
-
-    std::stable_sort(listed.begin(), listed.end(),
-                     [](const Listed& a, const Listed& b) { return a.summary.endMs > b.summary.endMs; });
-    const QString agentsPrefix = home.agentsDir() + u'/';
+    const QList<ListedSession> listed = listSessions(DataHome::fromEnvironment());
     QJsonArray out;
     for (qsizetype i = 0; i < listed.size() && i < limit; ++i)
-        out.append(sessionJson(listed.at(i), agentsPrefix));
+        out.append(sessionJson(listed.at(i)));
     print(QJsonDocument(out));
     return 0;
 }
@@ -249,6 +161,41 @@ int appSidebarCommand(const QStringList& args)
     if (!CommandLine::parse(QStringLiteral("app-sidebar"), args, 0, {}, {}, &failure))
         return refuse(failure);
     print(QJsonDocument(QJsonObject()));
+    return 0;
+}
+
+int appSessionCommand(const QStringList& args)
+{
+    Failure failure;
+    const auto cl
+        = CommandLine::parse(QStringLiteral("app-session"), args, 1, {QStringLiteral("<session id>")}, {}, &failure);
+    if (!cl)
+        return refuse(failure);
+    const QString& wanted = cl->operands.at(0);
+    // Never echoed: the id comes from a transcript.
+    if (!validSessionId(wanted))
+        return refuse({1, QStringLiteral("app-session: that is not a session id")});
+
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QString config = env.value(QStringLiteral("XDG_CONFIG_HOME"));
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = env.value(QStringLiteral("HOME")) + QStringLiteral("/.config");
+    QJsonObject answer;
+    const auto bytes = readBytes(config + QStringLiteral("/Claude/code-sessions.json"));
+    const QJsonObject known = bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();
+    const QJsonValue signedIn = known.value(QStringLiteral("account"));
+    for (const QJsonValue& v : known.value(QStringLiteral("sessions")).toArray()) {
+        const QJsonObject entry = v.toObject();
+        if (entry.value(QStringLiteral("session")).toString() != wanted
+            || !entry.value(QStringLiteral("id")).isString())
+            continue;
+        const QJsonValue account = entry.value(QStringLiteral("account"));
+        // Without both accounts the session counts as this account's.
+        const bool here = !account.isString() || !signedIn.isString() || account == signedIn;
+        answer = {{QStringLiteral("here"), here}, {QStringLiteral("id"), entry.value(QStringLiteral("id"))}};
+        break;
+    }
+    print(QJsonDocument(answer));
     return 0;
 }
 
