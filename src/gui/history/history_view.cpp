@@ -1,7 +1,9 @@
 #include "gui/history/history_view.h"
 
 #include "base/chat_bridge/paster.h"
+#include "base/history/draxel.h"
 #include "base/history/history_model.h"
+#include "base/history/session_actions.h"
 #include "base/look/palette.h"
 #include "gui/history/sessions_sidebar.h"
 #include "gui/history/sessions_toggle.h"
@@ -19,6 +21,8 @@
 HistoryView::Env HistoryView::Env::app()
 {
     Env env;
+    env.hooks = SessionActions::shared().hooks();
+    env.hooks.openDraxel = [] { Draxel::open(); };
     env.detail.paste = [](const QString& text) { Paster::shared().pasteIntoClaude(text); };
     env.detail.copy = [](const QString& text) {
         platform::Pasteboard& general = platform::Desktop::current().pasteboards().general();
