@@ -29,6 +29,7 @@
 #include <optional>
 #include <vector>
 
+class AgentStore;
 class Voice;
 namespace foundation {
 class Scheduler;
@@ -98,6 +99,8 @@ public:
         // when unset).
         std::function<std::shared_ptr<Session>(const LiveSession::Options&, LiveSessionDelegate*, QObject* guard)>
             openSession;
+        // What the default sessions start with (the engine root, environment and log).
+        LiveSession::Deps live;
         std::function<QString(Style)> prompt;         // VoiceAgent::prompt(style) when unset
         std::function<void()> refreshLocation;        // before every question; nothing when unset
         std::function<void(const QString&)> markSeen; // a finished turn's run; nothing when unset
@@ -116,6 +119,10 @@ public:
     // The process's agent, once the application has made it; null before.
     static VoiceAgent* shared();
     static void setShared(VoiceAgent* agent);
+
+    // Marks the run of a finished live turn seen, from a fresh read of the store, so a voice
+    // turn does not show as unread.
+    static void markTurnSeen(AgentStore& store, const QString& turn);
 
     // The start: the hotkey behind the trust gate, and the warm-ups when switched on.
     void start();

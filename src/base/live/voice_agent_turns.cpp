@@ -1,5 +1,6 @@
 // The voice agent's conversation: the hold, listening, the question, the answer spoken as it
 // streams, and the session's lifetime.
+#include "base/agents/agent_store.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/setting.h"
 #include "base/live/voice_agent.h"
@@ -78,9 +79,10 @@ VoiceAgent::VoiceAgent(Deps deps, QObject* parent) : QObject(parent), deps_(std:
     if (!deps_.log)
         deps_.log = [](const QString& line) { Log::line(line); };
     if (!deps_.openSession)
-        deps_.openSession = [](const LiveSession::Options& options, LiveSessionDelegate* delegate, QObject* guard) {
-            return std::make_shared<EngineSession>(LiveSession::start(options, delegate, guard));
-        };
+        deps_.openSession
+            = [live = deps_.live](const LiveSession::Options& options, LiveSessionDelegate* delegate, QObject* guard) {
+                  return std::make_shared<EngineSession>(LiveSession::start(options, delegate, guard, live));
+              };
     if (!deps_.prompt)
         deps_.prompt = [](Style style) { return VoiceAgent::prompt(style); };
     enabled_ = enabledSetting.get(*deps_.defaults);
@@ -97,6 +99,17 @@ VoiceAgent::~VoiceAgent()
 
 VoiceAgent* VoiceAgent::shared() { return installed().data(); }
 void VoiceAgent::setShared(VoiceAgent* agent) { installed() = agent; }
+
+void VoiceAgent::markTurnSeen(AgentStore& store, const QString& turn)
+{
+    store.refresh();
+    for (const QList<Run>& runs : store.runs())
+        for (const Run& run : runs)
+            if (run.id == turn) {
+                store.markSeen({run});
+                return;
+            }
+}
 
 Voice* VoiceAgent::voice() const { return deps_.voice ? deps_.voice : Voice::shared(); }
 
