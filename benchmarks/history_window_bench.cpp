@@ -2,7 +2,9 @@
 // read by the real engine from generated transcripts: the longest stretch the event loop
 // cannot turn while the window switches to another session (the selection, the engine's
 // answer of 400 turns decoded and the columns redrawn), and the work of one keystroke in the
-// sessions search and in the find bar, each redrawn. A frame at 60 Hz is 16.7 ms.
+// sessions search and in the find bar, each redrawn. A frame at 60 Hz is 16.7 ms. "Redrawn" is
+// the paint Qt does for what changed (the counter "paints" shows the turn list was painted);
+// one paint of the whole window, as after an expose, is measured on its own.
 // Run: QT_QPA_PLATFORM=offscreen build/benchmarks/bench_history_window_bench --benchmark_repetitions=5
 //      --benchmark_report_aggregates_only=true
 // (ZEPHLE_BENCH_DIR picks the folder the transcripts are generated in; the system temp folder
@@ -15,6 +17,7 @@
 #include "gui/history/turn_list_column.h"
 #include "platform/defaults.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -82,6 +85,18 @@ struct Bench {
     std::unique_ptr<HistoryModel> model;
     std::unique_ptr<HistoryView> view;
     int next = 1;
+    int paints = 0; // of the turn list
+
+    struct PaintCounter : QObject {
+        int* count;
+        explicit PaintCounter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } counter{&paints};
 
     Bench()
     {
@@ -104,6 +119,15 @@ struct Bench {
         view->show();
         model->load();
         waitTurns();
+        if (auto* list = view->findChild<QAbstractItemView*>(QStringLiteral("turnList")))
+            list->viewport()->installEventFilter(&counter);
+    }
+
+    // The paint of what changed, as the event loop does it.
+    static void redraw()
+    {
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
     }
 
     void waitTurns()
@@ -135,8 +159,7 @@ struct Bench {
         while (!done() && clock.elapsed() < 60000)
             QApplication::processEvents(QEventLoop::AllEvents, 2);
         // The redraw that follows.
-        QApplication::processEvents();
-        view->repaint();
+        redraw();
         worst = std::max(worst, clock.nsecsElapsed() - last);
         return worst / 1e6;
     }
@@ -147,8 +170,7 @@ struct Bench {
         QElapsedTimer clock;
         clock.start();
         step();
-        QApplication::processEvents();
-        view->repaint();
+        redraw();
         return clock.nsecsElapsed() / 1e6;
     }
 };
@@ -162,6 +184,7 @@ Bench& bench()
 void BM_SwitchSessionStall(benchmark::State& state)
 {
     Bench& b = bench();
+    b.paints = 0;
     for (auto _ : state) {
         const QString id = b.model->sessions().at(b.next++ % b.model->sessions().size()).id;
         const double ms = b.stallMs(
@@ -171,6 +194,14 @@ void BM_SwitchSessionStall(benchmark::State& state)
     }
     state.counters["sessions"] = double(b.model->sessions().size());
     state.counters["turns"] = double(b.model->turns().size());
+    state.counters["paints"] = benchmark::Counter(b.paints, benchmark::Counter::kAvgIterations);
+}
+
+void BM_WholeWindowPaint(benchmark::State& state)
+{
+    Bench& b = bench();
+    for (auto _ : state)
+        state.SetIterationTime(b.workMs([&] { b.view->repaint(); }) / 1000);
 }
 
 void BM_SearchKeystroke(benchmark::State& state)
@@ -203,6 +234,7 @@ void BM_FindKeystroke(benchmark::State& state)
 BENCHMARK(BM_SwitchSessionStall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SearchKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(45);
 BENCHMARK(BM_FindKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_WholeWindowPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

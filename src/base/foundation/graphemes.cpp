@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace foundation {
 
 namespace {
@@ -11,6 +13,17 @@ qsizetype offsetAfter(const QString& text, qsizetype n)
 {
     if (n <= 0)
         return 0;
+    // Printable ASCII is one character per code unit, and only a CR may join what follows it, so
+    // the common case needs no boundary finder (which reads the whole text first). The unit after
+    // the n-th is checked too, since a combining mark there would join the n-th.
+    const qsizetype look = std::min(text.size(), n + 1);
+    bool plain = true;
+    for (qsizetype i = 0; plain && i < look; ++i) {
+        const char16_t c = text.at(i).unicode();
+        plain = c < 0x80 && c != u'\r';
+    }
+    if (plain)
+        return std::min(text.size(), n);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype position = 0;
     while (n-- > 0) {

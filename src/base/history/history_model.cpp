@@ -174,7 +174,7 @@ void HistoryModel::applyHistory(const QByteArray& out)
 void HistoryModel::setSelected(const std::optional<HistorySession>& session)
 {
     selected_ = session;
-    emit changed();
+    // Announced by the turns' reset, so no view ever sees the new session with the old turns.
     loadTurns();
 }
 
@@ -478,6 +478,7 @@ void HistoryModel::togglePin(const HistoryTurn& turn)
         pinnedTurns_.erase(found);
     else
         pinnedTurns_.prepend(pin);
+    pinsChanged();
     savePins();
     emit changed();
 }
@@ -486,14 +487,21 @@ bool HistoryModel::isPinned(const HistoryTurn& turn) const
 {
     if (!selected_)
         return false;
-    const QString id = PinnedTurn::of(*selected_, turn).id();
-    return std::any_of(pinnedTurns_.cbegin(), pinnedTurns_.cend(), [&](const PinnedTurn& p) { return p.id() == id; });
+    return !pinnedIds_.isEmpty() && pinnedIds_.contains(PinnedTurn::of(*selected_, turn).id());
+}
+
+void HistoryModel::pinsChanged()
+{
+    pinnedIds_.clear();
+    for (const PinnedTurn& p : pinnedTurns_)
+        pinnedIds_.insert(p.id());
 }
 
 void HistoryModel::unpin(const PinnedTurn& pin)
 {
     const QString id = pin.id();
     pinnedTurns_.removeIf([&](const PinnedTurn& p) { return p.id() == id; });
+    pinsChanged();
     // An answer no longer pinned is not shown as one.
     if (pinnedPick_ && pinnedPick_->id() == id)
         pinnedPick_.reset();
@@ -602,37 +610,40 @@ void HistoryModel::setFind(const QString& text)
     emit changed();
 }
 
+// Every change of the turns or the text comes here, so the hits are never stale.
 void HistoryModel::restartFind()
 {
     findIndex_ = -1;
+    findHits_ = TurnFind::matches(turns_, find_);
     if (!find_.isEmpty())
-        nextMatch(1);
+        stepFind(1);
 }
 
 QList<HistoryTurn> HistoryModel::matches() const
 {
     QList<HistoryTurn> out;
-    for (const qsizetype i : TurnFind::matches(turns_, find_))
+    for (const qsizetype i : findHits_)
         out.append(turns_.at(i));
     return out;
 }
 
-void HistoryModel::nextMatch(int step)
+void HistoryModel::stepFind(int step)
 {
-    const QList<qsizetype> found = TurnFind::matches(turns_, find_);
-    findIndex_ = TurnFind::step(findIndex_, step, found.size());
+    findIndex_ = TurnFind::step(findIndex_, step, findHits_.size());
     if (findIndex_ >= 0) {
-        const HistoryTurn& t = turns_.at(found.at(findIndex_));
+        const HistoryTurn& t = turns_.at(findHits_.at(findIndex_));
         turn_ = t;
         turnTag_ = t.id();
     }
+}
+
+void HistoryModel::nextMatch(int step)
+{
+    stepFind(step);
     emit changed();
 }
 
-QString HistoryModel::findCounter() const
-{
-    return TurnFind::counter(findIndex_, TurnFind::matches(turns_, find_).size());
-}
+QString HistoryModel::findCounter() const { return TurnFind::counter(findIndex_, findHits_.size()); }
 
 // ---- The two files
 
@@ -670,6 +681,7 @@ void HistoryModel::readPins()
     }
     pinnedSessions_ = pins->sessions;
     pinnedTurns_ = pins->turns;
+    pinsChanged();
 }
 
 void HistoryModel::readFolders()

@@ -185,6 +185,8 @@ private:
     void run(const QStringList& args, Answer done);
     void loadTurns();
     void restartFind();
+    void stepFind(int step);
+    void pinsChanged();
     void readPins();
     void readFolders();
     void savePins();
@@ -205,6 +207,7 @@ private:
     QSet<QString> collapsed_;
     QStringList pinnedSessions_;
     QList<PinnedTurn> pinnedTurns_;
+    QSet<QString> pinnedIds_;
     bool showPinnedTurns_ = false;
     std::optional<PinnedTurn> pinnedPick_;
     QList<HistorySession> sessions_;
@@ -213,6 +216,8 @@ private:
     std::optional<HistoryTurn> turn_;
     std::optional<QString> turnTag_;
     QString find_;
+    // The turns that hold the find text, kept with the turns and the text they were found for.
+    QList<qsizetype> findHits_;
     int findIndex_ = -1;
     int tab_ = 0;
     std::optional<QString> pickedImage_;

@@ -7,7 +7,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 namespace {
 constexpr int side = 12;
@@ -15,32 +14,6 @@ constexpr int pad = 6;
 } // namespace
 
 TurnDelegate::TurnDelegate(const TurnListModel& rows, QObject* parent) : QStyledItemDelegate(parent), rows_(rows) {}
-
-QStringList TurnDelegate::promptLines(const QString& prompt, const QFont& font, int width)
-{
-    QString text = prompt;
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(text, font);
-    QTextOption wrap;
-    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(wrap);
-    QStringList lines;
-    layout.beginLayout();
-    while (lines.size() < 2) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        lines << text.mid(line.textStart(), line.textLength());
-        if (lines.size() == 2 && line.textStart() + line.textLength() < text.size())
-            lines.last() = QFontMetrics(font).elidedText(text.mid(line.textStart()).replace(QChar::LineSeparator, u' '),
-                                                         Qt::ElideRight, width);
-    }
-    layout.endLayout();
-    for (QString& l : lines)
-        l = l.replace(QChar::LineSeparator, u' ').trimmed();
-    return lines;
-}
 
 QSize TurnDelegate::sizeHint(const QStyleOptionViewItem& o, const QModelIndex& index) const
 {
@@ -52,7 +25,7 @@ QSize TurnDelegate::sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i
     if (r->kind == TurnListRow::Kind::section)
         return {200, r->text.isEmpty() ? 4 : caption.height() + 12};
     const int width = std::max(40, o.rect.width() > 0 ? o.rect.width() - 2 * side - PinMark::width - 10 : 260);
-    const int lines = std::max<qsizetype>(1, promptLines(HistoryRowText::turnPrompt(*r->turn), o.font, width).size());
+    const int lines = lines_.count(HistoryRowText::turnPrompt(*r->turn), o.font, width);
     return {200, 2 * pad + lines * body.lineSpacing() + 3 + caption.height()};
 }
 
@@ -83,7 +56,7 @@ void TurnDelegate::paint(QPainter* p, const QStyleOptionViewItem& o, const QMode
     const QRect inner = o.rect.adjusted(side, pad, -side, -pad);
     const QRect pin(inner.right() - PinMark::width + 1, inner.top() + 2, PinMark::width, body.height());
     const int textWidth = pin.left() - 4 - inner.left();
-    const QStringList lines = promptLines(HistoryRowText::turnPrompt(t), o.font, textWidth);
+    const QStringList lines = lines_.of(HistoryRowText::turnPrompt(t), o.font, textWidth);
     p->setFont(o.font);
     p->setPen(o.palette.color(QPalette::Text));
     int y = inner.top();

@@ -258,7 +258,7 @@ void TurnListColumn::refreshPinned()
         for (const PinnedTurn& p : pins) {
             auto* item = new QListWidgetItem(pinned_);
             item->setData(pinnedIdRole, p.id());
-            const QStringList lines = TurnDelegate::promptLines(HistoryRowText::pinnedPrompt(p), font(), 300);
+            const QStringList lines = PromptLines::layOut(HistoryRowText::pinnedPrompt(p), font(), 300);
             item->setText(lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + p.sessionTitle);
         }
     }

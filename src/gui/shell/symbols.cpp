@@ -2,6 +2,7 @@
 
 #include "base/shell/log.h"
 
+#include <QCache>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
@@ -280,9 +281,9 @@ QString file(const QString& symbol)
 
 bool known(const QString& symbol) { return table().contains(symbol); }
 
-QImage image(const QString& symbol, const QColor& color, int points, qreal dpr)
+namespace {
+QImage drawn(const QString& symbol, const QColor& color, int px, qreal dpr)
 {
-    const int px = std::max(1, int(std::lround(points * dpr)));
     QImage out(px, px, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     const QString path = file(symbol);
@@ -300,6 +301,26 @@ QImage image(const QString& symbol, const QColor& color, int points, qreal dpr)
         p.fillRect(out.rect(), color);
     }
     out.setDevicePixelRatio(dpr);
+    return out;
+}
+} // namespace
+
+QImage image(const QString& symbol, const QColor& color, int points, qreal dpr)
+{
+    const int px = std::max(1, int(std::lround(points * dpr)));
+    // Rows draw the same few symbols over and over; finding and decoding the file is the cost.
+    static QMutex lock;
+    static QCache<QString, QImage> kept(4 << 20); // bytes
+    const QString key = symbol + u'|' + QString::number(quint64(color.rgba64()), 16) + u'|' + QString::number(px) + u'|'
+                        + QString::number(dpr);
+    {
+        QMutexLocker hold(&lock);
+        if (const QImage* img = kept.object(key))
+            return *img;
+    }
+    QImage out = drawn(symbol, color, px, dpr);
+    QMutexLocker hold(&lock);
+    kept.insert(key, new QImage(out), int(std::min<qsizetype>(out.sizeInBytes(), kept.maxCost())));
     return out;
 }
 

@@ -92,3 +92,28 @@ TEST(GraphemeLimitsTest, CountsOutOfRange)
 }
 
 } // namespace
+
+// Long plain texts are cut without the boundary finder; the character after the cut still decides.
+TEST(GraphemeLimitsTest, LongPrefixesKeepWholeCharacters)
+{
+    const QString forty(40, u'x');
+    struct Case {
+        const char* name;
+        QString text;
+        qsizetype units; // of graphemePrefix(text, 40)
+    } cases[] = {
+        {"longer plain text", forty + "yyyy", 40},
+        {"shorter plain text", QString(12, u'x'), 12},
+        {"exactly forty", forty, 40},
+        {"a mark after the fortieth joins it", forty + QString::fromUtf8("\xCC\x81") + "z", 41},
+        {"CR LF as the fortieth", QString(39, u'x') + "\r\nz", 41},
+        {"a CR before the cut", QString(10, u'x') + "\r\n" + QString(40, u'y'), 41},
+        {"a letter beyond ASCII inside", QString::fromUtf8("\xC3\xA9") + QString(45, u'x'), 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString prefix = graphemePrefix(c.text, 40);
+        EXPECT_EQ(prefix, c.text.left(c.units));
+        EXPECT_EQ(graphemeCount(prefix), std::min<qsizetype>(40, graphemeCount(c.text)));
+    }
+}

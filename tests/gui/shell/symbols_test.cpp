@@ -23,7 +23,9 @@ TEST_F(LookTest, EverySymbolOfTheTableHasItsIconFile)
 
 TEST_F(LookTest, SymbolsAreTintedInTheirColour)
 {
-    for (const QColor colour : {QColor(Qt::white), QColor(0x00, 0x7A, 0xFF), QColor(Qt::black)}) {
+    // Twice over: the second round comes from the kept images.
+    for (const QColor colour : {QColor(Qt::white), QColor(0x00, 0x7A, 0xFF), QColor(Qt::black), QColor(Qt::white),
+                                QColor(0x00, 0x7A, 0xFF), QColor(Qt::black)}) {
         const QImage img = Symbols::image(QStringLiteral("gearshape"), colour, 32);
         ASSERT_EQ(img.size(), QSize(32, 32));
         int covered = 0, offColour = 0;
@@ -42,6 +44,9 @@ TEST_F(LookTest, SymbolsAreTintedInTheirColour)
     const QImage hi = Symbols::image(QStringLiteral("xmark"), Qt::red, 16, 2.0);
     EXPECT_EQ(hi.size(), QSize(32, 32));
     EXPECT_DOUBLE_EQ(hi.devicePixelRatio(), 2.0);
+    const QImage lo = Symbols::image(QStringLiteral("xmark"), Qt::red, 16, 1.0);
+    EXPECT_EQ(lo.size(), QSize(16, 16));
+    EXPECT_DOUBLE_EQ(lo.devicePixelRatio(), 1.0);
 }
 
 TEST_F(LookTest, UnknownSymbolsDrawTheFallback)
