@@ -154,6 +154,8 @@ void ReopenChannel::take(const QByteArray& line, QLocalSocket* socket)
         emit reopen();
     } else if (line == "quit") {
         emit quitRequested();
+    } else if (line == "talk start" || line == "talk stop") {
+        emit talk(line == "talk start");
     } else if (const std::optional<QStringList> args = readOpen(line)) {
         const QList<Answer> answers = opener_ ? opener_(*args) : QList<Answer>();
         for (const Answer& a : answers) {

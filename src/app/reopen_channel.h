@@ -4,6 +4,8 @@
 // it, one line per request:
 //   "reopen"            what a click on the Dock icon says to a running application;
 //   "quit"              asks the running copy to quit;
+//   "talk start"        the voice agent's hold begins, as a press of its hotkey would (for
+//   "talk stop"         desktops whose keys the app cannot watch), and its release;
 //   "open <JSON list>"  the later launch's arguments, for the running copy to act on the flags
 //                       that open something; it answers one line per flag ("taken <flag>",
 //                       "unavailable <flag>" or "refused <flag> <reason>"), then "done".
@@ -52,6 +54,8 @@ public:
 signals:
     void reopen();
     void quitRequested();
+    // "talk start" (down) and "talk stop".
+    void talk(bool down);
 
 private:
     void take(const QByteArray& line, QLocalSocket* socket);

@@ -3,6 +3,7 @@
 #include "app/zephle_app.h"
 
 #include "app/speech_setup.h"
+#include "app/voice_agent_setup.h"
 
 #include "base/agent_window/report_forwarding.h"
 #include "base/agents/agent_store.h"
@@ -85,7 +86,8 @@ StartupServices startupHooks()
         });
     };
     s.highlighter = [] { gui::startHighlighter(); };
-    // s.voiceAgent: VoiceAgent::shared(), with the live voice sessions.
+    // After the agent store's hook, which installs the voice it listens and speaks through.
+    s.voiceAgent = [] { installVoiceAgent(); };
     // The location feature is withheld in every edition, so this one never writes its file;
     // it still publishes the platform's authorisation for the settings.
     s.location = [] { Location::shared(); };
@@ -140,6 +142,7 @@ MenuContext menuHooks()
                 overlay->toggle();
         };
     }
+    installVoiceAgentMenu(ctx.services);
     ctx.services.commandsToggle = [] { CommandsWindow::toggle(); };
     ctx.services.historyToggle = [] { HistoryWindow::toggle(); };
     // The snippet library opens a new Claude window through the Claude app's own menu item.

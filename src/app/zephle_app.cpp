@@ -8,6 +8,7 @@
 
 #include "app/reopen_channel.h"
 #include "base/guard/prerequisites.h"
+#include "base/live/voice_agent.h"
 #include "base/shell/app_name.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
@@ -120,6 +121,15 @@ int ZephleApp::main(const QStringList& args, const devmodes::DevModeTable& table
     QObject::connect(&channel, &ReopenChannel::quitRequested, &app, [] {
         Log::line(QStringLiteral("app: asked to quit on the local socket"));
         platform::quitApplication();
+    });
+    QObject::connect(&channel, &ReopenChannel::talk, &app, [](bool down) {
+        VoiceAgent* agent = VoiceAgent::shared();
+        if (!agent)
+            return;
+        if (down)
+            agent->startTalking();
+        else
+            agent->stopTalking();
     });
     channel.setOpener([&app](const QStringList& handed) { return app.open(handed); });
 

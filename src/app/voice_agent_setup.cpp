@@ -1,0 +1,63 @@
+#include "app/voice_agent_setup.h"
+
+#include "base/agents/agent_store.h"
+#include "base/agents/toolbox_model.h"
+#include "base/dock/dock_owners.h"
+#include "base/dock/dock_voice_owner.h"
+#include "base/guard/access.h"
+#include "base/live/voice_agent.h"
+#include "base/shell/edition_features.h"
+#include "base/shell/features.h"
+#include "base/shell/flavor.h"
+#include "base/shell/location.h"
+#include "base/shell/marlo.h"
+#include "base/shell/menu_services.h"
+#include "base/speech/desktop_voice.h"
+#include "base/speech/whisper.h"
+#include "platform/desktop.h"
+
+void installVoiceAgent()
+{
+    if (VoiceAgent::shared())
+        return;
+    VoiceAgent::Deps d;
+    d.featureOn = [] { return Features::on(Feature::voice); };
+    d.editionHasVoice = [] { return editionOffers(Flavor::current(), Feature::voice); };
+    d.refreshLocation = [] { Location::shared().refresh(false); };
+    d.markSeen = [](const QString& turn) { VoiceAgent::markTurnSeen(AgentStore::shared(), turn); };
+    d.monitors = &platform::Desktop::current().monitors();
+    d.whenTrusted = [](std::function<void()> work) { Access::whenTrusted(std::move(work)); };
+    d.warmVoice = [] {
+        if (auto* voice = qobject_cast<DesktopVoice*>(Voice::shared()); voice && voice->neuralInstalled())
+            voice->warm();
+    };
+    d.warmRecognizer = [] {
+        if (const Voice* voice = Voice::shared())
+            if (const std::optional<QString> model = voice->whisperModel())
+                Whisper::shared().prepare(*model);
+    };
+    // For the life of the process, like the other shared state objects.
+    auto* agent = new VoiceAgent(std::move(d));
+    VoiceAgent::setShared(agent);
+    DockOwners::shared().setVoice(new DockVoiceOwner(*agent, Voice::shared(), agent));
+    Marlo::Hooks hooks = Marlo::hooks();
+    hooks.voice = agent;
+    Marlo::useHooks(hooks);
+    // A tool of the assistant switched: the next question opens a session that has it.
+    ToolboxModel::onChatToolsChanged([] {
+        if (VoiceAgent* a = VoiceAgent::shared())
+            a->toolsChanged();
+    });
+    // The first turn of the event loop, as the other monitors start.
+    QMetaObject::invokeMethod(
+        agent, [agent] { agent->start(); }, Qt::QueuedConnection);
+}
+
+void installVoiceAgentMenu(MenuServices& services)
+{
+    services.voiceAgent.enabled = [] { return VoiceAgent::shared() && VoiceAgent::shared()->enabled(); };
+    services.voiceAgent.setEnabled = [](bool on) {
+        if (VoiceAgent* agent = VoiceAgent::shared())
+            agent->setEnabled(on);
+    };
+}
