@@ -264,16 +264,18 @@ TEST_F(DockX11, TheDocksPlaceSurvivesARestartOfTheApp)
         x11test::waitFor([] { return false; }, 800);
         first = appWindow(app->processId(), "Dock");
         ASSERT_TRUE(first);
-        // Dragged by its name in the header, 150 left and 80 down.
+        // Dragged by its name in the header, 150 left and 80 up (the column with every tile
+        // reaches near the screen's foot, where a move down would be held back).
         const QPoint grip = first->topLeft() + QPoint(90, 22);
-        drag(grip, grip + QPoint(-150, 80));
+        drag(grip, grip + QPoint(-150, -80));
         ASSERT_TRUE(x11test::waitFor(
             [&] {
                 const auto now = appWindow(app->processId(), "Dock");
-                return now && now->topLeft() == first->topLeft() + QPoint(-150, 80);
+                return now && now->topLeft() == first->topLeft() + QPoint(-150, -80);
             },
             5000))
-            << "the dock follows the drag";
+            << "the dock follows the drag: from " << first->x() << "," << first->y() << " " << first->width() << "x"
+            << first->height() << " to " << appWindow(app->processId(), "Dock").value_or(QRect()).y();
         moved = *appWindow(app->processId(), "Dock");
         x11test::waitFor([] { return false; }, 300);
         stop(*app);
