@@ -93,7 +93,7 @@ std::optional<QString> AlertDialogs::askText(const QString& message, const QStri
 {
     QInputDialog dialog;
     dialog.setObjectName(QStringLiteral("askText"));
-    dialog.setWindowTitle(QApplication::applicationDisplayName());
+    dialog.setWindowTitle(AppName::shown());
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setLabelText(message);
     dialog.setTextValue(text);

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -151,4 +152,27 @@ TEST(AlertDialogs, AStandingAlertHoldsNothingUpAndCanBeTakenDown)
     EXPECT_TRUE(boxes().isEmpty());
     EXPECT_TRUE(answers.isEmpty());
     takeDown(); // a second call finds nothing to do
+}
+
+// The name prompt is titled with the app's own name, and gives back what was typed or nothing.
+TEST(AlertDialogs, TheTextPromptIsTitledWithTheAppsName)
+{
+    for (const bool accept : {true, false}) {
+        QString title;
+        std::function<void()> answer = [&] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTimer::singleShot(0, answer);
+                return;
+            }
+            title = dialog->windowTitle();
+            dialog->setTextValue(QStringLiteral("Work"));
+            accept ? dialog->accept() : dialog->reject();
+        };
+        QTimer::singleShot(0, answer);
+        const std::optional<QString> typed = AlertDialogs::askText(
+            QStringLiteral("New Folder"), QStringLiteral("New Folder"), QStringLiteral("Create"));
+        EXPECT_EQ(title, AppName::shown());
+        EXPECT_EQ(typed, accept ? std::optional<QString>(QStringLiteral("Work")) : std::nullopt);
+    }
 }
