@@ -18,7 +18,6 @@
 #include "platform/sim/timed_audio.h"
 #include "platform/speech_output.h"
 #include "platform/speech_synth.h"
-#include "platform/wav.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,21 +37,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 const QString question = QStringLiteral("the quick brown fox jumps over the lazy dog");
 const QString firstSentence = QStringLiteral("Hello there.");
-
-QVector<float> spoken(const QString& text)
-{
-    QVector<qint16> pcm;
-    int rate = 0;
-    platform::speechSynth().render(text, QStringLiteral("flite:cmu_us_slt"), [&](const platform::PcmChunk& c) {
-        rate = c.sampleRate;
-        pcm.append(QVector<qint16>(c.samples, c.samples + c.count));
-        return true;
-    });
-    QVector<float> out;
-    for (qint16 s : platform::Wav::resample(pcm, rate, 16000))
-        out << s / 32768.0F;
-    return out;
-}
 
 bool until(const std::function<bool()>& done, int ms)
 {
@@ -137,7 +121,7 @@ int main(int argc, char** argv)
     env.spoken = QStringList{QStringLiteral("en")};
     env.log = note;
     Whisper whisper(env);
-    const QVector<float> words = spoken(question);
+    const QVector<float> words = platform::sim::FileMicrophone::said(question);
     platform::sim::FileMicrophone mic(words, 1);
     Dictation::Deps dd;
     dd.mic = &mic;

@@ -1,5 +1,9 @@
 #include "platform/sim/file_microphone.h"
 
+#include "platform/speech_output.h"
+#include "platform/speech_synth.h"
+#include "platform/wav.h"
+
 namespace platform::sim {
 
 FileMicrophone::FileMicrophone(QVector<float> samples, int intervalMs, QObject* parent)
@@ -36,6 +40,24 @@ void FileMicrophone::pump()
     const QVector<float> part = samples_.mid(at_, n);
     at_ += n;
     chunk_(part);
+}
+
+QVector<float> FileMicrophone::said(const QString& text, const QString& voiceId, int quietMs)
+{
+    QVector<qint16> pcm;
+    int rate = 0;
+    const bool ok = speechSynth().render(text, voiceId, [&](const PcmChunk& c) {
+        rate = c.sampleRate;
+        pcm.append(QVector<qint16>(c.samples, c.samples + c.count));
+        return true;
+    });
+    if (!ok || pcm.isEmpty())
+        return {};
+    QVector<float> out;
+    for (qint16 s : Wav::resample(pcm, rate, 16000))
+        out << s / 32768.0F;
+    out << QVector<float>(quietMs * 16, 0.0F);
+    return out;
 }
 
 } // namespace platform::sim

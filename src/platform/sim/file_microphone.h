@@ -13,6 +13,10 @@ class FileMicrophone final : public QObject, public Microphone {
 public:
     explicit FileMicrophone(QVector<float> samples = {}, int intervalMs = 10, QObject* parent = nullptr);
     void setSamples(QVector<float> samples) { samples_ = std::move(samples); }
+    // `text` as the system voice `voiceId` says it, in the samples a microphone hands over
+    // (16 kHz mono), followed by `quietMs` of silence; empty when the voice cannot say it.
+    static QVector<float> said(const QString& text, const QString& voiceId = QStringLiteral("flite:cmu_us_slt"),
+                               int quietMs = 0);
     void setFailure(const QString& why) { failure_ = why; }
     void setFormatSupported(bool on) { supported_ = on; }
     bool formatSupported() const override { return supported_; }

@@ -17,7 +17,6 @@
 #include "platform/sim/file_microphone.h"
 #include "platform/speech_output.h"
 #include "platform/speech_synth.h"
-#include "platform/wav.h"
 
 #include <QMutex>
 #include <QTest>
@@ -48,24 +47,6 @@ struct HeardSynth final : platform::SpeechSynth {
     }
 };
 
-// `text` in flite's SLT voice as 16 kHz mono samples, what a microphone would hand over.
-QVector<float> spoken(const QString& text)
-{
-    QVector<qint16> pcm;
-    int rate = 0;
-    platform::speechSynth().render(text, "flite:cmu_us_slt", [&](const platform::PcmChunk& c) {
-        rate = c.sampleRate;
-        pcm.append(QVector<qint16>(c.samples, c.samples + c.count));
-        return true;
-    });
-    QVector<float> out;
-    for (qint16 s : platform::Wav::resample(pcm, rate, 16000))
-        out << s / 32768.0F;
-    // A moment of quiet after the words, as a release comes a little after them.
-    out << QVector<float>(8000, 0.0F);
-    return out;
-}
-
 struct Rig : speechtest::HelperRig {
     QString user = dir.filePath("user");
     QString data = user + "/.zephle";
@@ -76,7 +57,8 @@ struct Rig : speechtest::HelperRig {
     Synthesizer synth{{&engine, &audio, [this] { return std::optional<QString>(temp); }, {}}};
     LocalWhisperEngines engines;
     std::unique_ptr<Whisper> whisper;
-    QVector<float> words = spoken(question);
+    // A moment of quiet after the words, as a release comes a little after them.
+    QVector<float> words = platform::sim::FileMicrophone::said(question, "flite:cmu_us_slt", 500);
     platform::sim::FileMicrophone mic{words};
     std::unique_ptr<Dictation> dictation;
     std::unique_ptr<DesktopVoice> voice;
