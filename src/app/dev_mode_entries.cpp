@@ -13,6 +13,7 @@
 #include "base/dock/overlay_checks.h"
 #include "base/enhance/send_sim.h"
 #include "base/foundation/clock.h"
+#include "base/history/brief_check.h"
 #include "base/shell/log.h"
 #include "base/snippets/expander.h"
 #include "base/snippets/lens_checks.h"
@@ -164,7 +165,11 @@ DevModeTable devModeEntries()
     t[DevFlag::guide308Check].run = notBuilt;      // screen guide: Guide::check308
     t[DevFlag::guideFoldCheck].run = notBuilt;     // screen guide: Guide::foldCheck
     t[DevFlag::enhanceRecentCheck].run = notBuilt; // prompt enhancer: EnhanceHistory::check
-    t[DevFlag::briefCheck].run = notBuilt;         // session history: TakeToChat::check
+    t[DevFlag::briefCheck].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
+        // Blocks the main thread until the briefing is judged, as the check ends the process.
+        io.exit(BriefCheck::run(launch.values.value(0),
+                                BriefCheck::Deps::process([&io](const QString& line) { io.print(line); })));
+    };
     t[DevFlag::pasteTargetCheck].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
         TargetCheck check(BridgeDeps::process(), [&io](const QString& line) { io.print(line); });
         io.exit(check.run(launch.grok));

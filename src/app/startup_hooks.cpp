@@ -11,12 +11,14 @@
 #include "base/chat_bridge/other_app.h"
 #include "base/chat_bridge/paster.h"
 #include "base/commands/commands_model.h"
+#include "base/dock/dock_owners.h"
 #include "base/dock/overlay.h"
 #include "base/foundation/clock.h"
 #include "base/guard/install_location.h"
 #include "base/guard/permissions.h"
 #include "base/guard/prerequisites.h"
 #include "base/guard/welcome.h"
+#include "base/history/take_to_chat.h"
 #include "base/look/window_fill.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
@@ -145,6 +147,9 @@ MenuContext menuHooks()
     installVoiceAgentMenu(ctx.services);
     ctx.services.commandsToggle = [] { CommandsWindow::toggle(); };
     ctx.services.historyToggle = [] { HistoryWindow::toggle(); };
+    // The Magic menu's "Take to Chat" and the dock's tile start the one take.
+    ctx.services.takeToChatStart = [] { TakeToChat::shared().start(); };
+    DockOwners::shared().setTakeToChat([] { TakeToChat::shared().start(); });
     // The snippet library opens a new Claude window through the Claude app's own menu item.
     LensPasting& lenses = LensPasting::installed();
     lenses.pressMenuItem = [](const QString& title) { return CommandsModel::run(title); };

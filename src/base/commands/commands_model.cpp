@@ -17,12 +17,7 @@ CommandsModel::Deps CommandsModel::Deps::process()
 {
     Deps d;
     d.bridge = BridgeDeps::process();
-    d.engine = []() -> std::optional<QString> {
-        const auto root = Zephle::root();
-        if (!root)
-            return std::nullopt;
-        return *root + QLatin1Char('/') + Zephle::cliFor(root);
-    };
+    d.engine = [] { return Zephle::program(); };
     d.environment = [] { return Zephle::engineEnv(); };
     return d;
 }

@@ -43,12 +43,7 @@ constexpr qsizetype outputCap = 256 * 1024 * 1024;
 HistoryModel::Deps HistoryModel::Deps::process()
 {
     Deps d;
-    d.engine = []() -> std::optional<QString> {
-        const auto root = Zephle::root();
-        if (!root)
-            return std::nullopt;
-        return *root + QLatin1Char('/') + Zephle::cliFor(root);
-    };
+    d.engine = [] { return Zephle::program(); };
     d.environment = [] { return Zephle::engineEnv(); };
     d.dataFile = [](const QString& name) { return Zephle::read(name); };
     d.defaults = &platform::Desktop::current().standardDefaults();

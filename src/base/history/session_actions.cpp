@@ -26,12 +26,7 @@ QString encoded(const QString& value) { return QString::fromLatin1(QUrl::toPerce
 SessionActions::Deps SessionActions::Deps::process()
 {
     Deps d;
-    d.engine.engine = []() -> std::optional<QString> {
-        const auto root = Zephle::root();
-        if (!root)
-            return std::nullopt;
-        return *root + QLatin1Char('/') + Zephle::cliFor(root);
-    };
+    d.engine.engine = [] { return Zephle::program(); };
     d.engine.environment = [] { return Zephle::engineEnv(); };
     platform::Desktop& desktop = platform::Desktop::current();
     d.opener = &desktop.opener();

@@ -105,6 +105,14 @@ std::optional<QString> root()
 
 QString cli() { return cliFor(root()); }
 
+std::optional<QString> program()
+{
+    const auto at = root();
+    if (!at)
+        return std::nullopt;
+    return *at + QLatin1Char('/') + cliFor(at);
+}
+
 QProcessEnvironment engineEnv() { return engineEnvFrom(QProcessEnvironment::systemEnvironment(), path(), home()); }
 
 QString read(const QString& name) { return readIn(home(), oldHome(), name); }

@@ -24,6 +24,8 @@ QString path();
 std::optional<QString> root();
 // The engine program relative to the root: "bin/mossby" when the root holds one, else "bin/zephle".
 QString cli();
+// The engine program, the root joined with cli(), asked afresh each time; none without a root.
+std::optional<QString> program();
 // The environment of every engine launch: ours, with ZEPHLE_HOME set and PATH the fixed search
 // path followed by the absolute folders of the PATH the desktop session gave us (a claude
 // installed there is found by the engine as by the app).
