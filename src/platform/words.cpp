@@ -12,7 +12,11 @@ namespace {
 
 // Longest first: a row must not be cut by a shorter one inside it.
 const Row rows[] = {
+    // The voice agent's hold-to-talk keys (fn is the Menu key, see docs/platform.md).
+    {"Control + Option + Command", "Super + Alt + Ctrl"},
+    {"Right Command (⌘) alone", "Right Ctrl alone"},
     {"Run the commands in Terminal", "Run the commands in a terminal"},
+    {"Fn (Globe) alone", "Menu alone"},
     {"Show in Finder", "Show in File Manager"},
     {"Match the Mac", "Match the system"},
     {"on this Mac", "on this computer"},
@@ -20,6 +24,8 @@ const Row rows[] = {
     {"in Finder", "in the file manager"},
     {"in Terminal", "in a terminal"},
     {"in the Dock", "in the panel"},
+    {"Fn + Control", "Menu + Super"},
+    {"Fn + Option", "Menu + Alt"},
     {"the Dock", "the panel"},
     {"Finder", "the file manager"},
     {"Terminal", "a terminal"},

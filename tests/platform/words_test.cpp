@@ -25,6 +25,13 @@ TEST(Words, ShownTextSpeaksOfThisDesktop)
         {"Quit ⌘Q", "Quit Ctrl+Q"},
         {"Hold ⌃⌥ and drag", "Hold Alt+Super and drag"},
         {"⌥⌘,", "Ctrl+Alt+,"},
+        // The hold-to-talk keys, alone and inside the tile's hint.
+        {"Hold here, or Fn + Control", "Hold here, or Menu + Super"},
+        {"Hold to talk, let go to send. Or hold Fn + Option anywhere",
+         "Hold to talk, let go to send. Or hold Menu + Alt anywhere"},
+        {"Fn (Globe) alone", "Menu alone"},
+        {"Right Command (⌘) alone", "Right Ctrl alone"},
+        {"Control + Option + Command", "Super + Alt + Ctrl"},
         // Whole words only, and texts without such words pass unchanged.
         {"Macintosh and Finderella", "Macintosh and Finderella"},
         {"Mackerel", "Mackerel"},
@@ -43,7 +50,7 @@ TEST(Words, EveryRowTranslatesItselfAndNoRowLeavesAMacWordBehind)
     for (int i = 0; i < count; ++i) {
         const QString out = shown(QString::fromUtf8(rows[i].mac));
         EXPECT_EQ(out, QString::fromUtf8(rows[i].here)) << rows[i].mac;
-        for (const char* word : {"Mac", "Finder", "Terminal", "Dock"})
+        for (const char* word : {"Mac", "Finder", "Terminal", "Dock", "Fn", "Command", "Option"})
             EXPECT_FALSE(out.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(word)))))
                 << rows[i].mac;
     }

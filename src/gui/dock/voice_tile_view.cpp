@@ -6,6 +6,7 @@
 #include "base/dock/voice_tile.h"
 #include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
+#include "platform/words.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
@@ -56,7 +57,7 @@ VoiceTileView::VoiceTileView(DockVoiceAgent& agent, AgentStore* store, std::func
 
 void VoiceTileView::refresh()
 {
-    const QString tip = VoiceTile::tooltip(agent_.hotkey().label);
+    const QString tip = platform::Words::shown(VoiceTile::tooltip(agent_.hotkey().label));
     if (toolTip() != tip)
         setToolTip(tip);
     const bool busy = agent_.phase() != DockVoiceAgent::Phase::idle;
@@ -86,7 +87,8 @@ void VoiceTileView::paintFace(QPainter& p, const QRectF& r)
     const QFont titleFont = Look::font(font(), Look::Text::callout, QFont::Medium);
     const QFont detailFont = Look::font(font(), Look::Text::caption);
     const QFontMetricsF tf(titleFont), df(detailFont);
-    const QRectF detailBox = df.boundingRect(QRectF(0, 0, width, 2 * df.height()), Qt::TextWordWrap, tile.detail);
+    const QRectF detailBox
+        = df.boundingRect(QRectF(0, 0, width, 2 * df.height()), Qt::TextWordWrap, platform::Words::shown(tile.detail));
     const double detailHeight = tile.detail.isEmpty() ? 0 : std::min(detailBox.height(), 2 * df.height());
     const double top = r.center().y() - (tf.height() + 1 + detailHeight) / 2;
     p.setFont(titleFont);
@@ -98,7 +100,7 @@ void VoiceTileView::paintFace(QPainter& p, const QRectF& r)
     p.save();
     const QRectF detail(left, top + tf.height() + 1, width, detailHeight);
     p.setClipRect(detail);
-    p.drawText(detail, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, tile.detail);
+    p.drawText(detail, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, platform::Words::shown(tile.detail));
     p.restore();
 }
 
@@ -134,7 +136,8 @@ QMenu* VoiceTileView::buildMenu()
     QMenu* keys = menu->addMenu(QStringLiteral("Talk key"));
     auto* keyGroup = new QActionGroup(keys);
     for (const DockVoiceAgent::Hotkey& k : agent_.hotkeys()) {
-        QAction* a = keys->addAction(k.label, this, [this, id = k.id] { agent_.setHotkey(id); });
+        QAction* a
+            = keys->addAction(platform::Words::shown(k.label), this, [this, id = k.id] { agent_.setHotkey(id); });
         a->setCheckable(true);
         a->setChecked(k.id == agent_.hotkey().id);
         keyGroup->addAction(a);

@@ -206,6 +206,10 @@ TEST(DockContent, TilesOfOwnersNotBuiltAreHiddenUntilTheyInstall)
     EXPECT_TRUE(v.rows().contains(Row::caption));
     EXPECT_TRUE(v.rows().contains(Row::voice));
     EXPECT_TRUE(v.row(Row::voice)->isVisibleTo(&v));
+    // The hold-to-talk keys read as this desktop's keys.
+    QWidget* tile = v.findChild<QWidget*>("voiceTile");
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->toolTip(), "Hold to talk, let go to send. Or hold Menu + Super anywhere");
 
     int opened = 0;
     rig.owners.setSettings([&] { ++opened; });
