@@ -94,6 +94,11 @@ void FloatingIconView::refresh()
 void FloatingIconView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    // Without a compositor the window is not cleared between paints: the glow of the last
+    // phase would stay around the icon.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(rect(), Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const double scale
         = DockIconRules::scale(shown_.phase, DockIconRules::referenceSeconds(QDateTime::currentMSecsSinceEpoch()));
     DockIcon::paint(p, QRectF(rect()), markIcon(Flavor::current()), shown_, scale, palette(), QRectF(rect()));

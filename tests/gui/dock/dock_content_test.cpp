@@ -262,3 +262,40 @@ TEST(DockContent, ThePinButtonAndTheHeightReport)
     // A header alone still gets a 60-point frame.
     EXPECT_EQ(v.scroller()->height(), 60);
 }
+
+// The icon glows while the voice agent listens, thinks or speaks, and stops glowing when it is
+// idle again, whenever the agent was installed.
+TEST(DockContent, TheIconsGlowFollowsTheVoiceAgentBackToIdle)
+{
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "installed before the dock was made" : "installed after");
+        DockRig rig;
+        TestVoiceAgent voice;
+        if (before)
+            rig.owners.setVoice(&voice);
+        rig.make();
+        if (!before)
+            rig.owners.setVoice(&voice);
+        rig.settle();
+        gui::FloatingIconView* icon = gui::OverlayPanels::icon(*rig.overlay.overlay);
+        ASSERT_TRUE(icon);
+        // Reddish pixels outside the picture: only the listening glow draws there (no unread badge).
+        auto reddish = [&] {
+            const QImage img = icon->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    const QColor c = img.pixelColor(x, y);
+                    n += c.alpha() > 60 && c.red() > 150 && c.green() < 110 && c.blue() < 110;
+                }
+            return n;
+        };
+        EXPECT_EQ(reddish(), 0);
+        voice.set(DockVoiceAgent::Phase::listening);
+        rig.settle();
+        EXPECT_GT(reddish(), 20);
+        voice.set(DockVoiceAgent::Phase::idle);
+        rig.settle();
+        EXPECT_EQ(reddish(), 0);
+    }
+}

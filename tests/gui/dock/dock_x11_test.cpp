@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -293,4 +294,85 @@ TEST_F(DockX11, TheDocksPlaceSurvivesARestartOfTheApp)
     QGuiApplication::primaryScreen()->grabWindow(0).save(testshots::folder(dir.filePath("shots"))
                                                          + "/dock_x11_restart.png");
     stop(*again);
+}
+
+// On a display without a compositor nothing clears a see-through window between paints: the
+// icon must paint its whole face, or the listening glow stays on the screen after the agent is
+// idle again. The hold and the release come over the app's local socket, as on Wayland.
+TEST_F(DockX11, TheIconsGlowLeavesTheScreenWhenTheVoiceAgentIsIdleAgain)
+{
+    QTemporaryDir box;
+    const QString home = box.filePath("home"), runtime = box.filePath("run"), logFile = box.filePath("app.log");
+    QDir().mkpath(home);
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "ZEPHLE_DESKTOP"})
+        env.remove(v);
+    env.insert("HOME", home);
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("ZEPHLE_LOG", logFile);
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(support::bundle("/bin/zephle"), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    const auto stop = [&] {
+        ::kill(pid_t(app.processId()), SIGTERM);
+        if (!app.waitForFinished(10000))
+            app.kill();
+    };
+    const auto logged = [&](const QString& line) {
+        QFile f(logFile);
+        return f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).contains(line);
+    };
+    const auto say = [&](const QByteArray& line) {
+        const QStringList sockets = QDir(runtime).entryList({"*.Zephle"}, QDir::System);
+        if (sockets.isEmpty())
+            return false;
+        QLocalSocket s;
+        s.connectToServer(runtime + "/" + sockets.first());
+        if (!s.waitForConnected(3000))
+            return false;
+        s.write(line);
+        s.waitForBytesWritten(3000);
+        x11test::waitFor([] { return false; }, 200);
+        return true;
+    };
+    // Glow-red pixels over the icon's window, as the screen shows them.
+    std::optional<QRect> icon;
+    const auto reddish = [&] {
+        const QImage img = QGuiApplication::primaryScreen()
+                               ->grabWindow(0, icon->x(), icon->y(), icon->width(), icon->height())
+                               .toImage()
+                               .convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.red() > 150 && c.green() < 110 && c.blue() < 110;
+            }
+        return n;
+    };
+    ASSERT_TRUE(
+        x11test::waitFor([&] { return (icon = appWindow(app.processId(), "Floating icon")).has_value(); }, 20000))
+        << "the app shows its floating icon";
+    ASSERT_TRUE(x11test::waitFor([&] { return !QDir(runtime).entryList({"*.Zephle"}, QDir::System).isEmpty(); }, 10000))
+        << "the app listens on its local socket";
+    x11test::waitFor([] { return false; }, 800);
+    icon = appWindow(app.processId(), "Floating icon");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(reddish(), 0) << "no glow before the hold";
+
+    ASSERT_TRUE(say("talk start\n"));
+    ASSERT_TRUE(x11test::waitFor([&] { return logged("voice agent: listening"); }, 10000));
+    EXPECT_TRUE(x11test::waitFor([&] { return reddish() > 20; }, 3000)) << "the listening glow";
+    ASSERT_TRUE(say("talk stop\n"));
+    // This display has no microphone: the release hears nothing and the agent is idle again.
+    ASSERT_TRUE(x11test::waitFor([&] { return logged("voice agent: heard nothing"); }, 10000));
+    x11test::waitFor([] { return false; }, 500);
+    EXPECT_EQ(reddish(), 0) << "the glow is gone from the screen";
+    QGuiApplication::primaryScreen()->grabWindow(0).save(testshots::folder(dir.filePath("shots"))
+                                                         + "/dock_x11_voice_idle.png");
+    stop();
 }
