@@ -210,6 +210,21 @@ std::optional<QRect> appWindow(qint64 pid, const QString& title)
     return std::nullopt;
 }
 
+// The real app's environment over a fresh home and a private runtime folder, on this display.
+QProcessEnvironment appEnvironment(const QString& home, const QString& runtime)
+{
+    QDir().mkpath(home);
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "ZEPHLE_DESKTOP"})
+        env.remove(v);
+    env.insert("HOME", home);
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    return env;
+}
+
 void drag(QPoint from, QPoint to)
 {
     platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
@@ -233,15 +248,7 @@ TEST_F(DockX11, TheDocksPlaceSurvivesARestartOfTheApp)
 {
     QTemporaryDir box;
     const QString home = box.filePath("home"), runtime = box.filePath("run");
-    QDir().mkpath(home);
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* v : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "ZEPHLE_DESKTOP"})
-        env.remove(v);
-    env.insert("HOME", home);
-    env.insert("XDG_RUNTIME_DIR", runtime);
-    env.insert("QT_QPA_PLATFORM", "xcb");
+    QProcessEnvironment env = appEnvironment(home, runtime);
     env.insert("ZEPHLE_LOG", box.filePath("app.log"));
     const auto launch = [&] {
         auto p = std::make_unique<QProcess>();
@@ -303,15 +310,7 @@ TEST_F(DockX11, TheIconsGlowLeavesTheScreenWhenTheVoiceAgentIsIdleAgain)
 {
     QTemporaryDir box;
     const QString home = box.filePath("home"), runtime = box.filePath("run"), logFile = box.filePath("app.log");
-    QDir().mkpath(home);
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* v : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "ZEPHLE_DESKTOP"})
-        env.remove(v);
-    env.insert("HOME", home);
-    env.insert("XDG_RUNTIME_DIR", runtime);
-    env.insert("QT_QPA_PLATFORM", "xcb");
+    QProcessEnvironment env = appEnvironment(home, runtime);
     env.insert("ZEPHLE_LOG", logFile);
     QProcess app;
     app.setProcessEnvironment(env);
