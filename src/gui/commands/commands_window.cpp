@@ -29,29 +29,23 @@ QWidget* window() { return held().data(); }
 
 void toggle()
 {
-    QWidget* w = held();
-    if (KeptWindow::inFront(w)) {
-        w->close();
-        return;
-    }
-    if (!w) {
-        w = new QWidget(nullptr,
-                        Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
-        w->setWindowTitle(QStringLiteral("Claude Commands"));
-        w->setAttribute(Qt::WA_DeleteOnClose, false);
-        auto* layout = new QVBoxLayout(w);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new CommandsView(
-            model(), [](const QString& text) { Paster::shared().pasteIntoClaude(text); }, w));
-        w->resize(720, 640);
-        KeptWindow::centre(w);
-        held() = w;
-    }
-    model().loadDoc();
-    model().readMenus();
-    w->show();
-    w->raise();
-    w->activateWindow();
+    KeptWindow::toggle(
+        held(),
+        [] {
+            auto* w = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                                               | Qt::WindowMaximizeButtonHint);
+            w->setWindowTitle(QStringLiteral("Claude Commands"));
+            auto* layout = new QVBoxLayout(w);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(new CommandsView(
+                model(), [](const QString& text) { Paster::shared().pasteIntoClaude(text); }, w));
+            w->resize(720, 640);
+            return w;
+        },
+        [](QWidget*) {
+            model().loadDoc();
+            model().readMenus();
+        });
 }
 
 } // namespace CommandsWindow

@@ -29,33 +29,27 @@ QWidget* window() { return held().data(); }
 
 void toggle()
 {
-    QWidget* w = held();
-    if (KeptWindow::inFront(w)) {
-        w->close();
-        return;
-    }
-    if (!w) {
-        w = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                                     | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
-        w->setObjectName(QStringLiteral("historyWindow"));
-        w->setWindowTitle(QStringLiteral("Claude History"));
-        w->setAttribute(Qt::WA_DeleteOnClose, false);
-        auto* layout = new QVBoxLayout(w);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new HistoryView(model(), HistoryView::Env::app(), w));
-        w->setMinimumSize(HistoryView::minimum);
-        w->resize(HistoryView::defaultSize);
-        KeptWindow::centre(w);
-        held() = w;
-    }
-    model().load();
-    if (!w->isVisible()) {
-        const bool open = model().sessionsOpenSetting();
-        QTimer::singleShot(0, &model(), [open] { model().setSessionsShown(open); });
-    }
-    w->show();
-    w->raise();
-    w->activateWindow();
+    KeptWindow::toggle(
+        held(),
+        [] {
+            auto* w = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+            w->setObjectName(QStringLiteral("historyWindow"));
+            w->setWindowTitle(QStringLiteral("Claude History"));
+            auto* layout = new QVBoxLayout(w);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(new HistoryView(model(), HistoryView::Env::app(), w));
+            w->setMinimumSize(HistoryView::minimum);
+            w->resize(HistoryView::defaultSize);
+            return w;
+        },
+        [](QWidget* w) {
+            model().load();
+            if (!w->isVisible()) {
+                const bool open = model().sessionsOpenSetting();
+                QTimer::singleShot(0, &model(), [open] { model().setSessionsShown(open); });
+            }
+        });
 }
 
 } // namespace HistoryWindow

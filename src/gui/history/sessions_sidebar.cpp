@@ -4,6 +4,7 @@
 #include "base/history/history_row_text.h"
 #include "base/look/palette.h"
 #include "base/shell/menu_services.h"
+#include "gui/history/list_pick.h"
 #include "gui/history/session_actions_menu.h"
 #include "gui/history/sidebar_delegate.h"
 #include "gui/history/sidebar_list_model.h"
@@ -169,12 +170,7 @@ void SessionsSidebar::refresh()
     rows_->refresh();
     list_->viewport()->update();
     const int at = rows_->indexOf(model_.sidebarTag());
-    const QModelIndex current = at >= 0 ? rows_->index(at) : QModelIndex();
-    const QModelIndexList picked = list_->selectionModel()->selectedIndexes();
-    if (!current.isValid())
-        list_->selectionModel()->clearSelection();
-    else if (picked.size() != 1 || picked.first() != current)
-        list_->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+    ListPick::show(*list_->selectionModel(), at >= 0 ? rows_->index(at) : QModelIndex());
     syncing_ = false;
 
     const qint64 other = model_.otherAccount();

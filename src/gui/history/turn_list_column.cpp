@@ -4,6 +4,7 @@
 #include "base/history/history_row_text.h"
 #include "base/history/token_line.h"
 #include "gui/history/find_bar.h"
+#include "gui/history/list_pick.h"
 #include "gui/history/picture_grid.h"
 #include "gui/history/session_actions_menu.h"
 #include "gui/history/turn_delegate.h"
@@ -304,12 +305,7 @@ void TurnListColumn::refreshSession()
     syncing_ = true;
     rows_->refresh();
     const int at = rows_->indexOf(model_.turnListTag());
-    const QModelIndex current = at >= 0 ? rows_->index(at) : QModelIndex();
-    const QModelIndexList picked = list_->selectionModel()->selectedIndexes();
-    if (!current.isValid())
-        list_->selectionModel()->clearSelection();
-    else if (picked.size() != 1 || picked.first() != current)
-        list_->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+    ListPick::show(*list_->selectionModel(), at >= 0 ? rows_->index(at) : QModelIndex());
     syncing_ = false;
     // A step of the find brings its turn into view.
     if (model_.findIndex() != lastFindIndex_ || model_.find() != lastFind_) {

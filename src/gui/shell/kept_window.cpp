@@ -19,4 +19,25 @@ void centre(QWidget* w)
     }
 }
 
+void toggle(QPointer<QWidget>& held, const std::function<QWidget*()>& make,
+            const std::function<void(QWidget*)>& opening)
+{
+    QWidget* w = held;
+    if (inFront(w)) {
+        w->close();
+        return;
+    }
+    if (!w) {
+        w = make();
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        centre(w);
+        held = w;
+    }
+    if (opening)
+        opening(w);
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
 } // namespace KeptWindow

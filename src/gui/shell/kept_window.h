@@ -4,6 +4,7 @@
 // at creation.
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 namespace KeptWindow {
 
@@ -11,5 +12,9 @@ namespace KeptWindow {
 bool inFront(const QWidget* w);
 // Centres `w` on the primary screen's free area.
 void centre(QWidget* w);
+// The menu row's toggle of a kept window: closes `held` when it is in front; else makes it the
+// first time (`make`, then centred), runs `opening` on it and brings it to the front.
+void toggle(QPointer<QWidget>& held, const std::function<QWidget*()>& make,
+            const std::function<void(QWidget*)>& opening);
 
 } // namespace KeptWindow
