@@ -25,7 +25,7 @@ namespace engine {
 namespace {
 
 // A turn line names its picture by path; its text is speech, never this long.
-constexpr qsizetype kLineLimit = 16 * 1024 * 1024;
+constexpr qsizetype kLiveLineLimit = 16 * 1024 * 1024;
 constexpr qsizetype kStderrKeep = 64 * 1024;
 // How long a turn in progress may still take once the input has ended.
 constexpr int kGraceMs = 1500;
@@ -158,7 +158,7 @@ void LiveChat::readInput()
             input_.remove(0, nl + 1);
             takeLine(line);
         }
-        if (input_.size() > kLineLimit)
+        if (input_.size() > kLiveLineLimit)
             input_.clear(); // not a turn line
     }
 }

@@ -20,7 +20,7 @@ namespace {
 // The protocol revisions this server speaks, newest first.
 const QStringList kVersions{QStringLiteral("2025-06-18"), QStringLiteral("2025-03-26"), QStringLiteral("2024-11-05")};
 // A message is a request, never a document: a line longer than this is not read as one.
-constexpr qsizetype kLineLimit = 4 * 1024 * 1024;
+constexpr qsizetype kMcpLineLimit = 4 * 1024 * 1024;
 
 enum Code { ParseError = -32700, InvalidRequest = -32600, MethodNotFound = -32601, InvalidParams = -32602 };
 
@@ -57,7 +57,7 @@ std::optional<QByteArray> nextLine(bool* tooLong)
             pending.remove(0, nl + 1);
             return line;
         }
-        if (pending.size() > kLineLimit) {
+        if (pending.size() > kMcpLineLimit) {
             pending.clear();
             skipping = true;
         }

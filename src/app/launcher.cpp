@@ -12,7 +12,7 @@
 
 #include <cstdio>
 
-namespace Launcher {
+namespace ProcessEntry {
 
 namespace {
 
@@ -80,4 +80,4 @@ int main(int argc, char** argv)
     return ZephleApp::main(args, table, io);
 }
 
-} // namespace Launcher
+} // namespace ProcessEntry

@@ -1,6 +1,6 @@
 #pragma once
 // The first code of the process: a utility mode runs instead of the application, otherwise the
 // menu-bar application starts.
-namespace Launcher {
+namespace ProcessEntry {
 int main(int argc, char** argv);
 }

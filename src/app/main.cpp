@@ -1,4 +1,4 @@
 // The process entry.
 #include "app/launcher.h"
 
-int main(int argc, char** argv) { return Launcher::main(argc, argv); }
+int main(int argc, char** argv) { return ProcessEntry::main(argc, argv); }

@@ -14,8 +14,8 @@
 namespace platform {
 
 namespace {
-QMutex installLock;
-std::shared_ptr<Desktop> installed;
+QMutex installDesktopLock;
+std::shared_ptr<Desktop> installedDesktop;
 } // namespace
 
 DesktopServices DesktopServices::linuxSession() { return lnx::session(); }
@@ -91,17 +91,17 @@ Defaults& Desktop::domain(const QString& name)
 
 Desktop& Desktop::current()
 {
-    QMutexLocker locker(&installLock);
-    if (!installed)
-        installed = fromEnvironment();
-    return *installed;
+    QMutexLocker locker(&installDesktopLock);
+    if (!installedDesktop)
+        installedDesktop = fromEnvironment();
+    return *installedDesktop;
 }
 
 void Desktop::install(std::shared_ptr<Desktop> desktop)
 {
     {
-        QMutexLocker locker(&installLock);
-        installed = desktop;
+        QMutexLocker locker(&installDesktopLock);
+        installedDesktop = desktop;
     }
     if (desktop && desktop->services_.privacy)
         Privacy::install(desktop->services_.privacy);

@@ -22,22 +22,22 @@ private:
     bool told_ = false;
 };
 
-QMutex installLock;
-std::shared_ptr<Dialogs> installed;
+QMutex installDialogsLock;
+std::shared_ptr<Dialogs> installedDialogs;
 } // namespace
 
 Dialogs& Dialogs::current()
 {
-    QMutexLocker locker(&installLock);
-    if (!installed)
-        installed = std::make_shared<NoDialogs>();
-    return *installed;
+    QMutexLocker locker(&installDialogsLock);
+    if (!installedDialogs)
+        installedDialogs = std::make_shared<NoDialogs>();
+    return *installedDialogs;
 }
 
 void Dialogs::install(std::shared_ptr<Dialogs> dialogs)
 {
-    QMutexLocker locker(&installLock);
-    installed = std::move(dialogs);
+    QMutexLocker locker(&installDialogsLock);
+    installedDialogs = std::move(dialogs);
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/privacy.h"
 
+#include "platform/later.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMutex>
@@ -9,18 +11,9 @@
 namespace platform {
 
 namespace {
-QMutex installLock;
-std::shared_ptr<Privacy> installed;
+QMutex installPrivacyLock;
+std::shared_ptr<Privacy> installedPrivacy;
 
-// Answers on the next turn of the event loop, as the platform's own callbacks arrive; at once
-// when no event loop exists.
-template <typename Fn> void later(Fn fn)
-{
-    if (auto* app = QCoreApplication::instance())
-        QTimer::singleShot(0, app, std::move(fn));
-    else
-        fn();
-}
 } // namespace
 
 QString Privacy::paneURL(PrivacyPane pane)
@@ -54,16 +47,16 @@ QString Privacy::paneURL(PrivacyPane pane)
 
 Privacy& Privacy::current()
 {
-    QMutexLocker locker(&installLock);
-    if (!installed)
-        installed = std::make_shared<LinuxPrivacy>();
-    return *installed;
+    QMutexLocker locker(&installPrivacyLock);
+    if (!installedPrivacy)
+        installedPrivacy = std::make_shared<LinuxPrivacy>();
+    return *installedPrivacy;
 }
 
 void Privacy::install(std::shared_ptr<Privacy> privacy)
 {
-    QMutexLocker locker(&installLock);
-    installed = std::move(privacy);
+    QMutexLocker locker(&installPrivacyLock);
+    installedPrivacy = std::move(privacy);
 }
 
 // Linux

@@ -20,4 +20,11 @@ inline void touch(const QString& path, bool executable = false)
         f.setPermissions(f.permissions() | QFile::ExeOwner);
 }
 
+// The whole file, or nothing when it cannot be read.
+inline QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace support

@@ -42,8 +42,6 @@ std::optional<qint64> pidNumber(const QString& text)
     return n;
 }
 
-const QString kWorking = QStringLiteral("working");
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -280,7 +278,7 @@ QList<Run> AgentFolderReader::loadRuns(const QString& dir, const std::atomic<boo
         if (const auto f = fresh.constFind(name); f != fresh.constEnd()) {
             run = *f;
         } else if (const auto cached = c.runCache.constFind(runDir);
-                   cached != c.runCache.constEnd() && cached->status != kWorking) {
+                   cached != c.runCache.constEnd() && cached->status != Run::working) {
             run = *cached; // a finished run is read once
         } else {
             run = readRun(name, runDir);
@@ -289,7 +287,7 @@ QList<Run> AgentFolderReader::loadRuns(const QString& dir, const std::atomic<boo
             else
                 c.runCache.remove(runDir);
         }
-        if (!run || run->status == kWorking)
+        if (!run || run->status == Run::working)
             unsettled.append(name);
         if (run)
             list.append(*run);
@@ -316,8 +314,8 @@ std::optional<Run> AgentFolderReader::readRun(const QString& id, const QString& 
     run.id = id;
     run.dir = dir;
     run.question = *question;
-    run.status = Run::attribute(dir, QStringLiteral("status")).value_or(kWorking);
-    if (run.status == kWorking) {
+    run.status = Run::attribute(dir, QStringLiteral("status")).value_or(Run::working);
+    if (run.status == Run::working) {
         const QString pidPath = dir + QStringLiteral("/pid");
         const auto pidText = Run::attribute(dir, QStringLiteral("pid"));
         const auto pid = pidText ? pidNumber(*pidText) : std::nullopt;

@@ -22,8 +22,6 @@
 
 namespace {
 
-const QString kWorking = QStringLiteral("working");
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -369,10 +367,10 @@ void AgentStore::handOn(const QMap<QString, QList<Run>>& previous, const QSet<QS
         for (const Run& r : *before)
             was.insert(r.id, &r);
         for (const Run& r : *it) {
-            if (r.status == kWorking)
+            if (r.status == Run::working)
                 continue;
             const Run* p = was.value(r.id);
-            if (p && p->status == kWorking)
+            if (p && p->status == Run::working)
                 ended.append({it.key(), r});
         }
     }

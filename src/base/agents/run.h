@@ -23,8 +23,11 @@ struct Run {
         bool operator==(const LogEntry&) const = default;
     };
 
-    QString id;       // the folder's name, "yyyyMMdd-HHmmss" (maybe with "-NN")
-    QString dir;      // the run folder's absolute path
+    QString id;  // the folder's name, "yyyyMMdd-HHmmss" (maybe with "-NN")
+    QString dir; // the run folder's absolute path
+    // The status of a run still going on.
+    static inline const QString working = QStringLiteral("working");
+
     QString status;   // "working", "done", ...; "died" when its process is gone
     QString question; // input.md
     bool seen = false;

@@ -14,8 +14,6 @@ namespace {
 
 constexpr qint64 kUsageEveryMs = 900'000;
 
-const QString kWorking = QStringLiteral("working");
-
 // The newest pull's start, the distant past when there is none or its id gives no date.
 QDateTime lastPullOf(const QList<Run>& pulls)
 {
@@ -140,7 +138,7 @@ void ScheduleClock::tick(AgentStore& store)
             QStringList stuck;
             bool waiting = false;
             for (const Run& r : pulls) {
-                if (r.status != kWorking)
+                if (r.status != Run::working)
                     continue;
                 const auto started = r.date();
                 if (started && started->msecsTo(now) >= deps_.stuckPullMs)
@@ -161,7 +159,8 @@ void ScheduleClock::tick(AgentStore& store)
             // Stopping ends every working run of the agent; a chat with it that is under way
             // is the user's, so the hung pull waits for it to end.
             const QList<Run> all = store.runs().value(agent.name);
-            if (std::any_of(all.begin(), all.end(), [](const Run& r) { return r.status == kWorking && !r.isReport(); }))
+            if (std::any_of(all.begin(), all.end(),
+                            [](const Run& r) { return r.status == Run::working && !r.isReport(); }))
                 continue;
             store.deps().log(QStringLiteral("schedule: stopping ") + agent.name
                              + QStringLiteral(", its pull has been working since ") + stuck.last());

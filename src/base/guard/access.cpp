@@ -1,5 +1,7 @@
 #include "base/guard/access.h"
 
+#include "base/foundation/main_thread.h"
+
 #include "platform/privacy.h"
 
 #include <QCoreApplication>
@@ -8,11 +10,6 @@
 #include <utility>
 
 namespace {
-void assertMain()
-{
-    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
-}
-
 std::unique_ptr<TrustGate>& installedGate()
 {
     static std::unique_ptr<TrustGate> gate;
@@ -39,7 +36,7 @@ TrustGate::~TrustGate()
 
 void TrustGate::whenTrusted(Work work)
 {
-    assertMain();
+    foundation::assertMainThread();
     if (!work)
         return;
     if (privacy_.trusted()) {
@@ -54,7 +51,7 @@ void TrustGate::whenTrusted(Work work)
 
 void TrustGate::tick()
 {
-    assertMain();
+    foundation::assertMainThread();
     if (!privacy_.trusted())
         return;
     scheduler_.cancel(timer_);

@@ -1,5 +1,7 @@
 #include "base/guard/permissions.h"
 
+#include "base/foundation/main_thread.h"
+
 #include "base/guard/access.h"
 #include "base/shell/log.h"
 #include "platform/desktop.h"
@@ -18,10 +20,6 @@ HighlighterHook*& registeredHighlighter()
     return hook;
 }
 
-void assertMain()
-{
-    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
-}
 } // namespace
 
 Permissions::Permissions(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps))
@@ -84,7 +82,7 @@ HighlighterHook* Permissions::highlighter() const { return deps_.highlighter ? d
 
 void Permissions::check()
 {
-    assertMain();
+    foundation::assertMainThread();
     const bool trusted = deps_.privacy->trusted();
     const bool screen = deps_.privacy->screenAccess();
 
@@ -116,7 +114,7 @@ void Permissions::check()
 
 void Permissions::fix(std::optional<Which> which)
 {
-    assertMain();
+    foundation::assertMainThread();
     if (!which) {
         // The published values as they stand: the user acts on what the views show.
         if (!accessibility_)

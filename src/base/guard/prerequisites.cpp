@@ -1,5 +1,7 @@
 #include "base/guard/prerequisites.h"
 
+#include "base/foundation/main_thread.h"
+
 #include "base/agents/claude_locator.h"
 #include "base/shell/app_name.h"
 #include "base/shell/marlo.h"
@@ -145,7 +147,7 @@ private:
 
 void show(const QList<Need>& needs, const Deps& deps)
 {
-    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
+    foundation::assertMainThread();
     ShownAlert::current().takeDown();
     if (needs.isEmpty() || !deps.dialogs)
         return;

@@ -58,7 +58,7 @@ QStringList cellsOf(const QString& line)
     return cells;
 }
 
-class Parser {
+class BlockParser {
 public:
     QList<Block> out;
     QStringList para, items;
@@ -174,7 +174,7 @@ std::optional<QString> bullet(const QString& line)
 
 QList<Block> blocks(const QString& text)
 {
-    Parser p;
+    BlockParser p;
     for (const QString& line : splitLines(text))
         p.line(line);
     p.finish();

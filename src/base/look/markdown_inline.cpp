@@ -86,9 +86,9 @@ std::optional<QString> entity(const QString& s, qsizetype i, qsizetype* length)
     return decoded;
 }
 
-class Parser {
+class InlineParser {
 public:
-    explicit Parser(const QString& s) : s_(s) {}
+    explicit InlineParser(const QString& s) : s_(s) {}
 
     QList<Span> run()
     {
@@ -427,7 +427,7 @@ std::optional<QList<Span>> inlineSpans(const QString& text)
 {
     if (text.size() > maxInlineLength)
         return std::nullopt;
-    return Parser(text).run();
+    return InlineParser(text).run();
 }
 
 namespace {

@@ -37,8 +37,6 @@ QString joined(const QJsonObject& o, const char* key)
     return parts.join(QStringLiteral(", "));
 }
 
-QString trimmedST(const QString& s) { return foundation::trimBlanks(s); }
-
 } // namespace
 
 MissionDraft::Blank DraftReader::goalBlank()
@@ -49,7 +47,7 @@ MissionDraft::Blank DraftReader::goalBlank()
 
 std::optional<QString> DraftReader::goalToSend(const QString& goal, bool drafting)
 {
-    const QString g = trimmedST(goal);
+    const QString g = foundation::trimBlanks(goal);
     if (g.isEmpty() || drafting)
         return std::nullopt;
     return g;
@@ -143,7 +141,7 @@ QStringList DraftReader::blanksLeft(const MissionDraft& draft)
 {
     QStringList keys;
     for (const MissionDraft::Blank& b : draft.blanks) {
-        if (trimmedST(b.value).isEmpty())
+        if (foundation::trimBlanks(b.value).isEmpty())
             keys.append(b.key);
     }
     return keys;

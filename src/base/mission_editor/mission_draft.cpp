@@ -8,14 +8,12 @@
 
 namespace {
 
-QString trimmedST(const QString& s) { return foundation::trimBlanks(s); }
-
 // "a, b,,c " gives a, b, c.
 QStringList commaList(const QString& text)
 {
     QStringList out;
     for (const QString& piece : text.split(u',', Qt::SkipEmptyParts)) {
-        const QString t = trimmedST(piece);
+        const QString t = foundation::trimBlanks(piece);
         if (!t.isEmpty())
             out.append(t);
     }
@@ -36,7 +34,7 @@ QString trackingNumber(const QString& piece)
 
 std::optional<QString> opt(const QString& s)
 {
-    const QString t = trimmedST(s);
+    const QString t = foundation::trimBlanks(s);
     return t.isEmpty() ? std::nullopt : std::optional(t);
 }
 
@@ -74,7 +72,7 @@ Mission::Sources MissionDraft::Satellite::sources() const
         entry.remove(QStringLiteral("r/"));
         s.reddit.append(entry);
     }
-    if (!trimmedST(hn).isEmpty())
+    if (!foundation::trimBlanks(hn).isEmpty())
         s.hn = hn;
     s.web = commaList(web);
     if (mine)
@@ -113,7 +111,7 @@ MissionDraft MissionDraft::newMission(const Context& context)
 
 bool MissionDraft::hasUserText() const
 {
-    const auto typed = [](const QString& t) { return !trimmedST(t).isEmpty(); };
+    const auto typed = [](const QString& t) { return !foundation::trimBlanks(t).isEmpty(); };
     if (typed(title) || typed(brief) || typed(until) || typed(tags) || typed(role) || typed(circle) || typed(objective)
         || templateId || satellites.size() > 1)
         return true;
@@ -185,13 +183,14 @@ void MissionDraft::read(const Agent& agent, const Context& context)
 QString MissionDraft::substituted(QString text) const
 {
     for (const Blank& b : blanks)
-        text.replace(b.placeholder(), trimmedST(b.value));
+        text.replace(b.placeholder(), foundation::trimBlanks(b.value));
     return text;
 }
 
 bool MissionDraft::missingBlanks() const
 {
-    return std::any_of(blanks.begin(), blanks.end(), [](const Blank& b) { return trimmedST(b.value).isEmpty(); });
+    return std::any_of(blanks.begin(), blanks.end(),
+                       [](const Blank& b) { return foundation::trimBlanks(b.value).isEmpty(); });
 }
 
 Mission::Satellite MissionDraft::storedSatellite(const Satellite& s, qsizetype position) const
@@ -220,7 +219,7 @@ Mission::Satellite MissionDraft::storedSatellite(const Satellite& s, qsizetype p
         src.track = numbers;
     }
     out.sources = src;
-    const QString n = trimmedST(s.name);
+    const QString n = foundation::trimBlanks(s.name);
     out.name = n.isEmpty() ? QStringLiteral("agent ") + QString::number(position + 1) : n;
     out.model = asTyped(s.model);
     out.effort = asTyped(s.effort);
@@ -234,10 +233,10 @@ Mission MissionDraft::mission() const
         converted.append(storedSatellite(satellites.at(i), i));
 
     Mission m;
-    m.title = trimmedST(substituted(title));
+    m.title = foundation::trimBlanks(substituted(title));
     m.brief = substituted(brief).trimmed();
 
-    if (!trimmedST(role).isEmpty())
+    if (!foundation::trimBlanks(role).isEmpty())
         m.icon = QStringLiteral("person.crop.square");
     else if (kind == u"watch")
         m.icon = QStringLiteral("eye");

@@ -8,8 +8,6 @@
 
 namespace {
 
-QString trimmedST(const QString& s) { return foundation::trimBlanks(s); }
-
 QString quoted(const QString& s) { return QStringLiteral("“") + s + QStringLiteral("”"); }
 
 // A start this little in the past is still "now" to the minute-by-minute schedule clock, and
@@ -81,7 +79,7 @@ QList<Problem> problems(const MissionDraft& draft, const Check& check)
 {
     using F = Problem::Field;
     QList<Problem> out;
-    if (trimmedST(draft.title).isEmpty())
+    if (foundation::trimBlanks(draft.title).isEmpty())
         out.append({F::title, QStringLiteral("Give the mission a title."), false});
     if (draft.missingBlanks())
         out.append({F::blanks, blanksHelp, false});
@@ -91,7 +89,7 @@ QList<Problem> problems(const MissionDraft& draft, const Check& check)
         for (const Agent& other : check.missions) {
             if (!other.mission || (draft.name && other.name == *draft.name))
                 continue;
-            if (trimmedST(other.mission->title).compare(built.title, Qt::CaseInsensitive) == 0) {
+            if (foundation::trimBlanks(other.mission->title).compare(built.title, Qt::CaseInsensitive) == 0) {
                 out.append({F::title,
                             QStringLiteral("You already have a mission called %1. Give this one another title.")
                                 .arg(quoted(built.title)),
@@ -159,9 +157,9 @@ QList<Problem> teamProblems(const Mission& built)
 Plan plan(const MissionDraft& draft, const QString& agentsHome)
 {
     Plan p;
-    const QString circle = trimmedST(draft.circle);
+    const QString circle = foundation::trimBlanks(draft.circle);
     if (!circle.isEmpty())
-        p.team = std::pair(circle, trimmedST(draft.objective));
+        p.team = std::pair(circle, foundation::trimBlanks(draft.objective));
     p.mission = draft.mission();
     p.folder = draft.name ? *draft.name : MissionFolder::freeFolder(agentsHome, p.mission.title);
     p.pullNow = !draft.name && draft.startNow;

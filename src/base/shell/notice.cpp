@@ -1,5 +1,7 @@
 #include "base/shell/notice.h"
 
+#include "base/foundation/main_thread.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -23,7 +25,7 @@ void NoticeBoard::closeCurrent()
 
 void NoticeBoard::show(const QString& text, double seconds)
 {
-    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
+    foundation::assertMainThread();
     closeCurrent();
     if (!maker_)
         return;

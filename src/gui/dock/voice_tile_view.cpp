@@ -20,8 +20,8 @@ namespace gui {
 
 namespace {
 constexpr double badge = 30;
-constexpr double padX = 12;
-constexpr double spacing = 10;
+constexpr double tilePadX = 12;
+constexpr double tileSpacing = 10;
 
 QColor hue(VoiceTile::Hue h, const QPalette& palette)
 {
@@ -71,7 +71,7 @@ void VoiceTileView::paintFace(QPainter& p, const QRectF& r)
     const VoiceTile tile = VoiceTile::of(agent_, persona_ ? persona_() : QString());
     const double scale
         = DockIconRules::scale(agent_.phase(), DockIconRules::referenceSeconds(QDateTime::currentMSecsSinceEpoch()));
-    const QRectF circle(r.left() + padX, r.center().y() - badge / 2, badge, badge);
+    const QRectF circle(r.left() + tilePadX, r.center().y() - badge / 2, badge, badge);
     p.save();
     p.translate(circle.center());
     p.scale(scale, scale);
@@ -82,8 +82,8 @@ void VoiceTileView::paintFace(QPainter& p, const QRectF& r)
     Symbols::paint(p, circle.adjusted(8, 8, -8, -8), tile.symbol, Qt::white);
     p.restore();
 
-    const double left = circle.right() + spacing;
-    const double width = r.right() - padX - left;
+    const double left = circle.right() + tileSpacing;
+    const double width = r.right() - tilePadX - left;
     const QFont titleFont = Look::font(font(), Look::Text::callout, QFont::Medium);
     const QFont detailFont = Look::font(font(), Look::Text::caption);
     const QFontMetricsF tf(titleFont), df(detailFont);

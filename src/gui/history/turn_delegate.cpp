@@ -9,7 +9,7 @@
 #include <QPainterPath>
 
 namespace {
-constexpr int side = 12;
+constexpr int turnSide = 12;
 constexpr int pad = 6;
 } // namespace
 
@@ -24,7 +24,7 @@ QSize TurnDelegate::sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i
         return {};
     if (r->kind == TurnListRow::Kind::section)
         return {200, r->text.isEmpty() ? 4 : caption.height() + 12};
-    const int width = std::max(40, o.rect.width() > 0 ? o.rect.width() - 2 * side - PinMark::width - 10 : 260);
+    const int width = std::max(40, o.rect.width() > 0 ? o.rect.width() - 2 * turnSide - PinMark::width - 10 : 260);
     const int lines = lines_.count(HistoryRowText::turnPrompt(*r->turn), o.font, width);
     return {200, 2 * pad + lines * body.lineSpacing() + 3 + caption.height()};
 }
@@ -40,7 +40,7 @@ void TurnDelegate::paint(QPainter* p, const QStyleOptionViewItem& o, const QMode
     if (r->kind == TurnListRow::Kind::section) {
         p->setFont(Look::font(o.font, Look::Text::caption, QFont::DemiBold));
         p->setPen(Look::secondary(o.palette));
-        p->drawText(o.rect.adjusted(side, 4, -side, 0), Qt::AlignLeft | Qt::AlignVCenter, r->text);
+        p->drawText(o.rect.adjusted(turnSide, 4, -turnSide, 0), Qt::AlignLeft | Qt::AlignVCenter, r->text);
         p->restore();
         return;
     }
@@ -53,7 +53,7 @@ void TurnDelegate::paint(QPainter* p, const QStyleOptionViewItem& o, const QMode
     }
     const HistoryTurn& t = *r->turn;
     const QFontMetrics body(o.font);
-    const QRect inner = o.rect.adjusted(side, pad, -side, -pad);
+    const QRect inner = o.rect.adjusted(turnSide, pad, -turnSide, -pad);
     const QRect pin(inner.right() - PinMark::width + 1, inner.top() + 2, PinMark::width, body.height());
     const int textWidth = pin.left() - 4 - inner.left();
     const QStringList lines = lines_.of(HistoryRowText::turnPrompt(t), o.font, textWidth);
@@ -78,9 +78,9 @@ void TurnDelegate::paint(QPainter* p, const QStyleOptionViewItem& o, const QMode
         x += w + 6;
     };
     auto label = [&](const QString& symbol, const QString& s) {
-        const int side = caption.height() - 2;
-        p->drawPixmap(QRect(x, y + 1, side, side), Look::symbolPixmap(symbol, secondary, side, o.widget));
-        x += side + 2;
+        const int iconSide = caption.height() - 2;
+        p->drawPixmap(QRect(x, y + 1, iconSide, iconSide), Look::symbolPixmap(symbol, secondary, iconSide, o.widget));
+        x += iconSide + 2;
         text(s);
     };
     if (const QString time = HistoryRowText::rowTime(t); !time.isEmpty())

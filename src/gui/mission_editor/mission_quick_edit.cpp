@@ -21,9 +21,9 @@
 namespace {
 
 // A rounded panel in a faint fill of the text colour.
-class Card : public QWidget {
+class QuickCard : public QWidget {
 public:
-    explicit Card(QWidget* parent) : QWidget(parent)
+    explicit QuickCard(QWidget* parent) : QWidget(parent)
     {
         auto* v = new QVBoxLayout(this);
         v->setContentsMargins(Look::Margin::card);
@@ -81,7 +81,7 @@ MissionQuickEdit::MissionQuickEdit(const Agent& agent, AgentStore& store, HubSta
     v->setContentsMargins(Look::Margin::sheet);
     v->setSpacing(Look::Space::roomy);
 
-    auto* texts = new Card(this);
+    auto* texts = new QuickCard(this);
     title_ = new QLineEdit(model_.d.title, texts);
     title_->setObjectName(QStringLiteral("title"));
     title_->setPlaceholderText(QStringLiteral("Title"));
@@ -125,7 +125,7 @@ MissionQuickEdit::MissionQuickEdit(const Agent& agent, AgentStore& store, HubSta
     texts->box()->addWidget(untilRow_);
     v->addWidget(texts);
 
-    auto* on = new Card(this);
+    auto* on = new QuickCard(this);
     active_ = new QCheckBox(QStringLiteral("Active"), on);
     active_->setObjectName(QStringLiteral("active"));
     active_->setChecked(model_.active);
@@ -136,7 +136,7 @@ MissionQuickEdit::MissionQuickEdit(const Agent& agent, AgentStore& store, HubSta
     on->box()->addWidget(activeNote_);
     v->addWidget(on);
 
-    auto* when = new Card(this);
+    auto* when = new QuickCard(this);
     schedule_ = new ScheduleControls(
         ScheduleControls::Style::quick, [this]() -> const MissionDraft& { return model_.d; },
         [this](const MissionDraft& d) { model_.d = d; }, when);

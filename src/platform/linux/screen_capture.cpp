@@ -1,5 +1,6 @@
 #include "platform/linux/screen_capture.h"
 
+#include "platform/later.h"
 #include "platform/linux/linux_session.h"
 #include "platform/windows.h"
 
@@ -16,8 +17,6 @@
 namespace platform::lnx {
 
 namespace {
-void later(std::function<void()> fn) { QTimer::singleShot(0, QCoreApplication::instance(), std::move(fn)); }
-
 bool writePng(const QImage& image, const QString& path)
 {
     return !image.isNull() && !path.isEmpty() && image.save(path, "PNG");

@@ -1,5 +1,7 @@
 #include "platform/linux/unavailable.h"
 
+#include "platform/later.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -9,15 +11,6 @@
 namespace platform::lnx {
 
 namespace {
-// Completions never run inside the call that asked.
-void later(std::function<void()> fn)
-{
-    if (auto* app = QCoreApplication::instance())
-        QTimer::singleShot(0, app, std::move(fn));
-    else
-        fn();
-}
-
 void tell(std::atomic_flag& told, const char* what, const char* answer)
 {
     if (!told.test_and_set())

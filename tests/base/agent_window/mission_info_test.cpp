@@ -14,11 +14,14 @@ using Row = I::Row;
 
 namespace {
 
-const QTimeZone utc = QTimeZone::utc();
+const QTimeZone infoUtc = QTimeZone::utc();
 const QLocale us(QLocale::English, QLocale::UnitedStates);
 
-Clock::Context clock24() { return Clock::Context{QStringLiteral("24"), us, utc, QDate(2026, 12, 15)}; }
-Mission::Schedule::LabelContext labels() { return {QDateTime(QDate(2026, 12, 15), QTime(9, 0), utc), us, true}; }
+Clock::Context clock24() { return Clock::Context{QStringLiteral("24"), us, infoUtc, QDate(2026, 12, 15)}; }
+Mission::Schedule::LabelContext infoLabels()
+{
+    return {QDateTime(QDate(2026, 12, 15), QTime(9, 0), infoUtc), us, true};
+}
 
 Agent agentWith(std::optional<Mission> m)
 {
@@ -68,7 +71,7 @@ TEST(MissionInfoRows, ShowsEachRowOnlyWithSomethingToSay)
 {
     const QString d = QStringLiteral(" \u00B7 ");
     const AgentStore::Worth worth{7, 5, 2, 1, 1.5, 12500};
-    const QDateTime next(QDate(2026, 12, 16), QTime(8, 0), utc);
+    const QDateTime next(QDate(2026, 12, 16), QTime(8, 0), infoUtc);
     Mission routine = full();
     routine.kind = std::nullopt;
     Mission bare;
@@ -126,13 +129,13 @@ TEST(MissionInfoRows, ShowsEachRowOnlyWithSomethingToSay)
           {"History", "0 reports" + d + "0 read" + d + "fuel 0 tokens"}}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(I::rows(agentWith(c.mission), c.facts, clock24(), labels()), c.want) << c.name;
+        EXPECT_EQ(I::rows(agentWith(c.mission), c.facts, clock24(), infoLabels()), c.want) << c.name;
 
     // A circle with neither objective shows the team row alone; one plug-in is still "plugin".
     Mission lone;
     lone.circle = "Home";
     lone.plugins = QStringList{"mail"};
-    const QList<Row> rows = I::rows(agentWith(lone), I::Facts{}, clock24(), labels());
+    const QList<Row> rows = I::rows(agentWith(lone), I::Facts{}, clock24(), infoLabels());
     EXPECT_EQ(rows.mid(2, 2), QList<Row>({{"Team", "Home"}, {"Skills", "mail plugin"}}));
 }
 
@@ -154,10 +157,10 @@ TEST(MissionInfoRows, GatheredFromTheStoreAndTheFuelSetting)
     platform::Defaults& defaults = platform::Desktop::current().standardDefaults();
     const QString d = QStringLiteral(" \u00B7 ");
     defaults.set(Fuel::unitKey, QStringLiteral("api"));
-    EXPECT_EQ(I::rows(i, *store, {}, clock24(), labels()).last().value,
+    EXPECT_EQ(I::rows(i, *store, {}, clock24(), infoLabels()).last().value,
               "1 reports" + d + "1 read" + d + "fuel $0.50 at API prices");
     defaults.set(Fuel::unitKey, QStringLiteral("dollars"));
-    EXPECT_EQ(I::rows(i, *store, {}, clock24(), labels()).last().value,
+    EXPECT_EQ(I::rows(i, *store, {}, clock24(), infoLabels()).last().value,
               "1 reports" + d + "1 read" + d + "fuel 40 tokens");
     defaults.remove(Fuel::unitKey);
 

@@ -55,7 +55,7 @@ Agent agentWith(const Mission& m)
     return a;
 }
 
-Mission::Satellite sat(const QString& name, Mission::Sources s = {}, std::optional<QString> model = {})
+Mission::Satellite rosterSat(const QString& name, Mission::Sources s = {}, std::optional<QString> model = {})
 {
     Mission::Satellite out;
     out.name = name;
@@ -96,7 +96,7 @@ TEST(MissionRosterChips, SoloLeadAndTeam)
         Mission team;
         team.kind = "watch"; // a watch does not change the lead chip
         team.role = c.role;
-        team.satellites = QList<Mission::Satellite>{sat("scout", src({}, "rust", {})), sat("cook")};
+        team.satellites = QList<Mission::Satellite>{rosterSat("scout", src({}, "rust", {})), rosterSat("cook")};
         const auto chips = R::chips(agentWith(team));
         ASSERT_EQ(chips.size(), 3);
         EXPECT_EQ(chips[0].title, c.title);
@@ -129,8 +129,8 @@ struct StateRig {
 TEST(MissionRosterEdit, TargetsTheChipsEntryOfTheDraft)
 {
     Mission team;
-    team.satellites
-        = QList<Mission::Satellite>{sat("scout", src({"a"}, {}, {})), sat("cook", src({}, {}, {"soup"}), "haiku")};
+    team.satellites = QList<Mission::Satellite>{rosterSat("scout", src({"a"}, {}, {})),
+                                                rosterSat("cook", src({}, {}, {"soup"}), "haiku")};
     const Agent a = agentWith(team);
     const auto chips = R::chips(a);
 
@@ -167,7 +167,7 @@ TEST(MissionRosterAdd, AlwaysABlankAgentWithoutIndex)
     for (const bool withTeam : {false, true}) {
         Mission m;
         if (withTeam)
-            m.satellites = QList<Mission::Satellite>{sat("scout", src({"a"}, {}, {}))};
+            m.satellites = QList<Mission::Satellite>{rosterSat("scout", src({"a"}, {}, {}))};
         StateRig s;
         R::add(s.state, agentWith(m));
         ASSERT_TRUE(s.state.agentEdit().has_value());
@@ -190,7 +190,7 @@ TEST(MissionRosterRole, FirstMatchWins)
         m.kind = std::move(kind);
         m.role = std::move(role);
         if (team)
-            m.satellites = QList<Mission::Satellite>{sat("scout")};
+            m.satellites = QList<Mission::Satellite>{rosterSat("scout")};
         return m;
     };
     struct Case {

@@ -13,14 +13,14 @@ using agenttest::Rig;
 
 namespace {
 
-constexpr qint64 kLivePid = 4242;
+constexpr qint64 kStoreLivePid = 4242;
 
 // A rig whose process table holds one live engine process.
 struct LiveRig : Rig {
-    LiveRig() { processes.insert(kLivePid, {7, 0}); }
+    LiveRig() { processes.insert(kStoreLivePid, {7, 0}); }
 };
 
-Files working(const QByteArray& kind = "chat", const QByteArray& pid = QByteArray::number(kLivePid))
+Files working(const QByteArray& kind = "chat", const QByteArray& pid = QByteArray::number(kStoreLivePid))
 {
     return {{"input.md", "question\n"}, {"status", "working\n"}, {"kind", kind + '\n'}, {"pid", pid + '\n'}};
 }
@@ -391,8 +391,8 @@ TEST(AgentStore, PidFileForms)
         const char* want;
     };
     const Case cases[] = {
-        {QByteArray::number(kLivePid), "working"},
-        {" +" + QByteArray::number(kLivePid) + " \n", "working"},
+        {QByteArray::number(kStoreLivePid), "working"},
+        {" +" + QByteArray::number(kStoreLivePid) + " \n", "working"},
         {"4243", "died"},
         {"0", "died"},  // would name our own process group
         {"-1", "died"}, // would name every process
@@ -423,7 +423,7 @@ TEST(AgentStore, AReusedProcessIdDoesNotKeepARunWorking)
         const auto store = rig.make();
         store->refresh();
         EXPECT_EQ(runNamed(*store, "chat", "20260101-100000")->status, "working");
-        rig.processes[kLivePid].identity = 8;
+        rig.processes[kStoreLivePid].identity = 8;
         store->refresh();
         EXPECT_EQ(runNamed(*store, "chat", "20260101-100000")->status, "died");
     }
@@ -434,7 +434,7 @@ TEST(AgentStore, AReusedProcessIdDoesNotKeepARunWorking)
         rig.agent("chat");
         const QString dir = rig.run("chat", "20260101-100000", working());
         const qint64 written = QFileInfo(dir + "/pid").lastModified().toMSecsSinceEpoch();
-        rig.processes[kLivePid].startedMs = written + offset;
+        rig.processes[kStoreLivePid].startedMs = written + offset;
         const auto store = rig.make();
         EXPECT_EQ(runNamed(*store, "chat", "20260101-100000")->status, want) << offset;
     }

@@ -2,6 +2,7 @@
 // the meeting lock, the three processes it runs itself, and a round trip
 // through the real engine with the scripted fake agent.
 #include "agent_test_support.h"
+#include "support/files.h"
 #include "support/test_paths.h"
 
 #include "base/agents/agent_engine.h"
@@ -23,12 +24,6 @@ using namespace agenttest;
 namespace {
 
 bool waitFor(const std::function<bool()>& done, int ms = 20000) { return QTest::qWaitFor(done, ms); }
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QFile::Permissions othersAndGroup()
 {
@@ -98,7 +93,7 @@ void expectTemp(const Asking& rig, const QString& path, const QString& kind, con
     const QFileInfo fi(path);
     EXPECT_EQ(fi.absolutePath(), rig.temp);
     EXPECT_TRUE(fi.fileName().startsWith("zephle-" + kind + "-")) << qPrintable(path);
-    EXPECT_EQ(readAll(path), bytes);
+    EXPECT_EQ(support::readAll(path), bytes);
     EXPECT_EQ(fi.permissions() & othersAndGroup(), 0);
 }
 
@@ -594,11 +589,11 @@ struct ScriptedEngine : Asking {
     }
     QStringList argv() const
     {
-        QStringList parts = QString::fromUtf8(readAll(rec + "/argv")).split(QChar(0));
+        QStringList parts = QString::fromUtf8(support::readAll(rec + "/argv")).split(QChar(0));
         parts.removeLast();
         return parts;
     }
-    QString claude() const { return QString::fromUtf8(readAll(rec + "/claude")); }
+    QString claude() const { return QString::fromUtf8(support::readAll(rec + "/claude")); }
 
     AgentStore& open(std::optional<QString> claudePath = {})
     {
@@ -918,13 +913,13 @@ struct RealEngine : Asking {
     }
     QStringList claudeArgs() const
     {
-        QStringList parts = QString::fromUtf8(readAll(args)).split(QChar(0));
+        QStringList parts = QString::fromUtf8(support::readAll(args)).split(QChar(0));
         parts.removeLast();
         return parts;
     }
     QString status(const QString& id) const
     {
-        return QString::fromUtf8(readAll(runDir("chat", id) + "/status")).trimmed();
+        return QString::fromUtf8(support::readAll(runDir("chat", id) + "/status")).trimmed();
     }
     bool ended(const QString& id) const
     {
@@ -968,17 +963,17 @@ TEST(AskingRoundTrip, AScreenshotQuestionAndItsFollowUpStayOneConversation)
     EXPECT_TRUE(e.logs.contains("helper run exit=0"));
 
     const QString dir = e.runDir("chat", *first);
-    EXPECT_EQ(readAll(dir + "/input.png"), kPng) << "a copy of the screenshot";
+    EXPECT_EQ(support::readAll(dir + "/input.png"), kPng) << "a copy of the screenshot";
     EXPECT_EQ(QFileInfo(dir + "/input.png").permissions() & othersAndGroup(), 0);
-    EXPECT_EQ(readAll(dir + "/input.md"), "--image what is this?");
-    EXPECT_EQ(readAll(dir + "/kind"), "chat");
+    EXPECT_EQ(support::readAll(dir + "/input.md"), "--image what is this?");
+    EXPECT_EQ(support::readAll(dir + "/kind"), "chat");
     ASSERT_TRUE(waitFor([&] { return e.ended(*first); }));
     EXPECT_EQ(e.status(*first), "done");
-    EXPECT_EQ(readAll(dir + "/session_id"), "sess-round");
+    EXPECT_EQ(support::readAll(dir + "/session_id"), "sess-round");
     EXPECT_FALSE(QFileInfo::exists(dir + "/resume"));
-    EXPECT_EQ(readAll(dir + "/result.md"), "Looks like a chart.");
+    EXPECT_EQ(support::readAll(dir + "/result.md"), "Looks like a chart.");
     EXPECT_EQ(valueAfter(e.claudeArgs(), "--resume"), std::nullopt);
-    EXPECT_TRUE(readAll(e.args + ".stdin").contains(kPng.toBase64())) << "the picture went to the agent";
+    EXPECT_TRUE(support::readAll(e.args + ".stdin").contains(kPng.toBase64())) << "the picture went to the agent";
 
     store.refresh();
     const auto listed = store.runs().value("chat");
@@ -1003,14 +998,14 @@ TEST(AskingRoundTrip, AScreenshotQuestionAndItsFollowUpStayOneConversation)
     EXPECT_TRUE(e.temps().isEmpty());
 
     const QString nextDir = e.runDir("chat", next);
-    EXPECT_EQ(readAll(nextDir + "/resume"), "sess-round");
-    EXPECT_EQ(readAll(nextDir + "/input.png"), kPng2);
-    EXPECT_EQ(readAll(nextDir + "/input.md"), "And this one?");
-    EXPECT_EQ(readAll(nextDir + "/kind"), "chat");
+    EXPECT_EQ(support::readAll(nextDir + "/resume"), "sess-round");
+    EXPECT_EQ(support::readAll(nextDir + "/input.png"), kPng2);
+    EXPECT_EQ(support::readAll(nextDir + "/input.md"), "And this one?");
+    EXPECT_EQ(support::readAll(nextDir + "/kind"), "chat");
     ASSERT_TRUE(waitFor([&] { return e.ended(next); }));
     EXPECT_EQ(e.status(next), "done");
-    EXPECT_EQ(readAll(nextDir + "/session_id"), "sess-round") << "the same session";
-    EXPECT_EQ(readAll(nextDir + "/result.md"), "It is the same chart.");
+    EXPECT_EQ(support::readAll(nextDir + "/session_id"), "sess-round") << "the same session";
+    EXPECT_EQ(support::readAll(nextDir + "/result.md"), "It is the same chart.");
     EXPECT_EQ(valueAfter(e.claudeArgs(), "--resume"), "sess-round");
 
     store.refresh();
@@ -1056,7 +1051,8 @@ TEST(AskingRoundTrip, DraftMissionAsksTheAgentTheAppFound)
     };
     EXPECT_EQ(*got, want);
     EXPECT_EQ(valueAfter(e.claudeArgs(), "--model"), "haiku");
-    EXPECT_TRUE(readAll(e.args + ".stdin").contains("Tell me when the M5 MacBook Air is under $900 at Costco"));
+    EXPECT_TRUE(
+        support::readAll(e.args + ".stdin").contains("Tell me when the M5 MacBook Air is under $900 at Costco"));
 
     // An answer that is no draft: the caller gets none.
     e.script("text Sorry, I can't help with that.\nresult\n");

@@ -4,6 +4,8 @@
 #include "base/foundation/private_temp.h"
 #include "base/shell/zephle.h"
 
+#include "support/files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,13 +30,7 @@ void writeFile(const QString& path, const QByteArray& bytes, QFile::Permissions 
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | extra);
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
+bool launcherWaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
 
 // A scratch engine root whose bin/zephle is a shell script the test writes, a private temporary
 // folder, and a launcher over both that records what it logs and when it ends.
@@ -86,14 +82,14 @@ struct FakeEngine {
     }
     QStringList argv() const
     {
-        QStringList parts = QString::fromUtf8(readAll(rec + "/argv")).split(QChar(0));
+        QStringList parts = QString::fromUtf8(support::readAll(rec + "/argv")).split(QChar(0));
         parts.removeLast(); // after the last terminator
         return parts;
     }
     QMap<QString, QString> env() const
     {
         QMap<QString, QString> out;
-        for (const QString& line : QString::fromUtf8(readAll(rec + "/env")).split('\n', Qt::SkipEmptyParts))
+        for (const QString& line : QString::fromUtf8(support::readAll(rec + "/env")).split('\n', Qt::SkipEmptyParts))
             out.insert(line.section('=', 0, 0), line.section('=', 1));
         return out;
     }
@@ -107,7 +103,7 @@ struct FakeEngine {
             got = id;
             ++calls;
         });
-        EXPECT_TRUE(waitFor([&] { return calls > 0; }));
+        EXPECT_TRUE(launcherWaitFor([&] { return calls > 0; }));
         QCoreApplication::processEvents();
         EXPECT_EQ(calls, 1);
         return got;
@@ -344,14 +340,14 @@ TEST(EngineLauncher, TempFilesAreTheOnesHandedOverAndOutliveStarted)
         EXPECT_EQ(e.ended, 0);
         order = 1;
     });
-    ASSERT_TRUE(waitFor([&] { return e.ended > 0; }));
+    ASSERT_TRUE(launcherWaitFor([&] { return e.ended > 0; }));
     EXPECT_TRUE(inStarted);
     EXPECT_EQ(order, 1);
-    EXPECT_EQ(readAll(e.rec + "/seen-image"), "PNGDATA") << "the engine could read it while it ran";
+    EXPECT_EQ(support::readAll(e.rec + "/seen-image"), "PNGDATA") << "the engine could read it while it ran";
     EXPECT_FALSE(QFileInfo::exists(*image));
     EXPECT_FALSE(QFileInfo::exists(*context));
-    EXPECT_EQ(readAll(unrelated), "keep me");
-    EXPECT_EQ(readAll(neighbour), "keep me too");
+    EXPECT_EQ(support::readAll(unrelated), "keep me");
+    EXPECT_EQ(support::readAll(neighbour), "keep me too");
     EXPECT_EQ(e.logged, QStringList{"helper run exit=0"});
 }
 
@@ -404,7 +400,7 @@ TEST(EngineLauncher, AnEngineThatCannotStartStillAnswersTheCaller)
             ++calls;
         });
         returned = true;
-        ASSERT_TRUE(waitFor([&] { return calls > 0; }));
+        ASSERT_TRUE(launcherWaitFor([&] { return calls > 0; }));
         QTest::qWait(50); // a second call, if there were one, would come by now
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(got, std::nullopt);
@@ -438,12 +434,12 @@ TEST(EngineLauncher, AnEngineThatHangsIsStoppedAtTheTimeLimit)
         got = id;
         ++calls;
     });
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(e.rec + "/ready"); }));
+    ASSERT_TRUE(launcherWaitFor([&] { return QFileInfo::exists(e.rec + "/ready"); }));
     scheduler.advance(299'999);
     QTest::qWait(20);
     EXPECT_EQ(calls, 0) << "still within its time";
     scheduler.advance(1);
-    ASSERT_TRUE(waitFor([&] { return calls > 0; }));
+    ASSERT_TRUE(launcherWaitFor([&] { return calls > 0; }));
     EXPECT_EQ(got, std::nullopt);
     EXPECT_EQ(e.logged, (QStringList{"helper pull stopped after 300 s", "helper pull exit=9"}));
     EXPECT_FALSE(QFileInfo::exists(*temp));
@@ -471,7 +467,7 @@ TEST(EngineLauncher, SeveralLaunchesRunAtOnceEachWithItsOwnAnswer)
             ++calls;
         });
     EXPECT_EQ(e.launcher->running(), 3);
-    ASSERT_TRUE(waitFor([&] { return calls == 3; }));
+    ASSERT_TRUE(launcherWaitFor([&] { return calls == 3; }));
     for (int i = 1; i <= 3; ++i)
         EXPECT_EQ(got[i], "run-" + QString::number(i));
     EXPECT_EQ(e.ended, 3);
@@ -486,7 +482,7 @@ TEST(EngineLauncher, GoingAwayStopsItsEnginesAndRemovesTheirFiles)
     const auto temp = launcher.writeTemp("context", "md", "x");
     bool called = false;
     launcher.launch({"run", "ann", "--context", *temp}, {*temp}, [&](RunId) { called = true; });
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(e.rec + "/ready"); }));
+    ASSERT_TRUE(launcherWaitFor([&] { return QFileInfo::exists(e.rec + "/ready"); }));
     e.launcher.reset();
     QCoreApplication::processEvents();
     EXPECT_FALSE(called);

@@ -1,6 +1,7 @@
 // The store's operations on missions, agents and runs, checked on the files they leave.
 #include "agent_test_support.h"
 #include "base/agents/agent_store.h"
+#include "support/files.h"
 #include "support/test_paths.h"
 
 #include "base/agents/engine_launcher.h"
@@ -23,12 +24,6 @@ using agenttest::names;
 using agenttest::Rig;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 bool exists(const QString& path) { return QFileInfo::exists(path); }
 
@@ -115,7 +110,7 @@ TEST(MissionOperations, ANewMissionNeverTakesAnotherOnesFolder)
 {
     Ops o;
     o.missionAgent("mission-daily-ai-news", mission("Daily AI news"));
-    const QByteArray other = readAll(o.path("mission-daily-ai-news/mission.json"));
+    const QByteArray other = support::readAll(o.path("mission-daily-ai-news/mission.json"));
     QDir().mkpath(o.path("mission-untitled-2")); // an empty folder a failed save left
 
     const struct {
@@ -132,12 +127,13 @@ TEST(MissionOperations, ANewMissionNeverTakesAnotherOnesFolder)
         SCOPED_TRACE(s.title);
         const Mission m = mission(QString::fromUtf8(s.title));
         o.store->save(m, std::nullopt, false, false);
-        EXPECT_EQ(readAll(o.path(QString::fromUtf8(s.folder) + "/mission.json")), m.encode());
+        EXPECT_EQ(support::readAll(o.path(QString::fromUtf8(s.folder) + "/mission.json")), m.encode());
         ASSERT_FALSE(o.launcher.calls.isEmpty());
         EXPECT_EQ(o.launcher.calls.last().args, (QStringList{"mission-init", s.folder}));
         o.engineEnds();
     }
-    EXPECT_EQ(readAll(o.path("mission-daily-ai-news/mission.json")), other) << "the first mission is untouched";
+    EXPECT_EQ(support::readAll(o.path("mission-daily-ai-news/mission.json")), other)
+        << "the first mission is untouched";
 
     // Very long titles still make a folder a file system takes.
     const QString longTitle = QString(300, u'x');
@@ -160,7 +156,7 @@ TEST(MissionOperations, SaveWritesTheMissionAndListsItOnceTheEngineHasPreparedIt
     o.store->save(m, std::nullopt, false, false);
 
     const QString file = o.path("mission-daily-ai-news/mission.json");
-    const QByteArray bytes = readAll(file);
+    const QByteArray bytes = support::readAll(file);
     EXPECT_EQ(bytes, foundation::toSortedPrettyJson(m.toJson())) << "sorted and pretty";
     EXPECT_TRUE(bytes.contains("\"brief\" : \"Track AI news.\",\n  \"icon\"")) << bytes.constData();
     EXPECT_EQ(Mission::decode(bytes), m);
@@ -181,16 +177,16 @@ TEST(MissionOperations, MissionJsonIsReplacedWholeNeverRewrittenInPlace)
     Ops o;
     o.missionAgent("mission-a", mission("First"));
     const QString file = o.path("mission-a/mission.json");
-    const QByteArray before = readAll(file);
+    const QByteArray before = support::readAll(file);
     // A reader that opened the old file (the engine, mid-read) keeps seeing all of it.
     ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(o.dir.path() + "/reader").constData()), 0);
     const quint64 oldInode = inode(file);
 
     const Mission edited = mission("Second", "A much longer brief than before, so a partial write would show.");
     o.store->save(edited, QString("mission-a"), false, true);
-    EXPECT_EQ(readAll(file), edited.encode());
+    EXPECT_EQ(support::readAll(file), edited.encode());
     EXPECT_NE(inode(file), oldInode) << "a new file renamed into place";
-    EXPECT_EQ(readAll(o.dir.path() + "/reader"), before);
+    EXPECT_EQ(support::readAll(o.dir.path() + "/reader"), before);
     const QStringList left = QDir(o.path("mission-a")).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, (QStringList{"mission.json", "persona.md"})) << "no temporary left behind";
 }
@@ -244,7 +240,7 @@ TEST(MissionOperations, ASaveNeverWritesOverAMissionFileThatDoesNotDecode)
 
         o.logs.clear();
         o.store->save(mission("Replacement"), QString("mission-a"), true, false);
-        EXPECT_EQ(readAll(o.path("mission-a/mission.json")), c.content);
+        EXPECT_EQ(support::readAll(o.path("mission-a/mission.json")), c.content);
         EXPECT_EQ(o.logs, QStringList{"mission: mission-a/mission.json does not decode; not saving over it"});
         EXPECT_TRUE(o.launcher.calls.isEmpty());
         EXPECT_TRUE(exists(o.path("mission-a/done"))) << "nothing else of the save happens";
@@ -260,13 +256,13 @@ TEST(MissionOperations, ASaveNeverWritesOverAMissionFileThatDoesNotDecode)
     o.file("mission-t/mission.json", R"({"title": "Team", "model": 5})");
     o.store->setModel(before, std::nullopt, "opus");
     o.store->setEffort(before, std::nullopt, "high");
-    EXPECT_EQ(readAll(o.path("mission-t/mission.json")), R"({"title": "Team", "model": 5})");
+    EXPECT_EQ(support::readAll(o.path("mission-t/mission.json")), R"({"title": "Team", "model": 5})");
     EXPECT_TRUE(o.launcher.calls.isEmpty());
 
     // Once mended, saving works again.
     o.file("mission-t/mission.json", m.encode());
     o.store->setModel(before, std::nullopt, "opus");
-    const auto saved = Mission::decode(readAll(o.path("mission-t/mission.json")));
+    const auto saved = Mission::decode(support::readAll(o.path("mission-t/mission.json")));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->model, "opus");
 }
@@ -332,7 +328,8 @@ TEST(MissionOperations, WithoutTheEngineASavedMissionStillAppears)
         ASSERT_TRUE(agent);
         EXPECT_EQ(agent->mission, m);
         EXPECT_EQ(agent->summary, "Tell me when it lands.");
-        EXPECT_EQ(readAll(o.path("mission-parcel-watch/persona.md")), "# Parcel watch\n\n> Tell me when it lands.\n");
+        EXPECT_EQ(support::readAll(o.path("mission-parcel-watch/persona.md")),
+                  "# Parcel watch\n\n> Tell me when it lands.\n");
         EXPECT_TRUE(o.logs.contains(
             "mission: mission-parcel-watch was not prepared by the engine; listed with a plain persona"));
         EXPECT_TRUE(o.logs.contains("mission saved: mission-parcel-watch"));
@@ -351,7 +348,7 @@ TEST(MissionOperations, PauseAndArchiveMarkers)
     const Agent a = *o.listed("mission-a");
 
     o.store->setActive(a, false);
-    EXPECT_EQ(readAll(o.path("mission-a/done")), "paused\n");
+    EXPECT_EQ(support::readAll(o.path("mission-a/done")), "paused\n");
     EXPECT_EQ(o.store->pausedReason(a), "Paused");
     o.store->setActive(a, true);
     EXPECT_FALSE(exists(o.path("mission-a/done")));
@@ -360,12 +357,12 @@ TEST(MissionOperations, PauseAndArchiveMarkers)
 
     o.clock.set(1'700'000'123'450);
     o.store->archive(a);
-    EXPECT_EQ(readAll(o.path("mission-a/archived")), "1700000123.45");
+    EXPECT_EQ(support::readAll(o.path("mission-a/archived")), "1700000123.45");
     EXPECT_EQ(names(o.store->archived()), QStringList{"mission-a"});
     EXPECT_FALSE(o.listed("mission-a"));
     o.clock.set(1'700'000'000'000);
     o.store->archive(a);
-    EXPECT_EQ(readAll(o.path("mission-a/archived")), "1700000000.0") << "a whole value keeps its point";
+    EXPECT_EQ(support::readAll(o.path("mission-a/archived")), "1700000000.0") << "a whole value keeps its point";
     o.store->unarchive(a);
     EXPECT_FALSE(exists(o.path("mission-a/archived")));
     EXPECT_TRUE(o.listed("mission-a"));
@@ -434,7 +431,7 @@ TEST(MissionOperations, ModelAndEffortPerMember)
             o.store->setEffort(a, c.member, c.value);
         else
             o.store->setModel(a, c.member, c.value);
-        const auto saved = Mission::decode(readAll(o.path("mission-t/mission.json")));
+        const auto saved = Mission::decode(support::readAll(o.path("mission-t/mission.json")));
         ASSERT_TRUE(saved);
         c.check(*saved);
         ASSERT_EQ(o.launcher.calls.size(), 1);
@@ -459,21 +456,21 @@ TEST(MissionOperations, TeamObjectives)
 
     EXPECT_TRUE(TeamsFile::setObjective(file, "Growth", "Double sign-ups", log));
     EXPECT_TRUE(TeamsFile::setObjective(file, "Ops", "  Keep it up ", log));
-    EXPECT_EQ(readAll(file), "{\n  \"Growth\" : {\n    \"objective\" : \"Double sign-ups\"\n  },\n"
-                             "  \"Ops\" : {\n    \"objective\" : \"  Keep it up \"\n  }\n}");
+    EXPECT_EQ(support::readAll(file), "{\n  \"Growth\" : {\n    \"objective\" : \"Double sign-ups\"\n  },\n"
+                                      "  \"Ops\" : {\n    \"objective\" : \"  Keep it up \"\n  }\n}");
     EXPECT_EQ(TeamsFile::objective(file, "Ops"), "  Keep it up ") << "stored unchanged";
     EXPECT_EQ(TeamsFile::objective(file, "growth"), "") << "names are exact";
 
     EXPECT_FALSE(TeamsFile::setObjective(file, "", "x", log));
     EXPECT_TRUE(TeamsFile::setObjective(file, "Growth", "", log));
-    EXPECT_EQ(QJsonDocument::fromJson(readAll(file)).object().keys(), QStringList{"Ops"});
+    EXPECT_EQ(QJsonDocument::fromJson(support::readAll(file)).object().keys(), QStringList{"Ops"});
 
     // Other keys of the team's entry go; other teams stay, whatever they hold.
     agenttest::write(file, R"({"Ops": {"objective": "o", "lead": "x"}, "Odd": [1, 2], "Team": {"objective": 3}})");
     EXPECT_EQ(TeamsFile::objective(file, "Ops"), "o") << "an odd entry elsewhere does not hide this one";
     EXPECT_EQ(TeamsFile::objective(file, "Team"), "");
     EXPECT_TRUE(TeamsFile::setObjective(file, "Ops", "new", log));
-    const QJsonObject kept = QJsonDocument::fromJson(readAll(file)).object();
+    const QJsonObject kept = QJsonDocument::fromJson(support::readAll(file)).object();
     EXPECT_EQ(kept.value("Ops").toObject(), (QJsonObject{{"objective", "new"}}));
     EXPECT_EQ(kept.value("Odd").toArray().size(), 2);
     EXPECT_EQ(kept.value("Team").toObject().value("objective").toInt(), 3);
@@ -484,7 +481,7 @@ TEST(MissionOperations, TeamObjectives)
         agenttest::write(file, bad);
         o.logs.clear();
         EXPECT_FALSE(TeamsFile::setObjective(file, "Growth", "x", log));
-        EXPECT_EQ(readAll(file), bad);
+        EXPECT_EQ(support::readAll(file), bad);
         EXPECT_EQ(o.logs, QStringList{"teams: teams.json cannot be read; not saving the objective of Growth"});
         EXPECT_EQ(TeamsFile::objective(file, "Growth"), "");
     }
@@ -526,10 +523,10 @@ TEST(MissionOperations, MarkSeenMarksOnlyFinishedUnseenRuns)
     o.store->markSeen(runs);
     const QString d = o.runDir("chat", "");
     EXPECT_TRUE(exists(d + "20240101-080000/seen"));
-    EXPECT_EQ(readAll(d + "20240101-080000/seen"), "");
+    EXPECT_EQ(support::readAll(d + "20240101-080000/seen"), "");
     EXPECT_FALSE(exists(d + "20240101-090000/seen"));
     EXPECT_FALSE(exists(d + "20240101-100000/seen"));
-    EXPECT_EQ(readAll(d + "20240101-110000/seen"), "x") << "an already seen run is left alone";
+    EXPECT_EQ(support::readAll(d + "20240101-110000/seen"), "x") << "an already seen run is left alone";
     for (const ::Run& r : o.store->runs().value("chat")) {
         if (r.id == "20240101-080000") {
             EXPECT_TRUE(r.seen) << "the run is read again at the refresh";
@@ -558,10 +555,10 @@ TEST(MissionOperations, RateKeepsTheLastVerdict)
     o.store->refresh();
     const ::Run r = o.store->runs().value("chat").first();
     o.store->rate(r, "useful");
-    EXPECT_EQ(readAll(r.dir + "/rating"), "useful\n");
+    EXPECT_EQ(support::readAll(r.dir + "/rating"), "useful\n");
     EXPECT_EQ(r.rating(), "useful");
     o.store->rate(r, "not");
-    EXPECT_EQ(readAll(r.dir + "/rating"), "not\n");
+    EXPECT_EQ(support::readAll(r.dir + "/rating"), "not\n");
     EXPECT_EQ(o.logs, (QStringList{"rated 20240101-080000: useful", "rated 20240101-080000: not"}));
 }
 
@@ -605,12 +602,12 @@ TEST(MissionOperations, SetModeWritesPublishesAndLogs)
     Ops o;
     QSignalSpy spy(o.store.get(), &AgentStore::modeChanged);
     o.store->setMode(QString("calm"));
-    EXPECT_EQ(readAll(o.modeFile()), "calm\n");
+    EXPECT_EQ(support::readAll(o.modeFile()), "calm\n");
     EXPECT_EQ(o.store->mode(), "calm");
     o.store->refresh();
     EXPECT_EQ(o.store->mode(), "calm");
     o.store->setMode(std::nullopt);
-    EXPECT_EQ(readAll(o.modeFile()), "\n");
+    EXPECT_EQ(support::readAll(o.modeFile()), "\n");
     EXPECT_EQ(o.store->mode(), std::nullopt);
     o.store->refresh();
     EXPECT_EQ(o.store->mode(), std::nullopt) << "the empty line reads back as none";
@@ -655,13 +652,13 @@ TEST(MissionOperations, AttachHandsTheScreenshotToTheAssistantElseTheFirstAgent)
 // ---------------------------------------------------------------------------------------------
 // With the real engine program
 
-struct RealEngine {
+struct OperationsEngine {
     Rig rig;
     QString temp = rig.dir.path() + "/private";
     std::unique_ptr<EngineLauncher> launcher;
     std::unique_ptr<AgentStore> store;
 
-    explicit RealEngine(const QString& root)
+    explicit OperationsEngine(const QString& root)
     {
         foundation::ensurePrivateFolder(temp);
         EngineLauncher::Deps l;
@@ -686,7 +683,7 @@ struct RealEngine {
         QDir().mkpath(rig.home());
         store = std::make_unique<AgentStore>(deps);
     }
-    ~RealEngine() { store.reset(); }
+    ~OperationsEngine() { store.reset(); }
 
     std::optional<Agent> listed(const QString& name) const
     {
@@ -701,7 +698,7 @@ TEST(MissionOperations, ASavedMissionAppearsAfterTheEnginesMissionInit)
 {
     const QString root = support::engineRoot();
     ASSERT_TRUE(QFileInfo(root + "/bin/zephle").isExecutable()) << "the engine is built into " << qPrintable(root);
-    RealEngine e(root);
+    OperationsEngine e(root);
     Mission m = mission("Daily AI News!", "Track what changed in AI today.");
     m.sources.reddit = {"MachineLearning"};
     e.store->save(m, std::nullopt, false, false);
@@ -712,9 +709,10 @@ TEST(MissionOperations, ASavedMissionAppearsAfterTheEnginesMissionInit)
     EXPECT_EQ(a.mission, m);
     EXPECT_EQ(a.summary, "Track what changed in AI today.");
     const QString dir = e.rig.home() + "/mission-daily-ai-news";
-    EXPECT_TRUE(readAll(dir + "/persona.md").contains("## How you work")) << "the engine's persona, not the stand-in";
+    EXPECT_TRUE(support::readAll(dir + "/persona.md").contains("## How you work"))
+        << "the engine's persona, not the stand-in";
     EXPECT_TRUE(exists(dir + "/agent.json"));
-    EXPECT_EQ(readAll(dir + "/mission.json"), m.encode());
+    EXPECT_EQ(support::readAll(dir + "/mission.json"), m.encode());
     EXPECT_TRUE(e.rig.logs.contains("helper mission-init exit=0")) << qPrintable(e.rig.logs.join('\n'));
     EXPECT_FALSE(e.rig.logs.join('\n').contains("not prepared by the engine"));
 }
@@ -722,11 +720,11 @@ TEST(MissionOperations, ASavedMissionAppearsAfterTheEnginesMissionInit)
 TEST(MissionOperations, ASavedMissionAppearsWhenTheEngineIsMissing)
 {
     Rig scratch;
-    RealEngine e(scratch.dir.path() + "/no-engine-here");
+    OperationsEngine e(scratch.dir.path() + "/no-engine-here");
     e.store->save(mission("Parcel"), std::nullopt, true, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return e.listed("mission-parcel").has_value(); }, 20000))
         << qPrintable(e.rig.logs.join('\n'));
-    EXPECT_EQ(readAll(e.rig.home() + "/mission-parcel/persona.md"), "# Parcel\n\n> Parcel\n");
+    EXPECT_EQ(support::readAll(e.rig.home() + "/mission-parcel/persona.md"), "# Parcel\n\n> Parcel\n");
     EXPECT_TRUE(
         e.rig.logs.contains("mission: mission-parcel was not prepared by the engine; listed with a plain persona"));
     EXPECT_EQ(e.launcher->running(), 0) << "nothing was pulled";

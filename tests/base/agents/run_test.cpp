@@ -11,10 +11,10 @@ using agenttest::write;
 namespace {
 
 // A run folder holding exactly the given files.
-struct Folder {
+struct RunFolder {
     QTemporaryDir tmp;
     Run run;
-    explicit Folder(const Files& files, const QString& id = QStringLiteral("20260102-030405"))
+    explicit RunFolder(const Files& files, const QString& id = QStringLiteral("20260102-030405"))
     {
         run.id = id;
         run.dir = tmp.path() + u'/' + id;
@@ -77,7 +77,7 @@ TEST(RunRecord, ResultIsCleanedAndNeverEmpty)
         {std::nullopt, std::nullopt},
     };
     for (const auto& [content, want] : cases) {
-        Folder f(content ? Files{{"result.md", *content}} : Files{});
+        RunFolder f(content ? Files{{"result.md", *content}} : Files{});
         EXPECT_EQ(f.run.result(), want) << (content ? content->constData() : "(missing)");
     }
 }
@@ -86,14 +86,14 @@ TEST(RunRecord, ErrorTextKeepsTheTrimmedTail)
 {
     QByteArray longText(9000, 'a');
     longText += 'b' + QByteArray(596, 'z') + "  \n";
-    Folder big({{"stderr.txt", longText}});
+    RunFolder big({{"stderr.txt", longText}});
     const auto tail = big.run.errorText();
     ASSERT_TRUE(tail);
     EXPECT_EQ(*tail, 'b' + QString(596, 'z'));
 
-    EXPECT_EQ(Folder({{"stderr.txt", " \n\n"}}).run.errorText(), std::nullopt);
-    EXPECT_EQ(Folder({}).run.errorText(), std::nullopt);
-    EXPECT_EQ(Folder({{"stderr.txt", "\nboom\n"}}).run.errorText(), QString("boom"));
+    EXPECT_EQ(RunFolder({{"stderr.txt", " \n\n"}}).run.errorText(), std::nullopt);
+    EXPECT_EQ(RunFolder({}).run.errorText(), std::nullopt);
+    EXPECT_EQ(RunFolder({{"stderr.txt", "\nboom\n"}}).run.errorText(), QString("boom"));
 }
 
 TEST(RunRecord, MetaReaders)
@@ -119,7 +119,7 @@ TEST(RunRecord, MetaReaders)
         {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
-        Folder f(c.meta ? Files{{"meta.json", *c.meta}} : Files{});
+        RunFolder f(c.meta ? Files{{"meta.json", *c.meta}} : Files{});
         const char* label = c.meta ? c.meta->constData() : "(missing)";
         EXPECT_EQ(f.run.cost(), c.cost) << label;
         EXPECT_EQ(f.run.seconds(), c.seconds) << label;
@@ -157,7 +157,7 @@ TEST(RunRecord, ModelFromItsFileElseTheFirstEventLine)
         {"nothing", {}, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Folder(c.files).run.model(), c.want) << c.name;
+        EXPECT_EQ(RunFolder(c.files).run.model(), c.want) << c.name;
 }
 
 TEST(RunRecord, StepsFromAssistantToolUses)
@@ -176,10 +176,10 @@ TEST(RunRecord, StepsFromAssistantToolUses)
     EXPECT_EQ(Run::stepsFrom(events),
               (QStringList{"Searched: claude news\nRead: https://x.org", "list_events: today", "now", "tool", "Bash"}));
 
-    Folder f({{"events.jsonl", events}});
+    RunFolder f({{"events.jsonl", events}});
     EXPECT_EQ(f.run.steps().size(), 5);
-    EXPECT_TRUE(Folder({{"events.jsonl", "\xff" + events}}).run.steps().isEmpty());
-    EXPECT_TRUE(Folder({}).run.steps().isEmpty());
+    EXPECT_TRUE(RunFolder({{"events.jsonl", "\xff" + events}}).run.steps().isEmpty());
+    EXPECT_TRUE(RunFolder({}).run.steps().isEmpty());
 }
 
 TEST(RunRecord, LogPairsCallsWithTheirResults)
@@ -210,7 +210,7 @@ TEST(RunRecord, LogPairsCallsWithTheirResults)
 
 TEST(RunRecord, MarkersAndSmallAttributes)
 {
-    Folder f(
+    RunFolder f(
         {{"satellite", " scout \n"}, {"rating", ""}, {"watch", "done\n"}, {"heard", "\xff"}, {"input.png", "png"}});
     EXPECT_EQ(f.run.satellite(), QString("scout"));
     EXPECT_EQ(f.run.rating(), QString("")); // empty: set, and neither "useful" nor "not"
@@ -218,7 +218,7 @@ TEST(RunRecord, MarkersAndSmallAttributes)
     EXPECT_EQ(f.run.heard(), std::nullopt);
     EXPECT_EQ(f.run.mode(), std::nullopt);
     EXPECT_EQ(f.run.image(), f.run.dir + "/input.png");
-    EXPECT_EQ(Folder({}).run.image(), std::nullopt);
+    EXPECT_EQ(RunFolder({}).run.image(), std::nullopt);
 
     const std::pair<std::optional<QString>, bool> kinds[] = {
         {QString("pull"), true},  {QString("report"), true}, {QString("check"), true},

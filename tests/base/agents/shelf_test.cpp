@@ -5,18 +5,14 @@
 
 #include "base/foundation/swift_number.h"
 
+#include "support/files.h"
+
 #include <QSignalSpy>
 
 using agenttest::names;
 using agenttest::Rig;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 bool exists(const QString& path) { return QFileInfo::exists(path); }
 
@@ -64,10 +60,10 @@ TEST(Shelf, RoundTrip)
     s.store->trash(news);
     const QString onShelf = s.shelf() + "/mission-news";
     EXPECT_FALSE(exists(s.home() + "/mission-news"));
-    EXPECT_EQ(readAll(onShelf + "/shelved"), "1700000000.5");
+    EXPECT_EQ(support::readAll(onShelf + "/shelved"), "1700000000.5");
     EXPECT_FALSE(exists(onShelf + "/archived")) << "off the archive";
-    EXPECT_EQ(readAll(onShelf + "/done"), "paused\n") << "the pause travels with it";
-    EXPECT_EQ(readAll(onShelf + "/memory.md"), "- keep\n");
+    EXPECT_EQ(support::readAll(onShelf + "/done"), "paused\n") << "the pause travels with it";
+    EXPECT_EQ(support::readAll(onShelf + "/memory.md"), "- keep\n");
     EXPECT_TRUE(exists(onShelf + "/runs/20240101-080000"));
     EXPECT_TRUE(s.store->archived().isEmpty()) << "the trash refreshes";
     EXPECT_FALSE(s.store->agentNamed("mission-news"));
@@ -79,7 +75,7 @@ TEST(Shelf, RoundTrip)
     EXPECT_FALSE(exists(onShelf));
     EXPECT_FALSE(exists(s.home() + "/mission-news/shelved"));
     EXPECT_FALSE(exists(s.home() + "/mission-news/archived"));
-    EXPECT_EQ(readAll(s.home() + "/mission-news/done"), "paused\n") << "comes back paused, unarchived";
+    EXPECT_EQ(support::readAll(s.home() + "/mission-news/done"), "paused\n") << "comes back paused, unarchived";
     EXPECT_EQ(names(s.store->agents()), QStringList{"mission-news"}) << "the restore refreshes";
     EXPECT_TRUE(s.store->shelved(s.shelf()).isEmpty());
 }
@@ -94,9 +90,9 @@ TEST(Shelf, ANameTakenOnTheShelfGetsTheSecondsAndKeepsThem)
     s.mission("mission-a", R"({"title": "Third"})");
     s.store->trash(s.listed("mission-a")); // the same second again
 
-    EXPECT_EQ(readAll(s.shelf() + "/mission-a/mission.json"), R"({"title": "First"})");
-    EXPECT_EQ(readAll(s.shelf() + "/mission-a-1700000000/mission.json"), R"({"title": "Second"})");
-    EXPECT_EQ(readAll(s.shelf() + "/mission-a-1700000000-2/mission.json"), R"({"title": "Third"})");
+    EXPECT_EQ(support::readAll(s.shelf() + "/mission-a/mission.json"), R"({"title": "First"})");
+    EXPECT_EQ(support::readAll(s.shelf() + "/mission-a-1700000000/mission.json"), R"({"title": "Second"})");
+    EXPECT_EQ(support::readAll(s.shelf() + "/mission-a-1700000000-2/mission.json"), R"({"title": "Third"})");
 
     s.store->restore("mission-a-1700000000", s.shelf());
     EXPECT_EQ(names(s.store->agents()), QStringList{"mission-a-1700000000"}) << "the suffix stays";
@@ -113,8 +109,8 @@ TEST(Shelf, ARestoreNeverGoesOverAFolderOfThatName)
 
     s.store->restore("mission-a", s.shelf());
     EXPECT_EQ(s.logs, QStringList{"mission: mission-a already exists; not restoring over it"});
-    EXPECT_EQ(readAll(s.home() + "/mission-a/mission.json"), R"({"title": "New"})");
-    EXPECT_EQ(readAll(s.shelf() + "/mission-a/mission.json"), R"({"title": "Old"})");
+    EXPECT_EQ(support::readAll(s.home() + "/mission-a/mission.json"), R"({"title": "New"})");
+    EXPECT_EQ(support::readAll(s.shelf() + "/mission-a/mission.json"), R"({"title": "Old"})");
     EXPECT_TRUE(exists(s.shelf() + "/mission-a/shelved"));
 
     // Names that are no single folder are refused too.
@@ -123,7 +119,7 @@ TEST(Shelf, ARestoreNeverGoesOverAFolderOfThatName)
         s.store->deleteNow(bad);
     }
     EXPECT_TRUE(s.trashed.isEmpty());
-    EXPECT_EQ(readAll(s.shelf() + "/mission-a/mission.json"), R"({"title": "Old"})");
+    EXPECT_EQ(support::readAll(s.shelf() + "/mission-a/mission.json"), R"({"title": "Old"})");
 }
 
 TEST(Shelf, AFailedMoveLeavesTheMissionWhereAndAsItWas)
@@ -137,7 +133,7 @@ TEST(Shelf, AFailedMoveLeavesTheMissionWhereAndAsItWas)
     s.store->trash(a);
     ASSERT_EQ(s.logs.size(), 1);
     EXPECT_TRUE(s.logs[0].startsWith("mission: couldn't move mission-a: ")) << qPrintable(s.logs[0]);
-    EXPECT_EQ(readAll(s.home() + "/mission-a/archived"), "5.0") << "still archived, so never pulled";
+    EXPECT_EQ(support::readAll(s.home() + "/mission-a/archived"), "5.0") << "still archived, so never pulled";
     EXPECT_EQ(names(s.store->archived()), QStringList{"mission-a"});
     EXPECT_TRUE(s.store->agents().isEmpty());
 }

@@ -4,6 +4,7 @@
 // behind.
 #include "base/agents/warm_agent.h"
 #include "base/agents/engine_launcher.h"
+#include "support/files.h"
 #include "support/test_paths.h"
 
 #include "base/agents/agent_test_support.h"
@@ -26,12 +27,6 @@ namespace {
 const QString engineRoot = support::engineRoot();
 const QString fakeDir = support::fixture("/fake_claude");
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 bool gone(qint64 pid)
 {
     // Reaped: not even a zombie is left.
@@ -40,7 +35,7 @@ bool gone(qint64 pid)
 
 // A throwaway user home with the fake claude, a data home, a private temporary folder and
 // everything a warm agent needs to run over them.
-struct Rig {
+struct WarmRig {
     QTemporaryDir dir;
     QProcessEnvironment env;
     std::optional<QString> root = engineRoot;
@@ -62,7 +57,7 @@ struct Rig {
         return dataHome() + "/agents/" + agent + "/runs/" + id;
     }
 
-    explicit Rig(const QString& script = "enhance")
+    explicit WarmRig(const QString& script = "enhance")
     {
         QDir().mkpath(home() + "/.local/bin");
         QDir().mkpath(dataHome() + "/agents");
@@ -80,7 +75,7 @@ struct Rig {
         env.insert("PATH", home() + "/.local/bin:/usr/bin:/bin");
         useScript(script);
     }
-    ~Rig()
+    ~WarmRig()
     {
         // Whatever a failed test left running from this home.
         agenttest::killProcessesOf(dataHome());
@@ -184,7 +179,7 @@ struct Calls {
 
 TEST(WarmAgent, ARequestToTheReadyProcessBecomesARunEvenWhenLinesComeInPieces)
 {
-    Rig rig;
+    WarmRig rig;
     rig.root = rig.wrapperRoot();
     auto warm = rig.make();
     warm->prepare();
@@ -207,9 +202,9 @@ TEST(WarmAgent, ARequestToTheReadyProcessBecomesARunEvenWhenLinesComeInPieces)
     const QString id = *calls.ids.first();
     EXPECT_EQ(rig.runIds(), QStringList{id}) << "the id from a path with a \"/\" at its end";
     EXPECT_TRUE(rig.temps().isEmpty()) << "the request's files go when its run has started";
-    EXPECT_EQ(readAll(rig.runDir(id) + "/input.md"), "Make it shorter");
-    EXPECT_EQ(readAll(rig.runDir(id) + "/input.png"), "\x89PNG picture");
-    EXPECT_EQ(readAll(rig.runDir(id) + "/context.md"), "The open page.");
+    EXPECT_EQ(support::readAll(rig.runDir(id) + "/input.md"), "Make it shorter");
+    EXPECT_EQ(support::readAll(rig.runDir(id) + "/input.png"), "\x89PNG picture");
+    EXPECT_EQ(support::readAll(rig.runDir(id) + "/context.md"), "The open page.");
     EXPECT_TRUE(rig.colds.isEmpty());
 
     const auto state = rig.finish(id);
@@ -225,7 +220,7 @@ TEST(WarmAgent, ARequestToTheReadyProcessBecomesARunEvenWhenLinesComeInPieces)
 
 TEST(WarmAgent, AProcessThatEndsBeforeItsRunStartsAnswersNoneOnce)
 {
-    Rig rig;
+    WarmRig rig;
     auto warm = rig.make();
     warm->prepare();
     ASSERT_TRUE(waitReady(*warm));
@@ -252,7 +247,7 @@ TEST(WarmAgent, AProcessThatEndsBeforeItsRunStartsAnswersNoneOnce)
 
 TEST(WarmAgent, AnotherModelPickedSinceThePreparationGoesCold)
 {
-    Rig rig;
+    WarmRig rig;
     EngineLauncher::Deps l;
     l.root = engineRoot;
     l.environment = [&] { return rig.env; };
@@ -275,8 +270,8 @@ TEST(WarmAgent, AnotherModelPickedSinceThePreparationGoesCold)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.ids.isEmpty(); }, 20000));
     ASSERT_TRUE(calls.ids.first());
     const QString id = *calls.ids.first();
-    EXPECT_EQ(readAll(rig.runDir(id) + "/model"), "claude-sonnet-5-5") << "the cold run has the new pick";
-    EXPECT_EQ(readAll(rig.runDir(id) + "/input.png"), "png");
+    EXPECT_EQ(support::readAll(rig.runDir(id) + "/model"), "claude-sonnet-5-5") << "the cold run has the new pick";
+    EXPECT_EQ(support::readAll(rig.runDir(id) + "/input.png"), "png");
     EXPECT_TRUE(rig.logged("helper run exit=0"));
     EXPECT_TRUE(rig.temps().isEmpty()) << "the launcher's picture went after the launch";
     // The cold path leaves the warm process alone...
@@ -294,7 +289,7 @@ TEST(WarmAgent, AnotherModelPickedSinceThePreparationGoesCold)
 
 TEST(WarmAgent, AnAnswerNeverGoesToALaterRequest)
 {
-    Rig rig;
+    WarmRig rig;
     rig.root = rig.wrapperRoot();
     const QString gate = rig.dir.path() + "/gate";
     rig.env.insert("WRAP_GATE", gate);
@@ -323,10 +318,10 @@ TEST(WarmAgent, AnAnswerNeverGoesToALaterRequest)
     ASSERT_TRUE(QTest::qWaitFor([&] { return a.ids.size() == 1 && b.ids.size() == 1; }, 20000));
     ASSERT_TRUE(a.ids.first() && b.ids.first());
     EXPECT_NE(*a.ids.first(), *b.ids.first());
-    EXPECT_EQ(readAll(rig.runDir(*a.ids.first()) + "/input.md"), "request A");
-    EXPECT_EQ(readAll(rig.runDir(*b.ids.first()) + "/input.md"), "request B");
-    EXPECT_EQ(readAll(rig.runDir(*a.ids.first()) + "/model"), "claude-haiku-5-5");
-    EXPECT_EQ(readAll(rig.runDir(*b.ids.first()) + "/model"), "claude-sonnet-5-5");
+    EXPECT_EQ(support::readAll(rig.runDir(*a.ids.first()) + "/input.md"), "request A");
+    EXPECT_EQ(support::readAll(rig.runDir(*b.ids.first()) + "/input.md"), "request B");
+    EXPECT_EQ(support::readAll(rig.runDir(*a.ids.first()) + "/model"), "claude-haiku-5-5");
+    EXPECT_EQ(support::readAll(rig.runDir(*b.ids.first()) + "/model"), "claude-sonnet-5-5");
     QTest::qWait(300);
     EXPECT_EQ(a.ids.size(), 1);
     EXPECT_EQ(b.ids.size(), 1);
@@ -334,7 +329,7 @@ TEST(WarmAgent, AnAnswerNeverGoesToALaterRequest)
 
 TEST(WarmAgent, KeepsAFittingProcessAndReplacesASpentOneWhoseRunGoesOn)
 {
-    Rig rig;
+    WarmRig rig;
     rig.useScriptText("sleep 1\ntext Done.\nresult\n");
     auto warm = rig.make();
     warm->prepare();
@@ -366,7 +361,7 @@ TEST(WarmAgent, KeepsAFittingProcessAndReplacesASpentOneWhoseRunGoesOn)
 
 TEST(WarmAgent, AFollowUpGoesWarmOnlyToAProcessOfItsSession)
 {
-    Rig rig("guide");
+    WarmRig rig("guide");
     write(rig.runDir("20261001-090000", "guide") + "/status", "done");
     write(rig.runDir("20261001-090000", "guide") + "/session_id", "sess-7\n");
     rig.pick = "sonnet";
@@ -381,7 +376,7 @@ TEST(WarmAgent, AFollowUpGoesWarmOnlyToAProcessOfItsSession)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.ids.isEmpty(); }, 20000));
     EXPECT_TRUE(rig.colds.isEmpty());
     ASSERT_TRUE(calls.ids.first());
-    EXPECT_EQ(readAll(rig.runDir(*calls.ids.first(), "guide") + "/resume"), "sess-7");
+    EXPECT_EQ(support::readAll(rig.runDir(*calls.ids.first(), "guide") + "/resume"), "sess-7");
 
     // A process of a fresh session does not fit a follow-up.
     warm->prepare();
@@ -423,7 +418,7 @@ TEST(WarmAgent, TheColdLaunchCarriesTheRequest)
         {"picture and context", {}, {}, {}, true, true, {"run", "enhance", "Make it shorter", "--image", "--context"}},
     };
     for (const Case& c : cases) {
-        Rig rig;
+        WarmRig rig;
         rig.root = std::nullopt; // no engine root: no warm process at all
         rig.pick = c.pick;
         auto warm = rig.make();
@@ -435,7 +430,7 @@ TEST(WarmAgent, TheColdLaunchCarriesTheRequest)
         WarmAgent::start(*warm, "Make it shorter", c.png ? std::optional<QByteArray>("png") : std::nullopt,
                          c.context ? std::optional<QString>("ctx") : std::nullopt, c.follow, c.model, calls.callback());
         ASSERT_EQ(rig.colds.size(), 1) << c.name;
-        const Rig::Cold& cold = rig.colds.first();
+        const WarmRig::Cold& cold = rig.colds.first();
         QStringList args = cold.args;
         QStringList temps;
         for (const char* opt : {"--image", "--context"}) {
@@ -461,7 +456,7 @@ TEST(WarmAgent, TheColdLaunchCarriesTheRequest)
 
 TEST(WarmAgent, AModelOfItsOwnNeverGoesWarm)
 {
-    Rig rig;
+    WarmRig rig;
     auto warm = rig.make();
     warm->prepare();
     ASSERT_TRUE(waitReady(*warm));
@@ -475,7 +470,7 @@ TEST(WarmAgent, AModelOfItsOwnNeverGoesWarm)
 
 TEST(WarmAgent, ProcessesLetGoAreReapedAndNoneOutlivesTheRelease)
 {
-    Rig rig("hang");
+    WarmRig rig("hang");
     auto warm = rig.make();
 
     // Let go while ready: the engine reads end of input and ends.
@@ -505,7 +500,8 @@ TEST(WarmAgent, ProcessesLetGoAreReapedAndNoneOutlivesTheRelease)
     EXPECT_TRUE(gone(ready));
     EXPECT_FALSE(warm->running());
     EXPECT_EQ(warm->lettingGo(), 0);
-    EXPECT_EQ(readAll(rig.runDir(*calls.ids.first()) + "/status"), "interrupted") << "the run does not stay working";
+    EXPECT_EQ(support::readAll(rig.runDir(*calls.ids.first()) + "/status"), "interrupted")
+        << "the run does not stay working";
 }
 
 TEST(WarmAgent, TheRunIdIsTheLastPartOfTheFirstWord)

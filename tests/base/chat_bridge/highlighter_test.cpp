@@ -43,7 +43,7 @@ struct Options {
     std::optional<qint64> trigger; // stored under "highlight.keys" before the start
 };
 
-struct Rig {
+struct HighlightRig {
     BridgeRig bridge;
     Panels panels;
     QStringList log;
@@ -53,7 +53,7 @@ struct Rig {
     Options options;
     std::unique_ptr<Highlighter> h;
 
-    explicit Rig(Options o = {}) : bridge(scene(o)), options(o)
+    explicit HighlightRig(Options o = {}) : bridge(scene(o)), options(o)
     {
         folder = bridge.dir.filePath(QStringLiteral("private"));
         Highlighter::modeSetting.set(*bridge.defaults, HighlightModes::rawValue(o.mode));
@@ -272,7 +272,7 @@ TEST(Highlighter, ChordsKeysAndButtonsAsTheLogTellsThem)
          0},
     };
     for (const auto& c : cases) {
-        Rig r(c.options);
+        HighlightRig r(c.options);
         r.run(c.steps);
         EXPECT_EQ(joined(r.story()), joined(c.story)) << c.name;
         EXPECT_EQ(r.pasted.size(), c.pasted) << c.name;
@@ -282,7 +282,7 @@ TEST(Highlighter, ChordsKeysAndButtonsAsTheLogTellsThem)
 
 TEST(Highlighter, TheFlagsLineFollowsTheKeysAndTheLastSeenChord)
 {
-    Rig r;
+    HighlightRig r;
     const qint64 t0 = r.bridge.clock.nowMs();
     r.run({"flags 100000", "flags 40000", "wait 500", "flags C0000", "down 10 10", "flags 0"});
     EXPECT_EQ(joined(r.log),
@@ -304,7 +304,7 @@ TEST(Highlighter, TheFlagsLineFollowsTheKeysAndTheLastSeenChord)
 
 TEST(Highlighter, WithoutScreenRecordingTheChordAsksOnceAndTheButtonAsksForThePermission)
 {
-    Rig r({.permissions = QStringLiteral(R"({"accessibility": true, "screen": false, "input": true})")});
+    HighlightRig r({.permissions = QStringLiteral(R"({"accessibility": true, "screen": false, "input": true})")});
     EXPECT_FALSE(r.h->canCapture());
     r.run({"flags C0000", "flags 0", "flags C0000", "flags 0"});
     EXPECT_FALSE(r.h->showing());
@@ -354,12 +354,12 @@ TEST(Highlighter, KeysLabelsNameTheTableOrDescribeTheMask)
     } cases[] = {{0xC0000, "⌃⌥"},    {0x60000, "⌃⇧"}, {0x180000, "⌥⌘"}, {0x1C0000, "⌃⌥⌘"},
                  {0x1E0000, "⌃⌥⇧⌘"}, {0, "none"},     {-5, "⌃⌥"}};
     for (const auto& c : cases)
-        EXPECT_EQ(Rig({.trigger = c.stored}).h->keysLabel(), c.label) << c.stored;
+        EXPECT_EQ(HighlightRig({.trigger = c.stored}).h->keysLabel(), c.label) << c.stored;
 }
 
 TEST(Highlighter, AnEmptyChordNeverStartsAHighlight)
 {
-    Rig r;
+    HighlightRig r;
     r.h->setTrigger(0);
     r.run({"flags 40000", "flags 0"});
     EXPECT_FALSE(r.h->showing());
@@ -369,7 +369,7 @@ TEST(Highlighter, AnEmptyChordNeverStartsAHighlight)
 TEST(Highlighter, InstallingTwiceLeavesFourMonitorsAndTheLineSaysWhetherTheyAreIn)
 {
     {
-        Rig r;
+        HighlightRig r;
         r.h->install();
         r.h->install();
         EXPECT_TRUE(r.h->monitorsInstalled());
@@ -381,13 +381,13 @@ TEST(Highlighter, InstallingTwiceLeavesFourMonitorsAndTheLineSaysWhetherTheyAreI
         EXPECT_EQ(r.log.size(), 1);
     }
     {
-        Rig r({.permissions = QStringLiteral(R"({"accessibility": false, "screen": true, "input": false})")});
+        HighlightRig r({.permissions = QStringLiteral(R"({"accessibility": false, "screen": true, "input": false})")});
         r.h->install();
         EXPECT_FALSE(r.h->monitorsInstalled());
         EXPECT_EQ(r.log, QStringList{"screenshot keys: monitor not in (Accessibility off)"});
     }
     {
-        Rig r({.editionHasCapture = false});
+        HighlightRig r({.editionHasCapture = false});
         r.h->install();
         EXPECT_FALSE(r.h->monitorsInstalled());
         EXPECT_TRUE(r.log.isEmpty());
@@ -398,7 +398,7 @@ TEST(Highlighter, InstallingTwiceLeavesFourMonitorsAndTheLineSaysWhetherTheyAreI
 
 TEST(Highlighter, ThePictureIsPrivateWhileItExistsAndGoneAfterEveryCapture)
 {
-    Rig r;
+    HighlightRig r;
     QStringList seen;
     r.h.reset();
     auto d = r.deps();
@@ -434,7 +434,7 @@ TEST(Highlighter, ThePictureIsPrivateWhileItExistsAndGoneAfterEveryCapture)
 
 TEST(Highlighter, WithoutAPrivateFolderNothingIsCaptured)
 {
-    Rig r;
+    HighlightRig r;
     r.h.reset();
     auto d = r.deps();
     d.captureFolder = [] { return std::optional<QString>(); };
@@ -464,7 +464,7 @@ TEST(Highlighter, ThePictureGoesToTheEnhancerTheAskPanelOrThePasteRoute)
         {"a closed enhancer passes it on", false, false, false, true, "paste"},
     };
     for (const auto& c : cases) {
-        Rig r;
+        HighlightRig r;
         r.h.reset();
         QStringList went;
         std::optional<NsRect> under;
@@ -493,7 +493,7 @@ TEST(Highlighter, ThePictureGoesToTheEnhancerTheAskPanelOrThePasteRoute)
 
 TEST(Highlighter, AWholeHighlightLandsInClaudeWithItsLabel)
 {
-    Rig r({.claude = true});
+    HighlightRig r({.claude = true});
     OtherApp other(r.bridge.desktop->workspace(), r.bridge.desktop->windowList());
     Paster paster(r.bridge.deps, &other);
     r.h.reset();

@@ -10,7 +10,7 @@
 
 namespace {
 
-Conversation chat(const QString& id, const QStringList& turnIds = {})
+Conversation listChat(const QString& id, const QStringList& turnIds = {})
 {
     Conversation c;
     c.id = id;
@@ -41,7 +41,7 @@ Clock::Context clock24()
 
 TEST(ReportList, PickShownAndCount)
 {
-    const QList<Conversation> all{chat("a"), chat("b"), chat("c"), chat("d")};
+    const QList<Conversation> all{listChat("a"), listChat("b"), listChat("c"), listChat("d")};
     EXPECT_EQ(ids(ReportList::pick(all, {"c", "gone", "a"})), (QStringList{"c", "a"}));
     const auto archived = [](const Conversation& c) { return c.id == "b" || c.id == "d"; };
     const struct {
@@ -77,13 +77,13 @@ TEST(ReportList, CardAndRowTexts)
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     EXPECT_EQ(Clock::abbreviatedDate(QDate(2026, 1, 3), us), "Jan 3, 2026");
 
-    const Conversation one = chat("x", {"20260103-080500"});
-    const Conversation three = chat("y", {"20260102-090000", "20260102-091000", "20260103-100000"});
-    const Conversation undated = chat("z", {"garbage", "garbage-2"});
+    const Conversation one = listChat("x", {"20260103-080500"});
+    const Conversation three = listChat("y", {"20260102-090000", "20260102-091000", "20260103-100000"});
+    const Conversation undated = listChat("z", {"garbage", "garbage-2"});
     EXPECT_EQ(ReportList::cardDate(one, clock24()), QString::fromUtf8("Jan 3, 2026 · 08:05"));
     EXPECT_EQ(ReportList::cardDate(three, clock24()), QString::fromUtf8("Jan 2, 2026 · 09:00")); // the first turn
     EXPECT_EQ(ReportList::cardDate(undated, clock24()), "");
-    EXPECT_EQ(ReportList::cardDate(chat("empty"), clock24()), "");
+    EXPECT_EQ(ReportList::cardDate(listChat("empty"), clock24()), "");
 
     EXPECT_EQ(ReportList::messages(one), "");
     EXPECT_EQ(ReportList::messages(three), QString::fromUtf8(" · 3 messages"));
@@ -95,9 +95,9 @@ TEST(ReportList, CardAndRowTexts)
     } metas[] = {
         {one, "Jan 3, 2026, " + us.toString(QTime(8, 5), QLocale::ShortFormat)},
         {three, "Jan 3, 2026, " + us.toString(QTime(10, 0), QLocale::ShortFormat) + QString::fromUtf8(" · 3 messages")},
-        {chat("z1", {"garbage"}), ""},
+        {listChat("z1", {"garbage"}), ""},
         {undated, QString::fromUtf8(" · 2 messages")}, // no date: the line begins with the dot
-        {chat("none"), ""},
+        {listChat("none"), ""},
     };
     for (const auto& m : metas)
         EXPECT_EQ(ReportList::channelMeta(m.c, us, zone), m.want) << m.c.id.toStdString();
@@ -106,7 +106,7 @@ TEST(ReportList, CardAndRowTexts)
 TEST(ReportList, TextsReadFromTheRunFolders)
 {
     agenttest::Rig rig;
-    Conversation meeting = chat("m", {"20260103-100000", "20260103-101000"});
+    Conversation meeting = listChat("m", {"20260103-100000", "20260103-101000"});
     meeting.turns[0].dir = rig.run("chat", "20260103-100000",
                                    {{"agenda", "  Budget \n"},
                                     {"attendees", "lead-a, , lead-a/scout\n"},
@@ -120,14 +120,14 @@ TEST(ReportList, TextsReadFromTheRunFolders)
     EXPECT_EQ(ReportList::question(meeting), "first");
     EXPECT_EQ(ReportList::preview(meeting), "Line one Line two ");
 
-    Conversation bare = chat("b", {"20260103-110000"});
+    Conversation bare = listChat("b", {"20260103-110000"});
     bare.turns[0].dir = rig.run("chat", "20260103-110000", {{"agenda", ""}, {"result.md", "caf\xe9"}});
     EXPECT_EQ(ReportList::agendaLine(bare), "About: "); // an empty agenda file still shows the row
     EXPECT_EQ(ReportList::attendeesLine(bare), std::nullopt);
     EXPECT_EQ(ReportList::report(bare), std::nullopt); // not UTF-8
     EXPECT_EQ(ReportList::preview(bare), std::nullopt);
-    EXPECT_EQ(ReportList::question(chat("none")), "");
-    EXPECT_EQ(ReportList::report(chat("none")), std::nullopt);
+    EXPECT_EQ(ReportList::question(listChat("none")), "");
+    EXPECT_EQ(ReportList::report(listChat("none")), std::nullopt);
 
     EXPECT_EQ(ReportList::turns({meeting, bare}).size(), 3);
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-mode_t modeOf(const QString& path)
+mode_t lmodeOf(const QString& path)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
@@ -97,7 +97,7 @@ TEST(PrivateTemp, FolderPrefersAPrivateRuntimeFolderAndFallsBackToTheTemporaryOn
         ASSERT_TRUE(got.has_value());
         EXPECT_EQ(*got, dir.path() + "/" + c.want);
         EXPECT_FALSE(QFileInfo(*got).isSymLink());
-        EXPECT_EQ(modeOf(*got), 0700u);
+        EXPECT_EQ(lmodeOf(*got), 0700u);
     }
 }
 
@@ -114,7 +114,7 @@ TEST(PrivateTemp, FilesAreNamedForTheirKindAndReadableOnlyByTheUser)
     EXPECT_NE(*a, *b);
     EXPECT_EQ(QFileInfo(*a).absolutePath(), folder);
     EXPECT_TRUE(shape.match(QFileInfo(*a).fileName()).hasMatch()) << qPrintable(*a);
-    EXPECT_EQ(modeOf(*a), 0600u);
+    EXPECT_EQ(lmodeOf(*a), 0600u);
     QFile f(*a);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("\x89PNG\r\n", 6));
@@ -134,7 +134,7 @@ TEST(PrivateTemp, TheProcessFolderIsPrivate)
     // The test runner's own runtime folder is a private one of the user's.
     const auto folder = foundation::privateTempFolder();
     ASSERT_TRUE(folder.has_value());
-    EXPECT_EQ(modeOf(*folder), 0700u);
+    EXPECT_EQ(lmodeOf(*folder), 0700u);
     EXPECT_EQ(*folder, QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR")) + "/zephle");
     const auto file = foundation::writePrivateTempFile("warm", "md", "hello");
     ASSERT_TRUE(file.has_value());

@@ -236,7 +236,7 @@ TEST(Permissions, ResetCommandNamesThisBuildsEntry)
 }
 
 namespace {
-struct RecordingProcesses : platform::Processes {
+struct RecordedProcesses : platform::Processes {
     mutable QStringList relaunched;
     bool starts = true;
     bool relaunch(const QString& executable) const override
@@ -250,7 +250,7 @@ struct RecordingProcesses : platform::Processes {
 TEST(Permissions, ReopenRelaunchesThenQuitsEvenWhenTheShellFails)
 {
     for (bool starts : {true, false}) {
-        RecordingProcesses processes;
+        RecordedProcesses processes;
         processes.starts = starts;
         QStringList order;
         Permissions::reopen(processes, "/opt/Zephle/bin/zephle",

@@ -47,7 +47,7 @@ struct HeardSynth final : platform::SpeechSynth {
     }
 };
 
-struct Rig : speechtest::HelperRig {
+struct VoiceRig : speechtest::HelperRig {
     QString user = dir.filePath("user");
     QString data = user + "/.zephle";
     QString private_ = dir.filePath("private");
@@ -69,7 +69,7 @@ struct Rig : speechtest::HelperRig {
     std::unique_ptr<VoiceAgent> agent;
     QStringList speakingIDs;
 
-    Rig()
+    VoiceRig()
     {
         auto note = [this](const QString& line) { log << line; };
         QDir().mkpath(user + "/.local/bin");
@@ -121,7 +121,7 @@ struct Rig : speechtest::HelperRig {
         d.live.log = note;
         agent = std::make_unique<VoiceAgent>(d);
     }
-    ~Rig() { agenttest::killProcessesOf(data); }
+    ~VoiceRig() { agenttest::killProcessesOf(data); }
 
     // Waits in real time while the agent's own clock keeps step.
     bool until(const std::function<bool()>& done, int ms = 60000)
@@ -156,7 +156,7 @@ struct Rig : speechtest::HelperRig {
 
 TEST(VoiceAgentLive, AHeldQuestionIsAnsweredAloudThroughTheRealEngine)
 {
-    Rig rig;
+    VoiceRig rig;
     rig.agent->startTalking();
     EXPECT_EQ(rig.agent->phase(), VoiceAgent::Phase::listening);
     ASSERT_TRUE(rig.until([&] { return rig.mic.position() >= rig.words.size(); }, 30000)) << "the words were recorded";

@@ -9,8 +9,8 @@
 
 namespace {
 
-const QTimeZone kZone("Europe/Berlin");
-const MissionDraft::Context kNow{QDateTime(QDate(2026, 3, 10), QTime(10, 30), kZone), kZone};
+const QTimeZone kReaderZone("Europe/Berlin");
+const MissionDraft::Context kReaderNow{QDateTime(QDate(2026, 3, 10), QTime(10, 30), kReaderZone), kReaderZone};
 const QString kGoal = QStringLiteral("Tell me when the M5 MacBook Air is under $900 at Costco");
 
 QJsonObject object(const char* json)
@@ -20,7 +20,7 @@ QJsonObject object(const char* json)
     return parsed.value_or(QJsonObject());
 }
 
-MissionDraft read(const char* json) { return DraftReader::read(object(json), kGoal, kNow); }
+MissionDraft read(const char* json) { return DraftReader::read(object(json), kGoal, kReaderNow); }
 
 // Lines as the engine prints them: compact, keys sorted, every member of its own type.
 const char* const kWatch
@@ -59,7 +59,7 @@ TEST(DraftReader, EngineOutputTeamWithBlank)
 {
     MissionDraft d = read(kTeam);
     EXPECT_EQ(d.schedule, SchedulePresets::everyDay);
-    EXPECT_EQ(d.time, QDateTime(QDate(2026, 3, 10), QTime(18, 0), kZone));
+    EXPECT_EQ(d.time, QDateTime(QDate(2026, 3, 10), QTime(18, 0), kReaderZone));
     ASSERT_EQ(d.satellites.size(), 2);
     EXPECT_EQ(d.satellites[0].name, "locals");
     EXPECT_EQ(d.satellites[1].hn, "coffee roasting");
@@ -90,7 +90,7 @@ TEST(DraftReader, EmptyObjectFallsBack)
     EXPECT_EQ(d.kind, "orbit");
     EXPECT_EQ(d.until, "");
     EXPECT_EQ(d.schedule, SchedulePresets::everyDay);
-    EXPECT_EQ(d.time, MissionDraft(kNow).time);
+    EXPECT_EQ(d.time, MissionDraft(kReaderNow).time);
     ASSERT_EQ(d.satellites.size(), 1);
     EXPECT_TRUE(d.satellites[0].sameAs(MissionDraft::Satellite()));
     EXPECT_TRUE(d.blanks.isEmpty());
@@ -116,7 +116,7 @@ TEST(DraftReader, Members)
         {R"({"schedule":"weekly"})",
          [](const MissionDraft& d) {
              EXPECT_EQ(d.schedule, SchedulePresets::everyDay);
-             EXPECT_EQ(d.time, MissionDraft(kNow).time);
+             EXPECT_EQ(d.time, MissionDraft(kReaderNow).time);
          }},
         {R"({"schedule":"off"})", [](const MissionDraft& d) { EXPECT_EQ(d.schedule, SchedulePresets::never); }},
         {R"({"agents":[{"name":"solo","web":["a","b"]}]})",
@@ -160,10 +160,10 @@ TEST(DraftReader, Members)
 
 TEST(DraftReader, NoAnswerAndGoal)
 {
-    EXPECT_FALSE(DraftReader::read(AgentEngine::parseDraft(""), kGoal, kNow));
-    EXPECT_FALSE(DraftReader::read(AgentEngine::parseDraft("not json"), kGoal, kNow));
-    EXPECT_FALSE(DraftReader::read(AgentEngine::parseDraft("[1,2]"), kGoal, kNow));
-    EXPECT_TRUE(DraftReader::read(AgentEngine::parseDraft(kWatch), kGoal, kNow));
+    EXPECT_FALSE(DraftReader::read(AgentEngine::parseDraft(""), kGoal, kReaderNow));
+    EXPECT_FALSE(DraftReader::read(AgentEngine::parseDraft("not json"), kGoal, kReaderNow));
+    EXPECT_FALSE(DraftReader::read(AgentEngine::parseDraft("[1,2]"), kGoal, kReaderNow));
+    EXPECT_TRUE(DraftReader::read(AgentEngine::parseDraft(kWatch), kGoal, kReaderNow));
     EXPECT_EQ(DraftReader::failure, "Couldn't draft that. Try saying it another way, or start from a shape below.");
 
     EXPECT_EQ(DraftReader::goalToSend(" \tWatch it\t ", false), QString("Watch it"));

@@ -7,14 +7,14 @@
 
 namespace {
 
-const QTimeZone kZone("Europe/Berlin");
+const QTimeZone kDraftZone("Europe/Berlin");
 
 MissionDraft::Context at(const QString& iso)
 {
-    return {QDateTime::fromString(iso, Qt::ISODate).toTimeZone(kZone), kZone};
+    return {QDateTime::fromString(iso, Qt::ISODate).toTimeZone(kDraftZone), kDraftZone};
 }
 
-const MissionDraft::Context kNow = at(QStringLiteral("2026-03-10T10:30:00+01:00"));
+const MissionDraft::Context kDraftNow = at(QStringLiteral("2026-03-10T10:30:00+01:00"));
 
 Agent agentWith(const std::optional<Mission>& m)
 {
@@ -25,7 +25,7 @@ Mission::Sources none() { return {}; }
 
 TEST(MissionDraft, NewDraftDefaults)
 {
-    const MissionDraft d(kNow);
+    const MissionDraft d(kDraftNow);
     EXPECT_FALSE(d.name);
     EXPECT_EQ(d.kind, "orbit");
     ASSERT_EQ(d.satellites.size(), 1);
@@ -34,26 +34,26 @@ TEST(MissionDraft, NewDraftDefaults)
     EXPECT_FALSE(d.templateId);
     EXPECT_EQ(d.customN, 2);
     EXPECT_EQ(d.customUnit, "hours");
-    EXPECT_EQ(d.time, QDateTime(QDate(2026, 3, 10), QTime(8, 0), kZone));
+    EXPECT_EQ(d.time, QDateTime(QDate(2026, 3, 10), QTime(8, 0), kDraftZone));
     EXPECT_EQ(d.weekday, 2);
     EXPECT_TRUE(d.startNow);
-    EXPECT_EQ(d.startAt, kNow.now.addSecs(3600));
+    EXPECT_EQ(d.startAt, kDraftNow.now.addSecs(3600));
     EXPECT_FALSE(d.ends);
-    EXPECT_EQ(d.endAt, QDateTime(QDate(2026, 4, 9), QTime(10, 30), kZone));
-    EXPECT_NE(MissionDraft(kNow).satellites.first().id, d.satellites.first().id);
+    EXPECT_EQ(d.endAt, QDateTime(QDate(2026, 4, 9), QTime(10, 30), kDraftZone));
+    EXPECT_NE(MissionDraft(kDraftNow).satellites.first().id, d.satellites.first().id);
 }
 
 TEST(MissionDraft, NewDraftSavesEmptyMission)
 {
     Mission expected;
     expected.icon = QStringLiteral("newspaper");
-    EXPECT_EQ(MissionDraft(kNow).mission(), expected);
+    EXPECT_EQ(MissionDraft(kDraftNow).mission(), expected);
 }
 
 TEST(MissionDraft, ANewMissionsRepeatAgreesWithItsKind)
 {
     // A routine "runs on a repeat": the form's new mission starts with one, every day at 08:00.
-    const MissionDraft d = MissionDraft::newMission(kNow);
+    const MissionDraft d = MissionDraft::newMission(kDraftNow);
     EXPECT_EQ(d.kind, "orbit");
     EXPECT_FALSE(d.hasUserText());
     const Mission m = d.mission();
@@ -62,7 +62,7 @@ TEST(MissionDraft, ANewMissionsRepeatAgreesWithItsKind)
     EXPECT_FALSE(m.schedule->weekdays.has_value());
     EXPECT_FALSE(m.schedule->everyHours.has_value());
     // Every other field is the plain new draft's.
-    MissionDraft plain(kNow);
+    MissionDraft plain(kDraftNow);
     plain.satellites = d.satellites;
     plain.schedule = d.schedule;
     EXPECT_EQ(d, plain);
@@ -70,8 +70,8 @@ TEST(MissionDraft, ANewMissionsRepeatAgreesWithItsKind)
 
 TEST(MissionDraft, AgentWithoutMissionGivesDefaults)
 {
-    const MissionDraft d(agentWith(std::nullopt), kNow);
-    MissionDraft fresh(kNow);
+    const MissionDraft d(agentWith(std::nullopt), kDraftNow);
+    MissionDraft fresh(kDraftNow);
     fresh.satellites = d.satellites; // ids differ by design
     EXPECT_EQ(d, fresh);
     EXPECT_FALSE(d.name);
@@ -100,7 +100,7 @@ TEST(MissionDraft, SourcesFromCommaTexts)
 
 TEST(MissionDraft, LoneNamedSatelliteBecomesTheMission)
 {
-    MissionDraft d(kNow);
+    MissionDraft d(kDraftNow);
     d.satellites.first().name = QStringLiteral("scout");
     d.satellites.first().reddit = QStringLiteral("r/ClaudeAI,  LocalLLaMA ,");
     d.satellites.first().model = QStringLiteral("opus");
@@ -110,7 +110,7 @@ TEST(MissionDraft, LoneNamedSatelliteBecomesTheMission)
     EXPECT_FALSE(m.satellites);
     EXPECT_EQ(m.model, QString("opus"));
 
-    const MissionDraft back(agentWith(m), kNow);
+    const MissionDraft back(agentWith(m), kDraftNow);
     ASSERT_EQ(back.satellites.size(), 1);
     EXPECT_EQ(back.satellites.first().name, "");
     EXPECT_EQ(back.satellites.first().reddit, "ClaudeAI, LocalLLaMA");
@@ -120,7 +120,7 @@ TEST(MissionDraft, LoneNamedSatelliteBecomesTheMission)
 
 TEST(MissionDraft, TeamNamesAndLeadModel)
 {
-    MissionDraft d(kNow);
+    MissionDraft d(kDraftNow);
     d.satellites = {MissionDraft::Satellite(), MissionDraft::Satellite(), MissionDraft::Satellite()};
     d.satellites[1].name = QStringLiteral("  \t");
     d.satellites[2].name = QStringLiteral(" web ");
@@ -148,7 +148,7 @@ TEST(MissionDraft, TeamNamesAndLeadModel)
 
 TEST(MissionDraft, BlankSubstitution)
 {
-    MissionDraft d(kNow);
+    MissionDraft d(kDraftNow);
     d.kind = QStringLiteral("watch");
     d.blanks = {{"tracking", "USPS tracking number", "EB…", "  eb1234 5678 9cn "}, {"gone", "Gone", "", ""}};
     d.title = QStringLiteral("Package {tracking} {unknown}{gone}");
@@ -168,7 +168,7 @@ TEST(MissionDraft, BlankSubstitution)
     EXPECT_FALSE(d.missingBlanks());
     d.blanks[1].value = QStringLiteral(" \t ");
     EXPECT_TRUE(d.missingBlanks());
-    EXPECT_FALSE(MissionDraft(kNow).missingBlanks());
+    EXPECT_FALSE(MissionDraft(kDraftNow).missingBlanks());
 }
 
 TEST(MissionDraft, IconKindWatchTagsAndPlugins)
@@ -189,7 +189,7 @@ TEST(MissionDraft, IconKindWatchTagsAndPlugins)
         {"watch", " CMO ", "person.crop.square", QString("watch"), true},
     };
     for (const Case& c : cases) {
-        MissionDraft d(kNow);
+        MissionDraft d(kDraftNow);
         d.kind = c.kind;
         d.role = c.role;
         d.until = QStringLiteral("until");
@@ -199,11 +199,11 @@ TEST(MissionDraft, IconKindWatchTagsAndPlugins)
         EXPECT_EQ(m.watch.has_value(), c.watch) << c.kind.toStdString();
     }
 
-    MissionDraft w(kNow);
+    MissionDraft w(kDraftNow);
     w.kind = QStringLiteral("watch");
     EXPECT_EQ(w.mission().watch, Mission::Watch{QString()}); // kept even when empty
 
-    MissionDraft d(kNow);
+    MissionDraft d(kDraftNow);
     d.tags = QStringLiteral(" news ,, ai ,");
     d.plugins = {QStringLiteral("sales"), QStringLiteral("crm")};
     d.role = QStringLiteral(" CMO ");
@@ -275,13 +275,13 @@ TEST(MissionDraft, RoundTripKeepsEveryField)
     task.schedule = once;
 
     for (const Mission& m : {team, solo, task}) {
-        const MissionDraft d(agentWith(m), kNow);
+        const MissionDraft d(agentWith(m), kDraftNow);
         EXPECT_EQ(d.name, QString("mission-x"));
         EXPECT_EQ(d.mission(), m) << m.title.toStdString();
         EXPECT_EQ(Mission::decode(d.mission().encode()), m) << m.title.toStdString();
     }
 
-    const MissionDraft d(agentWith(team), kNow);
+    const MissionDraft d(agentWith(team), kDraftNow);
     EXPECT_EQ(d.leadModel, "opus");
     EXPECT_EQ(d.leadEffort, "max");
     EXPECT_EQ(d.tags, "money, daily");

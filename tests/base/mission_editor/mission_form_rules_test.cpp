@@ -11,9 +11,9 @@
 
 namespace {
 
-const QTimeZone kZone("Europe/Berlin");
-const QDateTime kNow = QDateTime(QDate(2026, 3, 10), QTime(10, 30), kZone);
-const MissionDraft::Context kContext{kNow, kZone};
+const QTimeZone kRulesZone("Europe/Berlin");
+const QDateTime kRulesNow = QDateTime(QDate(2026, 3, 10), QTime(10, 30), kRulesZone);
+const MissionDraft::Context kContext{kRulesNow, kRulesZone};
 
 MissionDraft fresh() { return MissionDraft(kContext); }
 
@@ -24,7 +24,7 @@ Agent missionAgent(const QString& name, const QString& title)
     return Agent{name, Agent::defaultIcon, {}, QStringLiteral("/home/agents/") + name, m};
 }
 
-MissionFormRules::Check check(QList<Agent> missions = {}) { return {kNow, kZone, std::move(missions)}; }
+MissionFormRules::Check check(QList<Agent> missions = {}) { return {kRulesNow, kRulesZone, std::move(missions)}; }
 
 QStringList messages(const MissionDraft& d, const MissionFormRules::Check& c = check())
 {
@@ -160,81 +160,81 @@ TEST(MissionFormRules, ImpossibleTimes)
          [](MissionDraft& d) {
              d.schedule = 5;
              d.startNow = false;
-             d.startAt = kNow.addSecs(-3600);
+             d.startAt = kRulesNow.addSecs(-3600);
          },
          {kPastStart}},
         {"later, half a minute ago",
          [](MissionDraft& d) {
              d.schedule = 5;
              d.startNow = false;
-             d.startAt = kNow.addSecs(-30);
+             d.startAt = kRulesNow.addSecs(-30);
          },
          {}},
         {"later, tomorrow",
          [](MissionDraft& d) {
              d.schedule = 3;
              d.startNow = false;
-             d.startAt = kNow.addDays(1);
+             d.startAt = kRulesNow.addDays(1);
          },
          {}},
         {"never repeats: the start is not stored",
          [](MissionDraft& d) {
              d.schedule = 0;
              d.startNow = false;
-             d.startAt = kNow.addDays(-2);
+             d.startAt = kRulesNow.addDays(-2);
          },
          {}},
         {"a task run in the past",
          [](MissionDraft& d) {
              d.kind = "task";
              d.startNow = false;
-             d.startAt = kNow.addDays(-1);
+             d.startAt = kRulesNow.addDays(-1);
          },
          {kPastRun}},
         {"a task run now",
          [](MissionDraft& d) {
              d.kind = "task";
              d.startNow = true;
-             d.startAt = kNow.addDays(-1);
+             d.startAt = kRulesNow.addDays(-1);
          },
          {}},
         {"ends before it starts",
          [](MissionDraft& d) {
              d.schedule = 5;
              d.startNow = false;
-             d.startAt = kNow.addDays(3);
+             d.startAt = kRulesNow.addDays(3);
              d.ends = true;
-             d.endAt = kNow.addDays(1);
+             d.endAt = kRulesNow.addDays(1);
          },
          {kEndFirst}},
         {"ends the day it starts",
          [](MissionDraft& d) {
              d.schedule = 5;
              d.startNow = false;
-             d.startAt = kNow.addDays(3);
+             d.startAt = kRulesNow.addDays(3);
              d.ends = true;
-             d.endAt = kNow.addDays(3).addSecs(-3600);
+             d.endAt = kRulesNow.addDays(3).addSecs(-3600);
          },
          {}},
         {"starts now, ended yesterday",
          [](MissionDraft& d) {
              d.schedule = 1;
              d.ends = true;
-             d.endAt = kNow.addDays(-1);
+             d.endAt = kRulesNow.addDays(-1);
          },
          {kEndFirst}},
         {"starts now, ends today",
          [](MissionDraft& d) {
              d.schedule = 1;
              d.ends = true;
-             d.endAt = kNow.addSecs(-600);
+             d.endAt = kRulesNow.addSecs(-600);
          },
          {}},
         {"an end that is switched off",
          [](MissionDraft& d) {
              d.schedule = 1;
              d.ends = false;
-             d.endAt = kNow.addDays(-1);
+             d.endAt = kRulesNow.addDays(-1);
          },
          {}},
     };
@@ -253,7 +253,7 @@ TEST(MissionFormRules, AStoredScheduleLeftAloneIsNotChecked)
     m.title = QStringLiteral("Research");
     m.kind = QStringLiteral("task");
     Mission::Schedule s;
-    s.onceAt = double(kNow.addDays(-1).toSecsSinceEpoch());
+    s.onceAt = double(kRulesNow.addDays(-1).toSecsSinceEpoch());
     m.schedule = s;
     const Agent agent{
         QStringLiteral("mission-research"), Agent::defaultIcon, {}, QStringLiteral("/h/mission-research"), m};

@@ -6,14 +6,14 @@
 
 namespace {
 
-const QTimeZone kZone("Europe/Berlin");
-const MissionDraft::Context kNow{QDateTime(QDate(2026, 3, 10), QTime(10, 30), kZone), kZone};
+const QTimeZone kTemplatesZone("Europe/Berlin");
+const MissionDraft::Context kTemplatesNow{QDateTime(QDate(2026, 3, 10), QTime(10, 30), kTemplatesZone), kTemplatesZone};
 
 MissionDraft fromTemplate(const QString& id)
 {
     const MissionTemplate* t = MissionTemplates::find(id);
     EXPECT_NE(t, nullptr) << id.toStdString();
-    return t ? t->draft(kNow) : MissionDraft(kNow);
+    return t ? t->draft(kTemplatesNow) : MissionDraft(kTemplatesNow);
 }
 
 TEST(MissionTemplates, Cards)

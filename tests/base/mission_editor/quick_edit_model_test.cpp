@@ -8,8 +8,8 @@
 
 namespace {
 
-const QTimeZone kZone("Europe/Berlin");
-const MissionDraft::Context kNow{QDateTime(QDate(2026, 3, 10), QTime(10, 30), kZone), kZone};
+const QTimeZone kQuickZone("Europe/Berlin");
+const MissionDraft::Context kQuickNow{QDateTime(QDate(2026, 3, 10), QTime(10, 30), kQuickZone), kQuickZone};
 
 // A stored mission the draft does not rebuild as written: untrimmed texts and a weekend-only
 // schedule, which no preset shows.
@@ -30,13 +30,13 @@ Agent stored()
 
 TEST(QuickEdit, StartsFromTheStoredMissionAndItsSwitch)
 {
-    const QuickEditModel on(stored(), true, kNow);
+    const QuickEditModel on(stored(), true, kQuickNow);
     EXPECT_EQ(on.d.title, "  Weekend digest ");
     EXPECT_EQ(on.d.name, "mission-weekend");
     EXPECT_TRUE(on.active);
-    EXPECT_EQ(on.baseline, MissionDraft(stored(), kNow).mission());
+    EXPECT_EQ(on.baseline, MissionDraft(stored(), kQuickNow).mission());
     EXPECT_NE(on.baseline, *stored().mission) << "the baseline is the rebuilt mission, not the file";
-    EXPECT_FALSE(QuickEditModel(stored(), false, kNow).active);
+    EXPECT_FALSE(QuickEditModel(stored(), false, kQuickNow).active);
 }
 
 TEST(QuickEdit, ClosingSavesOnlyARealChangeWithATitle)
@@ -68,7 +68,7 @@ TEST(QuickEdit, ClosingSavesOnlyARealChangeWithATitle)
          std::nullopt},
     };
     for (const Case& c : cases) {
-        QuickEditModel m(stored(), true, kNow);
+        QuickEditModel m(stored(), true, kQuickNow);
         c.edit(m);
         const QuickEditModel::Commit out = m.commit(c.doneExists);
         EXPECT_EQ(out.save.has_value(), c.saves) << c.what;
@@ -81,7 +81,7 @@ TEST(QuickEdit, ClosingSavesOnlyARealChangeWithATitle)
 
 TEST(QuickEdit, ATitleChangeKeepsTheScheduleThePresetsCannotShow)
 {
-    QuickEditModel m(stored(), true, kNow);
+    QuickEditModel m(stored(), true, kQuickNow);
     m.d.title = QStringLiteral("Sunday digest");
     const auto out = m.commit(false);
     ASSERT_TRUE(out.save);
@@ -92,7 +92,7 @@ TEST(QuickEdit, ATitleChangeKeepsTheScheduleThePresetsCannotShow)
 
 TEST(QuickEdit, TheTitleNoteAndTheFormDraft)
 {
-    QuickEditModel m(stored(), true, kNow);
+    QuickEditModel m(stored(), true, kQuickNow);
     EXPECT_FALSE(m.titleMissing());
     m.d.title = QStringLiteral(" \t");
     EXPECT_TRUE(m.titleMissing());

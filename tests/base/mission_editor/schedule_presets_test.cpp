@@ -8,8 +8,8 @@
 
 namespace {
 
-const QTimeZone kZone("Europe/Berlin");
-const MissionDraft::Context kNow{QDateTime(QDate(2026, 3, 10), QTime(10, 30), kZone), kZone};
+const QTimeZone kPresetsZone("Europe/Berlin");
+const MissionDraft::Context kPresetsNow{QDateTime(QDate(2026, 3, 10), QTime(10, 30), kPresetsZone), kPresetsZone};
 
 using Schedule = Mission::Schedule;
 using Days = QList<qint64>;
@@ -30,7 +30,7 @@ MissionDraft reopened(const Schedule& s, const QString& kind = QStringLiteral("o
     if (kind != u"orbit")
         m.kind = kind;
     m.schedule = s;
-    return MissionDraft(Agent{"mission-t", Agent::defaultIcon, {}, "/h/mission-t", m}, kNow);
+    return MissionDraft(Agent{"mission-t", Agent::defaultIcon, {}, "/h/mission-t", m}, kPresetsNow);
 }
 
 TEST(SchedulePresets, Table)
@@ -65,7 +65,7 @@ TEST(SchedulePresets, Table)
 
 TEST(SchedulePresets, EachPresetBuilds)
 {
-    const QDateTime fivePastSeven(QDate(2026, 3, 10), QTime(7, 5), kZone);
+    const QDateTime fivePastSeven(QDate(2026, 3, 10), QTime(7, 5), kPresetsZone);
     struct Case {
         int preset;
         std::optional<Schedule> built;
@@ -90,7 +90,7 @@ TEST(SchedulePresets, EachPresetBuilds)
         {-1, std::nullopt},
     };
     for (const Case& c : cases) {
-        MissionDraft d(kNow);
+        MissionDraft d(kPresetsNow);
         d.schedule = c.preset;
         d.time = fivePastSeven;
         d.weekday = 6;
@@ -119,7 +119,7 @@ TEST(SchedulePresets, CustomRepeat)
          })},
     };
     for (const Case& c : cases) {
-        MissionDraft d(kNow);
+        MissionDraft d(kPresetsNow);
         d.schedule = SchedulePresets::custom;
         d.customN = c.n;
         d.customUnit = c.unit;
@@ -129,7 +129,7 @@ TEST(SchedulePresets, CustomRepeat)
 
 TEST(SchedulePresets, StartEndAndTasks)
 {
-    MissionDraft d(kNow);
+    MissionDraft d(kPresetsNow);
     d.startNow = false;
     d.ends = true;
     EXPECT_FALSE(d.builtSchedule()) << "Never stays never whatever the dates";
@@ -149,8 +149,8 @@ TEST(SchedulePresets, StartEndAndTasks)
 
 TEST(SchedulePresets, Hhmm)
 {
-    EXPECT_EQ(MissionDraft::hhmm(QDateTime(QDate(2026, 1, 1), QTime(7, 5), kZone)), "07:05");
-    EXPECT_EQ(MissionDraft::hhmm(QDateTime(QDate(2026, 1, 1), QTime(23, 59), kZone)), "23:59");
+    EXPECT_EQ(MissionDraft::hhmm(QDateTime(QDate(2026, 1, 1), QTime(7, 5), kPresetsZone)), "07:05");
+    EXPECT_EQ(MissionDraft::hhmm(QDateTime(QDate(2026, 1, 1), QTime(23, 59), kPresetsZone)), "23:59");
     EXPECT_EQ(MissionDraft::hhmm(QDateTime()), "08:00");
 }
 
@@ -201,7 +201,7 @@ TEST(SchedulePresets, ReadBack)
         EXPECT_EQ(d.customN, c.customN) << c.what;
         EXPECT_EQ(d.customUnit, c.unit) << c.what;
         if (c.stored.dailyAt) {
-            EXPECT_EQ(d.time, QDateTime(QDate(2026, 3, 10), QTime(7, 5), kZone)) << c.what;
+            EXPECT_EQ(d.time, QDateTime(QDate(2026, 3, 10), QTime(7, 5), kPresetsZone)) << c.what;
         }
     }
     EXPECT_EQ(reopened(sched([](Schedule& s) {
@@ -211,18 +211,19 @@ TEST(SchedulePresets, ReadBack)
               4);
     // Pieces that are not numbers are skipped; anything but two numbers keeps the default.
     EXPECT_EQ(reopened(sched([](Schedule& s) { s.dailyAt = "7:xx:5"; })).time,
-              QDateTime(QDate(2026, 3, 10), QTime(7, 5), kZone));
-    EXPECT_EQ(reopened(sched([](Schedule& s) { s.dailyAt = "7:30:15"; })).time, MissionDraft(kNow).time);
-    EXPECT_EQ(reopened(sched([](Schedule& s) { s.dailyAt = "25:00"; })).time, MissionDraft(kNow).time);
+              QDateTime(QDate(2026, 3, 10), QTime(7, 5), kPresetsZone));
+    EXPECT_EQ(reopened(sched([](Schedule& s) { s.dailyAt = "7:30:15"; })).time, MissionDraft(kPresetsNow).time);
+    EXPECT_EQ(reopened(sched([](Schedule& s) { s.dailyAt = "25:00"; })).time, MissionDraft(kPresetsNow).time);
 
-    const QDateTime past = kNow.now.addDays(-2), future = kNow.now.addDays(2), end = kNow.now.addDays(9);
+    const QDateTime past = kPresetsNow.now.addDays(-2), future = kPresetsNow.now.addDays(2),
+                    end = kPresetsNow.now.addDays(9);
     const MissionDraft early = reopened(sched([&](Schedule& s) {
         s.everyHours = 4;
         s.startAt = secs(past);
         s.endAt = secs(end);
     }));
     EXPECT_TRUE(early.startNow);
-    EXPECT_EQ(early.startAt, kNow.now.addSecs(3600));
+    EXPECT_EQ(early.startAt, kPresetsNow.now.addSecs(3600));
     EXPECT_TRUE(early.ends);
     EXPECT_EQ(early.endAt, end);
     const MissionDraft later = reopened(sched([&](Schedule& s) {
@@ -251,7 +252,7 @@ TEST(SchedulePresets, UnshownScheduleSurvivesSaving)
 
     // The user changes the time but keeps the preset: the days stay, the new time counts, and
     // the start already passed is dropped as the presets do.
-    d.time = QDateTime(QDate(2026, 3, 10), QTime(9, 30), kZone);
+    d.time = QDateTime(QDate(2026, 3, 10), QTime(9, 30), kPresetsZone);
     EXPECT_EQ(d.mission().schedule, sched([](Schedule& s) {
                   s.dailyAt = "09:30";
                   s.weekdays = Days{1, 7};
@@ -287,12 +288,12 @@ TEST(SchedulePresets, UnshownScheduleSurvivesSaving)
     EXPECT_FALSE(task.mission().schedule);
 
     // Saving "Every day" at 08:00 and opening it again gives 08:00 of the day it is opened.
-    MissionDraft daily(kNow);
+    MissionDraft daily(kPresetsNow);
     daily.schedule = SchedulePresets::everyDay;
-    const MissionDraft::Context nextWeek{kNow.now.addDays(7), kZone};
+    const MissionDraft::Context nextWeek{kPresetsNow.now.addDays(7), kPresetsZone};
     Mission m = daily.mission();
     const MissionDraft again(Agent{"m", Agent::defaultIcon, {}, "/h/m", m}, nextWeek);
-    EXPECT_EQ(again.time, QDateTime(QDate(2026, 3, 17), QTime(8, 0), kZone));
+    EXPECT_EQ(again.time, QDateTime(QDate(2026, 3, 17), QTime(8, 0), kPresetsZone));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "base/shell/flavor.h"
 #include "platform/folders.h"
 
+#include "support/files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -35,12 +37,6 @@ struct ScopedTz {
     std::string saved;
     bool had = false;
 };
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 qint64 utcMs(int y, int mo, int d, int h, int mi, int s, int ms)
 {
@@ -88,11 +84,12 @@ TEST(Log, AppendCreatesFoldersAndWritesOneRecordPerCall)
     const QString path = dir.path() + "/a/b/x.log";
     const qint64 t = utcMs(2026, 1, 1, 10, 0, 0, 1);
     ASSERT_TRUE(Log::appendTo(path, "a", t));
-    EXPECT_EQ(readAll(path), QByteArray("10:00:00.001 a\n"));
+    EXPECT_EQ(support::readAll(path), QByteArray("10:00:00.001 a\n"));
     ASSERT_TRUE(Log::appendTo(path, "b", t));
     ASSERT_TRUE(Log::appendTo(path, "", t));
     ASSERT_TRUE(Log::appendTo(path, "two\nlines", t));
-    EXPECT_EQ(readAll(path), QByteArray("10:00:00.001 a\n10:00:00.001 b\n10:00:00.001 \n10:00:00.001 two\nlines\n"));
+    EXPECT_EQ(support::readAll(path),
+              QByteArray("10:00:00.001 a\n10:00:00.001 b\n10:00:00.001 \n10:00:00.001 two\nlines\n"));
 }
 
 TEST(Log, UnwritablePlacesLoseTheRecordQuietly)
@@ -134,7 +131,7 @@ TEST(Log, RecordsFromManyThreadsStayWholeAndInOrder)
         w->wait();
         delete w;
     }
-    const QList<QByteArray> lines = readAll(path).split('\n');
+    const QList<QByteArray> lines = support::readAll(path).split('\n');
     ASSERT_EQ(lines.size(), threads * perThread + 1); // the last piece is the empty tail
     QList<int> next(threads, 0);
     for (int i = 0; i < threads * perThread; ++i) {

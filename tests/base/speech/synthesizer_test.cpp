@@ -18,7 +18,7 @@
 
 namespace {
 
-struct Rig {
+struct SynthRig {
     QTemporaryDir temp;
     platform::sim::TimedAudio audio{0.05};
     Synthesizer synth{{nullptr, &audio, [this] { return std::optional<QString>(temp.path()); }, {}}};
@@ -27,7 +27,7 @@ struct Rig {
 
 TEST(Synthesizer, UtterancesPlayInOrderAndFinishOnceEach)
 {
-    Rig rig;
+    SynthRig rig;
     QSignalSpy finished(&rig.synth, &Synthesizer::finishedUtterance);
     rig.synth.speak("First sentence here. And a second one.", std::nullopt);
     rig.synth.speak("Bonjour.", QString("espeak:roa/fr"));
@@ -45,7 +45,7 @@ TEST(Synthesizer, UtterancesPlayInOrderAndFinishOnceEach)
 
 TEST(Synthesizer, EmptyTextFinishesWithoutSound)
 {
-    Rig rig;
+    SynthRig rig;
     QSignalSpy finished(&rig.synth, &Synthesizer::finishedUtterance);
     rig.synth.speak("  ", std::nullopt);
     ASSERT_TRUE(finished.wait(5000));
@@ -55,7 +55,7 @@ TEST(Synthesizer, EmptyTextFinishesWithoutSound)
 
 TEST(Synthesizer, StopSilencesAndDropsTheQueue)
 {
-    Rig rig;
+    SynthRig rig;
     platform::sim::TimedAudio slow(1.0);
     Synthesizer synth({nullptr, &slow, [&] { return std::optional<QString>(rig.temp.path()); }, {}});
     QSignalSpy finished(&synth, &Synthesizer::finishedUtterance);

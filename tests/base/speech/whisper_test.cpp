@@ -17,15 +17,15 @@ namespace {
 
 using speechtest::ScriptedEngine;
 using speechtest::ScriptedEngines;
-using State = WhisperState;
+using WState = WhisperState;
 
-struct Rig {
+struct WhisperRig {
     QTemporaryDir dir;
     ScriptedEngines engines;
     QStringList log;
     qint64 now = 1000;
     std::unique_ptr<Whisper> whisper;
-    explicit Rig(QStringList spoken = {"en"})
+    explicit WhisperRig(QStringList spoken = {"en"})
     {
         Whisper::Env env;
         env.engines = &engines;
@@ -63,7 +63,7 @@ struct Rig {
     }
 };
 
-WhisperResult result(const QString& text, const QString& lang, QList<float> probs = {-0.5F})
+WhisperResult heard(const QString& text, const QString& lang, QList<float> probs = {-0.5F})
 {
     return {text, lang, probs};
 }
@@ -73,25 +73,25 @@ WhisperResult result(const QString& text, const QString& lang, QList<float> prob
 
 TEST(WhisperManager, LoadsOnceAndPublishesEachState)
 {
-    Rig rig;
+    WhisperRig rig;
     rig.putOnDisk("m");
     int calls = 0;
     rig.whisper->prepare("m", [&] { ++calls; });
-    EXPECT_EQ(rig.whisper->state(), State::loading("m"));
+    EXPECT_EQ(rig.whisper->state(), WState::loading("m"));
     rig.whisper->prepare("m", [&] { ++calls; });
     ASSERT_EQ(rig.engines.loads.size(), 1) << "a second prepare shares the load in flight";
     EXPECT_EQ(rig.engines.loads[0].folder, rig.dir.path() + "/whisper");
     EXPECT_EQ(calls, 0);
     rig.engines.succeed(0);
     EXPECT_EQ(calls, 2) << "both callers return when it is ready";
-    EXPECT_EQ(rig.whisper->state(), State::ready("m"));
+    EXPECT_EQ(rig.whisper->state(), WState::ready("m"));
     EXPECT_EQ(rig.whisper->loaded(), "m");
     EXPECT_FALSE(rig.whisper->loadingModel("m"));
 
     rig.whisper->prepare("m", [&] { ++calls; });
     EXPECT_EQ(calls, 3) << "the loaded model returns at once";
     EXPECT_EQ(rig.engines.loads.size(), 1);
-    EXPECT_EQ(rig.whisper->state(), State::ready("m"));
+    EXPECT_EQ(rig.whisper->state(), WState::ready("m"));
     EXPECT_EQ(rig.log, (QStringList{"whisper: loading m", "whisper: ready m"}));
 }
 
@@ -102,16 +102,16 @@ TEST(WhisperManager, SaysDownloadingOnlyForAModelNotOnThisMachine)
         bool folder;
         bool file;
         bool installed;
-        State expected;
+        WState expected;
     };
     const Case cases[] = {
-        {"nothing on disk", false, false, false, State::downloading("m")},
-        {"an empty folder", true, false, false, State::downloading("m")},
-        {"a folder with a file", true, true, false, State::loading("m")},
-        {"installed with the system", false, false, true, State::loading("m")},
+        {"nothing on disk", false, false, false, WState::downloading("m")},
+        {"an empty folder", true, false, false, WState::downloading("m")},
+        {"a folder with a file", true, true, false, WState::loading("m")},
+        {"installed with the system", false, false, true, WState::loading("m")},
     };
     for (const Case& c : cases) {
-        Rig rig;
+        WhisperRig rig;
         if (c.folder)
             rig.putOnDisk("m", c.file);
         if (c.installed)
@@ -120,7 +120,7 @@ TEST(WhisperManager, SaysDownloadingOnlyForAModelNotOnThisMachine)
         EXPECT_EQ(rig.whisper->state(), c.expected) << c.name;
         EXPECT_EQ(rig.whisper->downloaded("m"), c.file) << c.name;
     }
-    Rig rig;
+    WhisperRig rig;
     EXPECT_FALSE(rig.whisper->downloaded("not-in-the-table"));
     EXPECT_FALSE(rig.whisper->downloaded("../../etc")) << "an identifier never climbs out of the folder";
     EXPECT_FALSE(rig.whisper->downloaded(""));
@@ -128,66 +128,66 @@ TEST(WhisperManager, SaysDownloadingOnlyForAModelNotOnThisMachine)
 
 TEST(WhisperManager, AFailedLoadLeavesNoModelAndTheNextPrepareTriesAgain)
 {
-    Rig rig;
+    WhisperRig rig;
     rig.ready("a");
     rig.whisper->prepare("b");
     rig.engines.fail(1, "disk full");
-    EXPECT_EQ(rig.whisper->state(), State::failed("disk full"));
+    EXPECT_EQ(rig.whisper->state(), WState::failed("disk full"));
     EXPECT_FALSE(rig.whisper->hasModel()) << "after a failed load no model is loaded";
     EXPECT_EQ(rig.whisper->loaded(), "");
     EXPECT_EQ(rig.log.last(), "whisper: failed b: disk full");
     rig.whisper->prepare("b");
     EXPECT_EQ(rig.engines.loads.size(), 3) << "nothing is retried by itself, the next prepare loads again";
-    EXPECT_EQ(rig.whisper->state(), State::downloading("b"));
+    EXPECT_EQ(rig.whisper->state(), WState::downloading("b"));
 }
 
 TEST(WhisperManager, TheOldModelServesUntilTheNewOneIsReady)
 {
-    Rig rig;
+    WhisperRig rig;
     const auto a = rig.ready("a");
-    a->script.push_back({{result("from a", "en")}, {}});
+    a->script.push_back({{heard("from a", "en")}, {}});
     rig.whisper->prepare("b");
-    EXPECT_EQ(rig.whisper->state(), State::downloading("b"));
+    EXPECT_EQ(rig.whisper->state(), WState::downloading("b"));
     EXPECT_EQ(rig.whisper->loaded(), "a");
     EXPECT_EQ(rig.transcribe(16000, "en", false, "a"), "from a") << "a still transcribes while b loads";
     rig.engines.succeed(1);
     EXPECT_EQ(rig.whisper->loaded(), "b");
-    EXPECT_EQ(rig.whisper->state(), State::ready("b"));
+    EXPECT_EQ(rig.whisper->state(), WState::ready("b"));
 }
 
 TEST(WhisperManager, TheModelAskedForLastDecidesWhenLoadsOverlap)
 {
-    Rig rig;
+    WhisperRig rig;
     int aDone = 0;
     rig.whisper->prepare("a", [&] { ++aDone; });
     rig.whisper->prepare("b");
     rig.engines.succeed(1);
     rig.engines.succeed(0); // a's slow load ends last
     EXPECT_EQ(rig.whisper->loaded(), "b") << "a load that was overtaken never replaces the newer choice";
-    EXPECT_EQ(rig.whisper->state(), State::ready("b"));
+    EXPECT_EQ(rig.whisper->state(), WState::ready("b"));
     EXPECT_EQ(aDone, 1) << "its caller still returns";
     EXPECT_EQ(rig.log.last(), "whisper: dropped a, no longer asked for");
 }
 
 TEST(WhisperManager, UnloadingReleasesTheModelAndDropsALoadInFlight)
 {
-    Rig rig;
+    WhisperRig rig;
     rig.putOnDisk("m");
     rig.ready("m");
     rig.whisper->unload();
-    EXPECT_EQ(rig.whisper->state(), State::none());
+    EXPECT_EQ(rig.whisper->state(), WState::none());
     EXPECT_FALSE(rig.whisper->hasModel());
     rig.whisper->prepare("m");
-    EXPECT_EQ(rig.whisper->state(), State::loading("m")) << "loaded again from the folder, not downloaded";
+    EXPECT_EQ(rig.whisper->state(), WState::loading("m")) << "loaded again from the folder, not downloaded";
     rig.whisper->unload();
     rig.engines.succeed(1);
-    EXPECT_EQ(rig.whisper->state(), State::none()) << "a load that ends after the unload is dropped";
+    EXPECT_EQ(rig.whisper->state(), WState::none()) << "a load that ends after the unload is dropped";
     EXPECT_FALSE(rig.whisper->hasModel());
 }
 
 TEST(WhisperManager, ComputeUnitsAreReadAtEachLoad)
 {
-    Rig rig;
+    WhisperRig rig;
     rig.whisper->prepare("a");
     rig.whisper->setCompute(WhisperCompute::gpu());
     rig.whisper->prepare("b");
@@ -271,7 +271,7 @@ TEST(WhisperTranscribe, TheSecondPassDecision)
         {{"en"}, QString("fr"), "fr", "bonjour", std::nullopt}, // a language given: never again
     };
     for (const Case& c : cases) {
-        const QList<WhisperResult> results{result(c.text, c.detected)};
+        const QList<WhisperResult> results{heard(c.text, c.detected)};
         EXPECT_EQ(Whisper::secondPass(c.language, results, c.spoken), c.again)
             << c.spoken.join(",").toStdString() << " " << c.detected.toStdString() << " " << c.text.toStdString();
     }
@@ -280,10 +280,10 @@ TEST(WhisperTranscribe, TheSecondPassDecision)
 
 TEST(WhisperTranscribe, TheSecondPassDecodesAgainAndItsTextWins)
 {
-    Rig rig({"zh", "en"});
+    WhisperRig rig({"zh", "en"});
     const auto engine = rig.ready("m");
-    engine->script.push_back({{result("hello there", "en", {-0.2F})}, {}});
-    engine->script.push_back({{result("哈喽", "zh", {-0.4F, -0.6F})}, {}});
+    engine->script.push_back({{heard("hello there", "en", {-0.2F})}, {}});
+    engine->script.push_back({{heard("哈喽", "zh", {-0.4F, -0.6F})}, {}});
     EXPECT_EQ(rig.transcribe(8000, std::nullopt, true), "哈喽");
     ASSERT_EQ(engine->seen.size(), 2);
     EXPECT_TRUE(engine->seen[0].detectLanguage);
@@ -298,9 +298,9 @@ TEST(WhisperTranscribe, TheSecondPassDecodesAgainAndItsTextWins)
 
 TEST(WhisperTranscribe, ALanguageGivenMeansOnePassWithoutDetection)
 {
-    Rig rig({"zh", "en"});
+    WhisperRig rig({"zh", "en"});
     const auto engine = rig.ready("m");
-    engine->script.push_back({{result("hello there", "en")}, {}});
+    engine->script.push_back({{heard("hello there", "en")}, {}});
     EXPECT_EQ(rig.transcribe(16000, "en", false), "hello there");
     ASSERT_EQ(engine->seen.size(), 1);
     EXPECT_FALSE(engine->seen[0].detectLanguage);
@@ -308,9 +308,9 @@ TEST(WhisperTranscribe, ALanguageGivenMeansOnePassWithoutDetection)
 
 TEST(WhisperTranscribe, JoinsTrimsAndKeepsTheFigures)
 {
-    Rig rig;
+    WhisperRig rig;
     const auto engine = rig.ready("m");
-    engine->script.push_back({{result("  Hello", "en", {-0.2F, -0.4F}), result("world. \n", "de", {-0.9F})}, {}});
+    engine->script.push_back({{heard("  Hello", "en", {-0.2F, -0.4F}), heard("world. \n", "de", {-0.9F})}, {}});
     rig.now = 1000;
     std::optional<QString> got;
     rig.whisper->transcribe(QVector<float>(54400, 0), "m", std::nullopt, false, [&](const QString& t) { got = t; });
@@ -339,10 +339,10 @@ TEST(WhisperTranscribe, TheLogLineCountsWordsOrCharacters)
 
 TEST(WhisperTranscribe, NothingHeardAndFailuresGiveTheEmptyText)
 {
-    Rig rig;
+    WhisperRig rig;
     const auto engine = rig.ready("m");
-    engine->script.push_back({{result("first", "fr", {-0.3F})}, {}});
-    engine->script.push_back({{result("first", "en", {-0.3F})}, {}}); // second pass (fr is not the user's)
+    engine->script.push_back({{heard("first", "fr", {-0.3F})}, {}});
+    engine->script.push_back({{heard("first", "en", {-0.3F})}, {}}); // second pass (fr is not the user's)
     ASSERT_EQ(rig.transcribe(16000, std::nullopt, false), "first");
     ASSERT_EQ(rig.whisper->lastLanguage(), "en");
 
@@ -351,14 +351,14 @@ TEST(WhisperTranscribe, NothingHeardAndFailuresGiveTheEmptyText)
     EXPECT_EQ(rig.whisper->lastLanguage(), "en") << "kept when there is no result";
     EXPECT_EQ(rig.whisper->lastConfidence(), 0);
 
-    engine->script.push_back({{result("first", "en", {-0.3F})}, {}});
+    engine->script.push_back({{heard("first", "en", {-0.3F})}, {}});
     ASSERT_EQ(rig.transcribe(16000, std::nullopt, false), "first");
     engine->script.push_back({{}, QString("decoder crashed")});
     EXPECT_EQ(rig.transcribe(16000, std::nullopt, false), "");
     EXPECT_EQ(rig.log.last(), "whisper: transcribe failed: decoder crashed");
     EXPECT_FLOAT_EQ(rig.whisper->lastConfidence(), -0.3F) << "a failure leaves the figures";
 
-    engine->script.push_back({{result("bonjour", "fr")}, {}});
+    engine->script.push_back({{heard("bonjour", "fr")}, {}});
     engine->script.push_back({{}, QString("second pass died")});
     EXPECT_EQ(rig.transcribe(16000, std::nullopt, false), "") << "the first pass's text is not used";
     EXPECT_EQ(rig.log.last(), "whisper: transcribe failed: second pass died");
@@ -367,7 +367,7 @@ TEST(WhisperTranscribe, NothingHeardAndFailuresGiveTheEmptyText)
 
 TEST(WhisperTranscribe, LoadsTheModelOnDemandAndGivesNothingWhenItFails)
 {
-    Rig rig;
+    WhisperRig rig;
     std::optional<QString> got;
     rig.whisper->transcribe(QVector<float>(16000, 0), "m", "en", false, [&](const QString& t) { got = t; });
     ASSERT_EQ(rig.engines.loads.size(), 1) << "the model is loaded first";

@@ -9,14 +9,14 @@
 
 namespace {
 
-using State = StatusRow::State;
+using MState = StatusRow::State;
 using namespace lines;
 
-const QDateTime t0 = QDateTime::fromString(at(0), Qt::ISODateWithMs);
+const QDateTime modelT0 = QDateTime::fromString(at(0), Qt::ISODateWithMs);
 
-using Rig = support::StatusRig;
+using ModelRig = support::StatusRig;
 
-QStringList titles(const QList<StatusRow>& rows)
+QStringList modelTitles(const QList<StatusRow>& rows)
 {
     QStringList out;
     for (const StatusRow& r : rows)
@@ -68,10 +68,10 @@ TEST(StatusModelPublish, TheNewestStepsAndWholeTaskLists)
         t.append(c.transcript);
         StatusReader reader(t.path);
         reader.update();
-        Rig rig;
+        ModelRig rig;
         rig.model.publish(reader);
         EXPECT_EQ(rig.model.tasks(), c.tasks);
-        EXPECT_EQ(titles(rig.model.rows()), c.rows);
+        EXPECT_EQ(modelTitles(rig.model.rows()), c.rows);
         EXPECT_EQ(rig.model.earlier(), c.earlier);
     }
 }
@@ -82,17 +82,17 @@ TEST(StatusModelPublish, RunningRowsOfAQuietTranscriptAreStopped)
         const char* name;
         QByteArray transcript;
         qint64 sinceLastMs;
-        QList<State> states;
+        QList<MState> states;
     } cases[] = {
         {"301 s after the last line",
          call("Bash", "a", {}, at(10)) + call("Bash", "b", {}, at(20)) + result("b", false, at(30)),
          301'000,
-         {State::stopped, State::done}},
-        {"exactly 300 s", call("Bash", "a", {}, at(10)) + result("zz", false, at(30)), 300'000, {State::working}},
+         {MState::stopped, MState::done}},
+        {"exactly 300 s", call("Bash", "a", {}, at(10)) + result("zz", false, at(30)), 300'000, {MState::working}},
         {"no time stamps at all",
          call("Bash", "a", {}, "") + call("Bash", "b", {}, "2025-06-01T09:30:00Z"),
          86'400'000,
-         {State::working, State::working}},
+         {MState::working, MState::working}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,17 +100,17 @@ TEST(StatusModelPublish, RunningRowsOfAQuietTranscriptAreStopped)
         t.append(c.transcript);
         StatusReader reader(t.path);
         reader.update();
-        Rig rig;
-        rig.clock.set((reader.lastAt() ? *reader.lastAt() : t0).toMSecsSinceEpoch() + c.sinceLastMs);
+        ModelRig rig;
+        rig.clock.set((reader.lastAt() ? *reader.lastAt() : modelT0).toMSecsSinceEpoch() + c.sinceLastMs);
         rig.model.publish(reader);
-        QList<State> shown;
+        QList<MState> shown;
         for (const StatusRow& r : rig.model.rows())
             shown << r.state;
         EXPECT_EQ(shown, c.states);
         for (const StatusRow& r : rig.model.rows())
-            if (r.state == State::stopped)
+            if (r.state == MState::stopped)
                 EXPECT_EQ(r.ended, reader.lastAt()) << "a stopped row ends at the newest line";
-        EXPECT_EQ(reader.steps().first().state, State::working) << "the reader's own row still runs";
+        EXPECT_EQ(reader.steps().first().state, MState::working) << "the reader's own row still runs";
     }
 }
 
@@ -127,15 +127,15 @@ TEST(StatusModelPublish, AStoppedTaskRunsAgainWhenANewerLineComes)
     t.append(todosLine());
     StatusReader reader(t.path);
     reader.update();
-    Rig rig;
+    ModelRig rig;
     rig.clock.set(QDateTime::fromString(at(5), Qt::ISODateWithMs).toMSecsSinceEpoch() + 400'000);
     rig.model.publish(reader);
     ASSERT_EQ(rig.model.rows().size(), 1);
-    EXPECT_EQ(rig.model.rows()[0].state, State::stopped);
+    EXPECT_EQ(rig.model.rows()[0].state, MState::stopped);
     t.append(prompt("<meta>", QDateTime::fromMSecsSinceEpoch(rig.clock.nowMs()).toUTC().toString(Qt::ISODateWithMs)));
     reader.update();
     rig.model.publish(reader);
-    EXPECT_EQ(rig.model.rows()[0].state, State::working);
+    EXPECT_EQ(rig.model.rows()[0].state, MState::working);
     EXPECT_FALSE(rig.model.rows()[0].ended.has_value());
 }
 
@@ -143,7 +143,7 @@ TEST(StatusModelWatch, FirstReadThenEverySecond)
 {
     Transcript t;
     t.append(prompt("do it", at(0)) + steps(2));
-    Rig rig;
+    ModelRig rig;
     int changes = 0;
     QObject::connect(&rig.model, &StatusModel::changed, [&] { ++changes; });
     rig.model.watch({"s", "Session", t.path, ""});
@@ -157,7 +157,7 @@ TEST(StatusModelWatch, FirstReadThenEverySecond)
     rig.finishFirstRead();
     EXPECT_TRUE(rig.model.ready());
     EXPECT_EQ(rig.model.ask(), "do it");
-    EXPECT_EQ(titles(rig.model.rows()), stepTitles(1, 2));
+    EXPECT_EQ(modelTitles(rig.model.rows()), stepTitles(1, 2));
 
     // Nothing new: only the tick moves.
     const QList<StatusRow> before = rig.model.rows();
@@ -175,7 +175,7 @@ TEST(StatusModelWatch, FirstReadThenEverySecond)
     changes = 0;
     rig.second();
     EXPECT_EQ(rig.model.tick(), 2u);
-    EXPECT_EQ(titles(rig.model.rows()), stepTitles(1, 3));
+    EXPECT_EQ(modelTitles(rig.model.rows()), stepTitles(1, 3));
     EXPECT_EQ(changes, 1);
 }
 
@@ -183,23 +183,23 @@ TEST(StatusModelWatch, AQuietTranscriptStopsOnlyAtAPublish)
 {
     Transcript t;
     t.append(steps(1));
-    Rig rig;
+    ModelRig rig;
     rig.model.watch({"s", "S", t.path, ""});
     rig.finishFirstRead();
     ASSERT_EQ(rig.model.rows().size(), 1);
     rig.scheduler.advance(400'000);
     EXPECT_EQ(rig.model.tick(), 400u);
-    EXPECT_EQ(rig.model.rows()[0].state, State::working) << "waiting alone publishes nothing";
+    EXPECT_EQ(rig.model.rows()[0].state, MState::working) << "waiting alone publishes nothing";
     // A line of no use still counts as a read with complete lines, so it publishes.
     t.append("{}\n");
     rig.second();
-    EXPECT_EQ(rig.model.rows()[0].state, State::stopped);
+    EXPECT_EQ(rig.model.rows()[0].state, MState::stopped);
 }
 
 TEST(StatusModelWatch, AMissingTranscriptIsReadOnceItExists)
 {
     Transcript t;
-    Rig rig;
+    ModelRig rig;
     rig.model.watch({"s", "S", t.path, ""});
     rig.finishFirstRead();
     EXPECT_TRUE(rig.model.rows().isEmpty());
@@ -218,7 +218,7 @@ TEST(StatusModelWatch, AnotherSessionChosenDuringTheFirstReadShowsOnlyItsOwnRows
     Transcript a, b;
     a.append(prompt("ask of a", at(0)) + steps(5));
     b.append(prompt("ask of b", at(0)) + steps(2, 50));
-    Rig rig;
+    ModelRig rig;
     rig.model.watch({"a", "A", a.path, ""});
     rig.model.watch({"b", "B", b.path, ""});
     EXPECT_EQ(rig.scheduler.pending(), 1u) << "one timer";
@@ -227,7 +227,7 @@ TEST(StatusModelWatch, AnotherSessionChosenDuringTheFirstReadShowsOnlyItsOwnRows
     EXPECT_TRUE(rig.model.rows().isEmpty());
     rig.finishFirstRead(); // b's
     EXPECT_EQ(rig.model.ask(), "ask of b");
-    EXPECT_EQ(titles(rig.model.rows()), stepTitles(50, 51));
+    EXPECT_EQ(modelTitles(rig.model.rows()), stepTitles(50, 51));
     EXPECT_EQ(rig.model.session()->id, "b");
 }
 
@@ -235,7 +235,7 @@ TEST(StatusModelWatch, TheTimerEnds)
 {
     Transcript t;
     t.append(steps(1));
-    Rig rig;
+    ModelRig rig;
     rig.model.watch({"s", "S", t.path, ""});
     rig.finishFirstRead();
     rig.second();

@@ -14,7 +14,7 @@
 
 namespace {
 
-using State = StatusRow::State;
+using RState = StatusRow::State;
 using namespace lines;
 
 QStringList titles(const QList<StatusRow>& rows)
@@ -25,9 +25,9 @@ QStringList titles(const QList<StatusRow>& rows)
     return out;
 }
 
-QList<State> states(const QList<StatusRow>& rows)
+QList<RState> states(const QList<StatusRow>& rows)
 {
-    QList<State> out;
+    QList<RState> out;
     for (const StatusRow& r : rows)
         out << r.state;
     return out;
@@ -247,7 +247,7 @@ struct TaskCase {
     const char* name;
     QList<QByteArray> lines;
     QStringList titles;
-    QList<State> states;
+    QList<RState> states;
     QStringList ids;
 };
 
@@ -256,54 +256,54 @@ TEST(StatusReaderTasks, Flows)
     const QByteArray a = call("TaskCreate", "ca", {{"subject", "Alpha"}}, at(1)) + created("ca", "a1", at(2));
     const QByteArray b = call("TaskCreate", "cb", {{"subject", "Beta"}}, at(3)) + created("cb", "b2", at(4));
     const TaskCase cases[] = {
-        {"created on its result", {a, b}, {"Alpha", "Beta"}, {State::pending, State::pending}, {"a1", "b2"}},
+        {"created on its result", {a, b}, {"Alpha", "Beta"}, {RState::pending, RState::pending}, {"a1", "b2"}},
         {"no row before the result", {call("TaskCreate", "ca", {{"subject", "Alpha"}}, at(1))}, {}, {}, {}},
         {"no subject",
          {call("TaskCreate", "c", {}, at(1)) + created("c", "t", at(2))},
          {"Task"},
-         {State::pending},
+         {RState::pending},
          {"t"}},
         {"ids counted when the result has none",
          {call("TaskCreate", "c1", {{"subject", "one"}}, at(1)) + created("c1", std::nullopt, at(2)),
           call("TaskCreate", "c2", {{"subject", "two"}}, at(3)) + created("c2", std::nullopt, at(4)),
           call("TaskCreate", "c3", {{"subject", "three"}}, at(5)) + created("c3", std::nullopt, at(6))},
          {"one", "two", "three"},
-         {State::pending, State::pending, State::pending},
+         {RState::pending, RState::pending, RState::pending},
          {"1", "2", "3"}},
         {"started, then completed",
          {a, b, call("TaskUpdate", "u1", {{"taskId", "a1"}, {"status", "in_progress"}}, at(5)),
           call("TaskUpdate", "u2", {{"taskId", "b2"}, {"status", "in_progress"}}, at(6)),
           call("TaskUpdate", "u3", {{"taskId", "a1"}, {"status", "completed"}}, at(7))},
          {"Alpha", "Beta"},
-         {State::done, State::working},
+         {RState::done, RState::working},
          {"a1", "b2"}},
         {"renamed and put back",
          {a, call("TaskUpdate", "u", {{"taskId", "a1"}, {"subject", "Alpha 2"}, {"status", "in_progress"}}, at(5)),
           call("TaskUpdate", "u", {{"taskId", "a1"}, {"status", "pending"}}, at(6))},
          {"Alpha 2"},
-         {State::pending},
+         {RState::pending},
          {"a1"}},
         {"an unknown status leaves the state",
          {a, call("TaskUpdate", "u", {{"taskId", "a1"}, {"status", "in_progress"}}, at(5)),
           call("TaskUpdate", "u", {{"taskId", "a1"}, {"status", "blocked"}}, at(6))},
          {"Alpha"},
-         {State::working},
+         {RState::working},
          {"a1"}},
         {"deleted at once",
          {a, b, call("TaskUpdate", "u", {{"taskId", "a1"}, {"status", "deleted"}}, at(5))},
          {"Beta"},
-         {State::pending},
+         {RState::pending},
          {"b2"}},
         {"an update of a task never created",
          {a, call("TaskUpdate", "u", {{"taskId", "zz"}, {"status", "completed"}}, at(5))},
          {"Alpha"},
-         {State::pending},
+         {RState::pending},
          {"a1"}},
         {"a numeric id",
          {call("TaskCreate", "c1", {{"subject", "one"}}, at(1)) + created("c1", std::nullopt, at(2)),
           call("TaskUpdate", "u", {{"taskId", 1}, {"status", "completed"}}, at(3))},
          {"one"},
-         {State::done},
+         {RState::done},
          {"1"}},
         {"a side-chain call is not a task",
          {assistant(QJsonArray{toolUse("TaskCreate", "s", {{"subject", "side"}})}, at(1), {{"isSidechain", true}})
@@ -369,41 +369,41 @@ TEST(StatusReaderTodos, Flows)
         const char* name;
         QList<QByteArray> lines;
         QStringList titles;
-        QList<State> states;
+        QList<RState> states;
         QStringList ids;
     } cases[] = {
         {"a list",
          {todos({todo("a", "completed"), todo("b", "in_progress"), todo("c", "pending")}, at(1))},
          {"a", "b", "c"},
-         {State::done, State::working, State::pending},
+         {RState::done, RState::working, RState::pending},
          {"0", "1", "2"}},
         {"an item without content",
          {todos({todo("a", "pending"), todo(QString(), "pending")}, at(1))},
          {"a", "Step 2"},
-         {State::pending, State::pending},
+         {RState::pending, RState::pending},
          {"0", "1"}},
-        {"an unknown status is to do", {todos({todo("a", "whatever")}, at(1))}, {"a"}, {State::pending}, {"0"}},
+        {"an unknown status is to do", {todos({todo("a", "whatever")}, at(1))}, {"a"}, {RState::pending}, {"0"}},
         {"each call replaces the list",
          {todos({todo("a", "pending"), todo("b", "pending")}, at(1)), todos({todo("b", "completed")}, at(2))},
          {"b"},
-         {State::done},
+         {RState::done},
          {"1"}},
         {"a renamed item is a new row",
          {todos({todo("a", "in_progress"), todo("b", "pending")}, at(1)),
           todos({todo("a", "in_progress"), todo("b renamed", "pending")}, at(2))},
          {"a", "b renamed"},
-         {State::working, State::pending},
+         {RState::working, RState::pending},
          {"0", "1"}},
         {"a kept row keeps its id beside a new one",
          {todos({todo("a", "pending")}, at(1)), todos({todo("new", "pending"), todo("a", "pending")}, at(2))},
          {"new", "a"},
-         {State::pending, State::pending},
+         {RState::pending, RState::pending},
          {"0", "0"}},
         {"todos win over tasks",
          {call("TaskCreate", "c", {{"subject", "task"}}, at(1)) + created("c", "x", at(2)),
           todos({todo("todo", "pending")}, at(3))},
          {"todo"},
-         {State::pending},
+         {RState::pending},
          {"0"}},
         {"a list that is not a list of objects empties it",
          {todos({todo("a", "pending")}, at(1)), call("TodoWrite", "t", {{"todos", QJsonArray{"a"}}}, at(2))},
@@ -457,35 +457,35 @@ TEST(StatusReaderSteps, Flows)
         const char* name;
         QList<QByteArray> lines;
         QStringList titles;
-        QList<State> states;
+        QList<RState> states;
         QString ask;
     } cases[] = {
-        {"running", {call("Bash", "c1", {{"command", "make"}}, at(1))}, {"Run make"}, {State::working}, ""},
+        {"running", {call("Bash", "c1", {{"command", "make"}}, at(1))}, {"Run make"}, {RState::working}, ""},
         {"ended",
          {call("Bash", "c1", {{"command", "make"}}, at(1)), result("c1", false, at(2))},
          {"Run make"},
-         {State::done},
+         {RState::done},
          ""},
         {"failed",
          {call("Bash", "c1", {{"command", "make"}}, at(1)), result("c1", true, at(2))},
          {"Run make"},
-         {State::failed},
+         {RState::failed},
          ""},
         {"a result marked meta still ends its step",
          {call("Bash", "c1", {{"command", "make"}}, at(1)), result("c1", false, at(2), {{"isMeta", true}})},
          {"Run make"},
-         {State::done},
+         {RState::done},
          ""},
         {"a result for a call never seen",
          {call("Bash", "c1", {}, at(1)), result("zz", true, at(2))},
          {"Run a command"},
-         {State::working},
+         {RState::working},
          ""},
         {"a new prompt begins a new turn",
          {prompt("one", at(0)), call("Read", "c1", {{"file_path", "/a/b/c.txt"}}, at(1)), prompt("two", at(2)),
           call("Grep", "c2", {{"pattern", "needle"}}, at(3))},
          {"Search for needle"},
-         {State::working},
+         {RState::working},
          "two"},
         {"a result for a step the new turn cleared",
          {call("Bash", "c1", {}, at(1)), prompt("two", at(2)), result("c1", true, at(3))},
@@ -495,17 +495,17 @@ TEST(StatusReaderSteps, Flows)
         {"a prompt that begins with < is not the user's",
          {prompt("one", at(0)), call("Bash", "c1", {}, at(1)), prompt("<command-name>/clear</command-name>", at(2))},
          {"Run a command"},
-         {State::working},
+         {RState::working},
          "one"},
         {"a meta prompt",
          {prompt("one", at(0)), call("Bash", "c1", {}, at(1)), prompt("meta", at(2), {{"isMeta", true}})},
          {"Run a command"},
-         {State::working},
+         {RState::working},
          "one"},
         {"a side-chain prompt",
          {prompt("one", at(0)), call("Bash", "c1", {}, at(1)), prompt("side", at(2), {{"isSidechain", true}})},
          {"Run a command"},
-         {State::working},
+         {RState::working},
          "one"},
         {"a side-chain call",
          {assistant(QJsonArray{toolUse("Bash", "s")}, at(1), {{"isSidechain", true}})},
@@ -525,7 +525,7 @@ TEST(StatusReaderSteps, Flows)
                                toolUse("Write", "w", {{"file_path", "/x/y.md"}})},
                     at(1))},
          {"Find *.h", "Write y.md"},
-         {State::working, State::working},
+         {RState::working, RState::working},
          ""},
     };
     for (const auto& c : cases) {

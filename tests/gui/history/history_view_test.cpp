@@ -46,7 +46,7 @@ const QString shop = QStringLiteral("11111111-1111-4111-8111-111111111111");
 const QString garden = QStringLiteral("22222222-2222-4222-8222-222222222222");
 const QString notes = QStringLiteral("33333333-3333-4333-8333-333333333333");
 
-struct ViewRig {
+struct HistoryRig {
     QTemporaryDir dir;
     ClaudeProjects projects{dir.filePath("claude")};
     platform::Defaults defaults{QStringLiteral("test"), dir.filePath("defaults.json")};
@@ -58,7 +58,7 @@ struct ViewRig {
     std::unique_ptr<HistoryModel> model;
     std::unique_ptr<HistoryView> view;
 
-    ViewRig()
+    HistoryRig()
     {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         projects.session(shop, "/home/ann/shop", now.addSecs(-3600),
@@ -202,7 +202,7 @@ TEST(HistoryWindow, OneWindowAtItsSizeAndNoSmaller)
 
 TEST(HistoryView, SidebarSearchFiltersAndGroups)
 {
-    ViewRig rig;
+    HistoryRig rig;
     rig.open();
     EXPECT_TRUE(rig.view->sidebar()->isVisible());
     EXPECT_TRUE(rig.view->middle()->isVisible());
@@ -269,7 +269,7 @@ TEST(HistoryView, SidebarSearchFiltersAndGroups)
 
 TEST(HistoryView, PinsFoldersAndDrops)
 {
-    ViewRig rig;
+    HistoryRig rig;
     rig.open();
     // A session row's menu, with no folders yet.
     std::unique_ptr<QMenu> menu(rig.sidebar().contextMenu(rig.rowOf(garden)));
@@ -341,7 +341,7 @@ TEST(HistoryView, PinsFoldersAndDrops)
 
 TEST(HistoryView, FindInASessionAndTheDetail)
 {
-    ViewRig rig;
+    HistoryRig rig;
     rig.open();
     FindBar* bar = rig.view->middle()->findBar();
     EXPECT_TRUE(bar->isVisible());
@@ -417,7 +417,7 @@ TEST(HistoryView, FindInASessionAndTheDetail)
 
 TEST(HistoryView, PictureGridAndOpeningOnlyPictures)
 {
-    ViewRig rig;
+    HistoryRig rig;
     rig.open();
     TurnListColumn* middle = rig.view->middle();
     EXPECT_EQ(middle->imagesTab()->text(), "Images · 2");
@@ -464,7 +464,7 @@ TEST(HistoryView, PictureGridAndOpeningOnlyPictures)
 TEST(HistoryViewPixels, RowsAndThumbnailsAtBothRatios)
 {
     testshots::rerunAt(2);
-    ViewRig rig;
+    HistoryRig rig;
     rig.open();
     rig.model->togglePin(*rig.model->selected());
     rig.settle();

@@ -11,6 +11,7 @@
 #include "base/foundation/private_temp.h"
 #include "base/shell/zephle.h"
 #include "editor_test_support.h"
+#include "support/files.h"
 #include "support/test_paths.h"
 
 #include <QCheckBox>
@@ -26,12 +27,6 @@
 namespace {
 
 constexpr int kWaitMs = 20000;
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A data home with three missions in two teams plus the assistant, the engine's environment
 // over a throwaway HOME, and a store over both with the real engine launcher.
@@ -191,9 +186,9 @@ TEST(MeetingSetup, StartsTheBoardRunAndTurnsDownASecondWithinTheMinute)
         kWaitMs))
         << rig.logs.join('\n').toStdString();
     const ::Run board = rig.boards().first();
-    EXPECT_EQ(readAll(board.dir + "/circle"), "Home");
-    EXPECT_EQ(readAll(board.dir + "/agenda"), "Budget");
-    const QString attendees = QString::fromUtf8(readAll(board.dir + "/attendees"));
+    EXPECT_EQ(support::readAll(board.dir + "/circle"), "Home");
+    EXPECT_EQ(support::readAll(board.dir + "/agenda"), "Budget");
+    const QString attendees = QString::fromUtf8(support::readAll(board.dir + "/attendees"));
     EXPECT_TRUE(attendees.contains("CTO")) << attendees.toStdString();
     EXPECT_TRUE(attendees.contains("scout")) << attendees.toStdString();
     EXPECT_FALSE(attendees.contains("Blog")) << attendees.toStdString();

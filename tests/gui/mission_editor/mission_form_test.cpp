@@ -20,6 +20,7 @@
 #include "gui/mission_editor/template_gallery.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
+#include "support/files.h"
 #include "support/shots.h"
 #include "support/test_paths.h"
 
@@ -38,12 +39,6 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Every file under a folder with its bytes: what "nothing was written" is checked against.
 QMap<QString, QByteArray> snapshot(const QString& root)
 {
@@ -51,7 +46,7 @@ QMap<QString, QByteArray> snapshot(const QString& root)
     QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString p = it.next();
-        files.insert(p.mid(root.size()), readAll(p));
+        files.insert(p.mid(root.size()), support::readAll(p));
     }
     return files;
 }
@@ -536,7 +531,7 @@ TEST(MissionForm, CreateWritesTheMissionAndItsTeamAndTurnsToIt)
     r.settle();
 
     const QString dir = r.rig.home() + "/mission-hacker-news-ai-agents";
-    const auto saved = Mission::decode(readAll(dir + "/mission.json"));
+    const auto saved = Mission::decode(support::readAll(dir + "/mission.json"));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->title, "Hacker News: AI agents");
     EXPECT_EQ(saved->circle, "Tech");
@@ -560,7 +555,7 @@ TEST(MissionForm, SavingAnEditResumesItAndNeverPulls)
     r.settle();
 
     EXPECT_FALSE(QFileInfo::exists(dir + "/done")) << "saving from the form resumes it";
-    const auto saved = Mission::decode(readAll(dir + "/mission.json"));
+    const auto saved = Mission::decode(support::readAll(dir + "/mission.json"));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->title, "Morning AI News");
     ASSERT_TRUE(saved->schedule);
@@ -588,12 +583,12 @@ TEST(MissionForm, CancelLeavesNothingBehind)
 
     FormRig e;
     MissionForm& edit = e.open(QStringLiteral("mission-news"));
-    const QByteArray stored = readAll(e.rig.home() + "/mission-news/mission.json");
+    const QByteArray stored = support::readAll(e.rig.home() + "/mission-news/mission.json");
     e.type(child<QLineEdit>(&edit, "title"), " changed");
     click(edit.cancelButton());
     e.settle();
     EXPECT_EQ(e.state.selection(), HubState::Selection::mission("mission-news"));
-    EXPECT_EQ(readAll(e.rig.home() + "/mission-news/mission.json"), stored);
+    EXPECT_EQ(support::readAll(e.rig.home() + "/mission-news/mission.json"), stored);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -742,7 +737,7 @@ TEST(MissionFormRoundTrip, ATemplateMissionIsCreatedAndPulledThroughTheEngine)
 
     const QString name = QStringLiteral("mission-package-eb-1234-5678-9cn");
     EXPECT_EQ(w.state.selection(), HubState::Selection::mission(name));
-    const auto saved = Mission::decode(readAll(w.rig.home() + u'/' + name + "/mission.json"));
+    const auto saved = Mission::decode(support::readAll(w.rig.home() + u'/' + name + "/mission.json"));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->title, "Package eb 1234 5678 9cn");
     EXPECT_EQ(saved->kind, "watch");
@@ -760,7 +755,8 @@ TEST(MissionFormRoundTrip, ATemplateMissionIsCreatedAndPulledThroughTheEngine)
         const QList<::Run> runs = w.store->runs().value(name);
         return !runs.isEmpty() && runs.first().status == u"done";
     })) << qPrintable(w.rig.logs.join('\n'));
-    EXPECT_EQ(readAll(w.store->runs().value(name).first().dir + "/result.md").trimmed(), "Nothing moved today.");
+    EXPECT_EQ(support::readAll(w.store->runs().value(name).first().dir + "/result.md").trimmed(),
+              "Nothing moved today.");
     w.settle();
     shot(&win, w.settings.path(), "mission_form_created");
 }
