@@ -2,12 +2,14 @@
 
 #include "data_home.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
 #include <QStringDecoder>
+#include <QThread>
 
 #include <atomic>
 #include <cerrno>
@@ -188,6 +190,18 @@ QString imageType(const QByteArray& b)
     if (b.startsWith("RIFF") && b.mid(8, 4) == "WEBP")
         return QStringLiteral("image/webp");
     return QStringLiteral("image/png");
+}
+
+bool lockWithin(QLockFile& lock, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    for (;;) {
+        if (lock.tryLock(0))
+            return true;
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
 }
 
 } // namespace engine

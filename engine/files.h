@@ -2,6 +2,7 @@
 // Small file operations shared by every subcommand. Writes are whole and atomic (a temporary
 // sibling renamed over the target), so a reader polling a run folder never sees half a file.
 #include <QByteArray>
+#include <QLockFile>
 #include <QString>
 #include <optional>
 
@@ -35,6 +36,10 @@ bool writeTextAtomic(const QString& path, const QString& text, unsigned mode = 0
 bool copyFile(const QString& from, const QString& to, unsigned mode, qint64 limit = kRecordLimit);
 
 bool isExecutableFile(const QString& path);
+
+// Takes `lock` within `ms`, trying every 10 ms. QLockFile's own wait doubles its sleep up to
+// five seconds, so among launches queued on one lock the last waited seconds after it was free.
+bool lockWithin(QLockFile& lock, int ms);
 
 // What the engine makes in the data home is private to the user: called once at the start, it
 // sets the umask to 077, so every folder is 0700 and every file 0600. The agents get the

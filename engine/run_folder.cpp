@@ -187,7 +187,7 @@ std::optional<RunFolder> RunFolder::create(const DataHome& home, const QString& 
     }
     QLockFile lock(home.home + "/.runs.lock");
     lock.setStaleLockTime(10000);
-    if (!lock.tryLock(10000)) {
+    if (!lockWithin(lock, 10000)) {
         *error = QStringLiteral("the run lock is held by another launch");
         return std::nullopt;
     }

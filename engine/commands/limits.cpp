@@ -229,7 +229,7 @@ int limitsCommand(const QStringList& args)
     QDir().mkpath(dir);
     QLockFile lock(dir + "/.limits.lock");
     lock.setStaleLockTime(0);
-    if (!lock.tryLock(10'000))
+    if (!lockWithin(lock, 10'000))
         return refuse({1, QStringLiteral("no limits reading: another check holds the limits file")});
     if (!appendLine(dir + "/limits.jsonl", QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n')
         || !writeAtomic(dir + "/limits-last.json", QJsonDocument(last).toJson(QJsonDocument::Compact) + '\n'))

@@ -91,7 +91,7 @@ int pullCommand(const QStringList& args)
     // them.
     QLockFile claim(home.agentHome(name) + "/.pull.lock");
     claim.setStaleLockTime(0); // stale only when its holder is gone
-    if (!claim.tryLock(15000) || pullRunning(home, name))
+    if (!lockWithin(claim, 15000) || pullRunning(home, name))
         return refuse({1, name + " is already running"});
 
     const Mission& m = *agent->mission;

@@ -151,7 +151,7 @@ int set(const QStringList& args)
     QDir().mkpath(home.home);
     QLockFile lock(home.home + "/.toolbox.lock");
     lock.setStaleLockTime(10'000);
-    if (!lock.tryLock(5000))
+    if (!lockWithin(lock, 5000))
         return refuse({1, QStringLiteral("the tool switches are busy")});
 
     QJsonObject switches = readSwitches(home);
