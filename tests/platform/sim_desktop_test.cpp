@@ -5,12 +5,14 @@
 #include "platform/sim/sim_dialogs.h"
 #include "support/test_paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -396,6 +398,31 @@ TEST(SimDesktop, CapturesAreWireframesAndNeedScreenAccess)
     rig.sim->advance(0);
     EXPECT_EQ(exit, 1);
     EXPECT_FALSE(QFile::exists(denied));
+}
+
+// Apps without a pid are numbered from 4001; a number already held, by an app that named it or
+// by this process itself on a machine just started, is passed over instead of failing the scene.
+TEST(SimDesktop, AnAppWithoutAPidNeverTakesOneInUse)
+{
+    const qint64 self = QCoreApplication::applicationPid();
+    const QJsonObject scene = QJsonDocument::fromJson(QStringLiteral(R"({"scene": 1, "apps": [
+        {"template": "browser", "bundle": "a", "pid": 4002},
+        {"template": "browser", "bundle": "b"},
+        {"template": "browser", "bundle": "c"}]})")
+                                                          .toUtf8())
+                                  .object();
+    QTemporaryDir dir;
+    QString reason;
+    const auto sim = SimDesktop::fromScene(scene, dir.path(), &reason);
+    ASSERT_TRUE(sim) << qPrintable(reason);
+    QSet<qint64> pids;
+    for (const SimApp& app : sim->apps()) {
+        EXPECT_NE(app.pid, self) << qPrintable(app.bundleId);
+        pids.insert(app.pid);
+    }
+    EXPECT_EQ(pids.size(), 3) << "every app has a number of its own";
+    EXPECT_TRUE(pids.contains(4002));
+    EXPECT_TRUE(pids.contains(4003)) << "the third app keeps its number";
 }
 
 TEST(SimDesktop, BadScenesSayWhy)

@@ -380,7 +380,15 @@ bool SimDesktop::loadApp(const QJsonObject& a, const QString& baseDir, QString* 
     if (app.bundleId.isEmpty())
         return fail(reason, QStringLiteral("an app has neither a template nor a bundle id"));
     const QJsonValue pid = a.value(QStringLiteral("pid"));
-    app.pid = pid.isDouble() ? pid.toInteger() : 4000 + appOrder_.size() + 1;
+    if (pid.isDouble()) {
+        app.pid = pid.toInteger();
+    } else {
+        // Scene apps are numbered from 4001; on a machine just started our own process may hold
+        // one of those numbers, and the app that would have it moves out of the way.
+        app.pid = 4000 + appOrder_.size() + 1;
+        while (app.pid == selfPid_ || apps_.contains(app.pid))
+            app.pid += 100'000;
+    }
     if (app.pid <= 0 || apps_.contains(app.pid) || app.pid == selfPid_)
         return fail(reason, QStringLiteral("pid %1 of %2 is not free").arg(app.pid).arg(app.bundleId));
     app.bundlePath = a.value(QStringLiteral("path")).toString(QStringLiteral("/Applications/%1.app").arg(app.name));
