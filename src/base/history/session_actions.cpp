@@ -120,7 +120,8 @@ QString SessionActions::terminalLine(const QString& command, const QString& fold
 {
     if (!folderExists)
         return command;
-    return QStringLiteral("cd ") + shellQuoted(folder) + QStringLiteral(" && ") + command;
+    // "--" ends cd's options: a folder named "-" or "-P" is a folder, not an option.
+    return QStringLiteral("cd -- ") + shellQuoted(folder) + QStringLiteral(" && ") + command;
 }
 
 QString SessionActions::terminalScript(const QString& line)

@@ -284,7 +284,10 @@ TEST(SessionActions, LinksCarryEveryValuePercentEncoded)
 TEST(SessionActions, TheTerminalLineQuotesTheFolderAndTheScriptEscapesTheLine)
 {
     EXPECT_EQ(SessionActions::terminalLine("claude --resume abc", "/Users/a/it's here", true),
-              "cd '/Users/a/it'\\''s here' && claude --resume abc");
+              "cd -- '/Users/a/it'\\''s here' && claude --resume abc");
+    // A folder that reads like one of cd's options ("-" is the previous folder) stays a folder.
+    for (const QString& folder : {QStringLiteral("-"), QStringLiteral("-P"), QStringLiteral("--help")})
+        EXPECT_EQ(SessionActions::terminalLine("claude", folder, true), "cd -- '" + folder + "' && claude");
     EXPECT_EQ(SessionActions::terminalLine("claude --resume abc", "/gone", false), "claude --resume abc");
 
     const QString line = QStringLiteral(R"(echo "a\b" 'c')");
