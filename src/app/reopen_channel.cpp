@@ -1,5 +1,6 @@
 #include "app/reopen_channel.h"
 
+#include "base/foundation/line_carry.h"
 #include "base/shell/log.h"
 
 #include <QElapsedTimer>
@@ -8,12 +9,19 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 // A plain word is short; an argument list may be long, but not without end.
 constexpr qsizetype maxWord = 64;
 constexpr qsizetype maxLine = 64 * 1024;
 constexpr int connectMs = 1000;
+// A later launch says its line at once and reads its answers; a peer that holds a connection
+// open saying nothing is let go, and only a few may be open at a time.
+constexpr int idleMs = 5000;
+constexpr int maxConnections = 8;
 const QByteArray openWord = "open ";
 const QByteArray takenWord = "taken ";
 const QByteArray unavailableWord = "unavailable ";
@@ -135,17 +143,50 @@ bool ReopenChannel::listen(const QString& bundleId)
         }
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                while (socket->canReadLine())
-                    take(socket->readLine(maxLine + 2).trimmed(), socket);
-                if (socket->bytesAvailable() > maxLine)
-                    socket->abort();
-            });
-        }
+        while (QLocalSocket* socket = server_->nextPendingConnection())
+            serve(socket);
     });
     return true;
+}
+
+void ReopenChannel::serve(QLocalSocket* socket)
+{
+    if (connections_ >= maxConnections) {
+        if (!refusedSaid_)
+            Log::line(QStringLiteral("app: more than %1 connections on the local socket; the others are closed")
+                          .arg(maxConnections));
+        refusedSaid_ = true;
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    ++connections_;
+    connect(socket, &QObject::destroyed, this, [this] { --connections_; });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    auto* idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    idle->start(idleMs);
+    // Lines are cut from the bytes as they come; one longer than the limit is dropped whole,
+    // so no tail of it is ever read as a request of its own.
+    auto carry = std::make_shared<foundation::LineCarry>(maxLine);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, idle, carry] {
+        idle->start(idleMs);
+        const qsizetype droppedBefore = carry->dropped();
+        qsizetype tooLong = 0;
+        carry->feed(socket->readAll(), [&](QByteArrayView line) {
+            if (line.size() > maxLine)
+                ++tooLong; // whole within one read, and still too long
+            else
+                take(line.toByteArray().trimmed(), socket);
+        });
+        if (const qsizetype n = tooLong + carry->dropped() - droppedBefore; n > 0)
+            Log::line(
+                QStringLiteral("app: dropped %1 line(s) longer than %2 bytes on the local socket").arg(n).arg(maxLine));
+    });
 }
 
 void ReopenChannel::take(const QByteArray& line, QLocalSocket* socket)

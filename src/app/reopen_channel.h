@@ -58,7 +58,10 @@ signals:
     void talk(bool down);
 
 private:
+    void serve(QLocalSocket* socket);
     void take(const QByteArray& line, QLocalSocket* socket);
     QLocalServer* server_ = nullptr;
+    int connections_ = 0;
+    bool refusedSaid_ = false;
     std::function<QList<Answer>(const QStringList&)> opener_;
 };

@@ -5,6 +5,9 @@
 #include <QLocalSocket>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace {
 const QByteArray startLine = " starting (";
 } // namespace
@@ -224,4 +227,46 @@ TEST(LaunchModes, ASocketLeftByACopyThatDiedIsTakenOverAndQuitEndsTheCopy)
     EXPECT_TRUE(box.log().contains("app: asked to quit on the local socket"));
     EXPECT_TRUE(box.log().endsWith("app: quit\n"));
     EXPECT_FALSE(QFile::exists(socket)) << "the socket goes with the copy";
+}
+
+TEST(LaunchModes, AnOverlongLineOnTheSocketIsDroppedWholeAndSilentPeersAreLetGo)
+{
+    AppSandbox box;
+    const QString socket = box.runtime() + "/" + AppSandbox::bundleId();
+    auto first = box.start({});
+    ASSERT_TRUE(box.waitForLog(startLine)) << box.log().constData();
+
+    // The tail of a line past the limit is not a request: "quit" after 65537 bytes is dropped
+    // with the rest of its line, and the next line is read as usual.
+    QLocalSocket peer;
+    peer.connectToServer(socket);
+    ASSERT_TRUE(peer.waitForConnected(5000)) << peer.errorString().toStdString();
+    peer.write(QByteArray(65537, 'x') + "quit\nhello\n");
+    ASSERT_TRUE(peer.waitForBytesWritten(5000));
+    ASSERT_TRUE(box.waitForLog("app: ignored \"hello\" on the local socket")) << box.log().constData();
+    EXPECT_TRUE(box.log().contains("app: dropped 1 line(s) longer than 65536 bytes on the local socket"))
+        << box.log().constData();
+    EXPECT_FALSE(box.log().contains("asked to quit")) << box.log().constData();
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    // Peers that say nothing hold a few places at most, and each is let go after a while.
+    std::vector<std::unique_ptr<QLocalSocket>> silent;
+    for (int i = 0; i < 9; ++i) {
+        silent.push_back(std::make_unique<QLocalSocket>());
+        silent.back()->connectToServer(socket);
+        ASSERT_TRUE(silent.back()->waitForConnected(5000));
+    }
+    ASSERT_TRUE(box.waitForLog("app: more than 8 connections on the local socket")) << box.log().constData();
+    for (auto& s : silent) {
+        if (s->state() != QLocalSocket::UnconnectedState)
+            EXPECT_TRUE(s->waitForDisconnected(20000)) << "a silent peer is let go";
+    }
+    EXPECT_EQ(first->state(), QProcess::Running);
+    QLocalSocket later;
+    later.connectToServer(socket);
+    ASSERT_TRUE(later.waitForConnected(5000));
+    later.write("again\n");
+    ASSERT_TRUE(later.waitForBytesWritten(5000));
+    EXPECT_TRUE(box.waitForLog("app: ignored \"again\" on the local socket")) << "the places are free again";
+    EXPECT_EQ(AppSandbox::stop(*first), 0);
 }

@@ -10,6 +10,7 @@ void LineCarry::hold(const char* p, qsizetype n)
         held_.clear();
         held_.squeeze();
         skipping_ = true;
+        ++dropped_;
         return;
     }
     held_.append(p, n);
@@ -34,6 +35,8 @@ qsizetype LineCarry::feed(QByteArrayView bytes, const Line& line)
             // The held start and this piece make one line, still within the cap.
             if (held_.size() + (nl - p) <= cap_)
                 line(held_.append(p, nl - p));
+            else
+                ++dropped_;
             held_.clear();
         } else {
             line(QByteArrayView(p, nl - p));

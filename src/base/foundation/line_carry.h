@@ -26,6 +26,9 @@ public:
     const QByteArray& held() const { return held_; }
     // A line outgrew the cap and is being skipped to its line feed.
     bool skipping() const { return skipping_; }
+    // How many lines were dropped so far for outgrowing the cap (counted when one starts to
+    // be skipped).
+    qsizetype dropped() const { return dropped_; }
     qsizetype cap() const { return cap_; }
 
 private:
@@ -34,6 +37,7 @@ private:
     qsizetype cap_;
     QByteArray held_;
     bool skipping_ = false;
+    qsizetype dropped_ = 0;
 };
 
 } // namespace foundation
