@@ -62,6 +62,9 @@ StartupServices besideServices(const StartupServices& all)
 
 int ZephleApp::main(const QStringList& args, const devmodes::DevModeTable& table, devmodes::ProcessControl& io)
 {
+    // A stored file refused or cut by its bounded read is said once in the log; the settings
+    // are read early, so this comes first.
+    foundation::stored::setLog([](const QString& line) { Log::line(line); });
     const QString id = instanceId();
     ReopenChannel channel;
     std::unique_ptr<platform::QuitOnSignals> onSignals;
@@ -153,8 +156,6 @@ ZephleApp::~ZephleApp() = default;
 
 std::optional<int> ZephleApp::init()
 {
-    // A stored file refused or cut by its bounded read is said once in the log.
-    foundation::stored::setLog([](const QString& line) { Log::line(line); });
     Log::line(QStringLiteral("app: %1 starting (%2), home %3%4")
                   .arg(AppName::shown(), Flavor::current().rawValue(), Zephle::home(),
                        beside_ ? QStringLiteral(", beside the running copy for its checks") : QString()));

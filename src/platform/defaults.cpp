@@ -2,6 +2,7 @@
 
 #include "platform/defaults_file.h"
 #include "platform/replace_file.h"
+#include "platform/stored_file.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -18,7 +19,9 @@
 #include <QWriteLocker>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <sys/stat.h>
 
@@ -249,21 +252,44 @@ Defaults::Stamp Defaults::stampOfOpen(int fd)
     return {f[0], f[1], f[2], f[3]};
 }
 
-Defaults::Read Defaults::readFile() const
+Defaults::Read Defaults::readFile()
 {
     Read r;
-    QFile f(file_);
-    if (!f.exists())
+    struct stat st {};
+    if (::stat(QFile::encodeName(file_).constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return r;
+        r.state = ReadState::unreadable; // no access: not ours to write over blindly
         return r;
-    if (!f.open(QIODevice::ReadOnly)) {
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // A pipe would hang every start and a device never ends: out of the way, and the
+        // domain starts empty.
+        const std::optional<QString> aside = setAsideLocked();
+        stored::say(file_, QStringLiteral("defaults"),
+                    QStringLiteral("defaults: %1 is %2; %3")
+                        .arg(file_, stored::kindOf(st.st_mode),
+                             aside ? QStringLiteral("set aside as %1, starting on defaults").arg(*aside)
+                                   : QStringLiteral("it cannot be moved aside, starting on defaults")));
+        if (!aside)
+            r.state = ReadState::unreadable;
+        return r;
+    }
+    const stored::File f(file_);
+    if (!f.ok()) {
         r.state = ReadState::unreadable;
         r.stamp = stampOf(file_);
         return r;
     }
     // The stamp of the very file we read, so a replacement racing this read is seen next time.
     r.stamp = stampOfOpen(f.handle());
+    const std::optional<QByteArray> bytes = f.all(fileLimit);
+    if (!bytes) {
+        r.state = ReadState::unreadable;
+        return r;
+    }
     bool partial = false;
-    auto values = DefaultsFile::decode(f.readAll(), &partial);
+    auto values = DefaultsFile::decode(*bytes, &partial);
     if (!values) {
         r.state = ReadState::unreadable;
         return r;
@@ -301,28 +327,33 @@ QByteArray DefaultsFile::encode(const QVariantMap& values)
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
-bool Defaults::setAsideLocked()
+std::optional<QString> Defaults::setAsideLocked()
 {
     const QString base
         = file_ + QStringLiteral(".bad-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = base;
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = base + QLatin1Char('-') + QString::number(n);
-    if (QFile::rename(file_, target) || QFile::copy(file_, target))
-        return true;
+    // rename() moves whatever is there, a pipe or a link as well; a regular file that cannot
+    // be moved is copied.
+    if (::rename(QFile::encodeName(file_).constData(), QFile::encodeName(target).constData()) == 0
+        || (QFileInfo(file_).isFile() && QFile::copy(file_, target)))
+        return target;
     qWarning("platform: defaults %s: cannot keep the undecodable file aside, not writing", qPrintable(file_));
-    return false;
+    return std::nullopt;
 }
 
 bool Defaults::writeLocked(const QVariantMap& snapshot)
 {
-    if (badOnDisk_ && QFileInfo::exists(file_) && !setAsideLocked())
+    if (badOnDisk_ && QFileInfo::exists(file_) && !setAsideLocked().has_value())
         return false;
     badOnDisk_ = false;
-    QDir().mkpath(QFileInfo(file_).absolutePath());
-    // A link in the file's place is replaced, not written through.
+    // The settings are the user's own, as the data home is: a new folder is 0700 and a new
+    // file 0600; an existing one keeps its mode. A link in the file's place is replaced, not
+    // written through.
+    makePrivateFolders(QFileInfo(file_).absolutePath());
     struct stat st {};
-    const bool ok = replaceFile(file_, DefaultsFile::encode(snapshot), regularFileMode(file_).value_or(0644), &st);
+    const bool ok = replaceFile(file_, DefaultsFile::encode(snapshot), regularFileMode(file_).value_or(0600), &st);
     if (!ok) {
         qWarning("platform: defaults %s: cannot write the file", qPrintable(file_));
         return false;

@@ -61,6 +61,9 @@ public:
     static std::optional<QVariant> decode(const QJsonValue& tagged);
     // The file of a domain under a config root.
     static QString fileFor(const QString& configRoot, const QString& domain);
+    // The most a domain's file may hold; a larger one is not read (and is kept aside before
+    // the first write, as one that does not decode).
+    static constexpr qint64 fileLimit = 16 << 20;
 
 signals:
     void changed(const QString& key);
@@ -79,13 +82,15 @@ private:
     };
     static Stamp stampOf(const QString& path);
     static Stamp stampOfOpen(int fd);
-    Read readFile() const;
+    // Reads the file through the bounded reader; one that is not a regular file is set aside.
+    Read readFile();
     // Takes a fresh read of the file in; returns the keys whose values differ, except `except`.
     QStringList adoptLocked(const Read& read, const QString& except);
     // Writes key = value (none: removes it), merging an outside change first.
     void commit(const QString& key, const std::optional<QVariant>& value);
     bool writeLocked(const QVariantMap& snapshot);
-    bool setAsideLocked();
+    // Moves the file out of the way as <file>.bad-<time>; gives where it went.
+    std::optional<QString> setAsideLocked();
     void watch();
 
     QString domain_;

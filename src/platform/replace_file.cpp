@@ -1,5 +1,6 @@
 #include "platform/replace_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -57,6 +58,22 @@ bool replaceFile(const QString& path, const QByteArray& bytes, unsigned mode, st
     if (!ok)
         ::unlink(temp.constData());
     return ok;
+}
+
+bool makePrivateFolders(const QString& path)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (QFileInfo(clean).isDir())
+        return true;
+    const QString parent = QFileInfo(clean).path();
+    if (parent != clean && !makePrivateFolders(parent))
+        return false;
+    const QByteArray native = QFile::encodeName(clean);
+    if (::mkdir(native.constData(), 0700) != 0)
+        return errno == EEXIST && QFileInfo(clean).isDir();
+    // mkdir honours the umask, which may take the owner's bits too.
+    ::chmod(native.constData(), 0700);
+    return true;
 }
 
 std::optional<unsigned> regularFileMode(const QString& path)

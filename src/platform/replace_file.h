@@ -17,6 +17,10 @@ namespace platform {
 // way, no room, no access; the old content is then left as it was.
 bool replaceFile(const QString& path, const QByteArray& bytes, unsigned mode, struct stat* written = nullptr);
 
+// Creates `path` and any missing folders above it, each private to the user (0700, whatever
+// the umask); folders that exist are left as they are. True when `path` is a folder then.
+bool makePrivateFolders(const QString& path);
+
 // The permission bits of the regular file at `path`; none for a link, a folder or nothing.
 std::optional<unsigned> regularFileMode(const QString& path);
 

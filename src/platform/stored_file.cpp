@@ -1,4 +1,4 @@
-#include "base/foundation/stored_file.h"
+#include "platform/stored_file.h"
 
 #include <QFile>
 #include <QMutex>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace foundation::stored {
+namespace platform::stored {
 
 namespace {
 
@@ -45,7 +45,9 @@ void tell(const QString& path, const QString& reason, const QString& line)
     log(line);
 }
 
-QString kindOf(mode_t mode)
+} // namespace
+
+QString kindOf(unsigned mode)
 {
     if (S_ISDIR(mode))
         return QStringLiteral("a folder");
@@ -60,6 +62,8 @@ QString kindOf(mode_t mode)
     return QStringLiteral("not a regular file");
 }
 
+namespace {
+
 bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 void cutNote(const QString& path, qint64 size, qint64 limit)
@@ -70,7 +74,7 @@ void cutNote(const QString& path, qint64 size, qint64 limit)
 
 } // namespace
 
-File::File(const QString& path)
+File::File(const QString& path) : path_(path)
 {
     fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0)
@@ -113,25 +117,26 @@ void File::close()
     fd_ = -1;
 }
 
-std::optional<QByteArray> whole(const QString& path, qint64 limit)
+std::optional<QByteArray> File::all(qint64 limit) const
 {
-    const File f(path);
-    if (!f.ok())
+    if (!ok())
         return std::nullopt;
-    if (f.size() > limit) {
-        tell(path, QStringLiteral("size"),
-             QStringLiteral("stored file refused: %1 holds %2 bytes, more than %3").arg(path).arg(f.size()).arg(limit));
+    if (size_ > limit) {
+        tell(path_, QStringLiteral("size"),
+             QStringLiteral("stored file refused: %1 holds %2 bytes, more than %3").arg(path_).arg(size_).arg(limit));
         return std::nullopt;
     }
     // One byte more than allowed tells a file that grew after the stat.
-    auto bytes = f.read(0, limit + 1);
+    auto bytes = read(0, limit + 1);
     if (bytes && bytes->size() > limit) {
-        tell(path, QStringLiteral("size"),
-             QStringLiteral("stored file refused: %1 grew past %2 bytes").arg(path).arg(limit));
+        tell(path_, QStringLiteral("size"),
+             QStringLiteral("stored file refused: %1 grew past %2 bytes").arg(path_).arg(limit));
         return std::nullopt;
     }
     return bytes;
 }
+
+std::optional<QByteArray> whole(const QString& path, qint64 limit) { return File(path).all(limit); }
 
 std::optional<QByteArray> head(const QString& path, qint64 limit)
 {
@@ -173,6 +178,8 @@ std::optional<QByteArray> tail(const QString& path, qint64 limit)
     return bytes;
 }
 
+void say(const QString& path, const QString& reason, const QString& line) { tell(path, reason, line); }
+
 void setLog(std::function<void(const QString& line)> log)
 {
     Said& s = said();
@@ -181,4 +188,4 @@ void setLog(std::function<void(const QString& line)> log)
     s.told.clear();
 }
 
-} // namespace foundation::stored
+} // namespace platform::stored

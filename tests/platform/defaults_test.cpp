@@ -1,4 +1,5 @@
 #include "platform/defaults.h"
+#include "platform/stored_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,8 +16,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
+
+#include <sys/stat.h>
 
 using platform::Defaults;
 
@@ -339,13 +343,77 @@ TEST_F(DefaultsTest, RemovingFromAFreshStoreCreatesNoFile)
     EXPECT_FALSE(QFileInfo::exists(file()));
 }
 
-TEST_F(DefaultsTest, WriteCreatesTheFolders)
+TEST_F(DefaultsTest, WriteCreatesTheFoldersAndTheFilePrivate)
 {
     const QString deep = dir.path() + "/a/b/c/domain.json";
     Defaults d(QStringLiteral("domain"), deep);
     d.set("x", 1);
     EXPECT_TRUE(QFileInfo::exists(deep));
     EXPECT_EQ(Defaults(QStringLiteral("domain"), deep).object("x"), i64(1));
+    // The user's settings are as private as the data home, whatever the umask.
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(mode(deep), 0600);
+    for (const char* folder : {"/a", "/a/b", "/a/b/c"})
+        EXPECT_EQ(mode(dir.path() + folder), 0700) << folder;
+}
+
+TEST_F(DefaultsTest, ASettingsFileThatIsNoRegularFileIsSetAsideAndTheStoreStartsEmpty)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        const char* kind;
+    };
+    const QList<Case> cases{
+        // A pipe would hang every start; a device would be read until memory runs out.
+        {"a named pipe", [](const QString& p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }, "a named pipe"},
+        {"a link to a device", [](const QString& p) { QFile::link("/dev/zero", p); }, "a character device"},
+        {"a folder", [](const QString& p) { QDir().mkpath(p); }, "a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QFileInfo(file()).absolutePath()).removeRecursively();
+        QDir().mkpath(QFileInfo(file()).absolutePath());
+        c.make(file());
+        QStringList lines;
+        platform::stored::setLog([&lines](const QString& line) { lines << line; });
+        Defaults d(QStringLiteral("com.example.test"), file());
+        platform::stored::setLog(nullptr);
+        EXPECT_TRUE(d.keys().isEmpty());
+        ASSERT_EQ(lines.size(), 1) << qPrintable(lines.join('\n'));
+        EXPECT_TRUE(
+            lines.first().startsWith("defaults: " + file() + " is " + c.kind + "; set aside as " + file() + ".bad-"))
+            << qPrintable(lines.first());
+        EXPECT_FALSE(QFileInfo::exists(file()) || QFileInfo(file()).isSymLink()) << "moved out of the way";
+        const QStringList aside = QFileInfo(file()).dir().entryList(
+            {QFileInfo(file()).fileName() + ".bad-*"}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        EXPECT_EQ(aside.size(), 1);
+
+        d.set("k", true);
+        EXPECT_TRUE(QFileInfo(file()).isFile());
+        EXPECT_EQ(Defaults(QStringLiteral("com.example.test"), file()).object("k"), QVariant(true));
+    }
+}
+
+TEST_F(DefaultsTest, AFileOverTheLimitIsNotReadAndIsKeptAsideBeforeTheFirstWrite)
+{
+    writeRaw(R"({"a": {"bool": true}})");
+    ASSERT_TRUE(QFile::resize(file(), Defaults::fileLimit + 1));
+    QStringList lines;
+    platform::stored::setLog([&lines](const QString& line) { lines << line; });
+    Defaults d(QStringLiteral("com.example.test"), file());
+    platform::stored::setLog(nullptr);
+    EXPECT_TRUE(d.keys().isEmpty());
+    EXPECT_EQ(lines, QStringList{QStringLiteral("stored file refused: %1 holds %2 bytes, more than %3")
+                                     .arg(file())
+                                     .arg(Defaults::fileLimit + 1)
+                                     .arg(Defaults::fileLimit)});
+    d.set("k", 1);
+    EXPECT_EQ(asideFiles().size(), 1);
+    EXPECT_EQ(Defaults(QStringLiteral("com.example.test"), file()).keys(), QStringList{"k"});
 }
 
 TEST_F(DefaultsTest, AWriteReplacesALinkInsteadOfWritingThroughIt)

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <thread>
 
 using namespace platform;
@@ -450,4 +452,33 @@ TEST(SimDesktop, BadScenesSayWhy)
     EXPECT_FALSE(Desktop::select(QStringLiteral("mac"), &error));
     EXPECT_TRUE(Desktop::select(QStringLiteral("sim"), &error)->simulation());
     EXPECT_FALSE(Desktop::select(QStringLiteral("linux"), &error)->simulation());
+}
+
+TEST(SimDesktop, ASceneThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    // A named pipe would hold the start until someone wrote to it, a device would be read for
+    // ever: both are refused at once, and so is a pasteboard picture that is no file.
+    QTemporaryDir dir;
+    const QString pipe = dir.path() + "/scene.json";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QDir().mkpath(dir.path() + "/shot.png");
+    const QString withFolderPicture = dir.path() + "/picture.json";
+    QFile f(withFolderPicture);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"scene": 1, "pasteboard": {"png": "shot.png"}})");
+    f.close();
+    const struct {
+        QString file;
+        const char* reason;
+    } cases[] = {
+        {pipe, "not a regular file"},
+        {QStringLiteral("/dev/zero"), "not a regular file"},
+        {withFolderPicture, "pasteboard picture "},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(Desktop::select(QStringLiteral("sim:") + c.file, &error)) << qPrintable(c.file);
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << qPrintable(error);
+        EXPECT_TRUE(error.endsWith(QLatin1String("not a regular file"))) << qPrintable(error);
+    }
 }

@@ -12,21 +12,7 @@
 
 namespace foundation {
 
-bool makePrivateFolders(const QString& path)
-{
-    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (QFileInfo(clean).isDir())
-        return true;
-    const QString parent = QFileInfo(clean).path();
-    if (parent != clean && !makePrivateFolders(parent))
-        return false;
-    const QByteArray native = QFile::encodeName(clean);
-    if (::mkdir(native.constData(), 0700) != 0)
-        return errno == EEXIST && QFileInfo(clean).isDir();
-    // mkdir honours the umask, which may take the owner's bits too.
-    ::chmod(native.constData(), 0700);
-    return true;
-}
+bool makePrivateFolders(const QString& path) { return platform::makePrivateFolders(path); }
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, bool secret)
 {

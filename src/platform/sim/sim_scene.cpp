@@ -4,6 +4,7 @@
 
 #include "platform/defaults.h"
 #include "platform/sim/sim_dialogs.h"
+#include "platform/stored_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +20,28 @@ bool fail(QString* reason, const QString& why)
     if (reason)
         *reason = why;
     return false;
+}
+
+// A scene is a page of JSON and its pictures are screenshots: what is larger, or not a
+// regular file at all (a pipe would hang the start, a device never ends), is refused.
+constexpr qint64 kSceneLimit = 16 << 20;
+constexpr qint64 kPictureLimit = 64 << 20;
+
+// A file the scene names, read with the bounded reader; `why` says what stood in the way.
+std::optional<QByteArray> sceneFile(const QString& path, qint64 limit, QString* why)
+{
+    if (std::optional<QByteArray> bytes = stored::whole(path, limit))
+        return bytes;
+    const QFileInfo info(path);
+    if (!info.exists())
+        *why = QStringLiteral("No such file");
+    else if (!info.isFile())
+        *why = QStringLiteral("not a regular file");
+    else if (info.size() > limit)
+        *why = QStringLiteral("it holds %1 bytes, more than %2").arg(info.size()).arg(limit);
+    else
+        *why = QStringLiteral("it cannot be read");
+    return std::nullopt;
 }
 
 std::optional<AxRect> rectFrom(const QJsonValue& v)
@@ -643,10 +666,12 @@ bool SimDesktop::loadScene(const QJsonObject& scene, const QString& baseDir, QSt
     if (pb.contains(QStringLiteral("string")))
         copy(pb.value(QStringLiteral("string")).toString());
     else if (pb.contains(QStringLiteral("png"))) {
-        QFile f(QDir(baseDir).absoluteFilePath(pb.value(QStringLiteral("png")).toString()));
-        if (!f.open(QIODevice::ReadOnly))
-            return fail(reason, QStringLiteral("pasteboard picture %1 cannot be read").arg(f.fileName()));
-        copyItems({PasteboardItem{{PasteboardType::png, f.readAll()}}});
+        const QString file = QDir(baseDir).absoluteFilePath(pb.value(QStringLiteral("png")).toString());
+        QString why;
+        const std::optional<QByteArray> png = sceneFile(file, kPictureLimit, &why);
+        if (!png)
+            return fail(reason, QStringLiteral("pasteboard picture %1 cannot be read: %2").arg(file, why));
+        copyItems({PasteboardItem{{PasteboardType::png, *png}}});
     }
 
     for (const QJsonValue& v : scene.value(QStringLiteral("alerts")).toArray())
@@ -689,14 +714,15 @@ std::shared_ptr<SimDesktop> SimDesktop::fromScene(const QJsonObject& scene, cons
 
 std::shared_ptr<SimDesktop> SimDesktop::load(const QString& path, QString* reason, std::shared_ptr<Clock> clock)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QString why;
+    const std::optional<QByteArray> bytes = sceneFile(path, kSceneLimit, &why);
+    if (!bytes) {
         if (reason)
-            *reason = f.errorString();
+            *reason = why;
         return nullptr;
     }
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError) {
         if (reason)
             *reason = QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(error.offset);
