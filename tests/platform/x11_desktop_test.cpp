@@ -75,18 +75,25 @@ TEST_F(X11Desktop, TheWindowListRunsFrontToBackAndFollowsActivation)
     ASSERT_TRUE(a.waitFor("ready"));
     ASSERT_TRUE(b.waitFor("ready"));
     QSignalSpy activated(&workspace(), &Workspace::didActivateApplication);
+    // The window manager raises a window just after it activates it, so under load the list may
+    // still show the old order for a moment after the activation.
+    const auto inFront = [&](const Peer& first, const Peer& second, QList<WindowInfo>& list) {
+        return waitFor([&] {
+            list = desktop->windowList().onScreenWindows(true);
+            const int i = indexOf(list, first.pid());
+            const int j = indexOf(list, second.pid());
+            return i >= 0 && j >= 0 && i < j;
+        });
+    };
     ASSERT_TRUE(front(a));
-    QList<WindowInfo> list = desktop->windowList().onScreenWindows(true);
-    ASSERT_GE(indexOf(list, a.pid()), 0);
-    ASSERT_GE(indexOf(list, b.pid()), 0);
-    EXPECT_LT(indexOf(list, a.pid()), indexOf(list, b.pid()));
+    QList<WindowInfo> list;
+    ASSERT_TRUE(inFront(a, b, list)) << "a activated is listed before b";
     EXPECT_EQ(list[indexOf(list, a.pid())].title, "peer a");
     EXPECT_EQ(list[indexOf(list, a.pid())].layer, WindowLevel::normal);
     EXPECT_EQ(list[indexOf(list, a.pid())].bounds.width, 300);
 
     ASSERT_TRUE(front(b));
-    list = desktop->windowList().onScreenWindows(true);
-    EXPECT_LT(indexOf(list, b.pid()), indexOf(list, a.pid()));
+    ASSERT_TRUE(inFront(b, a, list)) << "b activated is listed before a";
     // Each activation was signalled, the last one for b.
     ASSERT_TRUE(
         waitFor([&] { return !activated.isEmpty() && activated.last().first().value<RunningApp>().pid == b.pid(); }));
