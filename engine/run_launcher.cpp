@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -192,10 +193,40 @@ std::optional<qint64> startDetached(const QString& mode, const QString& dir)
     return pid;
 }
 
+namespace {
+bool recordCarrier(const RunFolder& run, qint64 pid)
+{
+    return run.setCarrier(pid) && run.write(QStringLiteral("pid"), QString::number(pid));
+}
+} // namespace
+
 bool finishStart(const RunFolder& run, qint64 pid, const QString& input)
 {
-    return run.setCarrier(pid) && run.write(QStringLiteral("pid"), QString::number(pid))
-           && run.write(QStringLiteral("input.md"), input);
+    return recordCarrier(run, pid) && run.write(QStringLiteral("input.md"), input);
+}
+
+std::optional<qint64> launchWorker(const RunFolder& run, const QString& mode, const QString& input)
+{
+    if (!run.write(QStringLiteral("input.md"), input))
+        return std::nullopt;
+    const auto pid = startDetached(mode, run.dir());
+    // Tests hold the launch here, where a kill would leave the run to its worker alone.
+    if (pid && qEnvironmentVariableIsSet("ZEPHLE_TEST_HOLD_LAUNCH"))
+        ::raise(SIGSTOP);
+    if (pid && !recordCarrier(run, *pid)) {
+        ::kill(pid_t(*pid), SIGTERM);
+        return std::nullopt;
+    }
+    return pid;
+}
+
+bool claimRun(const RunFolder& run)
+{
+    if (!QFileInfo(run.dir()).isDir() || !run.has(QStringLiteral("input.md")))
+        return false;
+    if (run.carrier() == ::getpid())
+        return true;
+    return recordCarrier(run, ::getpid());
 }
 
 std::optional<RunFolder> startRun(const DataHome& home, const RunRequest& request, QString* error)
@@ -203,11 +234,8 @@ std::optional<RunFolder> startRun(const DataHome& home, const RunRequest& reques
     auto run = prepareRun(home, request, error);
     if (!run)
         return std::nullopt;
-    const auto pid = startDetached(QStringLiteral("worker"), run->dir());
-    if (!pid || !finishStart(*run, *pid, request.input)) {
+    if (!launchWorker(*run, QStringLiteral("worker"), request.input)) {
         *error = QStringLiteral("cannot start the run");
-        if (pid)
-            ::kill(pid_t(*pid), SIGTERM);
         discardRun(*run);
         return std::nullopt;
     }

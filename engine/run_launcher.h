@@ -1,7 +1,7 @@
 #pragma once
 // Starting one-shot agent work: the run folder is made complete (kind, status "working", the
-// copied files, the worker's pid and last input.md) before the command prints and returns;
-// the agent itself runs in a detached worker process.
+// copied files, input.md, then the worker's pid) before the command prints and returns; the
+// agent itself runs in a detached worker process.
 #include "claude_command.h"
 #include "data_home.h"
 #include "run_folder.h"
@@ -50,9 +50,19 @@ std::optional<RunFolder> prepareRun(const DataHome& home, const RunRequest& requ
 // Starts `zephle <mode> <dir>` detached, in a new session, with all three standard files on
 // the null device. Gives its pid.
 std::optional<qint64> startDetached(const QString& mode, const QString& dir);
-// The last steps: the carrier's identity and pid, then input.md, after which the app lists
-// the run.
+// The last steps of a run this process carries itself (a warm or live process, a team's
+// coordinator): the carrier's identity and pid, then input.md, after which the app lists the
+// run.
 bool finishStart(const RunFolder& run, qint64 pid, const QString& input);
+// The last steps of a run a detached worker carries: input.md first, so the run is whole
+// before its worker exists (a launcher killed from here on leaves a run that its worker
+// finishes and the app lists), then the worker, then its identity and pid, which the worker
+// also records itself. Gives the worker's pid; on failure the worker is ended.
+std::optional<qint64> launchWorker(const RunFolder& run, const QString& mode, const QString& input);
+// A worker's first step: the run is whole (its folder and input.md are there) and names this
+// process as its carrier, as the launcher that may have died before doing so would have.
+// False when the launch gave up on the run.
+bool claimRun(const RunFolder& run);
 // All of it, for one run carried by its own worker.
 std::optional<RunFolder> startRun(const DataHome& home, const RunRequest& request, QString* error);
 

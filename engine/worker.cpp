@@ -74,7 +74,7 @@ public:
     int exec()
     {
         clock_.start();
-        if (!waitForInput())
+        if (!claimRun(run_))
             return 1; // the launch gave up and removed the folder
         if (stoppedBeforeStart())
             return onSignalled(nullptr);
@@ -92,16 +92,6 @@ public:
     }
 
 private:
-    bool waitForInput()
-    {
-        for (int i = 0; i < 200 && !run_.has(QStringLiteral("input.md")) && !g_signalled; ++i) {
-            if (!QFileInfo(run_.dir()).isDir())
-                return false;
-            QThread::msleep(50);
-        }
-        return QFileInfo(run_.dir()).isDir();
-    }
-
     QByteArray message() const
     {
         QString text;
@@ -121,9 +111,9 @@ private:
         return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
     }
 
-    // The launch records the carrier before input.md, and `stop` marks a run before it looks
-    // for the carrier: so a stop that found no carrier to signal has left its marker by now,
-    // and one that comes later finds us.
+    // The worker records itself as the carrier before it looks for the marker, and `stop`
+    // marks a run before it looks for the carrier: so a stop that found no carrier to signal
+    // has left its marker by now, and one that comes later finds us.
     bool stoppedBeforeStart() const { return g_signalled || run_.has(QStringLiteral("stopped")); }
 
 public:

@@ -225,10 +225,7 @@ int boardCommand(const QStringList& args)
         ok = ok && run->write(QStringLiteral("circle"), *circle);
     if (agenda)
         ok = ok && run->write(QStringLiteral("agenda"), *agenda);
-    const auto pid = ok ? startDetached(QStringLiteral("worker"), run->dir()) : std::nullopt;
-    if (!pid || !finishStart(*run, *pid, input)) {
-        if (pid)
-            ::kill(pid_t(*pid), SIGTERM);
+    if (!ok || !launchWorker(*run, QStringLiteral("worker"), input)) {
         discardRun(*run);
         return refuse({1, QStringLiteral("cannot start the meeting")});
     }

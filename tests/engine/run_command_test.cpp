@@ -7,8 +7,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace enginetest;
 
@@ -382,6 +385,43 @@ TEST(RunCommand, AnAgentFolderWithABlankInItsNameIsRefused)
         }
         EXPECT_EQ(h.runIds(name), before) << "no run was made";
     }
+}
+
+// A process's state letter ('T' when stopped), or 0 when it is gone.
+char launcherState(qint64 pid)
+{
+    const QByteArray stat = EngineHome::read(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close > 0 && close + 2 < stat.size() ? stat.at(close + 2) : 0;
+}
+
+TEST(RunCommand, ALauncherKilledOnceItsWorkerRunsLeavesARunThatIsListedAndFinished)
+{
+    // The launch is held just after it started the worker, and killed there: the run is still
+    // whole (listed by its input.md), and the worker names itself as its carrier and ends it.
+    EngineHome h;
+    h.addAgent("scout");
+    QProcess launcher;
+    QProcessEnvironment env = h.env();
+    env.insert("ZEPHLE_TEST_HOLD_LAUNCH", "1");
+    launcher.setProcessEnvironment(env);
+    launcher.start(engineBinary, {"run", "scout", "Still there?"});
+    ASSERT_TRUE(launcher.waitForStarted(10000));
+    ASSERT_TRUE(EngineHome::waitFor([&] { return launcherState(launcher.processId()) == 'T'; }));
+    ::kill(pid_t(launcher.processId()), SIGKILL);
+    ASSERT_TRUE(launcher.waitForFinished(10000));
+    EXPECT_TRUE(launcher.readAllStandardOutput().isEmpty()) << "killed before it printed the run";
+
+    const QStringList ids = h.runIds("scout");
+    ASSERT_EQ(ids.size(), 1);
+    const QString dir = h.runDir("scout", ids.first());
+    EXPECT_EQ(h.read(dir + "/input.md"), "Still there?");
+    EXPECT_EQ(h.waitForEnd("scout", ids.first()), "done");
+    EXPECT_EQ(h.read(dir + "/result.md"), "Fake answer.");
+    bool pidOk = false;
+    const qint64 pid = h.read(dir + "/pid").toLongLong(&pidOk);
+    EXPECT_TRUE(pidOk && pid != launcher.processId()) << "the worker's own pid";
+    EXPECT_TRUE(QFileInfo::exists(dir + "/.carrier"));
 }
 
 } // namespace
