@@ -2,8 +2,10 @@
 
 #include "data_home.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -13,6 +15,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -162,6 +165,61 @@ bool writeAtomic(const QString& path, const QByteArray& data, unsigned mode)
         return false;
     }
     return true;
+}
+
+namespace {
+constexpr qint64 kTempAgeSeconds = 10 * 60;
+constexpr qint64 kSweepEverySeconds = 24 * 60 * 60;
+
+// The writer's pid of a temporary's name ("….tmp-<pid>-<n>"), 0 when it names none; none when
+// the name is not a temporary's.
+std::optional<qint64> temporaryWriter(const QString& name)
+{
+    const qsizetype at = name.lastIndexOf(QLatin1String(".tmp-"));
+    if (at <= 0 || at + 5 >= name.size())
+        return std::nullopt;
+    const QStringView suffix = QStringView(name).mid(at + 5);
+    for (const QChar c : suffix) {
+        if (!(c.isDigit() || (c >= u'a' && c <= u'z') || c == u'-') || c.unicode() > 127)
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 pid = suffix.left(suffix.indexOf(u'-')).toLongLong(&ok);
+    return suffix.contains(u'-') && ok && pid > 0 && pid <= 0x7fffffff ? pid : 0;
+}
+} // namespace
+
+int sweepInterruptedWrites(const QString& root)
+{
+    int removed = 0;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const auto writer = temporaryWriter(it.fileName());
+        if (!writer)
+            continue;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const bool gone = *writer > 0 && ::kill(pid_t(*writer), 0) != 0 && errno == ESRCH;
+        if ((gone || now - qint64(st.st_mtim.tv_sec) > kTempAgeSeconds) && QFile::remove(path))
+            ++removed;
+    }
+    return removed;
+}
+
+void sweepHomeDaily(const QString& home)
+{
+    const QString stamp = home + QStringLiteral("/.swept");
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(stamp);
+    if (::lstat(native.constData(), &st) == 0
+        && QDateTime::currentSecsSinceEpoch() - qint64(st.st_mtim.tv_sec) < kSweepEverySeconds)
+        return;
+    if (!QFileInfo(home).isDir() || !writeAtomic(stamp, QByteArray()))
+        return;
+    sweepInterruptedWrites(home);
 }
 
 bool writeTextAtomic(const QString& path, const QString& text, unsigned mode)

@@ -37,6 +37,15 @@ bool copyFile(const QString& from, const QString& to, unsigned mode, qint64 limi
 
 bool isExecutableFile(const QString& path);
 
+// Removes what interrupted atomic writes left under `root` (the app's rule, which names its
+// temporaries the same way): regular files "<name>.tmp-<pid>-…" whose writer is gone, and any
+// "<name>.tmp-…" untouched for ten minutes. Links are neither followed nor removed. Gives how
+// many went.
+int sweepInterruptedWrites(const QString& root);
+// The sweep of the data home, at a start of the engine at most once a day (the time of the
+// last is the mtime of <home>/.swept), so one-shot commands pay a stat and not a walk.
+void sweepHomeDaily(const QString& home);
+
 // Takes `lock` within `ms`, trying every 10 ms. QLockFile's own wait doubles its sleep up to
 // five seconds, so among launches queued on one lock the last waited seconds after it was free.
 bool lockWithin(QLockFile& lock, int ms);

@@ -1,6 +1,7 @@
 // The stand-in engine program: one short process per piece of agent work. The launching
 // subcommands prepare a run folder, start a detached worker and print where the run is.
 #include "commands/commands.h"
+#include "data_home.h"
 #include "files.h"
 #include "mcp_server.h"
 #include "worker.h"
@@ -22,6 +23,10 @@ int main(int argc, char** argv)
         return engine::refuse({2, QStringLiteral("no subcommand")});
     const QString sub = all.at(1);
     const QStringList args = all.mid(2);
+    // What interrupted writes left in the home goes now and then; the detached workers and
+    // the tool server are this program's own children and leave it to the commands.
+    if (sub != QLatin1String("worker") && sub != QLatin1String("worker-lead") && sub != QLatin1String("mcp"))
+        engine::sweepHomeDaily(engine::DataHome::fromEnvironment().home);
 
     if (sub == QLatin1String("pull"))
         return engine::pullCommand(args);

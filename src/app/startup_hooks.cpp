@@ -39,6 +39,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QThreadPool>
 
 StartupServices startupHooks()
 {
@@ -47,6 +48,7 @@ StartupServices startupHooks()
         Zephle::moveHome();
         // After the move: what it copied in keeps the old home's modes.
         Zephle::makeHomePrivate();
+        QThreadPool::globalInstance()->start([] { Zephle::sweepInterruptedWrites(); });
     };
     s.migrateSettings = [] {
         Flavor::migrateSettings();

@@ -6,7 +6,10 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,7 +44,9 @@ bool replaceFile(const QString& path, const QByteArray& bytes, unsigned mode, st
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = target + ".tmp-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        // The writer's pid in the name lets a sweep tell a temporary whose writer died.
+        temp = target + ".tmp-" + QByteArray::number(::getpid()) + '-'
+               + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             return false;
@@ -58,6 +63,70 @@ bool replaceFile(const QString& path, const QByteArray& bytes, unsigned mode, st
     if (!ok)
         ::unlink(temp.constData());
     return ok;
+}
+
+namespace {
+
+constexpr qint64 kTempAgeNs = 10LL * 60 * 1000 * 1000 * 1000;
+
+// Whether `name` is a temporary of an interrupted replacement: "<name>.tmp-" and a suffix of
+// letters, digits and dashes. `pid` gets the writer's pid when the suffix starts with one.
+bool temporaryName(const QByteArray& name, pid_t* pid)
+{
+    const qsizetype at = name.lastIndexOf(".tmp-");
+    if (at <= 0 || at + 5 >= name.size())
+        return false;
+    const QByteArray suffix = name.mid(at + 5);
+    for (const char c : suffix) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '-'))
+            return false;
+    }
+    const qsizetype dash = suffix.indexOf('-');
+    bool ok = false;
+    const qint64 n = dash > 0 ? suffix.left(dash).toLongLong(&ok) : 0;
+    *pid = ok && n > 0 && n <= std::numeric_limits<pid_t>::max() ? pid_t(n) : 0;
+    return true;
+}
+
+void sweepFolder(const QByteArray& dir, qint64 nowNs, int depth, int& removed)
+{
+    if (depth > 16)
+        return;
+    const QStringList names
+        = QDir(QFile::decodeName(dir)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& n : names) {
+        const QByteArray name = QFile::encodeName(n);
+        const QByteArray path = dir + '/' + name;
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            sweepFolder(path, nowNs, depth + 1, removed);
+            continue;
+        }
+        pid_t pid = 0;
+        if (!S_ISREG(st.st_mode) || !temporaryName(name, &pid))
+            continue;
+        const bool writerGone = pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+        const qint64 touchedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        if ((writerGone || nowNs - touchedNs > kTempAgeNs) && ::unlink(path.constData()) == 0)
+            ++removed;
+    }
+}
+
+} // namespace
+
+int sweepInterruptedWrites(const QString& root)
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    int removed = 0;
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(root));
+    // The root itself may be a link the user made (a moved data home); what lies in it is not.
+    if (::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        sweepFolder(native, qint64(now.tv_sec) * 1000000000 + now.tv_nsec, 0, removed);
+    return removed;
 }
 
 bool makePrivateFolders(const QString& path)

@@ -17,6 +17,12 @@ namespace platform {
 // way, no room, no access; the old content is then left as it was.
 bool replaceFile(const QString& path, const QByteArray& bytes, unsigned mode, struct stat* written = nullptr);
 
+// Removes what interrupted replacements left under `root`: files named "<name>.tmp-<pid>-…"
+// whose writer is gone, and any "<name>.tmp-…" not touched for ten minutes (a replacement
+// takes milliseconds). Links are neither followed nor removed. Gives how many went. The
+// engine names its temporaries the same way and keeps the same rule.
+int sweepInterruptedWrites(const QString& root);
+
 // Creates `path` and any missing folders above it, each private to the user (0700, whatever
 // the umask); folders that exist are left as they are. True when `path` is a folder then.
 bool makePrivateFolders(const QString& path);

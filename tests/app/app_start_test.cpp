@@ -1,5 +1,7 @@
 // Runs the real app binary against a throwaway home and reads what it leaves behind.
+#include "app/app_process.h"
 #include "support/test_paths.h"
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -117,4 +119,26 @@ TEST(AppStart, SettingsWrittenByOneRunAreReadBackByTheNext)
     EXPECT_EQ(text.count("settings: 0 copied from nothing on first launch"), 1) << text.constData();
     const QByteArray defaults = AppRun::read(run.home() + "/.config/zephle/defaults/dev.zephle-lab.Zephle.json");
     EXPECT_TRUE(defaults.contains("\"migratedFrom\"")) << defaults.constData();
+}
+
+TEST(AppStart, TemporariesOfInterruptedWritesAreSweptFromTheHomeAndTheSettings)
+{
+    // Left by writers killed half way: an old one in the data home (its name carries no pid)
+    // and one in the settings folder whose writer is gone.
+    AppSandbox box;
+    const QString inHome = box.home() + "/.zephle/history/pins.json.tmp-3k9y";
+    const QString inSettings = box.home() + "/.config/zephle/defaults/dev.zephle-lab.Zephle.json.tmp-2147483600-1";
+    for (const QString& path : {inHome, inSettings}) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{");
+        f.flush();
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    auto app = box.start({});
+    ASSERT_TRUE(box.waitForLog("home: removed 2 temporary file(s) of interrupted writes")) << box.log().constData();
+    EXPECT_FALSE(QFileInfo::exists(inHome));
+    EXPECT_FALSE(QFileInfo::exists(inSettings));
+    EXPECT_EQ(AppSandbox::stop(*app), 0);
 }

@@ -2,9 +2,13 @@
 // from the home: a link that leads out of it is not followed into a prompt.
 #include "engine_home.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -78,6 +82,54 @@ TEST(PrivateFiles, APersonaLinkedFromOutsideTheHomeIsNotRead)
         const QString args = h.claudeArgs().join('\n');
         EXPECT_EQ(args.contains(text), c.inside) << qPrintable(args);
     }
+}
+
+// A pid no process has: one that ran and was reaped.
+qint64 reapedPid()
+{
+    QProcess p;
+    p.start("/bin/true", {});
+    p.waitForFinished(5000);
+    return p.processId() > 0 ? p.processId() : qint64(0x7ffffff0);
+}
+
+TEST(PrivateFiles, TemporariesOfInterruptedWritesAreSweptAtAStartOnceADay)
+{
+    EngineHome h;
+    h.addAgent("scout");
+    const QString dead = QString::number(reapedPid());
+    const QString runDir = h.runDir("scout", "20260301-093000");
+    QDir().mkpath(runDir);
+    QDir().mkpath(h.agentDir("scout") + "/.live");
+    const QString stale = runDir + "/status.tmp-" + dead + "-3";
+    const QString hidden = h.agentDir("scout") + "/.live/20260301-093000.tmp-" + dead + "-0";
+    const QString writing
+        = h.agentDir("scout") + "/memory.md.tmp-" + QString::number(QCoreApplication::applicationPid()) + "-1";
+    const QString userFile = h.agentDir("scout") + "/notes.tmp-1.md";
+    for (const QString& f : {stale, hidden, writing, userFile})
+        ASSERT_TRUE(EngineHome::write(f, "x"));
+    const QString outside = h.scratch("outside");
+    QDir().mkpath(outside);
+    ASSERT_TRUE(EngineHome::write(outside + "/far.tmp-" + dead + "-1", "x"));
+    ASSERT_TRUE(QFile::link(outside, h.dataHome() + "/linked"));
+
+    ASSERT_EQ(h.run({"history", "0"}).code, 0);
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_FALSE(QFileInfo::exists(hidden));
+    EXPECT_TRUE(QFileInfo::exists(writing)) << "its writer still runs";
+    EXPECT_TRUE(QFileInfo::exists(userFile));
+    EXPECT_TRUE(QFileInfo::exists(outside + "/far.tmp-" + dead + "-1")) << "links are not followed";
+
+    // Within the day the next commands pay no walk.
+    ASSERT_TRUE(EngineHome::write(stale, "x"));
+    ASSERT_EQ(h.run({"history", "0"}).code, 0);
+    EXPECT_TRUE(QFileInfo::exists(stale));
+    QFile stamp(h.dataHome() + "/.swept");
+    ASSERT_TRUE(stamp.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(stamp.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+    stamp.close();
+    ASSERT_EQ(h.run({"history", "0"}).code, 0);
+    EXPECT_FALSE(QFileInfo::exists(stale));
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include "base/shell/log.h"
 #include "base/shell/zephle.h"
 
+#include "platform/desktop.h"
+#include "platform/replace_file.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -72,6 +75,22 @@ HomePrivacy makeHomePrivate(const QString& home, const std::function<void(const 
 void makeHomePrivate()
 {
     makeHomePrivate(home(), [](const QString& text) { Log::line(text); });
+}
+
+int sweepInterruptedWrites(const QStringList& folders, const std::function<void(const QString&)>& log)
+{
+    int removed = 0;
+    for (const QString& folder : folders)
+        removed += platform::sweepInterruptedWrites(folder);
+    if (removed > 0)
+        log(QStringLiteral("home: removed %1 temporary file(s) of interrupted writes").arg(removed));
+    return removed;
+}
+
+void sweepInterruptedWrites()
+{
+    const QString settings = platform::Desktop::current().folders().configRoot + QStringLiteral("/zephle");
+    sweepInterruptedWrites({home(), settings}, [](const QString& text) { Log::line(text); });
 }
 
 } // namespace Zephle

@@ -4,6 +4,7 @@
 // (folders 0700, files without group and other bits), which leaves ".private" behind, so a
 // home the user opens again later on purpose stays as the user set it.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace Zephle {
@@ -18,5 +19,11 @@ struct HomePrivacy {
 HomePrivacy makeHomePrivate(const QString& home, const std::function<void(const QString&)>& log);
 // Over the data home, into the app's log.
 void makeHomePrivate();
+
+// Removes the temporaries that interrupted atomic writes left in the data home and the
+// settings folder (platform::sweepInterruptedWrites), saying in the log how many went. Any
+// thread: the start runs it on a worker, since a long history makes a long walk.
+int sweepInterruptedWrites(const QStringList& folders, const std::function<void(const QString&)>& log);
+void sweepInterruptedWrites();
 
 } // namespace Zephle

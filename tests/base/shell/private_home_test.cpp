@@ -1,8 +1,11 @@
 #include "base/shell/private_home.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -84,3 +87,65 @@ TEST(PrivateHome, AnOpenHomeIsTightenedOnceWithoutFollowingLinks)
 }
 
 } // namespace
+
+namespace {
+// A pid no process has: one that ran and was reaped.
+qint64 endedPid()
+{
+    QProcess p;
+    p.start("/bin/true", {});
+    p.waitForFinished(5000);
+    return p.processId() > 0 ? p.processId() : qint64(0x7ffffff0);
+}
+
+void touchAgo(const QString& path, int seconds)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime));
+}
+} // namespace
+
+TEST(PrivateHome, TemporariesOfInterruptedWritesAreSweptAndNothingElse)
+{
+    QTemporaryDir dir, outside;
+    const QString home = dir.filePath("home");
+    const QString settings = dir.filePath("settings");
+    const QString dead = QString::number(endedPid());
+    const QString alive = QString::number(QCoreApplication::applicationPid());
+    const struct {
+        QString path;
+        int ageSeconds;
+        bool swept;
+    } cases[] = {
+        {home + "/agents/a/runs/20260301-093000/status.tmp-" + dead + "-3", 0, true}, // its writer is gone
+        {home + "/agents/a/.live/20260301-093000.tmp-" + dead + "-0", 0, true},       // hidden folders too
+        {settings + "/defaults/d.json.tmp-" + dead + "-k2x9", 0, true},               // the settings' form
+        {home + "/agents/a/memory.md.tmp-" + alive + "-1", 0, false},                 // a write under way
+        {home + "/agents/a/memory.md.tmp-" + alive + "-2", 11 * 60, true},            // a pid reused since
+        {home + "/history/pins.json.tmp-3k9z", 0, false},                             // no pid, fresh
+        {home + "/history/pins.json.tmp-3k9y", 11 * 60, true},                        // no pid, stale
+        {home + "/lenses/notes.tmp-1.md", 11 * 60, false},                            // a user's file
+        {home + "/lenses/Plan.TMP-" + dead + "-1", 11 * 60, false},                   // not our form
+    };
+    for (const auto& c : cases) {
+        QDir().mkpath(QFileInfo(c.path).absolutePath());
+        make(c.path, 0600);
+        touchAgo(c.path, c.ageSeconds);
+    }
+    // Links are neither followed nor removed.
+    const QString far = outside.filePath("far.tmp-" + dead + "-1");
+    make(far, 0600);
+    ASSERT_TRUE(QFile::link(outside.path(), home + "/linked"));
+    ASSERT_TRUE(QFile::link(far, home + "/link.tmp-" + dead + "-1"));
+
+    QStringList lines;
+    EXPECT_EQ(Zephle::sweepInterruptedWrites({home, settings, dir.filePath("missing")},
+                                             [&](const QString& l) { lines << l; }),
+              5);
+    for (const auto& c : cases)
+        EXPECT_EQ(QFileInfo::exists(c.path), !c.swept) << qPrintable(c.path);
+    EXPECT_TRUE(QFileInfo::exists(far));
+    EXPECT_TRUE(QFileInfo(home + "/link.tmp-" + dead + "-1").isSymLink());
+    EXPECT_EQ(lines, QStringList{"home: removed 5 temporary file(s) of interrupted writes"});
+}
