@@ -46,9 +46,14 @@ QStringList names(const LensStore& store)
 
 QList<Item> items(const LensStore& store)
 {
+    const QMap<QString, Lens> active = store.active();
+    QStringList sorted = active.keys();
+    foundation::plainSort(sorted);
     QList<Item> list;
-    for (const QString& name : names(store))
-        list << Item{name, title(name, store.summary(name), store.abbreviation(name)), symbol(name)};
+    for (const QString& name : sorted) {
+        const LensRead file = LensStore::read(active[name]);
+        list << Item{name, title(name, file.summaryShown(), store.abbreviation(name)), symbol(name), file.whole()};
+    }
     return list;
 }
 

@@ -15,6 +15,7 @@ struct Item {
     QString name;
     QString title;
     QString symbol;
+    bool readable = true; // false: its file cannot be read whole, and the title says so
     bool operator==(const Item&) const = default;
 };
 

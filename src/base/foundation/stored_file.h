@@ -20,9 +20,12 @@ inline constexpr qint64 wordLimit = 4 << 10;
 inline constexpr qint64 recordLimit = 4 << 20;
 // Text bodies of which a view shows the start (a report, a question).
 inline constexpr qint64 shownLimit = 1 << 20;
+// A text a person keeps to paste whole (a snippet): a pasted document may run to megabytes.
+inline constexpr qint64 keptTextLimit = 32 << 20;
 
 using platform::stored::File;
 using platform::stored::head;
+using platform::stored::say;
 using platform::stored::setLog;
 using platform::stored::tail;
 

@@ -78,12 +78,15 @@ void LensEditor::report(const QString& problem)
 void LensEditor::pick(const std::optional<Lens>& lens)
 {
     selected_ = lens;
+    unreadable_.reset();
     if (lens) {
         name_ = lens->name;
         abbrev_ = store_.abbreviation(lens->name);
-        const LensParts parts = LensStore::parts(*lens);
-        summary_ = parts.summary;
-        body_ = parts.body;
+        const LensRead file = LensStore::read(*lens);
+        summary_ = file.parts.summary;
+        body_ = file.parts.body;
+        if (!file.whole())
+            unreadable_ = file.problem;
     } else {
         name_.clear();
         abbrev_.clear();
@@ -98,6 +101,7 @@ void LensEditor::pick(const std::optional<Lens>& lens)
 void LensEditor::newLens()
 {
     selected_.reset();
+    unreadable_.reset();
     name_.clear();
     abbrev_.clear();
     summary_.clear();
@@ -212,7 +216,7 @@ QList<Lens> LensEditor::shownLenses() const
         return all;
     QList<Lens> out;
     for (const Lens& lens : all)
-        if (lens.name.contains(wanted) || LensStore::parts(lens).summary.toLower().contains(wanted))
+        if (lens.name.contains(wanted) || LensStore::read(lens).parts.summary.toLower().contains(wanted))
             out.append(lens);
     return out;
 }
@@ -260,7 +264,18 @@ std::optional<QString> LensEditor::clashNote() const
            + QStringLiteral(": the longer or first one wins");
 }
 
-bool LensEditor::canSave() const { return dirty_ && !(name_.isEmpty() && LensStore::name(abbrev_).isEmpty()); }
+bool LensEditor::canSave() const
+{
+    return dirty_ && !unreadable_ && !(name_.isEmpty() && LensStore::name(abbrev_).isEmpty());
+}
+
+std::optional<QString> LensEditor::unreadableLine() const
+{
+    if (!unreadable_ || !selected_)
+        return std::nullopt;
+    return QStringLiteral("%1 can't be read whole (%2), so it is not shown here and is never saved over.")
+        .arg(selected_->url, *unreadable_);
+}
 
 std::optional<qint64> LensEditor::counterCount() const
 {

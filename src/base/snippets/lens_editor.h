@@ -42,6 +42,11 @@ public:
     const QString& search() const { return search_; }
     // Why the last save, set or counter change did not happen; empty when it did.
     const QString& problem() const { return problem_; }
+    // Why the loaded snippet's file could not be read whole ("larger than 32 MiB"); none when it
+    // was. Such a snippet shows empty and read-only, and is never saved over.
+    const std::optional<QString>& unreadable() const { return unreadable_; }
+    // The line the pane shows for it.
+    std::optional<QString> unreadableLine() const;
 
     void setSet(const QString& set);
     // The form's fields as the user types: each marks the form unsaved.
@@ -94,7 +99,7 @@ public:
     QString trigger() const;
     // The other active snippets whose trigger is the one typed, none when it clashes with no one.
     std::optional<QString> clashNote() const;
-    // Whether "Save" is enabled.
+    // Whether "Save" is enabled: never for a snippet that was not read whole.
     bool canSave() const;
     // The counter button's count: the selected snippet's counter, when its body counts, its
     // last use was less than 300 s ago and the count is above 0.
@@ -129,4 +134,5 @@ private:
     qint64 version_ = 0;
     QString newSetName_, search_;
     QString problem_;
+    std::optional<QString> unreadable_;
 };

@@ -35,10 +35,14 @@ std::shared_ptr<LensListing> read(const QByteArray& native, const foundation::Fi
         return l;
     QList<std::pair<std::u32string, QString>> folders;
     for (const foundation::FolderEntry& e : foundation::typedFolderEntries(native)) {
-        if (e.isDir)
+        if (e.isDir) {
+            // A folder is a set, whatever its name: "x.md" is no snippet.
             folders.append({foundation::plainKey(e.name), e.name});
+            continue;
+        }
         const qsizetype dot = e.name.lastIndexOf(u'.');
-        if (dot < 0 || QStringView(e.name).mid(dot + 1) != QLatin1String("md"))
+        // ".md" alone names nothing: its trigger would be ";" itself.
+        if (dot <= 0 || QStringView(e.name).mid(dot + 1) != QLatin1String("md"))
             continue;
         const QString name = e.name.left(dot).toLower();
         l->snippets.append({name, e.name, foundation::plainKey(name)});

@@ -23,7 +23,8 @@ struct LensListing {
     foundation::FileStamp stamp;
     // The entries that are folders, sorted in plain order.
     QStringList folders;
-    // The ".md" files (extension exactly "md"), sorted by name in plain order, stable.
+    // The entries named with the extension exactly "md" and a name before it, folders aside,
+    // sorted by name in plain order, stable.
     QList<File> snippets;
 
     // The listing of a folder as it is now: re-read when its stamp moved or was too recent to

@@ -11,6 +11,7 @@ struct LensSaved {
         noName,     // the name holds no letter, digit, "-" or "_": nothing written
         exists,     // another snippet of that name is in the set (`lens`); ask, then save again with overwrite
         refusedSet, // the set's name would leave the snippets folder
+        unreadable, // a file it would write over or remove could not be read whole: nothing written
         failed,     // the file could not be written; nothing on disk changed
     };
     Status status = Status::failed;

@@ -1,6 +1,5 @@
 #include "base/snippets/lens_store.h"
 
-#include "base/foundation/atomic_file.h"
 #include "base/foundation/plain_order.h"
 #include "base/foundation/setting.h"
 #include "base/shell/log.h"
@@ -178,17 +177,10 @@ QString LensStore::summary(const QString& name) const
 {
     const QMap<QString, Lens> all = active();
     const auto it = all.constFind(name);
-    return it == all.constEnd() ? QString() : parts(*it).summary;
+    return it == all.constEnd() ? QString() : read(*it).parts.summary;
 }
 
-LensParts LensStore::parts(const Lens& lens)
-{
-    const std::optional<QByteArray> bytes = foundation::readFile(lens.url);
-    if (!bytes)
-        return {};
-    const std::optional<QString> text = LensFile::decode(*bytes);
-    return text ? LensFile::parse(*text) : LensParts{};
-}
+LensRead LensStore::read(const Lens& lens) { return LensFile::read(lens.url); }
 
 QString LensStore::name(const QString& from)
 {

@@ -12,6 +12,7 @@
 #include "base/snippets/lens_outcome.h"
 #include "base/snippets/lens_parts.h"
 #include "base/snippets/lens_pasting.h"
+#include "base/snippets/lens_read.h"
 #include "base/snippets/lens_saved.h"
 #include "base/snippets/lens_seeding.h"
 #include "base/snippets/lens_trigger.h"
@@ -86,8 +87,9 @@ public:
     // The summary of an active snippet; empty when no active snippet has the name.
     QString summary(const QString& name) const;
 
-    // A snippet file's summary and body; both empty when it cannot be read or is not UTF-8.
-    static LensParts parts(const Lens& lens);
+    // A snippet file's summary and body, and whether it was read whole (LensFile::read): one
+    // that was not shows empty and is never written over.
+    static LensRead read(const Lens& lens);
     // The name a snippet is saved under: lower case, only letters, digits, "-" and "_".
     static QString name(const QString& from);
 
@@ -106,7 +108,8 @@ public:
     // The other active snippets whose trigger is `text`, letter case aside.
     QStringList clashes(const QString& text, const QString& except) const;
     // The active snippet's body with every "{n}" replaced by its use count: one more than the
-    // last when that was less than 300 s ago, else 1. None for a name no active snippet has.
+    // last when that was less than 300 s ago, else 1. None for a name no active snippet has,
+    // and for a snippet whose file is gone or cannot be read whole.
     std::optional<QString> expansion(const QString& name) const;
     // The snippet's counter in "counters.json"; none when the file or its entry is missing or
     // cannot be read.
@@ -124,6 +127,8 @@ public:
     // elsewhere (a rename or a move). Another snippet of the same name in the set is not
     // overwritten unless `overwrite`: the result says it exists, so the caller can ask. A name
     // that differs only in letter case from a file there (a hand-made "Foo.md") is that file.
+    // A file that would be written over or removed but cannot be read whole is left as it is and
+    // nothing is written. The file keeps the line ends of the one it replaces.
     LensSaved save(const QString& name, const QString& summary, const QString& body, const QString& set,
                    const std::optional<Lens>& replacing, bool overwrite = false) const;
     // Removes a user snippet's file; a built-in snippet stays.

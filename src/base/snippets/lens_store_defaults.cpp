@@ -122,8 +122,13 @@ QStringList LensStore::restoreDefaults(bool replace) const
             copyInto(d.url, *folderOf(d.set) + u'/' + d.name + QStringLiteral(".md"));
             continue;
         }
-        const std::optional<QByteArray> theirs = foundation::readFile(it->url);
-        const std::optional<QByteArray> original = foundation::readFile(d.url);
+        // A file not read whole is not compared, nor reset: its text would be lost unseen.
+        if (const LensRead yoursRead = LensFile::read(it->url); !yoursRead.whole()) {
+            report(QStringLiteral("left %1 as it is: it cannot be read whole (%2)").arg(it->url, yoursRead.problem));
+            continue;
+        }
+        const std::optional<QByteArray> theirs = foundation::readFile(it->url, foundation::stored::keptTextLimit);
+        const std::optional<QByteArray> original = foundation::readFile(d.url, foundation::stored::keptTextLimit);
         if (theirs == original)
             continue;
         differ.append(d.name);

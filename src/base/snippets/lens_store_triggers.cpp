@@ -150,7 +150,11 @@ std::optional<QString> LensStore::expansion(const QString& name) const
     const auto it = active.constFind(name);
     if (it == active.constEnd())
         return std::nullopt;
-    QString body = parts(*it).body;
+    // A snippet gone or not read whole pastes nothing rather than an empty text.
+    const LensRead snippet = read(*it);
+    if (snippet.state != LensRead::State::read)
+        return std::nullopt;
+    QString body = snippet.parts.body;
     if (!body.contains(placeholder))
         return body;
 

@@ -50,8 +50,26 @@ LensSaved LensStore::save(const QString& name, const QString& summary, const QSt
     if (!overwrite && !itself && QFileInfo::exists(path))
         return {S::exists, saved,
                 QStringLiteral("“%1” already has a snippet named “%2”. Replace it?").arg(target, canonical)};
+
+    // What this save writes over or removes must have been read whole, or its text is lost: a
+    // form can only show what was read.
+    const LensRead replaced = replacing ? LensFile::read(replacing->url) : LensRead{};
+    const LensRead present = itself ? replaced : LensFile::read(path);
+    const bool removes = replacing && replacing->group != builtIn && !itself;
+    const std::optional<QString> lost = !present.whole()               ? std::optional(path)
+                                        : removes && !replaced.whole() ? std::optional(replacing->url)
+                                                                       : std::nullopt;
+    if (lost) {
+        const QString problem = QStringLiteral("“%1” was not saved: %2 could not be read whole (%3), so it is left "
+                                               "as it is.")
+                                    .arg(canonical, *lost, present.whole() ? replaced.problem : present.problem);
+        report(problem);
+        return {S::unreadable, std::nullopt, problem};
+    }
+    const bool crlf = replaced.state == LensRead::State::read ? replaced.crlf
+                                                              : present.state == LensRead::State::read && present.crlf;
     if (!foundation::makePrivateFolders(*dir)
-        || !foundation::writeFileAtomically(path, LensFile::compose(canonical, summary, body))) {
+        || !foundation::writeFileAtomically(path, LensFile::compose(canonical, summary, body, crlf))) {
         const QString problem = QStringLiteral("Could not save “%1”: %2 could not be written.").arg(canonical, path);
         report(problem);
         return {S::failed, std::nullopt, problem};

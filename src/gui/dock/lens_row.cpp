@@ -35,11 +35,12 @@ void LensRow::fillMenu()
     for (const SnippetRow::Item& item : SnippetRow::items(lenses_)) {
         QString title = item.title;
         title.replace(u'&', QStringLiteral("&&"));
-        menu_->addAction(Symbols::icon(item.symbol), title, this, [this, name = item.name] {
+        QAction* row = menu_->addAction(Symbols::icon(item.symbol), title, this, [this, name = item.name] {
             // A snippet gone since the menu was built pastes nothing.
             if (const auto text = lenses_.expansion(name); text && paste_)
                 paste_(*text);
         });
+        row->setEnabled(item.readable);
     }
     menu_->addSeparator();
     if (owners_ && owners_->editSnippets())

@@ -127,6 +127,10 @@ LensEditorPane::LensEditorPane(LensEditor& editor, Env env, QWidget* parent)
     builtIn_ = caption(
         QStringLiteral("A built-in snippet. Saving makes your own copy in My snippets, which replaces it."), form);
     rows->addWidget(builtIn_);
+    unreadable_ = caption({}, form);
+    unreadable_->setObjectName(QStringLiteral("unreadable"));
+    Look::tint(unreadable_, clashRed);
+    rows->addWidget(unreadable_);
 
     auto* buttons = new QHBoxLayout;
     save_ = new QPushButton(QStringLiteral("Save"), form);
@@ -207,9 +211,17 @@ void LensEditorPane::refresh()
     if (count)
         counter_->setText(LensEditor::counterLabel(*count));
     builtIn_->setVisible(pane == LensEditor::Pane::builtInSnippet);
+    // A file not read whole shows what could be read (nothing), and none of it can be typed into.
+    const std::optional<QString> unreadable = ed_.unreadableLine();
+    unreadable_->setVisible(unreadable.has_value());
+    setText(unreadable_, unreadable.value_or(QString()));
+    for (QLineEdit* field : {abbrev_, name_, summary_})
+        field->setReadOnly(unreadable.has_value());
+    body_->setReadOnly(unreadable.has_value());
     save_->setEnabled(ed_.canSave());
     delete_->setVisible(pane == LensEditor::Pane::userSnippet);
-    use_->setVisible(pane == LensEditor::Pane::userSnippet || pane == LensEditor::Pane::builtInSnippet);
+    use_->setVisible((pane == LensEditor::Pane::userSnippet || pane == LensEditor::Pane::builtInSnippet)
+                     && !unreadable);
     setText(problem_, ed_.problem());
     problem_->setVisible(!ed_.problem().isEmpty());
     setText(last_, QStringLiteral("Type ") + ed_.trigger()

@@ -38,6 +38,7 @@ public:
     QLabel* note() const { return note_; }
     QPushButton* counterButton() const { return counter_; }
     QLabel* builtInLine() const { return builtIn_; }
+    QLabel* unreadableLine() const { return unreadable_; }
     QPushButton* saveButton() const { return save_; }
     QPushButton* deleteButton() const { return delete_; }
     QToolButton* useButton() const { return use_; }
@@ -58,6 +59,7 @@ private:
     QLabel* note_;
     QPushButton* counter_;
     QLabel* builtIn_;
+    QLabel* unreadable_;
     QPushButton* save_;
     QPushButton* delete_;
     QToolButton* use_;

@@ -87,7 +87,7 @@ void LensListView::refresh()
     QList<QStringList> rows;
     QStringList shown;
     for (const Lens& lens : lenses) {
-        rows.append({ed_.store().abbreviation(lens.name), lens.name, LensStore::parts(lens).summary, lens.id()});
+        rows.append({ed_.store().abbreviation(lens.name), lens.name, LensStore::read(lens).summaryShown(), lens.id()});
         shown.append(rows.last().join(u'\n'));
     }
     if (shown != shown_) {

@@ -43,3 +43,15 @@ TEST(SnippetRow, AnEmptyLibraryHasNoEntriesAndUnknownNamesSparkle)
     EXPECT_EQ(SnippetRow::symbol("work"), "briefcase");
     EXPECT_EQ(SnippetRow::symbol("Work"), "sparkles");
 }
+
+TEST(SnippetRow, AFileNotReadWholeSaysSoAndIsNotOffered)
+{
+    LensLibrary lib;
+    lib.mine("bad.md", "\xff\xfe");
+    lib.mine("good.md", "# good\n\ntext\n");
+    const QList<SnippetRow::Item> items = SnippetRow::items(lib.store());
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].title, QStringLiteral("bad\u2002can't be read: not UTF-8 text\t;bad"));
+    EXPECT_FALSE(items[0].readable);
+    EXPECT_TRUE(items[1].readable);
+}

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Answers every alert with one button and remembers what it was asked.
@@ -155,9 +157,24 @@ TEST(LensDefaults, AResetThatCannotCopyKeepsTheUsersFile)
     lib.mine("formal.md", "# formal\n\nmine\n");
     lib.store().seedDefaults();
     ASSERT_TRUE(QFile::remove(lib.builtIn + "/formal.md"));
-    QDir().mkpath(lib.builtIn + "/formal.md"); // lists as a default, reads as nothing
+    // Lists as a default, reads as nothing.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(lib.builtIn + "/formal.md").constData(), 0600), 0);
     EXPECT_EQ(lib.store().restoreDefaults(true), QStringList{"formal"});
     EXPECT_EQ(LensLibrary::read(lib.root + "/formal.md"), "# formal\n\nmine\n");
+}
+
+// A user's file of a default's name that cannot be read whole is not "other text" to reset:
+// its text would go unseen.
+TEST(LensDefaults, AResetLeavesAFileNotReadWhole)
+{
+    Shipped lib;
+    lib.mine("formal.md", "# formal\n\n\xff mine\n");
+    lib.store().seedDefaults();
+    EXPECT_TRUE(lib.store().restoreDefaults(true).isEmpty());
+    EXPECT_EQ(LensLibrary::read(lib.root + "/formal.md"), "# formal\n\n\xff mine\n");
+    EXPECT_TRUE(lib.logged.contains("snippets: left " + lib.root
+                                    + "/formal.md as it is: it cannot be read whole (not "
+                                      "UTF-8 text)"));
 }
 
 TEST(LensDefaults, TheOfferedRecordIsReadLeniently)
@@ -222,7 +239,7 @@ TEST(LensDefaults, TheShippedSnippets)
     for (const LensDefault& d : store.defaults()) {
         SCOPED_TRACE(d.name.toStdString());
         (d.set == "Fun" ? fun : mine).append(d.name);
-        const LensParts parts = LensStore::parts({d.name, "Built-in", d.url});
+        const LensParts parts = LensStore::read({d.name, "Built-in", d.url}).parts;
         EXPECT_FALSE(parts.summary.isEmpty());
         EXPECT_FALSE(parts.body.isEmpty());
         EXPECT_EQ(LensLibrary::read(d.url), LensFile::compose(d.name, parts.summary, parts.body));

@@ -66,6 +66,35 @@ TEST(LensFile, ReadsHandWrittenFiles)
     }
 }
 
+// A file written on Windows: CR LF ends its lines, so its summary is found and no CR stays in
+// the body; written back, it keeps CR LF.
+TEST(LensFile, CrLfEndsALineAndIsWrittenBack)
+{
+    const QString windows = "# n\r\n\r\n> Short\r\n\r\nfirst\r\n  second\r\n\r\nlast\r\n";
+    const LensParts parts = LensFile::parse(windows);
+    EXPECT_EQ(parts, (LensParts{"Short", "first\n  second\n\nlast"}));
+    EXPECT_TRUE(LensFile::crlf(windows));
+    EXPECT_EQ(LensFile::compose("n", parts.summary, parts.body, true), windows.toUtf8());
+    EXPECT_EQ(LensFile::compose("n", parts.summary, parts.body), QString(windows).remove(u'\r').toUtf8());
+
+    struct Case {
+        const char* what;
+        QString text;
+        bool crlf;
+    };
+    const Case cases[] = {
+        {"LF", "# n\n\nbody\n", false},
+        {"no line break at all", "body", false},
+        {"CR LF on the first line decides", "a\r\nb\n", true},
+        {"a CR elsewhere does not", "a\nb\r\n", false},
+        {"a file that begins with CR LF", "\r\nbody", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LensFile::crlf(c.text), c.crlf) << c.what;
+    // A lone CR is no line end: it stays in the text.
+    EXPECT_EQ(LensFile::parse("a\rb").body, "a\rb");
+}
+
 TEST(LensFile, BytesThatAreNotUtf8AreNoText)
 {
     EXPECT_FALSE(LensFile::decode(QByteArray("# n\n\n\xff\xfe broken\n")));

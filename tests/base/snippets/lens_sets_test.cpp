@@ -170,7 +170,28 @@ TEST(LensSets, TheSummaryOfAnActiveSnippet)
     EXPECT_EQ(store.summary("on"), "Said briefly");
     EXPECT_EQ(store.summary("hidden"), "");
     EXPECT_EQ(store.summary("missing"), "");
-    EXPECT_EQ(LensStore::parts({"gone", "My lenses", lib.root + "/gone.md"}), LensParts{}) << "an unreadable file";
+    const LensRead gone = LensStore::read({"gone", "My lenses", lib.root + "/gone.md"});
+    EXPECT_EQ(gone.state, LensRead::State::missing);
+    EXPECT_TRUE(gone.whole()) << "a missing file has nothing to lose";
+    EXPECT_EQ(gone.parts, LensParts{});
+}
+
+// ".md" alone would be a snippet without a name, whose trigger ";" fires before every other;
+// a folder named like a snippet is a set.
+TEST(LensSets, NeitherAFileNamedDotMdNorAFolderNamedLikeOneIsASnippet)
+{
+    LensLibrary lib;
+    lib.mine(".md", "# \n\nblank\n");
+    lib.mine("real.md");
+    QDir().mkpath(lib.root + "/x.md");
+    lib.inSet("Work", ".md");
+    QDir().mkpath(lib.root + "/Work/y.md");
+    const LensStore store = lib.store();
+    EXPECT_EQ(names(store.lenses("My lenses")), QStringList{"real"});
+    EXPECT_TRUE(store.lenses("Work").isEmpty());
+    EXPECT_EQ(store.active().keys(), QStringList{"real"});
+    EXPECT_EQ(store.triggers(), (QList<LensTrigger>{{";real", "real"}}));
+    EXPECT_TRUE(store.sets().contains("x.md")) << "a folder is a set";
 }
 
 TEST(LensSets, TheBuiltInFolderFromTheBundleKeys)

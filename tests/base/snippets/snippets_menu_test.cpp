@@ -75,6 +75,24 @@ TEST(SnippetsMenu, OneRowPerActiveSnippetThenEdit)
     EXPECT_EQ(pasted.size(), 1);
 }
 
+// A snippet whose file cannot be read whole keeps its row, which says why, is not offered, and
+// pastes nothing (an empty text would take the place of the typed trigger).
+TEST(SnippetsMenu, AFileNotReadWholeHasARowThatSaysSo)
+{
+    LensLibrary lib;
+    lib.mine("bad.md", "# bad\n\n> was a summary\n\n\xff\n");
+    lib.mine("good.md", "# good\n\n> fine\n\ntext\n");
+    QStringList pasted;
+    const QList<MenuItem> rows = SnippetsMenu::rows(lib.store(), {[&](const QString& t) { pasted << t; }, {}});
+    const QString en(QChar(0x2002));
+    EXPECT_EQ(titles(rows), (QStringList{"bad" + en + "can't be read: not UTF-8 text\t;bad",
+                                         "good" + en + "fine\t;good", "-", "Edit snippets…"}));
+    EXPECT_FALSE(rows[0].enabled);
+    EXPECT_TRUE(rows[1].enabled);
+    rows[0].choose();
+    EXPECT_TRUE(pasted.isEmpty());
+}
+
 TEST(SnippetsMenu, NamesDifferingInCaseAndAnEmptyLibrary)
 {
     LensLibrary lib;

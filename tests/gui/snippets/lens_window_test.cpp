@@ -260,6 +260,48 @@ TEST(LensWindow, EditingAndRenamingAUserSnippet)
     EXPECT_EQ(win.tableNames(), QStringList{"fresh"});
 }
 
+// A snippet whose file could not be read whole is shown as such: its row says why, the form is
+// empty and cannot be typed into, Save stays off, and the line in red names the file.
+TEST(LensWindow, AFileNotReadWholeIsShownAsUnreadable)
+{
+    Window win;
+    Library::write(win.lib.root + "/big.md", "# big\n\n> A summary\n\n\xff\xfe body\n");
+    win.open();
+    ASSERT_EQ(win.tableNames(), QStringList{"big"});
+    EXPECT_EQ(win.table().topLevelItem(0)->text(2), "can't be read: not UTF-8 text");
+    win.chooseRow("big");
+    LensEditorPane& pane = win.pane();
+    ASSERT_TRUE(pane.unreadableLine()->isVisible());
+    EXPECT_EQ(pane.unreadableLine()->text(), win.lib.root
+                                                 + "/big.md can't be read whole (not UTF-8 text), so it is "
+                                                   "not shown here and is never saved over.");
+    EXPECT_GT(reddish(win.picture(&pane), within(pane.unreadableLine(), &pane)), 10);
+    EXPECT_EQ(pane.bodyField()->toPlainText(), "");
+    EXPECT_TRUE(pane.bodyField()->isReadOnly());
+    EXPECT_TRUE(pane.summaryField()->isReadOnly());
+    Window::type(pane.bodyField(), "typed");
+    EXPECT_EQ(pane.bodyField()->toPlainText(), "");
+    EXPECT_FALSE(pane.saveButton()->isEnabled());
+    EXPECT_FALSE(pane.useButton()->isVisible()) << "nothing to paste";
+    EXPECT_TRUE(pane.deleteButton()->isVisible()) << "it can still go";
+    testshots::save(*win.view, win.shots(), "snippets-unreadable");
+
+    // Saving anyway refuses and says so; the file is as it was.
+    win.ed->save();
+    EXPECT_TRUE(pane.problemLine()->isVisible());
+    EXPECT_EQ(pane.problemLine()->text(),
+              "“big” was not saved: " + win.lib.root
+                  + "/big.md could not be read whole (not UTF-8 text), so it is left as it is.");
+    EXPECT_EQ(Library::read(win.lib.root + "/big.md"), "# big\n\n> A summary\n\n\xff\xfe body\n");
+
+    // Another snippet chosen is an ordinary form again.
+    Library::write(win.lib.root + "/fine.md", "# fine\n\ntext\n");
+    win.ed->bumpVersion();
+    win.chooseRow("fine");
+    EXPECT_FALSE(pane.unreadableLine()->isVisible());
+    EXPECT_FALSE(pane.bodyField()->isReadOnly());
+}
+
 TEST(LensWindow, SavingOntoAnotherSnippetAsksFirst)
 {
     Window win;
