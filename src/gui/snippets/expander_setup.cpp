@@ -3,6 +3,7 @@
 #include "base/chat_bridge/bridge_deps.h"
 #include "base/chat_bridge/chat_apps.h"
 #include "base/chat_bridge/paster.h"
+#include "base/dock/dock_owners.h"
 #include "base/guard/access.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
@@ -56,6 +57,7 @@ void installSnippetMenus(MenuServices& services)
         actions.edit = [store] { LensWindow::open(store); };
         return SnippetsMenu::rows(store, actions);
     };
+    DockOwners::shared().setEditSnippets([](const LensStore& store) { LensWindow::open(store); });
 }
 
 } // namespace gui

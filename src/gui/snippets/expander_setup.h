@@ -10,7 +10,8 @@ namespace gui {
 
 // Makes the live expander (once) over the snippet library the bundle names.
 Expander& startExpander();
-// Fills the menus' snippet rows and the styling of the menus that list snippets.
+// Fills the menus' snippet rows and the styling of the menus that list snippets, and makes the
+// snippet window the one the dock's Snippets menu opens.
 void installSnippetMenus(MenuServices& services);
 
 } // namespace gui
