@@ -9,6 +9,7 @@
 #include "platform/pasteboard.h"
 #include "platform/privacy.h"
 #include "platform/sounds.h"
+#include "platform/words.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -147,8 +148,10 @@ void Paster::deliver(const QString& kind, std::optional<QString> label, Write wr
     queue_.add([this, d](std::function<void()> finished) {
         d->finished = std::move(finished);
         picker_.pick(target(), d->label ? 0.05 : 0.15, [this, d](std::optional<RunningApp> app) {
-            if (!app)
+            if (!app) {
+                noTarget(d);
                 return d->finished();
+            }
             d->pid = app->pid;
             d->chatApp = ChatApps::isChatApp(app);
             if (!deps_.desktop->privacy().trusted()) {
@@ -156,7 +159,7 @@ void Paster::deliver(const QString& kind, std::optional<QString> label, Write wr
                 pb.clearContents();
                 d->write(pb);
                 pop();
-                deps_.notice(QStringLiteral("Copied. Press ⌘V to paste it."), 3.0);
+                notice(QStringLiteral("Copied. Press ⌘V to paste it."), 3.0);
                 deps_.say(QStringLiteral("copied %1 (no %2 to paste it)").arg(d->kind, deps_.permissionName()));
                 return d->finished();
             }
@@ -265,10 +268,34 @@ bool Paster::pasteInto(qint64 pid, bool chatApp)
 void Paster::leftOnClipboard(const QString& kind, bool chatApp)
 {
     pop();
-    deps_.notice(chatApp ? QStringLiteral("Copied. Click in %1's message box and press ⌘V.").arg(appName())
-                         : QStringLiteral("Copied. Press ⌘V where you want it."),
-                 3.0);
+    notice(chatApp ? QStringLiteral("Copied. Click in %1's message box and press ⌘V.").arg(appName())
+                   : QStringLiteral("Copied. Press ⌘V where you want it."),
+           3.0);
     deps_.say(kind + QStringLiteral(" left on the clipboard: nowhere safe to paste"));
+}
+
+void Paster::noTarget(const std::shared_ptr<Delivery>& d)
+{
+    // Nothing to paste into (the chat app does not run here, or no app is in front): the item
+    // waits on the clipboard rather than being dropped without a word.
+    Pasteboard& pb = deps_.desktop->pasteboards().general();
+    pb.clearContents();
+    d->write(pb);
+    pop();
+    const PasteTarget t = target();
+    const bool chatApp = t == PasteTarget::claude || t == PasteTarget::grok;
+    notice(
+        chatApp
+            ? QStringLiteral("%1 isn't running, so it is on the clipboard: press ⌘V where you want it.").arg(appName())
+            : QStringLiteral("Copied. Press ⌘V where you want it."),
+        3.0);
+    deps_.say(d->kind + QStringLiteral(" left on the clipboard: no app to paste into"));
+}
+
+void Paster::notice(const QString& text, double seconds) const
+{
+    if (deps_.notice)
+        deps_.notice(platform::Words::shown(text), seconds);
 }
 
 void Paster::took(const QString& kind)

@@ -72,6 +72,9 @@ private:
     void pasteItem(const std::shared_ptr<Delivery>& d, std::optional<QString> timing);
     void labelCheck(const std::shared_ptr<Delivery>& d, int attempt, qint64 fromMs);
     void leftOnClipboard(const QString& kind, bool chatApp);
+    void noTarget(const std::shared_ptr<Delivery>& d);
+    // Notices are shown in this desktop's words (Ctrl+V, not ⌘V).
+    void notice(const QString& text, double seconds) const;
     void took(const QString& kind);
     void onlyOnClipboard(const QString& kind, const Write& write);
     void pop();
