@@ -13,6 +13,7 @@
 #include "base/commands/commands_model.h"
 #include "base/dock/dock_owners.h"
 #include "base/dock/overlay.h"
+#include "base/enhance/enhance_models.h"
 #include "base/foundation/clock.h"
 #include "base/guard/install_location.h"
 #include "base/guard/permissions.h"
@@ -77,6 +78,8 @@ StartupServices startupHooks()
     s.agentStore = [] {
         // The voice comes first: the chat views and the report cards look for it when built.
         installSpeech();
+        // Whoever prepares the warm enhance process first starts it with the picked model.
+        Enhance::installWarmPick();
         foundation::Scheduler::main().after(0, [] {
             // Its first read of the disk runs on a worker, so a big data home does not hold up
             // the start; the line says what it found once that read is published.

@@ -7,6 +7,7 @@
 #include "platform/defaults.h"
 #include "platform/facilities.h"
 #include "platform/sim/sim_desktop.h"
+#include "support/pictures.h"
 #include "support/qt_printers.h"
 
 #include <QBuffer>
@@ -69,16 +70,7 @@ struct BridgeRig {
         advance(0);
     }
     // A small picture of one colour, as PNG bytes.
-    static QByteArray png(QColor color)
-    {
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(color);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    }
+    static QByteArray png(QColor color) { return support::colourPng(4, 4, color); }
     double elapsed() const { return (clock.nowMs() - startMs) / 1000.0; }
 
     platform::Pasteboard& pasteboard() { return desktop->pasteboards().general(); }

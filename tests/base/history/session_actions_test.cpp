@@ -29,7 +29,7 @@ namespace {
 
 using platform::sim::SimDesktop;
 
-HistorySession session(const QString& id, const QString& project = QStringLiteral("/nowhere/at/all"))
+HistorySession actionSession(const QString& id, const QString& project = QStringLiteral("/nowhere/at/all"))
 {
     HistorySession s;
     s.id = id;
@@ -167,7 +167,7 @@ TEST(SessionActions, OpenInClaudeFollowsWhatTheClaudeAppKnows)
             rig.sim->dialogs().answer(SessionActions::otherAccountMessage, c.button);
             rig.sim->dialogs().answer(SessionActions::importMessage, c.button);
         }
-        rig.a().openInClaude(session(c.id));
+        rig.a().openInClaude(actionSession(c.id));
         EXPECT_TRUE(rig.alerts().isEmpty() && rig.urls().isEmpty()) << c.name << ": the engine is asked first";
         ASSERT_TRUE(rig.settled()) << c.name;
         QTest::qWait(50); // a terminal script goes out a turn later
@@ -191,7 +191,7 @@ TEST(SessionActions, OpenInClaudeAsksNothingWithoutAnEngineAndGivesUpOnAHungOne)
     {
         ActionsRig rig;
         rig.program.reset();
-        rig.a().openInClaude(session("aaaa-1"));
+        rig.a().openInClaude(actionSession("aaaa-1"));
         QTest::qWait(200);
         EXPECT_TRUE(rig.alerts().isEmpty());
         EXPECT_TRUE(rig.urls().isEmpty());
@@ -200,7 +200,7 @@ TEST(SessionActions, OpenInClaudeAsksNothingWithoutAnEngineAndGivesUpOnAHungOne)
     {
         ActionsRig rig;
         rig.engineScript("sleep 30\necho '{\"id\": \"late\"}'\n");
-        rig.a(300).openInClaude(session("aaaa-1"));
+        rig.a(300).openInClaude(actionSession("aaaa-1"));
         ASSERT_TRUE(rig.settled(5000));
         EXPECT_EQ(rig.log, QStringList{"history: app-session gave no answer within 0.3 s"});
         EXPECT_TRUE(rig.alerts().isEmpty()) << "a hung lookup is not an unknown session";
@@ -210,7 +210,7 @@ TEST(SessionActions, OpenInClaudeAsksNothingWithoutAnEngineAndGivesUpOnAHungOne)
         // Whatever else it prints or however it ends, output that is no object means unknown.
         ActionsRig rig;
         rig.engineScript("echo 'not json'\nexit 3\n");
-        rig.a().openInClaude(session("aaaa-1"));
+        rig.a().openInClaude(actionSession("aaaa-1"));
         ASSERT_TRUE(rig.settled());
         EXPECT_EQ(rig.alerts(), QStringList{SessionActions::importMessage});
     }
@@ -221,7 +221,7 @@ TEST(SessionActions, TheLookupRunsWithTheEnginesEnvironment)
     ActionsRig rig;
     // The answer names the data home the engine was given.
     rig.engineScript("printf '{\"id\": \"%s|%s\"}' \"$ZEPHLE_HOME\" \"$1 $2\"\n");
-    rig.a().openInClaude(session("aaaa-1"));
+    rig.a().openInClaude(actionSession("aaaa-1"));
     ASSERT_TRUE(rig.settled());
     ASSERT_EQ(rig.urls().size(), 1);
     const QUrl u(rig.urls().first());
@@ -277,7 +277,7 @@ TEST(SessionActions, LinksCarryEveryValuePercentEncoded)
 
     ActionsRig rig;
     EXPECT_FALSE(rig.a().open("not a link")) << "a text that makes no link opens nothing";
-    rig.a().newSession(session("aaaa-1", folder));
+    rig.a().newSession(actionSession("aaaa-1", folder));
     EXPECT_EQ(rig.urls(), QStringList{link.toString(QUrl::FullyEncoded)});
 }
 
@@ -306,7 +306,7 @@ TEST(SessionActions, OnlyASessionIdIsResumedInATerminal)
           QStringLiteral("x\ny"), QStringLiteral("x'y"), QString(), QString(129, u'a')}) {
         EXPECT_FALSE(SessionActions::resumeCommand(id)) << qPrintable(id);
         ActionsRig rig;
-        rig.a().resumeInTerminal(session(id));
+        rig.a().resumeInTerminal(actionSession(id));
         QTest::qWait(20);
         EXPECT_TRUE(rig.scripts().isEmpty()) << qPrintable(id);
         EXPECT_EQ(rig.log, QStringList{"history: Terminal: not a session id; not resumed"}) << qPrintable(id);
@@ -331,7 +331,7 @@ TEST(SessionActions, ARealShellRunsTheResumeInTheSessionsFolderAndNothingElse)
         const QString folder = dir.path() + "/" + name;
         ASSERT_TRUE(QDir().mkpath(folder)) << qPrintable(name);
         ActionsRig rig;
-        rig.a().resumeInTerminal(session(id, folder));
+        rig.a().resumeInTerminal(actionSession(id, folder));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.scripts().isEmpty(); }, 2000)) << qPrintable(name);
         const auto line = platform::lnx::LinuxScripts::terminalLine(rig.scripts().first());
         ASSERT_TRUE(line) << qPrintable(name);
@@ -378,11 +378,11 @@ TEST(SessionActions, CopyAndRevealGoThroughTheDesktop)
 {
     ActionsRig rig;
     rig.desktop->pasteboards().general().setString("the user's own");
-    rig.a().copyId(session("5b3f0c1e-7a2d"));
+    rig.a().copyId(actionSession("5b3f0c1e-7a2d"));
     const auto items = rig.desktop->pasteboards().general().items();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(rig.desktop->pasteboards().general().string(), "5b3f0c1e-7a2d");
-    rig.a().reveal(session("5b3f0c1e-7a2d"));
+    rig.a().reveal(actionSession("5b3f0c1e-7a2d"));
     ASSERT_EQ(rig.sim->record().size() > 0, true);
     QStringList revealed;
     for (const QJsonObject& r : rig.sim->record())

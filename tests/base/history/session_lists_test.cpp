@@ -12,7 +12,7 @@ const QTimeZone utc = QTimeZone::utc();
 // Wednesday 2025-09-17, 15:00 UTC.
 const QDateTime now(QDate(2025, 9, 17), QTime(15, 0), utc);
 
-HistorySession session(const QString& id, const QString& end = {}, const QString& title = {})
+HistorySession listedSession(const QString& id, const QString& end = {}, const QString& title = {})
 {
     HistorySession s;
     s.id = id;
@@ -23,7 +23,7 @@ HistorySession session(const QString& id, const QString& end = {}, const QString
     return s;
 }
 
-QStringList ids(const QList<HistorySession>& list)
+QStringList listedIds(const QList<HistorySession>& list)
 {
     QStringList out;
     for (const HistorySession& s : list)
@@ -102,20 +102,21 @@ TEST(SessionLists, DateHeadingsAtAFixedMoment)
         {"2025-09-17T23:00:00Z", "Today"},
     };
     for (const auto& c : cases) {
-        HistorySession s = session("a", c.end);
+        HistorySession s = listedSession("a", c.end);
         EXPECT_EQ(SessionLists::bucket(s.date(), now, utc), QString(c.bucket)) << c.end;
     }
     EXPECT_EQ(SessionLists::bucket(std::nullopt, now, utc), QStringLiteral("Older"));
 
     // Yesterday 23:59 moves to "Previous 7 days" once midnight has passed.
-    const auto lateYesterday = session("a", "2025-09-16T23:59:00Z").date();
+    const auto lateYesterday = listedSession("a", "2025-09-16T23:59:00Z").date();
     EXPECT_EQ(SessionLists::bucket(lateYesterday, QDateTime(QDate(2025, 9, 17), QTime(23, 59), utc), utc),
               QStringLiteral("Yesterday"));
     EXPECT_EQ(SessionLists::bucket(lateYesterday, QDateTime(QDate(2025, 9, 18), QTime(0, 0), utc), utc),
               QStringLiteral("Previous 7 days"));
     // The day is the user's: 23:30 UTC is already tomorrow two hours east.
     const QTimeZone east(2 * 3600);
-    EXPECT_EQ(SessionLists::bucket(session("a", "2025-09-16T23:30:00Z").date(), now, east), QStringLiteral("Today"));
+    EXPECT_EQ(SessionLists::bucket(listedSession("a", "2025-09-16T23:30:00Z").date(), now, east),
+              QStringLiteral("Today"));
 }
 
 TEST(SessionLists, NameOrderComparesNumbersByValueInAnyCase)
@@ -136,27 +137,28 @@ TEST(SessionLists, NameOrderComparesNumbersByValueInAnyCase)
 
 TEST(SessionLists, SortingIsStableAndUndatedComesLast)
 {
-    QList<HistorySession> list{
-        session("undated"), session("old", "2025-09-01T10:00:00Z", "b"), session("new", "2025-09-17T10:00:00Z", "b"),
-        session("mid", "2025-09-10T10:00:00.5Z", "A"), session("twin", "2025-09-10T10:00:00.500Z", "c")};
+    QList<HistorySession> list{listedSession("undated"), listedSession("old", "2025-09-01T10:00:00Z", "b"),
+                               listedSession("new", "2025-09-17T10:00:00Z", "b"),
+                               listedSession("mid", "2025-09-10T10:00:00.5Z", "A"),
+                               listedSession("twin", "2025-09-10T10:00:00.500Z", "c")};
     QList<HistorySession> recency = list;
     SessionLists::sortSessions(recency, QStringLiteral("recency"));
-    EXPECT_EQ(ids(recency), (QStringList{"new", "mid", "twin", "old", "undated"}));
+    EXPECT_EQ(listedIds(recency), (QStringList{"new", "mid", "twin", "old", "undated"}));
     QList<HistorySession> alpha = list;
     SessionLists::sortSessions(alpha, QStringLiteral("alpha"));
     // Equal names stay newest first.
-    EXPECT_EQ(ids(alpha), (QStringList{"mid", "new", "old", "twin", "undated"}));
+    EXPECT_EQ(listedIds(alpha), (QStringList{"mid", "new", "old", "twin", "undated"}));
 }
 
 TEST(SessionLists, GroupsInTheOrderOfTheirNewestSession)
 {
-    HistorySession shopOld = session("shop-old", "2025-09-01T10:00:00Z", "zebra");
+    HistorySession shopOld = listedSession("shop-old", "2025-09-01T10:00:00Z", "zebra");
     shopOld.project = QStringLiteral("/home/ann/shop");
-    HistorySession shopTree = session("shop-tree", "2025-09-17T10:00:00Z", "Apple");
+    HistorySession shopTree = listedSession("shop-tree", "2025-09-17T10:00:00Z", "Apple");
     shopTree.project = QStringLiteral("/home/ann/shop/.claude/worktrees/fix");
-    HistorySession otherShop = session("other-shop", "2025-09-05T10:00:00Z", "mango");
+    HistorySession otherShop = listedSession("other-shop", "2025-09-05T10:00:00Z", "mango");
     otherShop.project = QStringLiteral("/srv/copies/shop/");
-    HistorySession blog = session("blog", "2025-09-16T10:00:00Z", "blog");
+    HistorySession blog = listedSession("blog", "2025-09-16T10:00:00Z", "blog");
     blog.project = QStringLiteral("/home/ann/blog");
     const QList<HistorySession> shown{shopOld, blog, otherShop, shopTree};
 
@@ -165,19 +167,19 @@ TEST(SessionLists, GroupsInTheOrderOfTheirNewestSession)
     f.sortBy = QStringLiteral("alpha");
     const QList<SessionGroup> byProject = SessionLists::groups(shown, f, now, utc);
     ASSERT_EQ(names(byProject), (QStringList{"shop", "blog"}));
-    EXPECT_EQ(ids(byProject.at(0).sessions), (QStringList{"shop-tree", "other-shop", "shop-old"}));
+    EXPECT_EQ(listedIds(byProject.at(0).sessions), (QStringList{"shop-tree", "other-shop", "shop-old"}));
 
     f.groupBy = QStringLiteral("date");
     f.sortBy = QStringLiteral("recency");
-    const QList<SessionGroup> byDate = SessionLists::groups(shown + QList{session("undated")}, f, now, utc);
+    const QList<SessionGroup> byDate = SessionLists::groups(shown + QList{listedSession("undated")}, f, now, utc);
     EXPECT_EQ(names(byDate), (QStringList{"Today", "Yesterday", "Previous 30 days", "Older"}));
-    EXPECT_EQ(ids(byDate.at(2).sessions), (QStringList{"other-shop", "shop-old"}));
+    EXPECT_EQ(listedIds(byDate.at(2).sessions), (QStringList{"other-shop", "shop-old"}));
 
     f.groupBy = QStringLiteral("app");
     f.appGroup = QStringLiteral("custom");
     const QList<SessionGroup> one = SessionLists::groups(shown, f, now, utc);
     ASSERT_EQ(names(one), QStringList{"4 sessions"});
-    EXPECT_EQ(ids(one.at(0).sessions), (QStringList{"shop-tree", "blog", "other-shop", "shop-old"}));
+    EXPECT_EQ(listedIds(one.at(0).sessions), (QStringList{"shop-tree", "blog", "other-shop", "shop-old"}));
 
     f.groupBy = QStringLiteral("none");
     const QList<SessionGroup> none = SessionLists::groups({}, f, now, utc);
@@ -189,21 +191,21 @@ TEST(SessionLists, GroupsInTheOrderOfTheirNewestSession)
 
 TEST(SessionLists, FiltersSearchPinsFoldersAndHeadlessRuns)
 {
-    HistorySession plain = session("plain", "2025-09-17T10:00:00Z", "Fix the login");
+    HistorySession plain = listedSession("plain", "2025-09-17T10:00:00Z", "Fix the login");
     plain.first = QStringLiteral("The LOGIN page breaks");
-    HistorySession archived = session("archived");
+    HistorySession archived = listedSession("archived");
     archived.archived = true;
-    HistorySession notInApp = session("notinapp");
+    HistorySession notInApp = listedSession("notinapp");
     notInApp.inApp = false;
-    HistorySession headless = session("headless");
+    HistorySession headless = listedSession("headless");
     headless.headless = true;
-    HistorySession renamed = session("renamed", {}, "old title");
+    HistorySession renamed = listedSession("renamed", {}, "old title");
     renamed.appTitle = QStringLiteral("Shown title");
-    HistorySession pinned = session("pinned");
-    HistorySession filed = session("filed");
-    HistorySession filedHeadless = session("filed-headless");
+    HistorySession pinned = listedSession("pinned");
+    HistorySession filed = listedSession("filed");
+    HistorySession filedHeadless = listedSession("filed-headless");
     filedHeadless.headless = true;
-    HistorySession lostFolder = session("lost-folder");
+    HistorySession lostFolder = listedSession("lost-folder");
     const QList<HistorySession> all{plain,  archived, notInApp,      headless,  renamed,
                                     pinned, filed,    filedHeadless, lostFolder};
     const QStringList pins{"pinned", "nowhere"};
@@ -240,13 +242,13 @@ TEST(SessionLists, FiltersSearchPinsFoldersAndHeadlessRuns)
         f.notInApp = c.notInApp;
         f.showRuns = c.showRuns;
         f.search = c.search;
-        EXPECT_EQ(ids(SessionLists::shown(all, pins, {work}, inFolder, f)), c.shown)
+        EXPECT_EQ(listedIds(SessionLists::shown(all, pins, {work}, inFolder, f)), c.shown)
             << c.status << " notInApp=" << c.notInApp << " runs=" << c.showRuns << " search=" << c.search;
-        EXPECT_EQ(ids(SessionLists::inFolder(work, all, pins, inFolder, f)), c.folder) << c.status << c.search;
+        EXPECT_EQ(listedIds(SessionLists::inFolder(work, all, pins, inFolder, f)), c.folder) << c.status << c.search;
     }
 
     // Pinned sessions: in pin order, loaded ones only, the search alone applies.
-    EXPECT_EQ(ids(SessionLists::pinnedShown(all, {"archived", "pinned", "nowhere"}, {})),
+    EXPECT_EQ(listedIds(SessionLists::pinnedShown(all, {"archived", "pinned", "nowhere"}, {})),
               (QStringList{"archived", "pinned"}));
     EXPECT_TRUE(SessionLists::pinnedShown(all, {"archived", "pinned"}, "nothing like it").isEmpty());
     // Only names and first prompts are searched, not the project's path.

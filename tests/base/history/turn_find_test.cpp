@@ -6,7 +6,7 @@
 
 namespace {
 
-HistoryTurn turn(const QString& prompt, const QString& answer = {}, const QStringList& also = {})
+HistoryTurn foundTurn(const QString& prompt, const QString& answer = {}, const QStringList& also = {})
 {
     HistoryTurn t;
     t.prompt = prompt;
@@ -22,8 +22,9 @@ HistoryTurn turn(const QString& prompt, const QString& answer = {}, const QStrin
 
 TEST(TurnFind, SearchesPromptAnswerAndFurtherMessagesOnly)
 {
-    const QList<HistoryTurn> turns{turn("Deploy the SERVER"), turn("Hi", "All good"), turn("Hi", "server restarted"),
-                                   turn("Hi", "", {"and the server?"}), turn("Hi", "nothing")};
+    const QList<HistoryTurn> turns{foundTurn("Deploy the SERVER"), foundTurn("Hi", "All good"),
+                                   foundTurn("Hi", "server restarted"), foundTurn("Hi", "", {"and the server?"}),
+                                   foundTurn("Hi", "nothing")};
     const struct {
         const char* find;
         QList<qsizetype> found;

@@ -61,7 +61,7 @@ struct Owner final : QObject, LiveSessionDelegate {
 
 // A user home with the fake claude and a data home; the session's engine is the real one
 // unless a test writes a scripted engine.
-struct Rig {
+struct LiveSessionRig {
     QTemporaryDir dir;
     QProcessEnvironment env;
     std::optional<QString> root = engineRoot;
@@ -72,7 +72,7 @@ struct Rig {
     QString temp() const { return dir.path() + "/tmp"; }
     QString runDir(const QString& id) const { return dataHome() + "/agents/chat/runs/" + id; }
 
-    Rig()
+    LiveSessionRig()
     {
         QDir().mkpath(home() + "/.local/bin");
         QDir().mkpath(dataHome() + "/agents");
@@ -84,7 +84,7 @@ struct Rig {
         env.insert("PATH", home() + "/.local/bin:/usr/bin:/bin");
         env.insert("FAKE_CLAUDE_ARGS", dir.path() + "/claude-args");
     }
-    ~Rig() { agenttest::killProcessesOf(dataHome()); }
+    ~LiveSessionRig() { agenttest::killProcessesOf(dataHome()); }
 
     void script(const QByteArray& text) { agenttest::write(dir.path() + "/script", text); }
     // An engine of our own at a root of its own: a shell script standing for the program.
@@ -138,7 +138,7 @@ QByteArray readFile(const QString& path)
 }
 
 // The statuses of the data home's "chat" runs.
-QStringList statuses(const Rig& rig)
+QStringList statuses(const LiveSessionRig& rig)
 {
     QStringList out;
     const QDir runs(rig.dataHome() + "/agents/chat/runs");
@@ -174,7 +174,7 @@ TEST(LiveSession, Arguments)
 
 TEST(LiveSession, SeveralTurnsOverTheRealEngineEachARunInTheStore)
 {
-    Rig rig;
+    LiveSessionRig rig;
     rig.script(kAnswer);
     Owner owner;
     LiveSession::Options o{"voice", "You're talking by voice.", "sonnet", "low", std::nullopt, true};
@@ -231,7 +231,7 @@ TEST(LiveSession, SeveralTurnsOverTheRealEngineEachARunInTheStore)
 
 TEST(LiveSession, ATurnSentDuringAnAnswerIsAnsweredAfterItUnderItsOwnTurn)
 {
-    Rig rig;
+    LiveSessionRig rig;
     rig.script("text One. \nsleep 0.5\ntext Two. \nresult\n");
     Owner owner;
     auto session = rig.start(owner);
@@ -249,7 +249,7 @@ TEST(LiveSession, ATurnSentDuringAnAnswerIsAnsweredAfterItUnderItsOwnTurn)
 
 TEST(LiveSession, AnErrorResultFailsTheTurnOnceAndTheEndAddsNothing)
 {
-    Rig rig;
+    LiveSessionRig rig;
     rig.script("session sess-err\ntext Almost \nerror rate_limit You have hit your rate limit.\n");
     Owner owner;
     auto session = rig.start(owner);
@@ -267,7 +267,7 @@ TEST(LiveSession, AnErrorResultFailsTheTurnOnceAndTheEndAddsNothing)
 
 TEST(LiveSession, EndOfInputMidTurnFailsThatTurn)
 {
-    Rig rig;
+    LiveSessionRig rig;
     rig.script("text Thinking hard. \nhang\n");
     Owner owner;
     auto session = rig.start(owner);
@@ -284,7 +284,7 @@ TEST(LiveSession, EndOfInputMidTurnFailsThatTurn)
 
 TEST(LiveSession, AnEngineThatDiesNeverTakesTheAppWithIt)
 {
-    Rig rig;
+    LiveSessionRig rig;
     rig.script("text Thinking hard. \nhang\n");
     Owner owner;
     auto session = rig.start(owner);
@@ -311,7 +311,7 @@ TEST(LiveSession, AnEngineThatDiesNeverTakesTheAppWithIt)
 TEST(LiveSession, FillersWhileAToolRunsInTheHeardLanguage)
 {
     for (const bool fillers : {true, false}) {
-        Rig rig;
+        LiveSessionRig rig;
         rig.script("text Moment mal, \ntool mcp__zephle__weather {\"city\":\"Oslo\"}\ntool-result Rain.\n"
                    "tool WebSearch {\"query\":\"rain\"}\ntext Es regnet.\nresult\n");
         Owner owner;
@@ -342,7 +342,7 @@ TEST(LiveSession, ASessionThatCannotStart)
         {"no program at the root", QString("/nonexistent/zephle-root"), "voice session failed to start: "},
     };
     for (const Case& c : cases) {
-        Rig rig;
+        LiveSessionRig rig;
         rig.root = c.root;
         Owner owner;
         auto session = rig.start(owner);
@@ -414,7 +414,7 @@ TEST(LiveSession, ProtocolCornersFromAScriptedEngine)
          {{QString::fromUtf8("你好。😀"), "t1"}}},
     };
     for (const Case& c : cases) {
-        Rig rig;
+        LiveSessionRig rig;
         rig.engine("read line\n" + c.engine + "read line\n");
         Owner owner;
         auto session = rig.start(owner);
@@ -432,7 +432,7 @@ TEST(LiveSession, ProtocolCornersFromAScriptedEngine)
 
 TEST(LiveSession, TheFirstPhraseComesEarlyWhenAsked)
 {
-    Rig rig;
+    LiveSessionRig rig;
     rig.engine("read line\n"
                "printf '{\"type\":\"zephle\",\"turn\":\"t1\"}\\n'\n"
                "printf '{\"type\":\"stream_event\",\"event\":{\"type\":\"content_block_delta\",\"delta\":{\"text\":"
@@ -451,7 +451,7 @@ TEST(LiveSession, TheFirstPhraseComesEarlyWhenAsked)
 
 TEST(LiveSession, TheOwnersGoneTheSessionGoesOnQuietly)
 {
-    Rig rig;
+    LiveSessionRig rig;
     rig.script(kAnswer);
     auto owner = std::make_unique<Owner>();
     auto session = rig.start(*owner);
@@ -465,7 +465,7 @@ TEST(LiveSession, TheOwnersGoneTheSessionGoesOnQuietly)
 
 TEST(LiveSession, TheOwnersPointerDroppedTheProcessRunsUntilClosed)
 {
-    Rig rig;
+    LiveSessionRig rig;
     rig.script(kAnswer);
     Owner owner;
     std::weak_ptr<LiveSession> weak;

@@ -16,7 +16,7 @@
 namespace {
 
 namespace K = platform::MacKey;
-namespace F = platform::ModifierFlag;
+namespace Keys = platform::ModifierFlag;
 
 const QByteArray scene = R"({"pasteboard": {"string": "earlier clipboard"}, "apps": [
     {"template": "claude", "pid": 4101, "front": true, "options": {"landing": 0.05, "activation": 0}},
@@ -145,19 +145,19 @@ TEST(Expander, TheEventTable)
         {"a command chord clears the buffer",
          review,
          {},
-         {typed(";rev"), key(K::c, F::command), typed("iew")},
+         {typed(";rev"), key(K::c, Keys::command), typed("iew")},
          ";review",
          0},
         {"an option chord clears the buffer",
          review,
          {},
-         {typed(";rev"), key(K::x, F::option), typed("iew")},
+         {typed(";rev"), key(K::x, Keys::option), typed("iew")},
          ";revxiew",
          0},
         {"a control chord clears the buffer",
          review,
          {},
-         {typed(";rev"), key(K::a, F::control), typed("iew")},
+         {typed(";rev"), key(K::a, Keys::control), typed("iew")},
          ";review",
          0},
         {"an arrow key clears the buffer", review, {}, {typed(";rev"), key(K::left), typed("iew")}, ";review", 0},
@@ -287,7 +287,7 @@ TEST(Expander, APlainReturnInAChatAppRestartsThePictureNumbering)
         {"Return in the second chat app", {activate("com.anysphere.sand"), key(K::returnKey)}, 1'700'000'000, true},
         {"Return with the snippets switched off", {key(K::returnKey)}, 1'700'000'000, true, false},
         {"Return with the snippets feature off", {key(K::returnKey)}, 1'700'000'000, true, true, false},
-        {"Shift-Return", {key(K::returnKey, F::shift)}, 1'700'000'000, false},
+        {"Shift-Return", {key(K::returnKey, Keys::shift)}, 1'700'000'000, false},
         {"Return in another app", {activate("com.apple.Safari"), key(K::returnKey)}, 1'700'000'000, false},
         {"a letter", {typed("a")}, 1'700'000'000, false},
         {"Return when the numbering already starts over", {key(K::returnKey)}, 0, false},

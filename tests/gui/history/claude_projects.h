@@ -2,6 +2,8 @@
 // A `~/.claude/projects` of sessions in the shape Claude Code writes its transcripts (one JSON
 // record per line), for the history window over the real engine. Each turn is a prompt, the
 // answer around a tool call, and optionally a picture given with the prompt.
+#include "support/pictures.h"
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
@@ -48,12 +50,7 @@ public:
             const QString u = QStringLiteral("u-%1-%2").arg(id).arg(n);
             QJsonValue content = t.prompt;
             if (t.picture) {
-                QImage image(120, 80, QImage::Format_RGB32);
-                image.fill(*t.picture);
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                image.save(&buffer, "PNG");
+                const QByteArray png = support::colourPng(120, 80, *t.picture);
                 content
                     = QJsonArray{QJsonObject{{"type", "text"}, {"text", t.prompt}},
                                  QJsonObject{{"type", "image"},
