@@ -208,6 +208,34 @@ TEST_F(FakeProc, RefreshSeesProcessesComeAndGo)
     EXPECT_EQ(spy.count(), 1);
 }
 
+TEST_F(FakeProc, AProcessIsReadOnceAndAFolderMadeAnewIsReadAgain)
+{
+    const QByteArray gedit = "GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/org.gnome.gedit.desktop";
+    add({.pid = 20, .exe = plainExe("/usr/bin/gedit"), .comm = "gedit", .environ = {gedit}});
+    add({.pid = 21, .exe = plainExe("/usr/bin/a"), .comm = "a"});
+    add({.pid = 22, .exe = plainExe("/usr/bin/sh"), .comm = "sh"});
+    ProcWorkspace w(root(), 0);
+    ASSERT_EQ(w.app(20)->bundleId, "org.gnome.gedit");
+
+    // What a running process was started with does not change: its files are not read again.
+    write(root() + "/20/environ", "GIO_LAUNCHED_DESKTOP_FILE=/x/other.desktop");
+    write(root() + "/20/comm", "renamed\n");
+    // The pid taken by another process: a new folder, read afresh.
+    kill(21);
+    add({.pid = 21, .exe = plainExe("/usr/bin/b"), .comm = "b", .environ = {"GIO_LAUNCHED_DESKTOP_FILE=b.desktop"}});
+    // An exec in place: the same folder, another executable.
+    QFile::remove(root() + "/22/exe");
+    ASSERT_TRUE(QFile::link(plainExe("/usr/bin/gimp"), root() + "/22/exe"));
+    write(root() + "/22/comm", "gimp\n");
+    w.refreshNow();
+
+    EXPECT_EQ(w.app(20)->bundleId, "org.gnome.gedit");
+    EXPECT_EQ(w.app(20)->localizedName, "gedit");
+    EXPECT_EQ(w.app(21)->bundleId, "b");
+    EXPECT_EQ(w.app(21)->localizedName, "b");
+    EXPECT_EQ(w.app(22)->localizedName, "gimp");
+}
+
 TEST_F(FakeProc, BackgroundScanKeepsTheTableCurrent)
 {
     add({.pid = 10, .exe = plainExe("/usr/bin/a"), .comm = "a"});

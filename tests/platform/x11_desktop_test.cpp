@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 using namespace platform;
@@ -100,6 +101,36 @@ TEST_F(X11Desktop, TheWindowListRunsFrontToBackAndFollowsActivation)
     const RunningApp last = activated.last().first().value<RunningApp>();
     EXPECT_EQ(last.bundleId, "x11_peer");
     EXPECT_EQ(workspace().frontmost()->pid, b.pid());
+}
+
+TEST_F(X11Desktop, AnEventThatCameWithAReplyReachesTheListenersWithoutATimer)
+{
+    lnx::X11Connection* x = lnx::X11Connection::shared();
+    ASSERT_TRUE(x);
+    workspace(); // it watches the root's properties
+    QCoreApplication::processEvents();
+    const quint32 note = x->atom("ZEPHLE_TEST_NOTE");
+    int seen = 0;
+    const int id = x->listen([&](const xcb_generic_event_t* e) {
+        if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
+            && reinterpret_cast<const xcb_property_notify_event_t*>(e)->atom == note)
+            ++seen;
+    });
+    // Another client changes a root property and waits until the server has done it, so the
+    // notice is on our socket ahead of the answer to our next question.
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    const uint32_t one = 1;
+    xcb_change_property(other, XCB_PROP_MODE_REPLACE, x->root(), note, XCB_ATOM_CARDINAL, 32, 1, &one);
+    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    // Waiting for that answer reads the notice into xcb's queue, out of the socket notifier's sight.
+    EXPECT_EQ(x->cardinals(x->root(), "ZEPHLE_TEST_NOTE"), QList<quint32>{1});
+    // Only what was posted runs here: no timer fires and the socket is not looked at.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(seen, 1);
+    x->unlisten(id);
+    xcb_delete_property(other, x->root(), note);
+    xcb_disconnect(other);
 }
 
 TEST_F(X11Desktop, AnXTestKeyReachesTheFocusedFieldAndAGlobalMonitorSeesIt)

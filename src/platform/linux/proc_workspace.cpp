@@ -132,11 +132,6 @@ std::optional<QString> idOfUnit(const QString& unit)
     return body;
 }
 
-struct Candidate {
-    RunningApp app;
-    qint64 parent = 0;
-};
-
 } // namespace
 
 ProcWorkspace::ProcWorkspace(QString procRoot, int intervalMs, std::optional<uint> uid, QObject* parent)
@@ -222,6 +217,7 @@ ProcWorkspace::Table ProcWorkspace::scan()
     const QByteArray root = QFile::encodeName(root_);
     QList<Candidate> found;
     QHash<QString, std::optional<OurBuild>> builds;
+    QHash<qint64, Seen> seen;
 
     if (DIR* dir = ::opendir(root.constData())) {
         while (dirent* e = ::readdir(dir)) {
@@ -232,17 +228,41 @@ ProcWorkspace::Table ProcWorkspace::scan()
             struct stat st {};
             if (::stat(base.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
                 continue;
+            const qint64 pid = QByteArray(name).toLongLong();
+            Seen now{st.st_ino, st.st_uid, st.st_ctim.tv_sec, st.st_ctim.tv_nsec, {}, {}, false};
+            const auto before = seen_.constFind(pid);
             // Kernel threads and zombies have no executable; other users' processes hide it.
-            auto exeBytes = readLink(base + "/exe");
-            if (!exeBytes || exeBytes->isEmpty())
+            // That stays so for the process's life, so it is asked once.
+            if (before != seen_.constEnd() && before->exe.isEmpty() && before->sameProcess(now)) {
+                seen.insert(pid, now);
                 continue;
+            }
+            auto exeBytes = readLink(base + "/exe");
+            if (!exeBytes || exeBytes->isEmpty()) {
+                seen.insert(pid, now);
+                continue;
+            }
+            now.exe = *exeBytes;
             QString exe = QFile::decodeName(*exeBytes);
             if (exe.endsWith(QLatin1String(" (deleted)"))) // rebuilt while running
                 exe.chop(10);
+            // A process read before is the same one while its /proc folder and executable are:
+            // a pid used again gets a new folder, an exec a new executable. Most of a scan is
+            // these, and they cost a stat and a readlink instead of four files read.
+            if (before != seen_.constEnd() && before->sameProcess(now)) {
+                if (auto cached = builds_.constFind(exe); cached != builds_.constEnd())
+                    builds.insert(exe, *cached);
+                seen.insert(pid, *before);
+                if (before->counted)
+                    found << before->candidate;
+                continue;
+            }
 
             std::optional<OurBuild> build;
             if (auto cached = builds_.constFind(exe); cached != builds_.constEnd()) {
                 build = *cached;
+            } else if (auto known = builds.constFind(exe); known != builds.constEnd()) {
+                build = *known;
             } else if (QFileInfo(exe).absoluteDir().dirName() == QLatin1String("bin")) {
                 const Bundle b = Bundle::locate(exe);
                 if (b.path)
@@ -251,7 +271,7 @@ ProcWorkspace::Table ProcWorkspace::scan()
             builds.insert(exe, build);
 
             Candidate c;
-            c.app.pid = QByteArray(name).toLongLong();
+            c.app.pid = pid;
             const auto comm = readSmall(base + "/comm", 4096);
             if (build) {
                 c.app.bundleId = build->bundleId;
@@ -261,10 +281,15 @@ ProcWorkspace::Table ProcWorkspace::scan()
                 c.app.bundlePath = build->path;
                 c.app.policy = ActivationPolicy::accessory;
                 found << c;
+                now.candidate = c;
+                now.counted = true;
+                seen.insert(pid, now);
                 continue;
             }
-            if (st.st_uid != uid_ || !comm)
+            if (st.st_uid != uid_ || !comm) {
+                seen.insert(pid, now);
                 continue;
+            }
             c.app.localizedName = QString::fromUtf8(comm->trimmed());
             if (auto env = readSmall(base + "/environ"))
                 c.app.bundleId = desktopIdFromEnviron(*env);
@@ -274,9 +299,14 @@ ProcWorkspace::Table ProcWorkspace::scan()
             if (auto s = readSmall(base + "/stat", 4096))
                 c.parent = parentOf(*s);
             found << c;
+            now.candidate = c;
+            now.counted = true;
+            seen.insert(pid, now);
         }
         ::closedir(dir);
     }
+    // Processes gone leave the memory with their folders.
+    seen_ = std::move(seen);
     // Executables no longer running leave the cache with their processes.
     builds_ = std::move(builds);
 
@@ -304,16 +334,23 @@ ProcWorkspace::Table ProcWorkspace::scan()
 
 std::optional<QString> ProcWorkspace::desktopIdFromEnviron(const QByteArray& environ)
 {
+    // Looked for in place: an environment is kilobytes, and splitting it was most of a scan.
     static const QByteArray key = QByteArrayLiteral("GIO_LAUNCHED_DESKTOP_FILE=");
-    for (const QByteArray& entry : environ.split('\0')) {
-        if (!entry.startsWith(key))
-            continue;
-        QString file = QFileInfo(QFile::decodeName(entry.mid(key.size()))).fileName();
-        if (file.endsWith(QLatin1String(".desktop")))
-            file.chop(8);
-        if (file.isEmpty())
-            return std::nullopt;
-        return file;
+    qsizetype at = 0;
+    while (at < environ.size()) {
+        const qsizetype end = [&] {
+            const qsizetype nul = environ.indexOf('\0', at);
+            return nul < 0 ? environ.size() : nul;
+        }();
+        if (QByteArrayView(environ).sliced(at, end - at).startsWith(key)) {
+            QString file = QFileInfo(QFile::decodeName(environ.mid(at + key.size(), end - at - key.size()))).fileName();
+            if (file.endsWith(QLatin1String(".desktop")))
+                file.chop(8);
+            if (file.isEmpty())
+                return std::nullopt;
+            return file;
+        }
+        at = end + 1;
     }
     return std::nullopt;
 }

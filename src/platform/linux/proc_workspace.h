@@ -63,6 +63,24 @@ private:
         std::optional<QString> name;
         QString path;
     };
+    // What a scan read of one process, and how to tell it is still the same process.
+    struct Candidate {
+        RunningApp app;
+        qint64 parent = 0;
+    };
+    struct Seen {
+        quint64 inode = 0;
+        uint uid = 0;
+        qint64 ctimeSec = 0, ctimeNsec = 0; // of its /proc folder
+        QByteArray exe;
+        Candidate candidate;
+        bool counted = false; // in the table (else a process we leave out)
+        bool sameProcess(const Seen& o) const
+        {
+            return inode == o.inode && uid == o.uid && ctimeSec == o.ctimeSec && ctimeNsec == o.ctimeNsec
+                   && exe == o.exe;
+        }
+    };
     Table scan();
 
     const QString root_;
@@ -71,6 +89,7 @@ private:
     Table table_;
     std::mutex scanLock_;                            // one scan at a time; guards builds_
     QHash<QString, std::optional<OurBuild>> builds_; // by executable path
+    QHash<qint64, Seen> seen_;                       // by pid; guarded by scanLock_
     std::condition_variable_any wake_;
     std::mutex wakeLock_;
     std::jthread worker_; // last: stops before the rest goes

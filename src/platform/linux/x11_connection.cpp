@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMetaObject>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <xcb/res.h>
 #include <xcb/xcb.h>
@@ -58,9 +58,9 @@ X11Connection::X11Connection(xcb_connection_t* c, int screen) : c_(c)
     }
     notifier_ = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &X11Connection::drain);
-    poll_ = new QTimer(this);
-    poll_->setInterval(50);
-    connect(poll_, &QTimer::timeout, this, &X11Connection::drain);
+    // The events a reply brought along are handed out as soon as the GUI thread is free; there
+    // is no timer, so an idle app is not woken to look (see afterReply).
+    afterReply();
 }
 
 X11Connection::~X11Connection() { xcb_disconnect(c_); }
@@ -72,6 +72,7 @@ quint32 X11Connection::atom(const char* name)
     if (auto it = atoms_.find(key); it != atoms_.end())
         return *it;
     auto r = reply(xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(key.size()), key.constData()), nullptr));
+    afterReply();
     const quint32 a = r ? r->atom : 0;
     atoms_.insert(key, a);
     return a;
@@ -82,6 +83,7 @@ QList<quint32> X11Connection::cardinals(quint32 window, const char* property, co
     QList<quint32> out;
     auto r = reply(
         xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, atom(property), atom(type), 0, 4096), nullptr));
+    afterReply();
     if (!r || r->format != 32)
         return out;
     const auto* v = static_cast<const quint32*>(xcb_get_property_value(r.get()));
@@ -95,6 +97,7 @@ QByteArray X11Connection::bytes(quint32 window, const char* property, const char
 {
     auto r = reply(
         xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, atom(property), atom(type), 0, 4096), nullptr));
+    afterReply();
     if (!r || r->format != 8)
         return {};
     return QByteArray(static_cast<const char*>(xcb_get_property_value(r.get())),
@@ -120,6 +123,7 @@ qint64 X11Connection::pidOf(quint32 window)
 {
     xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     auto r = reply(xcb_res_query_client_ids_reply(c_, xcb_res_query_client_ids(c_, 1, &spec), nullptr));
+    afterReply();
     if (r) {
         for (auto it = xcb_res_query_client_ids_ids_iterator(r.get()); it.rem; xcb_res_client_id_value_next(&it))
             if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
@@ -139,6 +143,7 @@ bool X11Connection::hasWindowManager()
 quint32 X11Connection::inputFocus()
 {
     auto r = reply(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    afterReply();
     return r ? r->focus : 0;
 }
 
@@ -163,25 +168,37 @@ int X11Connection::listen(Listener l)
 {
     const int id = nextListener_++;
     listeners_.insert(id, std::move(l));
-    poll_->start();
     return id;
 }
 
-void X11Connection::unlisten(int id)
+void X11Connection::unlisten(int id) { listeners_.remove(id); }
+
+void X11Connection::dispatch(xcb_generic_event_t* e)
 {
-    listeners_.remove(id);
-    if (listeners_.isEmpty())
-        poll_->stop();
+    const QList<Listener> all = listeners_.values();
+    for (const Listener& l : all)
+        l(e);
+    std::free(e);
 }
 
 void X11Connection::drain()
 {
-    while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
-        const QList<Listener> all = listeners_.values();
-        for (const Listener& l : all)
-            l(e);
-        std::free(e);
-    }
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c_))
+        dispatch(e);
+}
+
+void X11Connection::drainQueued()
+{
+    drainPosted_ = false;
+    while (xcb_generic_event_t* e = xcb_poll_for_queued_event(c_))
+        dispatch(e);
+}
+
+void X11Connection::afterReply()
+{
+    if (drainPosted_.exchange(true))
+        return;
+    QMetaObject::invokeMethod(this, &X11Connection::drainQueued, Qt::QueuedConnection);
 }
 
 } // namespace platform::lnx

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,7 +16,6 @@
 #include <xcb/xcb.h>
 
 class QSocketNotifier;
-class QTimer;
 
 namespace platform::lnx {
 
@@ -52,9 +52,12 @@ public:
     using Listener = std::function<void(const xcb_generic_event_t*)>;
     int listen(Listener l);
     void unlisten(int id);
-    // Reads what the server sent; also called on a short timer while anyone listens, since
-    // xcb may queue events while waiting for a reply.
+    // Reads what the server sent and hands it to the listeners.
     void drain();
+    // Called after waiting for a reply on this connection, from any thread: xcb keeps the
+    // events that came in meanwhile in its queue, where the socket notifier cannot see them,
+    // so a hand-out of that queue is posted to the GUI thread (once, however many replies).
+    void afterReply();
 
 private:
     explicit X11Connection(xcb_connection_t* c, int screen);
@@ -65,8 +68,12 @@ private:
     QHash<QByteArray, quint32> atoms_;
     QHash<int, Listener> listeners_;
     int nextListener_ = 1;
+    // Hands out what xcb already holds, without reading the socket.
+    void drainQueued();
+    void dispatch(xcb_generic_event_t* e);
+
     QSocketNotifier* notifier_ = nullptr;
-    QTimer* poll_ = nullptr;
+    std::atomic_bool drainPosted_ = false;
 };
 
 } // namespace platform::lnx

@@ -10,6 +10,11 @@ namespace platform::lnx {
 
 std::unique_ptr<X11Keymap> X11Keymap::load(X11Connection& x)
 {
+    // The keymap is read through replies on our connection, however the reading ends.
+    struct AfterReplies {
+        X11Connection& x;
+        ~AfterReplies() { x.afterReply(); }
+    } afterReplies{x};
     std::uint16_t major = 0, minor = 0;
     std::uint8_t event = 0, error = 0;
     if (!xkb_x11_setup_xkb_extension(x.xcb(), XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,

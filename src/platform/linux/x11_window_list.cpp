@@ -31,6 +31,7 @@ QList<WindowInfo> X11WindowList::onScreenWindows(bool excludeDesktop) const
     // override-redirect windows (menus, tooltips, our highest levels) with one.
     std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
         xcb_query_tree_reply(c, xcb_query_tree(c, x_.root()), nullptr), &std::free);
+    x_.afterReply();
     if (tree) {
         const xcb_window_t* kids = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
@@ -58,6 +59,7 @@ QList<WindowInfo> X11WindowList::onScreenWindows(bool excludeDesktop) const
             xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &std::free);
         std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> at(
             xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, x_.root(), 0, 0), nullptr), &std::free);
+        x_.afterReply();
         if (!geo || !at)
             return std::nullopt;
         const QList<quint32> types = x_.atoms(w, "_NET_WM_WINDOW_TYPE");
