@@ -9,13 +9,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace engine {
 
 namespace {
 
-constexpr int version = 1;
+// 2: the records' ids that link transcripts, the side-task and cut marks.
+constexpr int version = 2;
 
 qint64 number(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toInteger(-1); }
 
@@ -29,15 +32,20 @@ std::optional<FileKey> FileKey::of(const QString& path)
     return FileKey{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
-SessionIndex SessionIndex::load(const QString& path)
+SessionIndex SessionIndex::load(const QString& path, qint64 limit)
 {
     SessionIndex index;
-    const auto bytes = readBytes(path);
+    index.limit_ = limit;
+    // Anything there that does not load is written afresh at the next save, even when no
+    // transcript changed.
+    index.changed_ = true;
+    const auto bytes = readBytes(path, limit);
     if (!bytes)
         return index;
     const QJsonObject root = QJsonDocument::fromJson(*bytes).object();
     if (root.value(QLatin1String("version")).toInt() != version)
         return index;
+    index.changed_ = false;
     const QJsonObject files = root.value(QLatin1String("files")).toObject();
     for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
         const QJsonObject o = it->toObject();
@@ -54,6 +62,11 @@ SessionIndex SessionIndex::load(const QString& path)
         s.tokens = {t.at(0).toInteger(), t.at(1).toInteger(), t.at(2).toInteger(), t.at(3).toInteger()};
         s.startMs = number(o, "start");
         s.endMs = number(o, "end");
+        s.head = o.value(QLatin1String("head")).toString();
+        s.headParent = o.value(QLatin1String("parent")).toString();
+        s.leaf = o.value(QLatin1String("leaf")).toString();
+        s.byClaude = o.value(QLatin1String("byClaude")).toBool();
+        s.cut = o.value(QLatin1String("cut")).toBool();
         if (e.key.size < 0 || s.prompts < 0)
             continue;
         index.entries_.insert(it.key(), e);
@@ -80,33 +93,55 @@ void SessionIndex::put(const QString& file, const FileKey& key, const Transcript
 bool SessionIndex::save(const QString& path) const
 {
     bool dropped = false;
-    QJsonObject files;
+    // Newest first, so what the limit leaves out is what ended longest ago.
+    QList<QHash<QString, Entry>::const_iterator> kept;
     for (auto it = entries_.constBegin(); it != entries_.constEnd(); ++it) {
-        if (!used_.contains(it.key())) {
+        if (used_.contains(it.key()))
+            kept.append(it);
+        else
             dropped = true;
-            continue;
-        }
-        const TranscriptSummary& s = it->summary;
-        files.insert(it.key(),
-                     QJsonObject{{QStringLiteral("size"), it->key.size},
-                                 {QStringLiteral("mtime"), it->key.mtimeNs},
-                                 {QStringLiteral("cwd"), s.cwd},
-                                 {QStringLiteral("title"), s.title},
-                                 {QStringLiteral("first"), s.first},
-                                 {QStringLiteral("prompts"), s.prompts},
-                                 {QStringLiteral("images"), s.images},
-                                 {QStringLiteral("requests"), s.requests},
-                                 {QStringLiteral("tokens"),
-                                  QJsonArray{s.tokens.in, s.tokens.out, s.tokens.cacheWrite, s.tokens.cacheRead}},
-                                 {QStringLiteral("start"), s.startMs},
-                                 {QStringLiteral("end"), s.endMs}});
     }
     if (!changed_ && !dropped)
         return true;
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+        return a->summary.endMs != b->summary.endMs ? a->summary.endMs > b->summary.endMs : a.key() < b.key();
+    });
+    const QByteArray head = "{\"version\":" + QByteArray::number(version) + ",\"files\":{";
+    QByteArray out = head;
+    for (const auto& it : std::as_const(kept)) {
+        const TranscriptSummary& s = it->summary;
+        QJsonObject o{
+            {QStringLiteral("size"), it->key.size},
+            {QStringLiteral("mtime"), it->key.mtimeNs},
+            {QStringLiteral("cwd"), s.cwd},
+            {QStringLiteral("title"), s.title},
+            {QStringLiteral("first"), s.first},
+            {QStringLiteral("prompts"), s.prompts},
+            {QStringLiteral("images"), s.images},
+            {QStringLiteral("requests"), s.requests},
+            {QStringLiteral("tokens"), QJsonArray{s.tokens.in, s.tokens.out, s.tokens.cacheWrite, s.tokens.cacheRead}},
+            {QStringLiteral("start"), s.startMs},
+            {QStringLiteral("end"), s.endMs},
+            {QStringLiteral("head"), s.head},
+            {QStringLiteral("parent"), s.headParent},
+            {QStringLiteral("leaf"), s.leaf}};
+        if (s.byClaude)
+            o.insert(QStringLiteral("byClaude"), true);
+        if (s.cut)
+            o.insert(QStringLiteral("cut"), true);
+        // The key as JSON text: the array's brackets taken off.
+        const QByteArray key = QJsonDocument(QJsonArray{it.key()}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+        const QByteArray entry = key + ':' + QJsonDocument(o).toJson(QJsonDocument::Compact);
+        if (out.size() + entry.size() + 3 > limit_)
+            break;
+        if (out.size() > head.size())
+            out += ',';
+        out += entry;
+    }
+    out += "}}";
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const QJsonObject root{{QStringLiteral("version"), version}, {QStringLiteral("files"), files}};
     // The index holds first prompts, which are the user's words: private to the user.
-    return writeAtomic(path, QJsonDocument(root).toJson(QJsonDocument::Compact), 0600);
+    return writeAtomic(path, out, 0600);
 }
 
 } // namespace engine

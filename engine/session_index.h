@@ -1,7 +1,9 @@
 #pragma once
 // What `history` learnt of each transcript, kept in the engine's cache folder and keyed by the
 // file's size and modification time, so an unchanged transcript is not read again. A cache that
-// is missing, damaged or of another version is simply rebuilt.
+// is missing, damaged, too large or of another version is simply rebuilt, and it is saved within
+// the limit it is read with: what each session keeps is bounded (the reader cuts its texts), and
+// past the limit the sessions that ended longest ago are left out, to be read again when asked.
 #include "transcript_reader.h"
 
 #include <QHash>
@@ -21,7 +23,10 @@ struct FileKey {
 
 class SessionIndex {
 public:
-    static SessionIndex load(const QString& path);
+    // The most of the index that is read, and so the most that is written.
+    static constexpr qint64 limit = 64LL << 20;
+
+    static SessionIndex load(const QString& path, qint64 limit = SessionIndex::limit);
 
     // The kept summary of the file when its key still matches.
     std::optional<TranscriptSummary> find(const QString& file, const FileKey& key);
@@ -29,6 +34,8 @@ public:
     // Writes the index atomically when anything changed; files not asked for since the load are
     // dropped from it.
     bool save(const QString& path) const;
+
+    qsizetype size() const { return entries_.size(); }
 
 private:
     struct Entry {
@@ -38,6 +45,7 @@ private:
     QHash<QString, Entry> entries_;
     QSet<QString> used_;
     bool changed_ = false;
+    qint64 limit_ = SessionIndex::limit;
 };
 
 } // namespace engine

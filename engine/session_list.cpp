@@ -4,9 +4,18 @@
 #include "session_index.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <dirent.h>
+#include <limits>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -14,22 +23,26 @@ namespace engine {
 
 namespace {
 
-struct Listed {
+struct ListedFile {
     ListedSession session;
+    QString folder; // the project folder it was found in
     bool read = false;
 };
 
 // Reads the transcripts at `unread` on a few threads: a cold listing reads tens of megabytes.
-void readAll(QList<Listed>& listed, const QList<std::pair<qsizetype, FileKey>>& unread)
+void readUnread(QList<ListedFile>& listed, const QList<std::pair<qsizetype, FileKey>>& unread)
 {
     std::atomic<qsizetype> next{0};
-    Listed* const entries = listed.data(); // detached once, before the threads share it
+    ListedFile* const entries = listed.data(); // detached once, before the threads share it
     auto work = [&] {
         for (qsizetype i = next++; i < unread.size(); i = next++) {
-            Listed& l = entries[unread.at(i).first];
+            ListedFile& l = entries[unread.at(i).first];
             TranscriptRead r = readTranscript(l.session.path, TranscriptDetail::summary);
             l.read = r.ok;
             l.session.summary = std::move(r.summary);
+            // A cut transcript's own last times lie past what was read: its last write stands.
+            if (l.read && l.session.summary.cut)
+                l.session.summary.endMs = std::max(l.session.summary.endMs, unread.at(i).second.mtimeNs / 1'000'000);
         }
     };
     const qsizetype threads
@@ -40,6 +53,206 @@ void readAll(QList<Listed>& listed, const QList<std::pair<qsizetype, FileKey>>& 
     work();
     for (std::thread& t : pool)
         t.join();
+}
+
+// The escaped bytes of a name that is not UTF-8, for a log line.
+QString undecodedName(const QByteArray& name)
+{
+    QString out;
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7f)
+            out += QLatin1Char(c);
+        else
+            out += QStringLiteral("\\x%1").arg(b, 2, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
+struct ListingEntry {
+    QString name;
+    bool folder = false;
+};
+
+// The entries of a folder by name, sorted; names that are not UTF-8 are said once and left out.
+QList<ListingEntry> listingOf(const QString& dir)
+{
+    QList<ListingEntry> out;
+    DIR* d = ::opendir(QFile::encodeName(dir).constData());
+    if (!d)
+        return out;
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray raw(e->d_name);
+        if (raw == "." || raw == "..")
+            continue;
+        QStringDecoder decode(QStringDecoder::Utf8);
+        const QString name = decode(raw);
+        if (decode.hasError() || QFile::encodeName(name) != raw) {
+            std::fprintf(stderr, "zephle: history: passed over %s/%s: its name is not UTF-8\n", qPrintable(dir),
+                         qPrintable(undecodedName(raw)));
+            continue;
+        }
+        struct stat st {};
+        const bool folder = ::stat(QFile::encodeName(dir + u'/' + name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        out.append({name, folder});
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end(), [](const ListingEntry& a, const ListingEntry& b) { return a.name < b.name; });
+    return out;
+}
+
+// Where a transcript lives, to tell a link beside its target apart from another file.
+struct FileIdentity {
+    quint64 device = 0, inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+size_t qHash(const FileIdentity& i, size_t seed = 0) { return qHashMulti(seed, i.device, i.inode); }
+
+struct FoundTranscript {
+    QString folder, path, id;
+    FileKey key;
+    FileIdentity identity;
+    bool link = false;
+};
+
+// The transcripts of the projects folder: each project folder's own, and its side tasks' in
+// <session>/subagents/. A file reached more than once is kept where it is no link.
+QList<FoundTranscript> transcriptsIn(const QString& projects)
+{
+    QList<FoundTranscript> found;
+    QHash<FileIdentity, qsizetype> seen;
+    const QString real = QFileInfo(projects).canonicalFilePath();
+    auto add = [&](const QString& folder, const QString& dir, const QString& name) {
+        if (!name.endsWith(QLatin1String(".jsonl")) || name.size() == 6)
+            return;
+        const QString path = dir + u'/' + name;
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            return;
+        // Reached through a link, of the file or of a folder on the way, when it resolves
+        // elsewhere than where it was found.
+        const bool link = QFileInfo(path).canonicalFilePath() != real + path.mid(projects.size());
+        FoundTranscript f{folder,
+                          path,
+                          name.chopped(6),
+                          {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec},
+                          {quint64(st.st_dev), quint64(st.st_ino)},
+                          link};
+        const auto twin = seen.constFind(f.identity);
+        if (twin == seen.constEnd()) {
+            seen.insert(f.identity, found.size());
+            found.append(std::move(f));
+        } else if (found.at(*twin).link && !f.link) {
+            found[*twin] = std::move(f);
+        }
+    };
+    for (const ListingEntry& folder : listingOf(projects)) {
+        if (!folder.folder)
+            continue;
+        const QString dir = projects + u'/' + folder.name;
+        for (const ListingEntry& e : listingOf(dir)) {
+            if (!e.folder) {
+                add(folder.name, dir, e.name);
+                continue;
+            }
+            const QString side = dir + u'/' + e.name + QStringLiteral("/subagents");
+            if (QFileInfo(side).isDir()) {
+                for (const ListingEntry& task : listingOf(side))
+                    if (!task.folder)
+                        add(folder.name, side, task.name);
+            }
+        }
+    }
+    return found;
+}
+
+void mergeLater(TranscriptSummary& into, const TranscriptSummary& later)
+{
+    if (into.cwd.isEmpty())
+        into.cwd = later.cwd;
+    if (!later.title.isEmpty())
+        into.title = later.title;
+    if (into.prompts == 0)
+        into.first = later.first;
+    into.prompts += later.prompts;
+    into.images += later.images;
+    into.requests += later.requests;
+    into.tokens.in += later.tokens.in;
+    into.tokens.out += later.tokens.out;
+    into.tokens.cacheWrite += later.tokens.cacheWrite;
+    into.tokens.cacheRead += later.tokens.cacheRead;
+    if (later.startMs >= 0 && (into.startMs < 0 || later.startMs < into.startMs))
+        into.startMs = later.startMs;
+    into.endMs = std::max(into.endMs, later.endMs);
+    into.leaf = later.leaf;
+    into.cut = into.cut || later.cut;
+}
+
+// Whether `a` started before `b`: by its first time, then by its path.
+bool startedBefore(const ListedFile& a, const ListedFile& b)
+{
+    const qint64 x = a.session.summary.startMs < 0 ? std::numeric_limits<qint64>::max() : a.session.summary.startMs;
+    const qint64 y = b.session.summary.startMs < 0 ? std::numeric_limits<qint64>::max() : b.session.summary.startMs;
+    return x != y ? x < y : a.session.path < b.session.path;
+}
+
+// One project folder's transcripts as sessions: forks marked, parts joined (see the header).
+QList<ListedSession> sessionsOf(QList<ListedFile*> files)
+{
+    std::sort(files.begin(), files.end(),
+              [](const ListedFile* a, const ListedFile* b) { return startedBefore(*a, *b); });
+    QSet<const ListedFile*> forks;
+    QHash<QString, const ListedFile*> firstWithHead;
+    for (const ListedFile* l : files) {
+        const QString& head = l->session.summary.head;
+        if (head.isEmpty())
+            continue;
+        if (firstWithHead.contains(head))
+            forks.insert(l);
+        else
+            firstWithHead.insert(head, l);
+    }
+    // A transcript goes on with the one whose last record its first record follows; of several
+    // that follow the same record, the first started goes on and the others branch off.
+    QHash<QString, ListedFile*> byLeaf;
+    for (ListedFile* l : files)
+        if (!l->session.summary.leaf.isEmpty())
+            byLeaf.insert(l->session.summary.leaf, l);
+    QHash<const ListedFile*, ListedFile*> next;
+    QSet<const ListedFile*> continues;
+    for (ListedFile* l : files) {
+        const TranscriptSummary& s = l->session.summary;
+        if (s.headParent.isEmpty() || forks.contains(l))
+            continue;
+        ListedFile* before = byLeaf.value(s.headParent);
+        if (!before || before == l || before->session.summary.byClaude != s.byClaude)
+            continue;
+        if (next.contains(before)) {
+            forks.insert(l);
+            continue;
+        }
+        next.insert(before, l);
+        continues.insert(l);
+    }
+    QList<ListedSession> out;
+    for (ListedFile* l : files) {
+        if (continues.contains(l))
+            continue;
+        ListedSession session = l->session;
+        session.fork = forks.contains(l);
+        QSet<const ListedFile*> visited{l};
+        for (ListedFile* part = next.value(l); part && !visited.contains(part); part = next.value(part)) {
+            visited.insert(part);
+            if (session.parts.isEmpty())
+                session.parts.append(session.path);
+            session.parts.append(part->session.path);
+            session.id = part->session.id;
+            session.path = part->session.path;
+            mergeLater(session.summary, part->session.summary);
+        }
+        out.append(std::move(session));
+    }
+    return out;
 }
 
 } // namespace
@@ -75,41 +288,40 @@ QList<ListedSession> listSessions(const DataHome& home)
     SessionIndex index = SessionIndex::load(indexPath);
 
     // The transcripts, with the kept figures of those unchanged since the last listing.
-    QList<Listed> listed;
+    QList<ListedFile> listed;
     QList<std::pair<qsizetype, FileKey>> unread;
-    const QStringList folders = QDir(projects).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& folder : folders) {
-        const QString dir = projects + u'/' + folder;
-        const QStringList files = QDir(dir).entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name);
-        for (const QString& name : files) {
-            const QString path = dir + u'/' + name;
-            const auto key = FileKey::of(path);
-            if (!key)
-                continue;
-            std::optional<TranscriptSummary> kept = index.find(path, *key);
-            if (!kept)
-                unread.append({listed.size(), *key});
-            listed.append({{name.chopped(6), path, kept.value_or(TranscriptSummary()), false}, kept.has_value()});
-        }
+    for (const FoundTranscript& f : transcriptsIn(projects)) {
+        std::optional<TranscriptSummary> kept = index.find(f.path, f.key);
+        if (!kept)
+            unread.append({listed.size(), f.key});
+        listed.append(
+            {{f.id, f.path, {}, kept.value_or(TranscriptSummary()), false, false}, f.folder, kept.has_value()});
     }
-    readAll(listed, unread);
+    readUnread(listed, unread);
     for (const auto& [at, key] : unread) {
         if (listed.at(at).read)
             index.put(listed.at(at).session.path, key, listed.at(at).session.summary);
     }
-    listed.removeIf([](const Listed& l) { return !l.read || l.session.summary.prompts == 0; });
     index.save(indexPath);
 
-    std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
-        return a.session.summary.endMs > b.session.summary.endMs;
-    });
-    const QString agentsPrefix = home.agentsDir() + u'/';
-    QList<ListedSession> out;
-    out.reserve(listed.size());
-    for (Listed& l : listed) {
-        l.session.headless = QDir::cleanPath(l.session.summary.cwd).startsWith(agentsPrefix);
-        out.append(std::move(l.session));
+    QHash<QString, QList<ListedFile*>> byFolder;
+    QStringList folders;
+    for (ListedFile& l : listed) {
+        if (!l.read)
+            continue;
+        if (!byFolder.contains(l.folder))
+            folders.append(l.folder);
+        byFolder[l.folder].append(&l);
     }
+    QList<ListedSession> out;
+    for (const QString& folder : std::as_const(folders))
+        out.append(sessionsOf(byFolder.value(folder)));
+    out.removeIf([](const ListedSession& l) { return l.summary.prompts == 0; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const ListedSession& a, const ListedSession& b) { return a.summary.endMs > b.summary.endMs; });
+    const QString agentsPrefix = home.agentsDir() + u'/';
+    for (ListedSession& l : out)
+        l.headless = QDir::cleanPath(l.summary.cwd).startsWith(agentsPrefix);
     return out;
 }
 

@@ -137,7 +137,7 @@ bool TranscriptLineReader::read(const char* data, size_t length, size_t capacity
 {
     line.kind = TranscriptLine::Kind::other;
     line.sidechain = line.meta = line.hasUsage = line.contentIsText = false;
-    line.timestamp = line.cwd = line.uuid = line.requestId = line.title = line.messageId = {};
+    line.timestamp = line.cwd = line.uuid = line.parentUuid = line.requestId = line.title = line.messageId = {};
     line.usage = {};
     line.texts.clear();
     line.images.clear();
@@ -164,6 +164,8 @@ bool TranscriptLineReader::read(const char* data, size_t length, size_t capacity
             text(v, line.cwd);
         else if (key == "uuid")
             text(v, line.uuid);
+        else if (key == "parentUuid")
+            text(v, line.parentUuid);
         else if (key == "requestId")
             text(v, line.requestId);
         else if (key == "summary" || key == "customTitle")

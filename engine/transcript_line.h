@@ -30,6 +30,7 @@ struct TranscriptLine {
     std::string_view timestamp;
     std::string_view cwd;
     std::string_view uuid;
+    std::string_view parentUuid; // the record this one follows; empty for a conversation's first
     std::string_view requestId;
     std::string_view title; // a summary's or a custom title's text
 

@@ -4,7 +4,10 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QMutex>
+#include <QSet>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,10 +20,17 @@ namespace engine {
 
 namespace {
 
-// Slices of this size are read at a time; a longer line grows the buffer to hold it.
+// Slices of this size are read at a time; a longer line grows the buffer to hold it, up to the
+// line cap.
 constexpr size_t sliceBytes = 4 * 1024 * 1024;
 // The first prompt as the list carries it: enough to show and search, without a pasted log.
 constexpr qsizetype firstPromptChars = 2000;
+// A title and a folder as the list keeps them: far beyond a real one, and a bound on what the
+// index holds for each session.
+constexpr qsizetype titleChars = 1000;
+constexpr qsizetype folderChars = 4096;
+// Record ids are UUIDs; anything longer is not one and links nothing.
+constexpr size_t idBytes = 128;
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -92,14 +102,25 @@ std::optional<QString> promptText(const TranscriptLine& line)
     return out;
 }
 
-QString cut(const QString& text, qsizetype n)
+// The first `n` UTF-16 units of `text`, never half a surrogate pair.
+qsizetype cutAt(QStringView text, qsizetype n)
 {
     if (text.size() <= n)
-        return text;
-    if (text.at(n - 1).isHighSurrogate())
+        return text.size();
+    if (n > 0 && text.at(n - 1).isHighSurrogate())
         --n;
-    return text.left(n);
+    return n;
 }
+
+QString cut(const QString& text, qsizetype n) { return text.left(cutAt(text, n)); }
+
+// The first prompt as the list carries it, with "…" where it was cut.
+QString firstPrompt(const QString& prompt)
+{
+    return prompt.size() <= firstPromptChars ? prompt : cut(prompt, firstPromptChars) + QStringLiteral("…");
+}
+
+QString idText(std::string_view id) { return id.size() <= idBytes ? qs(id) : QString(); }
 
 struct Usage {
     qint64 in = 0, out = 0;
@@ -111,6 +132,17 @@ public:
 
     void take(const TranscriptLine& line)
     {
+        const bool conversation
+            = line.kind == TranscriptLine::Kind::user || line.kind == TranscriptLine::Kind::assistant;
+        if (conversation && !decided_) {
+            // The first record tells whose conversation the file holds.
+            decided_ = true;
+            sideFile_ = line.sidechain;
+            s_.head = idText(line.uuid);
+            s_.headParent = idText(line.parentUuid);
+        }
+        if (conversation && !aside(line) && !line.uuid.empty())
+            s_.leaf = idText(line.uuid);
         if (!line.timestamp.empty()) {
             const qint64 t = transcriptTime(line.timestamp);
             if (t >= 0) {
@@ -120,16 +152,16 @@ public:
                     s_.endMs = t;
             }
         }
-        if (s_.cwd.isEmpty() && !line.cwd.empty() && !line.sidechain)
-            s_.cwd = qs(line.cwd);
+        if (s_.cwd.isEmpty() && !line.cwd.empty() && !aside(line))
+            s_.cwd = cut(qs(line.cwd), folderChars);
         switch (line.kind) {
         case TranscriptLine::Kind::summary:
             if (!line.title.empty())
-                summaryTitle_ = qs(line.title);
+                summaryTitle_ = cut(qs(line.title), titleChars);
             break;
         case TranscriptLine::Kind::customTitle:
             if (!line.title.empty())
-                customTitle_ = qs(line.title);
+                customTitle_ = cut(qs(line.title), titleChars);
             break;
         case TranscriptLine::Kind::assistant:
             assistant(line);
@@ -148,6 +180,7 @@ public:
         for (const auto& [id, u] : sessionUsage_)
             add(s_.tokens, u);
         s_.title = !customTitle_.isEmpty() ? customTitle_ : summaryTitle_;
+        s_.byClaude = sideFile_ && s_.prompts > 0;
         TranscriptRead r;
         r.ok = true;
         r.summary = std::move(s_);
@@ -177,8 +210,9 @@ private:
             else
                 sessionUsage_[std::string(line.messageId)] = line.usage;
         }
-        if (line.sidechain || !current_)
+        if (aside(line) || !current_)
             return;
+        replied_ = true;
         if (line.hasUsage) {
             const Usage u{line.usage.input + line.usage.cacheWrite + line.usage.cacheRead, line.usage.output};
             if (line.messageId.empty())
@@ -194,17 +228,14 @@ private:
             return;
         for (std::string_view t : line.texts) {
             const std::string_view words = trimmed(t);
-            if (words.empty())
-                continue;
-            if (!current_->answer.isEmpty())
-                current_->answer += QStringLiteral("\n\n");
-            current_->answer += qs(words);
+            if (!words.empty())
+                current_->answer.append(u"\n\n", qs(words));
         }
     }
 
     void user(const TranscriptLine& line)
     {
-        if (line.sidechain || line.meta)
+        if (aside(line) || line.meta)
             return;
         if (!line.toolResults.empty()) {
             for (std::string_view id : line.toolResults)
@@ -213,26 +244,34 @@ private:
             return;
         }
         const std::optional<QString> prompt = promptText(line);
-        if (!prompt)
+        if (!prompt) {
+            // A local command's output: what the prompt (a command) gets back.
+            replied_ = true;
             return;
+        }
         s_.images += qint64(line.images.size());
         const bool interrupt = prompt->startsWith(QLatin1String("[Request interrupted"));
         if (current_ && working() && !interrupt) {
-            current_->also.append(*prompt);
+            TranscriptText more;
+            more.append({}, *prompt);
+            current_->also.append(std::move(more));
             addImages(line);
             return;
         }
         close(false);
         current_.emplace();
         current_->at = line.timestamp.empty() ? QString() : transcriptTimeText(transcriptTime(line.timestamp));
-        current_->prompt = *prompt;
+        current_->prompt.append({}, *prompt);
         current_->uuid = qs(line.uuid);
+        current_->byClaude = sideFile_;
         addImages(line);
         if (s_.prompts == 0)
-            s_.first = cut(*prompt, firstPromptChars);
+            s_.first = firstPrompt(*prompt);
         ++s_.prompts;
         open_.clear();
         answered_ = false;
+        // An interruption is the end of its turn: nothing more is awaited.
+        replied_ = interrupt;
     }
 
     void addImages(const TranscriptLine& line)
@@ -246,13 +285,17 @@ private:
 
     bool working() const { return !open_.empty() || answered_; }
 
+    // Whether the record belongs to a conversation other than the file's own (a side task's, in
+    // the file of the session that started it).
+    bool aside(const TranscriptLine& line) const { return line.sidechain != sideFile_; }
+
     // A turn is closed by the next one (which never comes while Claude works on it, except for an
     // interruption) or by the end of the transcript, where Claude may still be at work.
     void close(bool last)
     {
         if (!current_)
             return;
-        current_->working = last && working();
+        current_->working = last && (working() || !replied_);
         for (const auto& [id, u] : turnUsage_)
             current_->in += u.in, current_->out += u.out;
         current_->in += loose_.in;
@@ -276,8 +319,26 @@ private:
     // answered: either means Claude is still working on the turn.
     std::unordered_set<std::string> open_;
     bool answered_ = false;
+    // Anything came back to the turn's prompt (an answer, a tool call, a command's output).
+    bool replied_ = false;
+    bool decided_ = false;
+    bool sideFile_ = false;
     QList<TranscriptTurn> turns_;
 };
+
+// What a read passed over is said on standard error, once per file and kind of thing (the app
+// logs the engine's standard error).
+void sayOnce(const QString& path, const QString& what)
+{
+    static QMutex mutex;
+    static QSet<QString> told;
+    QMutexLocker lock(&mutex);
+    const QString key = path + u'\n' + what.section(u' ', 0, 1);
+    if (told.size() > 4096 || told.contains(key))
+        return;
+    told.insert(key);
+    std::fprintf(stderr, "zephle: transcript %s: %s\n", qPrintable(path), qPrintable(what));
+}
 
 int64_t daysFromCivil(int y, unsigned m, unsigned d)
 {
@@ -345,6 +406,20 @@ QString transcriptTimeText(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
 }
 
+void TranscriptText::append(QStringView separator, QStringView piece)
+{
+    if (dropped > 0 || text.size() >= transcriptTextChars) {
+        dropped += (text.isEmpty() ? 0 : separator.size()) + piece.size();
+        return;
+    }
+    if (!text.isEmpty())
+        text += separator;
+    const qsizetype room = transcriptTextChars - text.size();
+    const qsizetype kept = cutAt(piece, std::max<qsizetype>(0, room));
+    text += piece.left(kept);
+    dropped += piece.size() - kept;
+}
+
 TranscriptRead readTranscript(const QString& path, TranscriptDetail detail)
 {
     FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
@@ -363,14 +438,29 @@ TranscriptRead readTranscript(const QString& path, TranscriptDetail detail)
     TranscriptLine line;
     Builder builder(detail);
     size_t have = 0;
+    qint64 total = 0;
+    qint64 skipped = 0;
+    bool skipping = false; // inside a line past the cap, dropped up to its line break
+    bool cut = false;
     auto one = [&](size_t start, size_t length) {
         if (length > 0 && reader.read(buffer.get() + start, length, room + pad - start, line, pictures))
             builder.take(line);
     };
     for (;;) {
-        const size_t n = std::fread(buffer.get() + have, 1, room - have, f);
+        const size_t want = size_t(std::min<qint64>(qint64(room - have), transcriptFileCap - total));
+        const size_t n = want > 0 ? std::fread(buffer.get() + have, 1, want, f) : 0;
+        total += qint64(n);
         have += n;
         size_t start = 0;
+        if (skipping) {
+            const void* nl = std::memchr(buffer.get(), '\n', have);
+            if (nl) {
+                start = size_t(static_cast<const char*>(nl) - buffer.get()) + 1;
+                skipping = false;
+            } else {
+                start = have;
+            }
+        }
         while (start < have) {
             const void* nl = std::memchr(buffer.get() + start, '\n', have - start);
             if (!nl)
@@ -380,13 +470,24 @@ TranscriptRead readTranscript(const QString& path, TranscriptDetail detail)
             start = end + 1;
         }
         if (n == 0) {
-            one(start, have - start); // the last line, without a line break (perhaps cut short)
+            // At the end of the file, or at the cap: a file that goes on was cut, and its last
+            // line read is left out as a line cut short would be.
+            cut = total >= transcriptFileCap && std::fgetc(f) != EOF;
+            if (!cut && !skipping)
+                one(start, have - start); // the last line, without a line break (perhaps cut short)
             break;
         }
         std::memmove(buffer.get(), buffer.get() + start, have - start);
         have -= start;
         if (have == room) {
-            // A line longer than the buffer: it grows to hold it.
+            if (room >= transcriptLineCap) {
+                // A line past the cap: what is held goes, and so does the rest of it.
+                ++skipped;
+                skipping = true;
+                have = 0;
+                continue;
+            }
+            // A long line: the buffer grows to hold it.
             std::unique_ptr<char[]> bigger(new char[room * 2 + pad]);
             std::memcpy(bigger.get(), buffer.get(), have);
             buffer = std::move(bigger);
@@ -394,7 +495,15 @@ TranscriptRead readTranscript(const QString& path, TranscriptDetail detail)
         }
     }
     std::fclose(f);
-    return builder.finish();
+    TranscriptRead r = builder.finish();
+    r.summary.cut = cut;
+    r.skippedLines = skipped;
+    if (skipped > 0)
+        sayOnce(path,
+                QStringLiteral("passed over %1 line(s) of %2 MiB or more").arg(skipped).arg(transcriptLineCap >> 20));
+    if (cut)
+        sayOnce(path, QStringLiteral("read only its first %1 MiB").arg(transcriptFileCap >> 20));
+    return r;
 }
 
 } // namespace engine

@@ -1,7 +1,9 @@
 #pragma once
 // Reads one Claude Code transcript into its turns (a prompt with what came back) and the
-// figures of the whole session. Each file is read once, in slices, so a transcript of any size
-// costs no more memory than its longest line.
+// figures of the whole session. Each file is read once, in slices, and only so far: a line of
+// transcriptLineCap bytes or more is passed over (said once on standard error), and no more than
+// transcriptFileCap bytes of a file are read (the read says it was cut), so neither a huge line
+// nor a huge file costs more than a few slices of memory and a bounded time.
 //
 // What counts as a prompt: a user record of the main conversation (not a side task's, not one of
 // Claude Code's own notes) holding words or pictures of the user's, not only tool results and not
@@ -9,6 +11,11 @@
 // Claude was still working (a tool call not answered yet, or a tool result Claude has not
 // answered) belongs to the turn under way, as one of its further messages; an interruption
 // always opens a turn of its own.
+//
+// A transcript whose conversation is a side task's (every record marked as a sidechain: Claude
+// Code writes the conversation of a task one session hands another in a file of its own) reads
+// as a session another session started: its records are its conversation, and its prompts are
+// the instructions that session was given.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,6 +23,21 @@
 #include <optional>
 
 namespace engine {
+
+// Lines of this many bytes or more are passed over: the app's transcript readers hold no more.
+inline constexpr size_t transcriptLineCap = 16 << 20;
+// The most read of one transcript; the figures of a longer one are those of its first part.
+inline constexpr qint64 transcriptFileCap = 256LL << 20;
+// A prompt, an answer or a further message is kept to this many UTF-16 units; the rest is only
+// counted (TranscriptText::dropped).
+inline constexpr qsizetype transcriptTextChars = 256 * 1024;
+
+// A text kept to transcriptTextChars, with the count of what was left out.
+struct TranscriptText {
+    QString text;
+    qint64 dropped = 0; // UTF-16 units beyond the kept part
+    void append(QStringView separator, QStringView piece);
+};
 
 struct TranscriptTokens {
     qint64 in = 0, out = 0, cacheWrite = 0, cacheRead = 0;
@@ -28,16 +50,19 @@ struct TranscriptImageData {
 
 struct TranscriptTurn {
     QString at; // the prompt's time as "yyyy-MM-ddTHH:mm:ss.zzzZ"; empty when it has none
-    QString prompt;
-    QString answer;
+    TranscriptText prompt;
+    TranscriptText answer;
     QList<TranscriptImageData> images; // only when pictures were asked for
     qint64 imageCount = 0;
     qint64 tools = 0;
     qint64 out = 0;
     qint64 in = 0; // plain input and both caches
-    QStringList also;
+    QList<TranscriptText> also;
+    // Claude was still at work on it when the transcript was read: a tool call not answered, a
+    // tool result not answered, or a prompt nothing has come back to yet.
     bool working = false;
     QString uuid;
+    bool byClaude = false; // the prompt is another session's instructions
 };
 
 struct TranscriptSummary {
@@ -49,12 +74,18 @@ struct TranscriptSummary {
     qint64 requests = 0;
     TranscriptTokens tokens;
     qint64 startMs = -1, endMs = -1;
+    // How the transcript links to the others of its folder (session_list.h): the id of its first
+    // record and of the record that one follows, and the id of its conversation's last record.
+    QString head, headParent, leaf;
+    bool byClaude = false; // a side task's own transcript: another session started it
+    bool cut = false;      // longer than transcriptFileCap: these are the figures of its first part
 };
 
 struct TranscriptRead {
     bool ok = false; // false when the file could not be opened
     TranscriptSummary summary;
     QList<TranscriptTurn> turns; // only when turns were asked for
+    qint64 skippedLines = 0;     // lines passed over for their length
 };
 
 enum class TranscriptDetail {

@@ -37,13 +37,13 @@ QString cut(const QString& text, qsizetype limit)
 
 QString turnText(const TranscriptTurn& t, qsizetype number, qsizetype of)
 {
-    QString prompt = t.prompt;
-    for (const QString& more : t.also)
-        prompt += QStringLiteral("\n\n") + more;
+    QString prompt = t.prompt.text;
+    for (const TranscriptText& more : t.also)
+        prompt += QStringLiteral("\n\n") + more.text;
     QString out
         = QStringLiteral("## Turn %1 of %2\n\nThe user: %3\n").arg(number).arg(of).arg(cut(prompt, turnBudget / 2));
-    if (!t.answer.isEmpty())
-        out += QStringLiteral("\nClaude: ") + cut(t.answer, turnBudget / 2) + u'\n';
+    if (!t.answer.text.isEmpty())
+        out += QStringLiteral("\nClaude: ") + cut(t.answer.text, turnBudget / 2) + u'\n';
     if (t.working)
         out += QStringLiteral("\n(Claude is still working on this turn.)\n");
     return out;

@@ -3,16 +3,22 @@
 // <config>/projects/<project folder>/<session id>.jsonl (<config> is $CLAUDE_CONFIG_DIR, else
 // ~/.claude). `history` lists the newest sessions first, each transcript's figures kept in
 // cache/history-index.json so an unchanged file is not read again; sessions this engine ran
-// (their folder is an agent's folder in the data home) are marked headless. `session` lists the
-// turns of the given transcripts, oldest first, with the pictures copied out to
-// cache/session-images/<session id>/<n>.<type>. The Claude desktop app keeps no sidebar choices
-// or accounts on this system: `app-sidebar` prints {} and `app-accounts` {"other": 0}.
-// `app-session` looks a Claude Code session up in the Claude app's list of the sessions it
-// knows, which its Linux stand-in keeps in <config home>/Claude/code-sessions.json
-// ($XDG_CONFIG_HOME, else ~/.config):
+// (their folder is an agent's folder in the data home) are marked headless, a session of several
+// transcripts carries them as its parts, one that began as a copy of another is a fork, and a
+// side task's own transcript is a session started by Claude (session_list.h). `session` lists
+// the turns of the given transcripts, oldest first, with the pictures copied out to
+// cache/session-images/<session id>/<n>.<type>; a text longer than transcriptTextChars is cut
+// there and says how much more the transcript holds.
+//
+// The Claude desktop app's own records are its Linux stand-in's list file,
+// <config home>/Claude/code-sessions.json ($XDG_CONFIG_HOME, else ~/.config):
 //   {"account": <the account signed in>,
+//    "sidebar": {"group": <its sidebar's grouping>, "sort": <its order>},
 //    "sessions": [{"session": <Claude Code's id>, "id": <the app's id>, "account": <its account>}]}
-// It never needs the data home: the app runs it with its own environment.
+// `app-session` looks a session up there, `app-sidebar` prints the sidebar's two choices and
+// `app-accounts` counts the sessions listed under another account than the signed-in one; without
+// the file they print {} and {"other": 0}. These never need the data home: the app runs
+// app-session with its own environment.
 #include "commands.h"
 
 #include "../files.h"
@@ -24,6 +30,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 
 #include <cstdio>
 
@@ -59,7 +66,23 @@ QJsonObject sessionJson(const ListedSession& l)
         o.insert(QStringLiteral("end"), transcriptTimeText(s.endMs));
     if (l.headless)
         o.insert(QStringLiteral("headless"), true);
+    if (!l.parts.isEmpty())
+        o.insert(QStringLiteral("parts"), QJsonArray::fromStringList(l.parts));
+    if (l.fork)
+        o.insert(QStringLiteral("fork"), true);
+    if (s.byClaude)
+        o.insert(QStringLiteral("byClaude"), true);
+    if (s.cut)
+        o.insert(QStringLiteral("cut"), true);
     return o;
+}
+
+// The kept part of a text, and a line saying how much more the transcript holds.
+QString shown(const TranscriptText& t)
+{
+    if (t.dropped == 0)
+        return t.text;
+    return t.text + QStringLiteral("\n\n[Cut here: %1 more characters are in the transcript.]").arg(t.dropped);
 }
 
 QString extension(const QString& mediaType)
@@ -95,20 +118,43 @@ QJsonArray pictures(const QList<TranscriptImageData>& images, const QString& fol
     return paths;
 }
 
-QJsonObject turnJson(const TranscriptTurn& t, QJsonArray images)
+QJsonObject turnJson(const TranscriptTurn& t, QJsonArray images, const QString& note = {})
 {
-    QJsonObject o{{QStringLiteral("prompt"), t.prompt}, {QStringLiteral("answer"), t.answer},
-                  {QStringLiteral("images"), images},   {QStringLiteral("tools"), t.tools},
-                  {QStringLiteral("out"), t.out},       {QStringLiteral("in"), t.in}};
+    QString answer = shown(t.answer);
+    if (!note.isEmpty())
+        answer += (answer.isEmpty() ? QString() : QStringLiteral("\n\n")) + note;
+    QJsonObject o{{QStringLiteral("prompt"), shown(t.prompt)},
+                  {QStringLiteral("answer"), answer},
+                  {QStringLiteral("images"), images},
+                  {QStringLiteral("tools"), t.tools},
+                  {QStringLiteral("out"), t.out},
+                  {QStringLiteral("in"), t.in}};
     if (!t.at.isEmpty())
         o.insert(QStringLiteral("at"), t.at);
-    if (!t.also.isEmpty())
-        o.insert(QStringLiteral("also"), QJsonArray::fromStringList(t.also));
-    if (t.working)
+    if (!t.also.isEmpty()) {
+        QJsonArray also;
+        for (const TranscriptText& more : t.also)
+            also.append(shown(more));
+        o.insert(QStringLiteral("also"), also);
+    }
+    if (t.working && note.isEmpty())
         o.insert(QStringLiteral("working"), true);
     if (!t.uuid.isEmpty())
         o.insert(QStringLiteral("uuid"), t.uuid);
+    if (t.byClaude)
+        o.insert(QStringLiteral("byClaude"), true);
     return o;
+}
+
+// Where the Claude app's Linux stand-in keeps its records.
+QJsonObject appRecords()
+{
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QString config = env.value(QStringLiteral("XDG_CONFIG_HOME"));
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = env.value(QStringLiteral("HOME")) + QStringLiteral("/.config");
+    const auto bytes = readBytes(config + QStringLiteral("/Claude/code-sessions.json"));
+    return bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();
 }
 
 } // namespace
@@ -148,8 +194,17 @@ int sessionCommand(const QStringList& args)
         const QString folder
             = validSessionId(id) ? home.home + QStringLiteral("/cache/session-images/") + id : QString();
         int counter = 0;
-        for (const TranscriptTurn& t : read.turns)
-            out.append(turnJson(t, pictures(t.images, folder, counter)));
+        for (qsizetype i = 0; i < read.turns.size(); ++i) {
+            const TranscriptTurn& t = read.turns.at(i);
+            // The last turn read of a cut transcript is where the reading stopped, not where
+            // the session is.
+            const QString note = read.summary.cut && i == read.turns.size() - 1
+                                     ? QStringLiteral("[The transcript is longer than %1 MiB: only its first %1 MiB "
+                                                      "were read, and its later turns are not shown.]")
+                                           .arg(transcriptFileCap >> 20)
+                                     : QString();
+            out.append(turnJson(t, pictures(t.images, folder, counter), note));
+        }
     }
     print(QJsonDocument(out));
     return 0;
@@ -160,7 +215,13 @@ int appSidebarCommand(const QStringList& args)
     Failure failure;
     if (!CommandLine::parse(QStringLiteral("app-sidebar"), args, 0, {}, {}, &failure))
         return refuse(failure);
-    print(QJsonDocument(QJsonObject()));
+    const QJsonObject sidebar = appRecords().value(QStringLiteral("sidebar")).toObject();
+    QJsonObject answer;
+    for (const char* key : {"group", "sort"}) {
+        if (sidebar.value(QLatin1String(key)).isString())
+            answer.insert(QLatin1String(key), sidebar.value(QLatin1String(key)));
+    }
+    print(QJsonDocument(answer));
     return 0;
 }
 
@@ -176,13 +237,8 @@ int appSessionCommand(const QStringList& args)
     if (!validSessionId(wanted))
         return refuse({1, QStringLiteral("app-session: that is not a session id")});
 
-    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    QString config = env.value(QStringLiteral("XDG_CONFIG_HOME"));
-    if (config.isEmpty() || !QDir::isAbsolutePath(config))
-        config = env.value(QStringLiteral("HOME")) + QStringLiteral("/.config");
     QJsonObject answer;
-    const auto bytes = readBytes(config + QStringLiteral("/Claude/code-sessions.json"));
-    const QJsonObject known = bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();
+    const QJsonObject known = appRecords();
     const QJsonValue signedIn = known.value(QStringLiteral("account"));
     for (const QJsonValue& v : known.value(QStringLiteral("sessions")).toArray()) {
         const QJsonObject entry = v.toObject();
@@ -204,7 +260,19 @@ int appAccountsCommand(const QStringList& args)
     Failure failure;
     if (!CommandLine::parse(QStringLiteral("app-accounts"), args, 0, {}, {}, &failure))
         return refuse(failure);
-    print(QJsonDocument(QJsonObject{{QStringLiteral("other"), 0}}));
+    // Sessions of another account count only where both accounts are known, as app-session
+    // tells them apart.
+    const QJsonObject known = appRecords();
+    const QJsonValue signedIn = known.value(QStringLiteral("account"));
+    qint64 other = 0;
+    if (signedIn.isString()) {
+        for (const QJsonValue& v : known.value(QStringLiteral("sessions")).toArray()) {
+            const QJsonValue account = v.toObject().value(QStringLiteral("account"));
+            if (account.isString() && account != signedIn)
+                ++other;
+        }
+    }
+    print(QJsonDocument(QJsonObject{{QStringLiteral("other"), other}}));
     return 0;
 }
 

@@ -1,7 +1,7 @@
 // `history`, `session`, `app-sidebar` and `app-accounts` over transcripts in the shape Claude Code
 // writes them: the figures, titles and first prompts of the sessions, the turns with their
 // answers, tools, tokens and pictures, bad lines skipped, and the per-file cache.
-#include "engine_home.h"
+#include "history_home.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,74 +12,6 @@
 #include <gtest/gtest.h>
 
 using namespace enginetest;
-
-namespace {
-
-const QString shopId = QStringLiteral("5b3f0c1e-7a2d-4c1b-9e8f-0a1b2c3d4e5f");
-
-struct HistoryHome : EngineHome {
-    HistoryHome()
-    {
-        setEnv("CLAUDE_CONFIG_DIR", QString());
-        place("-home-ann-shop", support::fixture("/transcripts/") + shopId + ".jsonl");
-    }
-    QString projects() const { return home() + "/.claude/projects"; }
-    QString shop() const { return projects() + "/-home-ann-shop/" + shopId + ".jsonl"; }
-
-    void place(const QString& folder, const QString& from)
-    {
-        QDir().mkpath(projects() + "/" + folder);
-        ASSERT_TRUE(QFile::copy(from, projects() + "/" + folder + "/" + QFileInfo(from).fileName()));
-    }
-    // A transcript of one prompt and one answer, ending at `end`, run in `cwd`.
-    QString write(const QString& folder, const QString& id, const QString& cwd, const QString& end,
-                  const QString& prompt = QStringLiteral("Hello"))
-    {
-        const QString line1 = QStringLiteral(R"({"type":"user","isSidechain":false,"cwd":"%1","sessionId":"%2",)"
-                                             R"("message":{"role":"user","content":"%3"},"uuid":"u1",)"
-                                             R"("timestamp":"2025-09-01T10:00:00.000Z"})")
-                                  .arg(cwd, id, prompt);
-        const QString line2 = QStringLiteral(R"({"type":"assistant","isSidechain":false,"cwd":"%1","sessionId":"%2",)"
-                                             R"("message":{"id":"m1","role":"assistant","content":[{"type":"text",)"
-                                             R"("text":"Hi"}],"usage":{"input_tokens":1,"output_tokens":2,)"
-                                             R"("cache_creation_input_tokens":0,"cache_read_input_tokens":0}},)"
-                                             R"("requestId":"r1","uuid":"u2","timestamp":"%3"})")
-                                  .arg(cwd, id, end);
-        const QString path = projects() + "/" + folder + "/" + id + ".jsonl";
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        EXPECT_TRUE(write(path, (line1 + "\n" + line2 + "\n").toUtf8()));
-        return path;
-    }
-    using EngineHome::write;
-
-    QJsonArray list(const QStringList& args) const
-    {
-        const EngineResult r = run(args);
-        EXPECT_EQ(r.code, 0) << r.err.constData();
-        EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
-        const QJsonDocument doc = QJsonDocument::fromJson(r.out);
-        EXPECT_TRUE(doc.isArray()) << r.out.constData();
-        return doc.array();
-    }
-};
-
-QJsonObject withId(const QJsonArray& list, const QString& id)
-{
-    for (const QJsonValue& v : list)
-        if (v.toObject().value("id").toString() == id)
-            return v.toObject();
-    return {};
-}
-
-QStringList ids(const QJsonArray& list)
-{
-    QStringList out;
-    for (const QJsonValue& v : list)
-        out << v.toObject().value("id").toString();
-    return out;
-}
-
-} // namespace
 
 TEST(HistoryCommand, ListsTheSessionFromItsTranscript)
 {
