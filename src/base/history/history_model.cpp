@@ -37,6 +37,9 @@ const QString foldersName = QStringLiteral("history/folders.json");
 // Every answer is held whole before it is decoded; a session of many long turns runs to a few
 // megabytes, so this is far beyond any real answer.
 constexpr qsizetype outputCap = 256 * 1024 * 1024;
+// What of the engine's standard error the log keeps, per run.
+constexpr qsizetype errCap = 16 * 1024;
+constexpr qsizetype errLines = 20;
 
 } // namespace
 
@@ -81,6 +84,9 @@ void HistoryModel::run(const QStringList& args, Answer done)
     foundation::ProcessRunner::Request request
         = foundation::EngineRequest{deps_.engine, deps_.environment}(args, outputCap, deps_.engineLimitMs);
     request.ownGroup = true;
+    // What the engine passed over (a line past its cap, a name it cannot carry) it says on its
+    // standard error, and only there: the log keeps it.
+    request.errCap = errCap;
     const QString what = args.value(0);
     foundation::ProcessRunner::run(std::move(request), this,
                                    [this, what, done = std::move(done)](const foundation::ProcessRunner::Result& r) {
@@ -90,6 +96,12 @@ void HistoryModel::run(const QStringList& args, Answer done)
                                                                          : QStringLiteral("could not start")));
                                            done(false, {});
                                            return;
+                                       }
+                                       const QList<QByteArray> said = r.err.split('\n');
+                                       for (qsizetype i = 0; i < said.size() && i < errLines; ++i) {
+                                           if (!said.at(i).trimmed().isEmpty())
+                                               say(QStringLiteral("history: helper %1 said: %2")
+                                                       .arg(what, QString::fromUtf8(said.at(i).trimmed())));
                                        }
                                        done(true, r.out);
                                    });

@@ -207,6 +207,19 @@ TEST(HistoryModel, NoEngineNeverLeavesItReading)
         << stuck.log.join(QLatin1Char(10)).toStdString();
 }
 
+TEST(HistoryModel, WhatTheEngineSaysOfWhatItPassedOverIsLogged)
+{
+    Rig rig;
+    rig.answer("history", list({session("a", "2025-09-17T14:00:00Z")}));
+    rig.file("engine/history.err", "zephle: transcript /t/a.jsonl: passed over 1 line(s) of 16 MiB or more\n"
+                                   "zephle: history: passed over /t/caf\\xe9.jsonl: its name is not UTF-8\n");
+    rig.load();
+    EXPECT_EQ(rig.m().sessions().size(), 1);
+    EXPECT_EQ(rig.log.filter("history: helper history said: zephle: transcript /t/a.jsonl: passed over").size(), 1)
+        << rig.log.join(QLatin1Char(10)).toStdString();
+    EXPECT_EQ(rig.log.filter("caf\\xe9.jsonl: its name is not UTF-8").size(), 1);
+}
+
 TEST(HistoryModel, AnOlderLoadsAnswerNeverReplacesANewerOne)
 {
     Rig rig;

@@ -16,8 +16,8 @@ namespace historytest {
 
 // Each subcommand answers with the file of its name ("history", "app-sidebar", …; "session"
 // with "turns-" and its first operand's base name), read when it starts and printed after the
-// seconds written in "<name>.wait". Every call appends its arguments to "calls" once it has
-// read its answer.
+// seconds written in "<name>.wait", and "<name>.err" on standard error. Every call appends its
+// arguments to "calls" once it has read its answer.
 inline const QByteArray engineScript = R"sh(#!/bin/sh
 dir=$(dirname "$0")
 name="$1"
@@ -26,6 +26,7 @@ out=$(cat "$dir/$name" 2>/dev/null)
 wait=$(cat "$dir/$name.wait" 2>/dev/null)
 echo "$*" >> "$dir/calls"
 if [ -n "$wait" ]; then sleep "$wait"; fi
+if [ -f "$dir/$name.err" ]; then cat "$dir/$name.err" >&2; fi
 printf '%s' "$out"
 )sh";
 
