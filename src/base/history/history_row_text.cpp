@@ -74,4 +74,21 @@ QString otherAccountLine(qint64 count)
 
 QString pictureHelp(const HistoryTurn& t) { return t.prompt.left(120); }
 
+QString detailPart(const QString& text)
+{
+    if (text.size() <= detailChars)
+        return text;
+    return text.left(text.at(detailChars - 1).isHighSurrogate() ? detailChars - 1 : detailChars);
+}
+
+QString detailCutLine(const QString& text)
+{
+    const qsizetype shown = detailPart(text).size();
+    if (shown == text.size())
+        return {};
+    const QLocale english(QLocale::English);
+    return QStringLiteral("Showing the first %1 of %2 characters.")
+        .arg(english.toString(qint64(shown)), english.toString(qint64(text.size())));
+}
+
 } // namespace HistoryRowText

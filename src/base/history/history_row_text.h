@@ -40,4 +40,12 @@ QString otherAccountLine(qint64 count);
 // The first 120 characters of a prompt, the help text of its pictures in the grid.
 QString pictureHelp(const HistoryTurn& t);
 
+// The detail lays out only this much of a long prompt or answer: a label wrapping millions of
+// characters holds the window for many seconds, and no one reads that far in a column.
+inline constexpr qsizetype detailChars = 20'000;
+// The first detailChars of `text`, never half a surrogate pair.
+QString detailPart(const QString& text);
+// "Showing the first 20,000 of 1,234,567 characters."; empty when the whole text shows.
+QString detailCutLine(const QString& text);
+
 } // namespace HistoryRowText

@@ -1,6 +1,7 @@
 #include "gui/history/history_view.h"
 
 #include "base/chat_bridge/paster.h"
+#include "base/foundation/private_temp.h"
 #include "base/history/draxel.h"
 #include "base/history/history_model.h"
 #include "base/history/session_actions.h"
@@ -11,6 +12,7 @@
 #include "gui/look/fill_button.h"
 #include "gui/shell/look.h"
 #include "platform/desktop.h"
+#include "platform/opener.h"
 #include "platform/pasteboard.h"
 
 #include <QHBoxLayout>
@@ -28,6 +30,12 @@ HistoryView::Env HistoryView::Env::app()
         platform::Pasteboard& general = platform::Desktop::current().pasteboards().general();
         general.clearContents();
         general.setString(text);
+    };
+    // The whole text goes into a file only this user can read (it is their conversation).
+    env.detail.openText = [](const QString& text) {
+        const std::optional<QString> file
+            = foundation::writePrivateTempFile(QStringLiteral("text"), QStringLiteral("txt"), text.toUtf8());
+        return file && platform::Desktop::current().opener().openFile(*file);
     };
     return env;
 }

@@ -20,10 +20,17 @@ constexpr int gap = 8;
 const int pathRole = Qt::UserRole + 1;
 
 // Draws each visible cell from the cache and asks for the pictures not there yet; the view is
-// repainted when one arrives.
+// repainted when one arrives. A picture the cache let go is asked for again when it is drawn;
+// one that did not decode is not asked for again.
 class CellDelegate : public QStyledItemDelegate {
 public:
     CellDelegate(HistoryModel& model, QListView* view) : QStyledItemDelegate(view), model_(model), view_(view) {}
+
+    void setCache(ThumbCache& cache)
+    {
+        cache_ = &cache;
+        forget();
+    }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
     {
@@ -34,12 +41,19 @@ public:
     {
         const QString path = index.data(pathRole).toString();
         const int px = Thumb::pixels(PictureGrid::cell);
-        std::optional<QImage> image = ThumbCache::shared().cached(path, px);
-        if (!image && !asked_.contains(path)) {
+        std::optional<QImage> image = cache_->cached(path, px);
+        if (!image && !asked_.contains(path) && !failed_.contains(path)) {
             asked_.insert(path);
             QPointer<QListView> view = view_;
-            ThumbCache::shared().request(path, px, view_, [view](const std::optional<QImage>& got) {
-                if (view && got)
+            ThumbCache* cache = cache_;
+            // The view is the context, so the answer never reaches a delegate that has gone.
+            cache_->request(path, px, view_, [this, view, path, cache](const std::optional<QImage>& got) {
+                if (cache != cache_)
+                    return;
+                asked_.remove(path);
+                if (!got)
+                    failed_.insert(path);
+                else if (view)
                     view->viewport()->update();
             });
         }
@@ -60,12 +74,18 @@ public:
         }
     }
 
-    void forget() { asked_.clear(); }
+    void forget()
+    {
+        asked_.clear();
+        failed_.clear();
+    }
 
 private:
     HistoryModel& model_;
     QListView* view_;
+    ThumbCache* cache_ = &ThumbCache::shared();
     mutable QSet<QString> asked_;
+    mutable QSet<QString> failed_;
 };
 
 } // namespace
@@ -75,7 +95,8 @@ PictureGrid::PictureGrid(HistoryModel& model, QWidget* parent) : QListView(paren
     setObjectName(QStringLiteral("pictureGrid"));
     items_ = new QStandardItemModel(this);
     setModel(items_);
-    setItemDelegate(new CellDelegate(model_, this));
+    cells_ = new CellDelegate(model_, this);
+    setItemDelegate(cells_);
     setViewMode(QListView::IconMode);
     setMovement(QListView::Static);
     setResizeMode(QListView::Adjust);
@@ -123,6 +144,12 @@ void PictureGrid::pick(int i)
         if (self)
             self->model_.showTurnOf(path);
     });
+}
+
+void PictureGrid::setCache(ThumbCache& cache)
+{
+    static_cast<CellDelegate*>(cells_)->setCache(cache);
+    viewport()->update();
 }
 
 bool PictureGrid::openCell(int i)

@@ -9,6 +9,8 @@
 
 class HistoryModel;
 class QStandardItemModel;
+class QStyledItemDelegate;
+class ThumbCache;
 
 class PictureGrid : public QListView {
     Q_OBJECT
@@ -25,6 +27,9 @@ public:
     bool openCell(int i);
     using Open = std::function<bool(const QString&)>;
     void setOpen(Open open) { open_ = std::move(open); }
+    // Where the cells' pictures are kept; the shared cache unless a test puts its own, which
+    // must outlive the grid.
+    void setCache(ThumbCache& cache);
 
     static constexpr int cell = 100;
 
@@ -36,6 +41,7 @@ private:
 
     HistoryModel& model_;
     QStandardItemModel* items_;
+    QStyledItemDelegate* cells_;
     QStringList paths_;
     Open open_;
 };

@@ -1,33 +1,13 @@
 #include "gui/history/prompt_lines.h"
 
+#include "gui/shell/fitted_label.h"
+
 #include <QFontMetricsF>
-#include <QTextLayout>
 #include <algorithm>
 
 QStringList PromptLines::layOut(const QString& prompt, const QFont& font, int width)
 {
-    QString text = prompt;
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(text, font);
-    QTextOption wrap;
-    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(wrap);
-    QStringList lines;
-    layout.beginLayout();
-    while (lines.size() < 2) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        lines << text.mid(line.textStart(), line.textLength());
-        if (lines.size() == 2 && line.textStart() + line.textLength() < text.size())
-            lines.last() = QFontMetrics(font).elidedText(text.mid(line.textStart()).replace(QChar::LineSeparator, u' '),
-                                                         Qt::ElideRight, width);
-    }
-    layout.endLayout();
-    for (QString& l : lines)
-        l = l.replace(QChar::LineSeparator, u' ').trimmed();
-    return lines;
+    return FittedLabel::wrapped(prompt, font, width, 2);
 }
 
 namespace {

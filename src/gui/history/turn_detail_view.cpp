@@ -148,11 +148,45 @@ QWidget* TurnDetailView::promptBox(const QString& text, double alpha, const QStr
     auto* t = new QLabel(box);
     t->setObjectName(QStringLiteral("promptText"));
     t->setTextFormat(Qt::PlainText);
-    t->setText(text);
+    t->setText(HistoryRowText::detailPart(text));
     t->setWordWrap(true);
     t->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     col->addWidget(t);
+    if (QWidget* rest = cutRow(text, box))
+        col->addWidget(rest);
     return box;
+}
+
+QWidget* TurnDetailView::cutRow(const QString& text, QWidget* parent)
+{
+    const QString line = HistoryRowText::detailCutLine(text);
+    if (line.isEmpty())
+        return nullptr;
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("cutRow"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(Look::Margin::none);
+    auto* note = new QLabel(line, row);
+    note->setObjectName(QStringLiteral("cutNote"));
+    note->setFont(Look::font(font(), Look::Text::caption));
+    Look::tint(note, Look::secondary(palette()));
+    h->addWidget(note);
+    h->addStretch(1);
+    auto* copyAll = headerButton(QStringLiteral("Copy All"), QStringLiteral("doc.on.doc"), row);
+    copyAll->setObjectName(QStringLiteral("copyAll"));
+    connect(copyAll, &QToolButton::clicked, this, [this, text] {
+        if (env_.copy)
+            env_.copy(text);
+    });
+    h->addWidget(copyAll);
+    if (env_.openText) {
+        auto* open = headerButton(QStringLiteral("Open as Text"), QStringLiteral("doc.text"), row);
+        open->setObjectName(QStringLiteral("openAll"));
+        open->setToolTip(QStringLiteral("Opens the whole text in your text editor"));
+        connect(open, &QToolButton::clicked, this, [this, text] { env_.openText(text); });
+        h->addWidget(open);
+    }
+    return row;
 }
 
 void TurnDetailView::showTurn(const HistoryTurn& t)
@@ -223,9 +257,12 @@ void TurnDetailView::showTurn(const HistoryTurn& t)
     answerHead->addWidget(counts);
     answerHead->addStretch(1);
     column_->addLayout(answerHead);
-    auto* answer = new MarkdownView(t.shownAnswer(), page_);
+    const QString whole = t.shownAnswer();
+    auto* answer = new MarkdownView(HistoryRowText::detailPart(whole), page_);
     answer->setObjectName(QStringLiteral("answer"));
     column_->addWidget(answer);
+    if (QWidget* rest = cutRow(whole, page_))
+        column_->addWidget(rest);
     column_->addStretch(1);
 }
 
@@ -256,8 +293,11 @@ void TurnDetailView::showPinned(const PinnedTurn& p)
     header->addWidget(unpin_);
     column_->addLayout(header);
     column_->addWidget(promptBox(p.prompt, 0.08));
-    auto* md = new MarkdownView(p.answer.isEmpty() ? QStringLiteral("(no text answer)") : p.answer, page_);
+    const QString whole = p.answer.isEmpty() ? QStringLiteral("(no text answer)") : p.answer;
+    auto* md = new MarkdownView(HistoryRowText::detailPart(whole), page_);
     md->setObjectName(QStringLiteral("answer"));
     column_->addWidget(md);
+    if (QWidget* rest = cutRow(whole, page_))
+        column_->addWidget(rest);
     column_->addStretch(1);
 }

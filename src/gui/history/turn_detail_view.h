@@ -2,7 +2,8 @@
 // The third column of the history window: the picked turn in full (who wrote it, when, pin and
 // Copy, the prompt, the prompts sent while Claude worked, the pictures, the answer with its
 // counts), or the picked pinned answer (Paste into Claude, Unpin), or a line saying what to
-// pick. Rebuilt only when what it shows changes.
+// pick. Rebuilt only when what it shows changes. A long text shows its first part, with the
+// whole a click away (copied, or opened as a text file).
 #include "base/history/history_turn.h"
 #include "base/history/pinned_turn.h"
 
@@ -23,6 +24,9 @@ public:
         std::function<void(const QString&)> paste;
         // Puts a text on the clipboard, replacing what was there.
         std::function<void(const QString&)> copy;
+        // Opens a whole text that the detail shows only the start of, in the desktop's text
+        // editor; false when it could not.
+        std::function<bool(const QString&)> openText;
     };
     TurnDetailView(HistoryModel& model, Env env, QWidget* parent = nullptr);
 
@@ -42,6 +46,9 @@ private:
     void showTurn(const HistoryTurn& t);
     void showPinned(const PinnedTurn& p);
     QWidget* promptBox(const QString& text, double alpha, const QString& caption = {});
+    // Under a text shown only in part: how much shows, Copy All and Open as Text; none for a
+    // text shown whole.
+    QWidget* cutRow(const QString& text, QWidget* parent);
 
     HistoryModel& model_;
     Env env_;

@@ -1,6 +1,8 @@
 #include "gui/shell/fitted_label.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -50,9 +52,39 @@ void FittedLabel::changeEvent(QEvent* e)
         refit();
 }
 
+QStringList FittedLabel::wrapped(const QString& whole, const QFont& font, int width, int count)
+{
+    QString text = whole;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font);
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrap);
+    QStringList lines;
+    layout.beginLayout();
+    while (lines.size() < count) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength());
+        if (lines.size() == count && line.textStart() + line.textLength() < text.size())
+            lines.last() = QFontMetrics(font).elidedText(text.mid(line.textStart()).replace(QChar::LineSeparator, u' '),
+                                                         Qt::ElideRight, width);
+    }
+    layout.endLayout();
+    for (QString& l : lines)
+        l = l.replace(QChar::LineSeparator, u' ').trimmed();
+    return lines;
+}
+
 void FittedLabel::refit()
 {
-    const QString shown = lines_ > 1 ? full_ : fontMetrics().elidedText(full_, Qt::ElideRight, std::max(width(), 1));
+    const int room = std::max(contentsRect().width(), 1);
+    // Wrapped here rather than by the label, so a text longer than the lines it has ends in an
+    // ellipsis instead of a line cut through by the box.
+    const QString shown = lines_ > 1 ? wrapped(full_, font(), room, lines_).join(QLatin1Char('\n'))
+                                     : fontMetrics().elidedText(full_, Qt::ElideRight, room);
     if (text() != shown)
         setText(shown);
 }

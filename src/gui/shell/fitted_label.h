@@ -1,7 +1,9 @@
 #pragma once
 // A label that shows its text on one line, cut with an ellipsis to its width, or wrapped on at
-// most a given number of lines; it never widens what holds it. full() keeps the whole text.
+// most a given number of lines, the last cut with an ellipsis when the text goes on; it never
+// widens what holds it. full() keeps the whole text.
 #include <QLabel>
+#include <QStringList>
 
 class FittedLabel : public QLabel {
 public:
@@ -12,6 +14,10 @@ public:
     // Shows `text` on one line (`lines` 1) or wrapped on at most `lines` lines.
     void showText(const QString& text, int lines);
     const QString& full() const { return full_; }
+
+    // `text` wrapped in `width` on at most `lines` lines, the last cut with an ellipsis when the
+    // text goes on; line breaks in the text are kept, and each line is trimmed.
+    static QStringList wrapped(const QString& text, const QFont& font, int width, int lines);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

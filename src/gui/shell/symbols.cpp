@@ -19,6 +19,10 @@
 namespace Symbols {
 
 namespace {
+// Marks an entry drawn as its icon cut out of a filled disc, for a symbol whose filled form the
+// theme lacks (its pin is one thin shape, so it has no unfilled form to tell apart either).
+const QString onDisc = QStringLiteral("#disc");
+
 // Names used across the app's windows, each with its nearest Breeze icon.
 const QHash<QString, QString>& table()
 {
@@ -57,7 +61,7 @@ const QHash<QString, QString>& table()
         {"largecircle.fill.circle", "actions/22/media-record"},
         {"star.fill", "actions/22/favorite"},
         {"pin", "actions/22/window-pin"},
-        {"pin.fill", "actions/22/window-pin"},
+        {"pin.fill", "actions/22/window-pin" + onDisc},
         {"pin.slash", "actions/22/window-unpin"},
         {"eye", "actions/22/visibility"},
         {"eye.fill", "actions/22/visibility"},
@@ -85,6 +89,7 @@ const QHash<QString, QString>& table()
         {"macwindow.badge.plus", "actions/22/window-new"},
         {"square.on.square", "actions/22/window-duplicate"},
         {"doc.on.doc", "actions/22/edit-copy"},
+        {"doc.text", "actions/22/document-open"},
         {"tray.and.arrow.down", "actions/22/document-save"},
         // Media, speech and talk
         {"play.fill", "actions/22/media-playback-start"},
@@ -272,7 +277,9 @@ QString entry(const QString& symbol) { return table().value(symbol); }
 
 QString file(const QString& symbol)
 {
-    const QString e = entry(symbol);
+    QString e = entry(symbol);
+    if (e.endsWith(onDisc))
+        e.chop(onDisc.size());
     if (e.isEmpty())
         return {};
     return QStandardPaths::locate(QStandardPaths::GenericDataLocation,
@@ -282,6 +289,24 @@ QString file(const QString& symbol)
 bool known(const QString& symbol) { return table().contains(symbol); }
 
 namespace {
+// A disc filling `px` square with `icon` cut out of it, the icon at 70 % so a rim of the disc
+// runs round it.
+QImage cutOutOfDisc(const QImage& icon, int px)
+{
+    QImage out(px, px, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawEllipse(QRectF(0.5, 0.5, px - 1.0, px - 1.0));
+    p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    const double side = px * 0.7, inset = (px - side) / 2;
+    p.drawImage(QRectF(inset, inset, side, side), icon);
+    return out;
+}
+
 QImage drawn(const QString& symbol, const QColor& color, int px, qreal dpr)
 {
     QImage out(px, px, QImage::Format_ARGB32_Premultiplied);
@@ -294,6 +319,8 @@ QImage drawn(const QString& symbol, const QColor& color, int px, qreal dpr)
         QPainter p(&out);
         paintFallback(p, QRectF(0, 0, px, px), color);
     } else {
+        if (entry(symbol).endsWith(onDisc))
+            icon = cutOutOfDisc(icon, px);
         // Only the icon's coverage counts: the colour is ours.
         QPainter p(&out);
         p.drawImage(0, 0, icon);

@@ -461,6 +461,47 @@ TEST(HistoryView, PictureGridAndOpeningOnlyPictures)
     EXPECT_EQ(opened.size(), 1);
 }
 
+TEST(HistoryView, AThumbnailTheCacheLetGoIsAskedForAgainWhenShown)
+{
+    HistoryRig rig;
+    rig.open();
+    rig.view->middle()->imagesTab()->click();
+    rig.settle();
+    PictureGrid* grid = rig.view->middle()->grid();
+    ASSERT_EQ(grid->paths().size(), 2);
+    const int px = Thumb::pixels(PictureGrid::cell);
+    // A cache with room for the grid's two pictures, and copies of them to crowd them out.
+    qint64 room = 0;
+    QStringList copies;
+    for (const QString& path : grid->paths()) {
+        const std::optional<QImage> image = ThumbCache::decode(path, px);
+        ASSERT_TRUE(image);
+        room += image->sizeInBytes() + 1024;
+        copies << rig.dir.filePath(QStringLiteral("copy-%1.png").arg(copies.size()));
+        ASSERT_TRUE(QFile::copy(path, copies.last()));
+    }
+    ThumbCache cache(room);
+    grid->setCache(cache);
+    grid->viewport()->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cache.decodes() == 2; }, 10000));
+    // The grid has drawn both pictures; then the copies crowd them out of the cache.
+    rig.settle();
+    QObject context;
+    int crowded = 0;
+    for (const QString& copy : copies)
+        cache.request(copy, px, &context, [&](const std::optional<QImage>&) { ++crowded; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return crowded == 2; }, 10000));
+    ASSERT_EQ(cache.decodes(), 4);
+    for (const QString& path : grid->paths())
+        ASSERT_FALSE(cache.cached(path, px)) << path.toStdString();
+
+    grid->viewport()->repaint();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cache.decodes() == 6; }, 10000)) << cache.decodes();
+    rig.settle();
+    for (const QString& path : grid->paths())
+        EXPECT_TRUE(cache.cached(path, px)) << path.toStdString();
+}
+
 TEST(HistoryViewPixels, RowsAndThumbnailsAtBothRatios)
 {
     testshots::rerunAt(2);

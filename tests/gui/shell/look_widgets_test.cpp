@@ -89,7 +89,13 @@ TEST_F(LookTest, FittedLabelCutsOneLineAndWrapsOnAtMostItsLines)
 
     l->showText(text, 2);
     l->resize(120, 200);
-    EXPECT_EQ(l->text(), text);
+    EXPECT_EQ(l->full(), text);
+    // Two lines, the second cut with an ellipsis: the text goes on beyond them.
+    const QStringList shown = l->text().split(u'\n');
+    ASSERT_EQ(shown.size(), 2) << l->text().toStdString();
+    EXPECT_TRUE(shown.last().endsWith(ellipsis)) << l->text().toStdString();
+    for (const QString& line : shown)
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(line), 120);
     EXPECT_TRUE(l->wordWrap());
     EXPECT_LE(l->maximumHeight(), l->fontMetrics().lineSpacing() * 2 + 2);
     l->resize(120, l->maximumHeight());

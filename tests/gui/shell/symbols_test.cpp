@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QPainter>
 
+#include <cmath>
+
 TEST_F(LookTest, EverySymbolOfTheTableHasItsIconFile)
 {
     const QStringList names = Symbols::names();
@@ -84,4 +86,28 @@ TEST_F(LookTest, SymbolIconsFollowTheApplicationPalette)
     ASSERT_TRUE(light.isValid() && dark.isValid());
     EXPECT_LT(light.lightness(), 128);
     EXPECT_GT(dark.lightness(), 128);
+}
+
+TEST_F(LookTest, PinAndPinFillAreTwoIconsToldApart)
+{
+    for (const qreal dpr : {1.0, 2.0}) {
+        SCOPED_TRACE(dpr);
+        const QImage pin = Symbols::image(QStringLiteral("pin"), Qt::black, 14, dpr);
+        const QImage fill = Symbols::image(QStringLiteral("pin.fill"), Qt::black, 14, dpr);
+        save(fill, dpr > 1 ? QStringLiteral("symbol_pin_fill@2x") : QStringLiteral("symbol_pin_fill"));
+        int pinInk = 0, fillInk = 0, holes = 0;
+        const double r = fill.width() / 2.0;
+        for (int y = 0; y < fill.height(); ++y)
+            for (int x = 0; x < fill.width(); ++x) {
+                pinInk += pin.pixelColor(x, y).alpha() > 128;
+                const bool inked = fill.pixelColor(x, y).alpha() > 128;
+                fillInk += inked;
+                holes += !inked && std::hypot(x + 0.5 - r, y + 0.5 - r) < r * 0.6;
+            }
+        // The pinned one is a solid disc with the pin cut out of it: far more ink, with the
+        // pin's shape as holes inside.
+        EXPECT_GT(pinInk, 10);
+        EXPECT_GT(fillInk, pinInk * 2);
+        EXPECT_GT(holes, pinInk / 4);
+    }
 }

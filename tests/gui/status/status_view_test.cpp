@@ -253,6 +253,31 @@ TEST(StatusView, ThePictureAtOneAndTwoPixelsPerPoint)
     }
 }
 
+TEST(StatusView, AnAskLongerThanItsTwoLinesEndsInAnEllipsis)
+{
+    const QString ask = QStringLiteral("Please look at the login page once more, the button still moves when the "
+                                       "banner shows, and then check the footer links, the cookie text and the "
+                                       "spacing under the logo on small screens");
+    Card card(prompt(ask, at(0)) + manySteps(1));
+    const FittedLabel* label = card.view->askLabel();
+    EXPECT_EQ(label->full(), ask.left(140));
+    const QStringList shownLines = label->text().split(u'\n');
+    ASSERT_EQ(shownLines.size(), 2) << label->text().toStdString();
+    EXPECT_TRUE(shownLines.last().endsWith(QStringLiteral("…"))) << label->text().toStdString();
+    // Both lines fit the box, whole: nothing of a third line is cut through at its bottom.
+    for (const QString& line : shownLines)
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width());
+    EXPECT_LE(label->heightForWidth(label->width()), label->maximumHeight());
+    EXPECT_LE(label->heightForWidth(label->width()), label->height());
+    for (const qreal dpr : {1.0, 2.0}) {
+        SCOPED_TRACE(dpr);
+        const QImage image = StatusWindows::picture(*card.view, dpr);
+        // No line is cut through by the box's bottom edge.
+        const QRect box = label->geometry();
+        EXPECT_GT(darkest(image, QRect(box.left(), box.bottom(), box.width(), 1)), 200);
+    }
+}
+
 TEST(StatusView, ADarkAppearanceKeepsTheLightCard)
 {
     const QPalette before = QApplication::palette();
