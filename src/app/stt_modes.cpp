@@ -27,7 +27,10 @@ void next(const std::shared_ptr<Bench>& b)
         ++b->file;
         b->run = 0;
         while (b->file < b->mode.files.size()) {
-            b->samples = Whisper::samples(b->mode.files[b->file]);
+            QString why;
+            b->samples = Whisper::samples(b->mode.files[b->file], &why);
+            if (!why.isEmpty())
+                b->io->printError(QStringLiteral("zephle: ") + b->mode.files[b->file] + QStringLiteral(": ") + why);
             if (b->mode.runCount() > 0)
                 break;
             ++b->file;
@@ -71,7 +74,16 @@ void transcribe(const devmodes::Transcribe& mode, Whisper& whisper, devmodes::Pr
 {
     const QString file = mode.args.value(mode.position + 1);
     io.post([file, model = mode.model, &whisper, &io] {
-        whisper.transcribe(Whisper::samples(file), model, std::nullopt, false, [&whisper, &io](const QString& text) {
+        // A file that gives no sound is an error of the call, not an empty transcript.
+        QString why;
+        const QVector<float> samples = Whisper::samples(file, &why);
+        if (samples.isEmpty()) {
+            io.printError(QStringLiteral("zephle: cannot transcribe ") + file + QStringLiteral(": ")
+                          + (why.isEmpty() ? QStringLiteral("no samples") : why));
+            io.exit(1);
+            return;
+        }
+        whisper.transcribe(samples, model, std::nullopt, false, [&whisper, &io](const QString& text) {
             io.print(QStringLiteral("[") + whisper.lastLanguage() + QStringLiteral("] ") + text);
             io.exit(0);
         });

@@ -94,20 +94,50 @@ std::optional<WavInfo> info(const QByteArray& bytes)
     return out;
 }
 
+std::optional<WavInfo> info(const QByteArray& head, qint64 fileSize)
+{
+    std::optional<WavInfo> out = header(head);
+    if (out)
+        out->dataBytes = std::min(out->dataBytes, std::max<qint64>(0, fileSize - out->dataOffset));
+    return out;
+}
+
 std::optional<WavInfo> infoOfFile(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    std::optional<WavInfo> out = header(f.read(64 * 1024));
-    if (out)
-        out->dataBytes = std::min(out->dataBytes, std::max<qint64>(0, f.size() - out->dataOffset));
-    return out;
+    return info(f.read(headerBytes), f.size());
+}
+
+bool plausible(int rate, int channels)
+{
+    return rate >= lowestRate && rate <= highestRate && channels >= 1 && channels <= mostChannels;
+}
+
+QString refusal(const WavInfo& info)
+{
+    if (info.sampleRate < lowestRate || info.sampleRate > highestRate)
+        return QStringLiteral("a sample rate of %1 Hz, not between %2 and %3")
+            .arg(info.sampleRate)
+            .arg(lowestRate)
+            .arg(highestRate);
+    if (info.channels < 1 || info.channels > mostChannels)
+        return QStringLiteral("%1 channels, not between 1 and %2").arg(info.channels).arg(mostChannels);
+    if (info.dataBytes > mostDataBytes)
+        return QStringLiteral("%1 MiB of samples, more than %2").arg(info.dataBytes >> 20).arg(mostDataBytes >> 20);
+    if (info.durationMs() > longestSeconds * 1000)
+        return QStringLiteral("%1 minutes of sound, more than %2")
+            .arg(info.durationMs() / 60000)
+            .arg(longestSeconds / 60);
+    return {};
 }
 
 QVector<qint16> resample(const QVector<qint16>& samples, int from, int to)
 {
-    if (from <= 0 || to <= 0 || from == to || samples.isEmpty())
+    if (!plausible(from, 1) || !plausible(to, 1))
+        return {};
+    if (from == to || samples.isEmpty())
         return samples;
     const qint64 n = qint64(samples.size()) * to / from;
     QVector<qint16> out(n);

@@ -65,6 +65,40 @@ TEST(SttModes, AWhisperModelThisMachineCannotHaveSaysSo)
         << box.log().constData();
 }
 
+TEST(SttModes, AFileThatGivesNoSoundSaysWhyAndFails)
+{
+    AppSandbox box;
+    const QString notes = box.dir.filePath("notes.wav");
+    QFile text(notes);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("only words, no sound");
+    text.close();
+    // A header claiming 1 Hz: resampled to 16 kHz it would grow sixteen thousand times.
+    QByteArray slow = platform::Wav::mono16(16000, QVector<qint16>(45000, 100));
+    qToLittleEndian<quint32>(1, slow.data() + 24);
+    const QString slowPath = box.dir.filePath("slow.wav");
+    QFile s(slowPath);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write(slow);
+    s.close();
+    const struct {
+        QStringList args;
+        QString err;
+    } cases[] = {
+        {{"--transcribe", box.dir.filePath("missing.wav")},
+         "zephle: cannot transcribe " + box.dir.filePath("missing.wav") + ": no such file\n"},
+        {{"--transcribe", notes}, "zephle: cannot transcribe " + notes + ": not a WAV file\n"},
+        {{"--transcribe", slowPath},
+         "zephle: cannot transcribe " + slowPath + ": a sample rate of 1 Hz, not between 4000 and 384000\n"},
+    };
+    for (const auto& c : cases) {
+        const AppSandbox::Ended e = box.run(c.args, 60000);
+        EXPECT_EQ(e.status, 1) << c.args.join(' ').toStdString();
+        EXPECT_EQ(e.out, "") << "no transcript line";
+        EXPECT_EQ(QString::fromUtf8(e.err), c.err);
+    }
+}
+
 TEST(SttModes, TheBenchmarkPrintsOneRecordPerRun)
 {
     AppSandbox box;

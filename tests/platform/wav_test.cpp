@@ -72,6 +72,43 @@ TEST(Wav, ResampleKeepsTimeAndShape)
     // Between two input samples the value lies between them.
     EXPECT_NEAR(out[100], 100 * 22050.0 / 16000.0, 1.0);
     EXPECT_EQ(Wav::resample(ramp, 16000, 16000), ramp);
+    EXPECT_TRUE(Wav::resample(ramp, 1, 16000).isEmpty()) << "a rate no sound has is not stretched";
+}
+
+TEST(Wav, AHeaderIsJudgedBeforeItsSamplesAreRead)
+{
+    auto described = [](int rate, int channels, int bits, qint64 dataBytes) {
+        WavInfo w;
+        w.sampleRate = rate;
+        w.channels = channels;
+        w.bitsPerSample = bits;
+        w.format = 1;
+        w.dataOffset = 44;
+        w.dataBytes = dataBytes;
+        return w;
+    };
+    const struct {
+        WavInfo info;
+        QString refusal;
+    } cases[] = {
+        {described(16000, 1, 16, 32000), ""},
+        {described(8000, 2, 16, 32000), ""},
+        {described(4000, 1, 8, 4000 * 60 * 30), "" /* half an hour at the lowest rate */},
+        {described(384000, 32, 32, 1 << 20), ""},
+        {described(1, 1, 16, 90000), "a sample rate of 1 Hz, not between 4000 and 384000"},
+        {described(3999, 1, 16, 90000), "a sample rate of 3999 Hz, not between 4000 and 384000"},
+        {described(768000, 1, 16, 90000), "a sample rate of 768000 Hz, not between 4000 and 384000"},
+        {described(16000, 0, 16, 90000), "0 channels, not between 1 and 32"},
+        {described(16000, 65535, 16, 90000), "65535 channels, not between 1 and 32"},
+        {described(16000, 1, 16, 32000LL * 60 * 31), "31 minutes of sound, more than 30"},
+        {described(384000, 2, 32, qint64(600) << 20), "600 MiB of samples, more than 512"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Wav::refusal(c.info), c.refusal) << c.info.sampleRate << " Hz, " << c.info.channels << " channels";
+        EXPECT_EQ(Wav::plausible(c.info.sampleRate, c.info.channels),
+                  c.info.sampleRate >= 4000 && c.info.sampleRate <= 384000 && c.info.channels >= 1
+                      && c.info.channels <= 32);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "base/speech/whisper.h"
 
+#include "base/foundation/stored_file.h"
 #include "base/shell/log.h"
 #include "base/shell/zephle.h"
 #include "base/speech/local_whisper_engines.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 
@@ -338,33 +340,34 @@ void Whisper::finish(const QList<WhisperResult>& results, qsizetype count, qint6
 // ---------------------------------------------------------------------------------------------
 // Sound files
 
-QVector<float> Whisper::samples(const QString& path)
+namespace {
+QVector<float> refused(QString* why, const QString& reason)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return samplesOf(file.readAll());
+    if (why)
+        *why = reason;
+    return {};
 }
 
-QVector<float> Whisper::samplesOf(const QByteArray& bytes)
+// The samples of a file's data chunk (`data`, `bytes` long) as 16 kHz mono: each output sample
+// mixes the channels of the two frames around it, so nothing at the file's own rate is kept.
+QVector<float> mixedDown(const platform::WavInfo& info, const uchar* data, QString* why)
 {
-    const std::optional<platform::WavInfo> info = platform::Wav::info(bytes);
-    if (!info || info->sampleRate <= 0 || info->channels <= 0)
-        return {};
     // Widths other than whole bytes would be read at the wrong stride.
-    if (info->bitsPerSample % 8 != 0)
-        return {};
-    const int width = info->bitsPerSample / 8;
-    const bool isFloat = info->format == 3;
-    if (info->format != 1 && info->format != 3 && info->format != 0xFFFE)
-        return {};
+    if (info.bitsPerSample % 8 != 0)
+        return refused(why, QStringLiteral("%1-bit samples, not whole bytes").arg(info.bitsPerSample));
+    const int width = info.bitsPerSample / 8;
+    const bool isFloat = info.format == 3;
+    if (info.format != 1 && info.format != 3 && info.format != 0xFFFE)
+        return refused(why, QStringLiteral("encoding %1, not PCM").arg(info.format));
     if (!(isFloat ? width == 4 || width == 8 : width >= 1 && width <= 4))
-        return {};
-    const qint64 frameBytes = qint64(width) * info->channels;
-    const qint64 frames = info->dataBytes / frameBytes;
+        return refused(why, QStringLiteral("%1-bit samples").arg(info.bitsPerSample));
+    const QString refusal = platform::Wav::refusal(info);
+    if (!refusal.isEmpty())
+        return refused(why, refusal);
+    const qint64 frameBytes = qint64(width) * info.channels;
+    const qint64 frames = info.dataBytes / frameBytes;
     if (frames <= 0)
-        return {};
-    const auto* data = reinterpret_cast<const uchar*>(bytes.constData() + info->dataOffset);
+        return refused(why, QStringLiteral("no samples"));
     auto sampleAt = [&](qint64 at) -> double {
         const uchar* p = data + at;
         if (isFloat) {
@@ -389,25 +392,65 @@ QVector<float> Whisper::samplesOf(const QByteArray& bytes)
                    / 2147483648.0;
         }
     };
-    // The channels mixed down to one, then resampled linearly to 16 kHz.
-    QVector<float> mono(frames);
-    for (qint64 f = 0; f < frames; ++f) {
+    auto frame = [&](qint64 f) {
         double sum = 0;
-        for (int c = 0; c < info->channels; ++c)
+        for (int c = 0; c < info.channels; ++c)
             sum += sampleAt(f * frameBytes + qint64(c) * width);
-        mono[f] = float(sum / info->channels);
+        return sum / info.channels;
+    };
+    if (info.sampleRate == int(rate)) {
+        QVector<float> out(frames);
+        for (qint64 f = 0; f < frames; ++f)
+            out[f] = float(frame(f));
+        return out;
     }
-    if (info->sampleRate == int(rate))
-        return mono;
-    const double step = double(info->sampleRate) / rate;
-    const auto outCount = qint64(std::trunc(double(frames) * rate / info->sampleRate));
+    const double step = double(info.sampleRate) / rate;
+    const auto outCount = qint64(std::trunc(double(frames) * rate / info.sampleRate));
     QVector<float> out(outCount);
     for (qint64 i = 0; i < outCount; ++i) {
         const double at = double(i) * step;
         const auto lo = qint64(at);
         const qint64 hi = std::min(lo + 1, frames - 1);
         const double frac = at - double(lo);
-        out[i] = float(mono[lo] * (1 - frac) + mono[hi] * frac);
+        out[i] = float(frame(lo) * (1 - frac) + (frac > 0 ? frame(hi) * frac : 0.0));
     }
     return out;
+}
+} // namespace
+
+QVector<float> Whisper::samples(const QString& path, QString* why)
+{
+    const QFileInfo about(path);
+    if (!about.exists())
+        return refused(why, QStringLiteral("no such file"));
+    if (about.isDir())
+        return refused(why, QStringLiteral("a folder, not a sound file"));
+    // Opened without blocking and only as a regular file: a named pipe never holds the mode up.
+    const foundation::stored::File file(path);
+    if (!file.ok())
+        return refused(why, QStringLiteral("cannot be read"));
+    const std::optional<QByteArray> head = file.read(0, platform::Wav::headerBytes);
+    if (!head)
+        return refused(why, QStringLiteral("cannot be read"));
+    const std::optional<platform::WavInfo> info = platform::Wav::info(*head, file.size());
+    if (!info)
+        return refused(why, QStringLiteral("not a WAV file"));
+    // The header is judged before the samples are read, so a huge file is never taken in.
+    const QString refusal = platform::Wav::refusal(*info);
+    if (!refusal.isEmpty())
+        return refused(why, refusal);
+    const std::optional<QByteArray> data = file.read(info->dataOffset, info->dataBytes);
+    if (!data)
+        return refused(why, QStringLiteral("cannot be read"));
+    platform::WavInfo read = *info;
+    read.dataBytes = data->size();
+    return mixedDown(read, reinterpret_cast<const uchar*>(data->constData()), why);
+}
+
+QVector<float> Whisper::samplesOf(const QByteArray& bytes, QString* why)
+{
+    const std::optional<platform::WavInfo> info = platform::Wav::info(bytes);
+    if (!info)
+        return refused(why, QStringLiteral("not a WAV file"));
+    return mixedDown(*info, reinterpret_cast<const uchar*>(bytes.constData() + info->dataOffset), why);
 }

@@ -83,9 +83,10 @@ public:
     static QStringList spokenFrom(const QStringList& preferred);
     // "12 words", or "7 characters" (not counting white space) for a text with CJK in it.
     static QString sizeOf(const QString& text);
-    // A WAV file's audio as 16 kHz mono samples; empty when it cannot be read.
-    static QVector<float> samples(const QString& path);
-    static QVector<float> samplesOf(const QByteArray& wavBytes);
+    // A WAV file's audio as 16 kHz mono samples; empty when it cannot be read or is refused
+    // (platform::Wav::refusal), with the reason in `why`.
+    static QVector<float> samples(const QString& path, QString* why = nullptr);
+    static QVector<float> samplesOf(const QByteArray& wavBytes, QString* why = nullptr);
 
 signals:
     void stateChanged();

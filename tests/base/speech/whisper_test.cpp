@@ -418,6 +418,48 @@ QByteArray wav(int rate, int channels, int bits, int format, const QByteArray& d
     return b + data;
 }
 
+TEST(WhisperSamples, AHeaderOutOfBoundsIsRefusedBeforeResampling)
+{
+    // A 1 Hz claim over a few bytes would become sixteen thousand samples for each frame.
+    const QByteArray frames(200, '\1');
+    QTemporaryDir dir;
+    const struct {
+        QByteArray bytes;
+        QString why;
+    } cases[] = {
+        {wav(1, 1, 16, 1, frames), "a sample rate of 1 Hz, not between 4000 and 384000"},
+        {wav(16000, 40000, 16, 1, QByteArray(80000 * 2, '\1')), "40000 channels, not between 1 and 32"},
+        {wav(16000, 1, 12, 1, frames), "12-bit samples, not whole bytes"},
+        {wav(16000, 1, 16, 2, frames), "encoding 2, not PCM"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        QString why;
+        EXPECT_TRUE(Whisper::samplesOf(c.bytes, &why).isEmpty()) << c.why.toStdString();
+        EXPECT_EQ(why, c.why);
+        const QString path = dir.filePath(QString::number(++n) + ".wav");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        why.clear();
+        EXPECT_TRUE(Whisper::samples(path, &why).isEmpty()) << c.why.toStdString();
+        EXPECT_EQ(why, c.why) << "the same from a file";
+    }
+    // A header that announces more than a reader takes is refused from the header alone.
+    QByteArray huge = wav(16000, 1, 16, 1, QByteArray(64, '\1'));
+    qToLittleEndian<quint32>(quint32(32000) * 60 * 40, huge.data() + 40);
+    const QString hugePath = dir.filePath("huge.wav");
+    QFile f(hugePath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(huge);
+    f.resize(qint64(32000) * 60 * 40 + 44); // sparse: forty minutes that read as silence
+    f.close();
+    QString why;
+    EXPECT_TRUE(Whisper::samples(hugePath, &why).isEmpty());
+    EXPECT_EQ(why, "40 minutes of sound, more than 30");
+}
+
 TEST(WhisperSamples, FilesBecomeSixteenKilohertzMono)
 {
     // 1 s of 44.1 kHz stereo: left 0.5, right 0.25.
@@ -447,6 +489,12 @@ TEST(WhisperSamples, FilesBecomeSixteenKilohertzMono)
     EXPECT_TRUE(Whisper::samples(text.fileName()).isEmpty());
     EXPECT_TRUE(Whisper::samplesOf(wav(16000, 1, 12, 1, QByteArray(30, '\1'))).isEmpty()) << "an odd width";
     EXPECT_TRUE(Whisper::samplesOf(wav(0, 1, 16, 1, QByteArray(30, '\1'))).isEmpty()) << "no sample rate";
+
+    QString why;
+    EXPECT_TRUE(Whisper::samples(dir.path() + "/missing.wav", &why).isEmpty());
+    EXPECT_EQ(why, "no such file");
+    EXPECT_TRUE(Whisper::samples(text.fileName(), &why).isEmpty());
+    EXPECT_EQ(why, "not a WAV file");
 
     const QString written = dir.path() + "/tone.wav";
     QFile out(written);
