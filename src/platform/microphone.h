@@ -12,6 +12,8 @@ class Microphone {
 public:
     virtual ~Microphone() = default;
     using Chunk = std::function<void(const QVector<float>& samples)>;
+    // Whether the desktop has a microphone at all.
+    virtual bool present() const = 0;
     // Whether the microphone's sound can be turned into 16 kHz mono samples at all.
     virtual bool formatSupported() const = 0;
     // Starts recording; false with the reason in `error` when it cannot.

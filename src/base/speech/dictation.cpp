@@ -1,6 +1,7 @@
 #include "base/speech/dictation.h"
 
 #include "base/shell/log.h"
+#include "base/shell/notice.h"
 #include "base/speech/sphinx_stream.h"
 #include "base/speech/whisper.h"
 #include "platform/microphone.h"
@@ -26,6 +27,8 @@ Dictation::Dictation(Deps deps, QObject* parent) : QObject(parent), deps_(std::m
         deps_.stopSpeech = [] {};
     if (!deps_.log)
         deps_.log = [](const QString& line) { Log::line(line); };
+    if (!deps_.notice)
+        deps_.notice = [](const QString& text) { Notice::show(text, 5); };
     if (!deps_.later)
         deps_.later = [this](int ms, std::function<void()> fn) { QTimer::singleShot(ms, this, std::move(fn)); };
     const std::optional<QString> stored = deps_.loadChoice ? deps_.loadChoice() : std::nullopt;
@@ -141,6 +144,13 @@ void Dictation::answered(bool granted)
 
 void Dictation::beginAudio()
 {
+    // Said as what it is, on screen too: a press that hears nothing would otherwise look broken.
+    if (!mic_->present()) {
+        setListening(false);
+        deps_.log(QStringLiteral("dictation: no microphone"));
+        deps_.notice(QStringLiteral("No microphone is connected, so there is nothing to listen to."));
+        return;
+    }
     if (const std::optional<QString> model = whisperModel()) {
         beginRecording(*model);
         return;

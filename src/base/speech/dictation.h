@@ -37,6 +37,7 @@ public:
         std::function<QString()> locale;                          // the chosen speech language's locale
         std::function<void()> stopSpeech;                         // nothing when unset
         std::function<void(const QString&)> log;                  // Log::line when unset
+        std::function<void(const QString&)> notice;               // Notice::show when unset
         std::function<void(int ms, std::function<void()>)> later; // a main-loop timer when unset
         std::function<std::optional<QString>()> loadChoice;       // the stored "recognizer"
         std::function<void(const QString&)> storeChoice;

@@ -1,5 +1,7 @@
 #include "platform/linux/qt_microphone.h"
 
+#include "platform/wav.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
@@ -31,7 +33,10 @@ QAudioFormat formatFor(const QAudioDevice& device)
     if (device.isNull())
         return {};
     const QAudioFormat w = wanted();
-    return device.isFormatSupported(w) ? w : device.preferredFormat();
+    const QAudioFormat f = device.isFormatSupported(w) ? w : device.preferredFormat();
+    // A device that claims 1 Hz would make every buffer sixteen thousand times longer.
+    return f.isValid() && f.bytesPerSample() > 0 && Wav::plausible(f.sampleRate(), f.channelCount()) ? f
+                                                                                                     : QAudioFormat();
 }
 
 // One buffer of the device's frames as 16 kHz mono samples.
@@ -65,6 +70,8 @@ QtMicrophone::QtMicrophone() : parts_(std::make_unique<QtMicrophoneParts>()) {}
 
 QtMicrophone::~QtMicrophone() { stop(); }
 
+bool QtMicrophone::present() const { return !QMediaDevices::defaultAudioInput().isNull(); }
+
 bool QtMicrophone::formatSupported() const { return formatFor(QMediaDevices::defaultAudioInput()).isValid(); }
 
 bool QtMicrophone::start(Chunk chunk, QString* error)
@@ -74,7 +81,7 @@ bool QtMicrophone::start(Chunk chunk, QString* error)
     const QAudioFormat format = formatFor(device);
     if (!format.isValid()) {
         if (error)
-            *error = QStringLiteral("no microphone");
+            *error = device.isNull() ? QStringLiteral("no microphone") : QStringLiteral("audio format unsupported");
         return false;
     }
     parts_->format = format;

@@ -13,6 +13,7 @@ class QtMicrophone final : public Microphone {
 public:
     QtMicrophone();
     ~QtMicrophone() override;
+    bool present() const override;
     bool formatSupported() const override;
     bool start(Chunk chunk, QString* error) override;
     void stop() override;

@@ -15,9 +15,9 @@ FileMicrophone::FileMicrophone(QVector<float> samples, int intervalMs, QObject* 
 
 bool FileMicrophone::start(Chunk chunk, QString* error)
 {
-    if (!failure_.isEmpty()) {
+    if (!present_ || !failure_.isEmpty()) {
         if (error)
-            *error = failure_;
+            *error = present_ ? failure_ : QStringLiteral("no microphone");
         return false;
     }
     chunk_ = std::move(chunk);

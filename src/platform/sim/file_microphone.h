@@ -1,7 +1,8 @@
 #pragma once
 // A microphone that plays a WAV file into the recording: its samples, at 16 kHz mono, in chunks
 // of 2048 on a timer (every `intervalMs`), then silence until stopped. A file that cannot be read
-// records nothing; `failWith` makes every start fail with that reason.
+// records nothing; `setFailure` makes every start fail with that reason, and `setPresent(false)`
+// stands for a desktop without a microphone.
 #include "platform/microphone.h"
 
 #include <QObject>
@@ -19,7 +20,10 @@ public:
                                int quietMs = 0);
     void setFailure(const QString& why) { failure_ = why; }
     void setFormatSupported(bool on) { supported_ = on; }
-    bool formatSupported() const override { return supported_; }
+    // Without a device there is no format either.
+    void setPresent(bool on) { present_ = on; }
+    bool present() const override { return present_; }
+    bool formatSupported() const override { return present_ && supported_; }
     bool start(Chunk chunk, QString* error) override;
     void stop() override;
     bool running() const override { return timer_.isActive(); }
@@ -31,6 +35,7 @@ private:
     QVector<float> samples_;
     QString failure_;
     bool supported_ = true;
+    bool present_ = true;
     Chunk chunk_;
     qsizetype at_ = 0;
     QTimer timer_;

@@ -58,6 +58,7 @@ struct Rig {
     QMap<QString, ScriptedStream*> streams; // the last one made per locale
     QMap<QString, bool> unavailable, offDevice;
     int speechStops = 0;
+    QStringList notices;
     std::optional<QString> stored;
     std::unique_ptr<Dictation> d;
 
@@ -89,6 +90,7 @@ struct Rig {
         deps.locale = [this] { return locale; };
         deps.stopSpeech = [this] { ++speechStops; };
         deps.log = [this](const QString& l) { log.append(l); };
+        deps.notice = [this](const QString& text) { notices.append(text); };
         deps.later = [this](int ms, std::function<void()> fn) { timers.append({ms, std::move(fn)}); };
         deps.loadChoice = [choice] { return std::optional<QString>(choice); };
         deps.storeChoice = [this](const QString& c) { stored = c; };
@@ -249,6 +251,23 @@ TEST(DictationWhisper, FailuresToStart)
         Got got;
         rig.d->finish(got.fn());
         EXPECT_EQ(got.calls, 0) << c.name << ": a later release calls nothing";
+    }
+}
+
+TEST(Dictation, NoMicrophoneIsSaidInTheLogAndOnScreen)
+{
+    for (const QString& choice : {QStringLiteral("whisper:m"), QStringLiteral("apple")}) {
+        Rig rig(choice);
+        rig.mic.setPresent(false);
+        rig.startAndSettle();
+        EXPECT_FALSE(rig.d->listening()) << choice.toStdString();
+        EXPECT_EQ(rig.log, QStringList{"dictation: no microphone"}) << choice.toStdString();
+        EXPECT_EQ(rig.notices, QStringList{"No microphone is connected, so there is nothing to listen to."});
+        EXPECT_TRUE(rig.streams.isEmpty()) << "no recognizer is asked";
+        EXPECT_TRUE(rig.engines.loads.isEmpty()) << "no model is loaded for it";
+        Got got;
+        rig.d->finish(got.fn());
+        EXPECT_EQ(got.calls, 0);
     }
 }
 
