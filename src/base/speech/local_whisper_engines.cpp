@@ -32,6 +32,8 @@ public:
         });
     }
 
+    QStringList languages() const override { return {recognizer_->language()}; }
+
 private:
     platform::SpeechRecognizer* recognizer_;
 };
@@ -59,14 +61,27 @@ bool LocalWhisperEngines::installed(const QString& id) const
 void LocalWhisperEngines::create(const QString& id, const QString&, const std::optional<WhisperCompute>&,
                                  std::function<void(std::shared_ptr<WhisperEngine>, const QString&)> done)
 {
-    std::shared_ptr<WhisperEngine> engine;
-    QString why;
-    if (installed(id))
-        engine = std::make_shared<RecognizerEngine>(recognizer_);
-    else
-        why = unavailable(id);
-    // Answers come on a later turn, as a real load's would.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [done = std::move(done), engine, why] { done(engine, why); },
-        Qt::QueuedConnection);
+    auto answer = [](std::function<void(std::shared_ptr<WhisperEngine>, const QString&)> done,
+                     std::shared_ptr<WhisperEngine> engine, const QString& why) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [done = std::move(done), engine, why] { done(engine, why); },
+            Qt::QueuedConnection);
+    };
+    if (!installed(id)) {
+        // Answered on a later turn, as a real load's would be.
+        answer(std::move(done), nullptr, unavailable(id));
+        return;
+    }
+    // The decoder is made here, on a worker, so a warmed recogniser is ready when it says so and
+    // the first question does not pay for the model.
+    platform::SpeechRecognizer* recognizer = recognizer_;
+    QThreadPool::globalInstance()->start([recognizer, answer, done = std::move(done)]() mutable {
+        QString error;
+        if (!recognizer->load(&error)) {
+            answer(std::move(done), nullptr,
+                   error.isEmpty() ? QStringLiteral("the English speech model could not be loaded") : error);
+            return;
+        }
+        answer(std::move(done), std::make_shared<RecognizerEngine>(recognizer), QString());
+    });
 }

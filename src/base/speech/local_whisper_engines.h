@@ -3,7 +3,8 @@
 // installed here, so every Whisper identifier fails at once with a plain reason (never a
 // download that goes on for ever); the system's English recogniser (pocketsphinx) stands in
 // under its own identifier, always naming English and its posterior as the segment's
-// log-probability. Recognition runs on a worker and answers on the main thread.
+// log-probability. Its load makes the decoder (on a worker), so the engine is ready when it is
+// handed over. Recognition runs on a worker and answers on the main thread.
 #include "base/speech/whisper_engine.h"
 
 namespace platform {

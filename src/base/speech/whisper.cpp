@@ -278,26 +278,28 @@ void Whisper::pass(const std::shared_ptr<WhisperEngine>& engine, const QVector<f
                    const WhisperOptions& options, const std::optional<QString>& language, qint64 started,
                    std::function<void(const QString&)> done)
 {
-    engine->transcribe(samples, options,
-                       [this, alive = alive_, engine, samples, options, language, started,
-                        done = std::move(done)](const WhisperEngine::Outcome& first) mutable {
-                           if (!*alive)
-                               return;
-                           if (first.error) {
-                               env_.log(QStringLiteral("whisper: transcribe failed: ") + *first.error);
-                               done(QString());
-                               return;
-                           }
-                           const std::optional<QString> again = secondPass(language, first.results, spoken_);
-                           if (!again) {
-                               finish(first.results, samples.size(), started, done);
-                               return;
-                           }
-                           WhisperOptions second = options;
-                           second.language = again;
-                           second.detectLanguage = false;
-                           engine->transcribe(
-                               samples, second,
+    engine->transcribe(
+        samples, options,
+        [this, alive = alive_, engine, samples, options, language, started,
+         done = std::move(done)](const WhisperEngine::Outcome& first) mutable {
+            if (!*alive)
+                return;
+            if (first.error) {
+                env_.log(QStringLiteral("whisper: transcribe failed: ") + *first.error);
+                done(QString());
+                return;
+            }
+            // An engine of one language would only hear the same words again.
+            const std::optional<QString> again
+                = engine->languages().size() == 1 ? std::nullopt : secondPass(language, first.results, spoken_);
+            if (!again) {
+                finish(first.results, samples.size(), started, done);
+                return;
+            }
+            WhisperOptions second = options;
+            second.language = again;
+            second.detectLanguage = false;
+            engine->transcribe(samples, second,
                                [this, alive, count = samples.size(), started, done](const WhisperEngine::Outcome& out) {
                                    if (!*alive)
                                        return;
@@ -308,7 +310,7 @@ void Whisper::pass(const std::shared_ptr<WhisperEngine>& engine, const QVector<f
                                    }
                                    finish(out.results, count, started, done);
                                });
-                       });
+        });
 }
 
 void Whisper::finish(const QList<WhisperResult>& results, qsizetype count, qint64 started,

@@ -10,7 +10,8 @@
 //
 // Transcription without a language lets the engine detect it; when the detected language is not
 // one of the user's, or is one of them other than the first while the text is mostly Latin
-// letters, the clip is decoded again in the user's first language.
+// letters, the clip is decoded again in the user's first language, unless the engine decodes
+// one language only.
 #include "base/speech/whisper_engine.h"
 #include "base/speech/whisper_model.h"
 #include "base/speech/whisper_state.h"

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 #include <memory>
@@ -24,13 +25,15 @@ public:
     virtual void transcribe(const QVector<float>& samples, const WhisperOptions& options,
                             std::function<void(const Outcome&)> done)
         = 0;
+    // The languages it decodes, as two-letter codes; empty when it decodes any.
+    virtual QStringList languages() const { return {}; }
 };
 
 class WhisperEngines {
 public:
     virtual ~WhisperEngines() = default;
-    // Loads the model `id` (fetching it into `folder` where the engine can); `done` gets the
-    // engine, or null and the error's description.
+    // Loads the model `id` (fetching it into `folder` where the engine can) until it is ready
+    // to transcribe; `done` gets the engine, or null and the error's description.
     virtual void create(const QString& id, const QString& folder, const std::optional<WhisperCompute>& compute,
                         std::function<void(std::shared_ptr<WhisperEngine> engine, const QString& error)> done)
         = 0;

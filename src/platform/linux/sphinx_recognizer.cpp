@@ -33,6 +33,48 @@ bool SphinxRecognizer::available() const
            && QFileInfo(root_ + QStringLiteral("/cmudict-en-us.dict")).isFile();
 }
 
+bool SphinxRecognizer::loaded() const
+{
+    QMutexLocker locker(&lock_);
+    return decoder_ != nullptr;
+}
+
+bool SphinxRecognizer::load(QString* error)
+{
+    QMutexLocker locker(&lock_);
+    return loadLocked(error);
+}
+
+bool SphinxRecognizer::loadLocked(QString* error)
+{
+    if (decoder_)
+        return true;
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!available())
+        return fail(QStringLiteral("the English speech model is not installed (") + root_ + QStringLiteral(")"));
+    const QByteArray hmm = (root_ + QStringLiteral("/en-us")).toLocal8Bit();
+    const QByteArray lm = (root_ + QStringLiteral("/en-us.lm.bin")).toLocal8Bit();
+    const QByteArray dict = (root_ + QStringLiteral("/cmudict-en-us.dict")).toLocal8Bit();
+    // The decoder's own chatter goes nowhere; failures come back through the calls.
+    cmd_ln_t* config
+        = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
+                      dict.constData(), "-logfn", "/dev/null", "-bestpath", "yes", static_cast<char*>(nullptr));
+    if (!config)
+        return fail(QStringLiteral("the recogniser's settings were refused"));
+    ps_decoder_t* ps = ps_init(config);
+    if (!ps) {
+        cmd_ln_free_r(config);
+        return fail(QStringLiteral("the English speech model could not be loaded"));
+    }
+    config_ = config;
+    decoder_ = ps;
+    return true;
+}
+
 std::optional<Recognition> SphinxRecognizer::recognise(const QVector<float>& samples, QString* error)
 {
     auto fail = [error](const QString& why) -> std::optional<Recognition> {
@@ -41,26 +83,8 @@ std::optional<Recognition> SphinxRecognizer::recognise(const QVector<float>& sam
         return std::nullopt;
     };
     QMutexLocker locker(&lock_);
-    if (!decoder_) {
-        if (!available())
-            return fail(QStringLiteral("the English speech model is not installed (") + root_ + QStringLiteral(")"));
-        const QByteArray hmm = (root_ + QStringLiteral("/en-us")).toLocal8Bit();
-        const QByteArray lm = (root_ + QStringLiteral("/en-us.lm.bin")).toLocal8Bit();
-        const QByteArray dict = (root_ + QStringLiteral("/cmudict-en-us.dict")).toLocal8Bit();
-        // The decoder's own chatter goes nowhere; failures come back through the calls.
-        cmd_ln_t* config
-            = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
-                          dict.constData(), "-logfn", "/dev/null", "-bestpath", "yes", static_cast<char*>(nullptr));
-        if (!config)
-            return fail(QStringLiteral("the recogniser's settings were refused"));
-        ps_decoder_t* ps = ps_init(config);
-        if (!ps) {
-            cmd_ln_free_r(config);
-            return fail(QStringLiteral("the English speech model could not be loaded"));
-        }
-        config_ = config;
-        decoder_ = ps;
-    }
+    if (!loadLocked(error))
+        return std::nullopt;
     // Nothing recorded is nothing heard; the decoder is not asked.
     if (samples.isEmpty())
         return Recognition{};

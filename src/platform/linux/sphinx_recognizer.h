@@ -1,7 +1,7 @@
 #pragma once
 // pocketsphinx with the system's US English model (/usr/share/pocketsphinx/model/en-us): the
 // acoustic model, the trigram language model and the pronouncing dictionary. The decoder is
-// made on the first recognition and kept.
+// made at load() (or the first recognition) and kept.
 #include "platform/speech_recognizer.h"
 
 #include <QMutex>
@@ -15,11 +15,16 @@ public:
     ~SphinxRecognizer() override;
     QString language() const override { return QStringLiteral("en"); }
     bool available() const override;
+    bool load(QString* error) override;
     std::optional<Recognition> recognise(const QVector<float>& samples, QString* error) override;
+    // Whether the decoder has been made.
+    bool loaded() const;
 
 private:
+    // With the lock held.
+    bool loadLocked(QString* error);
     QString root_;
-    QMutex lock_;
+    mutable QMutex lock_;
     void* decoder_ = nullptr; // ps_decoder_t, kept out of the header
     void* config_ = nullptr;  // cmd_ln_t
 };

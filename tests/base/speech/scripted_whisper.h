@@ -17,7 +17,8 @@ public:
     };
     std::deque<Pass> script;
     QList<WhisperOptions> seen;
-    QString name; // the model it was made for
+    QString name;        // the model it was made for
+    QStringList decodes; // its languages(); empty: any
     void transcribe(const QVector<float>& samples, const WhisperOptions& options,
                     std::function<void(const Outcome&)> done) override
     {
@@ -30,6 +31,7 @@ public:
         }
         done(Outcome{p.results, p.error});
     }
+    QStringList languages() const override { return decodes; }
     qsizetype lastCount = 0;
 };
 

@@ -5,13 +5,18 @@
 
 #include "base/speech/local_whisper_engines.h"
 #include "base/speech/scripted_whisper.h"
+#include "platform/speech_recognizer.h"
 #include "platform/wav.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <semaphore>
 
 namespace {
 
@@ -196,16 +201,27 @@ TEST(WhisperManager, ComputeUnitsAreReadAtEachLoad)
     EXPECT_EQ(rig.engines.loads[1].compute, WhisperCompute::gpu());
 }
 
-TEST(WhisperManager, AWhisperModelTheMachineCannotHaveSaysSo)
-{
+// The manager over this machine's own engines.
+struct LocalWhisperRig {
     QTemporaryDir dir;
     LocalWhisperEngines engines;
     QStringList log;
-    Whisper::Env env;
-    env.engines = &engines;
-    env.folder = dir.path();
-    env.log = [&log](const QString& line) { log.append(line); };
-    Whisper whisper(env);
+    std::unique_ptr<Whisper> made;
+    explicit LocalWhisperRig(platform::SpeechRecognizer* recognizer = nullptr) : engines(recognizer)
+    {
+        Whisper::Env env;
+        env.engines = &engines;
+        env.folder = dir.path();
+        env.log = [this](const QString& line) { log.append(line); };
+        made = std::make_unique<Whisper>(env);
+    }
+};
+
+TEST(WhisperManager, AWhisperModelTheMachineCannotHaveSaysSo)
+{
+    LocalWhisperRig rig;
+    Whisper& whisper = *rig.made;
+    const QStringList& log = rig.log;
     bool done = false;
     whisper.prepare("openai_whisper-base", [&] { done = true; });
     for (int i = 0; i < 50 && !done; ++i)
@@ -215,6 +231,66 @@ TEST(WhisperManager, AWhisperModelTheMachineCannotHaveSaysSo)
     EXPECT_TRUE(whisper.state().text.contains("no Whisper engine is installed")) << whisper.state().text.toStdString();
     ASSERT_EQ(log.size(), 2);
     EXPECT_TRUE(log[1].startsWith("whisper: failed openai_whisper-base: no Whisper engine")) << log[1].toStdString();
+}
+
+// A recogniser whose load waits until the test lets it finish.
+class HeldRecognizer final : public platform::SpeechRecognizer {
+public:
+    std::binary_semaphore go{0};
+    std::atomic<int> loads{0};
+    std::atomic<int> recognitions{0};
+    QString failure;
+    QString language() const override { return "en"; }
+    bool available() const override { return true; }
+    bool load(QString* error) override
+    {
+        go.acquire();
+        ++loads;
+        if (failure.isEmpty())
+            return true;
+        *error = failure;
+        return false;
+    }
+    std::optional<platform::Recognition> recognise(const QVector<float>&, QString*) override
+    {
+        ++recognitions;
+        return platform::Recognition{"hello", -0.1};
+    }
+};
+
+TEST(WhisperManager, TheSystemRecogniserIsReadyOnlyOnceItsModelIsLoaded)
+{
+    for (const QString& failure : {QString(), QStringLiteral("the model is broken")}) {
+        HeldRecognizer recognizer;
+        recognizer.failure = failure;
+        LocalWhisperRig rig(&recognizer);
+        Whisper& whisper = *rig.made;
+        const QStringList& log = rig.log;
+        bool done = false;
+        whisper.prepare(WhisperModel::local(), [&] { done = true; });
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(done) << "the load waits for the model";
+        EXPECT_EQ(whisper.state(), WhisperState::loading(WhisperModel::local()));
+        EXPECT_EQ(log, QStringList{"whisper: loading pocketsphinx-en-us"});
+        recognizer.go.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+        EXPECT_EQ(recognizer.loads, 1);
+        if (!failure.isEmpty()) {
+            EXPECT_EQ(whisper.state(), WhisperState::failed(failure));
+            EXPECT_EQ(log.last(), "whisper: failed pocketsphinx-en-us: the model is broken");
+            continue;
+        }
+        EXPECT_EQ(whisper.state(), WhisperState::ready(WhisperModel::local()));
+        EXPECT_EQ(log.last(), "whisper: ready pocketsphinx-en-us");
+        std::optional<QString> heardText;
+        whisper.transcribe(QVector<float>(8000, 0.1F), WhisperModel::local(), std::nullopt, false,
+                           [&](const QString& t) { heardText = t; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return heardText.has_value(); }, 10000));
+        EXPECT_EQ(*heardText, "hello");
+        EXPECT_EQ(recognizer.loads, 1) << "the question does not load it again";
+        EXPECT_EQ(recognizer.recognitions, 1) << "one language: one pass";
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -294,6 +370,25 @@ TEST(WhisperTranscribe, TheSecondPassDecodesAgainAndItsTextWins)
     EXPECT_EQ(engine->seen[1].sampleLength, 22);
     EXPECT_EQ(rig.whisper->lastLanguage(), "zh");
     EXPECT_FLOAT_EQ(rig.whisper->lastConfidence(), -0.5F) << "the second pass's segments only";
+}
+
+TEST(WhisperTranscribe, AnEngineOfOneLanguageDecodesOnce)
+{
+    // The user speaks German first; the English-only engine would hear the same words again.
+    WhisperRig rig({"de", "en"});
+    const auto engine = rig.ready("m");
+    engine->decodes = {"en"};
+    engine->script.push_back({{heard("hello there", "en")}, {}});
+    EXPECT_EQ(rig.transcribe(8000, std::nullopt, true), "hello there");
+    EXPECT_EQ(engine->seen.size(), 1);
+    EXPECT_EQ(rig.whisper->lastLanguage(), "en");
+
+    engine->decodes = {"en", "de"};
+    engine->seen.clear();
+    engine->script.push_back({{heard("hello there", "en")}, {}});
+    engine->script.push_back({{heard("hallo", "de")}, {}});
+    EXPECT_EQ(rig.transcribe(8000, std::nullopt, true), "hallo") << "an engine of two languages decodes again";
+    EXPECT_EQ(engine->seen.size(), 2);
 }
 
 TEST(WhisperTranscribe, ALanguageGivenMeansOnePassWithoutDetection)
