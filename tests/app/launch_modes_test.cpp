@@ -1,6 +1,7 @@
 // The real binary's command-line stages: what a mode that is not in this build prints and how it
 // ends, which stage takes a command line, and the hand-over of a second launch to the first.
 #include "app/app_process.h"
+#include "platform/wav.h"
 
 #include <QLocalSocket>
 #include <gtest/gtest.h>
@@ -22,9 +23,9 @@ TEST(LaunchModes, EachStageEndsAsItsTablesSay)
     } cases[] = {
         // Utility modes run instead of the application.
         {{"--fleet-shots", "out"}, 2, "--fleet-shots: not available in this build\n", false},
-        // The first utility flag of the table wins; the word after the file is its model, which
-        // cannot be loaded, so nothing is heard in no language.
-        {{"--transcribe", "clip.wav", "--bench-stt", "base", "3", "a.wav"}, 0, "[] \n", false},
+        // The first utility flag of the table wins: the missing file is its error (said on
+        // standard error), and the benchmark never runs.
+        {{"--transcribe", "clip.wav", "--bench-stt", "base", "3", "a.wav"}, 1, "", false},
         // A utility mode wins over a self-test on the same command line.
         {{"--fleet-shots", "out", "--transcribe"}, 2, "--fleet-shots: not available in this build\n", false},
         // Self-tests run inside the start.
@@ -66,12 +67,18 @@ TEST(LaunchModes, UtilityModesNeedNoDisplay)
     QProcessEnvironment bare = box.env();
     for (const char* v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         bare.remove(v);
+    // Half a second of silence: nothing heard, in English.
+    const QString clip = box.dir.filePath("clip.wav");
+    QFile f(clip);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(platform::Wav::mono16(16000, QVector<qint16>(8000, 0)));
+    f.close();
     const struct {
         QStringList args;
         int status;
         QByteArray out; // how the output starts
     } cases[] = {
-        {{"--transcribe", "clip.wav"}, 0, "[en] \n"},
+        {{"--transcribe", clip}, 0, "[en] \n"},
         {{"--bench-stt", "base", "2", "--lang", "en", "a.wav"}, 0, "{\"event\":\"load\",\"model\":\"base\","},
         {{"--fleet-shots", box.dir.path()}, 2, "--fleet-shots: not available in this build\n"},
     };
