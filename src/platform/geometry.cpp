@@ -67,13 +67,14 @@ void place(QWindow* window, const NsRect& r)
 {
     if (!window)
         return;
-    // Qt sizes the client area; the decorations sit around it, so the outer frame is placed
-    // by its corner and the client gets what the frame leaves.
+    // The client gets what the decorations leave of the frame, and is placed itself: Qt on
+    // X11 puts a frame position asked for after the window manager has framed the window where
+    // the client should go, so the frame stood off the screen by its title bar.
     const QRectF q = qtFromNs(r, primaryGeometry());
     const QMargins m = window->frameMargins();
-    window->setFramePosition(QPoint(qRound(q.x()), qRound(q.y())));
-    window->resize(std::max(1, qRound(q.width()) - m.left() - m.right()),
-                   std::max(1, qRound(q.height()) - m.top() - m.bottom()));
+    window->setGeometry(qRound(q.x()) + m.left(), qRound(q.y()) + m.top(),
+                        std::max(1, qRound(q.width()) - m.left() - m.right()),
+                        std::max(1, qRound(q.height()) - m.top() - m.bottom()));
 }
 
 } // namespace platform

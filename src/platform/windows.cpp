@@ -9,14 +9,16 @@ namespace {
 const char* const levelProperty = "platform.level";
 }
 
-void OwnWindows::setLevel(QWindow* w, int level)
+void OwnWindows::setLevel(QWindow* w, int level) { keepLevel(w, level, level); }
+
+void OwnWindows::keepLevel(QWindow* w, int level, int shownLevel)
 {
     if (!w)
         return;
     w->setProperty(levelProperty, level);
     Qt::WindowFlags f = w->flags();
-    f.setFlag(Qt::WindowStaysOnTopHint, level >= WindowLevel::floating);
-    f.setFlag(Qt::BypassWindowManagerHint, level >= WindowLevel::screenSaver);
+    f.setFlag(Qt::WindowStaysOnTopHint, shownLevel >= WindowLevel::floating);
+    f.setFlag(Qt::BypassWindowManagerHint, shownLevel >= WindowLevel::screenSaver);
     if (f != w->flags()) {
         const bool shown = w->isVisible();
         w->setFlags(f);
@@ -38,7 +40,10 @@ void OwnWindows::orderFrontRegardless(QWindow* w)
 {
     if (!w)
         return;
-    w->show();
+    // Showing a shown widget's window runs the widget's show again, and that closes the menu
+    // or list the user just opened in it.
+    if (!w->isVisible())
+        w->show();
     w->raise();
 }
 

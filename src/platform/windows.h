@@ -51,6 +51,10 @@ public:
     // A panel that does not take the front; `keyCapable` panels may still take the keyboard.
     virtual void setNonActivating(QWindow* window, bool keyCapable);
     virtual quint64 windowNumber(const QWindow* window) const;
+
+protected:
+    // Keeps `level` for level() and gives the window the flags of `shownLevel`.
+    void keepLevel(QWindow* window, int level, int shownLevel);
 };
 
 // Without a window system to ask: no windows.

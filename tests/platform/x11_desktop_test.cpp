@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -212,4 +213,47 @@ TEST_F(X11Desktop, ACopyByAnotherClientMovesTheChangeCountOnce)
     EXPECT_EQ(pb.string(), "from another client");
     waitFor([] { return false; }, 300);
     EXPECT_EQ(pb.changeCount(), before + 2);
+}
+
+TEST_F(X11Desktop, OrderingAPanelFrontMovesNoneOfOurOtherWindowsOverAnotherApp)
+{
+    OwnWindows& own = desktop->ownWindows();
+    // Our ordinary window, with another app's window over it, in front.
+    QWindow ours;
+    ours.setTitle("ours");
+    ours.setGeometry(100, 100, 300, 200);
+    ours.show();
+    ASSERT_TRUE(waitFor([&] { return ours.isExposed(); }));
+    Peer other({"--caption", "other", "--frame", "160,160,300,200"});
+    ASSERT_TRUE(other.waitFor("ready"));
+    ASSERT_TRUE(front(other));
+
+    // A panel of ours ordered front, as the dock and the floating icon are on a click, and our
+    // ordinary window given the floating level, as while the app is active.
+    QWindow panel;
+    panel.setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    panel.setGeometry(700, 100, 120, 80);
+    own.setLevel(&panel, WindowLevel::floating);
+    own.orderFrontRegardless(&panel);
+    ASSERT_TRUE(waitFor([&] { return panel.isExposed(); }));
+    own.setLevel(&ours, WindowLevel::floating);
+    waitFor([] { return false; }, 500);
+
+    const QList<WindowInfo> list = desktop->windowList().onScreenWindows(true);
+    const auto at = [&](quint64 number) {
+        for (int i = 0; i < list.size(); ++i)
+            if (list[i].number == number)
+                return i;
+        return -1;
+    };
+    const int oursAt = at(own.windowNumber(&ours)), panelAt = at(own.windowNumber(&panel));
+    ASSERT_GE(oursAt, 0);
+    ASSERT_GE(panelAt, 0);
+    ASSERT_GE(indexOf(list, other.pid()), 0);
+    EXPECT_LT(indexOf(list, other.pid()), oursAt) << "the other app's window stays over ours";
+    EXPECT_LT(panelAt, indexOf(list, other.pid())) << "the panel floats above it";
+    EXPECT_EQ(list[panelAt].layer, WindowLevel::floating);
+    EXPECT_EQ(list[oursAt].layer, WindowLevel::normal) << "an ordinary window stays in the normal layer";
+    EXPECT_EQ(own.level(&ours), WindowLevel::floating) << "its level is still kept";
+    EXPECT_EQ(workspace().frontmost()->pid, other.pid());
 }

@@ -6,12 +6,11 @@
 #include "base/shell/menu_services.h"
 #include "gui/agent_window/hub_window.h"
 #include "gui/look/window_fill_view.h"
+#include "gui/shell/kept_window.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
-#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -35,18 +34,16 @@ HubWindow* window() { return held().data(); }
 
 void show()
 {
-    bool created = false;
     if (!held()) {
         auto* w = new HubWindow(AgentStore::shared(), state(), engineOfShared());
         w->setAttribute(Qt::WA_DeleteOnClose, false);
-        w->resize(980, 620);
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect r = w->frameGeometry();
-            r.moveCenter(screen->availableGeometry().center());
-            w->move(r.topLeft());
-        }
+        // It opens filled beside the dock, once its frame is known: filled before, the frame
+        // the window system adds would stand off the screen.
+        KeptWindow::place(w, QSize(980, 620), [](QWidget* shown) {
+            if (shown->windowHandle() && !WindowFillView::isFilled(shown->windowHandle()))
+                WindowFillView::toggle(shown->windowHandle());
+        });
         held() = w;
-        created = true;
     }
     HubWindow* w = held();
     if (w->isMinimized())
@@ -54,11 +51,6 @@ void show()
     w->show();
     w->raise();
     w->activateWindow();
-    if (created && w->windowHandle() && !WindowFillView::isFilled(w->windowHandle()))
-        QTimer::singleShot(0, w, [w] {
-            if (w->windowHandle())
-                WindowFillView::toggle(w->windowHandle());
-        });
 }
 
 void toggle(const Agent& agent)

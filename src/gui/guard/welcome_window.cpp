@@ -44,7 +44,7 @@ void show()
         auto* content = new gui::WelcomeView(*model, gui::WelcomeView::Env::process(), w);
         layout->addWidget(content);
         w->adjustSize();
-        KeptWindow::centre(w);
+        KeptWindow::place(w);
         held() = w;
         heldView() = content;
     }

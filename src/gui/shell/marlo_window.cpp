@@ -148,7 +148,7 @@ void show()
                 w->setWindowTitle(Marlo::name(defaults));
         });
         w->resize(560, 420);
-        KeptWindow::centre(w);
+        KeptWindow::place(w);
         held() = w;
     }
     w->show();

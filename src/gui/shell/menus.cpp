@@ -245,6 +245,12 @@ void ShellMenus::refresh()
 
 void ShellMenus::reopen()
 {
+    // Without a tray item the agents window is where the app lives (its menu bar holds the
+    // tray's rows): a second launch brings it forward rather than toggling the dock.
+    if (!tray_ && ctx_.services.agents.show) {
+        ctx_.services.agents.show();
+        return;
+    }
     delegate_->applicationShouldHandleReopen();
     if (ctx_.services.overlay.toggle)
         return;

@@ -51,9 +51,10 @@ public:
     QMenuBar* makeMainMenuBar(QWidget* window = nullptr);
     // Rebuilds the tray menu and every main menu from the current state.
     void refresh();
-    // A reopen request: the delegate toggles the overlay; without an overlay the agents window
-    // comes forward (so a second launch always shows something), and without that either the
-    // menu opens at the pointer.
+    // A reopen request. Without a tray item the agents window comes forward. With one, the
+    // delegate toggles the overlay; without an overlay the agents window comes forward (so a
+    // second launch always shows something), and without that either the menu opens at the
+    // pointer.
     void reopen();
 
     // The menu of a bar built for this context, rebuilt from the model (the bar's own menus

@@ -2,13 +2,13 @@
 
 #include "base/agents/agent_store.h"
 #include "base/snippets/lens_editor.h"
+#include "gui/shell/kept_window.h"
 #include "gui/snippets/lens_window_view.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 
 #include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -56,12 +56,7 @@ void open(const LensStore& store)
         env.replace = askReplace;
         env.setMode = [](const QString& name) { AgentStore::shared().setMode(name); };
         layout->addWidget(new LensWindowView(*h.editor, env, w));
-        w->resize(width, height);
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect r = w->frameGeometry();
-            r.moveCenter(screen->availableGeometry().center());
-            w->move(r.topLeft());
-        }
+        KeptWindow::place(w, QSize(width, height));
         h.window = w;
     }
     h.window->show();

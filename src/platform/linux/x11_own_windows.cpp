@@ -8,30 +8,69 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace platform::lnx {
 
-void X11OwnWindows::restack()
+namespace {
+
+// A titled window the window manager frames: the agents window, settings, an alert.
+bool isFramedOwnWindow(const QWindow* w)
 {
-    QList<QWindow*> ours;
-    for (QWindow* w : QGuiApplication::topLevelWindows())
-        if (w->isVisible())
-            ours << w;
-    std::stable_sort(ours.begin(), ours.end(), [this](QWindow* a, QWindow* b) { return level(a) < level(b); });
-    for (QWindow* w : ours)
-        w->raise();
+    const Qt::WindowType type = w->type();
+    return type == Qt::Window || type == Qt::Dialog;
+}
+
+// A menu or a tooltip: override-redirect by Qt itself, above everything while it is open.
+bool isMenuOwnWindow(const QWindow* w)
+{
+    const Qt::WindowType type = w->type();
+    return type == Qt::Popup || type == Qt::ToolTip;
+}
+
+} // namespace
+
+int X11OwnWindows::shownLevel(const QWindow* w, int level) const
+{
+    return isFramedOwnWindow(w) ? WindowLevel::normal : level;
+}
+
+void X11OwnWindows::raiseFrom(QWindow* w)
+{
+    w->raise();
+    // Those the window manager's layers do not order: the raise of a framed window may have
+    // put it over them.
+    const auto rank = [this](const QWindow* o) {
+        return isMenuOwnWindow(o) ? std::numeric_limits<int>::max() : shownLevel(o, level(o));
+    };
+    QList<QWindow*> above;
+    for (QWindow* o : QGuiApplication::topLevelWindows())
+        if (o != w && o->isVisible() && rank(o) > rank(w)
+            && (isMenuOwnWindow(o) || rank(o) >= WindowLevel::screenSaver))
+            above << o;
+    std::stable_sort(above.begin(), above.end(), [&rank](QWindow* a, QWindow* b) { return rank(a) < rank(b); });
+    for (QWindow* o : above)
+        o->raise();
 }
 
 void X11OwnWindows::setLevel(QWindow* w, int level)
 {
-    OwnWindows::setLevel(w, level);
-    restack();
+    if (!w)
+        return;
+    const int before = shownLevel(w, this->level(w));
+    const int shown = shownLevel(w, level);
+    keepLevel(w, level, shown);
+    if (w->isVisible() && shown > before)
+        raiseFrom(w);
 }
 
 void X11OwnWindows::orderFrontRegardless(QWindow* w)
 {
-    OwnWindows::orderFrontRegardless(w);
-    restack();
+    if (!w)
+        return;
+    if (!w->isVisible())
+        w->show();
+    raiseFrom(w);
 }
 
 void X11OwnWindows::setAllSpaces(QWindow* w, bool all)

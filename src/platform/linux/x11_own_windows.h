@@ -1,7 +1,11 @@
 #pragma once
-// Our windows' levels on X11: ≥ 3 keeps them above (_NET_WM_STATE_ABOVE), ≥ 1000 takes them
-// out of the window manager's hands (override-redirect), and after every change our windows
-// are restacked by ascending level. "All spaces" is _NET_WM_DESKTOP 0xFFFFFFFF.
+// Our windows' levels on X11. A panel (a tool window) at ≥ 3 floats above other apps
+// (_NET_WM_STATE_ABOVE) and at ≥ 1000 leaves the window manager's hands (override-redirect).
+// Our ordinary titled windows stay in the normal layer whatever level they are given, so they
+// never cover the app the user works in; the level is still kept for level(). Ordering a
+// window front raises that window alone, and then those of ours the window manager does not
+// keep above it (override-redirect panels, open menus). "All spaces" is _NET_WM_DESKTOP
+// 0xFFFFFFFF.
 #include "platform/windows.h"
 
 namespace platform::lnx {
@@ -16,7 +20,10 @@ public:
     void setAllSpaces(QWindow* window, bool all) override;
 
 private:
-    void restack();
+    // The level the window system shows the window at.
+    int shownLevel(const QWindow* window, int level) const;
+    // Raises `window`, then ours outside the window manager's layers that belong above it.
+    void raiseFrom(QWindow* window);
     X11Connection& x_;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/facilities.h"
 #include "platform/linux/x11_connection.h"
 #include "support/shots.h"
+#include "support/x11_app.h"
 #include "support/x11_session.h"
 
 #include <QDir>
@@ -60,16 +61,6 @@ protected:
         x11test::waitFor([] { return false; }, 300); // the window manager maps and places them
         return o;
     }
-    // A real press and release of the first button at a point of Qt's root space.
-    static void click(QPoint at)
-    {
-        platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
-        xcb_connection_t* c = x->xcb();
-        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x->root(), qint16(at.x()), qint16(at.y()), 0);
-        xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        x->flush();
-    }
     static QPoint centre(const platform::NsRect& r)
     {
         return platform::qtFromNs(r, platform::primaryGeometry()).center().toPoint();
@@ -99,7 +90,7 @@ TEST_F(DockX11, AClickOnTheDockLeavesTheKeyboardWithTheAppInFront)
     auto o = make();
     ASSERT_TRUE(o->panel()->isVisible());
     ASSERT_TRUE(o->iconPanel()->isVisible());
-    click(centre(o->panel()->frame()));
+    x11test::click(centre(o->panel()->frame()));
     x11test::waitFor([] { return false; }, 700);
 
     // The click reached the dock (it remembered who was in front) and took no focus.
@@ -117,7 +108,7 @@ TEST_F(DockX11, AClickOnTheDockLeavesTheKeyboardWithTheAppInFront)
 
     // A click on the icon opens and closes the dock, still without the focus.
     const bool open = o->expanded();
-    click(centre(o->iconPanel()->frame()));
+    x11test::click(centre(o->iconPanel()->frame()));
     EXPECT_TRUE(x11test::waitFor([&] { return o->expanded() != open; }));
     EXPECT_EQ(ws.frontmost()->pid, field.pid());
 
@@ -189,25 +180,12 @@ TEST_F(DockX11, PlacesComeBackInANewOverlay)
 }
 
 namespace {
-// The app's own window of a title, as the window manager lists it: its frame on the root, in
-// X's top-down pixels; none when it is not there.
+// The app's own window of a title, as the window manager lists it: its client area on the root,
+// in X's top-down pixels; none when it is not there.
 std::optional<QRect> appWindow(qint64 pid, const QString& title)
 {
-    platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
-    for (quint32 w : x->windows(x->root(), "_NET_CLIENT_LIST")) {
-        if (x->pidOf(w) != pid || x->title(w) != title)
-            continue;
-        xcb_connection_t* c = x->xcb();
-        auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-        auto* t = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, x->root(), 0, 0), nullptr);
-        std::optional<QRect> r;
-        if (g && t)
-            r = QRect(t->dst_x, t->dst_y, g->width, g->height);
-        free(g);
-        free(t);
-        return r;
-    }
-    return std::nullopt;
+    const std::optional<x11test::ShownWindow> w = x11test::appWindow(pid, title);
+    return w ? std::optional<QRect>(w->client) : std::nullopt;
 }
 
 // The real app's environment over a fresh home and a private runtime folder, on this display.

@@ -27,15 +27,18 @@
 #include "claude_projects.h"
 
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace historytest;
@@ -184,11 +187,14 @@ TEST(HistoryWindow, OneWindowAtItsSizeAndNoSmaller)
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), "Claude History");
-    EXPECT_EQ(w->size(), QSize(1080, 680));
-    EXPECT_EQ(w->minimumSize(), QSize(900, 500));
+    // Its size and minimum, within what the screen leaves for it and its frame.
+    const QSize room
+        = QGuiApplication::primaryScreen()->availableGeometry().size().shrunkBy(w->windowHandle()->frameMargins());
+    EXPECT_EQ(w->size(), QSize(1080, 680).boundedTo(room));
+    EXPECT_EQ(w->minimumSize(), QSize(900, 500).boundedTo(room));
     w->resize(400, 300);
-    EXPECT_GE(w->width(), 900);
-    EXPECT_GE(w->height(), 500);
+    EXPECT_GE(w->width(), std::min(900, room.width()));
+    EXPECT_GE(w->height(), std::min(500, room.height()));
     auto* view = w->findChild<HistoryView*>();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->splitter()->count(), 3);

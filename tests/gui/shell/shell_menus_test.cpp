@@ -391,9 +391,9 @@ TEST_F(GuiMenus, InstalledMenusRunTheLaunchStepsOnTheFirstTurn)
     QCoreApplication::processEvents();
     // The offscreen platform has no tray, so the agents window is shown as well.
     EXPECT_EQ(env.calls, (QStringList{"showAgents", "snippetMenuStyle", "otherApp"}));
-    // A reopen reaches the overlay.
+    // Without a tray a reopen brings the agents window back, not the overlay.
     menus->reopen();
-    EXPECT_EQ(env.calls.last(), "overlayToggle");
+    EXPECT_EQ(env.calls.last(), "showAgents");
     delete menus;
     EXPECT_EQ(gui::ShellMenus::current(), nullptr);
 }
@@ -446,18 +446,34 @@ TEST_F(GuiMenus, WithoutATrayTheAgentsWindowShowsAndTheTrayComesWhenOneAppears)
     EXPECT_FALSE(third.calls.contains("showAgents"));
 }
 
-TEST_F(GuiMenus, AReopenWithoutAnOverlayBringsTheAgentsWindow)
+TEST_F(GuiMenus, AReopenBringsTheAgentsWindowWithoutATrayAndTogglesTheOverlayWithOne)
 {
-    MenuTestEnv env(Flavor::hobbet);
-    MenuContext ctx = env.full();
-    ctx.services.overlay.toggle = {};
-    gui::ShellMenus::Options options;
-    options.trayAvailable = [] { return true; };
-    gui::ShellMenus menus(ctx, options);
-    QCoreApplication::processEvents();
-    env.calls.clear();
-    menus.reopen();
-    EXPECT_EQ(env.calls, QStringList{"showAgents"});
+    const struct {
+        bool tray;
+        bool overlay;
+        QStringList calls;
+    } cases[] = {
+        // Without a tray item the agents window is where the app lives.
+        {false, true, {"showAgents"}},
+        {false, false, {"showAgents"}},
+        // With one, the overlay answers; without an overlay the agents window does.
+        {true, true, {"overlayToggle"}},
+        {true, false, {"showAgents"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tray ? "tray" : "no tray") + (c.overlay ? ", overlay" : ", no overlay"));
+        MenuTestEnv env(Flavor::hobbet);
+        MenuContext ctx = env.full();
+        if (!c.overlay)
+            ctx.services.overlay.toggle = {};
+        gui::ShellMenus::Options options;
+        options.trayAvailable = [tray = c.tray] { return tray; };
+        gui::ShellMenus menus(ctx, options);
+        QCoreApplication::processEvents();
+        env.calls.clear();
+        menus.reopen();
+        EXPECT_EQ(env.calls, c.calls);
+    }
 }
 
 namespace {

@@ -15,17 +15,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -179,7 +182,10 @@ TEST(LensWindow, TheWindowOpensOnceOverTheFirstStore)
     QWidget* w = LensWindow::window();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), "Snippets");
-    EXPECT_EQ(w->size(), QSize(980, 600));
+    // Its size, within what the screen leaves for it and its frame.
+    const QSize room
+        = QGuiApplication::primaryScreen()->availableGeometry().size().shrunkBy(w->windowHandle()->frameMargins());
+    EXPECT_EQ(w->size(), QSize(980, 600).boundedTo(room));
     EXPECT_EQ(w->minimumSizeHint().expandedTo(w->minimumSize()), QSize(860, 480));
     w->close();
     EXPECT_FALSE(w->isVisible());
