@@ -42,6 +42,15 @@ bool installDesktop()
     return true;
 }
 
+// Where Qt would find no display at all its platform plugin aborts the process; none is named
+// by the environment nor by Qt's own "-platform".
+bool noDisplay(const QStringList& args)
+{
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+           && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !args.contains(QStringLiteral("-platform"))
+           && !args.contains(QStringLiteral("--platform"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -61,6 +70,10 @@ int main(int argc, char** argv)
             std::fprintf(stdout, "%s\n", qPrintable(line));
         return 0;
     }
+    if (devmodes::wantsVersion(args)) {
+        std::fprintf(stdout, "zephle %s\n", ZEPHLE_VERSION);
+        return 0;
+    }
 
     // The mode is chosen before any application object exists, so a mode that needs no display
     // never asks for one.
@@ -71,8 +84,16 @@ int main(int argc, char** argv)
         return devmodes::runUtility(*mode, table, io);
     }
 
+    if (noDisplay(args)) {
+        std::fprintf(stderr, "zephle: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); to run "
+                             "without one: QT_QPA_PLATFORM=offscreen zephle\n");
+        return 2;
+    }
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Ignored, as any word the app does not know; said, so a mistyped option is not a mystery.
+    for (const QString& word : devmodes::unknownOptions(QCoreApplication::arguments()))
+        io.printError(QStringLiteral("zephle: unknown option %1, ignored").arg(word));
     // ZEPHLE_DESKTOP picks this session's desktop or a simulated one; a scene that cannot be
     // used ends the start here.
     if (!installDesktop())

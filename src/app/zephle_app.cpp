@@ -5,6 +5,7 @@
 #include "gui/guard/alert_dialogs.h"
 #include "gui/guard/escape_closer.h"
 #include "gui/shell/notice_panel.h"
+#include "gui/shell/tray_icon.h"
 
 #include "app/reopen_channel.h"
 #include "base/guard/prerequisites.h"
@@ -13,13 +14,16 @@
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
 #include "base/shell/log.h"
+#include "base/shell/notice.h"
 #include "base/shell/zephle.h"
 #include "gui/shell/menus.h"
 #include "platform/desktop.h"
 #include "platform/unix_signals.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -31,6 +35,23 @@ QString instanceId()
         return *bundle.identifier;
     const QString exe = QFileInfo(bundle.executablePath).fileName();
     return exe.isEmpty() ? QStringLiteral("zephle") : exe;
+}
+
+// Of the folders the app keeps its settings and missions in, those it could not write: the
+// nearest folder that exists on the way is probed with a file of its own (the permission bits
+// say nothing for root, nor for a read-only mount), and nothing is made.
+QStringList unkeptFolders(const QStringList& folders)
+{
+    QStringList out;
+    for (const QString& folder : folders) {
+        QFileInfo at(folder);
+        while (!at.exists() && !at.isRoot() && at.absolutePath() != at.absoluteFilePath())
+            at = QFileInfo(at.absolutePath());
+        QTemporaryFile probe(at.absoluteFilePath() + QStringLiteral("/.zephle-write-check-XXXXXX"));
+        if (!at.isDir() || !probe.open())
+            out << folder;
+    }
+    return out;
 }
 
 } // namespace
@@ -176,6 +197,12 @@ void ZephleApp::launchFlags()
 
 void ZephleApp::buildScenes()
 {
+    // Our windows carry the edition's mark, and the desktop ties them to the launcher's entry,
+    // which is named after the bundle's identifier.
+    QApplication::setWindowIcon(gui::markIcon(Flavor::current()));
+    if (const std::optional<QString>& id = platform::Desktop::current().bundle().identifier)
+        QGuiApplication::setDesktopFileName(*id);
+
     // The state objects come to life once, right after the initialiser, in this order.
     for (auto hook : {&StartupServices::expander, &StartupServices::overlay, &StartupServices::agentStore,
                       &StartupServices::highlighter, &StartupServices::voiceAgent, &StartupServices::location,
@@ -190,6 +217,15 @@ void ZephleApp::buildScenes()
     if (!platform::Desktop::current().simulation())
         gui::AlertDialogs::install();
     gui::NoticePanel::install();
+    if (!beside_) {
+        const QString settings = QFileInfo(platform::Desktop::current().standardDefaults().filePath()).path();
+        if (const QStringList unkept = unkeptFolders({Zephle::home(), settings}); !unkept.isEmpty()) {
+            const QString text = QStringLiteral("%1 cannot write to %2: settings and missions will not be kept.")
+                                     .arg(AppName::shown(), unkept.join(QStringLiteral(" and ")));
+            Log::line(QStringLiteral("app: ") + text);
+            Notice::show(text, 12);
+        }
+    }
     if (!services_.overlay) {
         Appearance::shared().apply();
         gui::EscapeCloser::install();

@@ -183,7 +183,7 @@ TEST(LaunchModes, ASecondLaunchHandsItsOpeningFlagsToTheFirstAndRunsItsChecksIts
     e = box.run({"--help"});
     EXPECT_EQ(e.status, 0);
     EXPECT_TRUE(e.out.startsWith("Usage: zephle")) << e.out.constData();
-    EXPECT_TRUE(e.out.contains("\n  --mission <name> | shelf\n")) << e.out.constData();
+    EXPECT_TRUE(e.out.contains("\n  zephle --mission <name> | shelf   open a mission")) << e.out.constData();
     EXPECT_TRUE(e.out.contains("\n  --menu-dump\n")) << e.out.constData();
     EXPECT_FALSE(e.out.contains("--usage")) << "not in this build";
     EXPECT_EQ(box.log().count(startLine), startsBefore);

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <utility>
 
 namespace devmodes {
 
@@ -37,6 +38,38 @@ QString row(const QString& flag, const QString& words)
     return QStringLiteral("  %1").arg(words.isEmpty() ? flag : flag + u' ' + words);
 }
 
+// What the flags a user runs open, in a line each; a flag without one is a developer's.
+QString whatItOpens(const QString& flag)
+{
+    static const QHash<QString, QString> said{
+        {QStringLiteral("--mission"), QStringLiteral("open a mission in the agents window (shelf: the deleted ones)")},
+        {QStringLiteral("--history"), QStringLiteral("open Claude History, your past Claude Code sessions")},
+        {QStringLiteral("--commands"), QStringLiteral("open Claude Commands, the commands and keys of Claude")},
+        {QStringLiteral("--lenses"), QStringLiteral("open the Snippets window")},
+        {QStringLiteral("--marlo"), QStringLiteral("open the chief of staff's window")},
+        {QStringLiteral("--dock-open"), QStringLiteral("open the dock beside the floating icon")},
+        {QStringLiteral("--settings"), QStringLiteral("open Settings, at a pane when one is named")},
+        {QStringLiteral("--usage"), QStringLiteral("open the usage meter")},
+        {QStringLiteral("--fleet"), QStringLiteral("open the fleet chart")},
+        {QStringLiteral("--enhance"), QStringLiteral("open the prompt enhancer")},
+        {QStringLiteral("--checklist"), QStringLiteral("open a checklist board")},
+        {QStringLiteral("--guide-open"), QStringLiteral("open the screen guide")},
+    };
+    return said.value(flag);
+}
+
+// The user's rows: the command, padded, then what it does.
+QStringList userRows(const QList<std::pair<QString, QString>>& rows)
+{
+    qsizetype widest = 0;
+    for (const auto& r : rows)
+        widest = std::max(widest, r.first.size());
+    QStringList out;
+    for (const auto& r : rows)
+        out << QStringLiteral("  %1   %2").arg(r.first.leftJustified(widest), r.second);
+    return out;
+}
+
 } // namespace
 
 bool wantsHelp(const QStringList& args)
@@ -47,26 +80,26 @@ bool wantsHelp(const QStringList& args)
     return false;
 }
 
+bool wantsVersion(const QStringList& args) { return args.indexOf(QStringLiteral("--version"), 1) > 0; }
+
 QStringList helpLines(const QString& program, const DevModeTable& table)
 {
-    QStringList out{
-        QStringLiteral("Usage: %1 [flag...]").arg(program),
-        QStringLiteral("Starts the app in the tray; a second start hands its flags to the running copy."),
-        QString(),
-        QStringLiteral("Environment:"),
-        QStringLiteral(
-            "  ZEPHLE_DESKTOP=linux|sim|sim:<scene>   the desktop to read and press (default: this session's)"),
-        QStringLiteral("  ZEPHLE_FLAVOR=hobbet|lumora|mossby      the edition"),
-        QStringLiteral("  ZEPHLE_LOG=<file>                       where the log goes"),
-    };
+    QList<std::pair<QString, QString>> runs{
+        {program, QStringLiteral("start the app, or bring the running one forward")}};
     QStringList opening, checks, utilities, selfTests;
     for (const DevFlagRow& r : devFlagTable()) {
         if (!table[r.flag].run)
             continue;
         const QString flag = QString::fromLatin1(r.name);
         const int count = r.found == Found::anywhere ? 0 : r.arguments;
-        (r.endsProcess ? checks : opening) << row(flag, wordsOf(flag, count, false));
+        const QString words = wordsOf(flag, count, false);
+        if (const QString what = whatItOpens(flag); !r.endsProcess && !what.isEmpty())
+            runs.append({program + u' ' + (words.isEmpty() ? flag : flag + u' ' + words), what});
+        else
+            (r.endsProcess ? checks : opening) << row(flag, words);
     }
+    runs.append({program + QStringLiteral(" --version"), QStringLiteral("print the version")});
+    runs.append({program + QStringLiteral(" --help"), QStringLiteral("this text (-h as well)")});
     for (int k = 0; k < utilityCount; ++k) {
         if (!table[UtilityKind(k)])
             continue;
@@ -81,6 +114,18 @@ QStringList helpLines(const QString& program, const DevModeTable& table)
         const QString flag = QString::fromLatin1(r.flag);
         selfTests << row(flag, wordsOf(flag, std::max(r.arguments, 0), r.takesPort));
     }
+
+    QStringList out{QStringLiteral("Usage: %1 [option...]").arg(program),
+                    QStringLiteral("It lives in the tray, or in its agents window on a desktop without one. Started "
+                                   "again while it runs,"),
+                    QStringLiteral("it hands the options to the running copy."), QString()};
+    out += userRows(runs);
+    out << QString() << QStringLiteral("Without a display: QT_QPA_PLATFORM=offscreen %1").arg(program);
+    out << QString() << developersTitle << QString() << QStringLiteral("Environment:")
+        << QStringLiteral(
+               "  ZEPHLE_DESKTOP=linux|sim|sim:<scene>   the desktop to read and press (default: this session's)")
+        << QStringLiteral("  ZEPHLE_FLAVOR=hobbet|lumora|mossby      the edition")
+        << QStringLiteral("  ZEPHLE_LOG=<file>                       where the log goes");
     const auto section = [&out](const QString& title, const QStringList& rows) {
         if (rows.isEmpty())
             return;
@@ -90,7 +135,6 @@ QStringList helpLines(const QString& program, const DevModeTable& table)
     section(QStringLiteral("Open something in the app (handed to a running copy):"), opening);
     section(QStringLiteral("Checks that print and end:"), checks + selfTests);
     section(QStringLiteral("Modes that run instead of the app:"), utilities);
-    out << QString() << QStringLiteral("  -h, --help   this text");
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// What "--help" prints: how to start the app, and only the modes and flags this build carries
-// out, so nothing listed answers "not available in this build".
+// What "--help" prints, in two parts: what a user runs, one line each, then the checks and
+// modes for developers. Only the modes and flags this build carries out are listed, so nothing
+// listed answers "not available in this build".
 #include "base/devmodes/dev_mode_table.h"
 
 #include <QStringList>
@@ -9,7 +10,11 @@ namespace devmodes {
 
 // Whether the arguments ask for the help text ("--help" or "-h" anywhere after the program).
 bool wantsHelp(const QStringList& args);
+// Whether the arguments ask for the version ("--version" anywhere after the program).
+bool wantsVersion(const QStringList& args);
 // The help text's lines, for the table of this build.
 QStringList helpLines(const QString& program, const DevModeTable& table);
+// The title over the developers' part.
+inline const QString developersTitle = QStringLiteral("For developers:");
 
 } // namespace devmodes

@@ -2,6 +2,8 @@
 
 #include "base/foundation/decimal.h"
 
+#include <QHash>
+
 #include <limits>
 
 namespace devmodes {
@@ -272,6 +274,36 @@ QList<DevFlagLaunch> openingFlags(const QStringList& args, const std::function<b
 QList<DevFlagLaunch> checkFlags(const QStringList& args, const std::function<bool(Feature)>& featureOn)
 {
     return endingAs(args, featureOn, true);
+}
+
+QStringList unknownOptions(const QStringList& args)
+{
+    // Each of ours with the number of words it takes after it; -1: all the rest.
+    static const QHash<QString, int> ours = [] {
+        QHash<QString, int> known{{QStringLiteral("--help"), 0},
+                                  {QStringLiteral("-h"), 0},
+                                  {QStringLiteral("--version"), 0},
+                                  {QStringLiteral("--dark"), 0}};
+        for (int k = 0; k < utilityCount; ++k)
+            known.insert(flagOf(UtilityKind(k)), -1);
+        for (const SelfTestRow& r : selfTestTable())
+            known.insert(QString::fromLatin1(r.flag), r.arguments);
+        for (const DevFlagRow& r : devFlagTable())
+            known.insert(QString::fromLatin1(r.name), r.found == Found::anywhere ? 0 : r.arguments);
+        return known;
+    }();
+    QStringList unknown;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& word = args[i];
+        if (const auto it = ours.find(word); it != ours.end()) {
+            if (*it < 0)
+                break;
+            i += *it;
+        } else if (word.size() > 1 && word.startsWith(u'-')) {
+            unknown << word;
+        }
+    }
+    return unknown;
 }
 
 } // namespace devmodes

@@ -200,4 +200,10 @@ QList<DevFlagLaunch> developerFlags(const QStringList& args, const std::function
 QList<DevFlagLaunch> openingFlags(const QStringList& args, const std::function<bool(Feature)>& featureOn);
 QList<DevFlagLaunch> checkFlags(const QStringList& args, const std::function<bool(Feature)>& featureOn);
 
+// ---------------------------------------------------------------------------------------------
+// The words that look like options (a leading "-") and are none of ours, in order: neither a
+// mode, a self-test, a flag, "--help", "--version", nor a word one of them takes. They are
+// ignored; the caller says so. Qt's own options are to be taken out of the list first.
+QStringList unknownOptions(const QStringList& args);
+
 } // namespace devmodes

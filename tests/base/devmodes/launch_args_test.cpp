@@ -391,3 +391,28 @@ TEST(LaunchArgs, ALaunchBesideARunningCopySplitsWhatOpensFromWhatPrints)
             << c.line;
     }
 }
+
+TEST(LaunchArgs, AnOptionNoneOfOursTakesIsUnknownAndTheWordsOursTakeAreNot)
+{
+    const struct {
+        QStringList args;
+        QStringList unknown;
+    } cases[] = {
+        {{"zephle"}, {}},
+        {{"zephle", "--x"}, {"--x"}},
+        {{"zephle", "-x", "--mission", "news", "--y"}, {"-x", "--y"}},
+        // The word a flag takes is its value, whatever it looks like.
+        {{"zephle", "--mission", "-odd-name"}, {}},
+        {{"zephle", "--settings", "--general", "--z"}, {"--z"}},
+        {{"zephle", "--render-status", "-a", "-b", "-c"}, {"-c"}},
+        // A flag that takes every word after it, and one that takes none.
+        {{"zephle", "--transcribe", "clip.wav", "--anything"}, {}},
+        {{"zephle", "--history", "--menu-dump", "--help", "-h", "--version", "--guide-shot", "--dark"}, {}},
+        // A lone dash and plain words are no options.
+        {{"zephle", "-", "word"}, {}},
+        // The program path is never one.
+        {{"--x"}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(unknownOptions(c.args), c.unknown) << c.args.join(u' ').toStdString();
+}
