@@ -30,6 +30,14 @@ string(APPEND _json "  \"CorvaneRootPath\": \"@bundle\",\n")
 string(APPEND _json "  \"CorvaneLensesPath\": \"@bundle/lenses\",\n")
 string(APPEND _json "  \"CorvanePathwickClaim\": true\n}\n")
 file(CONFIGURE OUTPUT ${ZEPHLE_BUNDLE}/Resources/Info.json CONTENT "${_json}")
+# What the launcher's entry is named after: the identifier, and the name the windows show (a
+# developer build shows the full edition's).
+set(ZEPHLE_BUNDLE_ID ${_id})
+if(_name)
+  set(ZEPHLE_SHOWN_NAME ${_name})
+else()
+  set(ZEPHLE_SHOWN_NAME "Hobbet")
+endif()
 add_custom_target(zephle_bundle_info)
 
 # The built-in snippet sets, <bundle>/Resources/lenses: copied afresh at every build, so a
