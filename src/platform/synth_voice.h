@@ -10,6 +10,7 @@ struct SynthVoice {
     QString language; // a locale id, language and region joined by a hyphen: "en-US", "zh-CN", "fr"
     int quality = 1;  // 1 default, 2 enhanced, 3 premium
     bool novelty = false;
+    bool saysSymbols = true; // emoji and other symbols are said by name, not left out
     bool operator==(const SynthVoice&) const = default;
 };
 

@@ -8,6 +8,7 @@
 #include "base/speech/kokoro_voices.h"
 #include "base/speech/synthesizer.h"
 #include "base/speech/system_voices.h"
+#include "base/speech/text_script.h"
 #include "base/speech/whisper.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
@@ -183,14 +184,45 @@ DesktopVoice::Pick DesktopVoice::pickFrom(const QString& text, bool allowNeural)
             return {QStringLiteral("zf_001"), std::nullopt};
         if (!k.isEmpty())
             return {k.first(), std::nullopt};
-        const QList<SynthVoice> chinese = SystemVoices::chinese(all);
-        if (!chinese.isEmpty())
-            return {std::nullopt, chinese.first()};
-        return {std::nullopt, SystemVoices::forLanguage(all, QStringLiteral("zh-CN"))};
+        // Mandarin, unless the user speaks Cantonese.
+        return {std::nullopt, SystemVoices::forChinese(all, language().id)};
     }
-    if (auto k = allowNeural ? kokoroVoice() : std::nullopt)
-        return {k, std::nullopt};
-    return {std::nullopt, voice()};
+    const std::optional<QString> neuralVoice = allowNeural ? kokoroVoice() : std::nullopt;
+    const std::optional<SynthVoice> system = voice();
+    // A voice says its own language's letters and Latin ones: text in another script goes to a
+    // voice of that script, rather than being spelled out or left silent.
+    if (const std::optional<TextScript> script = TextScript::of(text)) {
+        const bool says = !neuralVoice && system && !script->language.isEmpty()
+                          && system->language.section(QLatin1Char('-'), 0, 0).toLower()
+                                 == script->language.section(QLatin1Char('-'), 0, 0);
+        if (says)
+            return {std::nullopt, system};
+        if (!script->language.isEmpty())
+            if (auto v = SystemVoices::forLanguage(systemVoices(), script->language))
+                return {std::nullopt, v};
+        unspoken(script->name + QStringLiteral(" text"));
+    } else if (TextScript::symbolsOnly(text) && !neuralVoice && system && !system->saysSymbols) {
+        // Emoji alone: an English voice that says them by name.
+        QList<SynthVoice> naming;
+        for (const SynthVoice& v : systemVoices())
+            if (v.saysSymbols)
+                naming.append(v);
+        const QString english = language().id.startsWith(QLatin1String("en")) ? language().id : QStringLiteral("en-US");
+        if (auto v = SystemVoices::forLanguage(naming, english))
+            return {std::nullopt, v};
+        unspoken(QStringLiteral("symbols"));
+    }
+    if (neuralVoice)
+        return {neuralVoice, std::nullopt};
+    return {std::nullopt, system};
+}
+
+void DesktopVoice::unspoken(const QString& what) const
+{
+    if (unspoken_.contains(what))
+        return;
+    unspoken_.insert(what);
+    deps_.log(QStringLiteral("speak: no installed voice can say ") + what);
 }
 
 std::function<void(bool)> DesktopVoice::neuralDone(const QString& id, const std::optional<QString>& text)

@@ -8,6 +8,7 @@
 #include "platform/synth_voice.h"
 
 #include <QList>
+#include <QSet>
 #include <optional>
 
 namespace platform {
@@ -66,7 +67,9 @@ public:
     void setLanguage(const Language& language);
 
     // The voice for a text: a neural voice name, or a system voice, or neither (the default
-    // system voice then speaks).
+    // system voice then speaks). Text mostly in a script the settings' voice cannot say (Arabic
+    // to an English voice) goes to a system voice of that script's language, and emoji alone
+    // to an English voice that says them; when no installed voice can, the log says so once.
     struct Pick {
         std::optional<QString> kokoro;
         std::optional<platform::SynthVoice> system;
@@ -93,6 +96,8 @@ private:
     // system voice speaks `text` instead, or the rest of the stream.
     std::function<void(bool ok)> neuralDone(const QString& id, const std::optional<QString>& text);
     Pick pickFrom(const QString& text, bool neural) const;
+    // Says once in the log that no installed voice can say `what`.
+    void unspoken(const QString& what) const;
     void renderChunk(const std::shared_ptr<DesktopVoiceRender>& job);
 
     Deps deps_;
@@ -101,4 +106,5 @@ private:
     Dictation* dictation_ = nullptr;
     std::optional<QString> streamID_;
     bool streamKokoro_ = false;
+    mutable QSet<QString> unspoken_;
 };

@@ -34,15 +34,38 @@ QList<SynthVoice> english(const QList<SynthVoice>& all)
     return out;
 }
 
+// Names alone would put "Chinese (Cantonese)" before "Chinese (Mandarin)": the Chinese most
+// readers expect comes first among equals.
 QList<SynthVoice> chinese(const QList<SynthVoice>& all)
 {
     QList<SynthVoice> out = kept(all, [](const QString& l) { return l.startsWith(QLatin1String("zh")); });
     std::stable_sort(out.begin(), out.end(), [](const SynthVoice& a, const SynthVoice& b) {
         if (a.quality != b.quality)
             return a.quality > b.quality;
+        if (cantonese(a.language) != cantonese(b.language))
+            return !cantonese(a.language);
         return foundation::plainLess(a.name, b.name);
     });
     return out;
+}
+
+bool cantonese(const QString& locale)
+{
+    const QString r = region(locale);
+    return primary(locale) == QLatin1String("yue")
+           || (primary(locale) == QLatin1String("zh") && (r == QLatin1String("HK") || r == QLatin1String("MO")));
+}
+
+std::optional<SynthVoice> forChinese(const QList<SynthVoice>& all, const QString& language)
+{
+    const QList<SynthVoice> ranked = chinese(all);
+    const bool wantCantonese = cantonese(language);
+    for (const SynthVoice& v : ranked)
+        if (cantonese(v.language) == wantCantonese)
+            return v;
+    if (!ranked.isEmpty())
+        return ranked.first();
+    return std::nullopt;
 }
 
 QList<SynthVoice> japanese(const QList<SynthVoice>& all)
@@ -89,7 +112,7 @@ std::optional<SynthVoice> forLanguage(const QList<SynthVoice>& all, const QStrin
         if (auto americas = best(all, QStringLiteral("es-419")))
             return americas;
     // The language's home voice ("fr-FR" for "fr-BE") before the other regions at equal quality.
-    const QString home = lang.toUpper();
+    const QString home = lang == QLatin1String("zh") ? QStringLiteral("CN") : lang.toUpper();
     std::optional<SynthVoice> out;
     for (const SynthVoice& v : all) {
         if (v.novelty || primary(v.language) != lang)

@@ -24,12 +24,12 @@ struct Entry {
 const QList<Entry>& table()
 {
     static const QList<Entry> entries{
-        {"cmu_us_slt", register_cmu_us_slt, {"flite:cmu_us_slt", "SLT", "en-US", 2, false}},
-        {"cmu_us_rms", register_cmu_us_rms, {"flite:cmu_us_rms", "RMS", "en-US", 1, false}},
-        {"cmu_us_awb", register_cmu_us_awb, {"flite:cmu_us_awb", "AWB", "en-GB", 1, false}},
-        {"cmu_us_kal16", register_cmu_us_kal16, {"flite:cmu_us_kal16", "KAL16", "en-US", 1, false}},
-        {"cmu_us_kal", register_cmu_us_kal, {"flite:cmu_us_kal", "KAL", "en-US", 1, false}},
-        {"cmu_time_awb", register_cmu_time_awb, {"flite:cmu_time_awb", "AWB Time", "en-GB", 1, true}},
+        {"cmu_us_slt", register_cmu_us_slt, {"flite:cmu_us_slt", "SLT", "en-US", 2, false, false}},
+        {"cmu_us_rms", register_cmu_us_rms, {"flite:cmu_us_rms", "RMS", "en-US", 1, false, false}},
+        {"cmu_us_awb", register_cmu_us_awb, {"flite:cmu_us_awb", "AWB", "en-GB", 1, false, false}},
+        {"cmu_us_kal16", register_cmu_us_kal16, {"flite:cmu_us_kal16", "KAL16", "en-US", 1, false, false}},
+        {"cmu_us_kal", register_cmu_us_kal, {"flite:cmu_us_kal", "KAL", "en-US", 1, false, false}},
+        {"cmu_time_awb", register_cmu_time_awb, {"flite:cmu_time_awb", "AWB Time", "en-GB", 1, true, false}},
     };
     return entries;
 }

@@ -10,11 +10,13 @@
 #include "base/speech/whisper.h"
 #include "platform/defaults.h"
 #include "platform/sim/file_microphone.h"
+#include "platform/speech_output.h"
 #include "platform/speech_synth.h"
 #include "platform/wav.h"
 #include "support/files.h"
 
 #include <QSignalSpy>
+#include <QtEndian>
 #include <cmath>
 
 namespace {
@@ -32,7 +34,9 @@ public:
         {"sys:monica", "Mónica", "es-MX", 2, false}, {"sys:thomas", "Thomas", "fr-FR", 1, false},
     };
     QStringList rendered; // "voice: text", in order
-    QList<SynthVoice> voices() const override { return list; }
+    // This machine's voices instead of the made-up ones, when set: they render for real.
+    platform::SpeechSynth* machine = nullptr;
+    QList<SynthVoice> voices() const override { return machine ? machine->voices() : list; }
     bool render(const QString& text, const QString& voiceId,
                 const std::function<bool(const platform::PcmChunk&)>& sink) override
     {
@@ -40,6 +44,8 @@ public:
             QMutexLocker locker(&lock);
             rendered << voiceId + ": " + text;
         }
+        if (machine)
+            return machine->render(text, voiceId, sink);
         QVector<qint16> pcm(160 * text.size());
         for (int i = 0; i < pcm.size(); ++i)
             pcm[i] = qint16(2000 * std::sin(i / 6.0));
@@ -164,6 +170,72 @@ TEST(DesktopVoice, PicksAVoicePerText)
         if (!names.isEmpty())
             rig.neural(names, model);
         EXPECT_EQ(show(rig.voice.pick(c.text)), c.pick) << c.name;
+    }
+}
+
+TEST(DesktopVoice, EachScriptGoesToAVoiceOfThisMachineThatSaysIt)
+{
+    struct Case {
+        const char* language;
+        QString text;
+        QString pick;
+    } cases[] = {
+        {"en-US", "Hello there", "flite:cmu_us_slt"},
+        {"en-US", "The word Привет means hello", "flite:cmu_us_slt"}, // mostly Latin letters
+        {"en-US", QString::fromUtf8("你好，世界"), "espeak:sit/cmn"}, // Mandarin, not Cantonese
+        {"zh-CN", QString::fromUtf8("你好"), "espeak:sit/cmn"},
+        {"yue-CN", QString::fromUtf8("你好"), "espeak:sit/yue"},
+        {"en-US", QString::fromUtf8("مرحبا بالعالم"), "espeak:sem/ar"},
+        {"en-US", QString::fromUtf8("שלום עולם"), "espeak:sem/he"},
+        {"en-US", QString::fromUtf8("Привет, мир"), "espeak:zle/ru"},
+        {"fr-FR", QString::fromUtf8("Привет, мир"), "espeak:zle/ru"},
+        {"en-US", QString::fromUtf8("안녕하세요"), "espeak:ko"},
+        {"ko-KR", QString::fromUtf8("안녕하세요"), "espeak:ko"},
+        {"en-US", QString::fromUtf8("😀🎉"), "espeak:gmw/en-US"}, // said by name
+        {"fr-FR", QString::fromUtf8("😀"), "espeak:roa/fr"},     // the French voice says them itself
+    };
+    for (const Case& c : cases) {
+        VoiceRig rig;
+        rig.engine.machine = &platform::speechSynth();
+        rig.voice.setLanguage(VoiceLanguage::named(QString(c.language)));
+        EXPECT_EQ(show(rig.voice.pick(c.text)), c.pick) << c.language << " " << c.text.toStdString();
+        EXPECT_TRUE(rig.logged.isEmpty()) << c.text.toStdString();
+    }
+    // Khmer has no voice here: the settings' voice stands, and the log says so once.
+    VoiceRig rig;
+    rig.engine.machine = &platform::speechSynth();
+    const QString khmer = QString::fromUtf8("សួស្តី");
+    EXPECT_EQ(show(rig.voice.pick(khmer)), "flite:cmu_us_slt");
+    EXPECT_EQ(show(rig.voice.pick(khmer)), "flite:cmu_us_slt");
+    EXPECT_EQ(rig.logged, QStringList{"speak: no installed voice can say Khmer text"});
+}
+
+TEST(DesktopVoice, TextInAnotherScriptIsHeard)
+{
+    // flite gave these about 185 ms of silence.
+    for (const QString& text : {QString::fromUtf8("مرحبا بالعالم"), QString::fromUtf8("Привет, мир"),
+                                QString::fromUtf8("안녕하세요"), QString::fromUtf8("😀🎉")}) {
+        VoiceRig rig;
+        rig.engine.machine = &platform::speechSynth();
+        QStringList files;
+        bool done = false;
+        rig.voice.render(text, nullptr, [&](const QStringList& f) {
+            files = f;
+            done = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+        ASSERT_EQ(files.size(), 1) << text.toStdString();
+        QFile f(files[0]);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray wav = f.readAll();
+        const std::optional<platform::WavInfo> info = platform::Wav::info(wav);
+        ASSERT_TRUE(info);
+        EXPECT_GT(info->durationMs(), 400) << text.toStdString();
+        int peak = 0;
+        for (qint64 at = info->dataOffset; at + 1 < wav.size(); at += 2)
+            peak = std::max(peak, std::abs(int(qFromLittleEndian<qint16>(wav.constData() + at))));
+        EXPECT_GT(peak, 1000) << text.toStdString() << ": not silence";
+        QFile::remove(files[0]);
     }
 }
 

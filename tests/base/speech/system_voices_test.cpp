@@ -47,7 +47,8 @@ TEST(SystemVoices, RankedLists)
 {
     EXPECT_EQ(ids(SystemVoices::english(fakes)), (QStringList{"samantha", "ava", "zoe", "alex", "Émile"}))
         << "Samantha first among equals, then names; novelty left out; 'Émile' after 'Alex' by code point";
-    EXPECT_EQ(ids(SystemVoices::chinese(fakes)), (QStringList{"meijia", "sinji", "tingting"}));
+    EXPECT_EQ(ids(SystemVoices::chinese(fakes)), (QStringList{"meijia", "tingting", "sinji"}))
+        << "by quality, then Mandarin before Cantonese";
     EXPECT_EQ(ids(SystemVoices::japanese(fakes)), (QStringList{"kyoko", "otoya", "hattori"}))
         << "only ja-JP; Kyoko first at equal quality, otherwise the desktop's order";
     const QList<SynthVoice> noKyoko{fakes[9], fakes[11]};
@@ -79,6 +80,39 @@ TEST(SystemVoices, VoiceOfALanguage)
     EXPECT_FALSE(SystemVoices::byId(fakes, "gone"));
 }
 
+TEST(SystemVoices, ChineseIsReadInMandarinUnlessTheUserSpeaksCantonese)
+{
+    // Named as espeak-ng names them: by name alone Cantonese sorts first.
+    const SynthVoice cantonese{"yue", "Chinese (Cantonese)", "zh-HK", 1, false};
+    const SynthVoice mandarin{"cmn", "Chinese (Mandarin, latin as English)", "zh-CN", 1, false};
+    const SynthVoice taiwan{"tw", "Meijia", "zh-TW", 1, false};
+    const struct {
+        QList<SynthVoice> voices;
+        const char* language; // the user's speech language
+        const char* voice;    // "" for none
+    } cases[] = {
+        {{cantonese, mandarin}, "en-US", "cmn"},
+        {{cantonese, mandarin}, "zh-CN", "cmn"},
+        {{cantonese, mandarin}, "zh-TW", "cmn"},
+        {{cantonese, taiwan}, "zh-CN", "tw"},
+        {{cantonese, mandarin}, "yue-CN", "yue"},
+        {{cantonese, mandarin}, "zh-HK", "yue"},
+        {{cantonese}, "en-US", "yue"} /* the only voice that reads it */,
+        {{mandarin}, "yue-CN", "cmn"},
+        {{}, "zh-CN", ""},
+    };
+    for (const auto& c : cases) {
+        const auto v = SystemVoices::forChinese(c.voices, c.language);
+        EXPECT_EQ(v ? v->id : QString(), c.voice) << c.language << " over " << ids(c.voices).join(',').toStdString();
+    }
+    for (const char* locale : {"yue", "yue-CN", "zh-HK", "zh-hk", "zh-MO"})
+        EXPECT_TRUE(SystemVoices::cantonese(locale)) << locale;
+    for (const char* locale : {"zh", "zh-CN", "zh-TW", "en-HK"})
+        EXPECT_FALSE(SystemVoices::cantonese(locale)) << locale;
+    EXPECT_EQ(SystemVoices::forLanguage({cantonese, mandarin}, "zh-TW")->id, "cmn")
+        << "Mandarin's home region before Hong Kong";
+}
+
 TEST(SystemVoices, Labels)
 {
     EXPECT_EQ(SystemVoices::label({"x", "N", "en-US", 3, false}), "N, en-US (premium)");
@@ -96,12 +130,15 @@ TEST(SystemVoices, OnThisMachine)
     EXPECT_FALSE(ids(english).contains("flite:cmu_time_awb"));
     const QList<SynthVoice> chinese = SystemVoices::chinese(all);
     ASSERT_FALSE(chinese.isEmpty());
+    EXPECT_EQ(chinese.first().id, "espeak:sit/cmn") << "Mandarin leads";
+    EXPECT_EQ(SystemVoices::forChinese(all, "en-US")->id, "espeak:sit/cmn");
+    EXPECT_EQ(SystemVoices::forChinese(all, "yue-CN")->id, "espeak:sit/yue");
     for (const SynthVoice& v : chinese)
         EXPECT_TRUE(v.language.startsWith("zh")) << v.id.toStdString();
     ASSERT_FALSE(SystemVoices::japanese(all).isEmpty());
     // Every speech language the user can choose has a voice.
     const std::pair<const char*, const char*> languages[] = {
-        {"en-US", "en-US"}, {"zh-CN", "zh-CN"},  {"zh-TW", "zh-"},   {"yue-CN", "zh-HK"}, {"ja-JP", "ja-JP"},
+        {"en-US", "en-US"}, {"zh-CN", "zh-CN"},  {"zh-TW", "zh-CN"}, {"yue-CN", "zh-HK"}, {"ja-JP", "ja-JP"},
         {"ko-KR", "ko-KR"}, {"es-MX", "es-419"}, {"fr-FR", "fr-FR"}, {"de-DE", "de-DE"},  {"pt-BR", "pt-BR"},
     };
     for (const auto& [language, spoken] : languages) {
