@@ -1,5 +1,6 @@
-// How soon speech starts: from Voice::speak of a 200-word answer to the first PCM samples the
-// system voice (flite's SLT) hands over, beside the same answer rendered as one piece.
+// How soon speech starts: from Voice::speak of a 200-word answer, and of one sentence of 1400
+// characters without a full stop, to the first PCM samples the system voice (flite's SLT) hands
+// over, beside the same texts rendered as one piece.
 //   build/benchmarks/bench_speech_bench --benchmark_repetitions=5
 #include "base/speech/desktop_voice.h"
 #include "base/speech/synthesizer.h"
@@ -28,7 +29,16 @@ QString answer()
     return out;
 }
 
-void BM_SpeakToFirstSamples(benchmark::State& state)
+// One run-on sentence of about 1400 characters, its clauses joined by commas.
+QString runOn()
+{
+    QString out;
+    while (out.size() < 1400)
+        out += QStringLiteral("the meeting moved to Thursday and the agenda grew, ");
+    return out.trimmed();
+}
+
+void speakToFirstSamples(benchmark::State& state, const QString& text)
 {
     QTemporaryDir temp;
     platform::sim::TimedAudio audio;
@@ -38,7 +48,6 @@ void BM_SpeakToFirstSamples(benchmark::State& state)
     QTemporaryDir settings;
     platform::Defaults defaults(QStringLiteral("bench"), settings.filePath(QStringLiteral("d.json")));
     DesktopVoice voice({&synth, nullptr, &defaults, [&] { return data.path(); }, [](const QString&) {}});
-    const QString text = answer();
     voice.speak(QStringLiteral("Warm up."), QStringLiteral("warm"));
     first.acquire();
     voice.stop();
@@ -51,13 +60,15 @@ void BM_SpeakToFirstSamples(benchmark::State& state)
         voice.stop();
     }
 }
+void BM_SpeakToFirstSamples(benchmark::State& state) { speakToFirstSamples(state, answer()); }
 BENCHMARK(BM_SpeakToFirstSamples)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+void BM_SpeakLongSentenceToFirstSamples(benchmark::State& state) { speakToFirstSamples(state, runOn()); }
+BENCHMARK(BM_SpeakLongSentenceToFirstSamples)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// The whole answer handed to the engine at once: the first samples wait for all of it.
-void BM_WholeAnswerToFirstSamples(benchmark::State& state)
+// The whole text handed to the engine at once: the first samples wait for all of it.
+void wholeToFirstSamples(benchmark::State& state, const QString& text)
 {
     platform::SpeechSynth& engine = platform::speechSynth();
-    const QString text = answer();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         std::chrono::steady_clock::time_point firstAt;
@@ -71,7 +82,10 @@ void BM_WholeAnswerToFirstSamples(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(firstAt - start).count());
     }
 }
+void BM_WholeAnswerToFirstSamples(benchmark::State& state) { wholeToFirstSamples(state, answer()); }
 BENCHMARK(BM_WholeAnswerToFirstSamples)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_WholeLongSentenceToFirstSamples(benchmark::State& state) { wholeToFirstSamples(state, runOn()); }
+BENCHMARK(BM_WholeLongSentenceToFirstSamples)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -8,4 +8,13 @@ namespace Sentences {
 
 QStringList of(const QString& text);
 
+// The pieces a voice speaks one after another: the sentences, with each one longer than
+// `longest` characters cut, at its last clause break (a comma, semicolon, colon or dash) past
+// `shortest` characters, else at its last space there, else at `longest`. A voice renders a
+// whole piece before its first sound and a stop waits for the piece in hand, so one long
+// sentence would hold both for seconds.
+inline constexpr qsizetype longest = 160;
+inline constexpr qsizetype shortest = 40;
+QStringList spoken(const QString& text);
+
 } // namespace Sentences

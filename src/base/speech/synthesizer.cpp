@@ -111,7 +111,7 @@ void Synthesizer::speak(const QString& text, const std::optional<QString>& voice
     const QString voice = resolved(voiceId);
     pool_.start([this, shared = shared_, text, voice, gen] {
         auto current = [&] { return shared->generation == gen; };
-        const QStringList sentences = Sentences::of(text);
+        const QStringList sentences = Sentences::spoken(text);
         if (sentences.isEmpty()) {
             QMetaObject::invokeMethod(
                 this,

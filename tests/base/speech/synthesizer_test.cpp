@@ -2,6 +2,7 @@
 // time: utterances in order, one "finished" each, stop, and files rendered for calls.
 #include "base/speech/synthesizer.h"
 
+#include "base/speech/sentences.h"
 #include "platform/sim/timed_audio.h"
 #include "platform/speech_output.h"
 #include "platform/speech_synth.h"
@@ -69,6 +70,29 @@ TEST(Synthesizer, StopSilencesAndDropsTheQueue)
     EXPECT_EQ(slow.played().size(), 1) << "nothing queued plays after a stop";
     EXPECT_TRUE(finished.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.leftOver().isEmpty(); }, 3000));
+}
+
+TEST(Synthesizer, ALongSentenceIsSpokenInPiecesThatAStopInterrupts)
+{
+    // 1400 characters without a full stop: rendered whole, the first sound waited for all of it.
+    QStringList clauses;
+    for (int i = 0; i < 28; ++i)
+        clauses << "the meeting moved to Thursday and the agenda grew,";
+    const QString sentence = clauses.join(' ');
+    SynthRig rig;
+    QSignalSpy finished(&rig.synth, &Synthesizer::finishedUtterance);
+    rig.synth.speak(sentence, std::nullopt);
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(rig.audio.played().size(), Sentences::spoken(sentence).size());
+    EXPECT_GE(rig.audio.played().size(), 1400 / Sentences::longest) << "one file per piece";
+
+    platform::sim::TimedAudio slow(1.0);
+    Synthesizer synth({nullptr, &slow, [&] { return std::optional<QString>(rig.temp.path()); }, {}});
+    synth.speak(sentence, std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.played().size() == 1; }, 10000));
+    synth.stop();
+    QTest::qWait(400);
+    EXPECT_EQ(slow.played().size(), 1) << "the rest of the sentence is not heard after a stop";
 }
 
 TEST(Synthesizer, RendersCallAudio)
