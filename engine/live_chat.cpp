@@ -1,5 +1,6 @@
 #include "live_chat.h"
 
+#include "agent_process.h"
 #include "agent_stream.h"
 #include "claude_command.h"
 #include "files.h"
@@ -390,14 +391,7 @@ void LiveChat::stopAgent()
     if (agent_.state() == QProcess::NotRunning)
         return;
     agent_.disconnect(this);
-    agent_.closeWriteChannel();
-    if (!agent_.waitForFinished(500)) {
-        agent_.terminate();
-        if (!agent_.waitForFinished(1000)) {
-            agent_.kill();
-            agent_.waitForFinished(1000);
-        }
-    }
+    endAgent(agent_, 500);
 }
 
 void LiveChat::quit(int code)

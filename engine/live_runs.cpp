@@ -53,7 +53,7 @@ QList<RunFolder> LiveRuns::workingRuns() const
     QList<RunFolder> out;
     for (const QString& id : std::as_const(ids)) {
         const RunFolder run(runs + "/" + id);
-        if (run.status() == QLatin1String("working") && QFileInfo(run.dir()).isDir())
+        if (run.status() == QLatin1String("working") && QFileInfo(run.dir()).isDir() && !settleOrphaned(run))
             out << run;
     }
     return out;
@@ -70,5 +70,33 @@ QList<RunFolder> LiveRuns::pendingLeads() const
 }
 
 void releaseRun(const RunFolder& run) { LiveRuns(run).remove(run.id()); }
+
+bool settleOrphaned(const RunFolder& run)
+{
+    // Only a run whose carrier was recorded: one without is still being launched.
+    if (!run.has(QStringLiteral(".carrier")) || run.carrierAlive())
+        return false;
+    // A carrier that is gone writes nothing more, so the status read now is its last word; one
+    // that cannot be read is left as it is.
+    if (run.readStatus() != QLatin1String("working"))
+        return false;
+    run.remove(QStringLiteral(".job.json"));
+    if (run.has(QStringLiteral("stopped"))) {
+        run.write(QStringLiteral("status"), QStringLiteral("interrupted"));
+    } else {
+        const QString note = QStringLiteral("zephle: the process carrying the run ended before the run did");
+        const QString earlier = readText(run.file(QStringLiteral("stderr.txt"))).value_or(QString());
+        run.write(QStringLiteral("stderr.txt"), earlier + note + '\n');
+        if (!run.has(QStringLiteral("meta.json"))) {
+            writeAtomic(run.file(QStringLiteral("meta.json")),
+                        R"({"is_error":true,"result":"The run ended unexpectedly.","exit_code":-1})"
+                        "\n");
+        }
+        run.write(QStringLiteral("error_kind"), QStringLiteral("carrier_gone"));
+        run.write(QStringLiteral("status"), QStringLiteral("error"));
+    }
+    releaseRun(run);
+    return true;
+}
 
 } // namespace engine

@@ -27,7 +27,8 @@ public:
     QStringList entries() const;
 
     // The agent's runs whose status is "working": those the registry names, or, when it is
-    // not known, every run folder's.
+    // not known, every run folder's. A registered run whose carrier is gone is settled on the
+    // way (settleOrphaned) and not given.
     QList<RunFolder> workingRuns() const;
     // The first run folders of the batches whose lead has not started yet.
     QList<RunFolder> pendingLeads() const;
@@ -43,5 +44,11 @@ private:
 
 // The run is over: its entry goes. Called once its final status is on disk.
 void releaseRun(const RunFolder& run);
+
+// A run still "working" whose recorded carrier has died (killed, crashed) has nobody left to
+// write its end: it gets it now, as the app's store already reads it, failed ("error", with a
+// line in stderr.txt and meta.json), or "interrupted" when `stop` had marked it. True when it
+// was settled.
+bool settleOrphaned(const RunFolder& run);
 
 } // namespace engine

@@ -1,5 +1,6 @@
 #include "worker.h"
 
+#include "agent_process.h"
 #include "agent_stream.h"
 #include "claude_command.h"
 #include "data_home.h"
@@ -34,8 +35,8 @@ void onSignal(int) { g_signalled = 1; }
 
 void enterOwnSession()
 {
-    // Our own process group, so `stop` can end the worker and its agent together, and a
-    // signal to the app's group leaves the run alone.
+    // Our own session, so `stop` can end the worker (and with it its agent), and a signal to
+    // the app's group leaves the run alone.
     ::setsid();
     struct sigaction sa {};
     sa.sa_handler = onSignal;
@@ -62,7 +63,7 @@ bool startAgentProcess(const Job& job, const QString& claude, QProcess& p)
     p.setArguments(job.claude.arguments());
     p.setWorkingDirectory(job.workdir);
     p.setProcessEnvironment(env);
-    p.setChildProcessModifier([mask = mode_t(userUmask())] { ::umask(mask); });
+    bindToEngine(p, mode_t(userUmask()));
     p.start();
     return p.waitForStarted(10000);
 }
@@ -161,8 +162,7 @@ private:
             if (clock_.elapsed() > kMaxRunMs) {
                 notes_ << QStringLiteral("zephle: claude did not finish within %1 minutes").arg(kMaxRunMs / 60000);
                 timedOut_ = true;
-                p.kill();
-                p.waitForFinished(5000);
+                killAgent(p);
                 break;
             }
         }
@@ -214,13 +214,8 @@ private:
     // Ended by a signal: `stop` has already marked the run and writes its status itself.
     int onSignalled(QProcess* p)
     {
-        if (p && p->state() != QProcess::NotRunning) {
-            p->terminate();
-            if (!p->waitForFinished(1000)) {
-                p->kill();
-                p->waitForFinished(1000);
-            }
-        }
+        if (p)
+            endAgent(*p, 0);
         run_.remove(QStringLiteral(".job.json"));
         if (!run_.has(QStringLiteral("stopped"))) {
             run_.write(QStringLiteral("stderr.txt"), QStringLiteral("zephle: the run was ended by a signal\n"));

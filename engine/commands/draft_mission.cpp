@@ -4,6 +4,7 @@
 // On any failure nothing is printed on standard output.
 #include "commands.h"
 
+#include "../agent_process.h"
 #include "../agent_stream.h"
 #include "../claude_command.h"
 
@@ -141,6 +142,7 @@ std::optional<QString> askAgent(const QString& claude, const ClaudeCommand& comm
     p.setWorkingDirectory(workdir);
     // Its standard error may carry anything; none of it goes on ours.
     p.setStandardErrorFile(QProcess::nullDevice());
+    bindToEngine(p);
     p.start();
     if (!p.waitForStarted(10000)) {
         *why = QStringLiteral("claude could not be started");
@@ -164,8 +166,7 @@ std::optional<QString> askAgent(const QString& claude, const ClaudeCommand& comm
         while (p.canReadLine())
             take(p.readLine());
         if (clock.elapsed() > kAgentLimitMs) {
-            p.kill();
-            p.waitForFinished(5000);
+            killAgent(p);
             *why = QStringLiteral("claude did not answer in time");
             return std::nullopt;
         }

@@ -9,6 +9,7 @@
 // run: "zephle: no limits reading: <reason>", exit 1, and records nothing.
 #include "commands.h"
 
+#include "../agent_process.h"
 #include "../agent_stream.h"
 #include "../claude_command.h"
 #include "../files.h"
@@ -117,6 +118,7 @@ std::optional<QString> askUsage(const DataHome& home, QString* why)
     p.setProgram(*claude);
     p.setArguments(command.arguments());
     p.setWorkingDirectory(workdir);
+    bindToEngine(p);
     p.start();
     if (!p.waitForStarted(10'000)) {
         *why = QStringLiteral("claude could not be started");
@@ -142,16 +144,13 @@ std::optional<QString> askUsage(const DataHome& home, QString* why)
         p.waitForReadyRead(100);
         take();
         if (clock.elapsed() > kSessionLimitMs) {
-            p.kill();
-            p.waitForFinished(2000);
+            killAgent(p);
             *why = QStringLiteral("claude did not answer within %1 s").arg(kSessionLimitMs / 1000);
             return std::nullopt;
         }
     }
-    if (!p.waitForFinished(5000)) {
-        p.kill();
-        p.waitForFinished(2000);
-    }
+    if (!p.waitForFinished(5000))
+        killAgent(p);
     take();
     for (const QByteArray& rest : p.readAllStandardOutput().split('\n'))
         stream.feed(rest.trimmed());

@@ -7,6 +7,7 @@
 #include "../claude_command.h"
 #include "../files.h"
 #include "../live_chat.h"
+#include "../live_runs.h"
 
 #include <unistd.h>
 
@@ -46,8 +47,11 @@ int liveCommand(const QStringList& args)
         job.claude.systemPrompt += QStringLiteral("\n\n") + context->trimmed();
     job.thinkingTokens = thinkingTokens(cl->nonEmpty(QStringLiteral("--effort")), job.claude.model);
 
-    // The process carries its turns: leading a group of its own with its agent lets `stop`
-    // end both together.
+    // A turn of an earlier conversation whose process was killed is settled before new ones
+    // come.
+    LiveRuns(home, QStringLiteral("chat")).workingRuns();
+    // The process carries its turns and leads a group of its own, so `stop` ends it alone; its
+    // agent ends with it.
     ::setpgid(0, 0);
     LiveChat chat(home, kind, job, resume);
     return chat.exec();

@@ -1,9 +1,9 @@
 // stop <agent> [<run id>]
 // Ends the agent's working runs (or the one named): marks each "stopped", ends the process
-// group of the process that carries it (a detached worker or a warm process, with its agent;
-// SIGTERM, SIGKILL after 2 s) and writes the status "interrupted" once that process is gone,
-// so nothing of the run is written after its final status. All of it happens before this
-// command exits, so the app's refresh at exit shows the runs stopped.
+// group of the process that carries it (a detached worker, a warm or live process, whose agent
+// ends with it; SIGTERM, SIGKILL after 2 s) and writes the status "interrupted" once that
+// process is gone, so nothing of the run is written after its final status. All of it happens
+// before this command exits, so the app's refresh at exit shows the runs stopped.
 #include "commands.h"
 
 #include "../live_runs.h"

@@ -4,7 +4,9 @@
 // " working" and carries the run itself. End of input before a request ends the process.
 #include "commands.h"
 
+#include "../agent_process.h"
 #include "../files.h"
+#include "../live_runs.h"
 #include "../worker.h"
 
 #include <QFileInfo>
@@ -48,17 +50,6 @@ std::optional<QByteArray> requestLine(bool* tooLong)
     return line;
 }
 
-void endAgent(QProcess& agent)
-{
-    if (agent.state() == QProcess::NotRunning)
-        return;
-    agent.closeWriteChannel();
-    if (!agent.waitForFinished(2000)) {
-        agent.kill();
-        agent.waitForFinished(2000);
-    }
-}
-
 // "image" and "context": a path, or none when absent, null or empty.
 bool optionalPath(const QJsonObject& o, const char* key, std::optional<QString>* out)
 {
@@ -93,8 +84,10 @@ int warmCommand(const QStringList& args)
     RunRequest request
         = chatRequest(home, *agent, QString(), QStringLiteral("chat"), cl->nonEmpty(QStringLiteral("--model")), resume);
 
-    // This process will carry a run: leading a process group of its own with its agent lets
-    // `stop` end both together.
+    // A run an earlier warm process carried and was killed with is settled first.
+    LiveRuns(home, name).workingRuns();
+    // This process will carry a run and leads a process group of its own, so `stop` ends it
+    // alone; its agent ends with it.
     ::setpgid(0, 0);
     // The point of a warm process: the agent is up before the request comes.
     QProcess claude;
@@ -106,7 +99,7 @@ int warmCommand(const QStringList& args)
     bool tooLong = false;
     const std::optional<QByteArray> line = requestLine(&tooLong);
     if (!line) {
-        endAgent(claude);
+        endAgent(claude, 2000);
         if (tooLong)
             return refuse({1, QStringLiteral("the request is too long")});
         return 0;
@@ -119,12 +112,12 @@ int warmCommand(const QStringList& args)
     std::optional<QString> context;
     if (error.error != QJsonParseError::NoError || !doc.isObject() || !o.value(QLatin1String("text")).isString()
         || !optionalPath(o, "image", &image) || !optionalPath(o, "context", &context)) {
-        endAgent(claude);
+        endAgent(claude, 2000);
         return refuse({1, QStringLiteral("the request is not a JSON object with a text")});
     }
     for (const auto& [file, what] : {std::pair{image, "image"}, std::pair{context, "context"}}) {
         if (file && !(QFileInfo(*file).isFile() && QFileInfo(*file).isReadable())) {
-            endAgent(claude);
+            endAgent(claude, 2000);
             return refuse({1, QStringLiteral("cannot read the request's %1 file").arg(QLatin1String(what))});
         }
     }
@@ -139,13 +132,13 @@ int warmCommand(const QStringList& args)
     QString why;
     const auto run = prepareRun(home, request, &why);
     if (!run) {
-        endAgent(claude);
+        endAgent(claude, 2000);
         return refuse({1, why});
     }
     // This process carries the run: its pid is the run's.
     if (!finishStart(*run, ::getpid(), request.input)) {
         discardRun(*run);
-        endAgent(claude);
+        endAgent(claude, 2000);
         return refuse({1, QStringLiteral("cannot write the run folder")});
     }
     // The app deletes the request's files on this line; they were copied above.

@@ -77,6 +77,17 @@ QList<qint64> EngineHome::liveProcesses() const
     return out;
 }
 
+QList<qint64> EngineHome::agentProcesses() const
+{
+    const QByteArray agent = QFile::encodeName(home() + "/.local/bin/claude") + '\0';
+    QList<qint64> out;
+    for (const qint64 pid : liveProcesses()) {
+        if (read(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(agent))
+            out << pid;
+    }
+    return out;
+}
+
 void EngineHome::useScript(const QString& name) { env_.insert("FAKE_CLAUDE_SCRIPT", fakeDir + "/scripts/" + name); }
 
 void EngineHome::useScriptText(const QByteArray& script)

@@ -71,6 +71,8 @@ public:
     // fake agent and its children): they all carry the home in their environment. Zombies
     // have ended and do not count.
     QList<qint64> liveProcesses() const;
+    // Those of them that are the fake agent.
+    QList<qint64> agentProcesses() const;
 
 private:
     QTemporaryDir dir_;
