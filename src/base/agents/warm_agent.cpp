@@ -2,7 +2,9 @@
 
 #include "base/agents/agent_store.h"
 #include "base/foundation/clock.h"
+#include "base/foundation/piped_process.h"
 #include "base/foundation/private_temp.h"
+#include "base/shell/engine_child.h"
 #include "base/shell/log.h"
 #include "base/shell/zephle.h"
 
@@ -13,7 +15,6 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -36,9 +37,8 @@ bool sharedMade = false;
 // One engine process with what belongs to it alone: the output not yet ended by a line
 // break and the request it took, until that request hears back.
 struct WarmAgent::Engine {
-    QProcess* process = nullptr;
+    foundation::PipedProcess* process = nullptr;
     QByteArray buffer;
-    bool inputOpen = true;
     WarmAgent::Started started; // the request waiting for its run id
     QStringList temps;          // that request's picture and context
 };
@@ -46,16 +46,9 @@ struct WarmAgent::Engine {
 WarmAgent::WarmAgent(QString agent, Deps deps, QObject* parent)
     : QObject(parent), agent_(std::move(agent)), deps_(std::move(deps))
 {
-    if (!deps_.root)
-        deps_.root = [] { return Zephle::root(); };
-    if (!deps_.environment)
-        deps_.environment = [] { return Zephle::engineEnv(); };
+    Zephle::fillChildDeps(deps_);
     if (!deps_.picked)
         deps_.picked = [] { return std::optional<QString>(); };
-    if (!deps_.tempFolder)
-        deps_.tempFolder = [] { return foundation::privateTempFolder(); };
-    if (!deps_.log)
-        deps_.log = [](const QString& line) { Log::line(line); };
     if (!deps_.coldLaunch)
         deps_.coldLaunch = [](const QStringList& args, const QStringList& temps, Started started) {
             AgentStore::shared().zephle(args, std::move(started), temps);
@@ -120,7 +113,7 @@ void WarmAgent::releaseShared()
 
 std::optional<QString> WarmAgent::picked() const { return deps_.picked(); }
 
-bool WarmAgent::running() const { return current_ && current_->process->state() == QProcess::Running; }
+bool WarmAgent::running() const { return current_ && current_->process->running(); }
 
 qint64 WarmAgent::processId() const { return current_ ? current_->process->processId() : 0; }
 
@@ -145,22 +138,17 @@ void WarmAgent::prepare(const std::optional<QString>& resume)
 
     auto engine = std::make_unique<Engine>();
     Engine* e = engine.get();
-    auto* process = new QProcess(this);
+    auto* process = new foundation::PipedProcess(this);
     e->process = process;
-    process->setProgram(*root + QLatin1Char('/') + Zephle::cliFor(root));
-    process->setArguments(args);
-    process->setProcessEnvironment(deps_.environment());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    connect(process, &QProcess::readyReadStandardOutput, this, [this, e] {
+    connect(process, &foundation::PipedProcess::output, this, [this, e] {
         if (Engine* live = find(e))
             readOutput(live);
     });
-    connect(process, &QProcess::finished, this, [this, e] {
+    connect(process, &foundation::PipedProcess::ended, this, [this, e] {
         if (Engine* live = find(e))
             ended(live);
     });
-    process->start();
-    if (!process->waitForStarted(10'000)) {
+    if (!process->start({*root + QLatin1Char('/') + Zephle::cliFor(root), args, deps_.environment()})) {
         process->disconnect(this);
         delete process;
         return;
@@ -172,14 +160,14 @@ void WarmAgent::prepare(const std::optional<QString>& resume)
     ready_ = false;
     used_ = false;
     // An engine that ended at once may have done so before its end could be heard.
-    if (process->state() == QProcess::NotRunning)
+    if (!process->running())
         ended(e);
 }
 
 bool WarmAgent::run(const QString& text, const std::optional<QByteArray>& png, const std::optional<QString>& context,
                     const std::optional<QString>& resume, Started started)
 {
-    if (!running() || !ready_ || used_ || resume_ != resume || model_ != picked() || !current_->inputOpen)
+    if (!running() || !ready_ || used_ || resume_ != resume || model_ != picked() || !current_->process->inputOpen())
         return false;
 
     QJsonObject request{{QStringLiteral("text"), text}};
@@ -273,10 +261,8 @@ void WarmAgent::start(WarmAgent& warm, const QString& text, const std::optional<
 
 void WarmAgent::stop()
 {
-    if (current_ && current_->inputOpen) {
-        current_->inputOpen = false;
-        current_->process->closeWriteChannel();
-    }
+    if (current_)
+        current_->process->closeInput();
     current_ = nullptr;
     ready_ = false;
     used_ = false;
@@ -284,7 +270,7 @@ void WarmAgent::stop()
 
 void WarmAgent::readOutput(Engine* e)
 {
-    e->buffer += e->process->readAllStandardOutput();
+    e->buffer += e->process->readOutput();
     qsizetype at = 0;
     for (;;) {
         const qsizetype nl = e->buffer.indexOf('\n', at);
@@ -373,26 +359,15 @@ void WarmAgent::release(int graceMs)
         return;
     for (const auto& e : engines_) {
         e->process->disconnect(this);
-        if (e->inputOpen) {
-            e->inputOpen = false;
-            e->process->closeWriteChannel();
-        }
+        e->process->closeInput();
     }
-    // An engine with no request ends at end of input; one carrying a run gets its grace.
+    // An engine with no request ends at end of input; one carrying a run gets its grace, all
+    // of them together; one still running after it is stopped, so its run is marked.
     QDeadlineTimer deadline(graceMs);
-    for (const auto& e : engines_) {
-        if (e->process->state() != QProcess::NotRunning)
-            e->process->waitForFinished(int(std::max<qint64>(deadline.remainingTime(), 1)));
-    }
-    for (const auto& e : engines_) {
-        if (e->process->state() == QProcess::NotRunning)
-            continue;
-        e->process->terminate();
-        if (!e->process->waitForFinished(2000)) {
-            e->process->kill();
-            e->process->waitForFinished(2000);
-        }
-    }
+    for (const auto& e : engines_)
+        e->process->waitForEnd(int(deadline.remainingTime()));
+    for (const auto& e : engines_)
+        e->process->stop(0);
     for (const auto& e : engines_) {
         removeTemps(e->temps);
         delete e->process;

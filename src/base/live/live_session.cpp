@@ -1,14 +1,14 @@
 #include "base/live/live_session.h"
 
 #include "base/foundation/clock.h"
+#include "base/foundation/piped_process.h"
 #include "base/foundation/private_temp.h"
-#include "base/shell/log.h"
+#include "base/shell/engine_child.h"
 #include "base/shell/zephle.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QProcess>
 
 namespace {
 // A line that never ends is not the protocol's; past this much it is dropped.
@@ -23,14 +23,7 @@ LiveSession::LiveSession(Options options, LiveSessionDelegate* delegate, QObject
       guard_(guard),
       guarded_(guard != nullptr)
 {
-    if (!deps_.root)
-        deps_.root = [] { return Zephle::root(); };
-    if (!deps_.environment)
-        deps_.environment = [] { return Zephle::engineEnv(); };
-    if (!deps_.tempFolder)
-        deps_.tempFolder = [] { return foundation::privateTempFolder(); };
-    if (!deps_.log)
-        deps_.log = [](const QString& line) { Log::line(line); };
+    Zephle::fillChildDeps(deps_);
     if (!deps_.scheduler)
         deps_.scheduler = &foundation::Scheduler::main();
 }
@@ -40,11 +33,7 @@ LiveSession::~LiveSession()
     if (proc_) {
         proc_->disconnect(this);
         // Only reached once the process has ended (it holds the session until then), or at
-        // the application's end.
-        if (proc_->state() != QProcess::NotRunning) {
-            proc_->kill();
-            proc_->waitForFinished(1000);
-        }
+        // the application's end, when one still running is stopped.
         delete proc_;
     }
     if (!contextFile_.isEmpty())
@@ -107,15 +96,11 @@ void LiveSession::launch()
         QFile::remove(contextFile_);
         return;
     }
-    proc_ = new QProcess;
-    proc_->setProgram(*root + QLatin1Char('/') + Zephle::cliFor(root));
-    proc_->setArguments(arguments(options_, contextFile_));
-    proc_->setProcessEnvironment(deps_.environment());
-    proc_->setStandardErrorFile(QProcess::nullDevice());
-    connect(proc_, &QProcess::readyReadStandardOutput, this, [this] { received(proc_->readAllStandardOutput()); });
-    connect(proc_, &QProcess::finished, this, [this] { ended(); });
-    proc_->start();
-    if (!proc_->waitForStarted(10'000)) {
+    proc_ = new foundation::PipedProcess;
+    connect(proc_, &foundation::PipedProcess::output, this, [this] { received(proc_->readOutput()); });
+    connect(proc_, &foundation::PipedProcess::ended, this, [this] { ended(); });
+    if (!proc_->start({*root + QLatin1Char('/') + Zephle::cliFor(root), arguments(options_, contextFile_),
+                       deps_.environment()})) {
         deps_.log(kind + QStringLiteral(" session failed to start: ") + proc_->errorString());
         proc_->disconnect(this);
         QFile::remove(contextFile_);
@@ -129,7 +114,7 @@ void LiveSession::launch()
         line += QStringLiteral(", resumed");
     deps_.log(line + QLatin1Char(')'));
     // An engine that ended at once may have done so before its end could be heard.
-    if (proc_->state() == QProcess::NotRunning)
+    if (!proc_->running())
         ended();
 }
 
@@ -144,10 +129,10 @@ void LiveSession::send(const QString& text, const QString& language, const QStri
         o.insert(QStringLiteral("note"), *note);
     if (image)
         o.insert(QStringLiteral("image"), *image);
-    if (alive_ && proc_ && proc_->state() == QProcess::Running) {
+    if (alive_ && proc_ && proc_->running()) {
         ++waiting_;
-        // A write that races the engine's end is refused by the pipe, never by a signal:
-        // QProcess writes with SIGPIPE ignored, and the end is reported by ended().
+        // A write that races the engine's end is refused by the pipe; the end is reported by
+        // ended().
         proc_->write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
         return;
     }
@@ -172,11 +157,11 @@ void LiveSession::close()
 {
     if (!alive_ || !proc_)
         return;
-    proc_->closeWriteChannel();
+    proc_->closeInput();
     std::weak_ptr<LiveSession> weak = weak_from_this();
     deps_.scheduler->after(kTerminateAfterMs, [weak] {
         if (const auto s = weak.lock()) {
-            if (s->proc_ && s->proc_->state() != QProcess::NotRunning)
+            if (s->proc_)
                 s->proc_->terminate();
         }
     });
@@ -288,7 +273,7 @@ void LiveSession::ended()
         return;
     // What was read before the end is still the answer's.
     if (proc_)
-        received(proc_->readAllStandardOutput());
+        received(proc_->readOutput());
     alive_ = false;
     QFile::remove(contextFile_);
     const QString kind = options_.kind;

@@ -23,11 +23,10 @@
 #include <memory>
 #include <optional>
 
-class QProcess;
-
 namespace foundation {
+class PipedProcess;
 class Scheduler;
-}
+} // namespace foundation
 
 class LiveSession final : public QObject, public std::enable_shared_from_this<LiveSession> {
     Q_OBJECT
@@ -118,7 +117,7 @@ private:
 
     Options options_;
     Deps deps_;
-    QProcess* proc_ = nullptr;
+    foundation::PipedProcess* proc_ = nullptr;
     QByteArray buffer_; // output not yet ended by a line break
     QString text_;      // answer text of the current turn not yet delivered
     std::optional<QString> turn_;

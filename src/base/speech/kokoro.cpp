@@ -1,9 +1,9 @@
 #include "base/speech/kokoro.h"
 
 #include "base/foundation/graphemes.h"
+#include "base/foundation/piped_process.h"
 #include "base/foundation/private_temp.h"
-#include "base/shell/log.h"
-#include "base/shell/zephle.h"
+#include "base/shell/engine_child.h"
 #include "base/speech/sentences.h"
 #include "platform/audio_output.h"
 #include "platform/speech_output.h"
@@ -12,21 +12,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QProcess>
 #include <QTimer>
 
 Kokoro::Kokoro() : Kokoro(Deps{}) {}
 
 Kokoro::Kokoro(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps))
 {
-    if (!deps_.root)
-        deps_.root = [] { return Zephle::root(); };
-    if (!deps_.environment)
-        deps_.environment = [] { return Zephle::engineEnv(); };
-    if (!deps_.tempFolder)
-        deps_.tempFolder = [] { return foundation::privateTempFolder(); };
-    if (!deps_.log)
-        deps_.log = [](const QString& line) { Log::line(line); };
+    Zephle::fillChildDeps(deps_);
     if (!deps_.audio)
         deps_.audio = &platform::audioOutput();
 }
@@ -37,10 +29,7 @@ Kokoro::~Kokoro()
     if (proc_) {
         // The helper ends on the end of its input.
         proc_->disconnect(this);
-        proc_->closeWriteChannel();
-        if (!proc_->waitForFinished(1000))
-            proc_->kill();
-        proc_->waitForFinished(1000);
+        proc_->stop(1000);
     }
 }
 
@@ -50,7 +39,7 @@ Kokoro& Kokoro::shared()
     return *kokoro;
 }
 
-bool Kokoro::running() const { return proc_ && proc_->state() != QProcess::NotRunning; }
+bool Kokoro::running() const { return proc_ && proc_->running(); }
 
 bool Kokoro::start()
 {
@@ -61,19 +50,19 @@ bool Kokoro::start()
     const std::optional<QString> root = deps_.root();
     if (!root)
         return false;
-    auto* p = new QProcess(this);
-    p->setProgram(QStringLiteral("/usr/bin/env"));
-    p->setArguments({QStringLiteral("uv"), QStringLiteral("run"), QStringLiteral("--quiet"), QStringLiteral("--script"),
-                     *root + QStringLiteral("/voice/kokoro.py"), QStringLiteral("--server")});
-    p->setProcessEnvironment(deps_.environment());
-    p->setStandardErrorFile(QProcess::nullDevice());
-    connect(p, &QProcess::readyReadStandardOutput, this, [this, p] {
+    auto* p = new foundation::PipedProcess(this);
+    connect(p, &foundation::PipedProcess::output, this, [this, p] {
         if (p == proc_)
-            received(p->readAllStandardOutput());
+            received(p->readOutput());
     });
-    connect(p, &QProcess::finished, this, [this, p] { helperEnded(p); });
-    p->start();
-    if (!p->waitForStarted(5000)) {
+    connect(p, &foundation::PipedProcess::ended, this, [this, p] { helperEnded(p); });
+    const QStringList args{QStringLiteral("uv"),
+                           QStringLiteral("run"),
+                           QStringLiteral("--quiet"),
+                           QStringLiteral("--script"),
+                           *root + QStringLiteral("/voice/kokoro.py"),
+                           QStringLiteral("--server")};
+    if (!p->start({QStringLiteral("/usr/bin/env"), args, deps_.environment(), 5000})) {
         deps_.log(QStringLiteral("kokoro failed to start: ") + p->errorString());
         p->disconnect(this);
         p->deleteLater();
@@ -89,12 +78,12 @@ bool Kokoro::start()
     return true;
 }
 
-void Kokoro::helperEnded(QProcess* process)
+void Kokoro::helperEnded(foundation::PipedProcess* process)
 {
     if (process != proc_)
         return;
     // What it wrote before it ended still counts.
-    received(process->readAllStandardOutput());
+    received(process->readOutput());
     proc_ = nullptr;
     process->disconnect(this);
     process->deleteLater();

@@ -22,7 +22,9 @@
 #include <memory>
 #include <optional>
 
-class QProcess;
+namespace foundation {
+class PipedProcess;
+}
 
 namespace platform {
 class AudioOutput;
@@ -94,12 +96,12 @@ private:
     void play(int index);
     void playbackEnded();
     void finish(bool ok);
-    void helperEnded(QProcess* process);
+    void helperEnded(foundation::PipedProcess* process);
     bool write(const QString& text, const QString& voice, const QString& out, Reply reply);
     std::optional<QString> outFile(const QString& kind) const;
 
     Deps deps_;
-    QProcess* proc_ = nullptr;
+    foundation::PipedProcess* proc_ = nullptr;
     std::deque<Reply> pending_;
     QByteArray buffer_;
     qint64 generation_ = 0;

@@ -86,19 +86,35 @@ struct FakeLauncher final : Launcher {
     }
 };
 
-// Kills whatever still runs from `dataHome`: the workers and fake agents of a test that failed
-// early all carry the data home in their environment.
-inline void killProcessesOf(const QString& dataHome)
+// What still runs from `dataHome` (the engines, workers and fake agents all carry the data
+// home in their environment) and whose command line holds `word`; zombies have ended.
+inline QList<qint64> processesOf(const QString& dataHome, const QByteArray& word = {})
 {
     const QByteArray mark = "ZEPHLE_HOME=" + QFile::encodeName(dataHome) + '\0';
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QList<qint64> out;
     QDirIterator procs("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
     while (procs.hasNext()) {
         const QString d = procs.next();
         const qint64 pid = QFileInfo(d).fileName().toLongLong();
-        QFile env(d + "/environ");
-        if (pid > 0 && env.open(QIODevice::ReadOnly) && env.readAll().contains(mark))
-            ::kill(pid_t(pid), SIGKILL);
+        if (pid <= 0 || !read(d + "/environ").contains(mark) || !read(d + "/cmdline").contains(word))
+            continue;
+        const QByteArray stat = read(d + "/stat");
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close > 0 && close + 2 < stat.size() && stat.at(close + 2) != 'Z' && stat.at(close + 2) != 'X')
+            out << pid;
     }
+    return out;
+}
+
+// Kills whatever still runs from `dataHome`, after a test that failed early.
+inline void killProcessesOf(const QString& dataHome)
+{
+    for (const qint64 pid : processesOf(dataHome))
+        ::kill(pid_t(pid), SIGKILL);
 }
 
 // The app's engine environment over a throwaway HOME, with the fake claude playing `script`.

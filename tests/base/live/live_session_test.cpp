@@ -7,9 +7,12 @@
 #include "base/agents/agent_store.h"
 #include "base/conversation/turn_text.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -147,6 +150,18 @@ QStringList statuses(const LiveSessionRig& rig)
     return out;
 }
 
+// The runs of "chat" as a store over the rig's data home lists them.
+QList<::Run> storedChatRuns(const LiveSessionRig& rig)
+{
+    agenttest::Rig store;
+    auto deps = store.deps();
+    deps.home = rig.dataHome() + "/agents";
+    deps.engineRoot = [] { return std::optional<QString>(engineRoot); };
+    AgentStore s(deps);
+    s.refresh();
+    return s.runs().value("chat");
+}
+
 const QByteArray kAnswer = "session sess-live\ntext Hello there. \ntext How are you?\nresult\n";
 
 TEST(LiveSession, Arguments)
@@ -199,17 +214,12 @@ TEST(LiveSession, SeveralTurnsOverTheRealEngineEachARunInTheStore)
     EXPECT_TRUE(owner.ended.at(1).ok);
 
     // Each turn is a finished run of "chat" that the store lists and the channel panes show.
-    agenttest::Rig store;
-    auto deps = store.deps();
-    deps.home = rig.dataHome() + "/agents";
-    deps.engineRoot = [] { return std::optional<QString>(engineRoot); };
-    AgentStore s(deps);
-    s.refresh();
+    const QList<::Run> runs = storedChatRuns(rig);
     QStringList listed;
-    for (const ::Run& r : s.runs().value("chat"))
+    for (const ::Run& r : runs)
         listed << r.id;
     EXPECT_TRUE(listed.contains(first) && listed.contains(second)) << listed.join(' ').toStdString();
-    for (const ::Run& r : s.runs().value("chat")) {
+    for (const ::Run& r : runs) {
         if (r.id != first)
             continue;
         EXPECT_EQ(r.status, "done");
@@ -306,6 +316,55 @@ TEST(LiveSession, AnEngineThatDiesNeverTakesTheAppWithIt)
     ASSERT_TRUE(waitFor([&] { return owner.ended.size() == 2; }));
     EXPECT_EQ(owner.ended.at(1), (Finished{turn, std::nullopt, false}));
     EXPECT_EQ(rig.logs.last(), "live session not running: turn failed");
+
+    // Its agent went with it, and the store reads the turn its dead process left as failed.
+    EXPECT_TRUE(waitFor([&] { return agenttest::processesOf(rig.dataHome(), "/.local/bin/claude").isEmpty(); }))
+        << "the agent outlived its engine";
+    const QList<::Run> runs = storedChatRuns(rig);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.first().status, "died");
+}
+
+TEST(LiveSession, ItsEngineEndsWithAKilledAppAndMarksTheTurnInterrupted)
+{
+    // Run again as a child of this test, the child plays the app: a session with a turn under
+    // way, until it is killed with kill -9, which no code of it can answer.
+    constexpr char role[] = "ZEPHLE_TEST_SESSION_OWNER";
+    if (const QString dir = qEnvironmentVariable(role); !dir.isEmpty()) {
+        LiveSession::Deps d;
+        d.root = [] { return std::optional<QString>(engineRoot); };
+        d.environment = [] { return QProcessEnvironment::systemEnvironment(); };
+        d.tempFolder = [dir] { return std::optional<QString>(dir + "/tmp"); };
+        d.log = [](const QString&) {};
+        Owner owner;
+        auto session = LiveSession::start({"voice", "Talk by voice."}, &owner, &owner, d);
+        session->send("Tell me a long story", "en", "Apple");
+        agenttest::write(dir + "/engine.pid", QByteArray::number(session->processId()));
+        QTest::qWait(120000);
+        return;
+    }
+    LiveSessionRig rig;
+    rig.script("text Once upon a time\nhang\n");
+    QProcess app;
+    QProcessEnvironment env = rig.env;
+    env.insert(QString::fromLatin1(role), rig.dir.path());
+    app.setProcessEnvironment(env);
+    app.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=LiveSession.ItsEngineEndsWithAKilledAppAndMarksTheTurnInterrupted"});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(waitFor([&] { return statuses(rig) == QStringList{"working"}; }));
+    const qint64 engine = readFile(rig.dir.path() + "/engine.pid").toLongLong();
+    ASSERT_GT(engine, 0);
+    const QString id = QDir(rig.dataHome() + "/agents/chat/runs").entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+    ASSERT_TRUE(waitFor([&] { return readFile(rig.runDir(id) + "/events.jsonl").contains("Once upon a time"); }));
+
+    ::kill(pid_t(app.processId()), SIGKILL);
+    ASSERT_TRUE(app.waitForFinished(10000));
+    // The engine hears of it (its input ends, and the system sends it SIGTERM): it marks its
+    // turn and ends its agent.
+    EXPECT_TRUE(waitFor([&] { return agenttest::processesOf(rig.dataHome()).isEmpty(); }))
+        << "still running after the app was killed";
+    EXPECT_EQ(statuses(rig), QStringList{"interrupted"});
 }
 
 TEST(LiveSession, FillersWhileAToolRunsInTheHeardLanguage)
