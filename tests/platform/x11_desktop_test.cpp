@@ -4,7 +4,9 @@
 // platform_x11 runs them under xvfb-run with openbox; elsewhere they skip.
 #include "platform/facilities.h"
 #include "platform/linux/x11_connection.h"
+#include "platform/linux/x11_input_devices.h"
 #include "support/x11_session.h"
+#include "support/x11_user_keys.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -134,11 +136,16 @@ TEST_F(X11Desktop, AnEventThatCameWithAReplyReachesTheListenersWithoutATimer)
     xcb_disconnect(other);
 }
 
-TEST_F(X11Desktop, AnXTestKeyReachesTheFocusedFieldAndAGlobalMonitorSeesIt)
+// Synthetic keys reach the field, but no global monitor takes them for the user's (the paste's
+// own Ctrl+V once started a second highlight); the keys of the user's keyboard are seen, with
+// their characters and modifiers.
+TEST_F(X11Desktop, XTestKeysReachTheFieldAndOnlyTheUsersKeysReachAMonitor)
 {
     Peer field({"--caption", "field", "--frame", "60,60,240,120"});
     ASSERT_TRUE(field.waitFor("ready"));
     ASSERT_TRUE(front(field));
+    x11test::UserKeyboard user(*lnx::X11Connection::shared());
+    ASSERT_EQ(user.problem(), "");
     QList<InputEvent> seen;
     const auto token = desktop->monitors().addGlobal(InputMask::keyDown | InputMask::flagsChanged,
                                                      [&](const InputEvent& e) { seen << e; });
@@ -150,24 +157,65 @@ TEST_F(X11Desktop, AnXTestKeyReachesTheFocusedFieldAndAGlobalMonitorSeesIt)
     EXPECT_TRUE(keys.post({MacKey::i, 0, true}));
     EXPECT_TRUE(keys.post({MacKey::i, 0, false}));
     EXPECT_TRUE(field.waitFor("typed Hi")) << field.out.constData();
+    ASSERT_TRUE(user.type("Ok"));
+    EXPECT_TRUE(field.waitFor("typed HiOk")) << field.out.constData();
     ASSERT_TRUE(waitFor([&] {
         return std::count_if(seen.begin(), seen.end(),
                              [](const InputEvent& e) { return e.type == InputEvent::keyDown; })
                >= 2;
     }));
     desktop->monitors().remove(*token);
-    QList<InputEvent> downs;
+    QList<InputEvent> downs, flags;
     for (const InputEvent& e : seen)
-        if (e.type == InputEvent::keyDown)
-            downs << e;
-    EXPECT_EQ(downs[0].keyCode, MacKey::h);
-    EXPECT_EQ(downs[0].characters, "H");
+        (e.type == InputEvent::keyDown ? downs : flags) << e;
+    ASSERT_EQ(downs.size(), 2) << "only the user's keys";
+    EXPECT_EQ(downs[0].keyCode, MacKey::o);
+    EXPECT_EQ(downs[0].characters, "O");
     EXPECT_EQ(downs[0].flags & ModifierFlag::independentMask, ModifierFlag::shift);
-    EXPECT_EQ(downs[1].keyCode, MacKey::i);
-    EXPECT_EQ(downs[1].characters, "i");
-    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const InputEvent& e) {
-        return e.type == InputEvent::flagsChanged && e.keyCode == MacKey::shift;
-    }));
+    EXPECT_EQ(downs[1].keyCode, MacKey::k);
+    EXPECT_EQ(downs[1].characters, "k");
+    ASSERT_EQ(flags.size(), 2) << "the user's Shift down and up, none of ours";
+    EXPECT_EQ(flags[0].keyCode, MacKey::shift);
+    EXPECT_EQ(flags[0].flags & ModifierFlag::independentMask, ModifierFlag::shift);
+    EXPECT_EQ(flags[1].flags & ModifierFlag::independentMask, 0u);
+}
+
+// A modifier the user still holds is released around a synthetic key, so the key arrives
+// without it, and pressed again after it while the user's keyboard holds it; once the user
+// lets go nothing stays down, and a synthetic key with that modifier still gets it.
+TEST_F(X11Desktop, AModifierTheUserHoldsIsLiftedAroundASyntheticKey)
+{
+    Peer field({"--caption", "field", "--frame", "60,60,240,120"});
+    ASSERT_TRUE(field.waitFor("ready"));
+    ASSERT_TRUE(front(field));
+    lnx::X11Connection& x = *lnx::X11Connection::shared();
+    x11test::UserKeyboard user(x);
+    ASSERT_EQ(user.problem(), "");
+    const quint32 shift = *user.keycode(x11test::UserKeyboard::shiftL);
+    const auto shiftDown = [&] { return lnx::X11InputDevices::down(*lnx::X11InputDevices::coreKeys(x), shift); };
+    QList<InputEvent> flags;
+    const auto token = desktop->monitors().addGlobal(InputMask::flagsChanged, [&](const InputEvent& e) { flags << e; });
+    ASSERT_TRUE(token);
+    Keys& keys = desktop->keys();
+
+    ASSERT_TRUE(user.key(x11test::UserKeyboard::shiftL, true));
+    EXPECT_TRUE(keys.post({MacKey::h, 0, true}));
+    EXPECT_TRUE(keys.post({MacKey::h, 0, false}));
+    EXPECT_TRUE(field.waitFor("typed h")) << field.out.constData();
+    EXPECT_TRUE(shiftDown()) << "held again, as the user still holds it";
+    ASSERT_TRUE(user.key(0x69, true)); // i, with the user's Shift
+    ASSERT_TRUE(user.key(0x69, false));
+    EXPECT_TRUE(field.waitFor("typed hI")) << field.out.constData();
+    ASSERT_TRUE(user.key(x11test::UserKeyboard::shiftL, false));
+    EXPECT_TRUE(waitFor([&] { return !shiftDown(); })) << "nothing stays down";
+
+    EXPECT_TRUE(keys.post({MacKey::h, ModifierFlag::shift, true}));
+    EXPECT_TRUE(keys.post({MacKey::h, ModifierFlag::shift, false}));
+    EXPECT_TRUE(field.waitFor("typed hIH")) << field.out.constData();
+    EXPECT_FALSE(shiftDown());
+    ASSERT_TRUE(waitFor([&] { return flags.size() >= 2; }));
+    desktop->monitors().remove(*token);
+    EXPECT_EQ(flags.size(), 2) << "the user's Shift down and up: the lifts are not the user's";
 }
 
 TEST_F(X11Desktop, ACapturedRectangleHoldsTheWindowsPixels)

@@ -22,16 +22,22 @@ XInputMonitors::~XInputMonitors()
 
 void XInputMonitors::select(bool on)
 {
-    struct {
+    struct Mask {
         xcb_input_event_mask_t head;
         uint32_t bits;
-    } mask;
-    mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
-    mask.head.mask_len = 1;
-    mask.bits = on ? (XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE
-                      | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS)
-                   : 0;
-    xcb_input_xi_select_events(x_.xcb(), x_.root(), 1, &mask.head);
+    };
+    // Raw input from the masters, which name the device each event came from, and the changes
+    // of the device list, so a new XTest device is known as one.
+    Mask masks[2];
+    masks[0].head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+    masks[0].head.mask_len = 1;
+    masks[0].bits = on ? (XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE
+                          | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS)
+                       : 0;
+    masks[1].head.deviceid = XCB_INPUT_DEVICE_ALL;
+    masks[1].head.mask_len = 1;
+    masks[1].bits = on ? XCB_INPUT_XI_EVENT_MASK_HIERARCHY : 0;
+    xcb_input_xi_select_events(x_.xcb(), x_.root(), 2, &masks[0].head);
     x_.flush();
 }
 
@@ -45,6 +51,7 @@ bool XInputMonitors::startGlobal(MonitorToken token, quint64 mask, std::function
     if (listener_)
         return true;
     select(true);
+    devices_ = X11InputDevices::read(x_);
     const int opcode = x_.xinputOpcode();
     listener_ = x_.listen([this, opcode](const xcb_generic_event_t* e) {
         if ((e->response_type & 0x7f) != XCB_GE_GENERIC)
@@ -52,10 +59,14 @@ bool XInputMonitors::startGlobal(MonitorToken token, quint64 mask, std::function
         const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(e);
         if (ge->extension != opcode)
             return;
+        if (ge->event_type == XCB_INPUT_HIERARCHY) {
+            devices_ = X11InputDevices::read(x_);
+            return;
+        }
         const NsPoint where = nsFromQt(QPointF(QCursor::pos()), primaryGeometry());
         if (ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
             const auto* b = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(e);
-            if (b->detail != 1)
+            if (b->detail != 1 || devices_.xtest.contains(b->sourceid))
                 return;
             InputEvent ev;
             ev.type = InputEvent::leftMouseDown;
@@ -67,6 +78,10 @@ bool XInputMonitors::startGlobal(MonitorToken token, quint64 mask, std::function
         if (ge->event_type != XCB_INPUT_RAW_KEY_PRESS && ge->event_type != XCB_INPUT_RAW_KEY_RELEASE)
             return;
         const auto* k = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(e);
+        // Synthetic keys are not the user's: they neither count as typing nor move the
+        // keyboard state the user's next key is read with.
+        if (devices_.xtest.contains(k->sourceid))
+            return;
         const bool down = ge->event_type == XCB_INPUT_RAW_KEY_PRESS;
         const quint32 sym = keymap_->plainKeysym(k->detail);
         const QString typed = keymap_->press(k->detail, down);

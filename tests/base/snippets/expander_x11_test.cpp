@@ -1,6 +1,7 @@
-// The snippet expander on a real X display: a trigger typed through XTest into another client's
-// real text field is seen by the XInput2 key watch, and the paste route erases it with
-// Backspaces and pastes the snippet with Ctrl+V. CTest's snippets_x11 runs this under xvfb-run
+// The snippet expander on a real X display: a trigger typed on the server's keyboard into another
+// client's real text field is seen by the XInput2 key watch, and the paste route erases it with
+// Backspaces and pastes the snippet with Ctrl+V (synthetic keys, which the watch does not take
+// for typing). CTest's snippets_x11 runs this under xvfb-run
 // with openbox; elsewhere it skips.
 //
 // Linux has no accessibility backend for other applications yet, so the one element the paste
@@ -13,6 +14,7 @@
 #include "lens_library.h"
 #include "platform/facilities.h"
 #include "support/x11_route.h"
+#include "support/x11_user_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -64,19 +66,6 @@ private:
 
 class ExpanderX11 : public x11test::Test {};
 
-// Types `text` key by key through XTest, as a person at the keyboard would.
-void typeThroughXTest(platform::Keys& keys, const QString& text)
-{
-    for (QChar ch : text) {
-        const std::optional<platform::KeyTable::Typed> k = platform::KeyTable::forCharacter(ch);
-        ASSERT_TRUE(k) << "no key for " << QString(ch).toStdString();
-        const quint64 flags = k->shift ? platform::ModifierFlag::shift : 0;
-        ASSERT_TRUE(keys.post({k->macKeyCode, flags, true}));
-        ASSERT_TRUE(keys.post({k->macKeyCode, flags, false}));
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 30);
-    }
-}
-
 } // namespace
 
 TEST_F(ExpanderX11, ATypedTriggerInARealFieldBecomesTheSnippet)
@@ -124,7 +113,9 @@ TEST_F(ExpanderX11, ATypedTriggerInARealFieldBecomesTheSnippet)
     Expander expander(lib.store(), true, d);
     ASSERT_TRUE(expander.watching()) << "the X server gave no key watch";
 
-    typeThroughXTest(desktop->keys(), QStringLiteral("hi ;sig"));
+    x11test::UserKeyboard user(*platform::lnx::X11Connection::shared());
+    ASSERT_EQ(user.problem(), "");
+    ASSERT_TRUE(user.type(QStringLiteral("hi ;sig")));
     EXPECT_TRUE(field.waitFor("text hi Best, Ann")) << field.out.constData() << "\n" << qPrintable(log.join('\n'));
     ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy(); }, 5000));
     EXPECT_EQ(pb.string(), QStringLiteral("earlier clipboard")) << "the user's clipboard is back";
