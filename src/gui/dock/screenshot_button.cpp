@@ -90,6 +90,10 @@ void ScreenshotButton::refresh()
     hint_->setVisible(hint.has_value());
     if (hint && hintText_->text() != *hint)
         hintText_->setText(*hint);
+    // A button sizes itself for one line of its own text; the wrapped label inside needs its
+    // own height, or its second line is cut off.
+    if (hint)
+        hint_->setFixedHeight(hintText_->heightForWidth(DockRows::rowWidth));
     hint_->setToolTip(ScreenshotTile::hintTip(a.sentToSettings, AppName::shown()));
 }
 

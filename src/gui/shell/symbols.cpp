@@ -50,7 +50,8 @@ const QHash<QString, QString>& table()
         {"exclamationmark.triangle", "status/22/dialog-warning"},
         {"exclamationmark.triangle.fill", "status/22/dialog-warning"},
         {"exclamationmark.bubble", "actions/22/dialog-messages"},
-        {"nosign", "emblems/22/emblem-unavailable"},
+        // A ring with a bar: the emblem of that name is a filled box, which the tint turns solid.
+        {"nosign", "actions/22/dialog-cancel"},
         {"ellipsis", "actions/22/overflow-menu"},
         {"ellipsis.circle", "actions/22/overflow-menu"},
         {"line.3.horizontal.decrease.circle", "actions/22/view-filter"},

@@ -12,6 +12,7 @@
 #include "gui/dock/header_button.h"
 #include "gui/dock/session_button.h"
 #include "gui/dock/unread_pill.h"
+#include "support/picture_ground.h"
 #include "support/shots.h"
 
 #include <QLabel>
@@ -38,6 +39,52 @@ struct PaintCounter : QObject {
         if (e->type() == QEvent::Paint)
             ++paints[o];
         return false;
+    }
+};
+
+// The first shape from the top of a tile's picture, inside its edge: its box, how much of the
+// box it fills, and whether a corner of the box is drawn. Drawn is what stands out from the
+// tile's most common colour.
+struct DockInk {
+    QRect box;
+    double filled = 0;
+    bool corners = false;
+
+    static DockInk topShape(const QImage& picture)
+    {
+        constexpr int edge = 3;
+        const QImage img
+            = picture.convertToFormat(QImage::Format_RGB32).copy(picture.rect().adjusted(edge, edge, -edge, -edge));
+        const QRgb g = testpictures::ground(img, img.rect());
+        const auto inked = [&](int x, int y) { return testpictures::standsOut(img.pixel(x, y), g, 120); };
+        int top = -1, bottom = -1;
+        for (int y = 0; y < img.height(); ++y) {
+            bool any = false;
+            for (int x = 0; x < img.width() && !any; ++x)
+                any = inked(x, y);
+            if (any) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            } else if (top >= 0) {
+                break;
+            }
+        }
+        DockInk out;
+        if (top < 0)
+            return out;
+        int left = img.width(), right = -1, count = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (inked(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    ++count;
+                }
+        out.box = QRect(QPoint(left, top), QPoint(right, bottom));
+        out.filled = double(count) / (out.box.width() * out.box.height());
+        out.corners = inked(left, top) || inked(right, top) || inked(left, bottom) || inked(right, bottom);
+        return out;
     }
 };
 
@@ -180,6 +227,13 @@ TEST(DockContent, ASessionTileThatPressesNothingSaysSoForTwoSeconds)
     EXPECT_EQ(rig.pressed, QStringList{"New Session"});
     EXPECT_EQ(rig.beeps, 1);
     EXPECT_EQ(fresh->caption(), "Nothing to do");
+    // The no-entry sign above the note is a ring crossed by a bar, not a solid box: its corners
+    // stay clear and most of its square is not ink.
+    const DockInk sign = DockInk::topShape(fresh->grab().toImage());
+    ASSERT_TRUE(sign.box.isValid()) << "no symbol drawn";
+    EXPECT_GE(sign.box.width(), 12);
+    EXPECT_LT(sign.filled, 0.6) << "a solid box";
+    EXPECT_FALSE(sign.corners) << "a box's corners";
     rig.overlay.advance(1999);
     EXPECT_EQ(fresh->caption(), "Nothing to do");
     rig.overlay.advance(1);

@@ -9,6 +9,7 @@
 #include "gui/snippets/lens_sets_view.h"
 #include "gui/snippets/lens_window_view.h"
 #include "platform/defaults.h"
+#include "support/picture_ground.h"
 #include "support/shots.h"
 
 #include <QCheckBox>
@@ -140,24 +141,12 @@ struct Window {
 // Pixels of a region that stand out from its most common colour.
 int ink(const QImage& image, const QRect& area)
 {
-    QHash<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            ++counts[image.pixel(x, y)];
-    QRgb ground = 0;
-    int most = -1;
-    for (auto it = counts.begin(); it != counts.end(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            ground = it.key();
-        }
+    const QRgb ground = testpictures::ground(image, area);
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c(image.pixel(x, y)), g(ground);
-            if (std::abs(c.red() - g.red()) + std::abs(c.green() - g.green()) + std::abs(c.blue() - g.blue()) > 60)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (testpictures::standsOut(image.pixel(x, y), ground, 60))
                 ++n;
-        }
     return n;
 }
 
