@@ -1,5 +1,7 @@
 #include "base/chat_bridge/message_box_finder.h"
 
+#include "base/foundation/graphemes.h"
+
 #include <QQueue>
 
 using platform::AxElement;
@@ -68,7 +70,7 @@ QString MessageBoxFinder::describe(const std::optional<AxElement>& e) const
     for (const char* name : {"AXRole", "AXSubrole", "AXDescription"}) {
         const std::optional<QString> s = text(*e, QLatin1String(name));
         if (s && !s->isEmpty())
-            parts << s->left(40);
+            parts << foundation::graphemePrefix(*s, 40);
     }
     return parts.join(QStringLiteral(" / "));
 }

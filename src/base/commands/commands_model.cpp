@@ -66,7 +66,7 @@ void CommandsModel::readMenus()
     claudeRunning_ = true;
     // An unreadable menu bar (no accessibility trust, an app that does not answer) keeps what
     // was read before.
-    if (auto read = MenuWalk::read(desktop.accessibility(), app->pid))
+    if (auto read = MenuWalk::read(desktop.accessibility(), app->pid, deps_.bridge.log))
         menus_ = std::move(*read);
     emit changed();
 }

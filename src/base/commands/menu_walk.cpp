@@ -35,16 +35,39 @@ bool leftOut(const QString& title)
     return false;
 }
 
-void walk(platform::Accessibility& ax, const AxElement& element, const QString& path, QList<MenuCommand>& out)
+struct Walk {
+    platform::Accessibility& ax;
+    QList<MenuCommand> out;
+    int left = elementBudget;
+    bool cut = false;
+
+    // Counts one element looked at; false once the budget is spent.
+    bool spend()
+    {
+        if (left > 0) {
+            --left;
+            return true;
+        }
+        cut = true;
+        return false;
+    }
+};
+
+void walk(Walk& w, const AxElement& element, const QString& path, int depth)
 {
+    platform::Accessibility& ax = w.ax;
     QList<AxElement> items;
     for (const AxElement& c : children(ax, element)) {
+        if (!w.spend())
+            return;
         if (role(ax, c) == QLatin1String("AXMenu"))
             items << children(ax, c);
         else
             items << c;
     }
     for (const AxElement& item : std::as_const(items)) {
+        if (!w.spend())
+            return;
         const QString title = ax.attribute(item, QStringLiteral("AXTitle")).string();
         if (title.isEmpty())
             continue;
@@ -55,19 +78,24 @@ void walk(platform::Accessibility& ax, const AxElement& element, const QString& 
                 break;
             }
         if (submenu) {
-            if (title != QLatin1String("Services"))
-                walk(ax, *submenu, path + separator + title, out);
+            if (title == QLatin1String("Services"))
+                continue;
+            if (depth >= depthLimit)
+                w.cut = true;
+            else
+                walk(w, *submenu, path + separator + title, depth + 1);
             continue;
         }
         if (leftOut(title))
             continue;
-        out.append({QUuid::createUuid(), path, title, keysOf(ax, item), item});
+        w.out.append({QUuid::createUuid(), path, title, keysOf(ax, item), item});
     }
 }
 
 } // namespace
 
-std::optional<QList<MenuCommand>> read(platform::Accessibility& ax, qint64 pid)
+std::optional<QList<MenuCommand>> read(platform::Accessibility& ax, qint64 pid,
+                                       const std::function<void(const QString&)>& log)
 {
     AxElement app = ax.application(pid);
     platform::Accessibility::setMessagingTimeout(app, timeoutSeconds);
@@ -78,10 +106,18 @@ std::optional<QList<MenuCommand>> read(platform::Accessibility& ax, qint64 pid)
     QList<AxElement> top = children(ax, *barElement);
     if (!top.isEmpty())
         top.removeFirst(); // the system's own menu at the left end
-    QList<MenuCommand> out;
-    for (const AxElement& item : std::as_const(top))
-        walk(ax, item, ax.attribute(item, QStringLiteral("AXTitle")).string(), out);
-    return out;
+    Walk w{ax};
+    for (const AxElement& item : std::as_const(top)) {
+        if (!w.spend())
+            break;
+        walk(w, item, ax.attribute(item, QStringLiteral("AXTitle")).string(), 1);
+    }
+    if (w.cut && log)
+        log(QStringLiteral("claude menu: the walk stopped at %1 elements or %2 submenus deep, %3 items read")
+                .arg(elementBudget)
+                .arg(depthLimit)
+                .arg(w.out.size()));
+    return w.out;
 }
 
 QString keys(const QString& character, qint64 glyph, std::optional<qint64> modifiers)

@@ -180,3 +180,26 @@ TEST(MessageBoxFinder, AHungAppCostsTheRoutesTimeoutPerRequest)
     // Two requests (the focused element, the focused window), each given up after 1 s.
     EXPECT_NEAR(rig.elapsed() - before, 2 * MessageBoxFinder::timeoutSeconds, 1e-9);
 }
+
+// The log's description of an element keeps 40 characters as a person counts them: an emoji or
+// a letter with its accent is one, never cut in half.
+TEST(MessageBoxFinder, ADescriptionKeepsFortyCharacters)
+{
+    const QString a39(39, u'a');
+    const struct {
+        const char* what;
+        QString description, shown;
+    } cases[] = {
+        {"an emoji with its skin tone at the cut", a39 + "👍🏽 and more", a39 + "👍🏽"},
+        {"a letter and its combining accent at the cut", a39 + "e\u0301tc", a39 + "e\u0301"},
+        {"forty emoji", QString("🙂").repeated(45), QString("🙂").repeated(40)},
+        {"a short one whole", "Prompt", "Prompt"},
+    };
+    for (const auto& c : cases) {
+        const QJsonObject element{{"role", "AXTextArea"}, {"description", c.description}, {"focused", true}};
+        const QString elements = QString::fromUtf8(QJsonDocument(QJsonArray{element}).toJson(QJsonDocument::Compact));
+        BridgeRig rig(treeApp(elements));
+        MessageBoxFinder finder(rig.desktop->accessibility());
+        EXPECT_EQ(finder.describe(finder.focusedElement(treePid)), "AXTextArea / " + c.shown) << c.what;
+    }
+}

@@ -3,6 +3,9 @@
 #include "base/commands/commands_model.h"
 #include "base/commands/menu_walk.h"
 #include "support/bridge_rig.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 
@@ -90,6 +93,51 @@ TEST(MenuCommands, TheClaudeAppsMenusInMenuOrder)
         const QUuid first = model.menus().first().id;
         model.readMenus();
         EXPECT_NE(model.menus().first().id, first);
+    }
+}
+
+// A menu that answers without end still ends the walk: thousands of items are read only up to
+// the budget, submenus only so deep, and the log says the walk was cut.
+TEST(MenuCommands, TheWalkHasABudget)
+{
+    QJsonArray wide;
+    for (int i = 0; i < 5000; ++i)
+        wide.append(QStringLiteral("Item %1").arg(i));
+    QJsonArray deep{QStringLiteral("Deepest")};
+    for (int level = 12; level >= 1; --level)
+        deep = QJsonArray{QJsonObject{{"title", QStringLiteral("Level %1").arg(level)}, {"submenu", deep}}};
+    const auto menus = [](const QString& title, const QJsonArray& items) {
+        return QJsonDocument(QJsonArray{QJsonObject{{"title", "Apple"}, {"items", QJsonArray{"About This Mac"}}},
+                                        QJsonObject{{"title", title}, {"items", items}}})
+            .toJson(QJsonDocument::Compact);
+    };
+    const QString cutLine = QStringLiteral("claude menu: the walk stopped at %1 elements or %2 submenus deep")
+                                .arg(MenuWalk::elementBudget)
+                                .arg(MenuWalk::depthLimit);
+    {
+        SCOPED_TRACE("5000 items in one menu");
+        BridgeRig rig(scene(menus("Big", wide).constData()));
+        CommandsModel model(deps(rig));
+        model.readMenus();
+        EXPECT_LT(model.menus().size(), MenuWalk::elementBudget);
+        EXPECT_GT(model.menus().size(), MenuWalk::elementBudget / 4);
+        EXPECT_EQ(model.menus().first().title, "Item 0") << "read from the start, in menu order";
+        EXPECT_TRUE(rig.log.last().startsWith(cutLine)) << qPrintable(rig.log.join('\n'));
+    }
+    {
+        SCOPED_TRACE("submenus twelve deep");
+        BridgeRig rig(scene(menus("Deep", deep).constData()));
+        CommandsModel model(deps(rig));
+        model.readMenus();
+        EXPECT_TRUE(model.menus().isEmpty()) << rows(model.menus()).join('\n').toStdString();
+        EXPECT_TRUE(rig.log.last().startsWith(cutLine)) << qPrintable(rig.log.join('\n'));
+    }
+    {
+        SCOPED_TRACE("the Claude app's own menus are read whole");
+        BridgeRig rig(scene());
+        CommandsModel model(deps(rig));
+        model.readMenus();
+        EXPECT_FALSE(rig.log.join('\n').contains("walk stopped"));
     }
 }
 
