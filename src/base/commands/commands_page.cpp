@@ -1,5 +1,6 @@
 #include "base/commands/commands_page.h"
 
+#include <QHash>
 #include <QLocale>
 
 namespace CommandsPage {
@@ -59,6 +60,47 @@ QString trimmed(const QString& search)
     while (to > from && blank(search.at(to - 1)))
         --to;
     return search.mid(from, to - from);
+}
+
+QString visible(const QString& text)
+{
+    // By name rather than by the Control Pictures, which the common fonts do not draw.
+    static const char* const c0[]
+        = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "TAB", "LF",  "VT",  "FF", "CR", "SO", "SI",
+           "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS", "GS", "RS", "US"};
+    static const QHash<char16_t, QString> marks{
+        {0x061C, QStringLiteral("ALM")},
+        {0x200E, QStringLiteral("LRM")},
+        {0x200F, QStringLiteral("RLM")},
+        {0x202A, QStringLiteral("LRE")},
+        {0x202B, QStringLiteral("RLE")},
+        {0x202C, QStringLiteral("PDF")},
+        {0x202D, QStringLiteral("LRO")},
+        {0x202E, QStringLiteral("RLO")},
+        {0x2066, QStringLiteral("LRI")},
+        {0x2067, QStringLiteral("RLI")},
+        {0x2068, QStringLiteral("FSI")},
+        {0x2069, QStringLiteral("PDI")},
+        // These two break a label's line like a line break.
+        {0x2028, QStringLiteral("LS")},
+        {0x2029, QStringLiteral("PS")},
+        {0x007F, QStringLiteral("DEL")},
+    };
+    QString out;
+    out.reserve(text.size());
+    const auto named = [&out](const QString& name) { out += u'\u27E8' + name + u'\u27E9'; };
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20)
+            named(QLatin1String(c0[u]));
+        else if (u >= 0x80 && u < 0xA0) // no names for these here: their code
+            named(QStringLiteral("U+%1").arg(QString::number(u, 16).toUpper().rightJustified(4, u'0')));
+        else if (const auto it = marks.constFind(u); it != marks.constEnd())
+            named(*it);
+        else
+            out += c;
+    }
+    return out;
 }
 
 QList<MenuCommand> filter(const QList<MenuCommand>& list, const QString& search)

@@ -19,6 +19,11 @@ Page page(int tab);
 // The search without blanks and tabs at its ends (line breaks stay).
 QString trimmed(const QString& search);
 
+// A text from the Claude app or the engine as a row shows it: control characters ("⟨TAB⟩",
+// "⟨LF⟩") and the marks that turn the direction of text ("\u202E" is "⟨RLO⟩") become their
+// names in brackets, so no title can hide or reverse what the row beside it presses.
+QString visible(const QString& text);
+
 // The records in which at least one searched field holds the trimmed search anywhere, in any
 // letter case; every record when the search is blank. Menu commands are searched by title,
 // menu path and keys; commands by name and what; quick keys by keys and what; actions by

@@ -2,6 +2,7 @@
 
 #include "base/commands/commands_model.h"
 #include "base/commands/commands_page.h"
+#include "gui/shell/elided_label.h"
 #include "gui/shell/fitted_label.h"
 #include "gui/shell/look.h"
 
@@ -37,6 +38,17 @@ QLabel* text(const QString& s, QWidget* parent, Look::Text style = Look::Text::b
     auto* l = new QLabel(s, parent);
     l->setTextFormat(Qt::PlainText);
     l->setFont(Look::font(parent->font(), style));
+    return l;
+}
+
+// A title from outside on one line, cut where the row's room ends so what stands after it
+// (its keys, Run) stays in view; the whole title is its tooltip.
+ElidedLabel* title(const QString& s, QWidget* parent)
+{
+    auto* l = new ElidedLabel(Qt::ElideRight, 60, parent);
+    l->setFont(Look::font(parent->font(), Look::Text::body));
+    l->showText(visible(s));
+    l->setToolTip(l->text());
     return l;
 }
 
@@ -183,7 +195,7 @@ void CommandsView::redraw()
 
 void CommandsView::section(QVBoxLayout* rows, const QString& header)
 {
-    QLabel* h = text(header, this, Look::Text::subheadline);
+    QLabel* h = text(visible(header), this, Look::Text::subheadline);
     h->setObjectName(QStringLiteral("section"));
     QFont f = h->font();
     f.setWeight(QFont::DemiBold);
@@ -205,9 +217,10 @@ void CommandsView::drawMenus()
             row->setObjectName(QStringLiteral("row"));
             auto* h = new QHBoxLayout(row);
             h->setContentsMargins(Look::Margin::none);
-            h->addWidget(text(c.title, row));
-            h->addStretch(1);
-            QLabel* keys = text(c.keys, row);
+            ElidedLabel* name = title(c.title, row);
+            name->setObjectName(QStringLiteral("title"));
+            h->addWidget(name, 1);
+            QLabel* keys = text(visible(c.keys), row);
             keys->setObjectName(QStringLiteral("keys"));
             Look::tint(keys, Look::secondary(palette()));
             h->addWidget(keys);
@@ -236,7 +249,7 @@ void CommandsView::drawCommands()
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(Look::Margin::none);
         h->setSpacing(Look::Space::roomy);
-        QLabel* name = text(c.name, row);
+        ElidedLabel* name = title(c.name, row);
         name->setObjectName(QStringLiteral("name"));
         name->setFont(mono(font()));
         name->setFixedWidth(keyColumn);
@@ -245,7 +258,7 @@ void CommandsView::drawCommands()
         about->setSpacing(Look::Space::hair);
         auto* what = new FittedLabel(row);
         what->setObjectName(QStringLiteral("what"));
-        what->showText(c.what, 3);
+        what->showText(visible(c.what), 3);
         about->addWidget(what);
         if (const auto tag = kindTag(c.kind)) {
             QLabel* t = text(tag->text, row, Look::Text::caption2);
@@ -255,7 +268,7 @@ void CommandsView::drawCommands()
         }
         h->addLayout(about, 1);
         QPushButton* paste = link(QStringLiteral("Paste"), row);
-        paste->setToolTip(QStringLiteral("Put ") + c.name
+        paste->setToolTip(QStringLiteral("Put ") + visible(c.name)
                           + QStringLiteral(" in Claude's message box. You press Enter"));
         connect(paste, &QPushButton::clicked, this, [this, name = c.name] {
             if (paste_)
@@ -273,14 +286,14 @@ void CommandsView::keyRow(QVBoxLayout* rows, const QString& keys, const QString&
     row->setObjectName(QStringLiteral("row"));
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(Look::Margin::none);
-    QLabel* k = text(keys, row);
+    ElidedLabel* k = title(keys, row);
     k->setObjectName(QStringLiteral("keys"));
     k->setFont(mono(font()));
     k->setFixedWidth(keyColumn);
     if (keys == QLatin1String("(unbound)"))
         Look::tint(k, Look::tertiary(palette()));
     h->addWidget(k);
-    h->addWidget(text(what, row), 1);
+    h->addWidget(title(what, row), 1);
     if (custom) {
         QLabel* c = text(QStringLiteral("custom"), row, Look::Text::caption2);
         c->setObjectName(QStringLiteral("custom"));

@@ -151,3 +151,24 @@ TEST(CommandsPage, PagesAndTheRefreshButton)
     EXPECT_EQ(refreshTitle(true), "Refreshing…");
     EXPECT_TRUE(refreshTooltip().startsWith("Download the latest command and key lists from https://"));
 }
+
+// Texts from the Claude app or the engine cannot hide or reverse a row: control characters and
+// the marks that turn the direction of text are shown as symbols.
+TEST(CommandsPage, ControlCharactersAndDirectionMarksAreShown)
+{
+    const struct {
+        QString text, shown;
+    } cases[] = {
+        {"Plain title", "Plain title"},
+        {"A\tB\nC\rD\x1b", "A⟨TAB⟩B⟨LF⟩C⟨CR⟩D⟨ESC⟩"},
+        {QString("nul") + QChar(0) + "x\x7F", "nul⟨NUL⟩x⟨DEL⟩"},
+        {"Evil\u202Etxt.exe", "Evil⟨RLO⟩txt.exe"},
+        {"\u200Eleft\u200Fright\u2066iso\u2069", "⟨LRM⟩left⟨RLM⟩right⟨LRI⟩iso⟨PDI⟩"},
+        {"line\u2028break", "line⟨LS⟩break"},
+        {"next\u0085line", "next⟨U+0085⟩line"},
+        {"emoji 👍🏽 and ZWJ 👩\u200D💻 stay", "emoji 👍🏽 and ZWJ 👩\u200D💻 stay"},
+        {"עברית stays", "עברית stays"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CommandsPage::visible(c.text), c.shown) << c.text.toStdString();
+}

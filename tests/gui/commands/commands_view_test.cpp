@@ -6,6 +6,7 @@
 #include "base/chat_bridge/paster.h"
 #include "base/commands/commands_model.h"
 #include "gui/commands/commands_window.h"
+#include "gui/shell/elided_label.h"
 #include "gui/shell/look.h"
 #include "support/bridge_rig.h"
 #include "support/shots.h"
@@ -13,6 +14,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,12 +38,16 @@ const QByteArray document = R"json({"fetched": "2026-12-01", "keybindings": true
     {"group": "Global", "action": "app:exit", "keys": "Ctrl+D", "what": "Leave Claude Code"}],
   "quick": [{"keys": "!", "what": "Run a shell command"}, {"keys": "@", "what": "Mention a file"}]})json";
 
-QByteArray scene(bool claude)
+// The Claude app (with `menus` in place of its own when given) beside a browser in front.
+QByteArray scene(bool claude, const QByteArray& menus = {})
 {
+    const QString app = menus.isEmpty()
+                            ? R"({"template": "claude", "pid": 4101, "options": {"landing": 0.05, "activation": 0.3}},)"
+                            : R"({"template": "claude", "pid": 4101, "menus": )" + QString::fromUtf8(menus) + "},";
     return QStringLiteral(R"({"permissions": {"accessibility": true}, "apps": [%1
         {"template": "browser", "bundle": "com.apple.Safari", "name": "Safari", "pid": 4102, "front": true,
          "options": {"activation": 0}}]})")
-        .arg(claude ? R"({"template": "claude", "pid": 4101, "options": {"landing": 0.05, "activation": 0.3}},)" : "")
+        .arg(claude ? app : QString())
         .toUtf8();
 }
 
@@ -52,7 +60,7 @@ struct ViewRig {
     std::unique_ptr<CommandsModel> model;
     std::unique_ptr<CommandsView> view;
 
-    explicit ViewRig(bool claude = true) : rig(scene(claude))
+    explicit ViewRig(bool claude = true, const QByteArray& menus = {}) : rig(scene(claude, menus))
     {
         QFile doc(dir.filePath("doc.json"));
         EXPECT_TRUE(doc.open(QIODevice::WriteOnly));
@@ -185,6 +193,47 @@ TEST(CommandsView, TheClaudeAppPage)
     QTest::mouseClick(runs[0], Qt::LeftButton);
     v.rig.advance(0.3);
     EXPECT_TRUE(v.rig.logHas("claude menu File › Share › Copy Link: ran"));
+}
+
+// A long menu title is cut where the row's room ends, so its keys and Run stay in view, and a
+// title holding control characters or direction marks shows them as symbols.
+TEST(CommandsView, LongAndStrangeTitlesKeepTheirRowsInView)
+{
+    const QString longTitle = QStringLiteral("Export this whole conversation with every attachment ").repeated(4);
+    const QJsonArray menus{
+        QJsonObject{{"title", "Apple"}, {"items", QJsonArray{"About This Mac"}}},
+        QJsonObject{{"title", "File"},
+                    {"items", QJsonArray{QJsonObject{{"title", longTitle}, {"char", "e"}},
+                                         QJsonObject{{"title", "Evil\u202Etxt.exe\tnow"}, {"char", "x"}}}}}};
+    ViewRig v(true, QJsonDocument(menus).toJson(QJsonDocument::Compact));
+    v.open();
+    const QList<QLabel*> titles = v.shown("title");
+    ASSERT_EQ(titles.size(), 2);
+    auto* cut = static_cast<ElidedLabel*>(titles[0]);
+    EXPECT_EQ(cut->text(), longTitle);
+    EXPECT_TRUE(cut->shown().endsWith(u'…')) << cut->shown().toStdString();
+    EXPECT_EQ(cut->toolTip(), longTitle);
+    EXPECT_EQ(titles[1]->text(), "Evil⟨RLO⟩txt.exe⟨TAB⟩now");
+    // Drawn in the row's own font, not as boxes of a missing glyph.
+    for (const char32_t c : titles[1]->text().toUcs4())
+        EXPECT_TRUE(titles[1]->fontMetrics().inFontUcs4(c)) << std::hex << quint32(c);
+
+    // Every row's keys and Run lie inside the window, which did not grow for them.
+    EXPECT_EQ(v.view->width(), 720);
+    const QRect inside = v.view->rect();
+    const QList<QLabel*> keys = v.shown("keys");
+    ASSERT_EQ(keys.size(), 2);
+    EXPECT_EQ(keys[0]->text(), "⌘E");
+    for (QLabel* k : keys)
+        EXPECT_TRUE(inside.contains(QRect(k->mapTo(v.view.get(), QPoint()), k->size()))) << k->text().toStdString();
+    int runs = 0;
+    for (QPushButton* b : v.view->findChildren<QPushButton*>("run"))
+        if (b->isVisibleTo(v.view.get())) {
+            ++runs;
+            EXPECT_TRUE(inside.contains(QRect(b->mapTo(v.view.get(), QPoint()), b->size())));
+        }
+    EXPECT_EQ(runs, 2);
+    testshots::save(*v.view, v.dir.filePath("shots"), "commands-long-titles");
 }
 
 TEST(CommandsView, TheClaudeCodePages)
