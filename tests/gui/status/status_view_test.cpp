@@ -46,7 +46,7 @@ struct Card {
     }
 };
 
-bool shown(const QWidget* w) { return w->isVisibleTo(w->parentWidget()); }
+bool statusShown(const QWidget* w) { return w->isVisibleTo(w->parentWidget()); }
 
 QByteArray todoList(const QList<std::pair<QString, QString>>& items, const QString& stamp)
 {
@@ -93,14 +93,14 @@ TEST(StatusView, LinesForEachState)
         Card card(c.transcript, c.followed);
         const StatusView& v = *card.view;
         EXPECT_EQ(v.picker()->text(), c.picker);
-        EXPECT_EQ(shown(v.askLabel()), c.ask.has_value());
+        EXPECT_EQ(statusShown(v.askLabel()), c.ask.has_value());
         if (c.ask)
             EXPECT_EQ(v.askLabel()->full(), *c.ask);
         EXPECT_EQ(v.columnLabel()->text(), c.column);
-        EXPECT_EQ(shown(v.earlierLabel()), c.earlier.has_value());
+        EXPECT_EQ(statusShown(v.earlierLabel()), c.earlier.has_value());
         if (c.earlier)
             EXPECT_EQ(v.earlierLabel()->text(), *c.earlier);
-        EXPECT_EQ(shown(v.emptyLabel()), c.empty.has_value());
+        EXPECT_EQ(statusShown(v.emptyLabel()), c.empty.has_value());
         if (c.empty)
             EXPECT_EQ(v.emptyLabel()->text(), *c.empty);
         EXPECT_EQ(v.footnoteLabel()->text(), c.footnote);
