@@ -16,13 +16,23 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QMutex>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
-namespace {
-
-} // namespace
+// The reader serves one read at a time, on whichever thread; reads are numbered under its lock,
+// so the order they were made in is the order they may be published in.
+struct AgentStore::ReadSlot {
+    explicit ReadSlot(AgentFolderReader::Deps d) : reader(std::move(d)) {}
+    QMutex mutex;
+    AgentFolderReader reader;
+    quint64 reads = 0;
+    // The store has gone or the application quits: a read not yet begun does nothing, one under
+    // way stops at the next agent.
+    std::atomic<bool> quit{false};
+};
 
 // ---------------------------------------------------------------------------------------------
 // Creation
@@ -57,15 +67,18 @@ AgentStore::AgentStore(Deps deps, QObject* parent) : QObject(parent), deps_(std:
     r.probe = deps_.probe;
     r.staleWorkingMs = deps_.staleWorkingMs;
     r.racyWindowMs = deps_.racyWindowMs;
-    reader_ = std::make_unique<AgentFolderReader>(std::move(r));
+    slot_ = std::make_shared<ReadSlot>(std::move(r));
 
     if (deps_.readFirstOffThread) {
         // The first read looks at every run folder once (a second or two on a big home): a
         // worker does it, and the GUI thread only publishes what it found.
         firstRead_ = new QFutureWatcher<StoreSnapshot>(this);
         connect(firstRead_, &QFutureWatcherBase::finished, this, &AgentStore::firstReadLanded);
-        firstRead_->setFuture(QtConcurrent::run(
-            [reader = reader_.get(), root = deps_.engineRoot(), stop = &stop_] { return reader->read(root, stop); }));
+        firstRead_->setFuture(QtConcurrent::run([slot = slot_.get(), root = deps_.engineRoot(), stop = &stop_] {
+            QMutexLocker lock(&slot->mutex);
+            ++slot->reads;
+            return slot->reader.read(root, stop);
+        }));
     } else {
         refresh();
     }
@@ -73,7 +86,7 @@ AgentStore::AgentStore(Deps deps, QObject* parent) : QObject(parent), deps_(std:
     // The timer waits for the first read rather than overtaking it.
     timer_ = deps_.scheduler->every(refreshIntervalMs(deps_.flavor), [this] {
         if (!firstRead_)
-            refresh();
+            refreshSoon();
     });
     scheduler_ = deps_.scheduler->every(60'000, [this] {
         if (deps_.scheduleTick)
@@ -84,6 +97,12 @@ AgentStore::AgentStore(Deps deps, QObject* parent) : QObject(parent), deps_(std:
 AgentStore::~AgentStore()
 {
     settle(); // the worker reads through this store's reader
+    // A read of refreshSoon() still on its worker ends before the reader's surroundings go; one
+    // not begun yet finds the slot closed.
+    slot_->quit = true;
+    {
+        QMutexLocker lock(&slot_->mutex);
+    }
     deps_.scheduler->cancel(timer_);
     deps_.scheduler->cancel(scheduler_);
 }
@@ -123,12 +142,13 @@ AgentStore& AgentStore::made(bool offThread)
         EngineLauncher::Deps l;
         l.root = Zephle::root();
         l.claudePath = [] { return AgentStore::shared().claudePath(); };
-        l.ended = [] { AgentStore::shared().refresh(); };
+        l.ended = [] { AgentStore::shared().refreshSoon(); };
         d.launcher = new EngineLauncher(std::move(l));
         // Made with the store, so daily times count from the store's start.
         ScheduleClock::shared();
         d.scheduleTick = [](AgentStore& s) { s.runSchedules(); };
         d.readFirstOffThread = offThread;
+        d.offload = foundation::poolOffload();
         static SharedVoiceSpeaker speaker;
         d.speaker = &speaker;
         auto* made = new AgentStore(std::move(d));
@@ -192,7 +212,8 @@ void AgentStore::zephle(const QStringList& args, Started started, const QStringL
 void AgentStore::forgetRun(const QString& runDir)
 {
     settle();
-    reader_->forgetRun(runDir);
+    QMutexLocker lock(&slot_->mutex);
+    slot_->reader.forgetRun(runDir);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -238,7 +259,58 @@ void AgentStore::setPlugins(const QList<Plugin>& plugins)
 void AgentStore::refresh()
 {
     settle();
-    publish(reader_->read(deps_.engineRoot()));
+    StoreSnapshot read;
+    quint64 n = 0;
+    {
+        QMutexLocker lock(&slot_->mutex); // waits for a read of refreshSoon() under way
+        read = slot_->reader.read(deps_.engineRoot());
+        n = ++slot_->reads;
+    }
+    publishRead(std::move(read), n);
+}
+
+void AgentStore::refreshSoon()
+{
+    if (!deps_.offload) {
+        refresh();
+        return;
+    }
+    if (firstRead_ || reading_) {
+        again_ = true; // read once more when the one under way has landed
+        return;
+    }
+    reading_ = true;
+    struct Landed {
+        StoreSnapshot read;
+        quint64 n = 0;
+    };
+    auto landed = std::make_shared<Landed>();
+    deps_.offload(
+        this,
+        [slot = slot_, root = deps_.engineRoot(), landed] {
+            QMutexLocker lock(&slot->mutex);
+            if (slot->quit) {
+                landed->read.complete = false;
+                return;
+            }
+            landed->read = slot->reader.read(root, &slot->quit);
+            landed->n = ++slot->reads;
+        },
+        [this, landed] {
+            reading_ = false;
+            if (landed->read.complete)
+                publishRead(std::move(landed->read), landed->n);
+            if (std::exchange(again_, false))
+                refreshSoon();
+        });
+}
+
+void AgentStore::publishRead(StoreSnapshot read, quint64 n)
+{
+    if (n <= published_)
+        return; // a newer read is out already
+    published_ = n;
+    publish(std::move(read));
 }
 
 void AgentStore::settle()
@@ -254,7 +326,11 @@ void AgentStore::settle()
     firstRead_ = nullptr;
 }
 
-void AgentStore::stopReading() { stop_ = true; }
+void AgentStore::stopReading()
+{
+    stop_ = true;
+    slot_->quit = true;
+}
 
 void AgentStore::whenLoaded(QObject* context, std::function<void()> done)
 {
@@ -283,9 +359,12 @@ void AgentStore::firstReadLanded()
     StoreSnapshot snapshot = firstRead_->future().takeResult();
     firstRead_->deleteLater();
     firstRead_ = nullptr;
-    // A read told to stop is the application quitting: nothing is published.
+    // A read told to stop is the application quitting: nothing is published. Nothing else read
+    // while it ran, so it is the newest read.
     if (snapshot.complete)
-        publish(std::move(snapshot));
+        publishRead(std::move(snapshot), slot_->reads);
+    if (std::exchange(again_, false))
+        refreshSoon();
 }
 
 void AgentStore::publish(StoreSnapshot read)

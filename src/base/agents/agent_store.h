@@ -5,9 +5,10 @@
 // it changed, and on the refresh that sees runs end it hands them on: to the Telegram bridge,
 // and one eligible answer to be spoken.
 //
-// The refresh runs every 1.5 s on the GUI thread, so it re-reads only what changed on disk:
-// folder listings and agent files are checked by their stat signature, finished runs are read
-// once and kept, and only runs still working (and folders not yet filled) are read again.
+// The refresh runs every 1.5 s and after every engine launch, so it re-reads only what changed
+// on disk: folder listings and agent files are checked by their stat signature, finished runs
+// are read once and kept, and only runs still working (and folders not yet filled) are read
+// again. The shared store does those reads on a worker; the GUI thread only publishes them.
 //
 // The engine work over the store (questions, chats, meetings, drafts, plug-ins) is AgentEngine's.
 #include "base/agents/agent.h"
@@ -17,6 +18,7 @@
 #include "base/agents/mission.h"
 #include "base/agents/run.h"
 #include "base/agents/store_records.h"
+#include "base/foundation/offload.h"
 #include "base/shell/feature.h"
 #include "base/shell/flavor.h"
 
@@ -95,6 +97,9 @@ public:
         // The first read of the disk runs on a worker thread and is published when it lands
         // (the application's start); else the constructor reads it at once.
         bool readFirstOffThread = false;
+        // Where the reads of refreshSoon() run (the timer's and the launches'); unset, they read
+        // in place like refresh().
+        foundation::Offload offload;
     };
 
     using PendingImage = agentstore::PendingImage;
@@ -122,6 +127,10 @@ public:
     // Re-reads the disk and publishes what changed, before it returns (a first read still
     // under way on a worker is stopped and overtaken). Never fails.
     void refresh();
+    // The same, read through Deps::offload and published when it lands. Asks that come while
+    // a read is under way are answered by one more read after it, so a burst of launches
+    // ending costs two reads, not one each; a read that lands after a newer one is dropped.
+    void refreshSoon();
     // Whether the first read has been published.
     bool loaded() const { return loaded_; }
     // `done` runs once, on the GUI thread and never inside this call, when the first read has
@@ -279,7 +288,10 @@ private:
         bool bound = false;
         std::function<void()> done;
     };
+    struct ReadSlot;
     static AgentStore& made(bool offThread);
+    // Publishes read number `n` unless a later one has been published.
+    void publishRead(StoreSnapshot read, quint64 n);
     void publish(StoreSnapshot read);
     void firstReadLanded();
     // Waits for a first read still on its worker, which is stopped; its result is dropped.
@@ -291,9 +303,13 @@ private:
     bool hasDoneMarker(const Agent& agent) const;
 
     Deps deps_;
-    std::unique_ptr<AgentFolderReader> reader_;
+    // The reader and its lock, shared with a read still on its worker.
+    std::shared_ptr<ReadSlot> slot_;
     QFutureWatcher<StoreSnapshot>* firstRead_ = nullptr;
     std::atomic<bool> stop_{false};
+    bool reading_ = false;  // a read of refreshSoon() is under way
+    bool again_ = false;    // and another was asked for meanwhile
+    quint64 published_ = 0; // the number of the read last published
     bool loaded_ = false;
     QList<Waiter> waiters_;
 

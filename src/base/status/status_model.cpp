@@ -2,24 +2,12 @@
 
 #include "base/foundation/clock.h"
 
-#include <QFutureWatcher>
-#include <QThreadPool>
-#include <QtConcurrent>
-
 StatusModel::Deps StatusModel::Deps::process()
 {
     Deps d;
     d.clock = &foundation::Clock::system();
     d.scheduler = &foundation::Scheduler::main();
-    d.offload = [](QObject* context, std::function<void()> work, std::function<void()> done) {
-        // The watcher belongs to the context, so a context gone first takes the answer along.
-        auto* watcher = new QFutureWatcher<void>(context);
-        QObject::connect(watcher, &QFutureWatcher<void>::finished, context, [watcher, done = std::move(done)] {
-            watcher->deleteLater();
-            done();
-        });
-        watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), std::move(work)));
-    };
+    d.offload = foundation::poolOffload();
     return d;
 }
 

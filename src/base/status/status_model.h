@@ -10,6 +10,7 @@
 // closes), and so does the model's end.
 //
 // GUI thread only; `changed` tells the view to re-read.
+#include "base/foundation/offload.h"
 #include "base/status/status_reader.h"
 #include "base/status/status_row.h"
 #include "base/status/status_session.h"
@@ -30,9 +31,7 @@ using TaskId = quint64;
 class StatusModel : public QObject {
     Q_OBJECT
 public:
-    // Runs `work` away from the GUI thread and then `done` on it, on a later turn; `done` is
-    // dropped when `context` is gone by then.
-    using Offload = std::function<void(QObject* context, std::function<void()> work, std::function<void()> done)>;
+    using Offload = foundation::Offload;
     struct Deps {
         const foundation::Clock* clock = nullptr;
         foundation::Scheduler* scheduler = nullptr;

@@ -1,7 +1,10 @@
-// The store's first read of the disk on a worker thread: published on the GUI thread when it
-// lands, overtaken by a refresh asked for meanwhile, and stopped at once on quitting.
+// The store's reads of the disk on a worker thread. The first: published on the GUI thread when
+// it lands, overtaken by a refresh asked for meanwhile, and stopped at once on quitting. Those
+// of refreshSoon: published when they land, a burst of asks answered by one more read, a late
+// read never published over a newer one.
 #include "agent_test_support.h"
 #include "base/agents/agent_store.h"
+#include "base/foundation/offload.h"
 
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -9,6 +12,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <deque>
 
 using agenttest::ids;
 using agenttest::names;
@@ -161,4 +165,129 @@ TEST(StoreFirstRead, StoppingEndsTheReadAtTheNextRun)
         EXPECT_EQ(held.calls.load(), 1) << "the other 19 working runs were never read";
         EXPECT_EQ(called, 0);
     }
+}
+
+namespace {
+
+// A store whose background reads wait for the test: it runs each read's work, and then its
+// landing, when it chooses.
+struct HeldReadsRig : Rig {
+    struct Held {
+        std::function<void()> work, done;
+    };
+    std::deque<Held> held;
+    int probes = 0;
+
+    AgentStore::Deps heldDeps()
+    {
+        AgentStore::Deps d = deps();
+        d.offload = [this](QObject*, std::function<void()> work, std::function<void()> done) {
+            held.push_back({std::move(work), std::move(done)});
+        };
+        const auto probe = d.probe;
+        d.probe = [this, probe](qint64 pid) {
+            ++probes;
+            return probe(pid);
+        };
+        return d;
+    }
+    void land()
+    {
+        ASSERT_FALSE(held.empty());
+        Held h = held.front();
+        held.pop_front();
+        h.work();
+        h.done();
+    }
+};
+
+} // namespace
+
+TEST(StoreBackgroundRefresh, ABurstOfAsksCostsTheReadUnderWayAndOneMore)
+{
+    HeldReadsRig rig;
+    rig.agent("first");
+    const auto store = std::make_unique<AgentStore>(rig.heldDeps());
+    EXPECT_EQ(names(store->agents()), QStringList{"first"}) << "made with a read at once";
+
+    rig.agent("second");
+    for (int i = 0; i < 5; ++i)
+        store->refreshSoon(); // five launches ending together
+    ASSERT_EQ(rig.held.size(), 1u);
+    EXPECT_EQ(names(store->agents()), QStringList{"first"}) << "nothing is published before the read lands";
+
+    QSignalSpy changed(store.get(), &AgentStore::changed);
+    rig.land();
+    EXPECT_EQ(names(store->agents()), (QStringList{"first", "second"}));
+    EXPECT_EQ(changed.count(), 1);
+    // The asks that came while it read get one read more, begun as the first landed.
+    ASSERT_EQ(rig.held.size(), 1u);
+    rig.agent("third");
+    rig.land();
+    EXPECT_EQ(names(store->agents()), (QStringList{"first", "second", "third"}));
+    EXPECT_TRUE(rig.held.empty());
+}
+
+TEST(StoreBackgroundRefresh, TheTimerReadsThroughTheOffloadAndALateReadIsDropped)
+{
+    HeldReadsRig rig;
+    rig.agent("first");
+    const auto store = std::make_unique<AgentStore>(rig.heldDeps());
+    rig.scheduler.advance(AgentStore::refreshIntervalMs(rig.flavor));
+    ASSERT_EQ(rig.held.size(), 1u) << "the timer's refresh is read away from the GUI thread";
+
+    // The held read looks at the disk, then an operation changes it and refreshes at once.
+    HeldReadsRig::Held h = rig.held.front();
+    rig.held.pop_front();
+    h.work();
+    rig.agent("second");
+    store->refresh();
+    EXPECT_EQ(names(store->agents()), (QStringList{"first", "second"}));
+    // The older read lands last and is not published over the newer one.
+    QSignalSpy changed(store.get(), &AgentStore::changed);
+    h.done();
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(names(store->agents()), (QStringList{"first", "second"}));
+}
+
+TEST(StoreBackgroundRefresh, AReadNotBegunWhenTheStoreGoesReadsNothing)
+{
+    HeldReadsRig rig;
+    rig.agent("first");
+    rig.run("first", "20260101-000000", {{"input.md", "q\n"}, {"status", "working\n"}, {"pid", "4242\n"}});
+    rig.processes.insert(4242, {7, 0});
+    auto store = std::make_unique<AgentStore>(rig.heldDeps());
+    const int probes = rig.probes;
+    store->refreshSoon();
+    ASSERT_EQ(rig.held.size(), 1u);
+    store.reset();
+    rig.held.front().work(); // the worker gets to it after the store has gone
+    EXPECT_EQ(rig.probes, probes) << "nothing of the store's surroundings is touched";
+}
+
+TEST(StoreBackgroundRefresh, ReadsOnTheThreadPoolLandWhatIsOnDisk)
+{
+    Rig rig;
+    for (int i = 0; i < 20; ++i) {
+        const QString name = QStringLiteral("worker-%1").arg(i, 2, 10, QChar('0'));
+        rig.agent(name);
+        rig.run(name, "20260101-000000", {{"input.md", "q\n"}, {"status", "working\n"}, {"pid", "4242\n"}});
+    }
+    rig.processes.insert(4242, {7, 0});
+    AgentStore::Deps d = rig.deps();
+    d.offload = foundation::poolOffload();
+    const auto store = std::make_unique<AgentStore>(d);
+    // Asks and at-once refreshes mixed, as launches ending and operations do.
+    for (int i = 0; i < 10; ++i) {
+        rig.agent(QStringLiteral("late-%1").arg(i));
+        store->refreshSoon();
+        if (i % 3 == 0)
+            store->refresh();
+        QCoreApplication::processEvents();
+    }
+    QSignalSpy changed(store.get(), &AgentStore::changed);
+    for (int spins = 0; spins < 200 && names(store->agents()).size() < 30; ++spins)
+        changed.wait(50);
+    EXPECT_EQ(names(store->agents()).size(), 30);
+    EXPECT_TRUE(names(store->agents()).contains("late-9"));
 }
