@@ -13,6 +13,9 @@
 namespace {
 
 constexpr qint64 kUsageEveryMs = 900'000;
+// A pull the engine answered with a run id that the store has not listed for this long is
+// taken to be gone (its folder removed), so it no longer holds its mission back.
+constexpr qint64 kUnlistedMs = 600'000;
 
 // The newest pull's start, the distant past when there is none or its id gives no date.
 QDateTime lastPullOf(const QList<Run>& pulls)
@@ -44,6 +47,8 @@ ScheduleClock::ScheduleClock(Deps deps) : deps_(std::move(deps))
         deps_.zone = [] { return QTimeZone::systemTimeZone(); };
     if (!deps_.clock)
         deps_.clock = &foundation::Clock::system();
+    if (!deps_.scheduler)
+        deps_.scheduler = &foundation::Scheduler::main();
     // Daily times count from the moment the clock is made, so a start after one does not
     // pull for it that day.
     lastCheck_ = deps_.clock->now();
@@ -51,6 +56,20 @@ ScheduleClock::ScheduleClock(Deps deps) : deps_(std::move(deps))
 }
 
 ScheduleClock::ScheduleClock() : ScheduleClock(Deps{}) {}
+
+ScheduleClock::~ScheduleClock()
+{
+    if (wake_)
+        deps_.scheduler->cancel(wake_);
+}
+
+QStringList ScheduleClock::queued() const
+{
+    QStringList names;
+    for (const Queued& q : queue_)
+        names.append(q.agent);
+    return names;
+}
 
 ScheduleClock& ScheduleClock::shared()
 {
@@ -91,12 +110,97 @@ void ScheduleClock::usageJob(AgentStore& store, const QDateTime& now)
     });
 }
 
-void ScheduleClock::pull(AgentStore& store, const Agent& agent, const Mission::Schedule& schedule, bool log)
+// ---------------------------------------------------------------------------------------------
+// The queue
+
+bool ScheduleClock::onItsWay(const QString& agent, const QList<Run>& pulls)
 {
-    if (log)
-        store.deps().log(QStringLiteral("schedule: pulling ") + agent.name + QStringLiteral(" (")
-                         + deps_.label(schedule) + u')');
-    store.zephle(QStringList{QStringLiteral("pull"), agent.name} + deps_.modelArgs());
+    if (launching_.contains(agent)
+        || std::any_of(queue_.begin(), queue_.end(), [&](const Queued& q) { return q.agent == agent; }))
+        return true;
+    const auto it = launched_.constFind(agent);
+    if (it == launched_.constEnd())
+        return false;
+    const bool listed = std::any_of(pulls.begin(), pulls.end(), [&](const Run& r) { return r.id == it->runId; });
+    if (listed || deps_.clock->nowMs() - it->atMs > kUnlistedMs) {
+        launched_.erase(it);
+        return false; // from here on the store's own view of the run decides
+    }
+    return true;
+}
+
+void ScheduleClock::pump()
+{
+    if (wake_) {
+        deps_.scheduler->cancel(wake_);
+        wake_ = 0;
+    }
+    AgentStore* store = store_;
+    if (!store) {
+        queue_.clear();
+        return;
+    }
+    while (!queue_.isEmpty() && launching_.size() < std::max(1, deps_.pullsAtOnce)) {
+        const qint64 now = deps_.clock->nowMs();
+        if (now < nextStartMs_) {
+            wake_ = deps_.scheduler->after(nextStartMs_ - now, [this, alive = std::weak_ptr<bool>(alive_)] {
+                if (alive.expired())
+                    return;
+                wake_ = 0;
+                pump();
+            });
+            return;
+        }
+        if (start(*store, queue_.takeFirst()))
+            nextStartMs_ = now + gapMs_;
+    }
+}
+
+bool ScheduleClock::start(AgentStore& store, const Queued& item)
+{
+    // The mission as it is now: paused, changed or gone since it was queued, it waits for its
+    // next time like any other.
+    if (!missionsRun())
+        return false;
+    const QList<Agent>& missions = store.allMissions();
+    const auto agent
+        = std::find_if(missions.begin(), missions.end(), [&](const Agent& a) { return a.name == item.agent; });
+    if (agent == missions.end() || !agent->mission || !agent->mission->schedule
+        || QFileInfo::exists(agent->dir + QStringLiteral("/done")))
+        return false;
+    const Mission::Schedule schedule = *agent->mission->schedule;
+    const QString name = item.agent;
+    const auto alive = std::weak_ptr<bool>(alive_);
+    launching_.insert(name);
+    if (item.stopFirst) {
+        store.zephle({QStringLiteral("stop"), name}, [this, alive, name](const std::optional<QString>&) {
+            if (alive.expired())
+                return;
+            launching_.remove(name);
+            queue_.prepend({name, false}); // the pull follows its stop before anything else
+            pump();
+        });
+        return true;
+    }
+    if (!schedule.onceAt)
+        store.deps().log(QStringLiteral("schedule: pulling ") + name + QStringLiteral(" (") + deps_.label(schedule)
+                         + u')');
+    store.zephle(QStringList{QStringLiteral("pull"), name} + deps_.modelArgs(),
+                 [this, alive, name](const std::optional<QString>& id) {
+                     if (!alive.expired())
+                         answered(name, id);
+                 });
+    return true;
+}
+
+void ScheduleClock::answered(const QString& agent, const std::optional<QString>& runId)
+{
+    launching_.remove(agent);
+    // Until the store lists the run, the mission counts as pulled; a launch that failed leaves
+    // it due at the next tick.
+    if (runId)
+        launched_.insert(agent, {*runId, deps_.clock->nowMs()});
+    pump();
 }
 
 void ScheduleClock::warnOnce(AgentStore& store, const Agent& agent, const Mission::Schedule& s)
@@ -124,6 +228,7 @@ void ScheduleClock::tick(AgentStore& store)
     const QTimeZone zone = deps_.zone();
     usageJob(store, now);
 
+    store_ = &store;
     if (missionsRun()) {
         const QList<Agent> missions = store.allMissions();
         for (const Agent& agent : missions) {
@@ -135,6 +240,8 @@ void ScheduleClock::tick(AgentStore& store)
             warnOnce(store, agent, schedule);
 
             const QList<Run> pulls = store.pulls(agent);
+            if (onItsWay(agent.name, pulls))
+                continue;
             QStringList stuck;
             bool waiting = false;
             for (const Run& r : pulls) {
@@ -153,7 +260,7 @@ void ScheduleClock::tick(AgentStore& store)
             if (!ScheduleTime::due(schedule, moment, zone))
                 continue;
             if (stuck.isEmpty()) {
-                pull(store, agent, schedule, !schedule.onceAt);
+                queue_.append({agent.name, false});
                 continue;
             }
             // Stopping ends every working run of the agent; a chat with it that is under way
@@ -164,14 +271,11 @@ void ScheduleClock::tick(AgentStore& store)
                 continue;
             store.deps().log(QStringLiteral("schedule: stopping ") + agent.name
                              + QStringLiteral(", its pull has been working since ") + stuck.last());
-            const QPointer<AgentStore> target(&store);
-            const bool log = !schedule.onceAt;
-            store.zephle({QStringLiteral("stop"), agent.name},
-                         [this, target, agent, schedule, log](const std::optional<QString>&) {
-                             if (target)
-                                 pull(*target, agent, schedule, log);
-                         });
+            queue_.append({agent.name, true});
         }
+        const int atOnce = std::max(1, deps_.pullsAtOnce);
+        gapMs_ = queue_.size() > atOnce ? deps_.spreadMs / queue_.size() : 0;
+        pump();
     }
     lastCheck_ = now;
 }

@@ -65,6 +65,7 @@ struct ClockRig : Rig {
         };
         d.zone = [] { return QTimeZone::systemTimeZone(); };
         d.clock = &clock;
+        d.scheduler = &scheduler;
         return d;
     }
 
@@ -91,8 +92,8 @@ struct ClockRig : Rig {
             f.insert(it.key(), it.value());
         run(agentName, idAt(when), f);
     }
-    // One tick at `when`; every pull it launches leaves a finished run started then, as the
-    // engine would. Gives the arguments launched by this tick.
+    // One tick at `when`; every pull it launches leaves a finished run started then and is
+    // answered with its id, as the engine would. Gives the arguments launched by this tick.
     QList<QStringList> tickAt(const QDateTime& when, bool enginePulls = true)
     {
         const qsizetype before = launcher.calls.size();
@@ -101,10 +102,12 @@ struct ClockRig : Rig {
         schedules->tick(*store);
         QList<QStringList> launched;
         for (qsizetype i = before; i < launcher.calls.size(); ++i) {
-            const QStringList& args = launcher.calls[i].args;
+            const QStringList args = launcher.calls[i].args;
             launched.append(args);
-            if (enginePulls && args.value(0) == QLatin1String("pull"))
+            if (enginePulls && args.value(0) == QLatin1String("pull")) {
                 pullRun(args.value(1), when);
+                launcher.calls[i].started(idAt(when)); // may launch the next queued pull
+            }
         }
         return launched;
     }
@@ -379,9 +382,6 @@ TEST_F(ScheduleClockTest, TheMinuteTimerPullsThroughTheLauncherWithTheAgentsMode
     QList<QStringList> args;
     for (const auto& call : rig.launcher.calls) {
         args.append(call.args);
-        if (call.args.value(0) == QLatin1String("pull")) {
-            EXPECT_FALSE(call.started) << "pulls need no callback";
-        }
         EXPECT_TRUE(call.temps.isEmpty());
     }
     EXPECT_EQ(args,
@@ -391,8 +391,12 @@ TEST_F(ScheduleClockTest, TheMinuteTimerPullsThroughTheLauncherWithTheAgentsMode
                                      "schedule: pulling mission-b (Every hour)"}));
     EXPECT_EQ(rig.schedules->lastCheck(), at("2026-01-05T08:01:00"));
 
-    // Without a model setting the pull is the name alone. (No run came of the first pulls,
-    // so both missions are still due.)
+    // Without a model setting the pull is the name alone. (The engine answered the first pulls
+    // with no run, so both missions are still due.)
+    const auto first = rig.launcher.calls;
+    for (const auto& call : first)
+        if (call.args.value(0) == QLatin1String("pull"))
+            call.started(std::nullopt);
     rig.model.clear();
     rig.launcher.calls.clear();
     rig.scheduler.advance(60'000);
@@ -623,4 +627,140 @@ TEST_F(ScheduleClockTest, MissionsAreLaunchedInNameOrder)
     rig.mission("mission-d", R"({"everyMinutes": 10})", {{"done", "paused\n"}});
     rig.start(at("2026-01-05T08:00:00"));
     EXPECT_EQ(rig.pulled(rig.tickAt(at("2026-01-05T08:01:00"))), (QStringList{"mission-a", "mission-b", "mission-c"}));
+}
+
+namespace {
+
+// Ten missions due at the same tick, each pulled every hour, never pulled yet.
+void tenDue(ClockRig& rig)
+{
+    rig.lite = true;
+    for (int i = 0; i < 10; ++i)
+        rig.mission(QStringLiteral("mission-%1").arg(i), R"({"everyHours": 1})");
+}
+
+QList<qsizetype> pullCalls(const ClockRig& rig)
+{
+    QList<qsizetype> out;
+    for (qsizetype i = 0; i < rig.launcher.calls.size(); ++i)
+        if (rig.launcher.calls[i].args.value(0) == QLatin1String("pull"))
+            out.append(i);
+    return out;
+}
+
+} // namespace
+
+TEST_F(ScheduleClockTest, DuePullsStartAFewAtATimeSpreadOverTheMinute)
+{
+    ClockRig rig;
+    tenDue(rig);
+    const QDateTime made = at("2026-01-05T08:00:00");
+    rig.start(made);
+    rig.scheduler.advance(60'000); // the first tick
+
+    // Each launch answered at once: ten starts 5 s apart (50 s over ten), all before the next tick.
+    QList<qint64> startedAt;
+    QStringList order;
+    qsizetype seen = 0;
+    for (int step = 0; step < 59; ++step) {
+        for (; seen < rig.launcher.calls.size(); ++seen) {
+            const auto call = rig.launcher.calls[seen];
+            ASSERT_EQ(call.args.value(0), QLatin1String("pull"));
+            startedAt.append((rig.clock.nowMs() - made.toMSecsSinceEpoch()) / 1000);
+            order.append(call.args.value(1));
+            call.started(std::nullopt);
+        }
+        rig.scheduler.advance(1000);
+    }
+    EXPECT_EQ(startedAt, (QList<qint64>{60, 65, 70, 75, 80, 85, 90, 95, 100, 105}));
+    EXPECT_EQ(order.size(), 10);
+    EXPECT_TRUE(rig.schedules->queued().isEmpty());
+}
+
+TEST_F(ScheduleClockTest, NoMoreThanTheCapOfPullLaunchesIsUnderWay)
+{
+    ClockRig rig;
+    tenDue(rig);
+    rig.start(at("2026-01-05T08:00:00"));
+    // An engine that never answers: three launches, however long the wait and however many ticks.
+    rig.scheduler.advance(5 * 60'000);
+    ASSERT_EQ(pullCalls(rig).size(), 3);
+    EXPECT_EQ(rig.schedules->queued().size(), 7);
+    // One answer frees one place, at once: its start is long overdue.
+    rig.launcher.calls[pullCalls(rig).at(1)].started(std::nullopt);
+    EXPECT_EQ(pullCalls(rig).size(), 4);
+    rig.scheduler.advance(60'000);
+    EXPECT_EQ(pullCalls(rig).size(), 4);
+}
+
+TEST_F(ScheduleClockTest, EveryDueMissionIsPulledOnceWhateverTheEngineAndTheStoreLag)
+{
+    // A slow engine (each launch answers 8 s after it began; the first pull of every third
+    // mission fails) and a store that lists new runs only at its 1.5 s refresh, across four ticks.
+    ClockRig rig;
+    tenDue(rig);
+    const QDateTime made = at("2026-01-05T08:00:00");
+    rig.start(made);
+    QMap<QString, int> launches, runs;
+    int widest = 0;
+    QSet<qsizetype> answered;
+    QList<std::pair<qint64, qsizetype>> due; // answer moment, call index
+    qsizetype seen = 0;
+    for (int step = 0; step < 4 * 60 * 2; ++step) {
+        rig.scheduler.advance(500);
+        const qint64 now = rig.clock.nowMs();
+        for (; seen < rig.launcher.calls.size(); ++seen) {
+            const auto& call = rig.launcher.calls[seen];
+            ASSERT_EQ(call.args.value(0), QLatin1String("pull")) << call.args.join(' ').toStdString();
+            ++launches[call.args.value(1)];
+            due.append({now + 8000, seen});
+        }
+        widest = std::max(widest, int(seen - answered.size()));
+        for (const auto& [when, index] : std::as_const(due)) {
+            if (when > now || answered.contains(index))
+                continue;
+            answered.insert(index);
+            const QString name = rig.launcher.calls[index].args.value(1);
+            const bool fails = name.back().digitValue() % 3 == 0 && launches[name] == 1;
+            if (fails) {
+                rig.launcher.calls[index].started(std::nullopt);
+                continue;
+            }
+            rig.pullRun(name, QDateTime::fromMSecsSinceEpoch(when - 8000), "done");
+            ++runs[name];
+            rig.launcher.calls[index].started(idAt(QDateTime::fromMSecsSinceEpoch(when - 8000)));
+        }
+    }
+    EXPECT_LE(widest, 3);
+    for (int i = 0; i < 10; ++i) {
+        const QString name = QStringLiteral("mission-%1").arg(i);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(runs.value(name), 1) << "pulled once";
+        EXPECT_EQ(launches.value(name), i % 3 == 0 ? 2 : 1) << "a failed launch is tried again at a later tick";
+    }
+    EXPECT_TRUE(rig.schedules->queued().isEmpty());
+}
+
+TEST_F(ScheduleClockTest, AQueuedMissionPausedOrGoneBeforeItsTurnIsNotPulled)
+{
+    ClockRig rig;
+    tenDue(rig);
+    rig.start(at("2026-01-05T08:00:00"));
+    rig.scheduler.advance(60'000);
+    ASSERT_EQ(pullCalls(rig).size(), 1);
+    rig.file("mission-5/done", "paused\n");
+    QDir(rig.home() + "/mission-7").removeRecursively();
+    rig.store->refresh();
+    QStringList pulled;
+    for (int step = 0; step < 59; ++step) {
+        for (const qsizetype i : pullCalls(rig)) {
+            if (!pulled.contains(rig.launcher.calls[i].args.value(1))) {
+                pulled.append(rig.launcher.calls[i].args.value(1));
+                rig.launcher.calls[i].started(std::nullopt);
+            }
+        }
+        rig.scheduler.advance(1000);
+    }
+    EXPECT_EQ(pulled, (QStringList{"mission-0", "mission-1", "mission-2", "mission-3", "mission-4", "mission-6",
+                                   "mission-8", "mission-9"}));
 }
