@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,14 +167,56 @@ bool isWorkerOf(qint64 pid, const QString& runDir)
 }
 
 namespace {
-bool idTaken(const DataHome& home, const QString& id)
+// Run ids are claimed in <home>/.run-ids/<yyyyMMdd-HH>/<id>: creating the claim exclusively is
+// the whole lock, so launches in the same second never wait for one another and nothing looks
+// through the agents' runs. The claims of the last hours stay, for an hour that comes twice
+// (daylight saving ends) or a clock set back a little; older hours are dropped by the first
+// launch of a new hour.
+constexpr int kClaimHours = 3;
+
+// A private folder at `path`; whatever else stands there (a link, a file) is replaced, so a
+// claim is never made through a link out of the home.
+bool claimFolder(const QString& path, bool* made = nullptr)
 {
-    const QStringList agents = QDir(home.agentsDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QString& a : agents) {
-        if (QFileInfo::exists(home.runsDir(a) + "/" + id))
+    const QByteArray p = QFile::encodeName(path);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (::mkdir(p.constData(), 0700) == 0) {
+            if (made)
+                *made = true;
             return true;
+        }
+        if (errno != EEXIST)
+            return false;
+        struct stat st {};
+        if (::lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            return true;
+        if (::unlink(p.constData()) != 0 && errno != ENOENT)
+            return false;
     }
     return false;
+}
+
+enum class Claim { made, taken, failed };
+
+Claim claimId(const QString& hourFolder, const QString& id)
+{
+    const int fd = ::open(QFile::encodeName(hourFolder + "/" + id).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return Claim::made;
+    }
+    return errno == EEXIST ? Claim::taken : Claim::failed;
+}
+
+// Drops the hour folders older than the hours kept.
+void dropOldClaims(const QString& claims, const QDateTime& now)
+{
+    const QString oldest = now.addSecs(-kClaimHours * 3600).toString(QStringLiteral("yyyyMMdd-HH"));
+    for (const QString& hour : QDir(claims).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        if (hour.size() == oldest.size() && hour < oldest)
+            QDir(claims + "/" + hour).removeRecursively();
+    }
 }
 } // namespace
 
@@ -185,18 +227,29 @@ std::optional<RunFolder> RunFolder::create(const DataHome& home, const QString& 
         *error = QStringLiteral("cannot create the runs folder of %1").arg(agent);
         return std::nullopt;
     }
-    QLockFile lock(home.home + "/.runs.lock");
-    lock.setStaleLockTime(10000);
-    if (!lockWithin(lock, 10000)) {
-        *error = QStringLiteral("the run lock is held by another launch");
+    // The second is the run's start; launches sharing it are told apart by a suffix.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString stamp = now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString claims = home.home + "/.run-ids";
+    const QString hour = claims + "/" + stamp.left(11);
+    bool newHour = false;
+    if (!claimFolder(claims) || !claimFolder(hour, &newHour)) {
+        *error = QStringLiteral("cannot claim a run id");
         return std::nullopt;
     }
-    // The second is the run's start; launches sharing it are told apart by a suffix.
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (newHour)
+        dropOldClaims(claims, now);
     for (int n = 1; n <= 99; ++n) {
         const QString id = n == 1 ? stamp : stamp + QStringLiteral("-%1").arg(n, 2, 10, QLatin1Char('0'));
-        if (idTaken(home, id))
+        const Claim claim = claimId(hour, id);
+        if (claim == Claim::failed) {
+            *error = QStringLiteral("cannot claim a run id");
+            return std::nullopt;
+        }
+        if (claim == Claim::taken)
             continue;
+        // A folder of that name in this agent's runs (made before claims were kept, or under a
+        // clock set back further than the hours kept) keeps its id.
         const QString dir = runs + "/" + id;
         if (::mkdir(QFile::encodeName(dir).constData(), 0700) == 0) {
             if (!LiveRuns(home, agent).add(id)) {

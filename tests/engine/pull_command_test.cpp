@@ -3,8 +3,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -199,27 +201,30 @@ TEST(PullCommand, RunIdsStayUniqueAcrossAgentsAndConcurrentLaunches)
     const QStringList agents{"alpha", "beta", "gamma"};
     for (const QString& a : agents)
         h.addAgent(a, R"({"title": "T"})", R"({"hidden": true})");
-    // Another agent already holds the ids of the coming seconds.
-    h.addAgent("other");
+    // Folders of the coming seconds that alpha already has (made before ids were claimed) keep
+    // their ids.
     QSet<QString> taken;
     const QDateTime now = QDateTime::currentDateTime();
     for (int s = 0; s < 4; ++s) {
         const QString id = now.addSecs(s).toString("yyyyMMdd-HHmmss");
         taken << id;
-        QDir().mkpath(h.runDir("other", id));
+        QDir().mkpath(h.runDir("alpha", id));
     }
 
     QList<QProcess*> launches;
+    QStringList launchedFor;
     for (int round = 0; round < 2; ++round) {
         for (const QString& a : agents) {
             auto* p = new QProcess;
             p->setProcessEnvironment(h.env());
             p->start(engineBinary, round == 0 ? QStringList{"pull", a} : QStringList{"run", a, "Hi"});
             launches << p;
+            launchedFor << a;
         }
     }
     QSet<QString> ids;
-    for (QProcess* p : launches) {
+    for (qsizetype i = 0; i < launches.size(); ++i) {
+        QProcess* p = launches[i];
         ASSERT_TRUE(p->waitForFinished(20000));
         EngineResult r;
         r.code = p->exitCode();
@@ -227,7 +232,8 @@ TEST(PullCommand, RunIdsStayUniqueAcrossAgentsAndConcurrentLaunches)
         EXPECT_EQ(r.code, 0) << p->readAllStandardError().constData();
         const QString id = r.runId();
         EXPECT_TRUE(QRegularExpression("^[0-9]{8}-[0-9]{6}(-[0-9]{2})?$").match(id).hasMatch()) << qPrintable(id);
-        EXPECT_FALSE(taken.contains(id)) << qPrintable(id);
+        if (launchedFor[i] == QLatin1String("alpha"))
+            EXPECT_FALSE(taken.contains(id)) << qPrintable(id);
         ids << id;
         delete p;
     }
@@ -323,6 +329,59 @@ TEST(PullCommand, SimultaneousPullsOfManyMissionsGetDistinctIdsAtTheirRealStarts
     for (int i = 0; i < 20; ++i)
         for (const QString& id : h.runIds(QStringLiteral("mission-%1").arg(i)))
             h.waitForEnd(QStringLiteral("mission-%1").arg(i), id);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PullCommand, ALaunchHoldingTheOldRunLockHoldsUpNoOne)
+{
+    // Choosing an id takes no lock of the whole home: a launch stuck there (an engine of before,
+    // frozen while it held the lock) no longer makes every other launch wait and then fail.
+    EngineHome h;
+    h.addAgent("m", R"({"title": "T"})", R"({"hidden": true})");
+    QDir().mkpath(h.dataHome());
+    QLockFile held(h.dataHome() + "/.runs.lock");
+    ASSERT_TRUE(held.tryLock(0));
+    const EngineResult r = h.run({"pull", "m"});
+    EXPECT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_FALSE(r.runId().isEmpty());
+    h.waitForEnd("m", r.runId());
+}
+
+TEST(PullCommand, RunIdClaimsStayInTheHomeAndOnlyForTheLastHours)
+{
+    EngineHome h;
+    h.addAgent("m", R"({"title": "T"})", R"({"hidden": true})");
+    const QString claims = h.dataHome() + "/.run-ids";
+    const QDateTime now = QDateTime::currentDateTime();
+    // A link in the claims' place is replaced, never written through.
+    QTemporaryDir outside;
+    QDir().mkpath(h.dataHome());
+    ASSERT_TRUE(QFile::link(outside.path(), claims));
+    const EngineResult first = h.run({"pull", "m"});
+    ASSERT_EQ(first.code, 0) << first.err.constData();
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    const QFileInfo made(claims);
+    EXPECT_TRUE(made.isDir() && !made.isSymLink());
+    const QString id = first.runId();
+    EXPECT_TRUE(QFileInfo::exists(claims + "/" + id.left(11) + "/" + id));
+    h.waitForEnd("m", id);
+
+    // The first launch of an hour drops the claims of hours long past and keeps the recent ones.
+    const QString old = now.addSecs(-5 * 3600).toString("yyyyMMdd-HH");
+    const QString recent = now.addSecs(-3600).toString("yyyyMMdd-HH");
+    for (const QString& hour : {old, recent}) {
+        QDir().mkpath(claims + "/" + hour);
+        ASSERT_TRUE(EngineHome::write(claims + "/" + hour + "/" + hour + "0000", {}));
+    }
+    QDir(claims + "/" + id.left(11)).removeRecursively(); // as if this hour had not begun
+    const EngineResult second = h.run({"pull", "m"});
+    ASSERT_EQ(second.code, 0) << second.err.constData();
+    EXPECT_FALSE(QFileInfo::exists(claims + "/" + old));
+    EXPECT_TRUE(QFileInfo::exists(claims + "/" + recent + "/" + recent + "0000"));
+    h.waitForEnd("m", second.runId());
 }
 
 } // namespace
