@@ -5,13 +5,14 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QMap>
+#include <QPair>
 #include <algorithm>
+#include <limits>
 
 namespace engine {
 
@@ -130,47 +131,126 @@ QJsonObject commandRecord(const QString& name, const QString& kind, const Comman
             {QStringLiteral("what"), description.isEmpty() ? f.firstLine : description}};
 }
 
-// The command files under <dir>/commands (a file in a subfolder is "/folder:name") and the
-// skills under <dir>/skills, each sorted by name.
-void ownCommands(const QString& dir, const QString& commandKind, const QString& skillKind, QJsonArray& out)
-{
-    QMap<QString, QJsonObject> commands;
-    const QDir base(dir + "/commands");
-    QDirIterator it(base.path(), {QStringLiteral("*.md")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QString rel = base.relativeFilePath(path);
-        rel.chop(3);
-        const QString name = u'/' + rel.replace(u'/', u':');
-        commands.insert(name, commandRecord(name, commandKind, readCommandFile(path)));
-    }
-    for (const QJsonObject& c : std::as_const(commands))
-        out.append(c);
+// How far a command folder is followed. Commands sit a few folders deep at most; a folder that
+// leads somewhere huge must not walk the disk.
+constexpr int kCommandDepth = 8;
+constexpr int kCommandEntries = 10'000;
+constexpr int kCommandFiles = 1'000;
+// Claude Code keeps its whole record of projects in one file, which grows with their history.
+constexpr qint64 kStateLimit = 64 << 20;
 
+// `path` resolved lies in `root` (already resolved); an empty root holds everything.
+bool resolvesWithin(const QString& path, const QString& root)
+{
+    if (root.isEmpty())
+        return true;
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return !real.isEmpty() && (real == root || real.startsWith(root + u'/'));
+}
+
+// One command folder's walk: it never enters a linked folder, takes nothing that resolves out
+// of `root`, and stops at the bounds above.
+struct CommandWalk {
+    QString root;
+    int entries = 0;
+    bool cut = false;
+    QMap<QString, QString> files; // the command's name -> its file
+
+    void walk(const QString& folder, const QString& prefix, int depth)
+    {
+        const QFileInfoList list
+            = QDir(folder).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo& entry : list) {
+            if (cut)
+                return;
+            if (++entries > kCommandEntries) {
+                cut = true;
+                return;
+            }
+            if (entry.isDir()) {
+                if (!entry.isSymLink() && depth < kCommandDepth)
+                    walk(entry.filePath(), prefix + entry.fileName() + u':', depth + 1);
+                continue;
+            }
+            QString name = entry.fileName();
+            if (!name.endsWith(QLatin1String(".md"), Qt::CaseInsensitive) || !entry.isFile()
+                || (entry.isSymLink() && !resolvesWithin(entry.filePath(), root)))
+                continue;
+            if (files.size() >= kCommandFiles) {
+                cut = true;
+                return;
+            }
+            name.chop(3);
+            files.insert(u'/' + prefix + name, entry.filePath());
+        }
+    }
+};
+
+// The command files under <dir>/commands (a file in a subfolder is "/folder:name") and the
+// skills under <dir>/skills, each sorted by name. With a `root` (a project's own folder), what
+// resolves out of it is left out, with a note.
+void ownCommands(const QString& dir, const QString& commandKind, const QString& skillKind, const QString& root,
+                 QJsonArray& out, QStringList& notes)
+{
+    const QString base = dir + "/commands";
+    if (QFileInfo(base).isDir()) {
+        CommandWalk w{root, 0, false, {}};
+        if (resolvesWithin(base, root))
+            w.walk(base, QString(), 0);
+        else
+            notes << base + QStringLiteral(" leads out of ") + root + QStringLiteral(": its commands are left out");
+        for (auto it = w.files.constBegin(); it != w.files.constEnd(); ++it)
+            out.append(commandRecord(it.key(), commandKind, readCommandFile(it.value())));
+        if (w.cut)
+            notes << base
+                         + QStringLiteral(" holds more than %1 entries or %2 commands: the rest are left out")
+                               .arg(kCommandEntries)
+                               .arg(kCommandFiles);
+    }
+
+    const QString skillBase = dir + "/skills";
+    if (!QFileInfo(skillBase).isDir())
+        return;
+    if (!resolvesWithin(skillBase, root)) {
+        notes << skillBase + QStringLiteral(" leads out of ") + root + QStringLiteral(": its skills are left out");
+        return;
+    }
     QMap<QString, QJsonObject> skills;
-    const QDir skillDir(dir + "/skills");
-    for (const QString& sub : skillDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+    const QDir skillDir(skillBase);
+    const QStringList subs = skillDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& sub : subs.mid(0, kCommandFiles)) {
         const QString file = skillDir.filePath(sub) + "/SKILL.md";
-        if (!QFileInfo(file).isFile())
+        if (!QFileInfo(file).isFile() || !resolvesWithin(file, root))
             continue;
         const CommandFile f = readCommandFile(file);
         const QString own = f.front.value(QStringLiteral("name"));
         const QString name = u'/' + (own.isEmpty() ? sub : own);
         skills.insert(name, commandRecord(name, skillKind, f));
     }
+    if (subs.size() > kCommandFiles)
+        notes << skillBase + QStringLiteral(" holds more than %1 skills: the rest are left out").arg(kCommandFiles);
     for (const QJsonObject& s : std::as_const(skills))
         out.append(s);
 }
 
 // The projects Claude Code has worked in, from its own record; those whose folder is gone
-// are left out.
-QStringList projects(const ClaudeSetup& setup)
+// are left out. A record that cannot be read leaves them all out, with a note saying why.
+QStringList projects(const ClaudeSetup& setup, QStringList& notes)
 {
-    const auto bytes = readBytes(setup.stateFile);
+    QString why;
+    const auto bytes = readBytes(setup.stateFile, kStateLimit, &why);
+    const auto leftOut = [&](const QString& reason) {
+        notes << setup.stateFile + u' ' + reason + QStringLiteral(": the projects' commands are left out");
+        return QStringList();
+    };
     if (!bytes)
-        return {};
+        return why.isEmpty() ? QStringList() : leftOut(why);
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
+    if (!doc.isObject())
+        return leftOut(QStringLiteral("does not read as a JSON object"));
     QStringList out;
-    const QJsonObject known = QJsonDocument::fromJson(*bytes).object().value(QLatin1String("projects")).toObject();
+    const QJsonObject known = doc.object().value(QLatin1String("projects")).toObject();
     for (auto it = known.begin(); it != known.end(); ++it)
         if (QDir::isAbsolutePath(it.key()) && QFileInfo(it.key()).isDir())
             out << QDir::cleanPath(it.key());
@@ -188,7 +268,8 @@ struct Action {
 // The user's bindings over the built-in ones: in a context, a key given to an action is taken
 // from whatever action had it there, and a key set to null is taken from every action; an
 // action the built-in list does not name is added. False when the file is not a bindings file,
-// which is then left out whole.
+// which is then left out whole. Keys and actions are found through tables, so the merge costs
+// the file's length: searching the actions per binding took minutes for 150 000 bindings.
 bool merge(const QString& path, QList<Action>& actions)
 {
     const auto bytes = readBytes(path);
@@ -197,6 +278,21 @@ bool merge(const QString& path, QList<Action>& actions)
     const QJsonDocument doc = QJsonDocument::fromJson(*bytes);
     if (!doc.isObject() || !doc.object().value(QLatin1String("bindings")).isArray())
         return false;
+    using InContext = QPair<QString, QString>; // (context, key) or (context, action)
+    struct Held {
+        qsizetype action;
+        qint64 order; // where the key stands among its action's keys
+    };
+    QHash<InContext, QList<Held>> holders;
+    QHash<InContext, qsizetype> byName;
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        const Action& a = actions.at(i);
+        if (!byName.contains({a.group, a.action}))
+            byName.insert({a.group, a.action}, i);
+        for (qsizetype k = 0; k < a.keys.size(); ++k)
+            holders[{a.group, a.keys.at(k)}].append({i, k});
+    }
+    qint64 next = std::numeric_limits<int>::max(); // a key given now comes after the built-in ones
     for (const QJsonValue& block : doc.object().value(QLatin1String("bindings")).toArray()) {
         const QJsonObject b = block.toObject();
         const QString context = b.value(QLatin1String("context")).toString();
@@ -207,22 +303,32 @@ bool merge(const QString& path, QList<Action>& actions)
             const QString key = normalKey(it.key());
             if (key.isEmpty() || !(it.value().isString() || it.value().isNull()))
                 continue;
-            for (Action& a : actions)
-                if (a.group == context && a.keys.removeAll(key) > 0)
-                    a.custom = true;
+            QList<Held>& had = holders[{context, key}];
+            for (const Held& h : std::as_const(had))
+                actions[h.action].custom = true;
+            had.clear();
             if (it.value().isNull())
                 continue;
             const QString name = it.value().toString();
-            auto found = std::find_if(actions.begin(), actions.end(),
-                                      [&](const Action& a) { return a.group == context && a.action == name; });
-            if (found == actions.end()) {
+            auto found = byName.constFind({context, name});
+            if (found == byName.constEnd()) {
                 actions.append({context, name, QString(), {}, false});
-                found = actions.end() - 1;
+                found = byName.insert({context, name}, actions.size() - 1);
             }
-            if (!found->keys.contains(key))
-                found->keys.append(key);
-            found->custom = true;
+            had.append({*found, next++});
+            actions[*found].custom = true;
         }
+    }
+    // Each action's keys again, in the order they came.
+    QList<QList<std::pair<qint64, QString>>> keys(actions.size());
+    for (auto it = holders.constBegin(); it != holders.constEnd(); ++it)
+        for (const Held& h : it.value())
+            keys[h.action].append({h.order, it.key().second});
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        std::sort(keys[i].begin(), keys[i].end());
+        actions[i].keys.clear();
+        for (const auto& k : std::as_const(keys[i]))
+            actions[i].keys.append(k.second);
     }
     return true;
 }
@@ -283,10 +389,17 @@ QJsonObject document(const QJsonObject& lists, const ClaudeSetup& setup)
                                     {QStringLiteral("kind"), QStringLiteral("built-in")},
                                     {QStringLiteral("what"), c.value(QLatin1String("what"))}});
     }
-    ownCommands(setup.config, QStringLiteral("your command"), QStringLiteral("your skill"), commands);
-    for (const QString& project : projects(setup)) {
+    QStringList notes;
+    // The user's own folder may well link elsewhere (a folder of dotfiles); a project's is read
+    // only within the project.
+    ownCommands(setup.config, QStringLiteral("your command"), QStringLiteral("your skill"), QString(), commands, notes);
+    for (const QString& project : projects(setup, notes)) {
         const QString kind = QStringLiteral("project %1").arg(QFileInfo(project).fileName());
-        ownCommands(project + "/.claude", kind + QStringLiteral(" command"), kind + QStringLiteral(" skill"), commands);
+        const QString root = QFileInfo(project).canonicalFilePath();
+        if (root.isEmpty())
+            continue;
+        ownCommands(project + "/.claude", kind + QStringLiteral(" command"), kind + QStringLiteral(" skill"), root,
+                    commands, notes);
     }
 
     QList<Action> actions;
@@ -318,11 +431,14 @@ QJsonObject document(const QJsonObject& lists, const ClaudeSetup& setup)
         quick.append(QJsonObject{{QStringLiteral("keys"), v.toObject().value(QLatin1String("keys"))},
                                  {QStringLiteral("what"), v.toObject().value(QLatin1String("what"))}});
 
-    return {{QStringLiteral("fetched"), lists.value(QLatin1String("fetched")).toString()},
-            {QStringLiteral("keybindings"), merged},
-            {QStringLiteral("commands"), commands},
-            {QStringLiteral("actions"), actionList},
-            {QStringLiteral("quick"), quick}};
+    QJsonObject out{{QStringLiteral("fetched"), lists.value(QLatin1String("fetched")).toString()},
+                    {QStringLiteral("keybindings"), merged},
+                    {QStringLiteral("commands"), commands},
+                    {QStringLiteral("actions"), actionList},
+                    {QStringLiteral("quick"), quick}};
+    if (!notes.isEmpty())
+        out.insert(QStringLiteral("notes"), QJsonArray::fromStringList(notes));
+    return out;
 }
 
 QString normalKey(const QString& key)

@@ -74,8 +74,13 @@ void keepFilesPrivate() { g_userUmask = ::umask(077); }
 
 unsigned userUmask() { return unsigned(g_userUmask); }
 
-std::optional<QByteArray> readBytes(const QString& path, qint64 limit)
+std::optional<QByteArray> readBytes(const QString& path, qint64 limit, QString* why)
 {
+    const auto refuse = [&](const QString& reason) {
+        refused(path, reason);
+        if (why)
+            *why = reason;
+    };
     if (!readableAt(path))
         return std::nullopt;
     // Non-blocking, so a named pipe in a file's place never waits for a writer.
@@ -84,12 +89,12 @@ std::optional<QByteArray> readBytes(const QString& path, qint64 limit)
         return std::nullopt;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        refused(path, kindOf(st.st_mode));
+        refuse(kindOf(st.st_mode));
         ::close(fd);
         return std::nullopt;
     }
     if (st.st_size > limit) {
-        refused(path, QStringLiteral("holds %1 bytes, more than %2").arg(qint64(st.st_size)).arg(limit));
+        refuse(QStringLiteral("holds %1 bytes, more than %2").arg(qint64(st.st_size)).arg(limit));
         ::close(fd);
         return std::nullopt;
     }
@@ -109,7 +114,7 @@ std::optional<QByteArray> readBytes(const QString& path, qint64 limit)
             break;
         bytes.append(buffer, n);
         if (bytes.size() > limit) {
-            refused(path, QStringLiteral("grew past %1 bytes").arg(limit));
+            refuse(QStringLiteral("grew past %1 bytes").arg(limit));
             ::close(fd);
             return std::nullopt;
         }

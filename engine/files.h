@@ -20,7 +20,9 @@ inline constexpr qint64 kRecordLimit = 4 << 20;   // records and texts read whol
 inline constexpr qint64 kPictureLimit = 64 << 20; // a question's picture
 
 // The whole file, at most `limit` bytes; none when missing, unreadable, larger or not a regular file.
-std::optional<QByteArray> readBytes(const QString& path, qint64 limit = kRecordLimit);
+// `why`, when given, gets the refusal as said on stderr ("is a named pipe", "holds N bytes, more
+// than L"); it stays empty for a file that is not there.
+std::optional<QByteArray> readBytes(const QString& path, qint64 limit = kRecordLimit, QString* why = nullptr);
 // The file as UTF-8 text, untouched; none when it cannot be read (as above) or is not UTF-8.
 std::optional<QString> readText(const QString& path, qint64 limit = kRecordLimit);
 // A one-word attribute file, trimmed of white space and line breaks at both ends (how the app

@@ -3,10 +3,14 @@
 #include "engine_home.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace enginetest;
 
@@ -25,12 +29,14 @@ struct CommandsHome : EngineHome {
     QString cache() const { return dataHome() + "/cache/claude-code-lists.json"; }
 
     // Runs `commands` and checks the document whole: every required key with its type, the
-    // optional "custom" a boolean when present.
-    QJsonObject doc() const
+    // optional "custom" a boolean when present. Standard error stays empty unless a stored file
+    // is expected to be refused.
+    QJsonObject doc(bool quiet = true) const
     {
         const EngineResult r = run({"commands"});
         EXPECT_EQ(r.code, 0) << r.err.constData();
-        EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+        if (quiet)
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
         const QJsonDocument d = QJsonDocument::fromJson(r.out);
         EXPECT_TRUE(d.isObject()) << r.out.constData();
         const QJsonObject o = d.object();
@@ -53,6 +59,10 @@ struct CommandsHome : EngineHome {
                 EXPECT_TRUE(a.toObject().value("custom").isBool());
             }
         }
+        if (o.contains("notes")) {
+            EXPECT_TRUE(o.value("notes").isArray());
+            EXPECT_FALSE(o.value("notes").toArray().isEmpty()) << "present only when there is something to say";
+        }
         return o;
     }
 };
@@ -71,6 +81,23 @@ QJsonObject action(const QJsonObject& doc, const QString& group, const QString& 
         if (v.toObject().value("group").toString() == group && v.toObject().value("action").toString() == name)
             return v.toObject();
     return {};
+}
+
+QStringList notes(const QJsonObject& doc)
+{
+    QStringList out;
+    for (const QJsonValue& v : doc.value("notes").toArray())
+        out << v.toString();
+    return out;
+}
+
+// Claude Code's record of projects naming `projects`, followed by `padding` blanks.
+QByteArray stateFile(const QStringList& projects, qsizetype padding = 0)
+{
+    QJsonObject known;
+    for (const QString& p : projects)
+        known.insert(p, QJsonObject{});
+    return QJsonDocument(QJsonObject{{"projects", known}}).toJson() + QByteArray(padding, ' ');
 }
 
 QStringList names(const QJsonObject& doc, const QString& kind)
@@ -276,4 +303,125 @@ TEST(CommandsCommand, OnlyRefreshMayFollow)
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_EQ(r.err.count('\n'), 1);
     }
+}
+
+TEST(CommandsCommand, AProjectsCommandsAreReadOnlyWithinTheProject)
+{
+    CommandsHome h;
+    const QString outside = h.scratch("elsewhere");
+    file(outside + "/secret.md", "Not the project's.\n");
+    file(outside + "/skill/SKILL.md", "---\nname: borrowed\n---\n");
+    const QString linked = h.scratch("work/linked");
+    file(linked + "/README", "a project");
+    QDir().mkpath(linked + "/.claude");
+    ASSERT_TRUE(QFile::link(outside, linked + "/.claude/commands"));
+    ASSERT_TRUE(QFile::link(outside, linked + "/.claude/skills"));
+    // A command file of a project that links out is passed over; one that links within is read.
+    const QString mixed = h.scratch("work/mixed");
+    file(mixed + "/.claude/commands/own.md", "Its own.\n");
+    file(mixed + "/docs/shared.md", "Kept in the project.\n");
+    ASSERT_TRUE(QFile::link(outside + "/secret.md", mixed + "/.claude/commands/leak.md"));
+    ASSERT_TRUE(QFile::link(mixed + "/docs/shared.md", mixed + "/.claude/commands/shared.md"));
+    // A folder link inside a project's commands is not entered.
+    ASSERT_TRUE(QFile::link(outside, mixed + "/.claude/commands/more"));
+    file(h.home() + "/.claude.json", stateFile({linked, mixed}));
+
+    const QJsonObject d = h.doc();
+    EXPECT_TRUE(names(d, "project linked command").isEmpty());
+    EXPECT_TRUE(names(d, "project linked skill").isEmpty());
+    EXPECT_EQ(names(d, "project mixed command"), (QStringList{"/own", "/shared"}));
+    EXPECT_EQ(notes(d),
+              (QStringList{linked + "/.claude/commands leads out of " + linked + ": its commands are left out",
+                           linked + "/.claude/skills leads out of " + linked + ": its skills are left out"}));
+}
+
+TEST(CommandsCommand, TheWalkOfACommandFolderIsBounded)
+{
+    CommandsHome h;
+    // Deeper than eight folders is not looked at.
+    QString deep = h.claude("commands");
+    for (int i = 0; i < 10; ++i) {
+        deep += "/d" + QString::number(i);
+        file(deep + "/at" + QString::number(i + 1) + ".md", "A command.\n");
+    }
+    EXPECT_EQ(names(h.doc(), "your command").size(), 8);
+    EXPECT_TRUE(notes(h.doc()).isEmpty());
+
+    // Past ten thousand entries the rest is left out, and the document says so.
+    for (int i = 0; i < 10'000; ++i)
+        ASSERT_TRUE(EngineHome::write(h.claude("commands/n%1.txt").arg(i, 5, 10, QChar('0')), {}));
+    const QJsonObject d = h.doc();
+    EXPECT_EQ(notes(d), QStringList{h.claude("commands")
+                                    + " holds more than 10000 entries or 1000 commands: the rest are left out"});
+}
+
+TEST(CommandsCommand, ClaudeCodesRecordOfProjectsIsReadUpTo64MiBAndARefusalIsSaid)
+{
+    CommandsHome h;
+    const QString project = h.scratch("work/shop");
+    file(project + "/.claude/commands/deploy.md", "Deploy.\n");
+    const QString state = h.home() + "/.claude.json";
+
+    // A record of 5 MiB (a long history of projects) is read whole.
+    file(state, stateFile({project}, 5 << 20));
+    QJsonObject d = h.doc();
+    EXPECT_EQ(names(d, "project shop command"), QStringList{"/deploy"});
+    EXPECT_TRUE(notes(d).isEmpty());
+
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        QString note;
+    } cases[] = {
+        {"over 64 MiB",
+         [&] {
+             file(state, stateFile({project}));
+             QFile f(state);
+             ASSERT_TRUE(f.resize((64 << 20) + 1)); // sparse: nothing is written
+         },
+         state + " holds 67108865 bytes, more than 67108864: the projects' commands are left out"},
+        {"not JSON", [&] { file(state, "{\"projects\": "); },
+         state + " does not read as a JSON object: the projects' commands are left out"},
+        {"a folder",
+         [&] {
+             QFile::remove(state);
+             QDir().mkpath(state);
+         },
+         state + " is a folder: the projects' commands are left out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        d = h.doc(false);
+        EXPECT_TRUE(names(d, "project shop command").isEmpty());
+        EXPECT_EQ(notes(d), QStringList{c.note});
+    }
+}
+
+TEST(CommandsCommand, AHundredAndFiftyThousandBindingsMergeWhole)
+{
+    // Fifty thousand actions of the user's own, each given two keys, the second of each then
+    // moved on to the next action.
+    CommandsHome h;
+    QJsonObject give, move;
+    constexpr int kActions = 50'000;
+    for (int i = 0; i < kActions; ++i) {
+        const QString action = QStringLiteral("m%1").arg(i);
+        give.insert(QStringLiteral("%1 a").arg(i), action);
+        give.insert(QStringLiteral("%1 b").arg(i), action);
+        move.insert(QStringLiteral("%1 b").arg(i), QStringLiteral("m%1").arg((i + 1) % kActions));
+    }
+    const QJsonArray blocks{QJsonObject{{"context", "Chat"}, {"bindings", give}},
+                            QJsonObject{{"context", "Chat"}, {"bindings", move}}};
+    file(h.claude("keybindings.json"), QJsonDocument(QJsonObject{{"bindings", blocks}}).toJson(QJsonDocument::Compact));
+
+    const QJsonObject d = h.doc();
+    EXPECT_TRUE(d.value("keybindings").toBool());
+    int mine = 0;
+    for (const QJsonValue& v : d.value("actions").toArray())
+        mine += QRegularExpression("^m[0-9]+$").match(v.toObject().value("action").toString()).hasMatch();
+    EXPECT_EQ(mine, kActions);
+    EXPECT_EQ(action(d, "Chat", "m7").value("keys").toString(), "7 A, 6 B");
+    EXPECT_EQ(action(d, "Chat", "m0").value("keys").toString(), "0 A, 49999 B");
+    EXPECT_TRUE(action(d, "Chat", "m0").value("custom").toBool());
 }

@@ -40,7 +40,8 @@ std::optional<CodeDoc> CodeDoc::fromJson(const QByteArray& bytes, QString* why)
     if (!object)
         return fail(error);
     foundation::JsonReader r(*object);
-    CodeDoc doc{r.string(QStringLiteral("fetched")), r.boolean(QStringLiteral("keybindings")), {}, {}, {}};
+    CodeDoc doc{r.string(QStringLiteral("fetched")), r.boolean(QStringLiteral("keybindings")), {}, {}, {}, {}};
+    doc.notes = r.optionalStringList(QStringLiteral("notes")).value_or(QStringList());
     const QJsonArray commands = r.array(QStringLiteral("commands"));
     const QJsonArray actions = r.array(QStringLiteral("actions"));
     const QJsonArray quick = r.array(QStringLiteral("quick"));
@@ -70,5 +71,6 @@ QString CodeDoc::note() const
     return QStringLiteral("Built-ins from the Claude Code docs, fetched ") + fetched
            + QStringLiteral(". Yours from ~/.claude/skills and commands.")
            + (keybindings ? QStringLiteral(" Keys include your ~/.claude/keybindings.json.")
-                          : QStringLiteral(" You haven't changed any keys (no ~/.claude/keybindings.json)."));
+                          : QStringLiteral(" You haven't changed any keys (no ~/.claude/keybindings.json)."))
+           + (notes.isEmpty() ? QString() : QStringLiteral(" Left out: ") + notes.join(QStringLiteral("; ")) + u'.');
 }

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 struct CodeDoc {
@@ -17,9 +18,12 @@ struct CodeDoc {
     QList<CodeCommand> commands;
     QList<CodeAction> actions;
     QList<QuickKey> quick;
+    // What of the user's set-up the engine left out, and why ("… holds N bytes, more than L: the
+    // projects' commands are left out"); optional in the document.
+    QStringList notes;
 
     // None, with `why` naming the first fault, for anything but a whole document.
     static std::optional<CodeDoc> fromJson(const QByteArray& bytes, QString* why = nullptr);
-    // The one sentence on where the lists come from.
+    // The one sentence on where the lists come from, and the notes after it.
     QString note() const;
 };

@@ -155,6 +155,8 @@ void CommandsModel::loadDoc()
         actions_ = doc->actions;
         quick_ = doc->quick;
         docNote_ = doc->note();
+        for (const QString& n : std::as_const(doc->notes))
+            deps_.bridge.say(QStringLiteral("helper commands: ") + n);
         problem_.clear();
         emit changed();
     });

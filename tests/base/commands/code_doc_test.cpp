@@ -124,10 +124,25 @@ TEST(CodeDoc, OneFaultRejectsTheWholeDocument)
 
 TEST(CodeDoc, TheNoteSaysWhereTheListsComeFrom)
 {
-    CodeDoc doc{"2026-12-01", true, {}, {}, {}};
+    CodeDoc doc{"2026-12-01", true, {}, {}, {}, {}};
     EXPECT_EQ(doc.note(), "Built-ins from the Claude Code docs, fetched 2026-12-01. Yours from ~/.claude/skills and "
                           "commands. Keys include your ~/.claude/keybindings.json.");
     doc.keybindings = false;
     EXPECT_EQ(doc.note(), "Built-ins from the Claude Code docs, fetched 2026-12-01. Yours from ~/.claude/skills and "
                           "commands. You haven't changed any keys (no ~/.claude/keybindings.json).");
+
+    // What the engine left out of the user's set-up is said after it, and read from the document.
+    QJsonObject o = whole();
+    o.insert("notes", QJsonArray{"/h/.claude.json holds 70000000 bytes, more than 67108864: the projects' commands are "
+                                 "left out",
+                                 "/p/.claude/commands leads out of /p: its commands are left out"});
+    const auto read = CodeDoc::fromJson(bytes(o));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->notes.size(), 2);
+    EXPECT_TRUE(read->note().endsWith(" Left out: /h/.claude.json holds 70000000 bytes, more than 67108864: the "
+                                      "projects' commands are left out; /p/.claude/commands leads out of /p: its "
+                                      "commands are left out."))
+        << read->note().toStdString();
+    EXPECT_TRUE(CodeDoc::fromJson(bytes(whole()))->notes.isEmpty()) << "the notes are optional";
+    EXPECT_FALSE(CodeDoc::fromJson(bytes(with(whole(), {"notes"}, QJsonValue(3))))) << "but strict when there";
 }
