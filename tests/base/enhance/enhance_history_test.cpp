@@ -1,0 +1,305 @@
+// The history of asks over a fixture data home: saved asks listed with the older enhance runs,
+// newest first, the clear marker, the one folder per ask with its pictures, and the records
+// written whole.
+#include "base/enhance/enhance_history.h"
+#include "base/enhance/enhance_model.h"
+#include "base/foundation/clock.h"
+#include "support/files.h"
+#include "support/pictures.h"
+#include "support/qt_printers.h"
+
+#include "base/agents/agent_test_support.h"
+
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using EnhanceHistory::Item;
+using support::colourPng;
+
+namespace {
+
+QDateTime stampAt(const char* stamp) { return QDateTime::fromString(QString::fromLatin1(stamp), "yyyyMMdd-HHmmss"); }
+
+// A copy of the fixture home, and the history's view of it over a manual clock.
+struct HistoryHome {
+    QTemporaryDir dir;
+    QString home = dir.path() + "/home";
+    foundation::ManualClock clock{stampAt("20260106-101500").toMSecsSinceEpoch()};
+    QStringList logs;
+    QStringList trashed;
+
+    explicit HistoryHome(bool fixture = true)
+    {
+        QDir().mkpath(home);
+        if (fixture)
+            agenttest::copyTree(agenttest::fixtureHome("enhance"), home);
+    }
+    EnhanceHistory::Deps deps()
+    {
+        EnhanceHistory::Deps d;
+        d.home = home;
+        d.clock = &clock;
+        d.log = [this](const QString& line) { logs << line; };
+        d.trash = [this](const QString& path) {
+            trashed << path;
+            return QDir().rename(path, dir.path() + "/Trash-" + QString::number(trashed.size()));
+        };
+        return d;
+    }
+    QString folder(const QString& name) const { return home + "/enhance/history/" + name; }
+    QStringList folders() const
+    {
+        return QDir(home + "/enhance/history").entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    std::optional<EnhanceHistory::Entry> entry(const QString& name) const
+    {
+        return EnhanceHistory::Entry::fromJson(support::readAll(folder(name) + "/entry.json"));
+    }
+};
+
+// A model that saves nowhere on its own: the tests call the history themselves.
+struct QuietModel {
+    EnhanceModel model{[] {
+        EnhanceModel::Deps d;
+        static foundation::ManualClock clock;
+        d.save = [](EnhanceModel&, bool) {};
+        d.log = [](const QString&) {};
+        d.clock = &clock;
+        return d;
+    }()};
+};
+
+QStringList itemLines(const QList<Item>& items)
+{
+    QStringList out;
+    for (const Item& i : items)
+        out << i.id + (i.fromRun ? " run" : "") + " " + i.title;
+    return out;
+}
+
+} // namespace
+
+TEST(EnhanceHistory, ListsSavedAsksThenOlderRunsNewestFirst)
+{
+    HistoryHome h;
+    const QList<Item> items = EnhanceHistory::recent(h.deps(), 20);
+    // The broken record is left out but still bounds the runs; the run of its second and the
+    // runs after it are the history's own time; the cleared run and the runs without an ask
+    // are not listed; a folder that is no stamp is no ask.
+    EXPECT_EQ(itemLines(items),
+              (QStringList{"20260105-090000 Newest saved ask", "20260104-100000-02 Titled by its result",
+                           "20260103-080000 run Run ask with pictures", "20251231-235959 run Oldest listed run ask"}));
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[0].at, stampAt("20260105-090000")) << "the time is the folder's";
+    EXPECT_EQ(items[1].at, stampAt("20260104-100000")) << "a stamp followed by more is read by its first 15 characters";
+    EXPECT_EQ(items[3].at, stampAt("20251231-235959"));
+
+    EXPECT_EQ(itemLines(EnhanceHistory::recent(h.deps(), 2)),
+              (QStringList{"20260105-090000 Newest saved ask", "20260104-100000-02 Titled by its result"}));
+    EXPECT_TRUE(EnhanceHistory::recent(h.deps(), 0).isEmpty());
+    HistoryHome empty(false);
+    EXPECT_TRUE(EnhanceHistory::recent(empty.deps(), 20).isEmpty());
+}
+
+TEST(EnhanceHistory, AtMostTheLimitNewestFirst)
+{
+    HistoryHome h(false);
+    QuietModel q;
+    for (int i = 0; i < 25; ++i) {
+        q.model.setEntry(std::nullopt);
+        q.model.setDraft(QStringLiteral("ask %1").arg(i));
+        EnhanceHistory::save(h.deps(), q.model, false);
+        h.clock.advance(60'000);
+    }
+    const QList<Item> items = EnhanceHistory::recent(h.deps(), 20);
+    ASSERT_EQ(items.size(), 20);
+    EXPECT_EQ(items.first().title, "ask 24");
+    EXPECT_EQ(items.last().title, "ask 5");
+    for (qsizetype i = 1; i < items.size(); ++i)
+        EXPECT_GT(items[i - 1].at, items[i].at);
+}
+
+TEST(EnhanceHistory, ReadsTheAskAndNotesOfARun)
+{
+    HistoryHome h;
+    const auto ask = EnhanceHistory::run(h.deps(), "20260103-080000");
+    ASSERT_TRUE(ask.has_value());
+    EXPECT_EQ(ask->ask, "Run ask with pictures") << "trimmed";
+    EXPECT_EQ(ask->notes, (QStringList{"first note", "", "third: with a colon"}));
+    EXPECT_EQ(EnhanceHistory::run(h.deps(), "20260101-070000"), (EnhanceHistory::RunAsk{}))
+        << "no ask block: an empty ask";
+    EXPECT_FALSE(EnhanceHistory::run(h.deps(), "20260101-080000")) << "no input.md";
+    for (const char* bad : {"..", "../../enhance", "", "a/b"})
+        EXPECT_FALSE(EnhanceHistory::run(h.deps(), bad)) << bad;
+}
+
+TEST(EnhanceHistory, OneAskKeepsOneFolderWithTheWindowsPictures)
+{
+    HistoryHome h(false);
+    QuietModel q;
+    EnhanceModel& m = q.model;
+
+    // Nothing to save: no folder, no entry.
+    EnhanceHistory::save(h.deps(), m, false);
+    EXPECT_TRUE(h.folders().isEmpty());
+    EXPECT_FALSE(m.entry());
+
+    // An ask of only blanks with a picture is saved.
+    m.setDraft("  ");
+    m.attach(colourPng(3, 3, Qt::red));
+    m.attach(colourPng(4, 4, Qt::green));
+    m.attach(colourPng(5, 5, Qt::blue));
+    m.setShotNote(1, "second");
+    EnhanceHistory::save(h.deps(), m, false);
+    ASSERT_TRUE(m.entry());
+    const QString name = *m.entry();
+    EXPECT_EQ(name, "20260106-101500");
+    EXPECT_EQ(QDir(h.folder(name)).entryList(QDir::Files, QDir::Name),
+              (QStringList{"entry.json", "picture-1.png", "picture-2.png", "picture-3.png"}));
+    EXPECT_EQ(support::readAll(h.folder(name) + "/picture-2.png"), m.shots()[1].png);
+
+    // Sent once, it stays sent; down to one picture, only picture-1 remains.
+    h.clock.advance(5000);
+    EnhanceHistory::save(h.deps(), m, true);
+    m.setShots({m.shots()[2]});
+    m.setDraft("the real ask");
+    m.setResult("a prompt");
+    h.clock.advance(5000);
+    EnhanceHistory::save(h.deps(), m, false);
+    EXPECT_EQ(h.folders(), QStringList{name});
+    EXPECT_EQ(QDir(h.folder(name)).entryList(QDir::Files, QDir::Name), (QStringList{"entry.json", "picture-1.png"}));
+    EXPECT_EQ(support::readAll(h.folder(name) + "/picture-1.png"), m.shots()[0].png);
+    const auto e = h.entry(name);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(*e, (EnhanceHistory::Entry{"the real ask", {""}, "a prompt", h.clock.now(), true}));
+
+    // The file is one object of exactly the five keys, `stampAt` in seconds since 2001.
+    const QJsonObject o = QJsonDocument::fromJson(support::readAll(h.folder(name) + "/entry.json")).object();
+    EXPECT_EQ(o.keys(), (QStringList{"ask", "at", "notes", "result", "sent"}));
+    EXPECT_DOUBLE_EQ(o.value("at").toDouble(), h.clock.nowMs() / 1000.0 - 978307200.0);
+}
+
+TEST(EnhanceHistory, EntriesAndPicturesAreReplacedWholeNeverWrittenThrough)
+{
+    HistoryHome h(false);
+    QuietModel q;
+    q.model.setDraft("ask");
+    q.model.attach(colourPng(3, 3, Qt::red));
+    EnhanceHistory::save(h.deps(), q.model, false);
+    const QString dir = h.folder(*q.model.entry());
+    // Another name for the same files: a write through them would change these too.
+    ASSERT_EQ(::link(QFile::encodeName(dir + "/entry.json").constData(),
+                     QFile::encodeName(h.dir.path() + "/entry-link").constData()),
+              0);
+    ASSERT_EQ(::link(QFile::encodeName(dir + "/picture-1.png").constData(),
+                     QFile::encodeName(h.dir.path() + "/picture-link").constData()),
+              0);
+    const QByteArray entryBefore = support::readAll(dir + "/entry.json");
+    const QByteArray pictureBefore = support::readAll(dir + "/picture-1.png");
+
+    q.model.setDraft("changed ask");
+    q.model.setShots({EnhanceShot{QUuid::createUuid(), colourPng(6, 6, Qt::blue), QString()}});
+    EnhanceHistory::save(h.deps(), q.model, false);
+    EXPECT_EQ(h.entry(*q.model.entry())->ask, "changed ask");
+    EXPECT_EQ(support::readAll(h.dir.path() + "/entry-link"), entryBefore);
+    EXPECT_EQ(support::readAll(h.dir.path() + "/picture-link"), pictureBefore);
+    EXPECT_EQ(QFileInfo(dir + "/entry.json").permissions() & (QFile::ReadOther | QFile::ReadGroup), 0)
+        << "the user's asks are private";
+}
+
+TEST(EnhanceHistory, TwoAsksOfOneSecondGetTwoFolders)
+{
+    HistoryHome h(false);
+    QuietModel q;
+    EnhanceModel& m = q.model;
+    m.setDraft("first ask");
+    EnhanceHistory::save(h.deps(), m, false);
+    const QString first = *m.entry();
+    // Sent: the window empties and the next ask starts without a folder, in the same second.
+    EnhanceHistory::save(h.deps(), m, true);
+    m.setEntry(std::nullopt);
+    m.setDraft("second ask");
+    h.clock.advance(400);
+    EnhanceHistory::save(h.deps(), m, false);
+    ASSERT_TRUE(m.entry());
+    EXPECT_EQ(*m.entry(), first + "-02");
+    EXPECT_EQ(h.entry(first)->ask, "first ask");
+    EXPECT_TRUE(h.entry(first)->sent) << "the sent ask is left as it was";
+    EXPECT_FALSE(h.entry(*m.entry())->sent) << "and the new one is not taken for sent";
+
+    // A second model of the same second gets a third folder.
+    QuietModel other;
+    other.model.setDraft("third ask");
+    EnhanceHistory::save(h.deps(), other.model, false);
+    EXPECT_EQ(other.model.entry(), first + "-03");
+    EXPECT_EQ(itemLines(EnhanceHistory::recent(h.deps(), 20)),
+              (QStringList{first + "-03 third ask", first + "-02 second ask", first + " first ask"}));
+}
+
+TEST(EnhanceHistory, ClearingHidesEverythingListedUpToNow)
+{
+    HistoryHome h;
+    QuietModel q;
+    q.model.setDraft("kept in the window");
+    h.clock.set(stampAt("20251231-220000").toMSecsSinceEpoch());
+    EnhanceHistory::save(h.deps(), q.model, false);
+    const QString name = *q.model.entry();
+
+    h.clock.set(stampAt("20260106-120000").toMSecsSinceEpoch());
+    EnhanceHistory::clear(h.deps());
+    EXPECT_EQ(h.trashed, QStringList{h.home + "/enhance/history"});
+    EXPECT_EQ(support::readAll(h.home + "/enhance/cleared.txt"), "20260106-120000\n");
+    EXPECT_EQ(h.logs, QStringList{"enhance: recent asks cleared"});
+    EXPECT_TRUE(EnhanceHistory::recent(h.deps(), 20).isEmpty()) << "every run in the fixture is older";
+
+    // A run after the clearing is listed; the window's ask comes back under its first stamp.
+    agenttest::write(h.home + "/agents/enhance/runs/20260106-130000/input.md", "<ask>\nA later run\n</ask>");
+    EXPECT_EQ(itemLines(EnhanceHistory::recent(h.deps(), 20)), QStringList{"20260106-130000 run A later run"});
+    EnhanceHistory::save(h.deps(), q.model, false);
+    EXPECT_EQ(h.folders(), QStringList{name});
+    EXPECT_EQ(itemLines(EnhanceHistory::recent(h.deps(), 20)), QStringList{name + " kept in the window"})
+        << "the run is newer than the saved ask, so the history covers its time";
+}
+
+TEST(EnhanceHistory, ATitleIsTheFirstLineWithWords)
+{
+    const QString sixty = QString(60, u'a');
+    struct Case {
+        QString text;
+        QString title;
+    };
+    const Case cases[] = {
+        {"One line", "One line"},
+        {"\n\n  \t Second line first  \nthird", "Second line first"},
+        {"first\r\nsecond", "first"},
+        {"para\u2029graph", "para"},
+        {"", "(no words)"},
+        {" \n\t\n ", "(no words)"},
+        {sixty, sixty},
+        {sixty + "b", QString(57, u'a') + "\u2026"},
+        {QString(61, u'e') + QString::fromUtf8("\xCC\x81"), QString(57, u'e') + "\u2026"},
+        {QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD").repeated(60),
+         QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD").repeated(60)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EnhanceHistory::title(c.text), c.title) << qPrintable(c.text.left(20));
+}
+
+TEST(EnhanceHistory, AnEntryReadsOnlyWithAllItsKeysOfTheirTypes)
+{
+    const QByteArray good = R"({"ask":"a","notes":["n"],"result":"r","at":1.5,"sent":false,"more":1})";
+    const auto e = EnhanceHistory::Entry::fromJson(good);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->at.toMSecsSinceEpoch(), 978307201500);
+    for (const QByteArray bad : {QByteArray(R"({"notes":[],"result":"","at":1,"sent":false})"),
+                                 QByteArray(R"({"ask":"a","notes":[1],"result":"","at":1,"sent":false})"),
+                                 QByteArray(R"({"ask":"a","notes":[],"result":"","at":"1","sent":false})"),
+                                 QByteArray(R"({"ask":"a","notes":[],"result":null,"at":1,"sent":false})"),
+                                 QByteArray(R"({"ask":"a","notes":[],"result":"","at":1,"sent":0})"), QByteArray("[]"),
+                                 QByteArray("not json")})
+        EXPECT_FALSE(EnhanceHistory::Entry::fromJson(bad)) << bad.constData();
+}
