@@ -1,5 +1,6 @@
 #include "base/enhance/enhance_model.h"
 
+#include "base/agents/warm_agent.h"
 #include "base/enhance/enhance_history.h"
 #include "base/enhance/enhance_models.h"
 #include "base/foundation/clock.h"
@@ -9,6 +10,10 @@ EnhanceModel::EnhanceModel() : EnhanceModel(Deps{}) {}
 
 EnhanceModel::EnhanceModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps))
 {
+    if (!deps_.watch)
+        deps_.watch = [](const QString& agent, const QString& id, RunState::Done done) {
+            RunState::watch(agent, id, std::move(done));
+        };
     if (!deps_.save)
         deps_.save = [](EnhanceModel& model, bool sent) { EnhanceHistory::save(model, sent); };
     if (!deps_.log)
@@ -100,6 +105,8 @@ void EnhanceModel::attach(const QByteArray& png)
 }
 
 void EnhanceModel::log(const QString& line) const { deps_.log(line); }
+
+WarmAgent& EnhanceModel::warm() const { return deps_.warm ? *deps_.warm : WarmAgent::enhance(); }
 
 namespace Enhance {
 EnhanceModel& model()
