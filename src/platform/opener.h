@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <optional>
 
 namespace platform {
 
@@ -23,6 +24,14 @@ public:
     // Shows the items selected in the file manager (their folder when it cannot select).
     virtual void reveal(const QStringList& paths) = 0;
     virtual Trashed trash(const QString& path) = 0;
+    // Whether an application takes links of `scheme` ("claude": whether the Claude app is
+    // there); none while the desktop has not answered yet. Never waits: the desktop is asked
+    // once, off the GUI thread, and its answer kept.
+    virtual std::optional<bool> takes(const QString& scheme)
+    {
+        Q_UNUSED(scheme);
+        return true;
+    }
 };
 
 } // namespace platform

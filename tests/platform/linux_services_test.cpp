@@ -5,9 +5,15 @@
 #include "platform/linux/linux_sounds.h"
 #include "platform/linux/unavailable.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +28,9 @@ TEST(LinuxOpener, TrashMovesIntoTheUsersTrashAndSaysWhyNot)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("x");
     f.close();
-    LinuxOpener opener([](const QString&) { return false; });
+    QThreadPool pool;
+    LinuxOpener opener([](const QString&) { return false; }, &pool);
+    pool.waitForDone();
     const platform::Trashed t = opener.trash(file);
     EXPECT_TRUE(t.ok) << qPrintable(t.error);
     EXPECT_FALSE(QFile::exists(file));
@@ -33,6 +41,33 @@ TEST(LinuxOpener, TrashMovesIntoTheUsersTrashAndSaysWhyNot)
     // No handler for claude: links: not opened.
     EXPECT_FALSE(opener.open(QUrl("claude://claude.ai/new?q=hi")));
     EXPECT_FALSE(opener.open(QUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility")));
+}
+
+TEST(LinuxOpener, AsksWhetherAnAppTakesClaudeLinksOnceOffTheGuiThreadAndKeepsTheAnswer)
+{
+    QThreadPool pool;
+    std::atomic<int> asked{0};
+    std::atomic<bool> onGuiThread{false};
+    QSemaphore answer;
+    LinuxOpener opener(
+        [&](const QString& scheme) {
+            ++asked;
+            onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            answer.acquire();
+            return scheme != QLatin1String("claude");
+        },
+        &pool);
+    // The desktop has not answered yet: nothing waits for it, and the link is not opened.
+    EXPECT_EQ(opener.takes("claude"), std::nullopt);
+    EXPECT_FALSE(opener.open(QUrl("claude://code/continue?session=a")));
+    answer.release();
+    pool.waitForDone();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(opener.takes("claude"), false);
+        EXPECT_FALSE(opener.open(QUrl("claude://code/continue?session=a")));
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(onGuiThread);
 }
 
 TEST(LinuxScripts, TerminalLinesAreUnescapedAndMailIsUnreachable)

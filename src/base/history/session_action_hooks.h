@@ -14,4 +14,7 @@ struct SessionActionHooks {
     Act reveal;       // "Show transcript in Finder"
     Act terminal;     // "Resume in Terminal"
     std::function<void()> openDraxel;
+    // True where Resume in Terminal is the only road to a session (no Claude app takes it):
+    // the menus then offer it without the developer tools.
+    std::function<bool()> terminalOnly;
 };

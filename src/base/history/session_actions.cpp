@@ -55,6 +55,7 @@ SessionActionHooks SessionActions::hooks()
     h.copyId = [this](const HistorySession& s) { copyId(s); };
     h.reveal = [this](const HistorySession& s) { reveal(s); };
     h.terminal = [this](const HistorySession& s) { resumeInTerminal(s); };
+    h.terminalOnly = [this] { return noClaudeApp(); };
     return h;
 }
 
@@ -138,12 +139,21 @@ bool SessionActions::open(const QString& url)
     const QUrl u(url, QUrl::StrictMode);
     if (!u.isValid() || u.scheme().isEmpty() || !deps_.opener)
         return false;
-    deps_.opener->open(u);
-    return true;
+    return deps_.opener->open(u);
+}
+
+bool SessionActions::noClaudeApp() const
+{
+    return deps_.opener && deps_.opener->takes(QStringLiteral("claude")) == false;
 }
 
 void SessionActions::openInClaude(const HistorySession& session)
 {
+    // Nothing would take the link: the engine need not be asked where it would go.
+    if (noClaudeApp()) {
+        showNoClaudeApp(session);
+        return;
+    }
     foundation::ProcessRunner::Request request
         = deps_.engine({QStringLiteral("app-session"), session.id}, 64 * 1024, deps_.lookupLimitMs);
     // No engine root: nothing to ask, and nothing is said.
@@ -166,7 +176,8 @@ void SessionActions::openInClaude(const HistorySession& session)
             showOtherAccount(session);
             return;
         case Known::known:
-            open(continueLink(known.id));
+            if (!open(continueLink(known.id)))
+                notOpened(session);
             return;
         case Known::unknown:
             showImport(session);
@@ -177,13 +188,19 @@ void SessionActions::openInClaude(const HistorySession& session)
 
 void SessionActions::showOtherAccount(const HistorySession& session)
 {
+    offerTerminal(session, otherAccountMessage,
+                  QStringLiteral("The Claude app keeps one sidebar per account, so it can't open it while you're "
+                                 "signed in to this one. You can go on with it in Terminal instead: same "
+                                 "conversation, on your current login."));
+}
+
+void SessionActions::offerTerminal(const HistorySession& session, const QString& message, const QString& informative)
+{
     if (!deps_.dialogs)
         return;
     platform::Alert alert;
-    alert.message = otherAccountMessage;
-    alert.informative = QStringLiteral(
-        "The Claude app keeps one sidebar per account, so it can't open it while you're signed in to this one. You "
-        "can go on with it in Terminal instead: same conversation, on your current login.");
+    alert.message = message;
+    alert.informative = informative;
     alert.buttons = {QStringLiteral("Resume in Terminal"), QStringLiteral("Cancel")};
     deps_.dialogs->show(alert, [this, session](int chosen) {
         if (chosen == 0)
@@ -200,10 +217,28 @@ void SessionActions::showImport(const HistorySession& session)
     alert.informative = QStringLiteral("It was started outside the app (in Terminal). The Claude app can import it "
                                        "and open it there; the original stays as it is.");
     alert.buttons = {QStringLiteral("Import and open"), QStringLiteral("Cancel")};
-    deps_.dialogs->show(alert, [this, id = session.id](int chosen) {
-        if (chosen == 0)
-            open(resumeLink(id));
+    deps_.dialogs->show(alert, [this, session](int chosen) {
+        if (chosen == 0 && !open(resumeLink(session.id)))
+            notOpened(session);
     });
+}
+
+// A link nothing took: the Claude app is missing when the desktop has said so by now (it may
+// not have known yet at the click); else only the log hears of it.
+void SessionActions::notOpened(const HistorySession& session)
+{
+    if (noClaudeApp())
+        showNoClaudeApp(session);
+    else if (deps_.log)
+        deps_.log(QStringLiteral("history: nothing on this desktop took the claude: link"));
+}
+
+void SessionActions::showNoClaudeApp(const HistorySession& session)
+{
+    offerTerminal(session, noClaudeAppMessage,
+                  QStringLiteral("Claude's desktop app opens these sessions, and it isn't installed here. You can go "
+                                 "on with this one in a terminal instead: same conversation, with the claude "
+                                 "command."));
 }
 
 void SessionActions::newSession(const HistorySession& session)

@@ -2,7 +2,9 @@
 // What the history window's session actions do with a past Claude Code session: open it in the
 // Claude app (after asking the engine whether the app knows it, and under which id), let the
 // app import it, go on with it in a terminal, show its transcript in the file manager, copy its
-// id, or start a new Claude session in its folder.
+// id, or start a new Claude session in its folder. Where no Claude app takes claude: links
+// (none is made for some desktops), Open in Claude says so and offers the terminal, and the
+// menus offer Resume in Terminal without the developer tools: it is the one road left.
 //
 // Session data comes from transcripts, so nothing of it is trusted: the app's id and the
 // session id travel percent-encoded in the links, and a terminal line is made only for an id
@@ -60,8 +62,12 @@ public:
     void resumeInTerminal(const HistorySession& session);
     // A new terminal window running `command`, in `folder` when it exists.
     void terminal(const QString& command, const QString& folder);
-    // Opens the link when the text makes a valid one; false otherwise.
+    // Opens the link when the text makes a valid one and an application took it; false
+    // otherwise.
     bool open(const QString& url);
+    // Whether the desktop said that no application takes claude: links: the Claude app is not
+    // on this computer. False while it has not answered.
+    bool noClaudeApp() const;
 
     // What the engine's answer to app-session says of the session.
     struct Known {
@@ -84,12 +90,17 @@ public:
     static inline const QString otherAccountMessage
         = QStringLiteral("This session is in another Claude account's sidebar");
     static inline const QString importMessage = QStringLiteral("Bring this session into the Claude app?");
+    static inline const QString noClaudeAppMessage = QStringLiteral("The Claude app isn't on this computer");
     static inline const QString notResumableNotice
         = QStringLiteral("This session's ID isn't one Claude Code gives its sessions, so it can't be resumed.");
 
 private:
     void showOtherAccount(const HistorySession& session);
     void showImport(const HistorySession& session);
+    void showNoClaudeApp(const HistorySession& session);
+    void notOpened(const HistorySession& session);
+    // An alert whose first button, Resume in Terminal, goes on with the session there.
+    void offerTerminal(const HistorySession& session, const QString& message, const QString& informative);
 
     Deps deps_;
 };

@@ -26,8 +26,12 @@ void add(QMenu* menu, const HistorySession& session, const SessionActionHooks& h
     row(menu, QStringLiteral("Open in Claude"), hooks.openInClaude, session,
         QStringLiteral("Opens this session in the Claude app, if it's one the app knows (sessions started in "
                        "Terminal aren't)"));
-    if (!dev)
+    if (!dev) {
+        if (hooks.terminalOnly && hooks.terminalOnly())
+            row(menu, QStringLiteral("Resume in Terminal"), hooks.terminal, session,
+                QStringLiteral("Goes on with this session in a terminal, with the claude command"));
         return;
+    }
     menu->addSeparator();
     row(menu, QStringLiteral("New Claude session in this folder"), hooks.newSession, session);
     row(menu, QStringLiteral("Copy session ID"), hooks.copyId, session);

@@ -7,12 +7,34 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThreadPool>
 
 namespace platform::lnx {
 
-LinuxOpener::LinuxOpener(std::function<bool(const QString&)> hasHandler)
-    : hasHandler_(hasHandler ? std::move(hasHandler) : std::function<bool(const QString&)>(schemeHasHandler))
+LinuxOpener::LinuxOpener(std::function<bool(const QString&)> hasHandler, QThreadPool* pool)
+    : hasHandler_(hasHandler ? std::move(hasHandler) : std::function<bool(const QString&)>(schemeHasHandler)),
+      pool_(pool ? pool : QThreadPool::globalInstance())
 {
+    // Asked before anyone needs it: "Open in Claude" wants the answer at its click.
+    takes(QStringLiteral("claude"));
+}
+
+std::optional<bool> LinuxOpener::takes(const QString& schemeAsked)
+{
+    const QString scheme = schemeAsked.toLower();
+    {
+        QMutexLocker hold(&answers_->lock);
+        const auto kept = answers_->byScheme.constFind(scheme);
+        if (kept != answers_->byScheme.constEnd())
+            return *kept;
+        answers_->byScheme.insert(scheme, std::nullopt);
+    }
+    pool_->start([answers = answers_, ask = hasHandler_, scheme] {
+        const bool yes = ask(scheme);
+        QMutexLocker hold(&answers->lock);
+        answers->byScheme.insert(scheme, yes);
+    });
+    return std::nullopt;
 }
 
 bool LinuxOpener::schemeHasHandler(const QString& scheme)
@@ -39,10 +61,16 @@ bool LinuxOpener::open(const QUrl& url)
             qInfo("platform: System Settings panes not available on Linux (%s not opened)", qPrintable(url.toString()));
         return false;
     }
-    if (scheme == QLatin1String("claude") && !hasHandler_(scheme)) {
-        if (!toldClaude_.test_and_set())
-            qInfo("platform: the Claude app not available on Linux (no handler for claude: links; told not opened)");
-        return false;
+    if (scheme == QLatin1String("claude")) {
+        const std::optional<bool> handled = takes(scheme);
+        if (!handled.value_or(false)) {
+            if (!toldClaude_.test_and_set())
+                qInfo(handled ? "platform: the Claude app not available on Linux (no handler for claude: links; "
+                                "not opened)"
+                              : "platform: a claude: link not opened: the desktop has not said yet whether an "
+                                "application takes it");
+            return false;
+        }
     }
     return QDesktopServices::openUrl(url);
 }

@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,13 +40,25 @@ HistorySession actionSession(const QString& id, const QString& project = QString
     return s;
 }
 
+std::shared_ptr<SimDesktop> claudeDesktop()
+{
+    QString reason;
+    auto sim
+        = SimDesktop::fromScene(QJsonObject{{"scene", 1}, {"apps", QJsonArray{QJsonObject{{"template", "claude"}}}}},
+                                QDir::currentPath(), &reason);
+    EXPECT_TRUE(sim) << qPrintable(reason);
+    return sim;
+}
+
 struct ActionsRig {
     QTemporaryDir dir;
-    std::shared_ptr<SimDesktop> sim = SimDesktop::builtIn();
+    // A desktop where the Claude app runs, to take the links.
+    std::shared_ptr<SimDesktop> sim = claudeDesktop();
     std::shared_ptr<platform::Desktop> desktop = sim->desktop();
     QStringList log;
     QStringList notices;
     std::optional<QString> program = support::engineRoot("/bin/zephle");
+    platform::Opener* opener = nullptr; // the simulated desktop's unless a test puts its own
     std::unique_ptr<SessionActions> actions;
 
     ActionsRig()
@@ -82,7 +96,7 @@ struct ActionsRig {
             e.insert("ZEPHLE_HOME", home() + "/.zephle");
             return e;
         };
-        d.opener = &desktop->opener();
+        d.opener = opener ? opener : &desktop->opener();
         d.dialogs = &desktop->dialogs();
         d.scripts = &desktop->scripts();
         d.pasteboard = &desktop->pasteboards().general();
@@ -183,6 +197,65 @@ TEST(SessionActions, OpenInClaudeFollowsWhatTheClaudeAppKnows)
             EXPECT_TRUE(u.isValid()) << c.name;
             EXPECT_EQ(QUrlQuery(u).queryItems().size(), 1) << c.name << ": one query item";
         }
+    }
+}
+
+// A desktop where no application takes claude: links, which it may not have said yet.
+class NoClaudeApp final : public platform::Opener {
+public:
+    bool open(const QUrl& url) override
+    {
+        opened << url.toString();
+        return url.scheme() != QLatin1String("claude");
+    }
+    bool openFile(const QString&) override { return false; }
+    void reveal(const QStringList&) override {}
+    platform::Trashed trash(const QString&) override { return {}; }
+    std::optional<bool> takes(const QString& scheme) override
+    {
+        return scheme == QLatin1String("claude") ? said : std::optional<bool>(true);
+    }
+    std::optional<bool> said;
+    QStringList opened;
+};
+
+TEST(SessionActions, WithoutAClaudeAppOpenInClaudeSaysSoAndOffersTheTerminal)
+{
+    const struct {
+        const char* name;
+        bool saidAtTheClick;
+        const char* id;
+        QStringList opened; // the links tried
+    } cases[] = {
+        {"the desktop has said: no app takes claude: links", true, "aaaa-1", {}},
+        {"said only after the click: the continue link finds no app",
+         false,
+         "aaaa-1",
+         {"claude://code/continue?session=local_app-1"}},
+        {"said only after the click: the import link finds no app",
+         false,
+         "eeee-5",
+         {"claude://resume?session=eeee-5"}},
+    };
+    for (const auto& c : cases) {
+        ActionsRig rig;
+        NoClaudeApp desktopLinks;
+        rig.opener = &desktopLinks;
+        rig.sim->dialogs().answer(SessionActions::importMessage, "Import and open");
+        rig.sim->dialogs().answer(SessionActions::noClaudeAppMessage, "Resume in Terminal");
+        if (c.saidAtTheClick)
+            desktopLinks.said = false;
+        EXPECT_EQ(rig.a().hooks().terminalOnly(), c.saidAtTheClick) << c.name;
+        rig.a().openInClaude(actionSession(c.id));
+        desktopLinks.said = false;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.alerts().contains(SessionActions::noClaudeAppMessage); }, 10000))
+            << c.name << ": " << qPrintable(rig.alerts().join('|'));
+        QTest::qWait(50); // the terminal script goes out a turn later
+        EXPECT_EQ(desktopLinks.opened, c.opened) << c.name;
+        QStringList lines;
+        for (const QString& script : rig.scripts())
+            lines << platform::lnx::LinuxScripts::terminalLine(script).value_or("?");
+        EXPECT_EQ(lines, QStringList{"claude --resume " + QString(c.id)}) << c.name;
     }
 }
 
