@@ -34,17 +34,11 @@ constexpr std::array<Words, 7> shortWords{{
     {"sec.", "sec.", nullptr, nullptr},
 }};
 
-// Whether stepping from the reference has gone beyond the date, in the direction of travel.
-bool beyond(const QDateTime& cursor, const QDateTime& date, int sign)
-{
-    return sign > 0 ? cursor > date : cursor < date;
-}
-
-// The largest count n such that step(cursor, sign * n) stays on this side of the date.
-template <typename Step> qint64 largest(const QDateTime& cursor, const QDateTime& date, int sign, Step step)
+// The largest count n such that step(from, sign * n) stays on this side of `to`.
+template <typename Step> qint64 largest(const QDate& from, const QDate& to, int sign, Step step)
 {
     qint64 n = 0;
-    while (!beyond(step(cursor, sign * (n + 1)), date, sign))
+    while (sign > 0 ? step(from, n + 1) <= to : step(from, -(n + 1)) >= to)
         ++n;
     return n;
 }
@@ -55,23 +49,30 @@ QString relativeDate(const QDateTime& date, const QDateTime& reference, Relative
     if (!date.isValid() || !reference.isValid())
         return {};
     const QDateTime to = date.toTimeZone(zone);
-    QDateTime cursor = reference.toTimeZone(zone);
-    const int sign = to >= cursor ? 1 : -1;
+    const QDateTime from = reference.toTimeZone(zone);
+    const int sign = to >= from ? 1 : -1;
 
     std::array<qint64, 7> parts{};
-    // Calendar steps keep the wall-clock time, so "yesterday" at the same hour is one day.
-    parts[year] = largest(cursor, to, sign, [](const QDateTime& c, qint64 n) { return c.addYears(int(n)); });
-    cursor = cursor.addYears(int(sign * parts[year]));
-    parts[month] = largest(cursor, to, sign, [](const QDateTime& c, qint64 n) { return c.addMonths(int(n)); });
-    cursor = cursor.addMonths(int(sign * parts[month]));
-    parts[week] = largest(cursor, to, sign, [](const QDateTime& c, qint64 n) { return c.addDays(7 * n); });
-    cursor = cursor.addDays(7 * sign * parts[week]);
-    parts[day] = largest(cursor, to, sign, [](const QDateTime& c, qint64 n) { return c.addDays(n); });
-    cursor = cursor.addDays(sign * parts[day]);
-    qint64 rest = qAbs(cursor.secsTo(to));
-    parts[hour] = rest / 3600;
-    parts[minute] = rest % 3600 / 60;
-    parts[second] = rest % 60;
+    if (to.date() == from.date()) {
+        // Within one day, the time elapsed.
+        const qint64 rest = qAbs(from.secsTo(to));
+        parts[hour] = rest / 3600;
+        parts[minute] = rest % 3600 / 60;
+        parts[second] = rest % 60;
+    } else {
+        // Across days, the calendar days between them, as the lists' day groups count them: a
+        // moment on the day before today is "yesterday" at any hour, one two days back is "2
+        // days ago" however few hours that is.
+        QDate cursor = from.date();
+        const QDate target = to.date();
+        parts[year] = largest(cursor, target, sign, [](const QDate& c, qint64 n) { return c.addYears(int(n)); });
+        cursor = cursor.addYears(int(sign * parts[year]));
+        parts[month] = largest(cursor, target, sign, [](const QDate& c, qint64 n) { return c.addMonths(int(n)); });
+        cursor = cursor.addMonths(int(sign * parts[month]));
+        const qint64 days = qAbs(cursor.daysTo(target));
+        parts[week] = days / 7;
+        parts[day] = days % 7;
+    }
 
     const auto& words = style == RelativeStyle::full ? fullWords : shortWords;
     for (int u = year; u <= second; ++u) {

@@ -4,10 +4,11 @@
 // year). The reference moment is always passed in, so a view that redraws every 30 s and a
 // test give the same text for the same two moments.
 //
-// The difference is split into calendar components in the given time zone (years, months,
-// weeks, days, then hours, minutes, seconds of elapsed time) and the largest non-zero one is
-// told; parts of a second do not count, so less than one second apart is "now". An invalid
-// moment gives an empty text.
+// Two moments on one calendar day of the given time zone are told by the time elapsed (hours,
+// minutes, seconds; parts of a second do not count, so less than one second apart is "now").
+// Moments on different days are told by the calendar: the years, months, weeks and days between
+// their dates, the largest non-zero one told, so the previous day is "yesterday" at any hour,
+// as the history's day groups count days. An invalid moment gives an empty text.
 #include <QDateTime>
 #include <QString>
 #include <QTimeZone>

@@ -2,6 +2,8 @@
 
 #include "base/foundation/relative_date.h"
 #include "base/history/compact_count.h"
+#include "base/history/history_text.h"
+#include "base/look/clock_style.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,8 +17,7 @@ QString timeText(const HistoryTurn& t, const QLocale& locale, const QTimeZone& z
     if (!at)
         return {};
     const QDateTime local = at->toTimeZone(zone);
-    return locale.toString(local.date(), dateForm) + QLatin1Char(' ')
-           + locale.toString(local.time(), QLocale::ShortFormat);
+    return locale.toString(local.date(), dateForm) + QLatin1Char(' ') + Clock::shortTime(local.time(), locale);
 }
 } // namespace
 
@@ -24,7 +25,7 @@ namespace HistoryRowText {
 
 QString sessionDetail(const HistorySession& s, const QDateTime& now, const QTimeZone& zone)
 {
-    QString out = QFileInfo(QDir::cleanPath(s.project)).fileName() + dot;
+    QString out = HistoryText::oneLine(QFileInfo(QDir::cleanPath(s.project)).fileName()) + dot;
     if (s.byClaude.value_or(false))
         out += QStringLiteral("started by Claude");
     else

@@ -48,4 +48,14 @@ bool contains(const QString& text, const QString& part)
     return composed(text).contains(composed(part), Qt::CaseInsensitive);
 }
 
+QString oneLine(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return out;
+}
+
 } // namespace HistoryText

@@ -16,6 +16,9 @@ bool same(const QStringList& a, const QStringList& b);
 bool same(const std::optional<QStringList>& a, const std::optional<QStringList>& b);
 // The first 40 characters of the composed text: the part of a prompt that names its turn.
 QString promptKey(const QString& prompt);
+// The text on one line: each line break, tab and other control character a space (a folder
+// name may hold a line feed).
+QString oneLine(const QString& text);
 // Whether `text` contains `part`, ignoring letter case, after composing both. An empty `part`
 // is in every text.
 bool contains(const QString& text, const QString& part);

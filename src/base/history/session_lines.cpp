@@ -2,6 +2,7 @@
 
 #include "base/history/history_model.h"
 #include "base/history/history_row_text.h"
+#include "base/history/history_text.h"
 
 namespace SessionLines {
 
@@ -35,7 +36,7 @@ QList<SessionLine> of(const HistoryModel& model)
         return rows;
     }
     for (const SessionGroup& g : model.groups()) {
-        rows.append({.kind = K::section, .text = g.name, .groupHeading = true});
+        rows.append({.kind = K::section, .text = HistoryText::oneLine(g.name), .groupHeading = true});
         for (const HistorySession& s : g.sessions)
             rows.append({.kind = K::session, .session = s});
     }

@@ -33,6 +33,49 @@ bool localeUses24(const QLocale& locale)
     return !format.contains(u'a', Qt::CaseInsensitive);
 }
 
+QString shortTimeFormat(const QLocale& locale)
+{
+    const QString format = locale.timeFormat(QLocale::ShortFormat);
+    // The format as runs: quoted text, runs of one field letter, and what lies between them.
+    QStringList runs;
+    for (qsizetype i = 0; i < format.size();) {
+        qsizetype j = i + 1;
+        const QChar c = format.at(i);
+        if (c == u'\'') {
+            while (j < format.size() && format.at(j) != u'\'')
+                ++j;
+            j = std::min(j + 1, format.size());
+        } else if (c.isLetter()) {
+            while (j < format.size() && format.at(j) == c)
+                ++j;
+        } else {
+            while (j < format.size() && !format.at(j).isLetter() && format.at(j) != u'\'')
+                ++j;
+        }
+        runs << format.mid(i, j - i);
+        i = j;
+    }
+    // A seconds field (and its fraction) goes with the separator before it, or after it at the
+    // start.
+    auto separator = [](const QString& run) { return !run.isEmpty() && !run.at(0).isLetter() && run.at(0) != u'\''; };
+    for (qsizetype i = 0; i < runs.size();) {
+        const QChar c = runs.at(i).at(0);
+        if (c != u's' && c != u'z') {
+            ++i;
+            continue;
+        }
+        runs.removeAt(i);
+        if (i > 0 && separator(runs.at(i - 1))) {
+            runs.removeAt(--i);
+        } else if (i < runs.size() && separator(runs.at(i))) {
+            runs.removeAt(i);
+        }
+    }
+    return runs.join(QString());
+}
+
+QString shortTime(const QTime& time, const QLocale& locale) { return locale.toString(time, shortTimeFormat(locale)); }
+
 bool uses24() { return uses24(Context::current()); }
 
 bool uses24(const Context& c)

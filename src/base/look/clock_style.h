@@ -37,6 +37,11 @@ bool uses24(const Context& c);
 // The local time of day: "14:05" or "2:05 PM".
 QString time(const QDateTime& date);
 QString time(const QDateTime& date, const Context& c);
+// The locale's short time of day without its seconds, whatever the locale's short form holds
+// ("10:08", "10.08", "10:08 AM", not "10:08:37").
+QString shortTime(const QTime& time, const QLocale& locale);
+QString shortTimeFormat(const QLocale& locale);
+
 // The locale's long date without its weekday and with the short month name ("Jan 3, 2026").
 QString abbreviatedDate(const QDate& day, const QLocale& locale);
 

@@ -22,7 +22,12 @@ TEST(RelativeDate, NamedFullAndShort)
         {ref.addSecs(-125), "2 minutes ago", "2 min. ago"},
         {ref.addSecs(-3600), "1 hour ago", "1 hr. ago"},
         {ref.addSecs(-3 * 3600 - 59), "3 hours ago", "3 hr. ago"},
-        {ref.addSecs(23 * 3600), "in 23 hours", "in 23 hr."},
+        {ref.addSecs(11 * 3600), "in 11 hours", "in 11 hr."},
+        // Across midnight the calendar tells: the next day at any hour, two days back however
+        // few hours that is.
+        {ref.addSecs(23 * 3600), "tomorrow", "tomorrow"},
+        {QDateTime(QDate(2025, 6, 17), QTime(0, 5), zone), "yesterday", "yesterday"},
+        {QDateTime(QDate(2025, 6, 16), QTime(23, 59), zone), "2 days ago", "2 days ago"},
         {ref.addDays(-1), "yesterday", "yesterday"},
         {ref.addSecs(-36 * 3600), "yesterday", "yesterday"},
         {ref.addDays(1), "tomorrow", "tomorrow"},
@@ -44,6 +49,17 @@ TEST(RelativeDate, NamedFullAndShort)
                   QString::fromUtf8(c.abbreviated))
             << c.date.toString(Qt::ISODate).toStdString();
     }
+}
+
+TEST(RelativeDate, TheSameCalendarDaysAsTheHistorysDayGroups)
+{
+    const QTimeZone zone("Europe/Berlin");
+    const QDateTime now(QDate(2025, 6, 18), QTime(23, 30), zone);
+    // 47.9 hours back: two calendar days, so not "yesterday" under "Previous 7 days".
+    const QDateTime ended = now.addSecs(-qint64(47.9 * 3600));
+    EXPECT_EQ(foundation::relativeDate(ended, now, RelativeStyle::full, zone), QStringLiteral("2 days ago"));
+    EXPECT_EQ(foundation::relativeDate(now.addSecs(-3600 * 23), now, RelativeStyle::full, zone),
+              QStringLiteral("23 hours ago"));
 }
 
 TEST(RelativeDate, CalendarDaysAcrossAClockChangeAndInvalidMoments)

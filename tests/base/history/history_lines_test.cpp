@@ -2,8 +2,11 @@
 // drops, the turn list's lines and tags, and the selections as the lists read and set them.
 #include "base/history/history_rig.h"
 #include "base/history/history_row_text.h"
+#include "base/history/internet_time.h"
 #include "base/history/session_lines.h"
+#include "base/history/session_lists.h"
 #include "base/history/turn_list_rows.h"
+#include "base/look/clock_style.h"
 #include "support/qt_printers.h"
 
 #include <QJsonDocument>
@@ -65,6 +68,14 @@ TEST(HistoryRowText, SessionDetailLine)
         {R"("prompts": 4, "images": 0)", "not a time", "shop · 4 prompts"},
         {R"("prompts": 9, "images": 0, "byClaude": true)", "2025-09-16T15:00:00Z",
          "shop · started by Claude · yesterday"},
+        // One calendar rule with the day groups: the evening before is yesterday, not hours ago;
+        // 47.9 hours back is two days, not yesterday.
+        {R"("prompts": 2, "images": 0)", "2025-09-16T23:00:00Z", "shop · 2 prompts · yesterday"},
+        {R"("prompts": 2, "images": 0)", "2025-09-15T15:06:00Z", "shop · 2 prompts · 2 days ago"},
+        {R"("prompts": 2, "images": 0)", "2025-09-10T16:00:00Z", "shop · 2 prompts · last week"},
+        // A line feed in the folder's name stays on the row's one line.
+        {R"("prompts": 3, "images": 0, "project": "/home/ann/my\nshop")", "2025-09-17T14:00:00.000Z",
+         "my shop · 3 prompts · 1 hour ago"},
     };
     for (const auto& c : cases) {
         const HistorySession s
@@ -75,6 +86,36 @@ TEST(HistoryRowText, SessionDetailLine)
                             .toUtf8());
         EXPECT_EQ(HistoryRowText::sessionDetail(s, now, QTimeZone::utc()), c.want) << c.extra.constData();
     }
+    // Each age lands under the heading that names the same days.
+    const struct {
+        const char* end;
+        const char* bucket;
+    } groups[] = {{"2025-09-16T23:00:00Z", "Yesterday"},
+                  {"2025-09-15T15:06:00Z", "Previous 7 days"},
+                  {"2025-09-10T16:00:00Z", "Previous 30 days"}};
+    for (const auto& g : groups)
+        EXPECT_EQ(SessionLists::bucket(InternetTime::read(g.end, InternetTime::Fraction::none), now, QTimeZone::utc()),
+                  g.bucket);
+}
+
+TEST(HistoryRowText, TheShortTimeHasNoSecondsInAnyLocale)
+{
+    const QList<QLocale> all
+        = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    ASSERT_GT(all.size(), 100);
+    int withSeconds = 0;
+    for (const QLocale& locale : all) {
+        const QString at = Clock::shortTime(QTime(10, 8, 37), locale);
+        EXPECT_EQ(at, Clock::shortTime(QTime(10, 8, 0), locale)) << locale.name().toStdString();
+        EXPECT_NE(at, Clock::shortTime(QTime(10, 9, 37), locale)) << locale.name().toStdString();
+        withSeconds += locale.toString(QTime(10, 8, 37), QLocale::ShortFormat)
+                       != locale.toString(QTime(10, 8, 0), QLocale::ShortFormat);
+    }
+    // Some locales' own short form does carry seconds: the rule above is not idle.
+    EXPECT_GT(withSeconds, 0);
+    const HistoryTurn t = turnOf(turnWith("p", "2025-09-17T14:05:37.250Z"));
+    EXPECT_EQ(HistoryRowText::rowTime(t, QLocale::c(), QTimeZone::utc()),
+              QLocale::c().toString(QDate(2025, 9, 17), QLocale::ShortFormat) + " 14:05");
 }
 
 TEST(HistoryRowText, TurnTexts)
