@@ -6,7 +6,9 @@
 #include "support/test_paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -31,6 +33,21 @@ template <typename Pred> bool waitFor(Pred done, int ms = 8000)
         QThread::msleep(10);
     }
     return true;
+}
+
+// The real app's environment over a fresh home and a private runtime folder, on this display.
+inline QProcessEnvironment appEnvironment(const QString& home, const QString& runtime)
+{
+    QDir().mkpath(home);
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "ZEPHLE_DESKTOP"})
+        env.remove(v);
+    env.insert("HOME", home);
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    return env;
 }
 
 // Another X client, reporting on its standard output.

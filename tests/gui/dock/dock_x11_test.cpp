@@ -188,21 +188,6 @@ std::optional<QRect> appWindow(qint64 pid, const QString& title)
     return w ? std::optional<QRect>(w->client) : std::nullopt;
 }
 
-// The real app's environment over a fresh home and a private runtime folder, on this display.
-QProcessEnvironment appEnvironment(const QString& home, const QString& runtime)
-{
-    QDir().mkpath(home);
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* v : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "ZEPHLE_DESKTOP"})
-        env.remove(v);
-    env.insert("HOME", home);
-    env.insert("XDG_RUNTIME_DIR", runtime);
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    return env;
-}
-
 void drag(QPoint from, QPoint to)
 {
     platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
@@ -226,7 +211,7 @@ TEST_F(DockX11, TheDocksPlaceSurvivesARestartOfTheApp)
 {
     QTemporaryDir box;
     const QString home = box.filePath("home"), runtime = box.filePath("run");
-    QProcessEnvironment env = appEnvironment(home, runtime);
+    QProcessEnvironment env = x11test::appEnvironment(home, runtime);
     env.insert("ZEPHLE_LOG", box.filePath("app.log"));
     const auto launch = [&] {
         auto p = std::make_unique<QProcess>();
@@ -288,7 +273,7 @@ TEST_F(DockX11, TheIconsGlowLeavesTheScreenWhenTheVoiceAgentIsIdleAgain)
 {
     QTemporaryDir box;
     const QString home = box.filePath("home"), runtime = box.filePath("run"), logFile = box.filePath("app.log");
-    QProcessEnvironment env = appEnvironment(home, runtime);
+    QProcessEnvironment env = x11test::appEnvironment(home, runtime);
     env.insert("ZEPHLE_LOG", logFile);
     QProcess app;
     app.setProcessEnvironment(env);
