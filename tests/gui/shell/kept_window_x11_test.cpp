@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 
-namespace {
 class KeptWindowX11 : public x11test::Test {
 protected:
     static platform::lnx::X11Connection& x() { return *platform::lnx::X11Connection::shared(); }
@@ -34,6 +34,22 @@ protected:
                 out << w;
         return out;
     }
+    // The title of our window that holds the X server's keyboard focus, or of its nearest
+    // framed ancestor; empty when the keyboard is elsewhere.
+    static QString focusTitle(qint64 pid)
+    {
+        const QList<quint32> ours = stacking(pid);
+        // 0 is no focus and 1 the pointer's root.
+        for (quint32 w = x().inputFocus(); w > 1 && w != x().root();) {
+            if (ours.contains(w))
+                return x().title(w);
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x().xcb(), xcb_query_tree(x().xcb(), w), nullptr);
+            x().afterReply();
+            w = tree ? tree->parent : 0;
+            std::free(tree);
+        }
+        return {};
+    }
     static QStringList titles(const QList<quint32>& windows)
     {
         QStringList out;
@@ -42,7 +58,6 @@ protected:
         return out;
     }
 };
-} // namespace
 
 TEST_F(KeptWindowX11, TheHistoryWindowOpenedAgainByALaterLaunchComesToTheFront)
 {
@@ -79,6 +94,9 @@ TEST_F(KeptWindowX11, TheHistoryWindowOpenedAgainByALaterLaunchComesToTheFront)
 
     later();
     ASSERT_TRUE(x11test::waitFor([&] { return activeTitle() == history; }, 20000)) << "opened";
+    // The window manager's word is not the keyboard: the X server's focus is in the window too.
+    EXPECT_TRUE(x11test::waitFor([&] { return focusTitle(app.processId()) == history; }))
+        << "opened: " << focusTitle(app.processId()).toStdString();
     later();
     ASSERT_TRUE(x11test::waitFor([&] { return activeTitle() == agents; }, 20000)) << "closed";
     later();
@@ -88,6 +106,7 @@ TEST_F(KeptWindowX11, TheHistoryWindowOpenedAgainByALaterLaunchComesToTheFront)
     const QStringList order = titles(stacking(app.processId()));
     EXPECT_GT(order.indexOf(history), order.indexOf(agents)) << order.join(" < ").toStdString();
     EXPECT_EQ(activeTitle(), history);
+    EXPECT_EQ(focusTitle(app.processId()), history);
 
     ::kill(pid_t(app.processId()), SIGTERM);
     if (!app.waitForFinished(10000))
