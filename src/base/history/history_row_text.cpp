@@ -37,6 +37,16 @@ QString sessionDetail(const HistorySession& s, const QDateTime& now, const QTime
     return out;
 }
 
+QStringList sessionPills(const HistorySession& s, const QString& status)
+{
+    QStringList pills;
+    if (s.fork.value_or(false))
+        pills << QStringLiteral("fork");
+    if (s.archived.value_or(false) && status != QLatin1String("active"))
+        pills << QStringLiteral("archived");
+    return pills;
+}
+
 QString turnPrompt(const HistoryTurn& t)
 {
     const QString text = t.prompt.isEmpty() ? QStringLiteral("(an image)") : t.prompt;

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 
 namespace HistoryRowText {
@@ -16,6 +17,9 @@ namespace HistoryRowText {
 // (or "started by Claude"), the pictures when there are any and the end relative to `now`.
 QString sessionDetail(const HistorySession& s, const QDateTime& now,
                       const QTimeZone& zone = QTimeZone::systemTimeZone());
+// The pills after a session's name: "fork" for a fork, "archived" for an archived session
+// while the list shows more than the active ones (`status` is the filter's).
+QStringList sessionPills(const HistorySession& s, const QString& status);
 // The prompt as a row shows it: "(an image)" for a prompt that was only a picture, behind
 // "Started by Claude: " when another session wrote it.
 QString turnPrompt(const HistoryTurn& t);

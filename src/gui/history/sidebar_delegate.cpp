@@ -126,11 +126,7 @@ void SidebarDelegate::paintSession(QPainter* p, const QStyleOptionViewItem& o, c
     const int top = o.rect.top() + (o.rect.height() - (body.height() + 2 + caption.height())) / 2;
 
     // The pills keep their whole width; the name takes what is left.
-    QStringList pills;
-    if (s.fork.value_or(false))
-        pills << QStringLiteral("fork");
-    if (s.archived.value_or(false) && model_.filters().status != QLatin1String("active"))
-        pills << QStringLiteral("archived");
+    const QStringList pills = HistoryRowText::sessionPills(s, model_.filters().status);
     int pillsWidth = 0;
     for (const QString& pill : pills)
         pillsWidth += 4 + Pill::size(pill, o.font).width();

@@ -25,6 +25,16 @@ struct Turn {
     int tools = 0;
 };
 
+// How a transcript stands to the others, as Claude Code writes them: the records of a resume in a
+// new file go on from the last one of the file before, a fork repeats another's records, a side
+// task's records sit in a folder under the session that handed it over.
+struct Lineage {
+    QString ids;    // the session whose record ids the file repeats; its own id when empty
+    QString parent; // the record the file's first one goes on from
+    bool sideTask = false;
+    QString folder; // under the project's folder
+};
+
 class ClaudeProjects {
 public:
     explicit ClaudeProjects(const QString& root) : root_(root) { QDir().mkpath(root_ + "/projects"); }
@@ -32,22 +42,27 @@ public:
     QString config() const { return root_; }
 
     // Writes the session; its turns a minute apart from `start`.
-    void session(const QString& id, const QString& cwd, const QDateTime& start, const QList<Turn>& turns,
-                 const QString& title = {})
+    // Writes the session; its turns a minute apart from `start`. Gives the transcript's path.
+    QString session(const QString& id, const QString& cwd, const QDateTime& start, const QList<Turn>& turns,
+                    const QString& title = {}, const Lineage& lineage = {})
     {
         QString folder = cwd;
         folder.replace('/', '-');
-        QDir().mkpath(root_ + "/projects/" + folder);
-        QFile f(root_ + "/projects/" + folder + "/" + id + ".jsonl");
+        folder = root_ + "/projects/" + folder + (lineage.folder.isEmpty() ? QString() : "/" + lineage.folder);
+        QDir().mkpath(folder);
+        QFile f(folder + "/" + id + ".jsonl");
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return;
+            return {};
+        const QString ids = lineage.ids.isEmpty() ? id : lineage.ids;
+        const bool side = lineage.sideTask;
+        QString parent = lineage.parent;
         if (!title.isEmpty())
             line(f, QJsonObject{{"type", "custom-title"}, {"customTitle", title}, {"sessionId", id}});
         int n = 0;
         for (const Turn& t : turns) {
             const QString at = start.addSecs(60 * n).toUTC().toString("yyyy-MM-ddTHH:mm:ss.zzzZ");
             const QString later = start.addSecs(60 * n + 20).toUTC().toString("yyyy-MM-ddTHH:mm:ss.zzzZ");
-            const QString u = QStringLiteral("u-%1-%2").arg(id).arg(n);
+            const QString u = QStringLiteral("u-%1-%2").arg(ids).arg(n);
             QJsonValue content = t.prompt;
             if (t.picture) {
                 const QByteArray png = support::colourPng(120, 80, *t.picture);
@@ -58,20 +73,23 @@ public:
                                                                     {"media_type", "image/png"},
                                                                     {"data", QString::fromLatin1(png.toBase64())}}}}};
             }
-            line(f, QJsonObject{{"type", "user"},
-                                {"isSidechain", false},
-                                {"cwd", cwd},
-                                {"sessionId", id},
-                                {"uuid", u},
-                                {"timestamp", at},
-                                {"message", QJsonObject{{"role", "user"}, {"content", content}}}});
+            QJsonObject prompt{{"type", "user"},
+                               {"isSidechain", side},
+                               {"cwd", cwd},
+                               {"sessionId", id},
+                               {"uuid", u},
+                               {"timestamp", at},
+                               {"message", QJsonObject{{"role", "user"}, {"content", content}}}};
+            if (!parent.isEmpty())
+                prompt.insert("parentUuid", parent);
+            line(f, prompt);
             const QJsonObject usage{{"input_tokens", 1200},
                                     {"output_tokens", 950},
                                     {"cache_creation_input_tokens", 0},
                                     {"cache_read_input_tokens", 0}};
             auto answer = [&](const QString& suffix, const QJsonArray& blocks, const QJsonObject& use) {
                 line(f, QJsonObject{{"type", "assistant"},
-                                    {"isSidechain", false},
+                                    {"isSidechain", side},
                                     {"cwd", cwd},
                                     {"sessionId", id},
                                     {"uuid", u + suffix},
@@ -94,7 +112,7 @@ public:
                 }
                 answer("-t", uses, usage);
                 line(f, QJsonObject{{"type", "user"},
-                                    {"isSidechain", false},
+                                    {"isSidechain", side},
                                     {"cwd", cwd},
                                     {"sessionId", id},
                                     {"uuid", u + "-tr"},
@@ -102,8 +120,15 @@ public:
                                     {"message", QJsonObject{{"role", "user"}, {"content", results}}}});
             }
             answer("-a", QJsonArray{QJsonObject{{"type", "text"}, {"text", t.answer}}}, usage);
+            parent = u + "-a";
             ++n;
         }
+        return f.fileName();
+    }
+    // The id of the last record of a session written with `turns` turns.
+    static QString lastRecord(const QString& ids, qsizetype turns)
+    {
+        return QStringLiteral("u-%1-%2-a").arg(ids).arg(turns - 1);
     }
 
 private:

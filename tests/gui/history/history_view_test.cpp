@@ -5,6 +5,7 @@
 #include "gui/history/history_view.h"
 #include "base/foundation/clock.h"
 #include "base/history/history_model.h"
+#include "base/history/history_row_text.h"
 #include "base/history/session_lines.h"
 #include "base/history/thumb_cache.h"
 #include "gui/history/find_bar.h"
@@ -271,6 +272,53 @@ TEST(HistoryView, SidebarSearchFiltersAndGroups)
     rig.view->toggle()->click();
     rig.settle();
     EXPECT_TRUE(rig.view->sidebar()->isVisible());
+}
+
+TEST(HistoryView, ASessionOfTwoTranscriptsAForkAndASideTaskAsTheEngineTellsThem)
+{
+    HistoryRig rig;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // The notes session resumed into a new file, the garden's beginning copied into a fork, and
+    // a task the shop's session handed to another.
+    const QString notesOn = QStringLiteral("44444444-4444-4444-8444-444444444444");
+    const QString gardenFork = QStringLiteral("55555555-5555-4555-8555-555555555555");
+    const QString task = QStringLiteral("agent-a0b1c2d3");
+    const QString resumed
+        = rig.projects.session(notesOn, "/home/ann/notes", now.addSecs(-2 * 3600), {{"Tag them", "Tagged."}}, {},
+                               {.parent = ClaudeProjects::lastRecord(notes, 1)});
+    rig.projects.session(gardenFork, "/home/ann/garden", now.addSecs(-5 * 3600 + 30),
+                         {{"Plan the beds", "Beds planned."}, {"Raised beds instead", "Raised."}}, {}, {.ids = garden});
+    rig.projects.session(task, "/home/ann/shop", now.addSecs(-3 * 3600),
+                         {{"Find every use of the login form", "Three files use it."}}, {},
+                         {.sideTask = true, .folder = shop + "/subagents"});
+    rig.open();
+    const auto session = [&](const QString& id) -> HistorySession {
+        const int row = rig.rowOf(id);
+        return row >= 0 && rig.rows()[row].session ? *rig.rows()[row].session : HistorySession();
+    };
+    const QString status = rig.model->filters().status;
+
+    // One row for the two files of the notes, under the newer one.
+    EXPECT_EQ(rig.rowOf(notes), -1);
+    // The age after the counts follows the calendar, which the hour of the run moves.
+    const QString notesLine = HistoryRowText::sessionDetail(session(notesOn), now);
+    EXPECT_TRUE(notesLine.startsWith("notes · 2 prompts · ")) << notesLine.toStdString();
+    EXPECT_EQ(HistoryRowText::sessionPills(session(gardenFork), status), QStringList{"fork"});
+    EXPECT_EQ(HistoryRowText::sessionPills(session(garden), status), QStringList());
+    const QString taskLine = HistoryRowText::sessionDetail(session(task), now);
+    EXPECT_TRUE(taskLine.startsWith("shop · started by Claude · ")) << taskLine.toStdString();
+
+    // The notes' turns come from both files, newest first.
+    rig.sidebar().list()->setCurrentIndex(rig.sidebar().rows().index(rig.rowOf(notesOn)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.model->turns().size() == 2; }, 20000)) << rig.model->turns().size();
+    EXPECT_EQ(rig.model->selected()->path, resumed);
+    EXPECT_EQ(rig.model->turns()[0].prompt, QString("Tag them"));
+    EXPECT_EQ(rig.model->turns()[1].prompt, QString("Sort my notes"));
+    // The side task's prompt was Claude's.
+    rig.sidebar().list()->setCurrentIndex(rig.sidebar().rows().index(rig.rowOf(task)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.model->turns().size() == 1; }, 20000)) << rig.model->turns().size();
+    EXPECT_EQ(HistoryRowText::turnPrompt(rig.model->turns()[0]),
+              QString("Started by Claude: Find every use of the login form"));
 }
 
 TEST(HistoryView, PinsFoldersAndDrops)
