@@ -188,6 +188,13 @@ TEST(SessionLines, SectionsInTheirOrder)
     const QList<SessionLine> rows = SessionLines::of(bare.m());
     ASSERT_EQ(rows.size(), 2); // no pinned section without pins
     EXPECT_TRUE(rows[0].groupHeading);
+
+    // A line feed in a project folder's name stays on its heading's one line.
+    Rig byFolder;
+    byFolder.answer("history", list({session("my\\nshop", "2025-09-17T12:00:00Z")}));
+    byFolder.m().setGroupBy("project");
+    byFolder.load();
+    EXPECT_EQ(kinds(SessionLines::of(byFolder.m())), (QStringList{"# my shop", "my\nshop"}));
 }
 
 TEST(SessionLines, TagsAndDrops)
