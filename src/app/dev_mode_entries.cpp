@@ -14,6 +14,7 @@
 #include "base/enhance/send_sim.h"
 #include "base/foundation/clock.h"
 #include "base/history/brief_check.h"
+#include "base/phone/status_server.h"
 #include "base/shell/log.h"
 #include "base/snippets/expander.h"
 #include "base/snippets/lens_checks.h"
@@ -102,7 +103,11 @@ DevModeTable devModeEntries()
     t[UtilityKind::fleetShots] = notBuilt; // fleet views: the six layouts as pictures
 
     // Self-test launch modes, inside the application's start; each ends the process.
-    t[SelfTest::serveTest] = notBuilt; // local server: testServe(port), 90 s
+    t[SelfTest::serveTest] = [](const SelfTestLaunch& launch, ProcessControl& io) -> std::optional<int> {
+        // The talk links and the relay client come with the phone calls and the relay.
+        StatusServer::testServe(launch.port.value_or(0), [&io](const QString& line) { io.print(line); });
+        return std::nullopt;
+    };
     t[SelfTest::ringCheck] = notBuilt; // local server and ringer, 40 s
     t[SelfTest::transcribe] = [](const SelfTestLaunch& launch, ProcessControl& io) -> std::optional<int> {
         // The process entry takes every --transcribe with a file after it, so this one has none:

@@ -21,6 +21,7 @@
 #include "base/guard/welcome.h"
 #include "base/history/take_to_chat.h"
 #include "base/look/window_fill.h"
+#include "base/phone/status_server.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
 #include "base/shell/location.h"
@@ -99,7 +100,7 @@ StartupServices startupHooks()
     // it still publishes the platform's authorisation for the settings.
     s.location = [] { Location::shared(); };
     // s.telegram: Telegram::shared(), with the Telegram bridge.
-    // s.statusServer: StatusServer::shared(), with the local server.
+    s.statusServer = [] { StatusServer::shared(); };
     s.prerequisiteCheck = [] { Setup::check(); };
     s.moveToApplications = [] { MoveToApplications::check(); };
     // Nothing is shown when the move already ended the application.

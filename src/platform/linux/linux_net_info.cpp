@@ -25,6 +25,20 @@ NetPath LinuxNetInfo::path() const
     return p;
 }
 
+std::optional<QString> LinuxNetInfo::overlayAddress() const
+{
+    QList<NetInterface> list;
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+        NetInterface n{
+            i.name(), (i.flags() & QNetworkInterface::IsUp) && (i.flags() & QNetworkInterface::IsRunning), {}};
+        for (const QNetworkAddressEntry& e : i.addressEntries())
+            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                n.ipv4 << e.ip().toString();
+        list << n;
+    }
+    return overlayAddressAmong(list);
+}
+
 void LinuxNetInfo::startWatching()
 {
     if (poll_.isActive())

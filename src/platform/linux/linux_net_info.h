@@ -12,6 +12,7 @@ class LinuxNetInfo final : public NetInfo {
 public:
     QStringList interfaceAddresses() const override;
     NetPath path() const override;
+    std::optional<QString> overlayAddress() const override;
     void startWatching() override;
 
 private:

@@ -1,0 +1,56 @@
+#pragma once
+// One accepted connection of the local server: it reads one request (bounded in size and in
+// idle time), hands it on, writes the answer and closes. The socket is driven directly rather
+// than through QTcpSocket, which closes for writing too when the peer finishes sending: a peer
+// that sends its request and then shuts its side must still get the answer.
+#include "base/phone/http_request.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <functional>
+
+class QSocketNotifier;
+namespace foundation {
+class Scheduler;
+using TaskId = quint64;
+} // namespace foundation
+
+class HttpConnection : public QObject {
+    Q_OBJECT
+public:
+    using Done = std::function<void(HttpAnswer)>;
+    // Gets the whole request and answers it once through `done`, on this thread, at any time
+    // later; an answer after the connection has closed is dropped.
+    using Serve = std::function<void(HttpRequest, Done)>;
+    struct Deps {
+        foundation::Scheduler* scheduler = nullptr;
+        // A connection that sends nothing, or takes nothing of the answer, for this long is
+        // closed; a request being answered has no limit of its own.
+        qint64 idleMs = 10'000;
+    };
+    // Takes `fd` (an accepted, connected socket) and closes it when done.
+    HttpConnection(int fd, Deps deps, Serve serve, QObject* parent = nullptr);
+    ~HttpConnection() override;
+
+signals:
+    void finished();
+
+private:
+    void readable();
+    void writable();
+    void handled(HttpReader::State state);
+    void send(const QByteArray& bytes);
+    void armIdle();
+    void close();
+
+    int fd_;
+    Deps deps_;
+    Serve serve_;
+    HttpReader reader_;
+    QSocketNotifier* readNote_ = nullptr;
+    QSocketNotifier* writeNote_ = nullptr;
+    QByteArray out_;
+    bool answering_ = false;
+    bool sent_ = false;
+    foundation::TaskId idle_ = 0;
+};

@@ -1,0 +1,237 @@
+#include "base/phone/status_server.h"
+
+#include "base/foundation/clock.h"
+#include "base/foundation/notifications.h"
+#include "base/phone/http_listener.h"
+#include "base/phone/pippet.h"
+#include "base/shell/features.h"
+#include "base/shell/log.h"
+#include "platform/desktop.h"
+#include "platform/net_info.h"
+
+#include <QHostAddress>
+#include <QNetworkProxy>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+StatusServer::StatusServer(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps))
+{
+    if (!deps_.scheduler)
+        deps_.scheduler = &foundation::Scheduler::main();
+    if (!deps_.log)
+        deps_.log = [](const QString&) {};
+    if (!deps_.featureOn)
+        deps_.featureOn = [](Feature) { return false; };
+    if (!deps_.overlayAddress)
+        deps_.overlayAddress = [] { return std::optional<QString>(); };
+    if (!deps_.overlayNames)
+        deps_.overlayNames = [] { return QStringList(); };
+    const auto none = [](const HttpRequest&, Done done) { done(HttpAnswer::notFound()); };
+    if (!deps_.pippet)
+        deps_.pippet = none;
+    if (!deps_.talk)
+        deps_.talk = none;
+    if (!deps_.page)
+        deps_.page = [] { return QByteArray(); };
+    if (!deps_.statusJson)
+        deps_.statusJson = [] { return QByteArray(); };
+}
+
+StatusServer::~StatusServer() = default;
+
+QList<quint16> StatusServer::boundPorts() const
+{
+    QList<quint16> out;
+    for (const HttpListener* l : listeners_)
+        out.append(l->serverPort());
+    return out;
+}
+
+void StatusServer::follow()
+{
+    if (deps_.featureOn(Feature::webStatus) || deps_.featureOn(Feature::phone))
+        start();
+    else
+        stop();
+}
+
+HttpListener* StatusServer::listen(const QString& host, quint16 port, bool reuse)
+{
+    auto* l = new HttpListener([this](int fd) { accepted(fd); }, this);
+    l->setProxy(QNetworkProxy::NoProxy);
+    if (!reuse) {
+        // QTcpServer always sets SO_REUSEADDR; the headless mode must fail on a port in use
+        // instead, so it binds its own socket.
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 128) != 0
+            || !l->setSocketDescriptor(fd)) {
+            if (fd >= 0)
+                ::close(fd);
+            delete l;
+            return nullptr;
+        }
+        return l;
+    }
+    if (!l->listen(QHostAddress(host), port)) {
+        delete l;
+        return nullptr;
+    }
+    return l;
+}
+
+void StatusServer::start()
+{
+    if (!listeners_.isEmpty())
+        return;
+    QStringList hosts{QStringLiteral("127.0.0.1")};
+    if (const auto overlay = deps_.overlayAddress())
+        hosts << *overlay;
+    QStringList addresses;
+    for (const QString& host : hosts) {
+        HttpListener* l = listen(host, deps_.port, true);
+        if (!l) {
+            deps_.log(QStringLiteral("status page: can't listen on ") + host);
+            continue;
+        }
+        listeners_.append(l);
+        // Only a host really listened on is shown: an address that cannot be reached would
+        // only mislead.
+        const QString shown = host == QLatin1String("127.0.0.1") ? QStringLiteral("localhost") : host;
+        addresses << QStringLiteral("http://%1:%2").arg(shown).arg(l->serverPort());
+    }
+    if (listeners_.isEmpty())
+        return;
+    addresses_ = addresses;
+    deps_.log(QStringLiteral("status page on ") + addresses_.join(QStringLiteral(", ")));
+    emit addressesChanged();
+}
+
+void StatusServer::stop()
+{
+    if (listeners_.isEmpty())
+        return;
+    for (HttpListener* l : std::as_const(listeners_)) {
+        l->close();
+        l->deleteLater();
+    }
+    listeners_.clear();
+    addresses_.clear();
+    emit addressesChanged();
+}
+
+bool StatusServer::serveAlso(quint16 port)
+{
+    HttpListener* l = listen(QStringLiteral("127.0.0.1"), port, false);
+    if (!l)
+        return false;
+    extra_.append(l);
+    return true;
+}
+
+void StatusServer::accepted(int fd)
+{
+    if (connections_ >= deps_.connectionLimit) {
+        ::close(fd); // a flood waits for nobody
+        return;
+    }
+    ++connections_;
+    auto* c = new HttpConnection(
+        fd, {deps_.scheduler, deps_.idleMs}, [this](HttpRequest r, Done done) { route(r, std::move(done)); }, this);
+    connect(c, &HttpConnection::finished, this, [this] { --connections_; });
+}
+
+bool StatusServer::hostAllowed(const std::optional<QString>& host) const
+{
+    if (!host)
+        return false;
+    if (*host == QLatin1String("localhost") || *host == QLatin1String("127.0.0.1"))
+        return true;
+    if (const auto overlay = deps_.overlayAddress(); overlay && *host == *overlay)
+        return true;
+    for (const QString& name : deps_.overlayNames())
+        if (!name.isEmpty() && *host == name.toLower())
+            return true;
+    return false;
+}
+
+void StatusServer::route(const HttpRequest& r, Done done) const
+{
+    if (!hostAllowed(r.host)) {
+        done(HttpAnswer::text(403, "forbidden"));
+        return;
+    }
+    const bool phone = deps_.featureOn(Feature::phone);
+    if (r.path.startsWith(QLatin1String("/pippet/"))) {
+        // The phone's routes follow the phone switch and the organisation's policy like the
+        // rest of the phone link: pairing must not stay open with only the status page on.
+        if (phone)
+            deps_.pippet(r, std::move(done));
+        else
+            done(HttpAnswer::notFound());
+        return;
+    }
+    if (r.path == QLatin1String("/talk") || r.path.startsWith(QLatin1String("/talk/"))) {
+        if (phone)
+            deps_.talk(r, std::move(done));
+        else
+            done(HttpAnswer::notFound());
+        return;
+    }
+    if (r.method != QLatin1String("GET") || !deps_.featureOn(Feature::webStatus)) {
+        done(HttpAnswer::notFound());
+        return;
+    }
+    if (r.path == QLatin1String("/") || r.path == QLatin1String("/index.html")) {
+        done({200, QStringLiteral("text/html; charset=utf-8"), deps_.page()});
+        return;
+    }
+    if (r.path == QLatin1String("/status.json")) {
+        done({200, QStringLiteral("application/json"), deps_.statusJson()});
+        return;
+    }
+    done(HttpAnswer::notFound());
+}
+
+StatusServer& StatusServer::shared()
+{
+    static StatusServer* instance = [] {
+        Deps d;
+        d.featureOn = [](Feature f) { return Features::on(f); };
+        d.overlayAddress = [] { return platform::Desktop::current().netInfo().overlayAddress(); };
+        d.pippet = [](const HttpRequest& r, Done done) { Pippet::shared().handle(r, std::move(done)); };
+        d.log = [](const QString& line) { Log::line(line); };
+        auto* server = new StatusServer(std::move(d));
+        foundation::Scheduler::main().after(0, [server] { server->follow(); });
+        QObject::connect(&foundation::Notifications::center(), &foundation::Notifications::posted, server,
+                         [server](const QString& name) {
+                             if (name == Features::changedNote)
+                                 server->follow();
+                         });
+        return server;
+    }();
+    return *instance;
+}
+
+void StatusServer::testServe(quint16 port, const std::function<void(const QString&)>& print)
+{
+    if (!shared().serveAlso(port)) {
+        print(QStringLiteral("can't listen on %1").arg(port));
+        return;
+    }
+    Pippet& pippet = Pippet::shared();
+    pippet.newCode();
+    print(QStringLiteral("pair code: ") + pippet.code()->value);
+    foundation::Scheduler::main().after(3000, [print] {
+        Pippet::shared().routes(nullptr, [print](QList<Pippet::Route> routes, std::optional<QString>) {
+            if (const auto link = Pippet::shared().pairURL(routes))
+                print(QStringLiteral("pair link: ") + *link);
+        });
+    });
+}

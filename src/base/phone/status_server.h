@@ -1,0 +1,93 @@
+#pragma once
+// The application's one local HTTP server, on port 8787 of the loopback address and, when this
+// machine is on the overlay network, of that network's own interface. It serves the phone
+// app's routes under "/pippet/", the phone call's talk routes under "/talk" and the read-only
+// status page and "/status.json", and runs while the web status or the phone feature is on.
+//
+// Each connection carries one request, read within bounds (a head of 64 KiB, a body of 25 MB,
+// 10 s without a byte) and at most 32 at once. Only requests naming this machine in their Host
+// line are served: a page elsewhere that rebinds its own name to 127.0.0.1 reads nothing.
+#include "base/phone/http_connection.h"
+#include "base/phone/http_request.h"
+#include "base/shell/feature.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class HttpListener;
+
+class StatusServer : public QObject {
+    Q_OBJECT
+public:
+    using Done = HttpConnection::Done;
+    using Handler = std::function<void(const HttpRequest&, Done)>;
+    static constexpr quint16 port = 8787;
+    static constexpr int connectionLimit = 32;
+
+    struct Deps {
+        std::function<bool(Feature)> featureOn;
+        // The overlay network's interface address, when this machine has one.
+        std::function<std::optional<QString>()> overlayAddress;
+        // The names the overlay network gives this machine (its host name there), accepted in a
+        // Host line beside localhost, 127.0.0.1 and the overlay address.
+        std::function<QStringList()> overlayNames;
+        Handler pippet;
+        Handler talk;
+        std::function<QByteArray()> page;
+        std::function<QByteArray()> statusJson;
+        std::function<void(const QString&)> log;
+        foundation::Scheduler* scheduler = nullptr;
+        quint16 port = StatusServer::port; // 0: any free port (tests)
+        qint64 idleMs = 10'000;
+        int connectionLimit = StatusServer::connectionLimit;
+    };
+    explicit StatusServer(Deps deps, QObject* parent = nullptr);
+    ~StatusServer() override;
+
+    // The application's server over the shared services; made on first use, it starts one turn
+    // later when a feature that needs it is on and follows the switches from then on.
+    static StatusServer& shared();
+
+    // The base URLs the server was started on ("http://localhost:8787", ...); empty while stopped.
+    QStringList addresses() const { return addresses_; }
+    // The port each open listener is bound to, in the order of the hosts.
+    QList<quint16> boundPorts() const;
+    // Starts when web status or phone is on and stops otherwise.
+    void follow();
+    void start();
+    void stop();
+    bool running() const { return !listeners_.isEmpty(); }
+
+    // The headless serve mode's listener on 127.0.0.1:`port`, held until the server goes: false
+    // (and "can't listen on <port>" is the caller's to print) when it cannot listen.
+    bool serveAlso(quint16 port);
+
+    // The headless serve mode of the self-tests: the shared server's routes on 127.0.0.1:`port`
+    // as well, a new pairing code printed ("pair code: …", never logged) and, 3 s later, the
+    // pairing link when this machine has a route ("pair link: …"). A port it cannot listen on
+    // prints "can't listen on <port>" and starts nothing.
+    static void testServe(quint16 port, const std::function<void(const QString&)>& print);
+
+    // Routes one request to its answer (the whole router, for the connections and the tests).
+    void route(const HttpRequest& request, Done done) const;
+    // Whether a Host line's name is one of this machine's.
+    bool hostAllowed(const std::optional<QString>& host) const;
+    // Open connections, for the tests of the cap.
+    int connections() const { return connections_; }
+
+signals:
+    void addressesChanged();
+
+private:
+    HttpListener* listen(const QString& host, quint16 port, bool reuse);
+    void accepted(int fd);
+
+    Deps deps_;
+    QList<HttpListener*> listeners_;
+    QList<HttpListener*> extra_;
+    QStringList addresses_;
+    int connections_ = 0;
+};
