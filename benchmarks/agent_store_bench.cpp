@@ -5,6 +5,7 @@
 // (ZEPHLE_BENCH_DIR picks the folder the home is generated in; the system temp folder else.)
 #include "base/agents/agent_store.h"
 #include "base/foundation/clock.h"
+#include "bench_support.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -140,16 +141,8 @@ struct Bench {
     Quiet reporter;
     AgentStore::Deps deps()
     {
-        AgentStore::Deps d;
-        d.home = home().agents;
-        d.modeFile = home().tmp.path() + "/mode";
-        d.clock = &clock;
-        d.scheduler = &scheduler;
+        AgentStore::Deps d = benchsupport::quietStoreDeps(home().agents, home().tmp.path() + "/mode", clock, scheduler);
         d.reporter = &reporter;
-        d.featureOn = [](Feature) { return true; };
-        d.personaName = [] { return QStringLiteral("Marlo"); };
-        d.log = [](const QString&) {};
-        d.findClaude = [] { return std::optional<QString>(); };
         return d;
     }
 };
@@ -281,13 +274,4 @@ BENCHMARK(BM_RefreshUnchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshNewRun)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_RefreshRunEnded)->Unit(benchmark::kMillisecond)->Iterations(50);
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchsupport::run<QCoreApplication>(argc, argv); }

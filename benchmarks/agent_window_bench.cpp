@@ -7,6 +7,7 @@
 #include "base/agent_window/sidebar_model.h"
 #include "base/agents/agent_store.h"
 #include "base/foundation/clock.h"
+#include "bench_support.h"
 #include "gui/agent_window/hub_window.h"
 #include "gui/agent_window/sidebar_view.h"
 #include "platform/defaults.h"
@@ -27,14 +28,7 @@ namespace {
 constexpr int kMissions = 100;
 constexpr int kRuns = 300;
 
-void put(const QByteArray& path, const QByteArray& bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    [[maybe_unused]] const ssize_t n = ::write(fd, bytes.constData(), size_t(bytes.size()));
-    ::close(fd);
-}
+using benchsupport::put;
 
 QByteArray runId(int i)
 {
@@ -110,16 +104,8 @@ struct Rig {
     std::unique_ptr<AgentStore> store;
     Rig()
     {
-        AgentStore::Deps d;
-        d.home = home().agents;
-        d.modeFile = home().tmp.path() + "/mode";
-        d.clock = &clock;
-        d.scheduler = &scheduler;
-        d.featureOn = [](Feature) { return true; };
-        d.personaName = [] { return QStringLiteral("Marlo"); };
-        d.log = [](const QString&) {};
-        d.findClaude = [] { return std::optional<QString>(); };
-        store = std::make_unique<AgentStore>(d);
+        store = std::make_unique<AgentStore>(
+            benchsupport::quietStoreDeps(home().agents, home().tmp.path() + "/mode", clock, scheduler));
     }
     HubWindow::Env env()
     {
@@ -187,15 +173,4 @@ BENCHMARK(BM_WindowRefreshOneRunChanged)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchsupport::run(argc, argv); }

@@ -7,6 +7,7 @@
 #include "base/agents/agent_store.h"
 #include "base/dock/overlay.h"
 #include "base/foundation/clock.h"
+#include "bench_support.h"
 #include "gui/dock/agent_button.h"
 #include "gui/dock/agent_grid.h"
 #include "gui/dock/overlay_view.h"
@@ -28,14 +29,7 @@ namespace {
 constexpr int kAgents = 100;
 constexpr int kRuns = 300;
 
-void put(const QByteArray& path, const QByteArray& bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    [[maybe_unused]] const ssize_t n = ::write(fd, bytes.constData(), size_t(bytes.size()));
-    ::close(fd);
-}
+using benchsupport::put;
 
 QByteArray runId(int i)
 {
@@ -106,16 +100,8 @@ struct Rig {
     std::unique_ptr<Overlay> overlay;
     Rig()
     {
-        AgentStore::Deps d;
-        d.home = home().agents;
-        d.modeFile = home().tmp.path() + "/mode";
-        d.clock = &clock;
-        d.scheduler = &scheduler;
-        d.featureOn = [](Feature) { return true; };
-        d.personaName = [] { return QStringLiteral("Marlo"); };
-        d.log = [](const QString&) {};
-        d.findClaude = [] { return std::optional<QString>(); };
-        store = std::make_unique<AgentStore>(d);
+        store = std::make_unique<AgentStore>(
+            benchsupport::quietStoreDeps(home().agents, home().tmp.path() + "/mode", clock, scheduler));
         Overlay::Deps o = Overlay::Deps::process();
         o.defaults = &defaults;
         overlay = std::make_unique<Overlay>(o, false);
@@ -198,15 +184,4 @@ BENCHMARK(BM_DockBuiltAnew)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchsupport::run(argc, argv); }

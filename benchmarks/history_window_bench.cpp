@@ -11,6 +11,7 @@
 // else. ZEPHLE_ENGINE is the engine program, build/bundle/Resources/zephle/bin/zephle by default.)
 #include "base/foundation/clock.h"
 #include "base/history/history_model.h"
+#include "bench_support.h"
 #include "gui/history/find_bar.h"
 #include "gui/history/history_view.h"
 #include "gui/history/sessions_sidebar.h"
@@ -238,15 +239,4 @@ BENCHMARK(BM_WholeWindowPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchsupport::run(argc, argv); }

@@ -3,25 +3,6 @@
 
 #include <algorithm>
 
-namespace FleetModel {
-
-QString leadName(const std::optional<Mission>& m)
-{
-    if (!m)
-        return QStringLiteral("agent");
-    if (m->role && !m->role->isEmpty())
-        return *m->role;
-    if (m->satellites && !m->satellites->isEmpty())
-        return QStringLiteral("lead");
-    if (m->kind == u"watch")
-        return QStringLiteral("watcher");
-    if (m->kind == u"heartbeat")
-        return QStringLiteral("heartbeat");
-    return QStringLiteral("agent");
-}
-
-} // namespace FleetModel
-
 namespace {
 
 QString teamOf(const Agent& a) { return a.mission && a.mission->circle ? *a.mission->circle : QString(); }

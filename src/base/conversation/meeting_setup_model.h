@@ -4,18 +4,13 @@
 // invite, and the board call that "Start meeting" makes.
 #include "base/agents/agent.h"
 #include "base/agents/mission.h"
+#include "base/fleet/fleet_model.h"
 
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
-
-namespace FleetModel {
-// The role word shown for a mission's lead: its role, else "lead" for a team, "watcher",
-// "heartbeat", else "agent".
-QString leadName(const std::optional<Mission>& mission);
-} // namespace FleetModel
 
 struct MeetingSetupModel {
     QSet<QString> picked;

@@ -3,10 +3,14 @@
 #include "base/agents/agent.h"
 #include "base/agents/agent_store.h"
 #include "base/agents/schedule_time.h"
+#include "base/fleet/fleet_node_cache.h"
+#include "base/fleet/telegram_presence.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/epoch_seconds.h"
+#include "base/shell/features.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
 #include <cmath>
 
@@ -110,6 +114,86 @@ std::optional<QDateTime> nextRun(const Agent& agent, const AgentStore& store, co
 std::optional<QDateTime> nextRun(const Agent& agent, const AgentStore& store)
 {
     return nextRun(agent, store, store.deps().clock->now());
+}
+
+QList<FleetNode> nodes(const AgentStore& store) { return nodes(store, store.deps().clock->now()); }
+
+QList<FleetNode> nodes(const AgentStore& store, const QDateTime& now) { return FleetNodeCache().nodes(store, now); }
+
+QString status(const std::optional<Run>& run, bool done)
+{
+    if (done)
+        return FleetNode::complete;
+    if (!run)
+        return FleetNode::idle;
+    if (run->status == u"working")
+        return FleetNode::working;
+    if (run->status == u"error" || run->status == u"died")
+        return FleetNode::error;
+    if (run->status == u"done")
+        return run->seen ? FleetNode::done : FleetNode::waiting;
+    return FleetNode::done;
+}
+
+QString sourcesLabel(const Mission::Sources& s)
+{
+    static const QString open = QStringLiteral("\u201C"), close = QStringLiteral("\u201D");
+    QStringList parts;
+    for (const QString& r : s.reddit)
+        parts.append(QStringLiteral("r/") + r);
+    if (s.hn)
+        parts.append(QStringLiteral("HN ") + open + *s.hn + close);
+    for (const QString& w : s.web) {
+        if (w.startsWith(QLatin1String("http"))) {
+            const QUrl url(w, QUrl::StrictMode);
+            const QString host = url.isValid() ? url.host() : QString();
+            parts.append(host.isEmpty() ? w : host);
+        } else {
+            parts.append(QStringLiteral("web ") + open + w + close);
+        }
+    }
+    for (const QString& t : s.track.value_or(QStringList()))
+        parts.append(QStringLiteral("USPS ") + t);
+    if (s.mine.value_or(false))
+        parts.append(QStringLiteral("calendar + mail"));
+    return parts.isEmpty() ? QStringLiteral("the web") : parts.join(QStringLiteral(", "));
+}
+
+QString leadName(const std::optional<Mission>& m)
+{
+    if (!m)
+        return QStringLiteral("agent");
+    if (m->role && !m->role->isEmpty())
+        return *m->role;
+    if (m->satellites && !m->satellites->isEmpty())
+        return QStringLiteral("lead");
+    const QString kind = m->kind.value_or(QStringLiteral("orbit"));
+    if (kind == u"watch")
+        return QStringLiteral("watcher");
+    if (kind == u"heartbeat")
+        return QStringLiteral("heartbeat");
+    return QStringLiteral("agent");
+}
+
+QString channels(const ChannelFacts& f)
+{
+    QStringList list{QStringLiteral("Mac")};
+    if (f.telegram)
+        list.append(f.botName ? QStringLiteral("Telegram @") + *f.botName : QStringLiteral("Telegram"));
+    if (f.phone)
+        list.append(QStringLiteral("Phone"));
+    return list.join(QStringLiteral(" \u00B7 "));
+}
+
+QString channels()
+{
+    ChannelFacts f;
+    if (const TelegramPresence* t = TelegramPresence::installed()) {
+        f.telegram = t->enabled();
+        f.botName = t->botName();
+    }
+    f.phone = Features::on(Feature::phone);
+    return channels(f);
 }
 
 } // namespace FleetModel

@@ -1,0 +1,136 @@
+// What keeping the fleet chart current costs on the GUI thread: 200 missions of two team agents
+// with 50 pulls each, every third made by a team agent. The pane builds its nodes on every
+// publish of the store; a publish that moves one run must not build the other missions again.
+// Prints medians of 5 repetitions.
+// Run: QT_QPA_PLATFORM=offscreen build/benchmarks/bench_fleet_bench
+// (ZEPHLE_BENCH_DIR picks the folder the home is generated in; the system temp folder else.)
+#include "base/agents/agent_store.h"
+#include "base/fleet/fleet_model.h"
+#include "base/fleet/fleet_node_cache.h"
+#include "base/foundation/clock.h"
+#include "bench_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFleetMissions = 200;
+constexpr int kFleetRuns = 50;
+
+using benchsupport::put;
+
+QByteArray fleetRunId(int i)
+{
+    return "202601" + QByteArray::number(10 + i / 24) + "-" + QByteArray::number(10 + i % 24) + "0000";
+}
+
+struct FleetHome {
+    QTemporaryDir tmp{qEnvironmentVariable("ZEPHLE_BENCH_DIR", QDir::tempPath()) + "/zephle-fleet-bench-XXXXXX"};
+    QString agents = tmp.path() + "/agents";
+    QByteArray changing; // the status file of one run in one mission
+
+    FleetHome()
+    {
+        for (int a = 0; a < kFleetMissions; ++a) {
+            const QByteArray dir = QFile::encodeName(agents) + "/mission-" + QByteArray::number(a);
+            QDir().mkpath(QFile::decodeName(dir + "/runs"));
+            put(dir + "/persona.md", "# Mission\n\n> A benchmark mission\n");
+            put(dir + "/mission.json", R"({"title": "Mission )" + QByteArray::number(a) + R"(", "brief": "Read",
+                "sources": {"reddit": ["a"], "web": ["https://example.com/x"]},
+                "satellites": [{"name": "scout", "sources": {"reddit": ["b"], "web": []}},
+                               {"name": "critic", "sources": {"reddit": [], "web": ["a b"]}}],
+                "schedule": {"dailyAt": "07:30", "weekdays": [2, 3, 4, 5, 6]}})");
+            for (int r = 0; r < kFleetRuns; ++r) {
+                const QByteArray run = dir + "/runs/" + fleetRunId(r);
+                ::mkdir(run.constData(), 0755);
+                put(run + "/kind", "pull\n");
+                put(run + "/status", "done\n");
+                put(run + "/seen", "");
+                if (r % 3 == 1)
+                    put(run + "/satellite", r % 2 ? "scout\n" : "critic\n");
+                put(run + "/input.md", "Pull\n");
+            }
+        }
+        changing = QFile::encodeName(agents) + "/mission-7/runs/" + fleetRunId(kFleetRuns - 1) + "/status";
+        std::this_thread::sleep_for(std::chrono::milliseconds(2200)); // past the store's racy window
+    }
+};
+
+FleetHome& fleetHome()
+{
+    static FleetHome h;
+    return h;
+}
+
+struct FleetRig {
+    foundation::ManualClock clock{QDateTime::currentMSecsSinceEpoch()};
+    foundation::ManualScheduler scheduler{clock};
+    std::unique_ptr<AgentStore> store;
+    FleetRig()
+    {
+        store = std::make_unique<AgentStore>(
+            benchsupport::quietStoreDeps(fleetHome().agents, fleetHome().tmp.path() + "/mode", clock, scheduler));
+    }
+};
+
+// Every node built from nothing: each pull's "satellite" file read, as a first draw does.
+void BM_FleetNodesAfresh(benchmark::State& state)
+{
+    FleetRig rig;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FleetModel::nodes(*rig.store, now).size());
+    state.counters["missions"] = kFleetMissions;
+}
+
+// The pane's redraw after a publish in which no run moved.
+void BM_FleetNodesKeptUnchanged(benchmark::State& state)
+{
+    FleetRig rig;
+    FleetNodeCache cache;
+    const QDateTime now = QDateTime::currentDateTime();
+    cache.nodes(*rig.store, now);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cache.nodes(*rig.store, now).size());
+    state.counters["rebuilt"] = cache.rebuilt();
+}
+
+// The pane's redraw after a refresh that saw one run of one mission change its status.
+void BM_FleetNodesKeptOneRunChanged(benchmark::State& state)
+{
+    FleetHome& h = fleetHome();
+    FleetRig rig;
+    FleetNodeCache cache;
+    const QDateTime now = QDateTime::currentDateTime();
+    cache.nodes(*rig.store, now);
+    bool flip = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        flip = !flip;
+        put(h.changing, flip ? "error\n" : "done\n");
+        // A finished run is read once; the app drops its record when it writes into it.
+        rig.store->forgetRun(QFileInfo(QFile::decodeName(h.changing)).absolutePath());
+        rig.store->refresh();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(cache.nodes(*rig.store, now).size());
+    }
+    state.counters["rebuilt"] = cache.rebuilt();
+}
+
+BENCHMARK(BM_FleetNodesAfresh)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FleetNodesKeptUnchanged)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FleetNodesKeptOneRunChanged)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char** argv) { return benchsupport::run(argc, argv); }
