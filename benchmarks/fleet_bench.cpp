@@ -4,11 +4,14 @@
 // Prints medians of 5 repetitions.
 // Run: QT_QPA_PLATFORM=offscreen build/benchmarks/bench_fleet_bench
 // (ZEPHLE_BENCH_DIR picks the folder the home is generated in; the system temp folder else.)
+#include "base/agent_window/hub_state.h"
 #include "base/agents/agent_store.h"
 #include "base/fleet/fleet_model.h"
 #include "base/fleet/fleet_node_cache.h"
 #include "base/foundation/clock.h"
 #include "bench_support.h"
+#include "gui/fleet/fleet_pane.h"
+#include "platform/defaults.h"
 
 #include <QApplication>
 #include <QDir>
@@ -127,9 +130,43 @@ void BM_FleetNodesKeptOneRunChanged(benchmark::State& state)
     state.counters["rebuilt"] = cache.rebuilt();
 }
 
+// The whole pane drawn again in each layout after that refresh: the nodes and the layout's
+// update of what moved (the paint itself comes later, for what is in view).
+void BM_FleetPaneOneRunChanged(benchmark::State& state)
+{
+    FleetHome& h = fleetHome();
+    FleetRig rig;
+    QTemporaryDir settings;
+    platform::Defaults defaults(QStringLiteral("com.example.fleetbench"), settings.path() + "/d.json");
+    const FleetLayout layout = FleetPane::offered().at(int(state.range(0)));
+    defaults.set(FleetLayouts::settingKey, FleetLayouts::raw(layout));
+    HubState hub(HubState::Deps{&defaults});
+    FleetPane pane(*rig.store, hub, FleetPane::Env{&defaults, [] { return QDateTime::currentDateTime(); }});
+    pane.resize(700, 900);
+    pane.show();
+    QCoreApplication::processEvents();
+    bool flip = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        flip = !flip;
+        put(h.changing, flip ? "error\n" : "done\n");
+        rig.store->forgetRun(QFileInfo(QFile::decodeName(h.changing)).absolutePath());
+        rig.store->refresh();
+        state.ResumeTiming();
+        pane.refresh();
+    }
+    state.SetLabel(FleetLayouts::raw(layout).toStdString());
+    state.counters["rebuilt"] = pane.nodes().rebuilt();
+}
+
 BENCHMARK(BM_FleetNodesAfresh)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FleetNodesKeptUnchanged)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FleetNodesKeptOneRunChanged)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FleetPaneOneRunChanged)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -14,6 +14,7 @@
 #include "gui/agent_window/reading_pane.h"
 #include "gui/agent_window/sidebar_view.h"
 #include "gui/conversation/meeting_setup.h"
+#include "gui/fleet/fleet_pane.h"
 #include "gui/look/fill_button.h"
 #include "gui/mission_editor/agent_editor.h"
 #include "gui/shell/look.h"
@@ -105,8 +106,7 @@ HubWindow::HubWindow(AgentStore& store, HubState& state, Env env, QWidget* paren
     detail_->setChildrenCollapsible(false);
     detail_->setMinimumWidth(520);
     reading_ = new ReadingPane(PageContext{store_, *engine_, state_, env_.persona, env_.now}, detail_);
-    chart_ = placeholderPage(QStringLiteral("Fleet chart"),
-                             QStringLiteral("The fleet chart of every mission and its team will be here."), detail_);
+    chart_ = new FleetPane(store_, state_, FleetPane::Env{env_.defaults, env_.now}, detail_);
     chart_->setMinimumWidth(300);
     split->addWidget(sidebar_);
     split->addWidget(detail_);
@@ -203,6 +203,9 @@ void HubWindow::refresh()
         chart_->show();
         break;
     }
+    // The chart is drawn only while it shows; it builds again only what moved.
+    if (chart_->isVisibleTo(this))
+        chart_->refresh();
 
     const auto& edit = state_.agentEdit();
     syncSheet(

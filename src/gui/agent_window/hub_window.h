@@ -1,6 +1,6 @@
 #pragma once
 // The agents window's content: the sidebar and the detail area (the reading pane, with the
-// fleet chart beside it or in its place), the toolbar, the agent editor and meeting sheets,
+// fleet pane beside it or in its place), the toolbar, the agent editor and meeting sheets,
 // the write-back of an edited agent, marking what is shown as seen, and the jump to a new chat
 // when a screenshot is pasted. It redraws whenever the store or the window
 // state publishes, coalescing a burst of changes into one redraw.
@@ -18,10 +18,14 @@
 
 class AgentEngine;
 class AgentStore;
+class FleetPane;
 class ReadingPane;
 class SidebarView;
 class QSplitter;
 class QToolButton;
+namespace platform {
+class Defaults;
+}
 
 class HubWindow : public QWidget {
     Q_OBJECT
@@ -40,6 +44,8 @@ public:
         std::function<std::optional<QString>()> keyWindowTitle;
         // The engine work over the window's store; when unset, the window makes its own over it.
         AgentEngine* engine = nullptr;
+        // Where the fleet chart keeps its layout; the standard user defaults when null.
+        platform::Defaults* defaults = nullptr;
     };
 
     HubWindow(AgentStore& store, HubState& state);
@@ -56,7 +62,7 @@ public:
 
     SidebarView* sidebar() const { return sidebar_; }
     ReadingPane* reading() const { return reading_; }
-    QWidget* chart() const { return chart_; }
+    FleetPane* chart() const { return chart_; }
     QToolButton* chartToggle() const { return chartToggle_; }
     // The open sheets, null while closed.
     QDialog* editSheet() const { return editSheet_.dialog; }
@@ -81,7 +87,7 @@ private:
     Env env_;
     SidebarView* sidebar_;
     ReadingPane* reading_;
-    QWidget* chart_;
+    FleetPane* chart_;
     QSplitter* detail_;
     QToolButton* chartToggle_ = nullptr;
     bool pending_ = false;

@@ -3,9 +3,11 @@
 // touches only changed rows, and a screenshot (ZEPHLE_LOOK_SHOTS keeps it).
 #include "gui/agent_window/hub_window.h"
 #include "base/agents/agent_test_support.h"
+#include "base/fleet/fleet_model.h"
 #include "gui/agent_window/mission_chat_view.h"
 #include "gui/agent_window/reading_pane.h"
 #include "gui/agent_window/sidebar_view.h"
+#include "gui/fleet/fleet_pane.h"
 #include "gui/guard/escape_closer.h"
 #include "platform/defaults.h"
 #include "support/shots.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -316,6 +319,14 @@ TEST(HubWindow, ChartToggleAndDetailArea)
     w.settle();
     EXPECT_FALSE(win.reading()->isVisibleTo(&win));
     EXPECT_TRUE(win.chartToggle()->isChecked());
+    // The pane draws the store's missions, and a pick opens one beside the chart.
+    ASSERT_NE(win.chart()->chart(), nullptr);
+    EXPECT_FALSE(win.chart()->emptyText()->isVisibleTo(&win));
+    EXPECT_TRUE(win.chart()->flightLine()->text().startsWith("How's teamwork? "));
+    win.chart()->pick(FleetModel::nodes(*w.store).first());
+    w.settle();
+    EXPECT_TRUE(win.reading()->isVisibleTo(&win));
+    EXPECT_EQ(w.state.selection()->kind(), HubState::Selection::Case::mission);
 }
 
 TEST(HubWindow, PastedScreenshotTurnsToANewChat)
