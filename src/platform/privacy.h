@@ -48,6 +48,9 @@ public:
 
     // Opens a pane's address in System Settings; false when it could not be opened.
     virtual bool openPane(const QString& url) = 0;
+    // Whether the user grants these in System Settings' panes. Where there are none (Linux)
+    // the session decides, and the texts say so instead of sending the user to a pane.
+    virtual bool settingsPanes() const { return true; }
 
     // "x-apple.systempreferences:com.apple.preference.security?Privacy_…" of a pane.
     static QString paneURL(PrivacyPane pane);
@@ -77,6 +80,7 @@ public:
     int speechStatus() const override;
     void requestSpeech(std::function<void(int status)> done) override;
     bool openPane(const QString& url) override;
+    bool settingsPanes() const override { return false; }
 
     // Whether the running Qt platform is X11 ("xcb").
     static bool qtHasX();

@@ -19,8 +19,10 @@ const Row rows[] = {
     {"Fn (Globe) alone", "Menu alone"},
     {"Show in Finder", "Show in File Manager"},
     {"Match the Mac", "Match the system"},
+    {"on your iPhone", "on your phone"},
     {"on this Mac", "on this computer"},
     {"On this Mac", "On this computer"},
+    {"on the Mac", "on this computer"},
     {"in Finder", "in the file manager"},
     {"in Terminal", "in a terminal"},
     {"in the Dock", "in the panel"},
@@ -73,7 +75,8 @@ QString shown(const QString& text)
     QString out = text;
     for (const auto& [word, here] : phrases)
         out.replace(word, here);
-    static const QRegularExpression glyphs(QStringLiteral("([⌃⌥⇧⌘]+)(\\S?)"));
+    // The key after the glyphs, if any: a closing bracket or quote ends the run instead ("hold ⌃⌥)").
+    static const QRegularExpression glyphs(QStringLiteral("([⌃⌥⇧⌘]+)([^\\s)\\]}\"”’]?)"));
     QString result;
     qsizetype from = 0;
     for (auto it = glyphs.globalMatch(out); it.hasNext();) {

@@ -79,8 +79,9 @@ TEST(LinuxPrivacy, GrantsWithXAndDeniesWithout)
         // Nothing gates these per application on Linux.
         EXPECT_EQ(p.microphoneStatus(), authorized);
         EXPECT_EQ(p.speechStatus(), authorized);
-        // There are no System Settings panes to open.
+        // There are no System Settings panes to open, and the texts say so.
         EXPECT_FALSE(p.openPane(Privacy::paneURL(PrivacyPane::accessibility)));
+        EXPECT_FALSE(p.settingsPanes());
     }
 }
 

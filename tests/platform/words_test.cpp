@@ -21,10 +21,14 @@ TEST(Words, ShownTextSpeaksOfThisDesktop)
         {"Run the commands in Terminal, then reopen Zephle.", "Run the commands in a terminal, then reopen Zephle."},
         {"Keep it in the Dock", "Keep it in the panel"},
         {"Match the Mac", "Match the system"},
+        {"to talk through by voice on your iPhone", "to talk through by voice on your phone"},
+        {"Your voice stays on the Mac.", "Your voice stays on this computer."},
         {"Show or hide the fleet chart (⇧⌘F)", "Show or hide the fleet chart (Ctrl+Shift+F)"},
         {"Quit ⌘Q", "Quit Ctrl+Q"},
         {"Hold ⌃⌥ and drag", "Hold Alt+Super and drag"},
         {"⌥⌘,", "Ctrl+Alt+,"},
+        {"select area (or hold ⌃⌥). Change the mode", "select area (or hold Alt+Super). Change the mode"},
+        {"“⌘K” opens it", "“Ctrl+K” opens it"},
         // The hold-to-talk keys, alone and inside the tile's hint.
         {"Hold here, or Fn + Control", "Hold here, or Menu + Super"},
         {"Hold to talk, let go to send. Or hold Fn + Option anywhere",
@@ -50,7 +54,7 @@ TEST(Words, EveryRowTranslatesItselfAndNoRowLeavesAMacWordBehind)
     for (int i = 0; i < count; ++i) {
         const QString out = shown(QString::fromUtf8(rows[i].mac));
         EXPECT_EQ(out, QString::fromUtf8(rows[i].here)) << rows[i].mac;
-        for (const char* word : {"Mac", "Finder", "Terminal", "Dock", "Fn", "Command", "Option"})
+        for (const char* word : {"Mac", "Finder", "Terminal", "Dock", "Fn", "Command", "Option", "iPhone"})
             EXPECT_FALSE(out.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(word)))))
                 << rows[i].mac;
     }

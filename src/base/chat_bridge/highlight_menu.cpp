@@ -37,6 +37,11 @@ QList<MenuItem> rows(const HighlightMenuState& s, const HighlightMenuActions& a)
                                           if (f)
                                               f(m);
                                       });
+    } else if (!s.settingsPanes) {
+        // No pane grants it here: the session does, and the Welcome window says how.
+        out << MenuItem::button(QStringLiteral("highlight.allowScreen"),
+                                QStringLiteral("Highlight needs an X11 session…"),
+                                call(a.permissions, QStringLiteral("welcome window")));
     } else {
         out << MenuItem::button(QStringLiteral("highlight.allowScreen"),
                                 QStringLiteral("Highlight needs Screen Recording: allow…"),
@@ -46,7 +51,7 @@ QList<MenuItem> rows(const HighlightMenuState& s, const HighlightMenuActions& a)
         out << MenuItem::button(QStringLiteral("highlight.resetNumbering"),
                                 QStringLiteral("Reset picture numbering (🖼 1 next)"),
                                 call(a.resetNumbering, QStringLiteral("picture numbering")));
-    if (!s.accessibility)
+    if (!s.accessibility && s.settingsPanes)
         out << MenuItem::button(QStringLiteral("highlight.allowAccessibility"),
                                 QStringLiteral("Highlight and paste need ") + s.permissionName
                                     + QStringLiteral(": allow…"),
@@ -80,6 +85,7 @@ QList<MenuItem> live(Highlighter& h, Permissions& p, platform::Defaults& default
     s.numberPictures = numberPictures;
     s.accessibility = p.accessibility();
     s.screen = p.screen();
+    s.settingsPanes = p.settingsPanes();
     s.permissionName = permissionName;
 
     HighlightMenuActions a;

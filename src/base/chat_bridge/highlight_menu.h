@@ -31,6 +31,8 @@ struct HighlightMenuState {
     bool numberPictures = true;
     bool accessibility = true;
     bool screen = true;
+    // Permissions granted in System Settings' panes; without them (Linux) the session decides.
+    bool settingsPanes = true;
     QString permissionName = QStringLiteral("Accessibility");
 };
 

@@ -484,6 +484,17 @@ void Highlighter::tellNeed()
 {
     const QString name = deps_.appName;
     platform::Alert a;
+    if (!deps_.desktop->privacy().settingsPanes()) {
+        // No pane grants it here: an X11 session gives every app the screen, others give none.
+        a.message = QStringLiteral("Screenshots need an X11 session");
+        a.informative = QStringLiteral("Wayland and sessions without a display give no app the screen, and "
+                                       "nothing switches that on. Log in to an X11 session to take screenshots with ")
+                        + name + u'.';
+        a.buttons = {QStringLiteral("OK")};
+        a.activate = true;
+        deps_.desktop->dialogs().alert(a);
+        return;
+    }
     a.message = QStringLiteral("Screenshots need Screen Recording");
     a.informative
         = QStringLiteral("Turn on ") + name

@@ -17,15 +17,20 @@ std::optional<QString> hint(const Access& a, const QString& keysLabel, const QSt
 {
     if (a.screen && a.accessibility)
         return std::nullopt;
+    if (!a.settingsPanes)
+        return QStringLiteral("Highlight needs an X11 session");
     QString text = a.screen ? keysLabel + QStringLiteral(" and paste need ") + permissionName
                             : QStringLiteral("Highlight needs Screen Recording");
     text += a.sentToSettings ? QStringLiteral(" \u00B7 Turned on? Reopen") : QStringLiteral(" \u00B7 Turn on");
     return text;
 }
 
-QString hintTip(bool sentToSettings, const QString& appName)
+QString hintTip(const Access& a, const QString& appName)
 {
-    if (!sentToSettings)
+    if (!a.settingsPanes)
+        return QStringLiteral("Wayland and sessions without a display give no app the screen: log in to an X11 "
+                              "session to highlight");
+    if (!a.sentToSettings)
         return QStringLiteral("Opens System Settings");
     return QStringLiteral("Turned it on in System Settings? Click to reopen ") + appName
            + QStringLiteral(" so it counts");

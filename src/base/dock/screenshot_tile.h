@@ -13,6 +13,8 @@ struct Access {
     bool screen = false;
     bool accessibility = false;
     bool sentToSettings = false;
+    // The permissions live in System Settings' panes; without them the session is the switch.
+    bool settingsPanes = true;
 };
 
 QString symbol(HighlightMode mode);
@@ -20,7 +22,7 @@ QString tooltip(HighlightMode mode, const QString& keysLabel);
 // None while both permissions are granted. `permissionName` is the accessibility
 // permission's name in System Settings.
 std::optional<QString> hint(const Access& access, const QString& keysLabel, const QString& permissionName);
-QString hintTip(bool sentToSettings, const QString& appName);
+QString hintTip(const Access& access, const QString& appName);
 
 enum class Action { askScreen, askAccessibility, begin, reopen };
 Action tileClick(const Access& access);

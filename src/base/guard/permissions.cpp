@@ -112,6 +112,8 @@ void Permissions::check()
     }
 }
 
+bool Permissions::settingsPanes() const { return deps_.privacy->settingsPanes(); }
+
 void Permissions::fix(std::optional<Which> which)
 {
     foundation::assertMainThread();

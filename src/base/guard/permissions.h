@@ -61,6 +61,8 @@ public:
     bool accessibility() const { return accessibility_; }
     bool screen() const { return screen_; }
     bool sentToSettings() const { return sentToSettings_; }
+    // Whether they are granted in System Settings' panes; without (Linux) the session decides.
+    bool settingsPanes() const;
     bool polling() const { return timer_ != 0; }
 
     // Re-reads both permissions, publishes changes and starts or stops the poll.

@@ -10,8 +10,77 @@ QString WelcomeRow::symbol() const
     return optional ? QStringLiteral("circle.dashed") : QStringLiteral("circle");
 }
 
+namespace {
+
+// A desktop without System Settings: the session is the one switch, and what X11 does not
+// give (a look inside other apps' windows) is said where it matters.
+WelcomeContent withoutPanes(const WelcomeContent::Facts& f)
+{
+    const bool publicEdition = f.edition == Flavor::mossby;
+    const QString& app = f.appName;
+    const QString x11Needed = QStringLiteral("Needs an X11 session: Wayland keeps the screen and other apps' keys "
+                                             "from every app, and nothing switches that on.");
+
+    WelcomeContent c;
+    c.title = QStringLiteral("Welcome to ") + app;
+    c.allNeeded = f.accessibility && f.screen;
+    c.intro = c.allNeeded
+                  ? QStringLiteral("This X11 session lets every app read the screen and watch and type keys, so ") + app
+                        + QStringLiteral(" can see what you point at and paste into Claude for you with nothing to "
+                                         "switch on. You press Enter; it never types for you.")
+                  : QStringLiteral("This session gives no app the screen or the keys: screenshots, pasting into "
+                                   "Claude and snippets need an X11 session, which you pick when you log in. You "
+                                   "press Enter; it never types for you.");
+    c.finishLabel = c.allNeeded ? QStringLiteral("Done") : QStringLiteral("Later");
+
+    WelcomeRow keys;
+    keys.kind = WelcomeRow::Kind::accessibility;
+    keys.title = QStringLiteral("Keys and pasting");
+    keys.why = publicEdition ? QStringLiteral("For the highlight keys and pasting pictures into Claude.")
+                             : QStringLiteral("For the screenshot keys, pasting into Claude, snippets and Claude "
+                                              "Commands.");
+    if (f.accessibility)
+        keys.why += QStringLiteral(" X11 gives the keys but no look inside other apps' windows, so a paste goes "
+                                   "where the keyboard is.");
+    else
+        keys.hint = x11Needed;
+    keys.done = f.accessibility;
+    c.rows << keys;
+
+    if (editionOffers(f.edition, Feature::voice)) {
+        WelcomeRow mic;
+        mic.kind = WelcomeRow::Kind::microphone;
+        mic.title = QStringLiteral("Microphone");
+        mic.why = QStringLiteral("To talk to ") + f.persona
+                  + QStringLiteral(" on this computer. Linux asks no app to be let in to the microphone; your "
+                                   "voice stays on this computer.");
+        mic.optional = true;
+        mic.done = f.mic == platform::AuthStatus::authorized && f.speech == platform::AuthStatus::authorized;
+        c.rows << mic;
+    }
+
+    WelcomeRow screen;
+    screen.kind = WelcomeRow::Kind::screen;
+    screen.title = QStringLiteral("Screen");
+    screen.why = publicEdition ? QStringLiteral("For Highlight.") : QStringLiteral("For screenshots.");
+    if (f.screen)
+        screen.why += QStringLiteral(" X11 lets every app read the screen.");
+    else
+        screen.hint = x11Needed;
+    screen.done = f.screen;
+    c.rows << screen;
+
+    if (editionOffers(f.edition, Feature::chat))
+        c.footer = QStringLiteral("Location and Calendar are not there on Linux, and Mail cannot be reached.");
+    return c;
+}
+
+} // namespace
+
 WelcomeContent WelcomeContent::of(const Facts& f)
 {
+    if (!f.settingsPanes)
+        return withoutPanes(f);
     const bool publicEdition = f.edition == Flavor::mossby;
     const QString& app = f.appName;
 

@@ -20,6 +20,10 @@ struct WelcomeContent {
         bool sentToSettings = false;
         int mic = 0; // the platform's authorisation statuses (3 authorised)
         int speech = 0;
+        // Whether the user grants these in System Settings' panes. Without them (Linux) the
+        // session grants or withholds them all: an X11 session gives every app the screen and
+        // the keys, Wayland or no display gives none, and the texts say that instead.
+        bool settingsPanes = true;
     };
 
     QString title; // "Welcome to " and the application's name

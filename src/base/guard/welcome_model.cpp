@@ -21,6 +21,8 @@ WelcomeModel::WelcomeModel(Deps deps, QObject* parent) : QObject(parent), deps_(
 
 WelcomeModel::~WelcomeModel() { stop(); }
 
+bool WelcomeModel::settingsPanes() const { return deps_.privacy->settingsPanes(); }
+
 bool WelcomeModel::allNeeded() const { return deps_.permissions->accessibility() && deps_.permissions->screen(); }
 
 void WelcomeModel::refresh()

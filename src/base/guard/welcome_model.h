@@ -35,6 +35,8 @@ public:
     bool allNeeded() const;
     bool running() const { return timer_ != 0; }
     Permissions& permissions() const { return *deps_.permissions; }
+    // Whether the permissions are granted in System Settings' panes (not on Linux).
+    bool settingsPanes() const;
 
     // Runs the permission check, re-reads both statuses and announces a change, also when
     // nothing changed, so every view redraws.

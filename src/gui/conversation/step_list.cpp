@@ -1,4 +1,5 @@
 #include "gui/conversation/step_list.h"
+#include "gui/shell/shown.h"
 #include "platform/words.h"
 
 #include "base/agents/run_events.h"
@@ -285,7 +286,7 @@ void RunLog::build()
     error_->setVisible(false);
     v->addWidget(error_);
 
-    auto* folder = new QPushButton(RunLogText::showFolder, content_);
+    auto* folder = new QPushButton(gui::Shown::words(RunLogText::showFolder), content_);
     folder->setObjectName(QStringLiteral("log.folder"));
     folder->setFlat(true);
     folder->setFont(caption(this));

@@ -1,4 +1,5 @@
 #include "gui/dock/agent_button.h"
+#include "gui/shell/shown.h"
 
 #include "base/dock/dock_rows.h"
 #include "gui/dock/agent_dot.h"
@@ -22,7 +23,7 @@ AgentButton::AgentButton(const AgentTile& tile, platform::Defaults* defaults, QW
     setObjectName(QStringLiteral("agentTile"));
     setFixedSize(DockRows::tileWidth, DockRows::tileHeight);
     setFont(Look::font(font(), Look::Text::caption));
-    setToolTip(tile_.tooltip);
+    Shown::setToolTip(this, tile_.tooltip);
     setAccessibleName(tile_.title);
 }
 
@@ -32,7 +33,7 @@ bool AgentButton::setTile(const AgentTile& tile)
         return false;
     tile_ = tile;
     setTint(tile_.tint);
-    setToolTip(tile_.tooltip);
+    Shown::setToolTip(this, tile_.tooltip);
     setAccessibleName(tile_.title);
     update();
     return true;

@@ -1,4 +1,5 @@
 #include "gui/dock/floating_icon_view.h"
+#include "gui/shell/shown.h"
 
 #include "base/agents/agent_store.h"
 #include "base/dock/dock_icon_rules.h"
@@ -79,7 +80,7 @@ void FloatingIconView::refresh()
     std::optional<QString> summary;
     if (s.unread > 0 && sources_.store)
         summary = UnreadList::summary(*sources_.store);
-    const QString t = tip(overlay_.expanded(), summary);
+    const QString t = Shown::words(tip(overlay_.expanded(), summary));
     if (toolTip() != t)
         setToolTip(t);
     const bool busy = s.phase != DockVoiceAgent::Phase::idle;

@@ -1,4 +1,5 @@
 #include "gui/dock/lens_row.h"
+#include "gui/shell/shown.h"
 
 #include "base/dock/dock_owners.h"
 #include "base/dock/dock_rows.h"
@@ -23,7 +24,7 @@ LensRow::LensRow(const LensStore& lenses, DockOwners* owners, std::function<void
     setObjectName(QStringLiteral("snippetRow"));
     setFixedSize(DockRows::rowWidth, DockRow::height);
     setFont(Look::font(font(), Look::Text::callout, QFont::Medium));
-    setToolTip(SnippetRow::tooltip);
+    Shown::setToolTip(this, SnippetRow::tooltip);
     setAccessibleName(QStringLiteral("Snippets"));
     connect(menu_, &QMenu::aboutToShow, this, &LensRow::fillMenu);
     connect(this, &QAbstractButton::clicked, this, [this] { menu_->popup(mapToGlobal(QPoint(0, height()))); });

@@ -1,4 +1,5 @@
 #include "gui/dock/overlay_view.h"
+#include "gui/shell/shown.h"
 
 #include "base/agents/agent_store.h"
 #include "base/dock/dock_look.h"
@@ -145,7 +146,7 @@ void OverlayView::buildHeader()
         overlay_, false, [this] { overlay_.toggle(); }, header);
     mark->setObjectName(QStringLiteral("dockMark"));
     mark->setFixedSize(12 + iconSide + 6, DockRows::headerHeight);
-    mark->setToolTip(QStringLiteral("Close the dock. Drag to move"));
+    Shown::setToolTip(mark, QStringLiteral("Close the dock. Drag to move"));
     auto* markLayout = new QHBoxLayout(mark);
     markLayout->setContentsMargins(12, 0, 6, 0);
     markLayout->addWidget(new HeaderMark(mark));
@@ -168,7 +169,7 @@ void OverlayView::buildHeader()
     row->addWidget(title, 1);
 
     settings_ = new HeaderButton(QStringLiteral("settings"), QStringLiteral("gearshape"), sources_.defaults, header);
-    settings_->setToolTip(QStringLiteral("Settings"));
+    Shown::setToolTip(settings_, QStringLiteral("Settings"));
     connect(settings_, &QAbstractButton::clicked, this, [this] {
         if (sources_.owners && sources_.owners->settings())
             sources_.owners->settings()();
@@ -236,7 +237,7 @@ void OverlayView::buildRows()
     Look::tint(caption_, Look::secondary(caption_->palette()));
     caption_->setContentsMargins(2, 0, 0, 0);
     caption_->setFixedWidth(rowWidth);
-    caption_->setToolTip(DockRows::captionTip(sources_.edition));
+    Shown::setToolTip(caption_, DockRows::captionTip(sources_.edition));
     slot(Row::caption, caption_);
 
     const struct {
@@ -261,7 +262,7 @@ void OverlayView::buildRows()
     for (const auto& a : actions) {
         auto* b = new DockRow(a.icon, a.color, a.title, sources_.defaults, column_);
         b->setObjectName(QStringLiteral("action.") + a.title);
-        b->setToolTip(a.tip);
+        Shown::setToolTip(b, a.tip);
         connect(b, &QAbstractButton::clicked, this, [this, owner = a.owner] {
             if (sources_.owners && (sources_.owners->*owner)())
                 (sources_.owners->*owner)()();
@@ -367,7 +368,7 @@ void OverlayView::refresh()
     const bool pinned = overlay_.pinned();
     pin_->setSymbol(DockRows::pinSymbol(pinned), DockRows::pinTurnDegrees(pinned));
     if (pin_->toolTip() != DockRows::pinTip(pinned))
-        pin_->setToolTip(DockRows::pinTip(pinned));
+        Shown::setToolTip(pin_, DockRows::pinTip(pinned));
 
     if (rows != shown_)
         shown_ = rows;

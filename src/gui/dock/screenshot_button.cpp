@@ -1,4 +1,5 @@
 #include "gui/dock/screenshot_button.h"
+#include "gui/shell/shown.h"
 
 #include "base/chat_bridge/highlighter.h"
 #include "base/dock/dock_rows.h"
@@ -15,7 +16,10 @@
 namespace gui {
 
 namespace {
-ScreenshotTile::Access access(const Permissions& p) { return {p.screen(), p.accessibility(), p.sentToSettings()}; }
+ScreenshotTile::Access access(const Permissions& p)
+{
+    return {p.screen(), p.accessibility(), p.sentToSettings(), p.settingsPanes()};
+}
 } // namespace
 
 ScreenshotButton::ScreenshotButton(Highlighter& highlighter, Permissions& permissions, platform::Defaults* defaults,
@@ -81,20 +85,20 @@ ScreenshotButton::ScreenshotButton(Highlighter& highlighter, Permissions& permis
 void ScreenshotButton::refresh()
 {
     tile_->setIcon(ScreenshotTile::symbol(highlighter_.mode()));
-    const QString tip = ScreenshotTile::tooltip(highlighter_.mode(), highlighter_.keysLabel());
+    const QString tip = Shown::words(ScreenshotTile::tooltip(highlighter_.mode(), highlighter_.keysLabel()));
     if (tile_->toolTip() != tip)
         tile_->setToolTip(tip);
     const auto a = access(permissions_);
     const std::optional<QString> hint
         = ScreenshotTile::hint(a, highlighter_.keysLabel(), permissionName_ ? permissionName_() : QString());
     hint_->setVisible(hint.has_value());
-    if (hint && hintText_->text() != *hint)
-        hintText_->setText(*hint);
+    if (hint && hintText_->text() != Shown::words(*hint))
+        Shown::setText(hintText_, *hint);
     // A button sizes itself for one line of its own text; the wrapped label inside needs its
     // own height, or its second line is cut off.
     if (hint)
         hint_->setFixedHeight(hintText_->heightForWidth(DockRows::rowWidth));
-    hint_->setToolTip(ScreenshotTile::hintTip(a.sentToSettings, AppName::shown()));
+    Shown::setToolTip(hint_, ScreenshotTile::hintTip(a, AppName::shown()));
 }
 
 } // namespace gui

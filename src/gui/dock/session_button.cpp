@@ -1,4 +1,5 @@
 #include "gui/dock/session_button.h"
+#include "gui/shell/shown.h"
 
 #include "gui/shell/icon_tile.h"
 #include "gui/shell/look.h"
@@ -41,7 +42,7 @@ SessionButton::SessionButton(SessionTile tile, foundation::Scheduler& scheduler,
     setObjectName(QStringLiteral("sessionTile"));
     setFixedSize(width, height);
     setFont(Look::font(font(), Look::Text::caption2));
-    setToolTip(tile_.tooltip());
+    Shown::setToolTip(this, tile_.tooltip());
     setAccessibleName(tile_.label);
     connect(this, &QAbstractButton::clicked, this, [this] { note_.press(tile_, press_, beep_); });
     connect(&note_, &SessionNote::changed, this, qOverload<>(&QWidget::update));

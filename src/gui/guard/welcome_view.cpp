@@ -8,6 +8,7 @@
 #include "base/shell/marlo.h"
 #include "gui/guard/reset_hint_view.h"
 #include "gui/shell/look.h"
+#include "gui/shell/shown.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -83,6 +84,7 @@ WelcomeContent::Facts WelcomeView::facts() const
     f.sentToSettings = p.sentToSettings();
     f.mic = model_.mic();
     f.speech = model_.speech();
+    f.settingsPanes = model_.settingsPanes();
     return f;
 }
 
@@ -204,7 +206,7 @@ void WelcomeView::build()
     }
 
     if (content_.footer) {
-        footer_ = new QLabel(*content_.footer, this);
+        footer_ = new QLabel(Shown::words(*content_.footer), this);
         footer_->setObjectName(QStringLiteral("welcomeFooter"));
         footer_->setWordWrap(true);
         footer_->setFont(Look::font(font(), Look::Text::caption));
@@ -230,8 +232,8 @@ void WelcomeView::refresh()
         return;
     content_ = WelcomeContent::of(facts());
     const QColor secondary = Look::secondary(palette());
-    title_->setText(content_.title);
-    intro_->setText(content_.intro);
+    Shown::setText(title_, content_.title);
+    Shown::setText(intro_, content_.intro);
     Look::tint(intro_, secondary);
 
     for (qsizetype i = 0; i < qsizetype(rows_.size()) && i < content_.rows.size(); ++i) {
@@ -241,24 +243,26 @@ void WelcomeView::refresh()
         const QColor tone = r.done ? Palette::green().in(palette()) : secondary;
         row.status->setObjectName(QStringLiteral("symbol:") + symbol);
         row.status->setPixmap(Look::symbolPixmap(symbol, tone, statusSide, this));
-        row.title->setText(r.title);
+        Shown::setText(row.title, r.title);
         if (row.optional)
             Look::tint(row.optional, secondary);
-        row.why->setText(r.why);
+        Shown::setText(row.why, r.why);
         Look::tint(row.why, secondary);
-        row.hint->setText(r.hint.value_or(QString()));
+        Shown::setText(row.hint, r.hint.value_or(QString()));
         Look::tint(row.hint, secondary);
         row.hint->setVisible(r.hint.has_value());
-        row.button->setText(r.button);
+        Shown::setText(row.button, r.button);
+        // Where nothing can be asked for (no pane to open) there is no button.
+        row.button->setVisible(!r.button.isEmpty());
         row.reopen->setVisible(r.reopenLink);
         Look::tint(row.reopen, palette().color(QPalette::Link));
-        row.actions->setVisible(!r.done);
+        row.actions->setVisible(!r.done && (!r.button.isEmpty() || r.reopenLink));
     }
     resetHint_->refresh();
     resetHint_->setVisible(content_.resetHint);
     if (footer_)
         Look::tint(footer_, secondary);
-    finish_->setText(content_.finishLabel);
+    Shown::setText(finish_, content_.finishLabel);
     fitHeight();
 }
 

@@ -1,4 +1,5 @@
 #include "gui/history/find_bar.h"
+#include "gui/shell/shown.h"
 
 #include "base/history/history_model.h"
 #include "gui/shell/look.h"
@@ -17,7 +18,7 @@ QToolButton* button(const QString& symbol, const QString& help, QWidget* parent)
     auto* b = new QToolButton(parent);
     b->setAutoRaise(true);
     b->setIcon(Symbols::icon(symbol));
-    b->setToolTip(help);
+    gui::Shown::setToolTip(b, help);
     b->setObjectName(symbol);
     return b;
 }

@@ -2,6 +2,7 @@
 
 #include "base/foundation/setting.h"
 #include "base/shell/menu_services.h"
+#include "gui/shell/shown.h"
 
 #include <QMenu>
 
@@ -11,9 +12,9 @@ namespace {
 void row(QMenu* menu, const QString& title, const SessionActionHooks::Act& act, const HistorySession& session,
          const QString& help = {})
 {
-    QAction* a = menu->addAction(title);
+    QAction* a = menu->addAction(gui::Shown::words(title));
     if (!help.isEmpty())
-        a->setToolTip(help);
+        gui::Shown::setToolTip(a, help);
     QObject::connect(a, &QAction::triggered, menu, [act, session, title] {
         MenuSeam::chosen(act ? std::function<void()>([act, session] { act(session); }) : std::function<void()>(),
                          QStringLiteral("session actions (%1)").arg(title));

@@ -1,4 +1,5 @@
 #include "gui/history/sessions_sidebar.h"
+#include "gui/shell/shown.h"
 
 #include "base/history/history_model.h"
 #include "base/history/history_row_text.h"
@@ -84,9 +85,11 @@ SessionsSidebar::SessionsSidebar(HistoryModel& model, NamePrompt::Ask ask, Sessi
     // The strip about sessions of another account, then the bar.
     strip_ = new QWidget(this);
     strip_->setObjectName(QStringLiteral("otherAccountStrip"));
-    strip_->setToolTip(QStringLiteral(
-        "The Claude app keeps one sidebar per account, so sessions from an account you switched away from stop "
-        "showing there. Their transcripts are still on this Mac. Draxel can bring them back"));
+    gui::Shown::setToolTip(
+        strip_,
+        QStringLiteral(
+            "The Claude app keeps one sidebar per account, so sessions from an account you switched away from stop "
+            "showing there. Their transcripts are still on this Mac. Draxel can bring them back"));
     auto* stripRow = new QHBoxLayout(strip_);
     stripRow->setContentsMargins(16, 6, 16, 6);
     stripRow->setSpacing(Look::Space::small);

@@ -1,4 +1,5 @@
 #include "gui/history/sessions_toggle.h"
+#include "gui/shell/shown.h"
 
 #include "base/history/history_model.h"
 #include "gui/shell/symbols.h"
@@ -21,6 +22,6 @@ SessionsToggle::SessionsToggle(HistoryModel& model, QWidget* parent) : QToolButt
 
 void SessionsToggle::refresh()
 {
-    setToolTip(model_.sessionsShown() ? QStringLiteral("Hide the sessions (⌃⌘S)")
-                                      : QStringLiteral("Show the sessions (⌃⌘S)"));
+    gui::Shown::setToolTip(this, model_.sessionsShown() ? QStringLiteral("Hide the sessions (⌃⌘S)")
+                                                        : QStringLiteral("Show the sessions (⌃⌘S)"));
 }

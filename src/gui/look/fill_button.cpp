@@ -1,4 +1,5 @@
 #include "gui/look/fill_button.h"
+#include "gui/shell/shown.h"
 
 #include "base/shell/app_name.h"
 #include "gui/look/window_fill_view.h"
@@ -11,7 +12,7 @@ FillButton::FillButton(QWidget* parent) : QToolButton(parent)
 {
     target_ = [] { return WindowFillView::keyWindow(); };
     setText(QStringLiteral("Fill the screen"));
-    setToolTip(help(AppName::shown()));
+    gui::Shown::setToolTip(this, help(AppName::shown()));
     // ⌘ is Ctrl and ⌃ is Meta here, as everywhere in the app.
     setShortcut(QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F));
     setToolButtonStyle(Qt::ToolButtonIconOnly);

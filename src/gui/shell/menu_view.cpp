@@ -78,10 +78,30 @@ void addRow(QMenu* menu, const MenuItem& row)
 
 } // namespace
 
+namespace {
+// The window commands as this desktop's window managers have them: a window is maximised
+// where the Mac zooms it, and there is no bringing all of an app's windows to the front.
+QList<MenuItem> desktopRows(const QList<MenuItem>& rows)
+{
+    QList<MenuItem> out;
+    bool dropped = false;
+    for (const MenuItem& row : rows) {
+        if (row.id == QLatin1String("window.front")) {
+            dropped = true;
+            continue;
+        }
+        out.append(row);
+        if (row.id == QLatin1String("window.zoom"))
+            out.last().title = QStringLiteral("Maximize");
+    }
+    return dropped ? MenuTree::tidy(std::move(out)) : out;
+}
+} // namespace
+
 void fillMenu(QMenu* menu, const QList<MenuItem>& rows)
 {
     clearLater(menu);
-    for (const MenuItem& row : rows)
+    for (const MenuItem& row : desktopRows(rows))
         addRow(menu, row);
 }
 

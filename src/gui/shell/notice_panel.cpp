@@ -1,6 +1,7 @@
 #include "gui/shell/notice_panel.h"
 
 #include "gui/shell/look.h"
+#include "gui/shell/shown.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -38,7 +39,7 @@ private:
 NoticePanel::NoticePanel(const QString& text, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint
                           | Qt::WindowTransparentForInput),
-      text_(text)
+      text_(Shown::words(text))
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -53,7 +54,7 @@ NoticePanel::NoticePanel(const QString& text, QWidget* parent)
     // Words wrap; a word wider than the panel breaks too, so nothing runs off the side.
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     doc_.setDefaultTextOption(option);
-    doc_.setPlainText(text);
+    doc_.setPlainText(text_);
 }
 
 int NoticePanel::maxWidthFor(const QRect& visible)

@@ -62,6 +62,10 @@ public:
     int speechStatus() const override;
     void requestSpeech(std::function<void(int status)> done) override;
     bool openPane(const QString& url) override;
+    // Whether the simulated desktop grants through System Settings' panes (the Mac's, the
+    // default) or, like Linux, through the session alone.
+    bool settingsPanes() const override { return settingsPanes_; }
+    void setSettingsPanes(bool on) { settingsPanes_ = on; }
 
 private:
     static constexpr int count = 5;
@@ -76,6 +80,7 @@ private:
     QStringList requests_;
     QStringList panes_;
     mutable int reads_ = 0;
+    bool settingsPanes_ = true;
 };
 
 } // namespace platform::sim

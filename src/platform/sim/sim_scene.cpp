@@ -614,6 +614,7 @@ bool SimDesktop::loadScene(const QJsonObject& scene, const QString& baseDir, QSt
     privacy_->set(Permission::input, perms.value(QStringLiteral("input")).toBool(all));
     privacy_->setStatus(Permission::microphone, perms.value(QStringLiteral("microphone")).toInt(all ? 3 : 0));
     privacy_->setStatus(Permission::speech, perms.value(QStringLiteral("speech")).toInt(all ? 3 : 0));
+    privacy_->setSettingsPanes(perms.value(QStringLiteral("panes")).toBool(true));
     identity_.location = perms.value(QStringLiteral("location")).toInt(0);
     identity_.calendar = perms.value(QStringLiteral("calendar")).toInt(0);
     identity_.mail = perms.value(QStringLiteral("mail")).toString(QStringLiteral("unasked"));

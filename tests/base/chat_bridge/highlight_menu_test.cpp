@@ -59,6 +59,15 @@ TEST(HighlightMenu, RowsFollowThePermissionsTheSettingsAndThePlace)
              s.screen = false;
          }),
          {"Highlight needs Screen Recording: allow…", "Reset picture numbering (🖼 1 next)", "Permissions…"}},
+        {"a desktop without settings panes and without X11: the session is what is missing",
+         with([](auto& s) {
+             s.inBar = true;
+             s.canCapture = false;
+             s.screen = false;
+             s.accessibility = false;
+             s.settingsPanes = false;
+         }),
+         {"Highlight needs an X11 session…", "Reset picture numbering (🖼 1 next)", "Permissions…"}},
         {"without accessibility",
          with([](auto& s) {
              s.accessibility = false;

@@ -5,6 +5,7 @@
 #include "base/chat_bridge/other_app.h"
 #include "base/chat_bridge/paster.h"
 #include "base/foundation/private_temp.h"
+#include "platform/sim/sim_dialogs.h"
 #include "support/bridge_rig.h"
 
 #include <QDir>
@@ -318,6 +319,24 @@ TEST(Highlighter, WithoutScreenRecordingTheChordAsksOnceAndTheButtonAsksForThePe
     // The alert's last button ("Not Now") asked for nothing; the button asked once.
     EXPECT_EQ(r.fixes, 1);
     EXPECT_TRUE(r.panels.calls.isEmpty());
+}
+
+TEST(Highlighter, WithoutSettingsPanesTheAlertNamesTheSessionAndAsksForNothing)
+{
+    // Linux without X11: no pane can grant the screen, so the alert says what can.
+    HighlightRig r(
+        {.permissions = QStringLiteral(R"({"accessibility": true, "screen": false, "input": true, "panes": false})")});
+    r.run({"flags C0000", "flags 0"});
+    const QList<QJsonObject> alerts = r.bridge.effects(QStringLiteral("alert"));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].value(QStringLiteral("message")).toString(), "Screenshots need an X11 session");
+    ASSERT_EQ(r.bridge.sim->dialogs().shown().size(), 1);
+    const platform::Alert& shown = r.bridge.sim->dialogs().shown().first().alert;
+    EXPECT_EQ(shown.buttons, QStringList{"OK"});
+    const QString informative = shown.informative;
+    EXPECT_TRUE(informative.contains("Log in to an X11 session")) << informative.toStdString();
+    EXPECT_FALSE(informative.contains("System Settings")) << informative.toStdString();
+    EXPECT_EQ(r.fixes, 0) << "nothing to open";
 }
 
 TEST(Highlighter, TheCaptureRectangleIsMeasuredFromThePrimaryScreensTopEdge)

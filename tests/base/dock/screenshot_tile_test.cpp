@@ -54,7 +54,17 @@ TEST(ScreenshotTile, TheHintAndWhatEachClickAsksFor)
     }
     EXPECT_EQ(ScreenshotTile::hint({true, false, false}, "⌃⌥", "Device Control and Data Access"),
               QStringLiteral("⌃⌥ and paste need Device Control and Data Access \u00B7 Turn on"));
-    EXPECT_EQ(ScreenshotTile::hintTip(false, "Zephle"), "Opens System Settings");
-    EXPECT_EQ(ScreenshotTile::hintTip(true, "Zephle"),
+    EXPECT_EQ(ScreenshotTile::hintTip({false, true, false}, "Zephle"), "Opens System Settings");
+    EXPECT_EQ(ScreenshotTile::hintTip({false, true, true}, "Zephle"),
               "Turned it on in System Settings? Click to reopen Zephle so it counts");
+}
+
+TEST(ScreenshotTile, WithoutSettingsPanesTheHintNamesTheSessionAndNoPane)
+{
+    // Linux: the session grants both or neither, and there is no pane to be sent to.
+    const ScreenshotTile::Access none{false, false, false, false};
+    EXPECT_EQ(ScreenshotTile::hint(none, "⌃⌥", "Accessibility"), QStringLiteral("Highlight needs an X11 session"));
+    EXPECT_EQ(ScreenshotTile::hintTip(none, "Zephle"),
+              "Wayland and sessions without a display give no app the screen: log in to an X11 session to highlight");
+    EXPECT_EQ(ScreenshotTile::hint({true, true, false, false}, "⌃⌥", "Accessibility"), std::nullopt);
 }

@@ -289,6 +289,55 @@ TEST(WelcomeContent, RowsFooterAndFinishingButtonByEdition)
     EXPECT_EQ(full.rows[2].title, "Screen & System Audio Recording");
 }
 
+TEST(WelcomeContent, WithoutSettingsPanesTheTextsNameTheSessionAndWhatX11CannotGive)
+{
+    WelcomeContent::Facts f;
+    f.edition = Flavor::hobbet;
+    f.appName = "Zephle";
+    f.persona = "Juno";
+    f.permissionName = "Accessibility";
+    f.settingsPanes = false;
+    f.mic = f.speech = platform::AuthStatus::authorized;
+    const auto texts = [](const WelcomeContent& c) {
+        QStringList out{c.title, c.intro, c.footer.value_or(QString())};
+        for (const WelcomeRow& r : c.rows)
+            out << r.title << r.why << r.hint.value_or(QString()) << r.button;
+        return out.join(u'\n');
+    };
+
+    // An X11 session: everything granted at once, nothing to ask for; what X11 does not give.
+    f.accessibility = f.screen = true;
+    const WelcomeContent x11 = WelcomeContent::of(f);
+    EXPECT_TRUE(x11.allNeeded);
+    EXPECT_EQ(x11.finishLabel, "Done");
+    EXPECT_TRUE(x11.intro.startsWith("This X11 session lets every app read the screen and watch and type keys"));
+    ASSERT_EQ(x11.rows.size(), 3);
+    EXPECT_EQ(x11.rows[0].title, "Keys and pasting");
+    EXPECT_TRUE(x11.rows[0].why.endsWith("X11 gives the keys but no look inside other apps' windows, so a paste goes "
+                                         "where the keyboard is."));
+    EXPECT_EQ(x11.rows[2].why, "For screenshots. X11 lets every app read the screen.");
+    EXPECT_EQ(x11.footer, Opt("Location and Calendar are not there on Linux, and Mail cannot be reached."));
+
+    // Wayland or no display: nothing granted, and nothing to press that could change it.
+    f.accessibility = f.screen = false;
+    f.sentToSettings = true;
+    const WelcomeContent none = WelcomeContent::of(f);
+    EXPECT_FALSE(none.allNeeded);
+    EXPECT_EQ(none.finishLabel, "Later");
+    EXPECT_TRUE(none.intro.contains("need an X11 session, which you pick when you log in"));
+    EXPECT_FALSE(none.resetHint);
+    for (const WelcomeRow& r : none.rows) {
+        EXPECT_TRUE(r.button.isEmpty()) << qPrintable(r.title);
+        EXPECT_FALSE(r.reopenLink) << qPrintable(r.title);
+        if (!r.optional)
+            EXPECT_EQ(r.hint, Opt("Needs an X11 session: Wayland keeps the screen and other apps' keys from every "
+                                  "app, and nothing switches that on."));
+    }
+    for (const WelcomeContent& c : {x11, none})
+        for (const char* mac : {"macOS", "System Settings", "Mac", "Open"})
+            EXPECT_FALSE(texts(c).contains(QString::fromLatin1(mac))) << mac << "\n" << qPrintable(texts(c));
+}
+
 TEST(WelcomeContent, StatesOfTheRowsTheResetHintAndTheFinishingButton)
 {
     struct Case {

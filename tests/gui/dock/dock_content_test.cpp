@@ -222,7 +222,7 @@ TEST(DockContent, ASessionTileThatPressesNothingSaysSoForTwoSeconds)
     ASSERT_EQ(v.sessionButtons().size(), 3);
     gui::SessionButton* fresh = v.sessionButtons()[1];
     EXPECT_EQ(fresh->caption(), "New");
-    EXPECT_EQ(fresh->toolTip(), QStringLiteral("New Session in Claude (\u2318N)"));
+    EXPECT_EQ(fresh->toolTip(), QStringLiteral("New Session in Claude (Ctrl+N)"));
     fresh->click();
     EXPECT_EQ(rig.pressed, QStringList{"New Session"});
     EXPECT_EQ(rig.beeps, 1);

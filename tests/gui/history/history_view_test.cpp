@@ -264,11 +264,11 @@ TEST(HistoryView, SidebarSearchFiltersAndGroups)
     EXPECT_EQ(rig.view->middle()->title()->text(), "Plan the beds");
 
     // The sessions toggle hides and shows the column; its help follows.
-    EXPECT_EQ(rig.view->toggle()->toolTip(), "Hide the sessions (⌃⌘S)");
+    EXPECT_EQ(rig.view->toggle()->toolTip(), "Hide the sessions (Ctrl+Super+S)");
     rig.view->toggle()->click();
     rig.settle();
     EXPECT_FALSE(rig.view->sidebar()->isVisible());
-    EXPECT_EQ(rig.view->toggle()->toolTip(), "Show the sessions (⌃⌘S)");
+    EXPECT_EQ(rig.view->toggle()->toolTip(), "Show the sessions (Ctrl+Super+S)");
     rig.view->toggle()->click();
     rig.settle();
     EXPECT_TRUE(rig.view->sidebar()->isVisible());

@@ -80,8 +80,8 @@ QString editMenuText()
     return out;
 }
 
-const QString windowMenuText = lines({"Window", "    Minimize  ⌘M", "    Zoom", "    ────", "    Bring All to Front",
-                                      "    ────", "    Floating icon", "    Show the dock"});
+const QString windowMenuText
+    = lines({"Window", "    Minimize  ⌘M", "    Maximize", "    ────", "    Floating icon", "    Show the dock"});
 const QString helpMenuText = lines({"Help", "    Send Feedback…"});
 
 } // namespace
