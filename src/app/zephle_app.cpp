@@ -4,6 +4,7 @@
 #include "base/look/appearance.h"
 #include "gui/guard/alert_dialogs.h"
 #include "gui/guard/escape_closer.h"
+#include "gui/shell/look.h"
 #include "gui/shell/notice_panel.h"
 #include "gui/shell/tray_icon.h"
 
@@ -227,6 +228,7 @@ void ZephleApp::buildScenes()
         }
     }
     if (!services_.overlay) {
+        Look::followSchemeChanges();
         Appearance::shared().apply();
         gui::EscapeCloser::install();
     }

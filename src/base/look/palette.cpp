@@ -34,6 +34,14 @@ Tone purple() { return hues(0xAF52DE, 0xBF5AF2); }
 Tone pink() { return hues(0xFF2D55, 0xFF375F); }
 
 Tone secondary() { return {withAlpha(Qt::black, 0.5), withAlpha(Qt::white, 0.55)}; }
+Tone tertiary()
+{
+    // The secondary colour at 70 % of its strength.
+    Tone t = secondary();
+    t.light.setAlphaF(t.light.alphaF() * 0.7f);
+    t.dark.setAlphaF(t.dark.alphaF() * 0.7f);
+    return t;
+}
 Tone primary() { return {QColor(Qt::black), QColor(Qt::white)}; }
 Tone windowBackground() { return hues(0xECECEC, 0x323232); }
 Tone separator() { return {withAlpha(Qt::black, 0.1), withAlpha(Qt::white, 0.1)}; }

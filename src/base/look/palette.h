@@ -40,6 +40,8 @@ Tone pink();
 // Dimmed foreground text, the primary foreground (black on light, white on dark), the
 // window background, the separator and the faint fill behind code and tables.
 Tone secondary();
+// Fainter than the secondary text: notes and counts beside it.
+Tone tertiary();
 Tone primary();
 Tone windowBackground();
 Tone separator();

@@ -114,10 +114,7 @@ HubWindow::HubWindow(AgentStore& store, HubState& state, Env env, QWidget* paren
     split->setSizes({290, 690});
     v->addWidget(split, 1);
 
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Palette::background().in(pal));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    Look::ground(this, Palette::background());
 
     connect(sidebar_, &SidebarView::chosen, this, &HubWindow::choose);
     connect(&store_, &AgentStore::changed, this, &HubWindow::scheduleRefresh);

@@ -180,14 +180,14 @@ InFlightView::MemberRow::MemberRow(const QString& name, QWidget* parent) : QWidg
     status_ = statusLine(Qt::ElideMiddle, head);
     status_->setObjectName(QStringLiteral("status"));
     status_->setFont(Look::font(font(), Look::Text::callout));
-    tint(status_, Palette::secondary().in(palette()));
+    tint(status_, Palette::secondary());
     h->addWidget(status_, 1);
     elapsed_ = new QLabel(head);
     elapsed_->setObjectName(QStringLiteral("elapsed"));
     QFont mono = Look::font(font(), Look::Text::caption);
     mono.setStyleHint(QFont::Monospace);
     elapsed_->setFont(mono);
-    tint(elapsed_, tertiary(palette()));
+    tint(elapsed_, Palette::tertiary());
     h->addWidget(elapsed_);
     spinner_ = new Spinner(12, head);
     spinner_->setObjectName(QStringLiteral("spinner"));
@@ -305,7 +305,7 @@ InFlightView::InFlightView(Input input, const PageContext& context, QWidget* par
     h->addWidget(title);
     leadStatus_ = statusLine(Qt::ElideRight, lead);
     leadStatus_->setObjectName(QStringLiteral("leadStatus"));
-    tint(leadStatus_, Palette::secondary().in(palette()));
+    tint(leadStatus_, Palette::secondary());
     h->addWidget(leadStatus_, 1);
     leadSpinner_ = new Spinner(14, lead);
     leadSpinner_->setObjectName(QStringLiteral("leadSpinner"));

@@ -69,7 +69,7 @@ MissionChatView::MissionChatView(const Agent& agent, const PageContext& context,
     invitation_->setWordWrap(true);
     invitation_->setAlignment(Qt::AlignCenter);
     invitation_->setMargin(24);
-    Look::tint(invitation_, Look::secondary(invitation_->palette()));
+    Look::tint(invitation_, Palette::secondary());
     body_->addWidget(invitation_);
     v->addWidget(bodyHost, 1);
     v->addWidget(divider(this));

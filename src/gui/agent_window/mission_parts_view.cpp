@@ -73,7 +73,7 @@ void MissionClickRow::paintEvent(QPaintEvent*)
 
 namespace MissionLook {
 
-void tint(QWidget* widget, const Palette::Tone& tone) { Look::tint(widget, tone.in(widget->palette())); }
+void tint(QWidget* widget, const Palette::Tone& tone) { Look::tint(widget, tone); }
 
 QLabel* secondary(const QString& text, Look::Text style, QWidget* parent)
 {

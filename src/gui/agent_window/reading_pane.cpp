@@ -54,10 +54,7 @@ MissionFrame::MissionFrame(const Agent& agent, const PageContext& context, QWidg
 
     banner_ = new QFrame(this);
     static_cast<QFrame*>(banner_)->setFrameShape(QFrame::StyledPanel);
-    banner_->setAutoFillBackground(true);
-    QPalette bp = banner_->palette();
-    bp.setColor(QPalette::Window, Palette::card().in(bp));
-    banner_->setPalette(bp);
+    Look::ground(banner_, Palette::card());
     auto* bh = new QHBoxLayout(banner_);
     bh->setContentsMargins(14, 10, 14, 10);
     bh->addWidget(secondaryLabel(QStringLiteral("This mission is archived. Unarchive it to run it again."), banner_),
@@ -148,9 +145,7 @@ void ShelfPane::refresh()
         h->addLayout(col, 1);
         auto* restore = new QPushButton(QStringLiteral("Restore"), row);
         auto* remove = new QPushButton(QStringLiteral("Delete Now"), row);
-        QPalette rp = remove->palette();
-        rp.setColor(QPalette::ButtonText, Palette::red().in(rp));
-        remove->setPalette(rp);
+        Look::tint(remove, Palette::red());
         const QString name = s.name;
         connect(restore, &QPushButton::clicked, this, [this, name] {
             store_.restore(name, store_.shelf());

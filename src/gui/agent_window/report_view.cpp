@@ -45,7 +45,6 @@ using Look::Text;
 using Look::tint;
 
 QColor secondaryOf(const QWidget* w) { return Look::secondary(w->palette()); }
-QColor tertiaryOf(const QWidget* w) { return Look::tertiary(w->palette()); }
 
 QLabel* label(const QString& text, QWidget* parent, Text style, std::optional<QFont::Weight> weight = std::nullopt)
 {
@@ -306,10 +305,10 @@ void ReportView::syncHeader()
     mission_->showText(fields_.mission, 1);
     mission_->setVisible(!fields_.mission.isEmpty());
     if (restyle) {
-        tint(mission_, secondary);
-        tint(toYou_, secondary);
-        tint(time_, secondary);
-        tint(snippet_, secondary);
+        tint(mission_, Palette::secondary());
+        tint(toYou_, Palette::secondary());
+        tint(time_, Palette::secondary());
+        tint(snippet_, Palette::secondary());
         toYou_->setIcon(QIcon(symbolPixmap(QStringLiteral("chevron.down"), secondary, 8, this)));
     }
 
@@ -327,7 +326,7 @@ void ReportView::syncHeader()
     const std::optional<QString> snippet = status ? std::optional<QString>(status->text) : ReportCard::snippet(lines);
     const bool failed = status && status->failed;
     if (restyle || failed != snippetFailed_)
-        tint(snippet_, failed ? Palette::red().in(palette()) : secondary);
+        tint(snippet_, failed ? Palette::red() : Palette::secondary());
     snippetFailed_ = failed;
     snippet_->showText(snippet.value_or(QString()), 1);
     snippet_->setVisible(!open && snippet.has_value());
@@ -423,7 +422,7 @@ QWidget* ReportView::buildStatusPart()
         auto* l = label(line ? line->text : ReportCard::workingLabel(run.kind), part, Text::callout);
         l->setObjectName(QStringLiteral("reportProgress"));
         progress_ = l;
-        tint(l, secondaryOf(this));
+        tint(l, Palette::secondary());
         row->addWidget(l);
         row->addStretch(1);
         v->addLayout(row);
@@ -438,7 +437,7 @@ QWidget* ReportView::buildStatusPart()
         row->addWidget(icon);
         auto* l = label(ReportCard::failedLabel, part, Text::callout);
         l->setObjectName(QStringLiteral("reportFailed"));
-        tint(l, red);
+        tint(l, Palette::red());
         row->addWidget(l);
         row->addStretch(1);
         v->addLayout(row);
@@ -512,7 +511,7 @@ QWidget* ReportView::buildBatch()
         if (e.fuel) {
             auto* f = label(*e.fuel, row, Text::caption);
             f->setObjectName(QStringLiteral("memberFuel"));
-            tint(f, tertiaryOf(this));
+            tint(f, Palette::tertiary());
             h->addWidget(f);
         }
         h->addStretch(1);
@@ -528,7 +527,7 @@ QWidget* ReportView::buildBatch()
         } else {
             auto* s = label(e.status, nullptr, Text::callout);
             s->setObjectName(QStringLiteral("memberStatus"));
-            tint(s, secondaryOf(this));
+            tint(s, Palette::secondary());
             content = s;
         }
         ev->addWidget(Disclosure::section(QStringLiteral("memberToggle"), row, content, entries));
@@ -537,7 +536,7 @@ QWidget* ReportView::buildBatch()
     auto* title = label(ReportCard::batchTitle(fields_.members), nullptr, Text::callout);
     title->setObjectName(QStringLiteral("batchTitle"));
     title->setWordWrap(true);
-    tint(title, secondaryOf(this));
+    tint(title, Palette::secondary());
     v->addWidget(Disclosure::section(QStringLiteral("batchToggle"), title, entries, batch));
     return batch;
 }
@@ -678,7 +677,7 @@ QWidget* ReportView::buildFooter()
         auto* f = label(ReportCard::runFuelText(run, Fuel::inTokens()), footer, Text::caption);
         f->setObjectName(QStringLiteral("runFuel"));
         f->setToolTip(ReportCard::fuelHelp);
-        tint(f, tertiaryOf(this));
+        tint(f, Palette::tertiary());
         h->addWidget(f);
     }
     return footer;
@@ -729,11 +728,10 @@ QWidget* ReportView::buildDetails()
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(6);
     grid->setColumnStretch(1, 1);
-    const QColor secondary = secondaryOf(this);
     int row = 0;
     for (const ReportCard::DetailRow& d : std::as_const(detailRows_)) {
         auto* name = label(d.name, box, Text::callout);
-        tint(name, secondary);
+        tint(name, Palette::secondary());
         grid->addWidget(name, row, 0, Qt::AlignLeft | Qt::AlignTop);
         QWidget* value = nullptr;
         if (d.name == QLatin1String("run")) {
@@ -765,7 +763,7 @@ QWidget* ReportView::buildDetails()
             h->addWidget(v, 1);
             if (!d.note.isEmpty()) {
                 auto* n = label(d.note, cell, Text::callout);
-                tint(n, secondary);
+                tint(n, Palette::secondary());
                 h->insertWidget(1, n);
                 h->setStretch(0, 0);
                 h->addStretch(1);

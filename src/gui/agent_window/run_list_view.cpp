@@ -44,9 +44,7 @@ RunListView::RunListView(const Agent& agent, const PageContext& context, QWidget
     emptyText_->setObjectName(QStringLiteral("emptyText"));
     emptyText_->setAlignment(Qt::AlignCenter);
     emptyText_->setWordWrap(true);
-    QPalette p = emptyText_->palette();
-    p.setColor(QPalette::WindowText, Palette::secondary().in(p));
-    emptyText_->setPalette(p);
+    Look::tint(emptyText_, Palette::secondary());
     e->addWidget(emptyText_);
     list_->addWidget(empty_);
     list_->addStretch(1);

@@ -15,9 +15,7 @@ QLabel* dimmed(const QString& text, QWidget* parent, bool caption = false)
 {
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, Palette::secondary().in(p));
-    l->setPalette(p);
+    Look::tint(l, Palette::secondary());
     if (caption) {
         l->setFont(Look::font(l->font(), Look::Text::caption));
     }

@@ -18,7 +18,7 @@ QLabel* caption(QWidget* parent)
 {
     auto* l = new QLabel(parent);
     l->setFont(Look::font(l->font(), Look::Text::caption));
-    Look::tint(l, Look::secondary(l->palette()));
+    Look::tint(l, Palette::secondary());
     return l;
 }
 } // namespace
@@ -118,12 +118,11 @@ CaptureDiagnosticView::CaptureDiagnosticView(CaptureDiagnostic::Deps deps, Actio
 void CaptureDiagnosticView::fill()
 {
     const auto rows = model_.rows();
-    const QColor green = Palette::green().in(palette());
     for (int i = 0; i < rows.size() && i < states_.size(); ++i) {
         titles_[i]->setText(platform::Words::shown(rows[i].title));
         captions_[i]->setText(platform::Words::shown(rows[i].caption));
         states_[i]->setText(rows[i].on ? QStringLiteral("✓") : QStringLiteral("Off"));
-        Look::tint(states_[i], rows[i].on ? green : Look::secondary(palette()));
+        Look::tint(states_[i], rows[i].on ? Palette::green() : Palette::secondary());
     }
     seenLabel_->setText(platform::Words::shown(model_.lastSeenLabel()));
     seenValue_->setText(model_.lastSeenValue());

@@ -65,7 +65,7 @@ QPushButton* link(const QString& title, QWidget* parent)
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setObjectName(title.toLower());
-    Look::tint(b, parent->palette().color(QPalette::Highlight));
+    Look::tint(b, QPalette::Highlight);
     return b;
 }
 
@@ -76,7 +76,7 @@ QLabel* caption(QWidget* parent, const QString& name)
     l->setObjectName(name);
     l->setWordWrap(true);
     l->setContentsMargins(Look::Margin::tight);
-    Look::tint(l, Look::secondary(parent->palette()));
+    Look::tint(l, Palette::secondary());
     return l;
 }
 
@@ -120,7 +120,7 @@ CommandsView::CommandsView(CommandsModel& model, std::function<void(const QStrin
     closedNote_->setObjectName(QStringLiteral("closed"));
     closedNote_->setContentsMargins(30, 30, 30, 30);
     closedNote_->setAlignment(Qt::AlignCenter);
-    Look::tint(closedNote_, Look::secondary(palette()));
+    Look::tint(closedNote_, Palette::secondary());
     pages_->addWidget(page(menuRows_, menuFooter_, nullptr, closedNote_));
     menuFooter_->setText(QStringLiteral("Read live from the Claude app's menus. Run clicks the menu item for you; "
                                         "Quit, Delete and Log Out are left out."));
@@ -200,7 +200,7 @@ void CommandsView::section(QVBoxLayout* rows, const QString& header)
     QFont f = h->font();
     f.setWeight(QFont::DemiBold);
     h->setFont(f);
-    Look::tint(h, Look::secondary(palette()));
+    Look::tint(h, Palette::secondary());
     if (rows->count() > 0)
         h->setContentsMargins(0, Look::Space::large, 0, 0);
     rows->addWidget(h);
@@ -222,7 +222,7 @@ void CommandsView::drawMenus()
             h->addWidget(name, 1);
             QLabel* keys = text(visible(c.keys), row);
             keys->setObjectName(QStringLiteral("keys"));
-            Look::tint(keys, Look::secondary(palette()));
+            Look::tint(keys, Palette::secondary());
             h->addWidget(keys);
             QPushButton* run = link(QStringLiteral("Run"), row);
             connect(run, &QPushButton::clicked, this, [this, c] { model_.run(c); });
@@ -263,7 +263,10 @@ void CommandsView::drawCommands()
         if (const auto tag = kindTag(c.kind)) {
             QLabel* t = text(tag->text, row, Look::Text::caption2);
             t->setObjectName(QStringLiteral("tag"));
-            Look::tint(t, tag->accent ? palette().color(QPalette::Highlight) : Look::secondary(palette()));
+            if (tag->accent)
+                Look::tint(t, QPalette::Highlight);
+            else
+                Look::tint(t, Palette::secondary());
             about->addWidget(t);
         }
         h->addLayout(about, 1);
@@ -291,13 +294,13 @@ void CommandsView::keyRow(QVBoxLayout* rows, const QString& keys, const QString&
     k->setFont(mono(font()));
     k->setFixedWidth(keyColumn);
     if (keys == QLatin1String("(unbound)"))
-        Look::tint(k, Look::tertiary(palette()));
+        Look::tint(k, Palette::tertiary());
     h->addWidget(k);
     h->addWidget(title(what, row), 1);
     if (custom) {
         QLabel* c = text(QStringLiteral("custom"), row, Look::Text::caption2);
         c->setObjectName(QStringLiteral("custom"));
-        Look::tint(c, palette().color(QPalette::Highlight));
+        Look::tint(c, QPalette::Highlight);
         h->addWidget(c);
     }
     rows->addWidget(row);

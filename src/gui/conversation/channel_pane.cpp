@@ -39,7 +39,7 @@ ChannelRow::ChannelRow(const Conversation& chat, bool archived, const PageContex
         preview_ = new ClampedText(2, this);
         preview_->setObjectName(QStringLiteral("preview"));
         preview_->setFont(Look::font(font(), Look::Text::callout));
-        Look::tint(preview_, Palette::secondary().in(palette()));
+        Look::tint(preview_, Palette::secondary());
         preview_->setText(*text);
         preview_->setAttribute(Qt::WA_TransparentForMouseEvents);
         v->addWidget(preview_);
@@ -49,7 +49,7 @@ ChannelRow::ChannelRow(const Conversation& chat, bool archived, const PageContex
     meta_->setTextFormat(Qt::PlainText);
     meta_->setForegroundRole(QPalette::WindowText); // not the button's text role
     meta_->setFont(Look::font(font(), Look::Text::caption));
-    Look::tint(meta_, Look::tertiary(palette()));
+    Look::tint(meta_, Palette::tertiary());
     meta_->setAttribute(Qt::WA_TransparentForMouseEvents);
     v->addWidget(meta_);
     const QString id = chat.id;
@@ -119,7 +119,7 @@ ChannelPane::ChannelPane(const ReadingPage& page, const ReadingInput& input, con
     column->addLayout(list_);
     empty_ = new QLabel(ReportList::nothingHere, inner);
     empty_->setObjectName(QStringLiteral("empty"));
-    Look::tint(empty_, Palette::secondary().in(palette()));
+    Look::tint(empty_, Palette::secondary());
     column->addWidget(empty_);
     column->addStretch(1);
     scroll->setWidget(inner);

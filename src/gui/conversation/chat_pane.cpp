@@ -27,7 +27,7 @@ const QString kBrief = QStringLiteral("brief");
 
 using namespace Look;
 
-void dim(QWidget* w) { tint(w, Look::secondary(w->palette())); }
+void dim(QWidget* w) { tint(w, Palette::secondary()); }
 
 } // namespace
 
@@ -249,7 +249,7 @@ void ChatPane::buildEmpty()
     v->addWidget(summary, 0, Qt::AlignHCenter);
     auto* note = new QLabel(QStringLiteral("It works in the background, so you can close this window."), empty_);
     note->setFont(Look::font(note->font(), Look::Text::caption));
-    tint(note, tertiary(note->palette()));
+    tint(note, Palette::tertiary());
     v->addWidget(note, 0, Qt::AlignHCenter);
     v->addStretch(1);
 }

@@ -58,7 +58,7 @@ Composer::Composer(Binding message, Send send, Voice* voice, QWidget* parent)
     auto* said = new QLabel(ComposerRules::screenshotNote, chip_);
     const QFont cf = Look::font(said->font(), Look::Text::caption);
     said->setFont(cf);
-    Look::tint(said, Look::secondary(said->palette()));
+    Look::tint(said, Palette::secondary());
     ch->addWidget(said);
     ch->addStretch(1);
     chip_->hide();
@@ -106,7 +106,7 @@ Composer::Composer(Binding message, Send send, Voice* voice, QWidget* parent)
     note_->setObjectName(QStringLiteral("composerNote"));
     note_->setWordWrap(true);
     note_->setFont(cf);
-    Look::tint(note_, Palette::orange().in(note_->palette()));
+    Look::tint(note_, Palette::orange());
     note_->hide();
     v->addWidget(note_);
 

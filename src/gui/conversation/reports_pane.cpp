@@ -47,9 +47,7 @@ QPushButton* linkButton(const QString& text, QWidget* parent)
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
-    QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, p.color(QPalette::Link));
-    b->setPalette(p);
+    Look::tint(b, QPalette::Link);
     return b;
 }
 

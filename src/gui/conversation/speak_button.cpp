@@ -17,9 +17,7 @@ SpeakButton::SpeakButton(const QString& id, const QString& text, Voice* voice, Q
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setCursor(Qt::PointingHandCursor);
     setFont(Look::font(font(), Look::Text::caption));
-    QPalette p = palette();
-    p.setColor(QPalette::ButtonText, Palette::secondary().in(p));
-    setPalette(p);
+    Look::tint(this, Palette::secondary());
     connect(this, &QToolButton::clicked, this, [this] {
         if (!voice_)
             return;

@@ -38,11 +38,7 @@ QFont monoCaption(const QWidget* w)
     return f;
 }
 
-void colour(QWidget* w, const QColor& c) { Look::tint(w, c); }
-
-QColor secondary(const QWidget* w) { return Look::secondary(w->palette()); }
-
-QColor tertiary(const QWidget* w) { return Look::tertiary(w->palette()); }
+void colour(QWidget* w, const Palette::Tone& t) { Look::tint(w, t); }
 
 // A disclosure header: the arrow and the title in caption type, collapsed at first.
 Disclosure* disclosure(QWidget* parent, const QString& name)
@@ -78,7 +74,7 @@ StepLines::StepLines(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setFont(caption(parent ? parent : this));
-    colour(this, secondary(this));
+    colour(this, Palette::secondary());
 }
 
 void StepLines::setLines(const QStringList& lines)
@@ -265,7 +261,7 @@ void RunLog::build()
 
     empty_ = new QLabel(RunLogText::noCalls, content_);
     empty_->setFont(caption(this));
-    colour(empty_, secondary(this));
+    colour(empty_, Palette::secondary());
     v->addWidget(empty_);
 
     summary_ = new QLabel(content_);
@@ -273,7 +269,7 @@ void RunLog::build()
     summary_->setTextFormat(Qt::PlainText);
     summary_->setFont(caption(this));
     summary_->setWordWrap(true);
-    colour(summary_, tertiary(this));
+    colour(summary_, Palette::tertiary());
     v->addWidget(summary_);
 
     error_ = new QLabel(content_);
@@ -282,7 +278,7 @@ void RunLog::build()
     error_->setFont(monoCaption(this));
     error_->setWordWrap(true);
     error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    colour(error_, Palette::red().in(palette()));
+    colour(error_, Palette::red());
     error_->setVisible(false);
     v->addWidget(error_);
 
@@ -291,9 +287,7 @@ void RunLog::build()
     folder->setFlat(true);
     folder->setFont(caption(this));
     folder->setCursor(Qt::PointingHandCursor);
-    QPalette fp = folder->palette();
-    fp.setColor(QPalette::ButtonText, fp.color(QPalette::Link));
-    folder->setPalette(fp);
+    Look::tint(folder, QPalette::Link);
     folder->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
     connect(folder, &QPushButton::clicked, this, [this] {
         if (revealer())
@@ -358,7 +352,7 @@ void RunLog::draw()
             auto [c, r] = labels_[i];
             c->setText(RunLogText::firstLines(e.call, RunLogText::callLines));
             r->setText(RunLogText::firstLines(e.result, RunLogText::resultLines));
-            colour(r, e.error ? Palette::red().in(palette()) : secondary(this));
+            colour(r, e.error ? Palette::red() : Palette::secondary());
         }
         while (labels_.size() > now.size()) {
             delete labels_.takeLast().first->parentWidget();

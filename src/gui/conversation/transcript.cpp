@@ -95,7 +95,7 @@ TurnView::TurnView(const Run& turn, const Agent& agent, TurnActions actions, QWi
     meta_ = new QLabel(this);
     meta_->setObjectName(QStringLiteral("meta"));
     meta_->setFont(Look::font(meta_->font(), Look::Text::caption2));
-    tint(meta_, tertiary(meta_->palette()));
+    tint(meta_, Palette::tertiary());
     meta_->hide();
     qcol->addWidget(meta_, 0, Qt::AlignRight);
     q->addLayout(qcol);
@@ -204,7 +204,7 @@ void TurnView::buildStatus()
             statusLine_ = new QLabel(*shown_.status, row);
             statusLine_->setObjectName(QStringLiteral("statusLine"));
             statusLine_->setFont(Look::font(statusLine_->font(), Look::Text::caption));
-            tint(statusLine_, tertiary(statusLine_->palette()));
+            tint(statusLine_, Palette::tertiary());
             h->addWidget(statusLine_);
         }
         h->addStretch(1);
@@ -226,7 +226,7 @@ void TurnView::buildStatus()
         h->addWidget(spin);
         statusLabel_ = new QLabel(TurnText::workingText, row);
         statusLabel_->setObjectName(QStringLiteral("working"));
-        tint(statusLabel_, secondary);
+        tint(statusLabel_, Palette::secondary());
         h->addWidget(statusLabel_);
         h->addStretch(1);
         statusLayout_->addWidget(row);
@@ -241,7 +241,7 @@ void TurnView::buildStatus()
         statusLabel_ = new QLabel(TurnText::interruptedText, row);
         statusLabel_->setObjectName(QStringLiteral("interrupted"));
         statusLabel_->setFont(Look::font(statusLabel_->font(), Look::Text::caption));
-        tint(statusLabel_, secondary);
+        tint(statusLabel_, Palette::secondary());
         h->addWidget(statusLabel_);
         h->addStretch(1);
         statusLayout_->addWidget(row);
@@ -256,7 +256,7 @@ void TurnView::buildStatus()
         h->addWidget(symbol(QStringLiteral("exclamationmark.triangle"), red, 14, row));
         statusLabel_ = new QLabel(shown_.failure, row);
         statusLabel_->setObjectName(QStringLiteral("failure"));
-        tint(statusLabel_, red);
+        tint(statusLabel_, Palette::red());
         h->addWidget(statusLabel_);
         h->addStretch(1);
         statusLayout_->addWidget(row);
@@ -275,9 +275,7 @@ void TurnView::buildStatus()
         showFiles_->setObjectName(QStringLiteral("showFiles"));
         showFiles_->setFlat(true);
         showFiles_->setCursor(Qt::PointingHandCursor);
-        QPalette lp = showFiles_->palette();
-        lp.setColor(QPalette::ButtonText, lp.color(QPalette::Link));
-        showFiles_->setPalette(lp);
+        Look::tint(showFiles_, QPalette::Link);
         showFiles_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
         connect(showFiles_, &QPushButton::clicked, this, [this] {
             if (actions_.reveal)

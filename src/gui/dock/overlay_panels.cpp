@@ -6,6 +6,7 @@
 #include "gui/dock/overlay_view.h"
 #include "gui/dock/panel_window.h"
 #include "gui/guard/escape_closer.h"
+#include "gui/shell/look.h"
 
 #include <QPointer>
 
@@ -14,6 +15,7 @@ namespace gui::OverlayPanels {
 void make(Overlay& overlay)
 {
     EscapeCloser::install();
+    Look::followSchemeChanges();
     Appearance::shared().apply();
     make(overlay, DockSources::process());
 }

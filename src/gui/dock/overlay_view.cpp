@@ -234,7 +234,7 @@ void OverlayView::buildRows()
     caption_ = new QLabel(DockRows::caption(sources_.edition), column_);
     caption_->setObjectName(QStringLiteral("dockCaption"));
     caption_->setFont(Look::font(caption_->font(), Look::Text::caption));
-    Look::tint(caption_, Look::secondary(caption_->palette()));
+    Look::tint(caption_, Palette::secondary());
     caption_->setContentsMargins(2, 0, 0, 0);
     caption_->setFixedWidth(rowWidth);
     Shown::setToolTip(caption_, DockRows::captionTip(sources_.edition));

@@ -49,7 +49,7 @@ ScreenshotButton::ScreenshotButton(Highlighter& highlighter, Permissions& permis
     hintText_ = new QLabel(hint_);
     hintText_->setWordWrap(true);
     hintText_->setFont(Look::font(hintText_->font(), Look::Text::caption2));
-    Look::tint(hintText_, Look::secondary(hintText_->palette()));
+    Look::tint(hintText_, Palette::secondary());
     hintText_->setAttribute(Qt::WA_TransparentForMouseEvents);
     hintLayout->addWidget(hintText_);
     layout->addWidget(hint_);

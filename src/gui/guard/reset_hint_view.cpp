@@ -61,7 +61,7 @@ ResetHintView::ResetHintView(Env env, QWidget* parent) : QWidget(parent), env_(s
     explanation_ = new QLabel(this);
     explanation_->setWordWrap(true);
     explanation_->setFont(Look::font(font(), Look::Text::caption));
-    Look::tint(explanation_, Look::secondary(palette()));
+    Look::tint(explanation_, Palette::secondary());
     column->addWidget(explanation_);
 
     auto* line = new QHBoxLayout;

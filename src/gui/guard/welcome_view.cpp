@@ -234,7 +234,7 @@ void WelcomeView::refresh()
     const QColor secondary = Look::secondary(palette());
     Shown::setText(title_, content_.title);
     Shown::setText(intro_, content_.intro);
-    Look::tint(intro_, secondary);
+    Look::tint(intro_, Palette::secondary());
 
     for (qsizetype i = 0; i < qsizetype(rows_.size()) && i < content_.rows.size(); ++i) {
         Row& row = *rows_[i];
@@ -245,23 +245,23 @@ void WelcomeView::refresh()
         row.status->setPixmap(Look::symbolPixmap(symbol, tone, statusSide, this));
         Shown::setText(row.title, r.title);
         if (row.optional)
-            Look::tint(row.optional, secondary);
+            Look::tint(row.optional, Palette::secondary());
         Shown::setText(row.why, r.why);
-        Look::tint(row.why, secondary);
+        Look::tint(row.why, Palette::secondary());
         Shown::setText(row.hint, r.hint.value_or(QString()));
-        Look::tint(row.hint, secondary);
+        Look::tint(row.hint, Palette::secondary());
         row.hint->setVisible(r.hint.has_value());
         Shown::setText(row.button, r.button);
         // Where nothing can be asked for (no pane to open) there is no button.
         row.button->setVisible(!r.button.isEmpty());
         row.reopen->setVisible(r.reopenLink);
-        Look::tint(row.reopen, palette().color(QPalette::Link));
+        Look::tint(row.reopen, QPalette::Link);
         row.actions->setVisible(!r.done && (!r.button.isEmpty() || r.reopenLink));
     }
     resetHint_->refresh();
     resetHint_->setVisible(content_.resetHint);
     if (footer_)
-        Look::tint(footer_, secondary);
+        Look::tint(footer_, Palette::secondary());
     Shown::setText(finish_, content_.finishLabel);
     fitHeight();
 }

@@ -40,7 +40,7 @@ FindBar::FindBar(HistoryModel& model, QWidget* parent) : QWidget(parent), model_
     counter_->setObjectName(QStringLiteral("findCounter"));
     QFont digits = Look::font(font(), Look::Text::caption);
     counter_->setFont(digits);
-    Look::tint(counter_, Look::secondary(palette()));
+    Look::tint(counter_, Palette::secondary());
     row->addWidget(counter_);
     previous_ = button(QStringLiteral("chevron.up"), QStringLiteral("Previous match (⇧⌘G)"), this);
     next_ = button(QStringLiteral("chevron.down"), QStringLiteral("Next match (⌘G)"), this);

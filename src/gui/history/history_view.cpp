@@ -64,12 +64,8 @@ HistoryView::HistoryView(HistoryModel& model, Env env, QWidget* parent) : QWidge
     split_->setHandleWidth(1);
     column->addWidget(split_, 1);
 
-    const QColor ground = Palette::background().in(palette());
     sidebarColumn_ = new QWidget(split_);
-    sidebarColumn_->setAutoFillBackground(true);
-    QPalette sidePalette = sidebarColumn_->palette();
-    sidePalette.setColor(QPalette::Window, ground);
-    sidebarColumn_->setPalette(sidePalette);
+    Look::ground(sidebarColumn_, Palette::background());
     auto* sideCol = new QVBoxLayout(sidebarColumn_);
     sideCol->setContentsMargins(Look::Margin::none);
     sidebar_ = new SessionsSidebar(model_, env.ask, env.hooks, sidebarColumn_);
@@ -87,10 +83,7 @@ HistoryView::HistoryView(HistoryModel& model, Env env, QWidget* parent) : QWidge
     detailScroll_->setFrameShape(QFrame::NoFrame);
     detailScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     detail_ = new TurnDetailView(model_, env.detail, detailScroll_);
-    detail_->setAutoFillBackground(true);
-    QPalette detailPalette = detail_->palette();
-    detailPalette.setColor(QPalette::Window, ground);
-    detail_->setPalette(detailPalette);
+    Look::ground(detail_, Palette::background());
     detailScroll_->setWidget(detail_);
 
     split_->addWidget(sidebarColumn_);

@@ -96,7 +96,7 @@ SessionsSidebar::SessionsSidebar(HistoryModel& model, NamePrompt::Ask ask, Sessi
     stripRow->addWidget(Look::symbol(QStringLiteral("person.2"), Look::secondary(palette()), 14, strip_));
     stripText_ = new QLabel(strip_);
     stripText_->setFont(Look::font(font(), Look::Text::caption));
-    Look::tint(stripText_, Look::secondary(palette()));
+    Look::tint(stripText_, Palette::secondary());
     stripRow->addWidget(stripText_);
     stripRow->addStretch(1);
     auto* draxel = new QToolButton(strip_);
@@ -104,7 +104,7 @@ SessionsSidebar::SessionsSidebar(HistoryModel& model, NamePrompt::Ask ask, Sessi
     draxel->setText(QStringLiteral("Open Draxel"));
     draxel->setAutoRaise(true);
     draxel->setFont(Look::font(font(), Look::Text::caption));
-    Look::tint(draxel, palette().color(QPalette::Link));
+    Look::tint(draxel, QPalette::Link);
     draxel->setCursor(Qt::PointingHandCursor);
     connect(draxel, &QToolButton::clicked, this,
             [this] { MenuSeam::chosen(hooks_.openDraxel, QStringLiteral("Draxel")); });

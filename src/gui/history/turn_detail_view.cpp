@@ -128,7 +128,7 @@ void TurnDetailView::showEmpty(const QString& text)
     empty_->setObjectName(QStringLiteral("detailEmpty"));
     empty_->setWordWrap(true);
     empty_->setContentsMargins(40, 40, 40, 40);
-    Look::tint(empty_, Look::secondary(palette()));
+    Look::tint(empty_, Palette::secondary());
     column_->addWidget(empty_);
     column_->addStretch(1);
 }
@@ -142,7 +142,7 @@ QWidget* TurnDetailView::promptBox(const QString& text, double alpha, const QStr
     if (!caption.isEmpty()) {
         auto* c = new QLabel(caption, box);
         c->setFont(Look::font(font(), Look::Text::caption));
-        Look::tint(c, Look::secondary(palette()));
+        Look::tint(c, Palette::secondary());
         col->addWidget(c);
     }
     auto* t = new QLabel(box);
@@ -169,7 +169,7 @@ QWidget* TurnDetailView::cutRow(const QString& text, QWidget* parent)
     auto* note = new QLabel(line, row);
     note->setObjectName(QStringLiteral("cutNote"));
     note->setFont(Look::font(font(), Look::Text::caption));
-    Look::tint(note, Look::secondary(palette()));
+    Look::tint(note, Palette::secondary());
     h->addWidget(note);
     h->addStretch(1);
     auto* copyAll = headerButton(QStringLiteral("Copy All"), QStringLiteral("doc.on.doc"), row);
@@ -210,7 +210,7 @@ void TurnDetailView::showTurn(const HistoryTurn& t)
         auto* when = new QLabel(time, page_);
         when->setObjectName(QStringLiteral("turnTime"));
         when->setFont(Look::font(font(), Look::Text::caption));
-        Look::tint(when, Look::secondary(palette()));
+        Look::tint(when, Palette::secondary());
         header->addWidget(when);
     }
     header->addStretch(1);
@@ -253,7 +253,7 @@ void TurnDetailView::showTurn(const HistoryTurn& t)
     auto* counts = new QLabel(HistoryRowText::countLine(t), page_);
     counts->setObjectName(QStringLiteral("countLine"));
     counts->setFont(Look::font(font(), Look::Text::caption));
-    Look::tint(counts, Look::secondary(palette()));
+    Look::tint(counts, Palette::secondary());
     answerHead->addWidget(counts);
     answerHead->addStretch(1);
     column_->addLayout(answerHead);

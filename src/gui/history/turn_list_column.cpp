@@ -36,7 +36,7 @@ QLabel* tokenLabel(const QString& symbol, QWidget* parent, QHBoxLayout* row)
     row->addWidget(Look::symbol(symbol, Look::secondary(parent->palette()), 11, parent));
     auto* l = new QLabel(parent);
     l->setFont(Look::font(parent->font(), Look::Text::caption));
-    Look::tint(l, Look::secondary(parent->palette()));
+    Look::tint(l, Palette::secondary());
     row->addWidget(l);
     return l;
 }
@@ -75,7 +75,7 @@ TurnListColumn::TurnListColumn(HistoryModel& model, SessionActionHooks hooks, QW
             QStringLiteral("Your pinned prompts and answers, newest pin first. Each keeps its own copy."), pinnedPage_);
         note->setWordWrap(true);
         note->setFont(Look::font(font(), Look::Text::caption));
-        Look::tint(note, Look::secondary(palette()));
+        Look::tint(note, Palette::secondary());
         head->addWidget(name);
         head->addWidget(note);
         col->addLayout(head);
@@ -114,7 +114,7 @@ TurnListColumn::TurnListColumn(HistoryModel& model, SessionActionHooks hooks, QW
         auto* col = new QVBoxLayout(emptyPage_);
         auto* text = new QLabel(QStringLiteral("Pick a session"), emptyPage_);
         text->setObjectName(QStringLiteral("pickSession"));
-        Look::tint(text, Look::secondary(palette()));
+        Look::tint(text, Palette::secondary());
         col->addWidget(text, 0, Qt::AlignCenter);
     }
     pages_->addWidget(emptyPage_);
@@ -143,7 +143,7 @@ TurnListColumn::TurnListColumn(HistoryModel& model, SessionActionHooks hooks, QW
         head->addLayout(titleRow);
         project_ = new ElidedLabel(Qt::ElideMiddle, 60, sessionPage_);
         project_->setFont(Look::font(font(), Look::Text::caption));
-        Look::tint(project_, Look::secondary(palette()));
+        Look::tint(project_, Palette::secondary());
         head->addWidget(project_);
         tokens_ = new QWidget(sessionPage_);
         auto* tokenRow = new QHBoxLayout(tokens_);

@@ -147,9 +147,7 @@ QWidget* MarkdownView::viewOf(const Markdown::Block& block)
                 divider->setFrameShape(QFrame::HLine);
                 divider->setFrameShadow(QFrame::Plain);
                 divider->setFixedHeight(1);
-                QPalette pal = divider->palette();
-                pal.setColor(QPalette::WindowText, Palette::separator().in(palette()));
-                divider->setPalette(pal);
+                Look::tint(divider, Palette::separator());
                 grid->addWidget(divider, gridRow++, 0, 1, std::max(1, columns));
             }
         }

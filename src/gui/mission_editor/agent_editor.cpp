@@ -129,7 +129,7 @@ AgentEditor::AgentEditor(const AgentEditTarget& target, bool isTeam, Done done, 
     problem_->setObjectName(QStringLiteral("problem"));
     problem_->setTextFormat(Qt::PlainText);
     problem_->setWordWrap(true);
-    Look::tint(problem_, Palette::red().in(palette()));
+    Look::tint(problem_, Palette::red());
     problem_->hide();
     v->addWidget(problem_);
 

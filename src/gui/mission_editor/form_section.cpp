@@ -35,8 +35,6 @@ protected:
     }
 };
 
-void setColor(QWidget* w, const QColor& c) { Look::tint(w, c); }
-
 } // namespace
 
 FormSection::FormSection(const QString& header, QWidget* parent) : QWidget(parent)
@@ -106,9 +104,9 @@ QFont callout(const QWidget* w, bool medium)
     return Look::font(w->font(), Look::Text::callout, medium ? std::optional(QFont::Medium) : std::nullopt);
 }
 
-void setSecondary(QWidget* w) { setColor(w, Palette::secondary().in(w->palette())); }
+void setSecondary(QWidget* w) { Look::tint(w, Palette::secondary()); }
 
-void setRed(QWidget* w) { setColor(w, Palette::red().in(w->palette())); }
+void setRed(QWidget* w) { Look::tint(w, Palette::red()); }
 
 void sync(QLineEdit* field, const QString& text)
 {

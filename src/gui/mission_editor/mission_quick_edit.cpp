@@ -49,11 +49,10 @@ QLabel* caption(const QString& text, QWidget* parent, double alpha)
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
     l->setFont(Look::font(l->font(), Look::Text::caption));
-    QPalette pal = l->palette();
-    QColor c = pal.color(QPalette::WindowText);
-    c.setAlphaF(alpha);
-    pal.setColor(QPalette::WindowText, c);
-    l->setPalette(pal);
+    Palette::Tone faded = Palette::primary();
+    faded.light.setAlphaF(float(alpha));
+    faded.dark.setAlphaF(float(alpha));
+    Look::tint(l, faded);
     return l;
 }
 
@@ -104,11 +103,10 @@ MissionQuickEdit::MissionQuickEdit(const Agent& agent, AgentStore& store, HubSta
     brief_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     brief_->viewport()->setAutoFillBackground(false);
     {
-        QPalette pal = brief_->palette();
-        QColor c = pal.color(QPalette::Text);
-        c.setAlphaF(0.65);
-        pal.setColor(QPalette::Text, c);
-        brief_->setPalette(pal);
+        Palette::Tone faded = Palette::primary();
+        faded.light.setAlphaF(0.65f);
+        faded.dark.setAlphaF(0.65f);
+        Look::tint(brief_, faded);
     }
     texts->box()->addWidget(brief_);
     untilRow_ = new QWidget(texts);
@@ -155,9 +153,7 @@ MissionQuickEdit::MissionQuickEdit(const Agent& agent, AgentStore& store, HubSta
     more_->setToolTip(QStringLiteral("Everything else: the kind of mission, officer role, skills"));
     {
         more_->setFont(Look::font(more_->font(), Look::Text::caption));
-        QPalette pal = more_->palette();
-        pal.setColor(QPalette::ButtonText, pal.color(QPalette::Link));
-        more_->setPalette(pal);
+        Look::tint(more_, QPalette::Link);
     }
     foot->addWidget(more_);
     v->addLayout(foot);

@@ -3,24 +3,141 @@
 #include "base/look/palette.h"
 #include "gui/shell/symbols.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 
 namespace Look {
+
+namespace {
+
+// Holds a widget's named colours and sets them again for the scheme whenever the widget's
+// palette changes: a palette colour set once is never replaced by the application's, so
+// without this a widget keeps the scheme it was made in.
+class LookToneKeeper final : public QObject {
+public:
+    // A kept colour: a named colour, or another role of the palette the widget is given.
+    struct Kept {
+        std::optional<Palette::Tone> tone;
+        QPalette::ColorRole from = QPalette::NoRole;
+    };
+
+    static LookToneKeeper* find(QWidget* widget)
+    {
+        for (QObject* child : widget->children())
+            if (auto* keeper = dynamic_cast<LookToneKeeper*>(child))
+                return keeper;
+        return nullptr;
+    }
+    static LookToneKeeper& of(QWidget* widget)
+    {
+        LookToneKeeper* keeper = find(widget);
+        return keeper ? *keeper : *new LookToneKeeper(widget);
+    }
+
+    void keep(std::initializer_list<QPalette::ColorRole> roles, const Kept& kept)
+    {
+        for (QPalette::ColorRole role : roles)
+            kept_[role] = kept;
+        apply();
+    }
+    // The roles are given a fixed colour: they are no longer kept.
+    void drop(std::initializer_list<QPalette::ColorRole> roles)
+    {
+        for (QPalette::ColorRole role : roles)
+            kept_.erase(role);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The change event comes once the widget's palette holds what it inherits; our own
+        // setting below sends one more, which then finds nothing to change.
+        if (watched == widget_ && event->type() == QEvent::PaletteChange)
+            apply();
+        return false;
+    }
+
+private:
+    explicit LookToneKeeper(QWidget* widget) : QObject(widget), widget_(widget) { widget->installEventFilter(this); }
+
+    // The scheme the widget is drawn in: its own palette tells, unless its ground is one of
+    // the kept colours, which would answer with the scheme it was last set for; then what it
+    // stands on tells.
+    Palette::Scheme scheme() const
+    {
+        if (!kept_.contains(QPalette::Window))
+            return Palette::schemeOf(widget_->palette());
+        const QWidget* parent = widget_->parentWidget();
+        return Palette::schemeOf(parent && !widget_->isWindow() ? parent->palette() : QApplication::palette(widget_));
+    }
+
+    void apply()
+    {
+        const Palette::Scheme scheme = this->scheme();
+        QPalette p = widget_->palette();
+        bool same = true;
+        for (const auto& [role, kept] : kept_) {
+            const QColor color = kept.tone ? kept.tone->in(scheme) : p.color(kept.from);
+            if (p.color(role) != color) {
+                p.setColor(role, color);
+                same = false;
+            }
+        }
+        if (!same)
+            widget_->setPalette(p);
+    }
+
+    QWidget* widget_;
+    std::map<QPalette::ColorRole, Kept> kept_;
+};
+
+// A widget never shown that hears every change of the application's palette. Qt leaves a
+// widget with a style sheet, and everything inside it, with the palette it had: setting its
+// sheet again has it take the new one.
+class LookStyleSheetRefresher final : public QWidget {
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ApplicationPaletteChange)
+            refresh();
+        return QWidget::event(event);
+    }
+
+private:
+    static void refresh()
+    {
+        for (QWidget* w : QApplication::allWidgets())
+            if (!w->styleSheet().isEmpty())
+                w->setStyleSheet(w->styleSheet());
+    }
+};
+
+} // namespace
+
+void followSchemeChanges()
+{
+    static QPointer<QWidget> refresher;
+    if (!refresher)
+        refresher = new LookStyleSheetRefresher;
+}
 
 QFrame* divider(QWidget* parent)
 {
     auto* f = new QFrame(parent);
     f->setFrameShape(QFrame::HLine);
     f->setFrameShadow(QFrame::Plain);
-    tint(f, Palette::separator().in(f->palette()));
+    tint(f, Palette::separator());
     return f;
 }
 
@@ -42,6 +159,8 @@ QFont font(QFont base, Text style, std::optional<QFont::Weight> weight)
 
 void tint(QWidget* widget, const QColor& color)
 {
+    if (LookToneKeeper* keeper = LookToneKeeper::find(widget))
+        keeper->drop({QPalette::WindowText, QPalette::Text, QPalette::ButtonText});
     QPalette p = widget->palette();
     if (p.color(QPalette::WindowText) == color && p.color(QPalette::Text) == color
         && p.color(QPalette::ButtonText) == color)
@@ -52,14 +171,25 @@ void tint(QWidget* widget, const QColor& color)
     widget->setPalette(p);
 }
 
+void tint(QWidget* widget, const Palette::Tone& tone)
+{
+    LookToneKeeper::of(widget).keep({QPalette::WindowText, QPalette::Text, QPalette::ButtonText}, {tone});
+}
+
+void tint(QWidget* widget, QPalette::ColorRole from)
+{
+    LookToneKeeper::of(widget).keep({QPalette::WindowText, QPalette::Text, QPalette::ButtonText}, {std::nullopt, from});
+}
+
+void ground(QWidget* widget, const Palette::Tone& tone)
+{
+    LookToneKeeper::of(widget).keep({QPalette::Window}, {tone});
+    widget->setAutoFillBackground(true);
+}
+
 QColor secondary(const QPalette& palette) { return Palette::secondary().in(palette); }
 
-QColor tertiary(const QPalette& palette)
-{
-    QColor c = secondary(palette);
-    c.setAlphaF(c.alphaF() * 0.7);
-    return c;
-}
+QColor tertiary(const QPalette& palette) { return Palette::tertiary().in(palette); }
 
 QPixmap roundedPicture(const QImage& image, const QSize& box, qreal radius)
 {

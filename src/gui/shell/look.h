@@ -1,9 +1,12 @@
 #pragma once
 // The look vocabulary the windows share: the one type scale, the named spacings, hairline
 // dividers, dimmed text colours and symbols drawn as labels.
+#include "base/look/palette.h"
+
 #include <QColor>
 #include <QFont>
 #include <QMargins>
+#include <QPalette>
 #include <QString>
 #include <optional>
 
@@ -12,7 +15,6 @@ class QImage;
 class QPixmap;
 class QSize;
 class QLabel;
-class QPalette;
 class QWidget;
 
 namespace Look {
@@ -58,8 +60,19 @@ inline constexpr QMargins wide{24, 24, 24, 24};
 
 // A horizontal hairline in the separator colour.
 QFrame* divider(QWidget* parent);
-// Sets a widget's text colour (plain, edit and button text alike).
+// Sets a widget's text colour (plain, edit and button text alike) to one fixed colour.
 void tint(QWidget* widget, const QColor& color);
+// Sets a widget's text colour to a named colour, and keeps it that colour's variant for the
+// scheme the widget is drawn in when the scheme changes while it is open.
+void tint(QWidget* widget, const Palette::Tone& tone);
+// Sets a widget's text colour to another colour of its palette (the link or the selection
+// colour), kept when its palette changes.
+void tint(QWidget* widget, QPalette::ColorRole from);
+// Fills a widget's ground with a named colour, kept in the scheme like a tint.
+void ground(QWidget* widget, const Palette::Tone& tone);
+// Makes the widgets with a style sheet follow the application's palette when it changes, as
+// other widgets do by themselves. Once per process, before the first window shows.
+void followSchemeChanges();
 // The secondary colour, and the fainter tertiary one.
 QColor secondary(const QPalette& palette);
 QColor tertiary(const QPalette& palette);

@@ -10,9 +10,7 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, Palette::secondary().in(p));
-    l->setPalette(p);
+    Look::tint(l, Palette::secondary());
     return l;
 }
 

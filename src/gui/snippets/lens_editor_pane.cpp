@@ -31,7 +31,7 @@ QLabel* caption(const QString& text, QWidget* parent)
 {
     QLabel* l = label(text, Look::Text::caption, parent);
     l->setWordWrap(true);
-    Look::tint(l, Look::secondary(parent->palette()));
+    Look::tint(l, Palette::secondary());
     return l;
 }
 
@@ -62,7 +62,7 @@ LensEditorPane::LensEditorPane(LensEditor& editor, Env env, QWidget* parent)
     auto* emptyColumn = new QVBoxLayout(empty);
     placeholder_ = label(LensEditor::placeholderLine, Look::Text::body, empty);
     placeholder_->setAlignment(Qt::AlignCenter);
-    Look::tint(placeholder_, Look::secondary(palette()));
+    Look::tint(placeholder_, Palette::secondary());
     emptyColumn->addStretch();
     emptyColumn->addWidget(placeholder_);
     emptyColumn->addStretch();
@@ -204,7 +204,10 @@ void LensEditorPane::refresh()
 
     const std::optional<QString> clash = ed_.clashNote();
     setText(note_, clash.value_or(helpLine));
-    Look::tint(note_, clash ? clashRed : Look::secondary(palette()));
+    if (clash)
+        Look::tint(note_, clashRed);
+    else
+        Look::tint(note_, Palette::secondary());
 
     const std::optional<qint64> count = ed_.counterCount();
     counter_->setVisible(count.has_value());

@@ -58,7 +58,7 @@ LensListView::LensListView(LensEditor& editor, QWidget* parent) : QWidget(parent
     empty_->setTextFormat(Qt::PlainText);
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setContentsMargins(Look::Margin::page);
-    Look::tint(empty_, Look::secondary(palette()));
+    Look::tint(empty_, Palette::secondary());
     column->addWidget(empty_);
 
     connect(add_, &QToolButton::clicked, this, [this] { ed_.newLens(); });

@@ -21,7 +21,7 @@ LensSetsView::LensSetsView(LensEditor& editor, QWidget* parent) : QWidget(parent
 
     auto* header = new QLabel(QStringLiteral("Sets"), this);
     header->setFont(Look::font(font(), Look::Text::subheadline, QFont::DemiBold));
-    Look::tint(header, Look::secondary(palette()));
+    Look::tint(header, Palette::secondary());
     header->setContentsMargins(Look::Space::large, Look::Space::medium, Look::Space::large, Look::Space::tight);
     column->addWidget(header);
 
@@ -50,7 +50,7 @@ LensSetsView::LensSetsView(LensEditor& editor, QWidget* parent) : QWidget(parent
     restore_->setFlat(true);
     restore_->setCursor(Qt::PointingHandCursor);
     restore_->setFont(Look::font(font(), Look::Text::caption));
-    Look::tint(restore_, palette().color(QPalette::Link));
+    Look::tint(restore_, QPalette::Link);
     restore_->setToolTip(
         QStringLiteral("Puts back the default snippets you deleted; asks before resetting any you changed"));
     auto* restoreRow = new QHBoxLayout;
@@ -95,7 +95,6 @@ void LensSetsView::rebuildRows(const QList<LensSetRow>& rows)
         auto* count = new QLabel(QString::number(r.count), row);
         count->setObjectName(QStringLiteral("count"));
         count->setFont(Look::font(font(), Look::Text::caption));
-        Look::tint(count, Look::secondary(palette()));
         line->addWidget(count);
         auto* item = new QListWidgetItem(list_);
         item->setSizeHint(row->sizeHint());
@@ -127,6 +126,14 @@ void LensSetsView::refresh()
             current = int(i);
     if (list_->currentRow() != current)
         list_->setCurrentRow(current);
+    // On the chosen row's selection colour the count is drawn in the selected text's colour:
+    // the secondary grey does not show on it.
+    const QColor white(255, 255, 255, 204);
+    const Palette::Tone onSelection{white, white};
+    for (int i = 0; i < list_->count(); ++i)
+        if (QWidget* row = list_->itemWidget(list_->item(i)))
+            if (auto* count = row->findChild<QLabel*>(QStringLiteral("count")))
+                Look::tint(count, i == current ? onSelection : Palette::secondary());
     if (newSet_->text() != ed_.newSetName())
         newSet_->setText(ed_.newSetName());
     updating_ = false;

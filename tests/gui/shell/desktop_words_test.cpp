@@ -2,30 +2,9 @@
 // text a person reads in them walked: labels, buttons, fields' hints, tooltips, titles, list
 // rows and every menu (the menu bar's, the tray's, the context menus held as actions). None may
 // speak of the Mac's places and keys.
-#include "base/agents/agent_store.h"
-#include "base/dock/overlay.h"
-#include "base/guard/prerequisites.h"
-#include "base/shell/features.h"
 #include "base/shell/menu_model.h"
-#include "base/shell/menu_services.h"
-#include "base/shell/notice.h"
-#include "base/snippets/lens_store.h"
-#include "gui/agent_window/agent_windows.h"
-#include "gui/chat_bridge/highlighter_setup.h"
-#include "gui/commands/commands_window.h"
-#include "gui/dock/overlay_panels.h"
-#include "gui/guard/alert_dialogs.h"
-#include "gui/guard/welcome_window.h"
-#include "gui/history/history_window.h"
-#include "gui/shell/marlo_window.h"
 #include "gui/shell/menu_view.h"
-#include "gui/shell/menus.h"
-#include "gui/shell/notice_panel.h"
-#include "gui/snippets/expander_setup.h"
-#include "gui/snippets/lens_window.h"
-#include "gui/status/status_window.h"
-#include "platform/desktop.h"
-#include "platform/dialogs.h"
+#include "support/app_windows.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -37,11 +16,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QTabBar>
-#include <QTest>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -173,84 +150,26 @@ private:
     QStringList windows_;
 };
 
-// Alerts asked for while the windows open, kept as the boxes they would show.
-class KeptAlerts final : public platform::Dialogs {
-public:
-    int alert(const platform::Alert& alert) override
-    {
-        keep(alert);
-        return int(alert.buttons.size()) - 1; // the last button, "Not Now" or "Later"
-    }
-    std::function<void()> show(const platform::Alert& alert, std::function<void(int)>) override
-    {
-        keep(alert);
-        return [] {};
-    }
-    void keep(const platform::Alert& alert)
-    {
-        boxes.push_back(gui::AlertDialogs::makeBox(alert, nullptr));
-        boxes.back()->setWindowModality(Qt::NonModal);
-        boxes.back()->show();
-    }
-    std::vector<std::unique_ptr<QMessageBox>> boxes;
-};
-
 } // namespace
 
 TEST(DesktopWords, NoWindowOfTheAppSpeaksOfTheMac)
 {
-    auto alerts = std::make_shared<KeptAlerts>();
-    platform::Dialogs::install(alerts);
-    gui::NoticePanel::install();
-
-    // The live Dock overlay, its panels and the dock open, as the start makes them.
-    Overlay::Deps deps = Overlay::Deps::process();
-    deps.makePanels = [](Overlay& overlay) { gui::OverlayPanels::make(overlay); };
-    auto overlay = std::make_unique<Overlay>(std::move(deps), true);
-    AgentStore& store = AgentStore::startShared();
-    AgentWindows::attachStore(store);
-    gui::startHighlighter();
-
-    // The menus over the services the windows install, with no tray: the agents window opens.
-    MenuContext ctx = MenuContext::standard();
-    AgentWindows::installMenuSeams(ctx.services);
-    WelcomeWindow::install();
-    gui::installHighlighterMenus(ctx.services);
-    gui::installSnippetMenus(ctx.services);
-    gui::ShellMenus::Options options;
-    options.trayAvailable = [] { return false; };
-    gui::ShellMenus* menus = gui::installMenus(ctx, options);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return store.loaded() && AgentWindows::window(); }, 30000));
-    overlay->setDockOpen(true);
-
-    HistoryWindow::toggle();
-    CommandsWindow::toggle();
-    LensWindow::open(LensStore::locate());
-    MarloWindow::show();
-    WelcomeWindow::show();
-    StatusWindow status(StatusWindow::Env::process());
-    status.show();
-    // The start's check for what the app needs (claude is not installed here): its alert.
-    Setup::check();
-    // A paste that ends on the clipboard, and its notice.
-    Notice::show(QStringLiteral("Copied. Press ⌘V where you want it."), 3.0);
-    QTest::qWait(200);
+    appwindows::AppWindows app;
+    ASSERT_TRUE(app.open());
 
     TextWalk walk;
     for (QWidget* w : QApplication::topLevelWidgets())
         walk.widget(w);
-    walk.widget(menus->trayMenu());
+    walk.widget(app.menus->trayMenu());
     // Every window was there to be read, the agents window with its menu bar.
     for (const char* title : {"Roziruvo", "Claude History", "Claude Commands", "Snippets", "Marlo", "Welcome", "Dock",
                               "Floating icon", "Live status"})
         EXPECT_TRUE(walk.windows().contains(QString::fromUtf8(title))) << title;
     EXPECT_TRUE(walk.saw(QStringLiteral("HubWindow/QMenuBar › Window › "))) << "the menu bar's menus";
     EXPECT_TRUE(walk.saw(QStringLiteral("notice"))) << "the notice";
-    EXPECT_GE(alerts->boxes.size(), 1u) << "the prerequisite alert";
+    EXPECT_GE(app.alerts->boxes.size(), 1u) << "the prerequisite alert";
     const QStringList mac = walk.macTexts();
     EXPECT_TRUE(mac.isEmpty()) << mac.size() << " texts speak of the Mac:\n" << qPrintable(mac.join(u'\n'));
-    // The boxes are widgets: they go while the application object is still there.
-    alerts->boxes.clear();
 }
 
 TEST(DesktopWords, TheWindowMenuHasTheWindowManagersCommands)
