@@ -1,5 +1,6 @@
 // The session actions' block of a context menu: its rows with and without the developer tools,
-// and Resume in Terminal offered without them where no Claude app would take the session.
+// and Resume in Terminal offered without them where no Claude app would take the session, each
+// row in this desktop's words.
 #include "gui/history/session_actions_menu.h"
 
 #include <QMenu>
@@ -27,12 +28,12 @@ TEST(SessionActionsMenu, ResumeInTerminalIsOfferedWithoutTheDeveloperToolsWhereI
         QStringList rows;
     } cases[] = {
         {"a Claude app", false, false, {"Open in Claude"}},
-        {"no Claude app", false, true, {"Open in Claude", "Resume in Terminal"}},
+        {"no Claude app", false, true, {"Open in Claude", "Resume in a terminal"}},
         {"the developer tools",
          true,
          true,
-         {"Open in Claude", "-", "New Claude session in this folder", "Copy session ID", "Show transcript in Finder",
-          "Resume in Terminal"}},
+         {"Open in Claude", "-", "New Claude session in this folder", "Copy session ID",
+          "Show transcript in the file manager", "Resume in a terminal"}},
     };
     for (const auto& c : cases) {
         SessionActionHooks hooks;
