@@ -47,10 +47,7 @@ FleetPane::FleetPane(AgentStore& store, HubState& state, Env env, QWidget* paren
 {
     if (!env_.now)
         env_.now = [] { return QDateTime::currentDateTime(); };
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Palette::background().in(pal));
-    setPalette(pal);
+    Look::ground(this, Palette::background());
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(Look::Margin::none);
@@ -65,7 +62,7 @@ FleetPane::FleetPane(AgentStore& store, HubState& state, Env env, QWidget* paren
     h->addWidget(title);
     flight_ = new ElidedLabel(Qt::ElideRight, 40, header);
     flight_->setFont(Look::font(flight_->font(), Look::Text::callout));
-    Look::tint(flight_, Look::secondary(palette()));
+    Look::tint(flight_, Palette::secondary());
     h->addWidget(flight_, 1);
 
     layoutButton_
@@ -106,7 +103,7 @@ FleetPane::FleetPane(AgentStore& store, HubState& state, Env env, QWidget* paren
     empty_ = new QLabel(FleetPaneModel::emptyText, area);
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setWordWrap(true);
-    Look::tint(empty_, Look::secondary(palette()));
+    Look::tint(empty_, Palette::secondary());
     area_->addWidget(empty_);
     v->addWidget(area, 1);
 
@@ -115,18 +112,6 @@ FleetPane::FleetPane(AgentStore& store, HubState& state, Env env, QWidget* paren
             refresh();
     });
     refresh();
-}
-
-void FleetPane::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    // The dimmed texts are tinted from the scheme drawn in; a change of scheme tints them anew.
-    if (event->type() == QEvent::PaletteChange && !retinting_ && flight_ && empty_) {
-        retinting_ = true;
-        Look::tint(flight_, Look::secondary(palette()));
-        Look::tint(empty_, Look::secondary(palette()));
-        retinting_ = false;
-    }
 }
 
 QList<FleetLayout> FleetPane::offered() { return {FleetLayout::outline, FleetLayout::board, FleetLayout::table}; }

@@ -53,9 +53,6 @@ public:
     QWidget* chart() const { return chart_; }
     const FleetNodeCache& nodes() const { return cache_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void rebuildMeetingMenu(const QStringList& circles);
     void showChart(FleetLayout layout, const QList<FleetNode>& nodes, const std::optional<QString>& focus,
@@ -77,5 +74,4 @@ private:
     QLabel* empty_ = nullptr;
     QPointer<QWidget> chart_;
     std::optional<FleetLayout> chartLayout_;
-    bool retinting_ = false;
 };
