@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 namespace {
-constexpr qsizetype kChunk = 1 << 20;
+// Read in pieces of this size (well under the 1 MiB a read may take): a buffer that large
+// would be mapped and unmapped for every request.
+constexpr qsizetype kChunk = 64 << 10;
 // After the answer the read side is drained this long, so unread request bytes do not turn the
 // close into a reset that could cut the answer short at the peer.
 constexpr qint64 kLingerMs = 1000;
@@ -28,7 +30,13 @@ HttpConnection::HttpConnection(int fd, Deps deps, Serve serve, QObject* parent)
     writeNote_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
     writeNote_->setEnabled(false);
     connect(writeNote_, &QSocketNotifier::activated, this, &HttpConnection::writable);
+}
+
+void HttpConnection::start()
+{
     armIdle();
+    // The request is usually in by the time the connection is accepted.
+    readable();
 }
 
 HttpConnection::~HttpConnection()
@@ -51,8 +59,10 @@ void HttpConnection::armIdle()
 
 void HttpConnection::readable()
 {
-    QByteArray chunk(kChunk, Qt::Uninitialized);
-    const ssize_t n = ::recv(fd_, chunk.data(), size_t(chunk.size()), 0);
+    if (fd_ < 0)
+        return;
+    char buffer[kChunk];
+    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         return;
     const bool ended = n <= 0;
@@ -67,9 +77,8 @@ void HttpConnection::readable()
     }
     if (ended)
         readNote_->setEnabled(false);
-    chunk.truncate(n > 0 ? n : 0);
     armIdle();
-    handled(reader_.feed(chunk, ended));
+    handled(reader_.feed(QByteArray(buffer, n > 0 ? n : 0), ended));
 }
 
 void HttpConnection::handled(HttpReader::State state)

@@ -31,6 +31,8 @@ public:
     // Takes `fd` (an accepted, connected socket) and closes it when done.
     HttpConnection(int fd, Deps deps, Serve serve, QObject* parent = nullptr);
     ~HttpConnection() override;
+    // Begins reading; the caller connects `finished` first, which may come within this call.
+    void start();
 
 signals:
     void finished();

@@ -4,6 +4,7 @@
 #include "base/foundation/notifications.h"
 #include "base/phone/http_listener.h"
 #include "base/phone/pippet.h"
+#include "base/phone/status_page.h"
 #include "base/shell/features.h"
 #include "base/shell/log.h"
 #include "platform/desktop.h"
@@ -145,6 +146,7 @@ void StatusServer::accepted(int fd)
     auto* c = new HttpConnection(
         fd, {deps_.scheduler, deps_.idleMs}, [this](HttpRequest r, Done done) { route(r, std::move(done)); }, this);
     connect(c, &HttpConnection::finished, this, [this] { --connections_; });
+    c->start();
 }
 
 bool StatusServer::hostAllowed(const std::optional<QString>& host) const
@@ -206,6 +208,12 @@ StatusServer& StatusServer::shared()
         d.featureOn = [](Feature f) { return Features::on(f); };
         d.overlayAddress = [] { return platform::Desktop::current().netInfo().overlayAddress(); };
         d.pippet = [](const HttpRequest& r, Done done) { Pippet::shared().handle(r, std::move(done)); };
+        static StatusPage::OncePerSecond page(foundation::Clock::system(),
+                                              [] { return StatusPage::page(StatusPage::Deps::process()).toUtf8(); });
+        static StatusPage::OncePerSecond json(foundation::Clock::system(),
+                                              [] { return StatusPage::statusJson(StatusPage::Deps::process()); });
+        d.page = [] { return page.get(); };
+        d.statusJson = [] { return json.get(); };
         d.log = [](const QString& line) { Log::line(line); };
         auto* server = new StatusServer(std::move(d));
         foundation::Scheduler::main().after(0, [server] { server->follow(); });

@@ -18,7 +18,7 @@ const std::array<QString, FeatureInfo::count>& keys()
 }
 
 // Withheld by this build in every edition; guide too outside the public edition.
-constexpr FeatureSet withheldEverywhere{Feature::board, Feature::webStatus, Feature::location};
+constexpr FeatureSet withheldEverywhere{Feature::board, Feature::location};
 } // namespace
 
 Features::Features(Deps deps, QObject* parent) : QObject(parent), deps_(deps)

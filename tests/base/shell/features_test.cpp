@@ -19,9 +19,9 @@ FeatureSet reachable(Flavor::Value e)
     switch (e) {
     case Flavor::hobbet:
         return {F::capture,  F::lenses, F::commands, F::usage,    F::history,  F::sessions, F::pin,
-                F::makeRoom, F::voice,  F::chat,     F::missions, F::telegram, F::phone};
+                F::makeRoom, F::voice,  F::chat,     F::missions, F::telegram, F::phone,    F::webStatus};
     case Flavor::lumora:
-        return {F::voice, F::chat, F::missions, F::telegram, F::phone};
+        return {F::voice, F::chat, F::missions, F::telegram, F::phone, F::webStatus};
     case Flavor::mossby:
         return {F::capture, F::lenses, F::commands, F::usage, F::history, F::sessions, F::pin, F::makeRoom, F::guide};
     }
@@ -104,11 +104,15 @@ TEST(Features, NamedCases)
     Gate g;
     g.build(Flavor::hobbet);
     // Withheld whatever is stored.
-    for (Feature f : {F::webStatus, F::location, F::board, F::guide}) {
+    for (Feature f : {F::location, F::board, F::guide}) {
         g.defaults.set(featureKey(f), true);
         EXPECT_FALSE(g.features->isOn(f)) << featureId(f).toStdString();
     }
     EXPECT_FALSE(g.features->isOn(F::phone));
+    // The status page is off until the user turns it on.
+    EXPECT_FALSE(g.features->isOn(F::webStatus));
+    g.defaults.set(featureKey(F::webStatus), true);
+    EXPECT_TRUE(g.features->isOn(F::webStatus));
     // The missions switch lives under its old key only.
     g.defaults.set("feature.missions", false);
     EXPECT_TRUE(g.features->isOn(F::missions));
