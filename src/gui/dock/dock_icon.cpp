@@ -39,6 +39,54 @@ QRectF badgeRect(const QRectF& frame, qint64 unread, const QRectF& bounds)
     return {right - w, frame.top() + m.offset, w, h};
 }
 
+namespace {
+// The artwork's margin inside the frame, as the desktop's icon grid has it (100 of 1024).
+QRectF artOf(const QRectF& frame)
+{
+    const int inset = int(std::lround(frame.width() * 100.0 / 1024));
+    return frame.adjusted(inset, inset, -inset, -inset);
+}
+} // namespace
+
+QRegion shape(const QRectF& frame, const Signals& s, const QRectF& bounds)
+{
+    const double side = frame.width();
+    const auto m = DockIconRules::metrics(side);
+    // A pixel inside the tile's edge, whose soft pixels would show the black ground, and
+    // round as the mark's tile is (its corners 0.22 of its side).
+    const QRectF art = artOf(frame).adjusted(1, 1, -1, -1);
+    const double corner = artOf(frame).width() * 0.22;
+    QPainterPath path;
+    path.addRoundedRect(art, corner, corner);
+    QRegion region(path.toFillPolygon().toPolygon());
+    if (s.phase != DockVoiceAgent::Phase::idle) {
+        // The glow at the pulse's largest.
+        const double r = (artOf(frame).width() / 2 + m.glowRadius) * 1.06;
+        region += QRegion(QRectF(art.center().x() - r, art.center().y() - r, 2 * r, 2 * r).toAlignedRect(),
+                          QRegion::Ellipse);
+    }
+    switch (DockIconRules::badge(s.unread, s.working)) {
+    case DockIconRules::Badge::count: {
+        const QRectF b = badgeRect(frame, s.unread, bounds);
+        QPainterPath pill;
+        pill.addRoundedRect(b, b.height() / 2, b.height() / 2);
+        region += QRegion(pill.toFillPolygon().toPolygon());
+        break;
+    }
+    case DockIconRules::Badge::working: {
+        const double pad = m.markPadding;
+        region
+            += QRegion(QRectF(frame.right() - pad - AgentDot::side, frame.top() + pad, AgentDot::side, AgentDot::side)
+                           .toAlignedRect(),
+                       QRegion::Ellipse);
+        break;
+    }
+    case DockIconRules::Badge::none:
+        break;
+    }
+    return region;
+}
+
 void paint(QPainter& p, const QRectF& frame, const QIcon& picture, const Signals& s, double scale,
            const QPalette& palette, const QRectF& bounds)
 {
@@ -51,8 +99,7 @@ void paint(QPainter& p, const QRectF& frame, const QIcon& picture, const Signals
     p.translate(frame.center());
     p.scale(scale, scale);
     p.translate(-frame.center());
-    const int inset = int(std::lround(side * 100.0 / 1024));
-    const QRectF art = frame.adjusted(inset, inset, -inset, -inset);
+    const QRectF art = artOf(frame);
     const std::optional<QColor> glow = DockIconRules::glow(
         s.phase, Palette::red().in(palette), Palette::purple().in(palette), palette.color(QPalette::Highlight));
     if (glow) {

@@ -5,6 +5,7 @@
 #include "base/dock/dock_voice_agent.h"
 
 #include <QRectF>
+#include <QRegion>
 
 class QPainter;
 class QPalette;
@@ -25,5 +26,9 @@ void paint(QPainter& p, const QRectF& frame, const QIcon& picture, const Signals
            const QPalette& palette, const QRectF& bounds);
 // Where the count badge lies for a count in a frame; empty without a count.
 QRectF badgeRect(const QRectF& frame, qint64 unread, const QRectF& bounds);
+// What `paint` covers with opaque pixels, whatever the pulse: the rounded tile, the badge or
+// the working mark, and while the voice agent is busy its glow. A window cut to it shows no
+// see-through ground, which a display without a compositor draws black.
+QRegion shape(const QRectF& frame, const Signals& s, const QRectF& bounds);
 
 } // namespace gui::DockIcon

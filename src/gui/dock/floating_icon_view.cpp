@@ -90,6 +90,19 @@ void FloatingIconView::refresh()
         shown_ = s;
         update();
     }
+    // The window is cut to what the icon draws: without a compositor the X server shows a
+    // see-through ground black, which around the tile made a black square.
+    if (window() == this)
+        return;
+    const QRegion shape = DockIcon::shape(QRectF(rect()), shown_, QRectF(rect())).translated(pos());
+    if (window()->mask() != shape)
+        window()->setMask(shape);
+}
+
+void FloatingIconView::resizeEvent(QResizeEvent* e)
+{
+    DragArea::resizeEvent(e);
+    refresh();
 }
 
 void FloatingIconView::paintEvent(QPaintEvent*)

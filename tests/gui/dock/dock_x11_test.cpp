@@ -1,6 +1,7 @@
 // The Dock overlay on a real X display with a window manager: its panels are tool windows that
 // stay above our own windows, a click on the dock leaves the keyboard with the other X client
-// in front, the places come back in a new overlay and across two launches of the app. CTest's dock_x11 runs these under
+// in front, the places come back in a new overlay and across two launches of the app, and the
+// floating icon shows its tile with no black square around it at scale 1 and 2. CTest's dock_x11 runs these under
 // xvfb-run with openbox; elsewhere they skip. $ZEPHLE_LOOK_SHOTS keeps the screen's picture.
 #include "base/dock/overlay.h"
 #include "gui/dock/overlay_panels.h"
@@ -337,4 +338,63 @@ TEST_F(DockX11, TheIconsGlowLeavesTheScreenWhenTheVoiceAgentIsIdleAgain)
     QGuiApplication::primaryScreen()->grabWindow(0).save(testshots::folder(dir.filePath("shots"))
                                                          + "/dock_x11_voice_idle.png");
     stop();
+}
+
+// The real app's floating icon on the screen at each scale, however the scale is asked for:
+// its tile of the edition's colour fills most of its window and nothing around the tile is
+// black (a see-through ground is black without a compositor: a black square around the tile).
+TEST_F(DockX11, TheFloatingIconShowsItsTileAndNoBlackSquareAtEachScale)
+{
+    // A root window of a colour of its own, so black can only be ours.
+    platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+    const auto paintRoot = [x](uint32_t pixel) {
+        xcb_change_window_attributes(x->xcb(), x->root(), XCB_CW_BACK_PIXEL, &pixel);
+        xcb_clear_area(x->xcb(), 0, x->root(), 0, 0, 0, 0);
+        x->flush();
+    };
+    paintRoot(0x3c8c50);
+    const struct {
+        const char* variable;
+        const char* value;
+    } scales[] = {{"QT_SCALE_FACTOR", "1"}, {"QT_SCALE_FACTOR", "2"}, {"QT_SCREEN_SCALE_FACTORS", "2"}};
+    for (const auto& scale : scales) {
+        const QString name = QStringLiteral("%1=%2").arg(scale.variable, scale.value);
+        QTemporaryDir box;
+        QProcessEnvironment env = x11test::appEnvironment(box.filePath("home"), box.filePath("run"));
+        env.insert(scale.variable, scale.value);
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(support::bundle("/bin/zephle"), {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        std::optional<QRect> icon;
+        ASSERT_TRUE(
+            x11test::waitFor([&] { return (icon = appWindow(app.processId(), "Floating icon")).has_value(); }, 20000))
+            << qPrintable(name);
+        x11test::waitFor([] { return false; }, 800);
+        icon = appWindow(app.processId(), "Floating icon");
+        ASSERT_TRUE(icon);
+        const QImage img = QGuiApplication::primaryScreen()
+                               ->grabWindow(0, icon->x(), icon->y(), icon->width(), icon->height())
+                               .toImage()
+                               .convertToFormat(QImage::Format_RGB32);
+        if (qEnvironmentVariableIsSet("ZEPHLE_LOOK_SHOTS"))
+            img.save(testshots::folder({}) + QStringLiteral("/floating-icon-%1.png").arg(name));
+        // The developer build's tile colour is 0x6272e6.
+        int tile = 0, black = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                tile += std::abs(c.red() - 0x62) < 40 && std::abs(c.green() - 0x72) < 40
+                        && std::abs(c.blue() - 0xe6) < 40;
+                black += c.red() < 24 && c.green() < 24 && c.blue() < 24;
+            }
+        const int all = img.width() * img.height();
+        EXPECT_GT(tile * 3, all) << qPrintable(name) << ": " << tile << " tile pixels of " << all;
+        // The tile's rounded corners may leave a few.
+        EXPECT_LT(black * 100, all) << qPrintable(name) << ": " << black << " black pixels of " << all;
+        ::kill(pid_t(app.processId()), SIGTERM);
+        if (!app.waitForFinished(10000))
+            app.kill();
+    }
+    paintRoot(0);
 }
