@@ -56,6 +56,7 @@ void open(const LensStore& store)
         env.replace = askReplace;
         env.setMode = [](const QString& name) { AgentStore::shared().setMode(name); };
         layout->addWidget(new LensWindowView(*h.editor, env, w));
+        w->setMinimumSize(LensWindowView::minimumWidth, LensWindowView::minimumHeight);
         KeptWindow::place(w, QSize(width, height));
         h.window = w;
     }

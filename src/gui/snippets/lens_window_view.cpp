@@ -9,7 +9,6 @@
 LensWindowView::LensWindowView(LensEditor& editor, LensEditorPane::Env env, QWidget* parent)
     : QWidget(parent), ed_(editor)
 {
-    setMinimumSize(minimumWidth, minimumHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     splitter_ = new QSplitter(Qt::Horizontal, this);

@@ -13,6 +13,8 @@ class QSplitter;
 class LensWindowView : public QWidget {
     Q_OBJECT
 public:
+    // The window's minimum (LensWindow sets it on the window, which lowers it where the screen
+    // is smaller); the view itself asks only what its columns need.
     static constexpr int minimumWidth = 860;
     static constexpr int minimumHeight = 480;
 

@@ -175,7 +175,7 @@ TEST(LensWindow, TheWindowOpensOnceOverTheFirstStore)
     const QSize room
         = QGuiApplication::primaryScreen()->availableGeometry().size().shrunkBy(w->windowHandle()->frameMargins());
     EXPECT_EQ(w->size(), QSize(980, 600).boundedTo(room));
-    EXPECT_EQ(w->minimumSizeHint().expandedTo(w->minimumSize()), QSize(860, 480));
+    EXPECT_EQ(w->minimumSize(), QSize(860, 480).boundedTo(room));
     w->close();
     EXPECT_FALSE(w->isVisible());
     LensWindow::open(second.store());
@@ -422,3 +422,27 @@ TEST(LensWindow, TheColumnsKeepTheirWidths)
 }
 
 } // namespace
+
+// On a screen narrower than the window's minimum the minimum is lowered to fit, and the
+// content is laid out in the window's width, its own columns' minimums being all it needs:
+// the whole editor pane is inside the window.
+TEST(LensWindow, TheContentIsLaidOutInTheWindowsWidth)
+{
+    Library lib;
+    LensWindow::open(lib.store());
+    QWidget* w = LensWindow::window();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QCoreApplication::processEvents();
+    auto* view = w->findChild<LensWindowView*>();
+    ASSERT_TRUE(view);
+    const QSize room
+        = QGuiApplication::primaryScreen()->availableGeometry().size().shrunkBy(w->windowHandle()->frameMargins());
+    ASSERT_LT(room.width(), 860) << "the test screen is narrower than the window's minimum";
+    EXPECT_EQ(w->minimumWidth(), room.width());
+    EXPECT_EQ(view->geometry(), w->rect());
+    EXPECT_LE(view->minimumSizeHint().width(), room.width()) << "what the columns need fits";
+    const QRect pane(view->pane()->mapTo(w, QPoint(0, 0)), view->pane()->size());
+    EXPECT_TRUE(w->rect().contains(pane)) << "the editor pane is inside the window";
+    w->close();
+}
