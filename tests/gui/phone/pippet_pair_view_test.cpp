@@ -1,0 +1,198 @@
+// The pairing window at device pixel ratios 1 and 2: its QR code read back by a QR reader is the
+// pairing link, and its texts follow the phone service.
+#include "gui/phone/pippet_pair_view.h"
+#include "base/foundation/clock.h"
+#include "base/phone/pippet.h"
+#include "base/phone/pippet_pair_model.h"
+#include "base/phone/status_server.h"
+#include "support/http_peer.h"
+#include "support/shots.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PairWindowRig {
+    QTemporaryDir dir;
+    foundation::ManualClock clock{1'800'000'000'000};
+    std::optional<QString> host = QString("studio.tail1234.ts.net");
+    bool callsOn = true;
+    std::unique_ptr<Pippet> pippet;
+    std::unique_ptr<PippetPairModel> model;
+    std::unique_ptr<PippetPairView> view;
+
+    PairWindowRig()
+    {
+        Pippet::Deps d;
+        d.dir = dir.path() + "/pippet";
+        d.clock = &clock;
+        d.hostName = [] { return QString("Studio"); };
+        d.phoneOn = [this] { return callsOn; };
+        d.tailnetCheck
+            = [this](auto done) { done(host, host ? std::nullopt : std::optional<QString>("not on a tailnet")); };
+        pippet = std::make_unique<Pippet>(d);
+        PippetPairModel::Deps m;
+        m.pippet = pippet.get();
+        m.marloName = [] { return QString("Wren"); };
+        m.pushKeyDir = dir.path() + "/apns";
+        m.homeFolder = dir.path();
+        m.now = [this] { return clock.now(); };
+        model = std::make_unique<PippetPairModel>(m);
+        view = std::make_unique<PippetPairView>(
+            *model, PippetPairView::Deps{[this] { return callsOn; }, [this] { callsOn = true; }, {}});
+    }
+    QLabel* label(const char* name) const { return view->findChild<QLabel*>(name); }
+    void settle() const
+    {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    }
+};
+
+// What a QR reader finds in the picture, by zbar's command-line reader.
+QString readQr(const QString& png)
+{
+    QProcess z;
+    z.start("zbarimg", {"--raw", "-q", png});
+    z.waitForFinished(30000);
+    return QString::fromUtf8(z.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+TEST(PippetPairView, TheQrCodeReadsBackAsThePairingLinkAtEitherRatio)
+{
+    if (QStandardPaths::findExecutable("zbarimg").isEmpty())
+        GTEST_SKIP() << "no zbarimg (scripts/setup installs zbar-tools)";
+    testshots::rerunAt(2);
+    PairWindowRig rig;
+    QTemporaryDir shots;
+    rig.view->show();
+    rig.settle();
+    ASSERT_EQ(rig.model->box(), PippetPairModel::Box::link);
+    const QString link = *rig.model->link();
+    ASSERT_TRUE(link.startsWith("corvane-pippet://pair?v=1&p="));
+
+    const QString path = testshots::save(*rig.view, shots.path(), "pair");
+    const QImage shot(path);
+    EXPECT_EQ(shot.width(), qRound(520 * testshots::ratio()));
+    EXPECT_EQ(readQr(path), link);
+    // The code box alone: the code drawn 196 points wide, every module a whole number of pixels.
+    QWidget* box = rig.view->findChild<QWidget*>("codeBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->size(), QSize(220, 220));
+    const QImage boxShot = box->grab().toImage();
+    EXPECT_EQ(boxShot.size(), QSize(220, 220) * testshots::ratio());
+    EXPECT_EQ(boxShot.pixel(int(6 * testshots::ratio()), int(110 * testshots::ratio())) & 0xffffff, 0xffffffu)
+        << "white around the code";
+
+    // The simulator's link: the same code, localhost alone as its route.
+    rig.view->findChild<QCheckBox*>("simulator")->setChecked(true);
+    rig.settle();
+    const QString simulated = *rig.model->link();
+    EXPECT_NE(simulated, link);
+    const QString again = testshots::save(*rig.view, shots.path(), "simulator");
+    EXPECT_EQ(readQr(again), simulated);
+    const QByteArray payload
+        = QByteArray::fromBase64(simulated.mid(simulated.indexOf("&p=") + 3).toLatin1(), QByteArray::Base64UrlEncoding);
+    const QJsonObject o = QJsonDocument::fromJson(payload).object();
+    EXPECT_EQ(o.value("route").toObject().value("url"), "http://localhost:8787");
+    EXPECT_EQ(o.value("code"), rig.pippet->code()->value);
+
+    // A phone that scanned it pairs over HTTP with the code the picture carries.
+    StatusServer::Deps sd;
+    sd.featureOn = [](Feature f) { return f == Feature::phone; };
+    sd.pippet = [&rig](const HttpRequest& r, StatusServer::Done done) { rig.pippet->handle(r, std::move(done)); };
+    sd.port = 0;
+    StatusServer server(sd);
+    server.start();
+    const QByteArray body = QJsonDocument(QJsonObject{{"code", o.value("code")}, {"device_name", "Scanner"}}).toJson();
+    const support::HttpExchange e = support::httpExchange(
+        server.boundPorts().value(0), {{"POST /pippet/pair HTTP/1.1\r\nHost: localhost\r\nContent-Length: "
+                                        + QByteArray::number(body.size()) + "\r\n\r\n" + body}});
+    EXPECT_EQ(e.status(), 200) << e.reply.constData();
+    rig.settle();
+    EXPECT_EQ(rig.model->box(), PippetPairModel::Box::spent);
+    EXPECT_EQ(rig.model->spentTitle(), "Paired!");
+}
+
+TEST(PippetPairView, TheTextsFollowTheCodeThePhonesAndTheCallsSwitch)
+{
+    PairWindowRig rig;
+    rig.callsOn = false;
+    rig.view->show();
+    rig.settle();
+    EXPECT_EQ(rig.label("intro")->text(),
+              "Open Pippet on your iPhone and scan this. Then you can call Wren from your phone, through Tailscale, "
+              "straight to this Mac.");
+    EXPECT_TRUE(rig.label("callsOff")->isVisible());
+    auto* turnOn = rig.view->findChild<QPushButton*>("turnOnCalls");
+    EXPECT_EQ(turnOn->text(), "Turn on Calls with Wren");
+    EXPECT_TRUE(rig.label("expiry")->text().startsWith("Works once, until "));
+    EXPECT_EQ(rig.label("reachability")->text(),
+              "Your iPhone needs the Tailscale app, connected to the same tailnet as this Mac.");
+    EXPECT_TRUE(rig.label("none")->isVisible());
+    EXPECT_FALSE(rig.label("ringing")->isVisible()) << "no phone, no ringing line";
+    turnOn->click();
+    EXPECT_FALSE(rig.label("callsOff")->isVisible());
+
+    // A phone pairs with the shown code: the box says so and the list gains its row.
+    HttpRequest pair;
+    pair.method = "POST";
+    pair.path = "/pippet/pair";
+    pair.body
+        = QJsonDocument(QJsonObject{{"code", rig.pippet->code()->value}, {"device_name", "Ada's iPhone"}}).toJson();
+    rig.pippet->handle(pair, [](HttpAnswer) {});
+    rig.settle();
+    EXPECT_EQ(rig.model->box(), PippetPairModel::Box::spent);
+    EXPECT_EQ(rig.model->spentTitle(), "Paired!");
+    EXPECT_FALSE(rig.label("expiry")->isVisible());
+    EXPECT_FALSE(rig.label("none")->isVisible());
+    QWidget* row = rig.view->findChild<QWidget*>("phone:" + rig.pippet->devices().first().device_id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->findChild<QLabel*>("name")->text(), "Ada's iPhone");
+    EXPECT_EQ(row->findChild<QLabel*>("line")->text(), "Paired now \u00B7 last seen now");
+    EXPECT_EQ(row->findChild<QPushButton*>("call"), nullptr) << "no push token, and no ringer yet";
+    EXPECT_EQ(rig.label("ringing")->text(),
+              "Needs the APNs key: put AuthKey_<KEYID>.p8 in ~/apns so Wren can ring your iPhone.");
+
+    // Removed while the code is spent: the box says it ran out.
+    row->findChild<QPushButton*>("remove")->click();
+    rig.settle();
+    EXPECT_TRUE(rig.pippet->devices().isEmpty());
+    EXPECT_EQ(rig.model->spentTitle(), "This code ran out.");
+    EXPECT_TRUE(rig.label("none")->isVisible());
+
+    // A new code with no route: the box says why.
+    rig.host.reset();
+    rig.view->findChild<QPushButton*>("newCode")->click();
+    rig.settle();
+    EXPECT_EQ(rig.model->box(), PippetPairModel::Box::noLink);
+    EXPECT_EQ(rig.model->noLinkText(), "not on a tailnet");
+    rig.view->findChild<QCheckBox*>("simulator")->setChecked(true);
+    EXPECT_EQ(rig.model->box(), PippetPairModel::Box::link) << "the simulator's link needs no route";
+}
+
+TEST(PippetPairView, AnExpiredCodeIsReplacedWhenTheWindowOpens)
+{
+    PairWindowRig rig;
+    rig.pippet->newCode();
+    const QString first = rig.pippet->code()->value;
+    rig.view->show();
+    rig.settle();
+    EXPECT_EQ(rig.pippet->code()->value, first) << "a code still valid is shown as it is";
+    rig.view->hide();
+    rig.clock.advance(601'000);
+    rig.view->show();
+    rig.settle();
+    EXPECT_NE(rig.pippet->code()->value, first);
+}
