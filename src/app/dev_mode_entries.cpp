@@ -11,6 +11,7 @@
 #include "base/chat_bridge/target_check.h"
 #include "base/dock/overlay.h"
 #include "base/dock/overlay_checks.h"
+#include "base/enhance/send_check.h"
 #include "base/enhance/send_sim.h"
 #include "base/foundation/clock.h"
 #include "base/history/brief_check.h"
@@ -22,6 +23,9 @@
 #include "gui/agent_window/agent_windows.h"
 #include "gui/commands/commands_window.h"
 #include "gui/dock/time_dock.h"
+#include "gui/enhance/enhance_checks.h"
+#include "gui/enhance/enhance_render.h"
+#include "gui/enhance/enhance_window.h"
 #include "gui/history/history_window.h"
 #include "gui/shell/marlo_window.h"
 #include "gui/shell/menus.h"
@@ -158,18 +162,36 @@ DevModeTable devModeEntries()
             [&io](const QString& line) { io.print(line); });
         return passed ? 0 : 1;
     };
-    t[SelfTest::sendCheck] = notBuilt;     // prompt enhancer: sendCheck()
-    t[SelfTest::renderEnhance] = notBuilt; // prompt enhancer: renderEnhance
-    t[SelfTest::guideSim] = notBuilt;      // screen guide: Guide::simulate
-    t[SelfTest::guideShot] = notBuilt;     // screen guide: Guide::siteShot
-    t[SelfTest::guideCheck] = notBuilt;    // screen guide: Guide::check
-    t[SelfTest::render] = notBuilt;        // documentation renderer: Rendering::write
+    t[SelfTest::sendCheck] = [](const SelfTestLaunch&, ProcessControl& io) -> std::optional<int> {
+        sendCheck(platform::Desktop::current().pasteboards(), QDir::tempPath(),
+                  [&io](const QString& line) { io.print(line); });
+        return 0;
+    };
+    t[SelfTest::renderEnhance] = [](const SelfTestLaunch& launch, ProcessControl& io) -> std::optional<int> {
+        EnhanceRender::Options o;
+        o.ask = launch.values.value(0);
+        o.out = launch.values.value(1);
+        o.pictures = int(std::max<qint64>(0, launch.pictures));
+        o.run = launch.run;
+        o.dark = launch.dark;
+        o.siteDemo = qEnvironmentVariableIsSet("ZEPHLE_SITE_DEMO");
+        const QStringList files = EnhanceRender::render(
+            o, [&io](qint64 ms) { io.runLoop(ms, 0); }, [&io](const QString& line) { io.print(line); });
+        // A render that wrote nothing is no success.
+        return files.isEmpty() ? 1 : 0;
+    };
+    t[SelfTest::guideSim] = notBuilt;   // screen guide: Guide::simulate
+    t[SelfTest::guideShot] = notBuilt;  // screen guide: Guide::siteShot
+    t[SelfTest::guideCheck] = notBuilt; // screen guide: Guide::check
+    t[SelfTest::render] = notBuilt;     // documentation renderer: Rendering::write
 
     // Developer launch flags, after a normal start.
-    t[DevFlag::guideColors].run = notBuilt;        // screen guide: Guide::colorsRender
-    t[DevFlag::guide308Check].run = notBuilt;      // screen guide: Guide::check308
-    t[DevFlag::guideFoldCheck].run = notBuilt;     // screen guide: Guide::foldCheck
-    t[DevFlag::enhanceRecentCheck].run = notBuilt; // prompt enhancer: EnhanceHistory::check
+    t[DevFlag::guideColors].run = notBuilt;    // screen guide: Guide::colorsRender
+    t[DevFlag::guide308Check].run = notBuilt;  // screen guide: Guide::check308
+    t[DevFlag::guideFoldCheck].run = notBuilt; // screen guide: Guide::foldCheck
+    t[DevFlag::enhanceRecentCheck].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
+        io.exit(EnhanceChecks::recentCheck(io, launch.values.value(0)));
+    };
     t[DevFlag::briefCheck].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
         // Blocks the main thread until the briefing is judged, as the check ends the process.
         io.exit(BriefCheck::run(launch.values.value(0),
@@ -182,16 +204,21 @@ DevModeTable devModeEntries()
     t[DevFlag::guideReadCheck].run = notBuilt; // screen guide: Guide::readCheck
     t[DevFlag::guideDnsCheck].run = notBuilt;  // screen guide: Guide::dnsCheck
     t[DevFlag::guideAskCheck].run = notBuilt;  // screen guide: Guide::askCheck
-    t[DevFlag::pillCheck].run = notBuilt;      // prompt enhancer: Enhance::pillCheck
+    t[DevFlag::pillCheck].run = [](const DevFlagLaunch&, ProcessControl& io) { io.exit(EnhanceChecks::pillCheck(io)); };
     t[DevFlag::orderCheck].run = [](const DevFlagLaunch&, ProcessControl& io) {
         Overlay* overlay = Overlay::current();
         if (!overlay) {
             io.print(QStringLiteral("FAIL no overlay"));
             return io.exit(1);
         }
-        // The Enhance and settings windows come with the prompt enhancer and the settings
-        // window; until then the check says it has no Enhance window and fails.
-        io.exit(OverlayChecks::orderCheck(*overlay, checkIo(io), {}));
+        // The settings window comes with its own work; until then the check says it has none.
+        OverlayChecks::Windows windows;
+        windows.openEnhance = [] { EnhanceWindow::open(); };
+        windows.close = [] {
+            if (QWidget* w = EnhanceWindow::window())
+                w->close();
+        };
+        io.exit(OverlayChecks::orderCheck(*overlay, checkIo(io), windows));
     };
     t[DevFlag::floatCheck].run = [](const DevFlagLaunch&, ProcessControl& io) {
         // Without an overlay nothing was checked, which is no success.
@@ -251,7 +278,7 @@ DevModeTable devModeEntries()
         if (Overlay* overlay = Overlay::current(); overlay && !overlay->expanded())
             overlay->toggle();
     };
-    t[DevFlag::enhance].run = notBuilt; // prompt enhancer: Enhance::open
+    t[DevFlag::enhance].run = [](const DevFlagLaunch&, ProcessControl&) { EnhanceWindow::open(); };
     t[DevFlag::commands].run = [](const DevFlagLaunch&, ProcessControl&) { CommandsWindow::toggle(); };
     t[DevFlag::usage].run = notBuilt; // usage meter: UsageWindow::toggle
     t[DevFlag::marlo].run = [](const DevFlagLaunch&, ProcessControl&) { MarloWindow::show(); };

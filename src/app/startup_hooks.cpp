@@ -35,6 +35,7 @@
 #include "gui/chat_bridge/highlighter_setup.h"
 #include "gui/commands/commands_window.h"
 #include "gui/dock/overlay_panels.h"
+#include "gui/enhance/enhance_window.h"
 #include "gui/guard/welcome_window.h"
 #include "gui/history/history_window.h"
 #include "gui/snippets/expander_setup.h"
@@ -152,6 +153,8 @@ MenuContext menuHooks()
     }
     installVoiceAgentMenu(ctx.services);
     ctx.services.commandsToggle = [] { CommandsWindow::toggle(); };
+    ctx.services.enhanceOpen = [] { EnhanceWindow::open(); };
+    DockOwners::shared().setEnhance([] { EnhanceWindow::open(); });
     ctx.services.historyToggle = [] { HistoryWindow::toggle(); };
     // The Magic menu's "Take to Chat" and the dock's tile start the one take.
     ctx.services.takeToChatStart = [] { TakeToChat::shared().start(); };

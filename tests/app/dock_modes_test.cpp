@@ -56,12 +56,15 @@ TEST(DockModes, TheFloatCheckPassesAndLeavesTheSettingsAsTheyWere)
     EXPECT_EQ(snapshot(*box.settings()), before);
 }
 
-TEST(DockModes, TheOrderCheckWithoutTheEnhanceWindowFails)
+TEST(DockModes, TheOrderCheckKeepsTheEnhanceWindowAndTheDockInTurn)
 {
     DockBox box;
     const AppSandbox::Ended e = box.run({"--order-check"}, 30000, box.simEnv());
-    EXPECT_EQ(e.status, 1);
-    EXPECT_EQ(e.out, "FAIL no Enhance window\n");
+    EXPECT_EQ(e.status, 0) << e.out.constData();
+    EXPECT_TRUE(e.out.startsWith("PASS Enhance opens above the dock  (Enhance level 3, dock 3)\n"))
+        << e.out.constData();
+    EXPECT_TRUE(e.out.contains("PASS a click on the dock: the dock above Enhance")) << e.out.constData();
+    EXPECT_TRUE(e.out.endsWith("all passed\n")) << e.out.constData();
 }
 
 TEST(DockModes, TimeDockPrintsItsThreeLines)

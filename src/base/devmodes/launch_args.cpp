@@ -169,7 +169,7 @@ std::optional<SelfTestLaunch> selfTestMode(const QStringList& args)
                 launch.pictures = decimalInteger(third.first()).value_or(1);
             launch.run = !args.contains(QStringLiteral("norun"));
         }
-        if (row.test == SelfTest::guideShot)
+        if (row.test == SelfTest::guideShot || row.test == SelfTest::renderEnhance)
             launch.dark = args.contains(QStringLiteral("--dark"));
         return launch;
     }

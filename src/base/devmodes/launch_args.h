@@ -114,7 +114,7 @@ struct SelfTestLaunch {
     std::optional<quint16> port;
     qint64 pictures = 1; // --render-enhance
     bool run = true;     // --render-enhance: false when "norun" is any argument
-    bool dark = false;   // --guide-shot: "--dark" is any argument
+    bool dark = false;   // --guide-shot, --render-enhance: "--dark" is any argument
     QString flag() const;
     bool operator==(const SelfTestLaunch&) const = default;
 };

@@ -15,6 +15,7 @@
 #include "base/shell/log.h"
 #include "base/shell/menu_services.h"
 #include "gui/chat_bridge/highlight_panels_view.h"
+#include "gui/enhance/enhance_window.h"
 #include "platform/capture.h"
 #include "platform/desktop.h"
 #include "platform/privacy.h"
@@ -49,8 +50,9 @@ Highlighter& startHighlighter()
         d.fixPermissions = [] { Permissions::shared().fix(std::nullopt); };
         d.setStartedAt = [](std::optional<qint64> ms) { Paster::shared().setStartedAt(ms); };
         d.captureFolder = [] { return foundation::privateTempFolder(); };
-        // The prompt enhancer and the ask panel are not in this build: their routes stay empty
-        // and every picture takes the paste route.
+        // While the Enhance window or its pill shows, a picture joins the ask. The ask panel is
+        // not in this build: its route stays empty.
+        d.routes.enhancer = [](const QByteArray& png) { return EnhanceWindow::takePicture(png); };
         d.routes.paste = [](const QByteArray& png) { Paster::shared().pasteImageIntoClaude(png); };
         auto* h = new Highlighter(std::move(d));
         Highlighter::setShared(h);
