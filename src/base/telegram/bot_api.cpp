@@ -1,0 +1,107 @@
+#include "base/telegram/bot_api.h"
+
+#include "base/shell/log.h"
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// Longer than the 50-second long poll the poll loop asks for, so a normal long poll never
+// runs into it.
+constexpr int botApiRequestTimeoutMs = 60'000;
+
+std::optional<QJsonObject> botApiAnswerObject(const QByteArray& body)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+} // namespace
+
+BotApi::BotApi(QString base, QObject* parent)
+    : QObject(parent),
+      base_(std::move(base)),
+      http_(new QNetworkAccessManager(this)),
+      log_([](const QString& line) { Log::line(line); })
+{
+    // Nothing of the bot's traffic is kept: no cookies, and Qt's manager has no disk cache
+    // unless one is set.
+    http_->setCookieJar(nullptr);
+}
+
+BotApi::~BotApi() = default;
+
+void BotApi::addAuthorities(const QList<QSslCertificate>& authorities) { authorities_ += authorities; }
+
+void BotApi::call(const QString& method, const QJsonObject& params, bool raw, QObject* context, Answer done)
+{
+    if (token_.isEmpty()) {
+        QTimer::singleShot(0, context ? context : this, [done = std::move(done)] { done(std::nullopt); });
+        return;
+    }
+    const QByteArray body = QJsonDocument(params).toJson(QJsonDocument::Compact);
+    post(token_, method, &body, context,
+         [this, method, raw, done = std::move(done)](std::optional<QJsonObject> answer) {
+             if (!answer || raw) {
+                 done(answer);
+                 return;
+             }
+             if (answer->value("ok") != QJsonValue(true)) {
+                 const QJsonValue description = answer->value("description");
+                 log_("telegram: " + method + ": "
+                      + (description.isString() ? description.toString() : QStringLiteral("failed")));
+             }
+             const QJsonValue result = answer->value("result");
+             done(result.isObject() ? std::optional(result.toObject()) : std::nullopt);
+         });
+}
+
+void BotApi::getMe(const QString& token, QObject* context, Answer done)
+{
+    post(token, QStringLiteral("getMe"), nullptr, context, std::move(done));
+}
+
+void BotApi::post(const QString& token, const QString& method, const QByteArray* body, QObject* context,
+                  std::function<void(std::optional<QJsonObject>)> done)
+{
+    const QUrl url(base_ + "/bot" + token + "/" + method, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+        QTimer::singleShot(0, context ? context : this, [done = std::move(done)] { done(std::nullopt); });
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(botApiRequestTimeoutMs);
+    if (body)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (!authorities_.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(authorities_);
+        request.setSslConfiguration(tls);
+    }
+    // Without a body the request carries no content type either (a plain post would add a form one).
+    QNetworkReply* reply = body ? http_->post(request, *body) : http_->sendCustomRequest(request, "POST");
+    QPointer<QObject> guard(context);
+    const bool guarded = context != nullptr;
+    connect(reply, &QNetworkReply::finished, this, [reply, guard, guarded, done = std::move(done)] {
+        reply->deleteLater();
+        if (guarded && !guard)
+            return;
+        // A transport failure ends here unlogged: its error text names the address, token and all.
+        if (reply->error() != QNetworkReply::NoError
+            && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull()) {
+            done(std::nullopt);
+            return;
+        }
+        done(botApiAnswerObject(reply->readAll()));
+    });
+}

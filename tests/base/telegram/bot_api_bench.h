@@ -1,0 +1,24 @@
+#pragma once
+// A Bot API client wired to the tests' fake service: it trusts the fake's test authority, holds
+// a token and keeps what it would log.
+#include "base/telegram/bot_api.h"
+#include "support/fake_bot_api.h"
+
+#include <QStringList>
+
+namespace support {
+
+struct BotApiBench {
+    FakeBotApi service;
+    BotApi api{service.base()};
+    QStringList logged;
+
+    explicit BotApiBench(const QString& token)
+    {
+        api.addAuthorities({service.authority()});
+        api.setLog([this](const QString& line) { logged.append(line); });
+        api.setToken(token);
+    }
+};
+
+} // namespace support

@@ -1,0 +1,185 @@
+#pragma once
+// A Bot API of the tests' own: an HTTPS server on 127.0.0.1 whose certificate is signed by a
+// test authority made here (openssl), so a client that trusts that authority talks to it as
+// to Telegram. Each method answers from a scripted queue (then a default of {"ok":true,
+// "result":true}); every request is recorded for the test to check. A scripted answer can
+// carry any HTTP status, a body that is not JSON, or drop the connection mid-answer.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <memory>
+
+namespace support {
+
+struct BotApiCall {
+    QByteArray verb; // "POST"
+    QString token;   // from "/bot<token>/<method>"
+    QString method;
+    QByteArray contentType; // empty when the request had none
+    QByteArray body;
+    QJsonObject params() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+struct BotApiReply {
+    int status = 200;
+    QByteArray body = R"({"ok":true,"result":true})";
+    bool dropMidway = false; // announce the whole body, send half of it and close
+};
+
+// The test authority and the server's certificate for 127.0.0.1, made once per test process.
+struct BotApiAuthority {
+    QSslCertificate authority;
+    QSslCertificate server;
+    QSslKey key;
+    bool ok = false;
+
+    static const BotApiAuthority& get()
+    {
+        static const BotApiAuthority made = make();
+        return made;
+    }
+
+private:
+    static BotApiAuthority make()
+    {
+        static QTemporaryDir dir;
+        const auto openssl = [&](const QStringList& args) {
+            QProcess p;
+            p.setWorkingDirectory(dir.path());
+            p.start("openssl", args);
+            return p.waitForFinished(30'000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        };
+        const QStringList ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+        QFile ext(dir.filePath("server.ext"));
+        ext.open(QIODevice::WriteOnly);
+        ext.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
+        ext.close();
+        BotApiAuthority out;
+        out.ok = openssl(QStringList{"req", "-x509"} + ec
+                         + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
+                                       "/CN=Zephle Test Authority", "-addext", "basicConstraints=critical,CA:TRUE",
+                                       "-addext", "keyUsage=critical,keyCertSign,cRLSign"})
+                 && openssl(QStringList{"req"} + ec
+                            + QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"})
+                 && openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                             "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext"});
+        if (!out.ok)
+            return out;
+        const auto read = [&](const char* name) {
+            QFile f(dir.filePath(name));
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        };
+        out.authority = QSslCertificate(read("ca.pem"));
+        out.server = QSslCertificate(read("server.pem"));
+        out.key = QSslKey(read("server.key"), QSsl::Ec);
+        out.ok = !out.authority.isNull() && !out.server.isNull() && !out.key.isNull();
+        return out;
+    }
+};
+
+class FakeBotApi : public QObject {
+public:
+    FakeBotApi()
+    {
+        const BotApiAuthority& a = BotApiAuthority::get();
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(a.server);
+        tls.setPrivateKey(a.key);
+        tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server_.setSslConfiguration(tls);
+        listening_ = a.ok && server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (auto* socket = qobject_cast<QSslSocket*>(server_.nextPendingConnection()))
+                serve(socket);
+        });
+    }
+
+    bool listening() const { return listening_; }
+    QString base() const { return QStringLiteral("https://127.0.0.1:%1").arg(server_.serverPort()); }
+    QSslCertificate authority() const { return BotApiAuthority::get().authority; }
+
+    void script(const QString& method, BotApiReply reply) { scripted_[method].append(std::move(reply)); }
+    void script(const QString& method, const QByteArray& json) { script(method, BotApiReply{200, json, false}); }
+
+    QList<BotApiCall> calls;
+    QList<BotApiCall> callsOf(const QString& method) const
+    {
+        QList<BotApiCall> out;
+        for (const auto& c : calls)
+            if (c.method == method)
+                out.append(c);
+        return out;
+    }
+
+private:
+    void serve(QSslSocket* socket)
+    {
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QSslSocket::readyRead, this, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QList<QByteArray> lines = buffer->left(end).split('\n');
+            qsizetype length = 0;
+            BotApiCall call;
+            for (const QByteArray& raw : lines.mid(1)) {
+                const QByteArray line = raw.trimmed();
+                const qsizetype colon = line.indexOf(':');
+                const QByteArray name = line.left(colon).trimmed().toLower();
+                const QByteArray value = line.mid(colon + 1).trimmed();
+                if (name == "content-length")
+                    length = value.toLongLong();
+                else if (name == "content-type")
+                    call.contentType = value;
+            }
+            if (buffer->size() < end + 4 + length)
+                return;
+            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+            call.verb = first.value(0);
+            const QString path = QUrl::fromPercentEncoding(first.value(1));
+            const qsizetype slash = path.indexOf('/', 1);
+            if (path.startsWith("/bot") && slash > 0) {
+                call.token = path.mid(4, slash - 4);
+                call.method = path.mid(slash + 1);
+            }
+            call.body = buffer->mid(end + 4, length);
+            buffer->clear();
+            calls.append(call);
+            BotApiReply reply;
+            if (!scripted_.value(call.method).isEmpty())
+                reply = scripted_[call.method].takeFirst();
+            QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status)
+                              + " Answer\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                              + QByteArray::number(reply.body.size()) + "\r\n\r\n";
+            if (reply.dropMidway) {
+                socket->write(head + reply.body.left(reply.body.size() / 2));
+                socket->flush();
+                socket->abort();
+                return;
+            }
+            socket->write(head + reply.body);
+            socket->disconnectFromHost();
+        });
+    }
+
+    QSslServer server_;
+    bool listening_ = false;
+    QHash<QString, QList<BotApiReply>> scripted_;
+};
+
+} // namespace support
