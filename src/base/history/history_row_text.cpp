@@ -23,6 +23,8 @@ QString timeText(const HistoryTurn& t, const QLocale& locale, const QTimeZone& z
 
 namespace HistoryRowText {
 
+QString sessionName(const HistorySession& s) { return HistoryText::oneLine(s.shownName()); }
+
 QString sessionDetail(const HistorySession& s, const QDateTime& now, const QTimeZone& zone)
 {
     QString out = HistoryText::oneLine(QFileInfo(QDir::cleanPath(s.project)).fileName()) + dot;

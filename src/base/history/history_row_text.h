@@ -13,6 +13,9 @@
 
 namespace HistoryRowText {
 
+// The session's name on its row's one line: a custom title may hold line feeds or other
+// control characters, which would break the row (the engine cuts only a prompt's title).
+QString sessionName(const HistorySession& s);
 // "shop · 3 prompts · 2 images · 3 hours ago": the project's folder name, then the prompt count
 // (or "started by Claude"), the pictures when there are any and the end relative to `now`.
 QString sessionDetail(const HistorySession& s, const QDateTime& now,

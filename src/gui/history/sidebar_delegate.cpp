@@ -130,7 +130,8 @@ void SidebarDelegate::paintSession(QPainter* p, const QStyleOptionViewItem& o, c
     int pillsWidth = 0;
     for (const QString& pill : pills)
         pillsWidth += 4 + Pill::size(pill, o.font).width();
-    const QString name = body.elidedText(s.shownName(), Qt::ElideRight, std::max(0, right - left - pillsWidth));
+    const QString name
+        = body.elidedText(HistoryRowText::sessionName(s), Qt::ElideRight, std::max(0, right - left - pillsWidth));
     p->setFont(o.font);
     p->setPen(o.palette.color(QPalette::Text));
     p->drawText(QRect(left, top, right - left, body.height()), Qt::AlignLeft | Qt::AlignVCenter, name);

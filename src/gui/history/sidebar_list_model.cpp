@@ -1,6 +1,7 @@
 #include "gui/history/sidebar_list_model.h"
 
 #include "base/history/history_model.h"
+#include "base/history/history_row_text.h"
 #include "base/history/session_lines.h"
 
 #include <QMimeData>
@@ -44,10 +45,8 @@ QVariant SidebarListModel::data(const QModelIndex& index, int role) const
     const SessionLine* r = row(index.row());
     if (!r)
         return {};
-    if (role == Qt::DisplayRole)
-        return r->session ? r->session->shownName() : r->text;
-    if (role == Qt::AccessibleTextRole)
-        return r->session ? r->session->shownName() : r->text;
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return r->session ? HistoryRowText::sessionName(*r->session) : r->text;
     return {};
 }
 

@@ -321,6 +321,23 @@ TEST(HistoryView, ASessionOfTwoTranscriptsAForkAndASideTaskAsTheEngineTellsThem)
               QString("Started by Claude: Find every use of the login form"));
 }
 
+TEST(HistoryView, ACustomTitleWithLineBreaksShowsOnItsRowsOneLine)
+{
+    HistoryRig rig;
+    // The engine cuts a prompt's title to its first line but keeps a custom title whole.
+    const QString plans = QStringLiteral("66666666-6666-4666-8666-666666666666");
+    rig.projects.session(plans, "/home/ann/plans", QDateTime::currentDateTimeUtc().addDays(-2),
+                         {{"Draft the plan", "Drafted."}}, "Plan the\nlaunch\tweek");
+    rig.open();
+    const int row = rig.rowOf(plans);
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(rig.rows()[row].session);
+    ASSERT_EQ(rig.rows()[row].session->shownName(), "Plan the\nlaunch\tweek");
+    const QModelIndex index = rig.sidebar().rows().index(row);
+    EXPECT_EQ(index.data(Qt::DisplayRole).toString(), "Plan the launch week");
+    EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString(), "Plan the launch week");
+}
+
 TEST(HistoryView, PinsFoldersAndDrops)
 {
     HistoryRig rig;
