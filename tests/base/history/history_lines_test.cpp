@@ -157,7 +157,7 @@ TEST(HistoryRowText, TurnTimeNeedsFractionalSeconds)
 
 TEST(SessionLines, SectionsInTheirOrder)
 {
-    Rig rig;
+    HistoryModelRig rig;
     rig.file("home/history/pins.json",
              R"({"sessions": ["p"], "turns": [{"session": "p", "sessionTitle": "P", "prompt": "q", "answer": "a"}]})");
     rig.file("home/history/folders.json",
@@ -181,7 +181,7 @@ TEST(SessionLines, SectionsInTheirOrder)
                            "placeholder Drag sessions here", "# Reading…"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !rig.m().loading(); }, 20000));
 
-    Rig bare;
+    HistoryModelRig bare;
     bare.answer("history", list({session("g", "2025-09-17T12:00:00Z")}));
     bare.m().setGroupBy("none");
     bare.load();
@@ -190,7 +190,7 @@ TEST(SessionLines, SectionsInTheirOrder)
     EXPECT_TRUE(rows[0].groupHeading);
 
     // A line feed in a project folder's name stays on its heading's one line.
-    Rig byFolder;
+    HistoryModelRig byFolder;
     byFolder.answer("history", list({session("my\\nshop", "2025-09-17T12:00:00Z")}));
     byFolder.m().setGroupBy("project");
     byFolder.load();
@@ -226,7 +226,7 @@ TEST(SessionLines, TagsAndDrops)
 
 TEST(TurnListRows, PinnedCopiesAndHeadings)
 {
-    Rig rig;
+    HistoryModelRig rig;
     rig.answer("history", list({session("a", "2025-09-17T10:00:00Z")}));
     rig.answer("turns-a",
                list({turnWith("one", "2025-09-17T10:00:00.000Z"), turnWith("two", "2025-09-17T11:00:00.000Z")}));
@@ -253,7 +253,7 @@ TEST(TurnListRows, PinnedCopiesAndHeadings)
 
 TEST(HistorySelections, SidebarAndTurnList)
 {
-    Rig rig;
+    HistoryModelRig rig;
     rig.file("home/history/pins.json",
              R"({"sessions": [], "turns": [{"session": "b", "sessionTitle": "B", "prompt": "q", "answer": "a"}]})");
     rig.answer("history", list({session("a", "2025-09-17T10:00:00Z"), session("b", "2025-09-16T10:00:00Z")}));
@@ -313,7 +313,7 @@ TEST(HistorySelections, SidebarAndTurnList)
 
 TEST(HistorySelections, PicturesAndTheirTurns)
 {
-    Rig rig;
+    HistoryModelRig rig;
     rig.answer("history", list({session("a", "2025-09-17T10:00:00Z")}));
     rig.answer(
         "turns-a",
@@ -334,7 +334,7 @@ TEST(HistorySelections, PicturesAndTheirTurns)
 
 TEST(HistorySelections, ClearFiltersKeepsTheSearchAndUnfilingLeavesFolders)
 {
-    Rig rig;
+    HistoryModelRig rig;
     rig.file("home/history/folders.json", R"({"folders": [{"id": "F1", "name": "Work"}], "sessions": {"a": "F1"}})");
     rig.answer("history", list({session("a", "2025-09-17T10:00:00Z")}));
     rig.load();
@@ -363,7 +363,7 @@ TEST(HistorySelections, SessionsOpenSetting)
         bool want;
     } cases[] = {{std::nullopt, true}, {QVariant(false), false}, {QVariant(true), true}, {QVariant("no"), true}};
     for (const auto& c : cases) {
-        Rig rig;
+        HistoryModelRig rig;
         if (c.stored)
             rig.defaults.set("history.sessionsOpen", *c.stored);
         EXPECT_EQ(rig.m().sessionsOpenSetting(), c.want);

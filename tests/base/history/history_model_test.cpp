@@ -36,7 +36,7 @@ TEST(HistoryModel, AnswerThatDoesNotDecodeEmptiesTheList)
 {
     for (const QByteArray& bad :
          {QByteArray("not json"), list({session("a", "2025-09-17T10:00:00Z"), R"({"id": "b"})"})}) {
-        Rig rig;
+        HistoryModelRig rig;
         rig.answer("history", list({session("a", "2025-09-17T10:00:00Z")}));
         rig.load();
         ASSERT_EQ(rig.m().sessions().size(), 1);
@@ -49,7 +49,7 @@ TEST(HistoryModel, AnswerThatDoesNotDecodeEmptiesTheList)
 
 TEST(HistoryModel, FirstLoadSelectsThePinnedSessionElseTheFirstShown)
 {
-    Rig rig;
+    HistoryModelRig rig;
     rig.file("home/history/pins.json", R"({"sessions": ["b"], "turns": []})");
     rig.answer("history", list({session("a", "2025-09-17T10:00:00Z"), session("b", "2025-09-16T10:00:00Z")}));
     rig.answer("turns-b", list({turn("one"), turn("two")}));
@@ -62,14 +62,14 @@ TEST(HistoryModel, FirstLoadSelectsThePinnedSessionElseTheFirstShown)
     EXPECT_EQ(rig.m().turn()->prompt, "two");
 
     // A pinned session the search leaves out does not count; the first shown one is chosen.
-    Rig other;
+    HistoryModelRig other;
     other.file("home/history/pins.json", R"({"sessions": ["b"], "turns": []})");
     other.answer("history", list({session("a", "2025-09-17T10:00:00Z"), session("b", "2025-09-16T10:00:00Z")}));
     other.m().setSearch("first of a");
     other.load();
     EXPECT_EQ(other.m().selected()->id, "a");
 
-    Rig empty;
+    HistoryModelRig empty;
     empty.load();
     EXPECT_FALSE(empty.m().selected());
     EXPECT_TRUE(empty.m().turns().isEmpty());
@@ -77,7 +77,7 @@ TEST(HistoryModel, FirstLoadSelectsThePinnedSessionElseTheFirstShown)
 
 TEST(HistoryModel, ANewListKeepsTheSelectionAndItsTurns)
 {
-    Rig rig;
+    HistoryModelRig rig;
     rig.answer("history", list({session("a", "2025-09-17T10:00:00Z")}));
     rig.answer("turns-a", list({turn("one")}));
     rig.load();
@@ -94,7 +94,7 @@ TEST(HistoryModel, ANewListKeepsTheSelectionAndItsTurns)
 
 TEST(HistoryModel, TurnsOfASessionLeftBehindAreDropped)
 {
-    Rig rig;
+    HistoryModelRig rig;
     rig.answer("history", list({session("a", "2025-09-17T10:00:00Z"), session("b", "2025-09-16T10:00:00Z")}));
     rig.answer("turns-a", list({turn("from a")}));
     rig.answer("turns-b", list({turn("from b 1"), turn("from b 2")}));
@@ -118,7 +118,7 @@ TEST(HistoryModel, TurnsAreAskedForByPartsElseByPath)
         {R"(, "parts": [])", "session"},
     };
     for (const auto& c : cases) {
-        Rig rig;
+        HistoryModelRig rig;
         rig.answer("history", list({session("a", "2025-09-17T10:00:00Z", c.extra)}));
         rig.load();
         EXPECT_TRUE(
@@ -141,7 +141,7 @@ TEST(HistoryModel, SidebarAndAccountsAnswers)
         {"nonsense", "nonsense", "kept", "kept", 0},
     };
     for (const auto& c : cases) {
-        Rig rig;
+        HistoryModelRig rig;
         rig.defaults.set("history.appGroup", QStringLiteral("kept"));
         rig.defaults.set("history.appSort", QStringLiteral("kept"));
         rig.answer("app-sidebar", c.sidebar);
@@ -157,7 +157,7 @@ TEST(HistoryModel, SidebarAndAccountsAnswers)
 
 TEST(HistoryModel, ChoicesAreKeptInTheirSettings)
 {
-    Rig rig;
+    HistoryModelRig rig;
     EXPECT_EQ(rig.m().filters().status, "active");
     EXPECT_EQ(rig.m().filters().groupBy, "app");
     EXPECT_EQ(rig.m().group(), "date"); // no sidebar answer yet
@@ -188,16 +188,16 @@ TEST(HistoryModel, ChoicesAreKeptInTheirSettings)
 
 TEST(HistoryModel, NoEngineNeverLeavesItReading)
 {
-    Rig rig;
+    HistoryModelRig rig;
     rig.program.reset();
     rig.load();
     EXPECT_TRUE(rig.m().sessions().isEmpty());
 
     // A program that cannot run, and one stopped at its limit, end the load too.
-    Rig broken;
+    HistoryModelRig broken;
     broken.program = broken.dir.filePath("nowhere");
     broken.load();
-    Rig stuck;
+    HistoryModelRig stuck;
     stuck.slow("history", 30);
     HistoryModel::Deps d = stuck.deps();
     d.engineLimitMs = 300;
@@ -209,7 +209,7 @@ TEST(HistoryModel, NoEngineNeverLeavesItReading)
 
 TEST(HistoryModel, WhatTheEngineSaysOfWhatItPassedOverIsLogged)
 {
-    Rig rig;
+    HistoryModelRig rig;
     rig.answer("history", list({session("a", "2025-09-17T14:00:00Z")}));
     rig.file("engine/history.err", "zephle: transcript /t/a.jsonl: passed over 1 line(s) of 16 MiB or more\n"
                                    "zephle: history: passed over /t/caf\\xe9.jsonl: its name is not UTF-8\n");
@@ -222,7 +222,7 @@ TEST(HistoryModel, WhatTheEngineSaysOfWhatItPassedOverIsLogged)
 
 TEST(HistoryModel, AnOlderLoadsAnswerNeverReplacesANewerOne)
 {
-    Rig rig;
+    HistoryModelRig rig;
     rig.answer("history", list({session("old", "2025-09-17T10:00:00Z")}));
     rig.answer("app-accounts", R"({"other": 1})");
     rig.slow("history", 1.0);
@@ -245,7 +245,7 @@ TEST(HistoryModel, AnOlderLoadsAnswerNeverReplacesANewerOne)
 
 TEST(HistoryModel, FindFollowsTheTurnsOfTheNextSession)
 {
-    Rig rig;
+    HistoryModelRig rig;
     rig.answer("history", list({session("a", "2025-09-17T10:00:00Z"), session("b", "2025-09-16T10:00:00Z")}));
     rig.answer("turns-a", list({turn("deploy one"), turn("other"), turn("DEPLOY two"), turn("x", "we deploy")}));
     rig.answer("turns-b", list({turn("nothing"), turn("deploy here")}));
@@ -281,7 +281,7 @@ TEST(HistoryModel, FindFollowsTheTurnsOfTheNextSession)
 
 TEST(HistoryModel, PinsAreWrittenOnOneLineNewestFirst)
 {
-    Rig rig;
+    HistoryModelRig rig;
     rig.answer("history", list({session("a", "2025-09-17T10:00:00Z"), session("b", "2025-09-16T10:00:00Z")}));
     rig.answer("turns-a", list({turn("same start " + QString(40, 'x') + " one"),
                                 turn("same start " + QString(40, 'x') + " two")}));
@@ -325,7 +325,7 @@ TEST(HistoryModel, AFileThatDoesNotReadIsKeptAsideNotOverwritten)
     const QByteArray damaged
         = R"({"sessions": ["a", "b"], "turns": [{"session": "a", "sessionTitle": "t", "answer": "x"}]})";
     const QByteArray goodFolders = R"({"folders": [{"id": "F1", "name": "Work"}], "sessions": {"a": "F1"}})";
-    Rig rig;
+    HistoryModelRig rig;
     rig.file("home/history/pins.json", damaged);
     rig.file("home/history/folders.json", "{\"folders\": [");
     rig.answer("history", list({session("a", "2025-09-17T10:00:00Z")}));
@@ -357,7 +357,7 @@ TEST(HistoryModel, AFileThatDoesNotReadIsKeptAsideNotOverwritten)
 
 TEST(HistoryModel, FoldersFileIsSortedAndOnlyKnownSessionsAreFiled)
 {
-    Rig rig;
+    HistoryModelRig rig;
     rig.answer("history", list({session("a", "2025-09-17T10:00:00Z"), session("b", "2025-09-16T10:00:00Z"),
                                 session("c", "2025-09-15T10:00:00Z")}));
     rig.load();

@@ -55,7 +55,7 @@ inline QByteArray turn(const QString& prompt, const QString& answer = {})
         .toUtf8();
 }
 
-struct Rig {
+struct HistoryModelRig {
     QTemporaryDir dir;
     foundation::ManualClock clock{1'758'121'200'000}; // 2025-09-17 15:00 UTC
     platform::Defaults defaults{QStringLiteral("test"), dir.filePath("defaults.json")};
@@ -63,7 +63,7 @@ struct Rig {
     QStringList log;
     std::unique_ptr<HistoryModel> model;
 
-    Rig()
+    HistoryModelRig()
     {
         QDir().mkpath(dir.filePath("engine"));
         QDir().mkpath(dir.filePath("home"));
