@@ -23,14 +23,6 @@ using DockRows::Row;
 
 namespace {
 
-QStringList tileNames(const gui::OverlayView& v)
-{
-    QStringList out;
-    for (const gui::AgentButton* b : v.grid()->buttons())
-        out << b->tile().name;
-    return out;
-}
-
 // Counts the paints each watched widget gets.
 struct PaintCounter : QObject {
     QHash<QObject*, int> paints;
@@ -139,9 +131,11 @@ TEST(DockContent, APublishThatChangedOneAgentRepaintsOnlyItsTile)
     EXPECT_EQ(before[1]->tile().dot, AgentTile::Dot::working);
     EXPECT_EQ(before[1]->toolTip(), "Agent001: working");
     EXPECT_GE(counter.paints.value(before[1]), 1);
-    for (int i = 0; i < 100; ++i)
-        if (i != 1)
+    for (int i = 0; i < 100; ++i) {
+        if (i != 1) {
             EXPECT_EQ(counter.paints.value(before[i]), 0) << "tile " << i << " was repainted";
+        }
+    }
 
     // A publish that changes nothing the tiles show repaints none of them.
     counter.paints.clear();
