@@ -56,6 +56,8 @@ int main(int argc, char** argv)
         return engine::limitsCommand(args);
     if (sub == QLatin1String("usage"))
         return engine::usageCommand(args);
+    if (sub == QLatin1String("stats"))
+        return engine::statsCommand(args);
     if (sub == QLatin1String("commands"))
         return engine::commandsCommand(args);
     if (sub == QLatin1String("history"))

@@ -1,6 +1,7 @@
 #include "session_list.h"
 
 #include "claude_code_lists.h"
+#include "few_threads.h"
 #include "session_index.h"
 
 #include <QDir>
@@ -32,27 +33,17 @@ struct ListedFile {
 // Reads the transcripts at `unread` on a few threads: a cold listing reads tens of megabytes.
 void readUnread(QList<ListedFile>& listed, const QList<std::pair<qsizetype, FileKey>>& unread)
 {
-    std::atomic<qsizetype> next{0};
     ListedFile* const entries = listed.data(); // detached once, before the threads share it
-    auto work = [&] {
-        for (qsizetype i = next++; i < unread.size(); i = next++) {
-            ListedFile& l = entries[unread.at(i).first];
-            TranscriptRead r = readTranscript(l.session.path, TranscriptDetail::summary);
-            l.read = r.ok;
-            l.session.summary = std::move(r.summary);
-            // A cut transcript's own last times lie past what was read: its last write stands.
-            if (l.read && l.session.summary.cut)
-                l.session.summary.endMs = std::max(l.session.summary.endMs, unread.at(i).second.mtimeNs / 1'000'000);
-        }
-    };
-    const qsizetype threads
-        = std::min<qsizetype>({qsizetype(std::max(1u, std::thread::hardware_concurrency())), 4, unread.size()});
-    std::vector<std::thread> pool;
-    for (qsizetype t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
+    onFewThreads(size_t(unread.size()), [&](size_t i) {
+        ListedFile& l = entries[unread.at(qsizetype(i)).first];
+        TranscriptRead r = readTranscript(l.session.path, TranscriptDetail::summary);
+        l.read = r.ok;
+        l.session.summary = std::move(r.summary);
+        // A cut transcript's own last times lie past what was read: its last write stands.
+        if (l.read && l.session.summary.cut)
+            l.session.summary.endMs
+                = std::max(l.session.summary.endMs, unread.at(qsizetype(i)).second.mtimeNs / 1'000'000);
+    });
 }
 
 // The escaped bytes of a name that is not UTF-8, for a log line.
@@ -108,16 +99,9 @@ struct FileIdentity {
 };
 size_t qHash(const FileIdentity& i, size_t seed = 0) { return qHashMulti(seed, i.device, i.inode); }
 
-struct FoundTranscript {
-    QString folder, path, id;
-    FileKey key;
-    FileIdentity identity;
-    bool link = false;
-};
+} // namespace
 
-// The transcripts of the projects folder: each project folder's own, and its side tasks' in
-// <session>/subagents/. A file reached more than once is kept where it is no link.
-QList<FoundTranscript> transcriptsIn(const QString& projects)
+QList<FoundTranscript> findTranscripts(const QString& projects)
 {
     QList<FoundTranscript> found;
     QHash<FileIdentity, qsizetype> seen;
@@ -136,11 +120,11 @@ QList<FoundTranscript> transcriptsIn(const QString& projects)
                           path,
                           name.chopped(6),
                           {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec},
-                          {quint64(st.st_dev), quint64(st.st_ino)},
                           link};
-        const auto twin = seen.constFind(f.identity);
+        const FileIdentity identity{quint64(st.st_dev), quint64(st.st_ino)};
+        const auto twin = seen.constFind(identity);
         if (twin == seen.constEnd()) {
-            seen.insert(f.identity, found.size());
+            seen.insert(identity, found.size());
             found.append(std::move(f));
         } else if (found.at(*twin).link && !f.link) {
             found[*twin] = std::move(f);
@@ -165,6 +149,8 @@ QList<FoundTranscript> transcriptsIn(const QString& projects)
     }
     return found;
 }
+
+namespace {
 
 void mergeLater(TranscriptSummary& into, const TranscriptSummary& later)
 {
@@ -290,7 +276,7 @@ QList<ListedSession> listSessions(const DataHome& home)
     // The transcripts, with the kept figures of those unchanged since the last listing.
     QList<ListedFile> listed;
     QList<std::pair<qsizetype, FileKey>> unread;
-    for (const FoundTranscript& f : transcriptsIn(projects)) {
+    for (const FoundTranscript& f : findTranscripts(projects)) {
         std::optional<TranscriptSummary> kept = index.find(f.path, f.key);
         if (!kept)
             unread.append({listed.size(), f.key});

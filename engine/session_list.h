@@ -13,6 +13,7 @@
 // it. A file reached twice (a link beside its target) is listed once; a name that is not UTF-8
 // cannot travel to the app and back, so it is passed over, and said on standard error.
 #include "data_home.h"
+#include "session_index.h"
 #include "transcript_reader.h"
 
 #include <QList>
@@ -32,6 +33,18 @@ struct ListedSession {
 };
 
 QList<ListedSession> listSessions(const DataHome& home);
+
+// One transcript file of the projects folder.
+struct FoundTranscript {
+    QString folder; // its project folder's name: Claude Code's key of the project
+    QString path, id;
+    FileKey key;
+    bool link = false; // reached through a link
+};
+// The transcripts of the projects folder: each project folder's own, and its side tasks' in
+// <session>/subagents/, regular files only. A file reached more than once is kept where it is
+// no link.
+QList<FoundTranscript> findTranscripts(const QString& projects);
 
 // The session's own title, else the first line of its first prompt (80 characters at most).
 QString sessionTitle(const TranscriptSummary& summary);

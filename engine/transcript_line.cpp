@@ -107,6 +107,8 @@ void readMessage(dom::element v, TranscriptLine& line, bool data)
     for (const auto [key, value] : dom::object(v)) {
         if (key == "id") {
             text(value, line.messageId);
+        } else if (key == "model") {
+            text(value, line.model);
         } else if (key == "usage" && value.type() == Type::OBJECT) {
             line.hasUsage = true;
             readUsage(value, line.usage);
@@ -137,7 +139,8 @@ bool TranscriptLineReader::read(const char* data, size_t length, size_t capacity
 {
     line.kind = TranscriptLine::Kind::other;
     line.sidechain = line.meta = line.hasUsage = line.contentIsText = false;
-    line.timestamp = line.cwd = line.uuid = line.parentUuid = line.requestId = line.title = line.messageId = {};
+    line.timestamp = line.cwd = line.uuid = line.parentUuid = line.requestId = line.title = line.messageId = line.model
+        = {};
     line.usage = {};
     line.texts.clear();
     line.images.clear();

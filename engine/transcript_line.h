@@ -36,6 +36,7 @@ struct TranscriptLine {
 
     // The message.
     std::string_view messageId;
+    std::string_view model; // the model that wrote an answer
     bool hasUsage = false;
     TranscriptUsage usage;
     bool contentIsText = false; // "content" was one string, in texts[0]

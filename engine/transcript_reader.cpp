@@ -16,6 +16,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace engine {
 
 namespace {
@@ -420,11 +424,24 @@ void TranscriptText::append(QStringView separator, QStringView piece)
     dropped += piece.size() - kept;
 }
 
-TranscriptRead readTranscript(const QString& path, TranscriptDetail detail)
+TranscriptWalk walkTranscript(const QString& path, bool pictures,
+                              const std::function<void(const TranscriptLine&)>& take)
 {
-    FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!f)
+    // Opened without blocking and taken only when it is a regular file: a transcript swapped
+    // for a named pipe or a link to a device between the listing and the read is passed over.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return {};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        return {};
+    }
     // One parser and one buffer per thread, kept from file to file: a listing reads hundreds.
     thread_local TranscriptLineReader reader;
     thread_local std::unique_ptr<char[]> buffer;
@@ -434,9 +451,7 @@ TranscriptRead readTranscript(const QString& path, TranscriptDetail detail)
         room = sliceBytes;
         buffer.reset(new char[room + pad]);
     }
-    const bool pictures = detail == TranscriptDetail::pictures;
     TranscriptLine line;
-    Builder builder(detail);
     size_t have = 0;
     qint64 total = 0;
     qint64 skipped = 0;
@@ -444,7 +459,7 @@ TranscriptRead readTranscript(const QString& path, TranscriptDetail detail)
     bool cut = false;
     auto one = [&](size_t start, size_t length) {
         if (length > 0 && reader.read(buffer.get() + start, length, room + pad - start, line, pictures))
-            builder.take(line);
+            take(line);
     };
     for (;;) {
         const size_t want = size_t(std::min<qint64>(qint64(room - have), transcriptFileCap - total));
@@ -495,14 +510,24 @@ TranscriptRead readTranscript(const QString& path, TranscriptDetail detail)
         }
     }
     std::fclose(f);
-    TranscriptRead r = builder.finish();
-    r.summary.cut = cut;
-    r.skippedLines = skipped;
     if (skipped > 0)
         sayOnce(path,
                 QStringLiteral("passed over %1 line(s) of %2 MiB or more").arg(skipped).arg(transcriptLineCap >> 20));
     if (cut)
         sayOnce(path, QStringLiteral("read only its first %1 MiB").arg(transcriptFileCap >> 20));
+    return {true, cut, skipped};
+}
+
+TranscriptRead readTranscript(const QString& path, TranscriptDetail detail)
+{
+    Builder builder(detail);
+    const TranscriptWalk walk = walkTranscript(path, detail == TranscriptDetail::pictures,
+                                               [&](const TranscriptLine& line) { builder.take(line); });
+    if (!walk.ok)
+        return {};
+    TranscriptRead r = builder.finish();
+    r.summary.cut = walk.cut;
+    r.skippedLines = walk.skippedLines;
     return r;
 }
 

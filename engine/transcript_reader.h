@@ -96,6 +96,17 @@ enum class TranscriptDetail {
 
 TranscriptRead readTranscript(const QString& path, TranscriptDetail detail);
 
+struct TranscriptLine;
+struct TranscriptWalk {
+    bool ok = false;  // false when the file could not be opened or is not a regular file
+    bool cut = false; // longer than transcriptFileCap: only its first part was read
+    qint64 skippedLines = 0;
+};
+// Hands every line of the transcript that reads to `take`, in order, with the bounds above;
+// readTranscript and the usage figures both read through it. Pictures' data only with `pictures`.
+TranscriptWalk walkTranscript(const QString& path, bool pictures,
+                              const std::function<void(const TranscriptLine&)>& take);
+
 // Milliseconds since 1970 of an internet date-time text, or -1.
 qint64 transcriptTime(std::string_view text);
 QString transcriptTimeText(qint64 ms);

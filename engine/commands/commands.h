@@ -27,6 +27,7 @@ int missionInitCommand(const QStringList& args);
 int boardCommand(const QStringList& args);
 int limitsCommand(const QStringList& args);
 int usageCommand(const QStringList& args);
+int statsCommand(const QStringList& args);
 int commandsCommand(const QStringList& args);
 int historyCommand(const QStringList& args);
 int sessionCommand(const QStringList& args);

@@ -1,23 +1,28 @@
 // usage today|7
-// The token report of the usage window. Its one source is what this engine's own runs
-// recorded: the "usage" of each run folder's meta.json, counted by the run's start (its id),
-// its model and its agent; only the run folders named for the period's days are opened.
-// Claude Code sessions run outside the engine are not seen, so the report never has other
-// sources, and it carries no request counts (nothing here counts requests). The newest limits
-// reading (usage/limits-last.json, as `limits` kept it) and the saved readings of
-// usage/limits.jsonl go with it.
+// The token report of the usage window, counted from the Claude Code transcripts of this
+// computer (UsageCorpus: every reply once, by its time, model, project folder and source) and
+// from this engine's own runs whose transcript is not among them (the "usage" of a run folder's
+// meta.json, by the run's start, its model and its agent; only the folders named for the
+// period's days are opened). Requests are the distinct request ids of the replies over the last
+// 24 hours, the last 7 days and the period. The newest limits reading (usage/limits-last.json,
+// as `limits` kept it) and the saved readings of usage/limits.jsonl go with it.
 // The report is written to usage/last-<period>.json before it is printed.
 #include "commands.h"
 
 #include "../files.h"
+#include "../local_days.h"
+#include "../usage_corpus.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <cmath>
 #include <cstdio>
+#include <unordered_set>
 
 namespace engine {
 
@@ -165,6 +170,38 @@ int usageCommand(const QStringList& args)
         dayPatterns << d.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("-*");
     }
 
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 startMs = LocalDays::startOf(first);
+    const qint64 endMs = LocalDays::startOf(today.addDays(1));
+    const UsageCorpus corpus = UsageCorpus::read(home);
+    LocalDays localDays;
+    std::unordered_set<quint64> requestsDay, requestsWeek, requestsPeriod;
+    QSet<QString> transcriptIds;
+    for (const UsageTranscript& t : corpus.transcripts) {
+        transcriptIds.insert(t.id);
+        const QString source = t.ours ? QStringLiteral("zephle") : QStringLiteral("claude-code");
+        for (const UsageReply& r : t.figures.replies) {
+            if (r.atMs < 0)
+                continue; // a reply without a time belongs to no day and no span
+            const QString model = r.model >= 0 ? t.figures.models.at(r.model) : QStringLiteral("unknown");
+            if (model == QLatin1String("<synthetic>"))
+                continue; // Claude Code's own stand-in answers: never a model call
+            if (r.atMs > now - 24 * 3600'000LL && r.atMs <= now)
+                requestsDay.insert(r.request);
+            if (r.atMs > now - 7 * 24 * 3600'000LL && r.atMs <= now)
+                requestsWeek.insert(r.request);
+            if (r.atMs < startMs || r.atMs >= endMs)
+                continue;
+            requestsPeriod.insert(r.request);
+            const Tokens tokens{r.input, r.output, r.cacheWrite, r.cacheRead};
+            total += tokens;
+            byDay[localDays.keyOf(r.atMs)] += tokens;
+            bySource[source] += tokens;
+            byModel[model] += tokens;
+            byProject[t.folder] += tokens;
+        }
+    }
+
     const QStringList agents = QDir(home.agentsDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& agent : agents) {
         if (!validAgentName(agent) || agent.startsWith(u'_'))
@@ -177,6 +214,10 @@ int usageCommand(const QStringList& args)
             if (!validRunId(id) || day == dayKeys.constEnd())
                 continue;
             const QString dir = runs + "/" + id;
+            // A run whose session Claude Code kept a transcript of is counted from it.
+            const QString session = readAttribute(dir + "/session_id").value_or(QString());
+            if (!session.isEmpty() && transcriptIds.contains(session))
+                continue;
             const auto tokens = runTokens(dir);
             if (!tokens)
                 continue;
@@ -185,8 +226,8 @@ int usageCommand(const QStringList& args)
             byDay[*day] += *tokens;
             bySource[QStringLiteral("zephle")] += *tokens;
             byModel[model.isEmpty() ? QStringLiteral("unknown") : model] += *tokens;
-            // Claude's project key of the folder the agent works in.
-            byProject[QString(home.agentHome(agent)).replace(u'/', u'-')] += *tokens;
+            // Claude Code's project key of the folder the agent works in.
+            byProject[UsageCorpus::projectKey(home.agentHome(agent))] += *tokens;
         }
     }
 
@@ -202,6 +243,12 @@ int usageCommand(const QStringList& args)
          addsUp(byDay, total) && addsUp(bySource, total) && addsUp(byModel, total) && addsUp(byProject, total)},
         {QStringLiteral("period"), period},
     };
+    // Requests are counted from transcripts only: without Claude Code's folder there is no count.
+    if (corpus.found) {
+        report.insert(QStringLiteral("requests_24h"), qint64(requestsDay.size()));
+        report.insert(QStringLiteral("requests_7d"), qint64(requestsWeek.size()));
+        report.insert(QStringLiteral("period_requests"), qint64(requestsPeriod.size()));
+    }
 
     const QString usageDir = home.home + "/usage";
     QJsonArray history;

@@ -100,8 +100,15 @@ TEST(UsageCommand, CountsTheEnginesOwnRunsByPeriod)
     addRun(h, "_trash/mission-old", runId(today), meta(4000000, 0, 0, 0));
     QDir().mkpath(h.runDir("chat", "notes"));
 
-    const QString aKey = QString(h.agentDir("mission-a")).replace('/', '-');
-    const QString chatKey = QString(h.agentDir("chat")).replace('/', '-');
+    // Claude Code's key of a folder: every character but ASCII letters and digits as "-".
+    const auto claudeKey = [](QString path) {
+        for (QChar& c : path)
+            if (!(c.isLetterOrNumber() && c.unicode() < 128))
+                c = u'-';
+        return path;
+    };
+    const QString aKey = claudeKey(h.agentDir("mission-a"));
+    const QString chatKey = claudeKey(h.agentDir("chat"));
 
     {
         const EngineResult r = h.run({"usage", "today"});
@@ -123,7 +130,8 @@ TEST(UsageCommand, CountsTheEnginesOwnRunsByPeriod)
         EXPECT_TRUE(aKey.contains("-agents-mission-a")) << aKey.toStdString();
         EXPECT_TRUE(o.value("ties_out").toBool());
         EXPECT_TRUE(o.value("ties_out").isBool());
-        // Nothing here counts requests or reads limits, so those are left out, not made up.
+        // Without Claude Code's folder nothing counts requests, and no limits were read: those
+        // are left out, not made up.
         for (const char* absent : {"requests_24h", "requests_7d", "period_requests", "limits", "history"})
             EXPECT_FALSE(o.contains(absent)) << absent;
         // The same report, kept for the next opening of the usage window.

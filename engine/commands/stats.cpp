@@ -1,0 +1,210 @@
+// stats all|30|7
+// The activity statistics, worked out from the Claude Code transcripts of this computer
+// (UsageCorpus), over all time or the last 30 or 7 local days, today included:
+// - sessions: the transcripts begun in the period, neither a side task's own file nor one of
+//   `limits`' checks; those checks are counted in checks, and their lines in check_messages;
+// - messages: the user's and Claude's transcript lines of the period, the checks' left out (the
+//   way Claude's own stats card counts them: a line each, whatever it holds); active_days the
+//   local days with any; peak_hour the local hour in which most sessions began (the earliest of
+//   equals);
+// - tokens_once: input plus output of every reply once; tokens_claude: a reply's input plus
+//   output once for every line it is written on, as Claude's card counts; models and days split
+//   them (days by the reply's local day), favorite is the model with most tokens_once;
+// - saved_tokens and saved_until: Claude Code's own saved statistics (<config>/stats-cache.json,
+//   "dailyModelTokens") for the period's days before the first day any transcript covers, which
+//   Claude Code has since deleted; 0 and absent when there are none.
+// Replies without a time and Claude Code's "<synthetic>" stand-in answers are left out.
+#include "commands.h"
+
+#include "../claude_code_lists.h"
+#include "../files.h"
+#include "../local_days.h"
+#include "../usage_corpus.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace engine {
+
+namespace {
+
+struct ModelTally {
+    qint64 input = 0, output = 0, claude = 0;
+};
+
+struct DayTally {
+    qint64 messages = 0;
+    QMap<QString, qint64> tokens;
+};
+
+struct SavedStats {
+    qint64 tokens = 0;
+    QString until;
+};
+
+// Claude Code's saved per-day tokens of the days from `from` (inclusive) up to `before`
+// (exclusive); what does not read is left out.
+SavedStats savedStats(const QString& config, const QDate& from, const QDate& before)
+{
+    SavedStats saved;
+    const auto bytes = readBytes(config + QStringLiteral("/stats-cache.json"));
+    if (!bytes)
+        return saved;
+    const QJsonArray daily
+        = QJsonDocument::fromJson(*bytes).object().value(QLatin1String("dailyModelTokens")).toArray();
+    QDate last;
+    for (const QJsonValue& v : daily) {
+        const QJsonObject day = v.toObject();
+        const QString text = day.value(QLatin1String("date")).toString();
+        const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        if (!date.isValid() || (from.isValid() && date < from) || (before.isValid() && date >= before))
+            continue;
+        const QJsonObject byModel = day.value(QLatin1String("tokensByModel")).toObject();
+        for (auto it = byModel.constBegin(); it != byModel.constEnd(); ++it) {
+            const double n = it->toDouble(-1);
+            if (n >= 0 && n == std::floor(n) && n < 9.0e15)
+                saved.tokens += qint64(n);
+        }
+        if (!last.isValid() || date > last) {
+            last = date;
+            saved.until = text;
+        }
+    }
+    return saved;
+}
+
+} // namespace
+
+int statsCommand(const QStringList& args)
+{
+    Failure failure;
+    const auto cl = CommandLine::parse(QStringLiteral("stats"), args, 1, {QStringLiteral("all|30|7")}, {}, &failure);
+    if (!cl)
+        return refuse(failure);
+    const QString period = cl->operands.at(0);
+    if (period != QLatin1String("all") && period != QLatin1String("30") && period != QLatin1String("7"))
+        return refuse({2, "unknown stats period " + period});
+    const DataHome home = DataHome::fromEnvironment();
+
+    const QDate today = QDate::currentDate();
+    const QDate first = period == QLatin1String("all") ? QDate() : today.addDays(1 - period.toInt());
+    const qint64 startMs = first.isValid() ? LocalDays::startOf(first) : std::numeric_limits<qint64>::min();
+    const qint64 endMs = LocalDays::startOf(today.addDays(1));
+    const auto inPeriod = [&](qint64 ms) { return ms >= 0 && ms >= startMs && ms < endMs; };
+
+    const UsageCorpus corpus = UsageCorpus::read(home);
+    LocalDays days;
+    qint64 sessions = 0, messages = 0, checks = 0, checkMessages = 0, once = 0, claude = 0;
+    std::array<qint64, 24> starts{};
+    QMap<QString, ModelTally> models;
+    QMap<QString, DayTally> byDay;
+    qint64 firstMs = -1; // the earliest moment any transcript covers, in any period
+    for (const UsageTranscript& t : corpus.transcripts) {
+        const UsageFigures& f = t.figures;
+        if (f.startMs >= 0 && (firstMs < 0 || f.startMs < firstMs))
+            firstMs = f.startMs;
+        if (!f.sideTask && inPeriod(f.startMs)) {
+            if (t.check) {
+                ++checks;
+            } else {
+                ++sessions;
+                ++starts[size_t(LocalDays::hourOf(f.startMs))];
+            }
+        }
+        for (const UsageMinute& m : f.minutes) {
+            const qint64 ms = m.minute * 60000;
+            if (!inPeriod(ms))
+                continue;
+            if (t.check) {
+                checkMessages += m.lines;
+                continue;
+            }
+            messages += m.lines;
+            byDay[days.keyOf(ms)].messages += m.lines;
+        }
+        if (t.check)
+            continue; // a check reads /usage: no model call
+        for (const UsageReply& r : f.replies) {
+            if (!inPeriod(r.atMs))
+                continue;
+            const QString model = r.model >= 0 ? f.models.at(r.model) : QStringLiteral("unknown");
+            if (model == QLatin1String("<synthetic>"))
+                continue;
+            const qint64 tokens = r.input + r.output;
+            ModelTally& m = models[model];
+            m.input += r.input;
+            m.output += r.output;
+            m.claude += tokens * r.lines;
+            once += tokens;
+            claude += tokens * r.lines;
+            byDay[days.keyOf(r.atMs)].tokens[model] += tokens;
+        }
+    }
+
+    // Saved statistics stand for the days no transcript covers any more.
+    const QDate before = firstMs >= 0 ? days.dayOf(firstMs) : today.addDays(1);
+    const SavedStats saved = savedStats(ClaudeSetup::fromEnvironment(home).config, first, before);
+
+    QJsonObject modelsJson;
+    qint64 modelSum = 0, favoriteTokens = -1;
+    QString favorite;
+    for (auto it = models.constBegin(); it != models.constEnd(); ++it) {
+        modelsJson.insert(it.key(), QJsonObject{{QStringLiteral("input"), it->input},
+                                                {QStringLiteral("output"), it->output},
+                                                {QStringLiteral("claude"), it->claude}});
+        modelSum += it->input + it->output;
+        if (it->input + it->output > favoriteTokens) {
+            favoriteTokens = it->input + it->output;
+            favorite = it.key();
+        }
+    }
+    QJsonObject daysJson;
+    qint64 daySum = 0, activeDays = 0;
+    for (auto it = byDay.constBegin(); it != byDay.constEnd(); ++it) {
+        QJsonObject tokens;
+        for (auto m = it->tokens.constBegin(); m != it->tokens.constEnd(); ++m) {
+            tokens.insert(m.key(), *m);
+            daySum += *m;
+        }
+        daysJson.insert(it.key(),
+                        QJsonObject{{QStringLiteral("messages"), it->messages}, {QStringLiteral("tokens"), tokens}});
+        if (it->messages > 0 || !it->tokens.isEmpty())
+            ++activeDays;
+    }
+
+    QJsonObject report{{QStringLiteral("period"), period},
+                       {QStringLiteral("sessions"), sessions},
+                       {QStringLiteral("messages"), messages},
+                       {QStringLiteral("active_days"), activeDays},
+                       {QStringLiteral("checks"), checks},
+                       {QStringLiteral("check_messages"), checkMessages},
+                       {QStringLiteral("tokens_once"), once},
+                       {QStringLiteral("tokens_claude"), claude},
+                       {QStringLiteral("saved_tokens"), saved.tokens},
+                       {QStringLiteral("models"), modelsJson},
+                       {QStringLiteral("days"), daysJson},
+                       {QStringLiteral("ties_out"), modelSum == once && daySum == once}};
+    if (!saved.until.isEmpty())
+        report.insert(QStringLiteral("saved_until"), saved.until);
+    if (sessions > 0) {
+        const auto peak = std::max_element(starts.begin(), starts.end());
+        report.insert(QStringLiteral("peak_hour"), qint64(peak - starts.begin()));
+    }
+    if (favoriteTokens > 0)
+        report.insert(QStringLiteral("favorite"), favorite);
+
+    const QByteArray bytes = QJsonDocument(report).toJson(QJsonDocument::Compact) + "\n";
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace engine

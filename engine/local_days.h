@@ -1,0 +1,26 @@
+#pragma once
+// The local calendar day and hour of moments, in this computer's time zone: days are what the
+// user lives by, so a reply at 23:30 and one at 00:30 fall on two days, and a day across a
+// change of clocks is 23 or 25 hours long. Asking the time zone is slow next to a report's
+// hundreds of thousands of moments, so the last day found is kept: moments of one transcript
+// mostly fall on the same day.
+#include <QDate>
+#include <QString>
+
+namespace engine {
+
+class LocalDays {
+public:
+    QDate dayOf(qint64 ms);
+    // "yyyy-MM-dd"
+    QString keyOf(qint64 ms);
+    static qint64 startOf(const QDate& day);
+    static int hourOf(qint64 ms);
+
+private:
+    qint64 from_ = 0, to_ = -1; // the kept day's moments, [from_, to_)
+    QDate day_;
+    QString key_;
+};
+
+} // namespace engine

@@ -1,0 +1,71 @@
+#include "usage_corpus.h"
+
+#include "claude_code_lists.h"
+#include "few_threads.h"
+#include "session_list.h"
+#include "usage_index.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <unordered_set>
+#include <vector>
+
+namespace engine {
+
+QString UsageCorpus::projectKey(const QString& path)
+{
+    QString key = path;
+    for (QChar& c : key) {
+        const char16_t u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')))
+            c = u'-';
+    }
+    return key;
+}
+
+UsageCorpus UsageCorpus::read(const DataHome& home)
+{
+    const QString projects = ClaudeSetup::fromEnvironment(home).config + QStringLiteral("/projects");
+    const QString indexPath = home.home + QStringLiteral("/cache/usage-index.bin");
+    UsageIndex index = UsageIndex::load(indexPath);
+
+    const QList<FoundTranscript> found = findTranscripts(projects);
+    std::vector<std::optional<UsageFigures>> figures(size_t(found.size()));
+    std::vector<qsizetype> unread;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        figures[size_t(i)] = index.find(found.at(i).path, found.at(i).key);
+        if (!figures[size_t(i)])
+            unread.push_back(i);
+    }
+    onFewThreads(unread.size(),
+                 [&](size_t i) { figures[size_t(unread[i])] = UsageFigures::read(found.at(unread[i]).path); });
+    for (const qsizetype i : unread)
+        if (figures[size_t(i)])
+            index.put(found.at(i).path, found.at(i).key, *figures[size_t(i)]);
+    index.save(indexPath);
+
+    const QString dataPrefix = home.home + u'/';
+    const QString checkFolder = home.home + QStringLiteral("/usage/limits-check");
+    const QString oursKey = projectKey(home.home) + u'-';
+    const QString checkKey = projectKey(checkFolder);
+    UsageCorpus corpus;
+    corpus.found = QFileInfo(projects).isDir();
+    std::unordered_set<quint64> seen;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        if (!figures[size_t(i)])
+            continue;
+        UsageTranscript t;
+        t.folder = found.at(i).folder;
+        t.id = found.at(i).id;
+        t.figures = std::move(*figures[size_t(i)]);
+        const QString cwd = t.figures.cwd.isEmpty() ? QString() : QDir::cleanPath(t.figures.cwd);
+        t.check = cwd.isEmpty() ? t.folder == checkKey : cwd == checkFolder;
+        t.ours = t.check || (cwd.isEmpty() ? t.folder.startsWith(oursKey) : cwd.startsWith(dataPrefix));
+        std::erase_if(t.figures.replies, [&seen](const UsageReply& r) { return !seen.insert(r.id).second; });
+        corpus.transcripts.append(std::move(t));
+    }
+    return corpus;
+}
+
+} // namespace engine

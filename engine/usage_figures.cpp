@@ -1,0 +1,114 @@
+#include "usage_figures.h"
+
+#include "transcript_line.h"
+#include "transcript_reader.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace engine {
+
+quint64 usageHash(std::string_view bytes)
+{
+    quint64 h = 14695981039346656037ULL;
+    for (const char c : bytes) {
+        h ^= quint64(static_cast<unsigned char>(c));
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
+std::optional<UsageFigures> UsageFigures::read(const QString& path)
+{
+    UsageFigures f;
+    bool decided = false;
+    std::unordered_map<quint64, size_t> byMessage;
+    qint64 ordinal = 0;
+    const auto modelIndex = [&f](std::string_view model) -> qint32 {
+        if (model.empty())
+            return -1;
+        const QString name = QString::fromUtf8(model.data(), qsizetype(model.size()));
+        const qsizetype at = f.models.indexOf(name);
+        if (at >= 0)
+            return qint32(at);
+        f.models.append(name);
+        return qint32(f.models.size() - 1);
+    };
+    const TranscriptWalk walk = walkTranscript(path, false, [&](const TranscriptLine& line) {
+        ++ordinal;
+        const bool conversation
+            = line.kind == TranscriptLine::Kind::user || line.kind == TranscriptLine::Kind::assistant;
+        if (!conversation)
+            return;
+        if (!decided) {
+            decided = true;
+            f.sideTask = line.sidechain;
+        }
+        if (f.cwd.isEmpty() && !line.cwd.empty())
+            f.cwd = QString::fromUtf8(line.cwd.data(), qsizetype(line.cwd.size()));
+        const qint64 at = line.timestamp.empty() ? -1 : transcriptTime(line.timestamp);
+        if (at >= 0) {
+            if (f.startMs < 0 || at < f.startMs)
+                f.startMs = at;
+            const qint64 minute = at >= 0 ? at / 60000 : 0;
+            if (!f.minutes.empty() && f.minutes.back().minute == minute)
+                ++f.minutes.back().lines;
+            else
+                f.minutes.push_back({minute, 1});
+        }
+        if (line.kind != TranscriptLine::Kind::assistant)
+            return;
+        // A line without a message id is a reply of its own.
+        const quint64 id = line.messageId.empty()
+                               ? usageHash(std::string_view(reinterpret_cast<const char*>(&ordinal), sizeof ordinal))
+                                     ^ usageHash(path.toStdString())
+                               : usageHash(line.messageId);
+        const auto known = byMessage.find(id);
+        if (known != byMessage.end()) {
+            UsageReply& r = f.replies[known->second];
+            ++r.lines;
+            if (line.hasUsage) {
+                r.input = line.usage.input;
+                r.output = line.usage.output;
+                r.cacheWrite = line.usage.cacheWrite;
+                r.cacheRead = line.usage.cacheRead;
+            }
+            if (r.model < 0)
+                r.model = modelIndex(line.model);
+            if (r.atMs < 0)
+                r.atMs = at;
+            return;
+        }
+        if (!line.hasUsage)
+            return;
+        UsageReply r;
+        r.id = id;
+        r.request = line.requestId.empty() ? id : usageHash(line.requestId);
+        r.atMs = at;
+        r.model = modelIndex(line.model);
+        r.lines = 1;
+        r.input = line.usage.input;
+        r.output = line.usage.output;
+        r.cacheWrite = line.usage.cacheWrite;
+        r.cacheRead = line.usage.cacheRead;
+        byMessage.emplace(id, f.replies.size());
+        f.replies.push_back(r);
+    });
+    if (!walk.ok)
+        return std::nullopt;
+    f.cut = walk.cut;
+    // Lines out of time order (a clock set back) are merged into ascending minutes.
+    std::sort(f.minutes.begin(), f.minutes.end(),
+              [](const UsageMinute& a, const UsageMinute& b) { return a.minute < b.minute; });
+    std::vector<UsageMinute> merged;
+    for (const UsageMinute& m : f.minutes) {
+        if (!merged.empty() && merged.back().minute == m.minute)
+            merged.back().lines += m.lines;
+        else
+            merged.push_back(m);
+    }
+    f.minutes = std::move(merged);
+    return f;
+}
+
+} // namespace engine

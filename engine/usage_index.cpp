@@ -1,0 +1,125 @@
+#include "usage_index.h"
+
+#include "files.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QIODevice>
+
+namespace engine {
+
+namespace {
+
+constexpr quint32 magic = 0x5a555347; // "ZUSG"
+constexpr quint32 version = 1;
+// Far beyond a real transcript; a count past it is damage, not data.
+constexpr quint32 manyItems = 50'000'000;
+
+void writeFigures(QDataStream& out, const UsageFigures& f)
+{
+    out << f.cwd << f.models << qint64(f.startMs) << f.sideTask << f.cut;
+    out << quint32(f.replies.size());
+    for (const UsageReply& r : f.replies)
+        out << r.id << r.request << r.atMs << r.model << r.lines << r.input << r.output << r.cacheWrite << r.cacheRead;
+    out << quint32(f.minutes.size());
+    for (const UsageMinute& m : f.minutes)
+        out << m.minute << m.lines;
+}
+
+bool readFigures(QDataStream& in, UsageFigures& f)
+{
+    quint32 n = 0;
+    in >> f.cwd >> f.models >> f.startMs >> f.sideTask >> f.cut >> n;
+    if (in.status() != QDataStream::Ok || n > manyItems)
+        return false;
+    f.replies.resize(n);
+    for (UsageReply& r : f.replies)
+        in >> r.id >> r.request >> r.atMs >> r.model >> r.lines >> r.input >> r.output >> r.cacheWrite >> r.cacheRead;
+    in >> n;
+    if (in.status() != QDataStream::Ok || n > manyItems)
+        return false;
+    f.minutes.resize(n);
+    for (UsageMinute& m : f.minutes)
+        in >> m.minute >> m.lines;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    for (const UsageReply& r : f.replies)
+        if (r.model >= qint32(f.models.size()) || r.model < -1)
+            return false;
+    return true;
+}
+
+} // namespace
+
+UsageIndex UsageIndex::load(const QString& path)
+{
+    UsageIndex index;
+    index.changed_ = true;
+    const auto bytes = readBytes(path, limit);
+    if (!bytes)
+        return index;
+    QDataStream in(*bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 m = 0, v = 0, count = 0;
+    in >> m >> v >> count;
+    if (in.status() != QDataStream::Ok || m != magic || v != version || count > manyItems)
+        return index;
+    QHash<QString, Entry> entries;
+    for (quint32 i = 0; i < count; ++i) {
+        QString file;
+        Entry e;
+        in >> file >> e.key.size >> e.key.mtimeNs;
+        if (in.status() != QDataStream::Ok || !readFigures(in, e.figures))
+            return index;
+        entries.insert(file, std::move(e));
+    }
+    index.entries_ = std::move(entries);
+    index.changed_ = false;
+    return index;
+}
+
+std::optional<UsageFigures> UsageIndex::find(const QString& file, const FileKey& key)
+{
+    used_.insert(file);
+    const auto it = entries_.constFind(file);
+    if (it == entries_.constEnd() || !(it->key == key))
+        return std::nullopt;
+    return it->figures;
+}
+
+void UsageIndex::put(const QString& file, const FileKey& key, const UsageFigures& figures)
+{
+    used_.insert(file);
+    entries_.insert(file, Entry{key, figures});
+    changed_ = true;
+}
+
+bool UsageIndex::save(const QString& path) const
+{
+    bool dropped = false;
+    for (auto it = entries_.constBegin(); it != entries_.constEnd() && !dropped; ++it)
+        dropped = !used_.contains(it.key());
+    if (!changed_ && !dropped)
+        return true;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    quint32 count = 0;
+    for (auto it = entries_.constBegin(); it != entries_.constEnd(); ++it)
+        count += used_.contains(it.key()) ? 1 : 0;
+    out << magic << version << count;
+    for (auto it = entries_.constBegin(); it != entries_.constEnd(); ++it) {
+        if (!used_.contains(it.key()))
+            continue;
+        out << it.key() << it->key.size << it->key.mtimeNs;
+        writeFigures(out, it->figures);
+    }
+    if (bytes.size() > limit)
+        return false; // read back it would be refused: the next report reads the transcripts
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Folder names and models only, but of the user's own work: private to the user.
+    return writeAtomic(path, bytes, 0600);
+}
+
+} // namespace engine
