@@ -17,7 +17,7 @@ QDate LocalDays::dayOf(qint64 ms)
     return day_;
 }
 
-QString LocalDays::keyOf(qint64 ms)
+const QString& LocalDays::keyOf(qint64 ms)
 {
     dayOf(ms);
     return key_;

@@ -12,8 +12,8 @@ namespace engine {
 class LocalDays {
 public:
     QDate dayOf(qint64 ms);
-    // "yyyy-MM-dd"
-    QString keyOf(qint64 ms);
+    // "yyyy-MM-dd"; valid until the next call.
+    const QString& keyOf(qint64 ms);
     static qint64 startOf(const QDate& day);
     static int hourOf(qint64 ms);
 

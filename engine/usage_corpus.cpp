@@ -3,12 +3,12 @@
 #include "claude_code_lists.h"
 #include "few_threads.h"
 #include "session_list.h"
+#include "usage_id_set.h"
 #include "usage_index.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include <unordered_set>
 #include <vector>
 
 namespace engine {
@@ -31,19 +31,20 @@ UsageCorpus UsageCorpus::read(const DataHome& home)
     UsageIndex index = UsageIndex::load(indexPath);
 
     const QList<FoundTranscript> found = findTranscripts(projects);
-    std::vector<std::optional<UsageFigures>> figures(size_t(found.size()));
     std::vector<qsizetype> unread;
-    for (qsizetype i = 0; i < found.size(); ++i) {
-        figures[size_t(i)] = index.find(found.at(i).path, found.at(i).key);
-        if (!figures[size_t(i)])
+    for (qsizetype i = 0; i < found.size(); ++i)
+        if (!index.has(found.at(i).path, found.at(i).key))
             unread.push_back(i);
-    }
-    onFewThreads(unread.size(),
-                 [&](size_t i) { figures[size_t(unread[i])] = UsageFigures::read(found.at(unread[i]).path); });
-    for (const qsizetype i : unread)
-        if (figures[size_t(i)])
-            index.put(found.at(i).path, found.at(i).key, *figures[size_t(i)]);
+    std::vector<std::optional<UsageFigures>> read(unread.size());
+    onFewThreads(unread.size(), [&](size_t i) { read[i] = UsageFigures::read(found.at(unread[i]).path); });
+    for (size_t i = 0; i < unread.size(); ++i)
+        if (read[i])
+            index.put(found.at(unread[i]).path, found.at(unread[i]).key, *read[i]);
     index.save(indexPath);
+    read.clear();
+    std::vector<std::optional<UsageFigures>> figures(size_t(found.size()));
+    for (qsizetype i = 0; i < found.size(); ++i)
+        figures[size_t(i)] = index.take(found.at(i).path);
 
     const QString dataPrefix = home.home + u'/';
     const QString checkFolder = home.home + QStringLiteral("/usage/limits-check");
@@ -51,7 +52,10 @@ UsageCorpus UsageCorpus::read(const DataHome& home)
     const QString checkKey = projectKey(checkFolder);
     UsageCorpus corpus;
     corpus.found = QFileInfo(projects).isDir();
-    std::unordered_set<quint64> seen;
+    size_t replies = 0;
+    for (const auto& f : figures)
+        replies += f ? f->replies.size() : 0;
+    UsageIdSet seen(replies);
     for (qsizetype i = 0; i < found.size(); ++i) {
         if (!figures[size_t(i)])
             continue;
@@ -62,7 +66,7 @@ UsageCorpus UsageCorpus::read(const DataHome& home)
         const QString cwd = t.figures.cwd.isEmpty() ? QString() : QDir::cleanPath(t.figures.cwd);
         t.check = cwd.isEmpty() ? t.folder == checkKey : cwd == checkFolder;
         t.ours = t.check || (cwd.isEmpty() ? t.folder.startsWith(oursKey) : cwd.startsWith(dataPrefix));
-        std::erase_if(t.figures.replies, [&seen](const UsageReply& r) { return !seen.insert(r.id).second; });
+        std::erase_if(t.figures.replies, [&seen](const UsageReply& r) { return !seen.insert(r.id); });
         corpus.transcripts.append(std::move(t));
     }
     return corpus;

@@ -54,7 +54,7 @@ std::optional<UsageFigures> UsageFigures::read(const QString& path)
             if (!f.minutes.empty() && f.minutes.back().minute == minute)
                 ++f.minutes.back().lines;
             else
-                f.minutes.push_back({minute, 1});
+                f.minutes.push_back({minute, 1, 0});
         }
         if (line.kind != TranscriptLine::Kind::assistant)
             return;

@@ -26,6 +26,7 @@ struct UsageReply {
 struct UsageMinute {
     qint64 minute = 0;
     qint32 lines = 0;
+    qint32 spare = 0; // kept 0: the records are written as they lie in memory
 };
 
 struct UsageFigures {

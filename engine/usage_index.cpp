@@ -7,24 +7,28 @@
 #include <QFileInfo>
 #include <QIODevice>
 
+#include <type_traits>
+
 namespace engine {
 
 namespace {
 
 constexpr quint32 magic = 0x5a555347; // "ZUSG"
-constexpr quint32 version = 1;
+// 2: replies and minutes as raw records. The records are this program's own layout, so the
+// version names it: another build reads the file as damaged and rebuilds it.
+constexpr quint32 version = 2 + 100 * sizeof(engine::UsageReply) + 10000 * sizeof(engine::UsageMinute);
 // Far beyond a real transcript; a count past it is damage, not data.
-constexpr quint32 manyItems = 50'000'000;
+constexpr quint32 manyItems = 10'000'000;
+static_assert(std::is_trivially_copyable_v<engine::UsageReply> && std::is_trivially_copyable_v<engine::UsageMinute>);
 
 void writeFigures(QDataStream& out, const UsageFigures& f)
 {
     out << f.cwd << f.models << qint64(f.startMs) << f.sideTask << f.cut;
+    // Hundreds of thousands of replies are read at every report: as they lie in memory.
     out << quint32(f.replies.size());
-    for (const UsageReply& r : f.replies)
-        out << r.id << r.request << r.atMs << r.model << r.lines << r.input << r.output << r.cacheWrite << r.cacheRead;
+    out.writeRawData(reinterpret_cast<const char*>(f.replies.data()), int(f.replies.size() * sizeof(UsageReply)));
     out << quint32(f.minutes.size());
-    for (const UsageMinute& m : f.minutes)
-        out << m.minute << m.lines;
+    out.writeRawData(reinterpret_cast<const char*>(f.minutes.data()), int(f.minutes.size() * sizeof(UsageMinute)));
 }
 
 bool readFigures(QDataStream& in, UsageFigures& f)
@@ -33,16 +37,20 @@ bool readFigures(QDataStream& in, UsageFigures& f)
     in >> f.cwd >> f.models >> f.startMs >> f.sideTask >> f.cut >> n;
     if (in.status() != QDataStream::Ok || n > manyItems)
         return false;
+    if (qint64(n) * qint64(sizeof(UsageReply)) > in.device()->bytesAvailable())
+        return false;
     f.replies.resize(n);
-    for (UsageReply& r : f.replies)
-        in >> r.id >> r.request >> r.atMs >> r.model >> r.lines >> r.input >> r.output >> r.cacheWrite >> r.cacheRead;
+    const int replyBytes = int(n * sizeof(UsageReply));
+    if (in.readRawData(reinterpret_cast<char*>(f.replies.data()), replyBytes) != replyBytes)
+        return false;
     in >> n;
     if (in.status() != QDataStream::Ok || n > manyItems)
         return false;
+    if (qint64(n) * qint64(sizeof(UsageMinute)) > in.device()->bytesAvailable())
+        return false;
     f.minutes.resize(n);
-    for (UsageMinute& m : f.minutes)
-        in >> m.minute >> m.lines;
-    if (in.status() != QDataStream::Ok)
+    const int minuteBytes = int(n * sizeof(UsageMinute));
+    if (in.readRawData(reinterpret_cast<char*>(f.minutes.data()), minuteBytes) != minuteBytes)
         return false;
     for (const UsageReply& r : f.replies)
         if (r.model >= qint32(f.models.size()) || r.model < -1)
@@ -79,13 +87,21 @@ UsageIndex UsageIndex::load(const QString& path)
     return index;
 }
 
-std::optional<UsageFigures> UsageIndex::find(const QString& file, const FileKey& key)
+bool UsageIndex::has(const QString& file, const FileKey& key)
 {
     used_.insert(file);
     const auto it = entries_.constFind(file);
-    if (it == entries_.constEnd() || !(it->key == key))
+    return it != entries_.constEnd() && it->key == key;
+}
+
+std::optional<UsageFigures> UsageIndex::take(const QString& file)
+{
+    const auto it = entries_.find(file);
+    if (it == entries_.end())
         return std::nullopt;
-    return it->figures;
+    std::optional<UsageFigures> out(std::move(it->figures));
+    entries_.erase(it);
+    return out;
 }
 
 void UsageIndex::put(const QString& file, const FileKey& key, const UsageFigures& figures)

@@ -17,7 +17,10 @@ public:
     static constexpr qint64 limit = 256LL << 20;
 
     static UsageIndex load(const QString& path);
-    std::optional<UsageFigures> find(const QString& file, const FileKey& key);
+    // Whether the kept figures of the file still match its key; marks the file as asked for.
+    bool has(const QString& file, const FileKey& key);
+    // Moves the kept figures of the file out of the index (after the save).
+    std::optional<UsageFigures> take(const QString& file);
     void put(const QString& file, const FileKey& key, const UsageFigures& figures);
     // Writes the index atomically when anything changed; files not asked for since the load go.
     bool save(const QString& path) const;

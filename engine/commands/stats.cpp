@@ -119,6 +119,14 @@ int statsCommand(const QStringList& args)
                 ++starts[size_t(LocalDays::hourOf(f.startMs))];
             }
         }
+        // Summed by the transcript's own days and models first, then into the maps by name.
+        qint64 dayLines = 0;
+        QString dayKey;
+        const auto flushLines = [&] {
+            if (!dayKey.isEmpty() && dayLines > 0)
+                byDay[dayKey].messages += dayLines;
+            dayLines = 0;
+        };
         for (const UsageMinute& m : f.minutes) {
             const qint64 ms = m.minute * 60000;
             if (!inPeriod(ms))
@@ -128,24 +136,55 @@ int statsCommand(const QStringList& args)
                 continue;
             }
             messages += m.lines;
-            byDay[days.keyOf(ms)].messages += m.lines;
+            if (const QString& key = days.keyOf(ms); key != dayKey) {
+                flushLines();
+                dayKey = key;
+            }
+            dayLines += m.lines;
         }
+        flushLines();
         if (t.check)
             continue; // a check reads /usage: no model call
+        const qsizetype named = f.models.size();
+        std::vector<ModelTally> perModel(size_t(named) + 1); // the last: no model named
+        std::vector<qint64> perDay(size_t(named) + 1, 0);
+        std::vector<bool> synthetic(size_t(named) + 1, false);
+        for (qsizetype m = 0; m < named; ++m)
+            synthetic[size_t(m)] = f.models.at(m) == QLatin1String("<synthetic>");
+        const auto modelName
+            = [&](size_t m) { return m < size_t(named) ? f.models.at(qsizetype(m)) : QStringLiteral("unknown"); };
+        dayKey.clear();
+        const auto flushDay = [&] {
+            for (size_t m = 0; m < perDay.size(); ++m) {
+                if (perDay[m] != 0)
+                    byDay[dayKey].tokens[modelName(m)] += perDay[m];
+                perDay[m] = 0;
+            }
+        };
         for (const UsageReply& r : f.replies) {
-            if (!inPeriod(r.atMs))
+            const size_t m = r.model >= 0 ? size_t(r.model) : size_t(named);
+            if (!inPeriod(r.atMs) || synthetic[m])
                 continue;
-            const QString model = r.model >= 0 ? f.models.at(r.model) : QStringLiteral("unknown");
-            if (model == QLatin1String("<synthetic>"))
-                continue;
+            if (const QString& key = days.keyOf(r.atMs); key != dayKey) {
+                flushDay();
+                dayKey = key;
+            }
             const qint64 tokens = r.input + r.output;
-            ModelTally& m = models[model];
-            m.input += r.input;
-            m.output += r.output;
-            m.claude += tokens * r.lines;
+            perModel[m].input += r.input;
+            perModel[m].output += r.output;
+            perModel[m].claude += tokens * r.lines;
+            perDay[m] += tokens;
             once += tokens;
             claude += tokens * r.lines;
-            byDay[days.keyOf(r.atMs)].tokens[model] += tokens;
+        }
+        flushDay();
+        for (size_t m = 0; m < perModel.size(); ++m) {
+            if (perModel[m].input == 0 && perModel[m].output == 0 && perModel[m].claude == 0)
+                continue;
+            ModelTally& into = models[modelName(m)];
+            into.input += perModel[m].input;
+            into.output += perModel[m].output;
+            into.claude += perModel[m].claude;
         }
     }
 

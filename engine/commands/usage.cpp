@@ -12,6 +12,7 @@
 #include "../files.h"
 #include "../local_days.h"
 #include "../usage_corpus.h"
+#include "../usage_id_set.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -22,7 +23,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <unordered_set>
 
 namespace engine {
 
@@ -175,17 +175,28 @@ int usageCommand(const QStringList& args)
     const qint64 endMs = LocalDays::startOf(today.addDays(1));
     const UsageCorpus corpus = UsageCorpus::read(home);
     LocalDays localDays;
-    std::unordered_set<quint64> requestsDay, requestsWeek, requestsPeriod;
+    size_t replies = 0;
+    for (const UsageTranscript& t : corpus.transcripts)
+        replies += t.figures.replies.size();
+    UsageIdSet requestsDay(replies), requestsWeek(replies), requestsPeriod(replies);
     QSet<QString> transcriptIds;
     for (const UsageTranscript& t : corpus.transcripts) {
         transcriptIds.insert(t.id);
-        const QString source = t.ours ? QStringLiteral("zephle") : QStringLiteral("claude-code");
+        // Summed by the transcript's own models and days first: a map of names per reply would
+        // cost more than all the rest of a report.
+        const QStringList& models = t.figures.models;
+        std::vector<Tokens> perModel(size_t(models.size()) + 1); // the last: no model named
+        std::vector<bool> synthetic(size_t(models.size()) + 1, false);
+        for (qsizetype m = 0; m < models.size(); ++m)
+            synthetic[size_t(m)] = models.at(m) == QLatin1String("<synthetic>");
+        Tokens all, day;
+        QString dayKey;
         for (const UsageReply& r : t.figures.replies) {
-            if (r.atMs < 0)
-                continue; // a reply without a time belongs to no day and no span
-            const QString model = r.model >= 0 ? t.figures.models.at(r.model) : QStringLiteral("unknown");
-            if (model == QLatin1String("<synthetic>"))
-                continue; // Claude Code's own stand-in answers: never a model call
+            const size_t m = r.model >= 0 ? size_t(r.model) : size_t(models.size());
+            // Without a time a reply belongs to no day and no span; Claude Code's own stand-in
+            // answers are never a model call.
+            if (r.atMs < 0 || synthetic[m])
+                continue;
             if (r.atMs > now - 24 * 3600'000LL && r.atMs <= now)
                 requestsDay.insert(r.request);
             if (r.atMs > now - 7 * 24 * 3600'000LL && r.atMs <= now)
@@ -194,12 +205,27 @@ int usageCommand(const QStringList& args)
                 continue;
             requestsPeriod.insert(r.request);
             const Tokens tokens{r.input, r.output, r.cacheWrite, r.cacheRead};
-            total += tokens;
-            byDay[localDays.keyOf(r.atMs)] += tokens;
-            bySource[source] += tokens;
-            byModel[model] += tokens;
-            byProject[t.folder] += tokens;
+            const QString& key = localDays.keyOf(r.atMs);
+            if (key != dayKey) {
+                if (!dayKey.isEmpty())
+                    byDay[dayKey] += day;
+                dayKey = key;
+                day = {};
+            }
+            day += tokens;
+            all += tokens;
+            perModel[m] += tokens;
         }
+        if (!dayKey.isEmpty())
+            byDay[dayKey] += day;
+        if (all == Tokens())
+            continue;
+        total += all;
+        bySource[t.ours ? QStringLiteral("zephle") : QStringLiteral("claude-code")] += all;
+        byProject[t.folder] += all;
+        for (size_t m = 0; m < perModel.size(); ++m)
+            if (!(perModel[m] == Tokens()))
+                byModel[m < size_t(models.size()) ? models.at(qsizetype(m)) : QStringLiteral("unknown")] += perModel[m];
     }
 
     const QStringList agents = QDir(home.agentsDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);

@@ -1,0 +1,119 @@
+// What `usage 7` and `stats all` cost the stand-in engine over a generated corpus of Claude Code
+// transcripts (20 projects x 20 sessions x 400 lines, spread over the last 18 days), beside the
+// usage tool people use for this today, ccusage 18.0.11 (`daily --json --offline`, installed
+// with npm into a scratch folder by this benchmark, never by the build). Figures are medians of
+// one process, launch to exit, and its peak resident memory:
+//   cold   no kept figures (cache/usage-index.bin removed): every transcript is read
+//   again  the kept figures of the run before: nothing is read again
+// The transcripts themselves are in the page cache in both cases, as they are for ccusage,
+// which keeps nothing between runs.
+// Run: build/benchmarks/bench_usage_bench [--engine <path>] [--rounds N] [--no-ccusage]
+// (ZEPHLE_BENCH_DIR picks the folder the corpus and ccusage go in; the system temp folder else.)
+#include "transcript_corpus.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace benchcorpus;
+
+namespace {
+
+constexpr int kUsageProjects = 20;
+constexpr int kUsageSessions = 20;
+constexpr int kUsageLines = 400;
+const char* const kCcusage = "ccusage@18.0.11";
+
+// ccusage installed under `dir`, or empty when npm is missing or the install failed.
+QString installCcusage(const QString& dir)
+{
+    const QString bin = dir + "/node_modules/.bin/ccusage";
+    if (QFileInfo(bin).isExecutable())
+        return bin;
+    QDir().mkpath(dir);
+    QProcess npm;
+    npm.setProgram("npm");
+    npm.setArguments({"install", "--prefix", dir, kCcusage, "--no-audit", "--no-fund", "--silent"});
+    npm.start();
+    if (!npm.waitForFinished(300'000) || npm.exitCode() != 0) {
+        std::printf("ccusage: npm install %s failed: %s\n", kCcusage, npm.readAllStandardError().left(300).constData());
+        return {};
+    }
+    return QFileInfo(bin).isExecutable() ? bin : QString();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    QString engine = QDir::cleanPath(app.applicationDirPath() + "/../bundle/Resources/zephle/bin/zephle");
+    int rounds = 5;
+    bool withCcusage = !args.contains("--no-ccusage");
+    for (int i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "--engine")
+            engine = args[i + 1];
+        else if (args[i] == "--rounds")
+            rounds = std::max(1, args[i + 1].toInt());
+    }
+    const QString scratch = qEnvironmentVariable("ZEPHLE_BENCH_DIR", QDir::tempPath());
+    QTemporaryDir dir(scratch + "/zephle-usage-bench-XXXXXX");
+    dir.setAutoRemove(qEnvironmentVariable("ZEPHLE_BENCH_KEEP") != QLatin1String("1"));
+    const QString home = dir.path() + "/home", data = home + "/.zephle";
+    const QDate first = QDate::currentDate().addDays(-17);
+    qint64 bytes = 0;
+    for (int p = 0; p < kUsageProjects; ++p) {
+        const QString cwd = QStringLiteral("/home/ann/project-%1").arg(p);
+        const QString folder = home + "/.claude/projects/" + QString(cwd).replace('/', '-');
+        QDir().mkpath(folder);
+        for (int s = 0; s < kUsageSessions; ++s) {
+            const QString id
+                = QStringLiteral("%1-%2-4c1b-9e8f-0a1b2c3d4e5f").arg(p, 8, 10, QChar('0')).arg(s, 4, 10, QChar('0'));
+            const QByteArray t = transcript(cwd, id, kUsageLines, s, p * kUsageSessions + s, first);
+            QFile f(folder + "/" + id + ".jsonl");
+            if (!f.open(QIODevice::WriteOnly))
+                return 1;
+            f.write(t);
+            bytes += t.size();
+        }
+    }
+    const QString ccusage = withCcusage ? installCcusage(scratch + "/zephle-bench-ccusage-18.0.11") : QString();
+    const QString index = data + "/cache/usage-index.bin";
+    std::printf("usage bench: %d projects x %d sessions x %d lines, %.1f MB; %d rounds (%s)\n", kUsageProjects,
+                kUsageSessions, kUsageLines, bytes / 1e6, rounds, qPrintable(dir.path()));
+    Figures usageCold, usageAgain, statsCold, statsAgain, theirs;
+    for (int r = 0; r < rounds; ++r) {
+        QFile::remove(index);
+        usageCold.add(runEngine(engine, home, data, {"usage", "7"}));
+        usageAgain.add(runEngine(engine, home, data, {"usage", "7"}));
+        QFile::remove(index);
+        statsCold.add(runEngine(engine, home, data, {"stats", "all"}));
+        statsAgain.add(runEngine(engine, home, data, {"stats", "all"}));
+        if (!ccusage.isEmpty())
+            theirs.add(runProcess(ccusage, {"daily", "--json", "--offline"},
+                                  {"HOME=" + home, "CLAUDE_CONFIG_DIR=" + home + "/.claude", "PATH=/usr/bin:/bin"}));
+    }
+    std::printf("%-26s %12s %12s %10s\n", "case (medians)", "wall", "cpu", "peak RSS");
+    auto line = [](const char* name, const Figures& f) {
+        std::printf("%-26s %9.1f ms %9.1f ms %7.1f MB\n", name, median(f.wall), median(f.cpu), median(f.rss) / 1024.0);
+    };
+    line("usage 7, cold", usageCold);
+    line("usage 7, again", usageAgain);
+    line("stats all, cold", statsCold);
+    line("stats all, again", statsAgain);
+    if (theirs.wall.empty()) {
+        std::printf("ccusage daily --json: not run\n");
+        return 0;
+    }
+    line("ccusage daily --json", theirs);
+    const double their = median(theirs.wall), theirRss = median(theirs.rss);
+    std::printf("cold against ccusage: usage 7 %.1fx faster at %.2f of its memory; stats all %.1fx faster at %.2f\n",
+                their / median(usageCold.wall), median(usageCold.rss) / theirRss, their / median(statsCold.wall),
+                median(statsCold.rss) / theirRss);
+    return 0;
+}
