@@ -20,6 +20,15 @@ inline void touch(const QString& path, bool executable = false)
         f.setPermissions(f.permissions() | QFile::ExeOwner);
 }
 
+// Writes `data` as the whole file at `path`, its folders made.
+inline void writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(data);
+}
+
 // The whole file, or nothing when it cannot be read.
 inline QByteArray readAll(const QString& path)
 {

@@ -4,6 +4,7 @@
 #include "base/foundation/clock.h"
 #include "base/history/history_model.h"
 #include "platform/defaults.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,13 +92,7 @@ struct HistoryModelRig {
         d.log = [this](const QString& line) { log << line; };
         return d;
     }
-    void file(const QString& rel, const QByteArray& data)
-    {
-        QDir().mkpath(QFileInfo(dir.filePath(rel)).absolutePath());
-        QFile f(dir.filePath(rel));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(data);
-    }
+    void file(const QString& rel, const QByteArray& data) { support::writeFile(dir.filePath(rel), data); }
     QByteArray read(const QString& rel) const
     {
         QFile f(dir.filePath(rel));

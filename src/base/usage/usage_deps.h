@@ -1,0 +1,25 @@
+#pragma once
+// What the usage and activity models need from the process: the engine program (asked afresh at
+// each run; none without an engine root), its environment, where a data-home entry is read, the
+// settings, the log and a time limit for a run (a stuck engine must not keep the window waiting
+// for ever).
+#include <QProcessEnvironment>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace platform {
+class Defaults;
+}
+
+struct UsageDeps {
+    std::function<std::optional<QString>()> engine;
+    std::function<QProcessEnvironment()> environment;
+    std::function<QString(const QString&)> dataFile;
+    platform::Defaults* defaults = nullptr;
+    std::function<void(const QString&)> log;
+    qint64 engineLimitMs = 300'000;
+
+    // The installed desktop's settings, Zephle's data home and engine, the log.
+    static UsageDeps process();
+};

@@ -1,0 +1,109 @@
+#include "base/usage/usage_model.h"
+
+#include "base/foundation/engine_request.h"
+#include "base/foundation/process_runner.h"
+#include "base/foundation/setting.h"
+#include "base/foundation/stored_file.h"
+
+namespace {
+
+const Setting<QString> usagePeriodSetting{QStringLiteral("usagePeriod"), QStringLiteral("7")};
+const QString usageFailed = QStringLiteral("Couldn't read usage. See the log.");
+// A report of a year of days is some hundred kilobytes; far beyond that is not a report.
+constexpr qsizetype usageOutCap = 32 * 1024 * 1024;
+
+} // namespace
+
+UsageModel::UsageModel(UsageDeps deps, QObject* parent) : QObject(parent), deps_(std::move(deps))
+{
+    period_ = deps_.defaults ? usagePeriodSetting.get(*deps_.defaults) : usagePeriodSetting.fallback;
+}
+
+void UsageModel::setPeriod(const QString& period)
+{
+    period_ = period;
+    if (deps_.defaults)
+        usagePeriodSetting.set(*deps_.defaults, period);
+    emit changed();
+    load();
+}
+
+void UsageModel::load()
+{
+    const QString p = UsageReport::enginePeriod(period_);
+    if (!report_ || report_->period != p) {
+        // The kept report of the period, at once; anything wrong with it is passed over.
+        const QString file = deps_.dataFile ? deps_.dataFile(UsageReport::cacheName(p)) : QString();
+        if (const auto bytes = file.isEmpty() ? std::nullopt : foundation::stored::whole(file, usageOutCap)) {
+            if (auto kept = UsageReport::decode(*bytes)) {
+                report_ = std::move(kept);
+                stale_ = true;
+            }
+        }
+    }
+    const quint64 generation = ++generation_;
+    ++running_;
+    emit changed();
+    run({QStringLiteral("usage"), p}, [this, generation](const std::optional<QByteArray>& out) {
+        --running_;
+        QString why;
+        std::optional<UsageReport> fresh = out ? UsageReport::decode(*out, &why) : std::nullopt;
+        if (out && !fresh && deps_.log)
+            deps_.log(QStringLiteral("usage: the engine's report does not read: ") + why);
+        if (fresh && generation > shown_) {
+            report_ = std::move(fresh);
+            shown_ = generation;
+            error_.reset();
+            stale_ = false;
+        } else if (!fresh && generation > shown_) {
+            if (!report_)
+                error_ = usageFailed;
+            else
+                stale_ = true;
+        }
+        emit changed();
+    });
+}
+
+void UsageModel::checkLimits()
+{
+    checking_ = true;
+    load();
+    run({QStringLiteral("limits")}, [this](const std::optional<QByteArray>&) {
+        checking_ = false;
+        load();
+    });
+}
+
+void UsageModel::startTicking()
+{
+    if (ticker_)
+        return;
+    ticker_ = new QTimer(this);
+    ticker_->setInterval(tickMs);
+    connect(ticker_, &QTimer::timeout, this, &UsageModel::tick);
+    ticker_->start();
+}
+
+void UsageModel::tick()
+{
+    if (visible_() && !loading() && !checking_)
+        checkLimits();
+}
+
+void UsageModel::run(const QStringList& args, std::function<void(const std::optional<QByteArray>&)> done)
+{
+    foundation::ProcessRunner::Request request
+        = foundation::EngineRequest{deps_.engine, deps_.environment}(args, usageOutCap, deps_.engineLimitMs);
+    const QString what = args.value(0);
+    foundation::ProcessRunner::run(std::move(request), this,
+                                   [this, what, done = std::move(done)](const foundation::ProcessRunner::Result& r) {
+                                       if (r.started && r.status() != 0 && deps_.log)
+                                           deps_.log(QStringLiteral("helper %1 failed").arg(what));
+                                       if (r.status() != 0) {
+                                           done(std::nullopt);
+                                           return;
+                                       }
+                                       done(r.out);
+                                   });
+}
