@@ -33,6 +33,7 @@
 #include "gui/snippets/snippet_menu_style.h"
 #include "gui/snippets/snippets_menu_checker.h"
 #include "gui/status/status_windows.h"
+#include "gui/usage/usage_window.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 #include "platform/opener.h"
@@ -280,7 +281,7 @@ DevModeTable devModeEntries()
     };
     t[DevFlag::enhance].run = [](const DevFlagLaunch&, ProcessControl&) { EnhanceWindow::open(); };
     t[DevFlag::commands].run = [](const DevFlagLaunch&, ProcessControl&) { CommandsWindow::toggle(); };
-    t[DevFlag::usage].run = notBuilt; // usage meter: UsageWindow::toggle
+    t[DevFlag::usage].run = [](const DevFlagLaunch&, ProcessControl&) { UsageWindow::toggle(); };
     t[DevFlag::marlo].run = [](const DevFlagLaunch&, ProcessControl&) { MarloWindow::show(); };
     t[DevFlag::history].run = [](const DevFlagLaunch&, ProcessControl&) { HistoryWindow::toggle(); };
     t[DevFlag::checklist].run = notBuilt;   // checklist board: ChecklistModel and window

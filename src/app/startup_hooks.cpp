@@ -39,6 +39,7 @@
 #include "gui/guard/welcome_window.h"
 #include "gui/history/history_window.h"
 #include "gui/snippets/expander_setup.h"
+#include "gui/usage/usage_window.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -156,6 +157,7 @@ MenuContext menuHooks()
     ctx.services.enhanceOpen = [] { EnhanceWindow::open(); };
     DockOwners::shared().setEnhance([] { EnhanceWindow::open(); });
     ctx.services.historyToggle = [] { HistoryWindow::toggle(); };
+    ctx.services.usageToggle = [] { UsageWindow::toggle(); };
     // The Magic menu's "Take to Chat" and the dock's tile start the one take.
     ctx.services.takeToChatStart = [] { TakeToChat::shared().start(); };
     DockOwners::shared().setTakeToChat([] { TakeToChat::shared().start(); });

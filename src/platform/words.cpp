@@ -21,6 +21,7 @@ const Row rows[] = {
     {"Match the Mac", "Match the system"},
     {"on your iPhone", "on your phone"},
     {"on this Mac", "on this computer"},
+    {"this Mac's", "this computer's"},
     {"On this Mac", "On this computer"},
     {"on the Mac", "on this computer"},
     {"in Finder", "in the file manager"},

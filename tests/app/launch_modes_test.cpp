@@ -42,9 +42,9 @@ TEST(LaunchModes, EachStageEndsAsItsTablesSay)
         {{"--bench-stt", "base", "three", "--transcribe"}, 0, "", true},
         {{"--bench-stt", "base", "3", "--transcribe"}, 0, "{\"event\":\"load\",\"model\":\"base\",\"ms\":", false},
         // Developer flags act after a normal start; only the first one due speaks.
-        {{"--history", "--usage"}, 2, "--usage: not available in this build\n", true},
+        {{"--history", "--talk-link"}, 2, "--talk-link: not available in this build\n", true},
         // "--marlo" is posted at once and opens the persona's window, so the later flag speaks.
-        {{"--marlo", "--usage"}, 2, "--usage: not available in this build\n", true},
+        {{"--marlo", "--talk-link"}, 2, "--talk-link: not available in this build\n", true},
     };
     for (const Case& c : cases) {
         AppSandbox box;
@@ -97,9 +97,9 @@ TEST(LaunchModes, AnUnusablePortFallsThroughToTheNormalStart)
     // passed over.
     for (const char* port : {"70000", "x", "-1"}) {
         AppSandbox box;
-        const AppSandbox::Ended e = box.run({"--serve-test", port, "--usage"});
+        const AppSandbox::Ended e = box.run({"--serve-test", port, "--talk-link"});
         EXPECT_EQ(e.status, 2) << port;
-        EXPECT_EQ(e.out, "--usage: not available in this build\n") << port;
+        EXPECT_EQ(e.out, "--talk-link: not available in this build\n") << port;
         EXPECT_TRUE(box.log().contains("app: quit\n"));
     }
 }
@@ -185,13 +185,14 @@ TEST(LaunchModes, ASecondLaunchHandsItsOpeningFlagsToTheFirstAndRunsItsChecksIts
     EXPECT_TRUE(e.out.startsWith("Usage: zephle")) << e.out.constData();
     EXPECT_TRUE(e.out.contains("\n  zephle --mission <name> | shelf   open a mission")) << e.out.constData();
     EXPECT_TRUE(e.out.contains("\n  --menu-dump\n")) << e.out.constData();
-    EXPECT_FALSE(e.out.contains("--usage")) << "not in this build";
+    EXPECT_TRUE(e.out.contains("--usage")) << e.out.constData();
+    EXPECT_FALSE(e.out.contains("--talk-link")) << "not in this build";
     EXPECT_EQ(box.log().count(startLine), startsBefore);
 
     // A window this build does not have: the second launch says so rather than nothing.
-    e = box.run({"--usage"});
+    e = box.run({"--talk-link"});
     EXPECT_EQ(e.status, 2);
-    EXPECT_EQ(e.out, "--usage: not available in this build\n");
+    EXPECT_EQ(e.out, "--talk-link: not available in this build\n");
 
     // A check that prints and ends runs in the new process, beside the running copy, with no
     // start-up checks or alerts of its own.

@@ -37,3 +37,30 @@ QString ModelName::pretty(const QString& id)
     }
     return version.isEmpty() ? family : family + QLatin1Char(' ') + version.join(QLatin1Char('.'));
 }
+
+namespace {
+QStringList modelParts(const QString& id)
+{
+    QString rest = id;
+    rest.remove(QStringLiteral("claude-"));
+    return rest.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+}
+} // namespace
+
+QList<int> ModelName::version(const QString& id)
+{
+    const QStringList parts = modelParts(id);
+    QList<int> out;
+    if (parts.size() < 2)
+        return out;
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        if (versionPiece(parts.at(i)))
+            out.append(parts.at(i).toInt());
+    return out;
+}
+
+QString ModelName::family(const QString& id)
+{
+    const QStringList parts = modelParts(id);
+    return parts.isEmpty() ? id : parts.first();
+}

@@ -3,7 +3,7 @@
 #include "base/usage/usage_model.h"
 #include "base/foundation/setting.h"
 #include "base/usage/activity_model.h"
-#include "usage_rig.h"
+#include "support/usage_rig.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

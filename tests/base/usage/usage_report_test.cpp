@@ -2,7 +2,7 @@
 // either read whole or refused whole with its reason.
 #include "base/usage/usage_report.h"
 #include "base/usage/activity_report.h"
-#include "usage_rig.h"
+#include "support/usage_rig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The usage and activity models over a stand-in engine: a shell script that answers each
+// The usage and activity models over a stand-in engine (the models' and the window's tests): a shell script that answers each
 // subcommand with the file of its name and operand ("usage-7", "stats-all", "limits"), after
 // the seconds in "<name>.wait", with the exit status in "<name>.status"; every call is appended
 // to "calls" as it starts.

@@ -1,0 +1,37 @@
+#pragma once
+// The limit history chart's data: one line per window name from the saved /usage readings
+// (older names read as today's), closed on the right by the current reading, over the range of
+// the chosen period, and the caption that says since when readings are kept.
+#include "base/usage/usage_report.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <optional>
+
+struct LimitHistory {
+    struct Point {
+        QDateTime at;
+        QString name;
+        double pct = 0;
+        bool operator==(const Point&) const = default;
+    };
+
+    QList<Point> points;            // within the range, saved readings first, then the current
+    std::optional<QDateTime> first; // the earliest saved reading with a window
+    QDateTime from, to;             // the range drawn
+
+    static LimitHistory of(const QList<QMap<QString, double>>& rows, const std::optional<UsageReport::Limits>& current,
+                           const QString& period, const QDateTime& now);
+    // The range of a period, given the earliest saved reading.
+    static std::pair<QDateTime, QDateTime> range(const QString& period, const std::optional<QDateTime>& first,
+                                                 const QDateTime& now);
+    // The name of today's window for a name older readings used.
+    static QString seriesName(const QString& saved);
+    // The axis labels' date format: hours for today, month and day for 7 and 30, else months.
+    static QString axisFormat(const QString& period);
+    QString caption(const QString& appName, const QLocale& locale = QLocale()) const;
+    // The names in the order they first appear.
+    QStringList names() const;
+};

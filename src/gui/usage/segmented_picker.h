@@ -1,0 +1,23 @@
+#pragma once
+// A row of segments of which one is chosen (the usage window's period pickers): a click on
+// another segment tells `picked` its tag.
+#include "base/usage/usage_periods.h"
+
+#include <QWidget>
+#include <functional>
+
+class QButtonGroup;
+
+class SegmentedPicker : public QWidget {
+    Q_OBJECT
+public:
+    SegmentedPicker(const QList<UsagePeriods::Period>& periods, const QString& chosen,
+                    std::function<void(const QString&)> picked, QWidget* parent = nullptr);
+    QString chosen() const;
+    // The segment of a tag, for tests that click it.
+    QWidget* segment(const QString& tag) const;
+
+private:
+    QList<UsagePeriods::Period> periods_;
+    QButtonGroup* group_ = nullptr;
+};
