@@ -72,7 +72,6 @@ QWidget* activityTile(const ActivityFigures::Tile& t, QWidget* parent)
 {
     auto* tile = new QWidget(parent);
     tile->setObjectName(QStringLiteral("tile:") + t.title);
-    Look::ground(tile, Palette::quaternaryFill());
     auto* v = new QVBoxLayout(tile);
     v->setContentsMargins(Look::Margin::card);
     v->setSpacing(Look::Space::tight);
@@ -82,6 +81,8 @@ QWidget* activityTile(const ActivityFigures::Tile& t, QWidget* parent)
     v->addWidget(value);
     if (!t.help.isEmpty())
         gui::Shown::setToolTip(tile, t.help);
+    // After the texts: their colours are the section's scheme's, not read off the faint fill.
+    Look::ground(tile, Palette::quaternaryFill());
     return tile;
 }
 
