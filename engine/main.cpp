@@ -72,6 +72,8 @@ int main(int argc, char** argv)
         return engine::appSessionCommand(args);
     if (sub == QLatin1String("brief"))
         return engine::briefCommand(args);
+    if (sub == QLatin1String("checklist"))
+        return engine::checklistCommand(args);
     // Internal modes, started only by this program itself.
     if (sub == QLatin1String("worker") && args.size() == 1)
         return engine::runWorker(args.at(0));

@@ -35,6 +35,7 @@ int appSidebarCommand(const QStringList& args);
 int appAccountsCommand(const QStringList& args);
 int appSessionCommand(const QStringList& args);
 int briefCommand(const QStringList& args);
+int checklistCommand(const QStringList& args);
 
 // Shared by the subcommands.
 // `text` with every key or token in it (Anthropic and GitHub keys, AWS access key ids, JSON Web
