@@ -1,8 +1,8 @@
 #include "base/history/history_turn.h"
 
+#include "base/foundation/internet_time.h"
 #include "base/foundation/strict_json.h"
 #include "base/history/history_text.h"
-#include "base/history/internet_time.h"
 #include "base/history/json_list.h"
 
 #include <QHash>

@@ -1,9 +1,9 @@
 #include "base/status/status_reader.h"
 
 #include "base/foundation/graphemes.h"
+#include "base/foundation/internet_time.h"
 #include "base/foundation/stored_file.h"
 #include "base/foundation/strict_json.h"
-#include "base/history/internet_time.h"
 #include "base/shell/menu_model.h"
 
 #include <QJsonArray>

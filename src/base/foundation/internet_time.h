@@ -1,5 +1,5 @@
 #pragma once
-// Time stamps of the history answers: the internet date-time form ("2025-09-14T08:30:05.250Z",
+// Time stamps in the internet date-time form ("2025-09-14T08:30:05.250Z",
 // "2025-09-14T10:30:05+02:00"), with a date, a time of day and a zone, and fractional seconds
 // or none as the caller asks. A date alone, a time without a zone or anything else is no time.
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "base/history/internet_time.h"
+#include "base/foundation/internet_time.h"
 
 #include <QTimeZone>
 
