@@ -14,7 +14,7 @@ using namespace devmodes;
 
 namespace {
 
-QStringList argv(const QString& line)
+QStringList devModeArgv(const QString& line)
 {
     return QStringList{QStringLiteral("zephle")} + line.split(u' ', Qt::SkipEmptyParts);
 }
@@ -34,7 +34,7 @@ TEST(DevModeTable, AnEntryNobodyFilledSaysSoAndEndsWithStatusTwo)
     };
     for (const Case& c : cases) {
         FakeProcess io;
-        const auto mode = utilityMode(argv(QString::fromUtf8(c.line)));
+        const auto mode = utilityMode(devModeArgv(QString::fromUtf8(c.line)));
         ASSERT_TRUE(mode) << c.line;
         EXPECT_EQ(runUtility(*mode, empty, io), notAvailableStatus) << c.line;
         EXPECT_EQ(io.lines, QStringList{c.said});
@@ -62,7 +62,7 @@ TEST(DevModeTable, AUtilityModeRunsOnTheMainLoopUntilItsTaskEndsTheProcess)
         });
     };
     FakeProcess io;
-    const auto mode = utilityMode(argv("--bench-stt base 2 --gpu a.wav"));
+    const auto mode = utilityMode(devModeArgv("--bench-stt base 2 --gpu a.wav"));
     ASSERT_TRUE(mode);
     EXPECT_EQ(runUtility(*mode, table, io), 0);
     EXPECT_EQ(seen, mode);
@@ -74,7 +74,7 @@ TEST(DevModeTable, AUtilityModeRunsOnTheMainLoopUntilItsTaskEndsTheProcess)
     // The other two leave the buffering alone.
     table[UtilityKind::fleetShots] = [](const UtilityMode&, ProcessControl& io) { io.post([&io] { io.exit(0); }); };
     FakeProcess io2;
-    EXPECT_EQ(runUtility(*utilityMode(argv("--fleet-shots out")), table, io2), 0);
+    EXPECT_EQ(runUtility(*utilityMode(devModeArgv("--fleet-shots out")), table, io2), 0);
     EXPECT_FALSE(io2.lineBuffered);
 }
 
@@ -102,7 +102,7 @@ TEST(DevModeTable, ASelfTestEndsAsItsRowSays)
         {"--lens-check", std::nullopt, false, 0, std::nullopt, false},
     };
     for (const Case& c : cases) {
-        const auto launch = selfTestMode(argv(QString::fromUtf8(c.line)));
+        const auto launch = selfTestMode(devModeArgv(QString::fromUtf8(c.line)));
         ASSERT_TRUE(launch) << c.line;
         DevModeTable table;
         int calls = 0;
@@ -138,7 +138,8 @@ TEST(DevModeTable, FlagItemsCarryTheirTimeAndRunTheirEntryOrSayItIsMissing)
         io.exit(0);
     };
     FakeProcess io;
-    const auto flags = developerFlags(argv("--usage --settings voice --marlo --guide-dns-check out --menu-dump"), {});
+    const auto flags
+        = developerFlags(devModeArgv("--usage --settings voice --marlo --guide-dns-check out --menu-dump"), {});
     const QList<StartupItem> items = flagItems(flags, table, io);
     // The preset pane is taken when the flag is read, before anything runs.
     EXPECT_EQ(did, std::vector<std::string>{"preset voice"});
@@ -208,7 +209,7 @@ TEST(DevModeTable, TheInitialiserMovesAndMigratesFirstAndASelfTestStopsTheNormal
     for (const Case& c : cases) {
         did.clear();
         FakeProcess io;
-        EXPECT_EQ(initialiseApp(argv(QString::fromUtf8(c.line)), s, table, io, flags), c.status) << c.line;
+        EXPECT_EQ(initialiseApp(devModeArgv(QString::fromUtf8(c.line)), s, table, io, flags), c.status) << c.line;
         EXPECT_EQ(did, c.did) << c.line;
     }
 
@@ -217,7 +218,7 @@ TEST(DevModeTable, TheInitialiserMovesAndMigratesFirstAndASelfTestStopsTheNormal
     StartupServices few;
     few.migrateSettings = s.migrateSettings;
     FakeProcess io;
-    EXPECT_EQ(initialiseApp(argv(""), few, table, io, flags), std::nullopt);
+    EXPECT_EQ(initialiseApp(devModeArgv(""), few, table, io, flags), std::nullopt);
     EXPECT_EQ(did, (std::vector<std::string>{"migrate", "launch flags"}));
 }
 

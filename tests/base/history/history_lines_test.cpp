@@ -2,7 +2,7 @@
 // drops, the turn list's lines and tags, and the selections as the lists read and set them.
 #include "base/history/history_rig.h"
 #include "base/history/history_row_text.h"
-#include "base/history/internet_time.h"
+#include "base/foundation/internet_time.h"
 #include "base/history/session_lines.h"
 #include "base/history/session_lists.h"
 #include "base/history/turn_list_rows.h"
