@@ -117,10 +117,8 @@ std::optional<ChecklistScope> ChecklistScope::forRepo(const DataHome& home, cons
 bool ChecklistStore::lock()
 {
     QDir().mkpath(QFileInfo(scope_.file).absolutePath());
-    lock_ = std::make_unique<QLockFile>(scope_.file + ".lock");
-    // A change takes milliseconds; a holder that went without unlocking is gone after this.
-    lock_->setStaleLockTime(10'000);
-    return lockWithin(*lock_, 10'000);
+    // A change takes milliseconds; the wait is for a queue of writers on a loaded machine.
+    return lock_.take(scope_.file + ".lock", 15'000);
 }
 
 bool ChecklistStore::read()

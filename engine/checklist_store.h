@@ -7,13 +7,12 @@
 // workspace board; a folder inside one of the workspace's repositories shares that board, and
 // says which repository it is, so the app shows it that repository's rows first.
 #include "data_home.h"
+#include "files.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLockFile>
 #include <QString>
 #include <QStringList>
-#include <memory>
 #include <optional>
 
 namespace engine {
@@ -55,7 +54,7 @@ public:
 
 private:
     ChecklistScope scope_;
-    std::unique_ptr<QLockFile> lock_;
+    HeldLock lock_;
     QJsonArray items_;
     qint64 next_ = 1;
 };

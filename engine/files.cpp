@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -262,6 +263,28 @@ bool lockWithin(QLockFile& lock, int ms)
         if (lock.tryLock(0))
             return true;
         if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+}
+
+HeldLock::~HeldLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool HeldLock::take(const QString& path, int ms)
+{
+    if (fd_ < 0)
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0)
+        return false;
+    const QDeadlineTimer deadline(ms);
+    for (;;) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired())
             return false;
         QThread::msleep(10);
     }

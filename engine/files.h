@@ -52,6 +52,22 @@ void sweepHomeDaily(const QString& home);
 // five seconds, so among launches queued on one lock the last waited seconds after it was free.
 bool lockWithin(QLockFile& lock, int ms);
 
+// An advisory lock on `path` (made 0600 when missing) that the system drops when its holder
+// ends, however it ends: a writer killed with SIGKILL never leaves a lock that only its age
+// could tell stale, as a lock file's empty first moments would. Taken within `ms`, trying
+// every 10 ms; false when it stays held or the file cannot be opened.
+class HeldLock {
+public:
+    HeldLock() = default;
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    ~HeldLock();
+    bool take(const QString& path, int ms);
+
+private:
+    int fd_ = -1;
+};
+
 // What the engine makes in the data home is private to the user: called once at the start, it
 // sets the umask to 077, so every folder is 0700 and every file 0600. The agents get the
 // user's own umask back (userUmask()): what they make for the user follows the user's choice.

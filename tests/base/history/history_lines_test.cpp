@@ -1,8 +1,8 @@
 // What the history window's lists and rows are made of: the row texts, the sidebar's lines and
 // drops, the turn list's lines and tags, and the selections as the lists read and set them.
+#include "base/foundation/internet_time.h"
 #include "base/history/history_rig.h"
 #include "base/history/history_row_text.h"
-#include "base/foundation/internet_time.h"
 #include "base/history/session_lines.h"
 #include "base/history/session_lists.h"
 #include "base/history/turn_list_rows.h"
