@@ -198,6 +198,8 @@ TEST(ChecklistModel, AnOlderLoadThatAnswersLastIsDropped)
                              + older + "'; else echo '" + newer + "'; fi");
     ChecklistModel& m = *rig.model;
     m.load("/b");
+    // The second load starts once the first engine has taken the slow answer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(rig.dir.filePath("first")); }, 20000));
     m.load();
     ASSERT_TRUE(rig.settle());
     ASSERT_EQ(m.everything().size(), 1);
