@@ -123,4 +123,50 @@ QList<ChecklistMenuEntry> entries(ChecklistModel& board, const ChecklistItem& it
     return menu;
 }
 
+QString bulkCount(const ChecklistModel& board) { return QStringLiteral("%1 selected").arg(board.selection().size()); }
+
+QList<ChecklistMenuEntry> bulk(ChecklistModel& board)
+{
+    const QPointer<ChecklistModel> model(&board);
+    const ChecklistPrompts prompts = board.prompts();
+    auto many = [model](const QString& verb, const QStringList& flags) {
+        if (!model)
+            return;
+        const QSet<qint64> ticked = model->selection();
+        model->actMany(
+            QList<qint64>(ticked.cbegin(), ticked.cend()),
+            [verb](const QString& id) {
+                return QStringList{verb, id};
+            },
+            flags);
+    };
+    QList<ChecklistMenuEntry> bar;
+    bar << checklistEntry(QStringLiteral("Accept into Now"), [many] {
+        many(QStringLiteral("accept"), {QStringLiteral("--to"), QStringLiteral("now")});
+    });
+    bar << checklistEntry(QStringLiteral("Accept into Detours"), [many] {
+        many(QStringLiteral("accept"), {QStringLiteral("--to"), QStringLiteral("detours")});
+    });
+    if (board.workspace() && !board.repos().isEmpty()) {
+        ChecklistMenuEntry give{QStringLiteral("Give to"), true, false, {}, {}};
+        for (const QString& repo : board.repos())
+            give.children << checklistEntry(repo, [many, repo] {
+                many(QStringLiteral("retag"), {QStringLiteral("--for"), repo});
+            });
+        bar << give;
+    }
+    bar << checklistEntry(QStringLiteral("Drop\u2026"), [many, prompts] {
+        prompts.ask(QStringLiteral("Why drop them?"), QString(), QStringLiteral("Drop"),
+                    [many](std::optional<QString> why) {
+                        if (why && !why->isEmpty())
+                            many(QStringLiteral("drop"), {QStringLiteral("--why"), *why});
+                    });
+    });
+    bar << checklistEntry(QStringLiteral("Clear"), [model] {
+        if (model)
+            model->setSelection({});
+    });
+    return bar;
+}
+
 } // namespace ChecklistActions

@@ -18,4 +18,10 @@ const QList<Estimate>& estimates();
 
 QList<ChecklistMenuEntry> entries(ChecklistModel& board, const ChecklistItem& item);
 
+// The bulk bar's actions over the ticked rows, in its order: each runs one verb per ticked row
+// (ascending ids, one after another); "Clear" only empties the ticks.
+QList<ChecklistMenuEntry> bulk(ChecklistModel& board);
+// "3 selected".
+QString bulkCount(const ChecklistModel& board);
+
 } // namespace ChecklistActions

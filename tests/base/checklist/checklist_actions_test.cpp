@@ -65,6 +65,8 @@ TEST(ChecklistActions, GiveToListsTheWorkspacesRepositoriesButTheRowsOwn)
               "Reopen, Add a note\u2026");
     EXPECT_EQ(checklistMenuText(ChecklistActions::entries(m, checklistRowIn("someday", false, QString("web")))),
               "Reopen, Give to [api, (web)], Add a note\u2026, -, Drop\u2026");
+    EXPECT_EQ(checklistMenuText(ChecklistActions::bulk(m)),
+              "Accept into Now, Accept into Detours, Give to [api, web], Drop\u2026, Clear");
 }
 
 TEST(ChecklistActions, APromptLeftEmptyOrCancelledRunsNothing)

@@ -266,4 +266,50 @@ TEST(ChecklistEngine, AnEmptyFolderIsRefusedAndSaidNotShownAsAnEmptyBoard)
     EXPECT_FALSE(QFileInfo::exists(rig.dataHome() + "/checklist/repo%3A.json"));
 }
 
+TEST(ChecklistEngine, TheBulkBarRunsOneVerbPerTickedRowInIdOrder)
+{
+    ChecklistRig rig;
+    rig.store("repo:" + checklistBoard,
+              {ChecklistRig::row(3, "backlog"), ChecklistRig::row(7, "backlog"), ChecklistRig::row(9, "backlog")});
+    ChecklistModel& m = *rig.model;
+    m.load(checklistBoard);
+    ASSERT_TRUE(rig.settle());
+    m.setSelection({7, 3});
+    EXPECT_EQ(ChecklistActions::bulkCount(m), "2 selected");
+    auto press = [&](const QString& label) {
+        for (const ChecklistMenuEntry& e : ChecklistActions::bulk(m))
+            if (e.label == label)
+                e.run();
+    };
+    QStringList labels;
+    for (const ChecklistMenuEntry& e : ChecklistActions::bulk(m))
+        labels << e.label;
+    EXPECT_EQ(labels, (QStringList{"Accept into Now", "Accept into Detours", "Drop\u2026", "Clear"}))
+        << "no Give to without a workspace";
+
+    qsizetype before = rig.calls().size();
+    press("Accept into Now");
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.calls().mid(before),
+              (QList<QStringList>{checklistCall({"--to", "now"}, {"accept", "3"}),
+                                  checklistCall({"--to", "now"}, {"accept", "7"}),
+                                  {"checklist", "--by", "bram", "--json", "--repo", checklistBoard, "--", "show"}}));
+    EXPECT_EQ(checklistFind(m, 3)->list, "now");
+    EXPECT_EQ(checklistFind(m, 7)->list, "now");
+    EXPECT_TRUE(m.selection().isEmpty()) << "the bar goes with the ticks";
+
+    // A cancelled reason sends nothing and keeps the ticks; "Clear" runs nothing.
+    m.setSelection({3, 9});
+    rig.answers.push_back(std::nullopt);
+    before = rig.calls().size();
+    press("Drop\u2026");
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.asked.last(), "Why drop them?||Drop");
+    EXPECT_EQ(m.selection().size(), 2);
+    press("Clear");
+    ASSERT_TRUE(rig.settle());
+    EXPECT_TRUE(m.selection().isEmpty());
+    EXPECT_EQ(rig.calls().size(), before);
+}
+
 } // namespace
