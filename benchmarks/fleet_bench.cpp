@@ -10,6 +10,7 @@
 #include "base/fleet/fleet_node_cache.h"
 #include "base/foundation/clock.h"
 #include "bench_support.h"
+#include "gui/fleet/fleet_org.h"
 #include "gui/fleet/fleet_pane.h"
 #include "platform/defaults.h"
 
@@ -17,7 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -159,11 +162,50 @@ void BM_FleetPaneOneRunChanged(benchmark::State& state)
     state.counters["rebuilt"] = pane.nodes().rebuilt();
 }
 
+// One frame of the org chart of the 200 missions (600 boxes) while it is panned across, or
+// zoomed in and out a step, at 100%: the scroll or zoom and the paint of what shows; and one
+// frame fitted, with every box in view.
+void BM_FleetOrgFrame(benchmark::State& state)
+{
+    FleetRig rig;
+    QTemporaryDir settings;
+    platform::Defaults defaults(QStringLiteral("com.example.fleetbench"), settings.path() + "/d.json");
+    defaults.set(Zoomable::orgKey, 1.0);
+    HubState hub(HubState::Deps{&defaults});
+    FleetOrg org(*rig.store, hub, defaults, [](const FleetNode&) {});
+    org.resize(1200, 800);
+    org.show();
+    org.draw(FleetModel::nodes(*rig.store), QStringLiteral("Marlo \u00B7 chief of staff"), QStringLiteral("Mac"),
+             std::nullopt, QDateTime::currentDateTime());
+    QCoreApplication::processEvents();
+    const bool zooming = state.range(0) == 1, fitted = state.range(0) == 2;
+    if (fitted)
+        defaults.set(Zoomable::orgKey, 0.0);
+    QScrollBar* bar = org.zoom()->horizontalScrollBar();
+    int step = 0;
+    for (auto _ : state) {
+        if (fitted)
+            org.zoom()->widget()->update();
+        else if (zooming)
+            (++step % 2 ? org.zoom()->zoomInButton() : org.zoom()->zoomOutButton())->click();
+        else
+            bar->setValue((bar->value() + 240) % std::max(1, bar->maximum()));
+        benchmark::DoNotOptimize(org.zoom()->viewport()->grab().size());
+    }
+    state.SetLabel(fitted ? "fitted, every box in view" : zooming ? "zoom" : "pan");
+    state.counters["boxes"] = double(org.targets().size());
+}
+
 BENCHMARK(BM_FleetNodesAfresh)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FleetNodesKeptUnchanged)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FleetNodesKeptOneRunChanged)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FleetPaneOneRunChanged)
+BENCHMARK(BM_FleetOrgFrame)
     ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FleetPaneOneRunChanged)
+    ->DenseRange(0, 5)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -31,11 +31,13 @@
 #include "base/shell/zephle.h"
 #include "base/snippets/lens_pasting.h"
 #include "base/snippets/lens_store.h"
+#include "gui/agent_window/agent_inspector_seam.h"
 #include "gui/agent_window/agent_windows.h"
 #include "gui/chat_bridge/highlighter_setup.h"
 #include "gui/commands/commands_window.h"
 #include "gui/dock/overlay_panels.h"
 #include "gui/enhance/enhance_window.h"
+#include "gui/fleet/agent_inspector.h"
 #include "gui/guard/welcome_window.h"
 #include "gui/history/history_window.h"
 #include "gui/snippets/expander_setup.h"
@@ -133,6 +135,10 @@ MenuContext menuHooks()
     ctx.services.otherAppStart = [] { OtherApp::shared().start(); };
     // The report card's "Paste into Claude" goes the paste route's one way.
     BridgeOutlets::install(ReportOutlets::shared(), Paster::shared());
+    // The mission page's roster shows the fleet's agent inspector in its popovers.
+    agentInspectorFactory() = [](const AgentInspectorRequest& r, QWidget* parent) -> QWidget* {
+        return r.store ? new AgentInspector(r.agent, r.member, *r.store, r.openMission, r.edit, {}, parent) : nullptr;
+    };
     // The Dock overlay's switches, when there is one: the menus' "Floating icon" and "Show the
     // dock", and the toggle that a second launch and a click on the tray item reach.
     if (Overlay::current()) {

@@ -2,6 +2,7 @@
 #include "platform/words.h"
 
 #include "base/agent_window/hub_commit.h"
+#include "base/agent_window/mission_header.h"
 #include "base/agent_window/sidebar_menus.h"
 #include "base/agent_window/sidebar_model.h"
 #include "base/agents/agent_engine.h"
@@ -11,6 +12,7 @@
 #include "base/look/palette.h"
 #include "base/shell/features.h"
 #include "base/shell/marlo.h"
+#include "gui/agent_window/mission_info_view.h"
 #include "gui/agent_window/reading_pane.h"
 #include "gui/agent_window/sidebar_view.h"
 #include "gui/conversation/meeting_setup.h"
@@ -106,7 +108,29 @@ HubWindow::HubWindow(AgentStore& store, HubState& state, Env env, QWidget* paren
     detail_->setChildrenCollapsible(false);
     detail_->setMinimumWidth(520);
     reading_ = new ReadingPane(PageContext{store_, *engine_, state_, env_.persona, env_.now}, detail_);
-    chart_ = new FleetPane(store_, state_, FleetPane::Env{env_.defaults, env_.now}, detail_);
+    FleetPane::Env fleet;
+    fleet.defaults = env_.defaults;
+    fleet.now = env_.now;
+    fleet.persona = env_.persona;
+    fleet.look = env_.look;
+    // The teams chart's mission popover is the mission page's about card.
+    fleet.missionInfo = [this](const Agent& agent, QWidget* parent) -> QWidget* {
+        MissionInfoEnv info;
+        info.persona = env_.persona;
+        info.nextRun = MissionHeaderModel::fleetNextRun(store_, env_.now);
+        info.clock = [now = env_.now] {
+            Clock::Context c = Clock::Context::current();
+            c.today = now().toTimeZone(c.zone).date();
+            return c;
+        };
+        info.labels = [now = env_.now] {
+            Mission::Schedule::LabelContext l = Mission::Schedule::LabelContext::current();
+            l.now = now();
+            return l;
+        };
+        return new MissionInfoView(agent, store_, info, {}, parent);
+    };
+    chart_ = new FleetPane(store_, state_, fleet, detail_);
     chart_->setMinimumWidth(300);
     split->addWidget(sidebar_);
     split->addWidget(detail_);

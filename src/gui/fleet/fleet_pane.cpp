@@ -2,13 +2,19 @@
 
 #include "base/agent_window/hub_state.h"
 #include "base/agents/agent_store.h"
+#include "base/fleet/fleet_model.h"
 #include "base/fleet/fleet_pane_model.h"
 #include "base/foundation/setting.h"
 #include "base/look/palette.h"
+#include "base/shell/marlo.h"
+#include "base/shell/marlo_avatar.h"
 #include "gui/fleet/fleet_board.h"
+#include "gui/fleet/fleet_org.h"
 #include "gui/fleet/fleet_outline.h"
 #include "gui/fleet/fleet_paint.h"
+#include "gui/fleet/fleet_radial.h"
 #include "gui/fleet/fleet_table.h"
+#include "gui/fleet/fleet_teams.h"
 #include "gui/shell/elided_label.h"
 #include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
@@ -47,6 +53,10 @@ FleetPane::FleetPane(AgentStore& store, HubState& state, Env env, QWidget* paren
 {
     if (!env_.now)
         env_.now = [] { return QDateTime::currentDateTime(); };
+    if (!env_.persona)
+        env_.persona = [] { return Marlo::name(); };
+    if (!env_.look)
+        env_.look = [] { return qint64(Marlo::lookIndex()); };
     Look::ground(this, Palette::background());
 
     auto* v = new QVBoxLayout(this);
@@ -114,7 +124,7 @@ FleetPane::FleetPane(AgentStore& store, HubState& state, Env env, QWidget* paren
     refresh();
 }
 
-QList<FleetLayout> FleetPane::offered() { return {FleetLayout::outline, FleetLayout::board, FleetLayout::table}; }
+QList<FleetLayout> FleetPane::offered() { return FleetLayouts::all(); }
 
 FleetLayout FleetPane::layout() const
 {
@@ -202,6 +212,15 @@ void FleetPane::showChart(FleetLayout l, const QList<FleetNode>& nodes, const st
         case FleetLayout::table:
             chart_ = new FleetTable(open, parent);
             break;
+        case FleetLayout::org:
+            chart_ = new FleetOrg(store_, state_, defaults_, open, parent);
+            break;
+        case FleetLayout::teams:
+            chart_ = new FleetTeams(store_, state_, defaults_, open, env_.missionInfo, parent);
+            break;
+        case FleetLayout::radial:
+            chart_ = new FleetRadial(state_, defaults_, open, parent);
+            break;
         default:
             chart_ = new FleetOutline(open, parent);
             break;
@@ -216,4 +235,10 @@ void FleetPane::showChart(FleetLayout l, const QList<FleetNode>& nodes, const st
         b->draw(nodes, focus, now);
     else if (auto* t = qobject_cast<FleetTable*>(chart_))
         t->draw(nodes, focus, now);
+    else if (auto* org = qobject_cast<FleetOrg*>(chart_))
+        org->draw(nodes, FleetPaneModel::relay(env_.persona()), FleetModel::channels(), focus, now);
+    else if (auto* teams = qobject_cast<FleetTeams*>(chart_))
+        teams->draw(nodes, FleetPaneModel::relay(env_.persona()), FleetModel::channels(), focus, now);
+    else if (auto* radial = qobject_cast<FleetRadial*>(chart_))
+        radial->draw(nodes, env_.persona(), int(env_.look()), FleetModel::channels(), focus, now);
 }

@@ -13,6 +13,7 @@
 #include <functional>
 
 class AgentStore;
+struct Agent;
 class ElidedLabel;
 class HubState;
 class QLabel;
@@ -29,6 +30,10 @@ public:
     struct Env {
         platform::Defaults* defaults = nullptr; // the standard user defaults when null
         std::function<QDateTime()> now;         // the current time when unset
+        std::function<QString()> persona;       // Marlo::name when unset
+        std::function<qint64()> look;           // the setting "marlo.look" when unset
+        // The about-this-mission card of the teams chart's popover; none: the header only opens.
+        std::function<QWidget*(const Agent& agent, QWidget* parent)> missionInfo;
     };
     FleetPane(AgentStore& store, HubState& state, Env env, QWidget* parent = nullptr);
 
@@ -37,9 +42,9 @@ public:
     // What a click on a node does in every layout.
     void pick(const FleetNode& node);
 
-    // The layouts the menu offers: those this build draws.
+    // The layouts the menu offers, in its order.
     static QList<FleetLayout> offered();
-    // The layout drawn now (the outline for a stored value that names none this build draws).
+    // The layout drawn now (the outline for a stored value that names none).
     FleetLayout layout() const;
     void setLayout(FleetLayout layout);
 

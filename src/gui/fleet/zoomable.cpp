@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -24,16 +25,18 @@ public:
     explicit Canvas(Zoomable& owner) : QWidget(nullptr), owner_(owner) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* e) override
     {
         if (!owner_.paint_)
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const double s = owner_.scale();
-        p.translate(ChartZoom::lead(owner_.size_.width(), s, owner_.viewport()->width()), 0);
+        const double left = ChartZoom::lead(owner_.size_.width(), s, owner_.viewport()->width());
+        p.translate(left, 0);
         p.scale(s, s);
-        owner_.paint_(p);
+        const QRectF exposed = QRectF(e->rect()).translated(-left, 0);
+        owner_.paint_(p, QRectF(exposed.topLeft() / s, exposed.size() / s));
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {

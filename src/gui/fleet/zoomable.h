@@ -20,7 +20,8 @@ class Defaults;
 class Zoomable : public QScrollArea {
     Q_OBJECT
 public:
-    using Paint = std::function<void(QPainter&)>;      // draws the chart at its natural size
+    // Draws the chart at its natural size; `exposed` is the part to be drawn, in its points.
+    using Paint = std::function<void(QPainter&, const QRectF& exposed)>;
     using Click = std::function<void(const QPointF&)>; // a click at a point of the chart
 
     // The keys of the three charts.

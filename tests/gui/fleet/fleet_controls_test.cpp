@@ -155,7 +155,7 @@ TEST_F(FleetControls, ZoomFitsStepsAndKeepsThePointUnderThePointer)
     Zoomable z(Zoomable::orgKey, defaults);
     QList<QPointF> clicks;
     z.setChart(
-        QSizeF(1000, 500), [](QPainter& p) { p.fillRect(QRectF(0, 0, 1000, 500), Qt::gray); },
+        QSizeF(1000, 500), [](QPainter& p, const QRectF&) { p.fillRect(QRectF(0, 0, 1000, 500), Qt::gray); },
         [&](const QPointF& at) { clicks.append(at); });
     z.show();
     // A viewport of 808 × 408: the chart fits at 0.8.
@@ -220,7 +220,7 @@ TEST_F(FleetControls, ZoomFitsStepsAndKeepsThePointUnderThePointer)
 TEST_F(FleetControls, ASmallChartStandsAtTheTopCentreAtItsOwnSize)
 {
     Zoomable z(Zoomable::radialKey, defaults);
-    z.setChart(QSizeF(200, 100), [](QPainter& p) { p.fillRect(QRectF(0, 0, 200, 100), Qt::red); });
+    z.setChart(QSizeF(200, 100), [](QPainter& p, const QRectF&) { p.fillRect(QRectF(0, 0, 200, 100), Qt::red); });
     z.resize(600, 400);
     z.show();
     QCoreApplication::processEvents();

@@ -3,10 +3,13 @@
 // device pixel ratios 1 and 2 and in both schemes, with a screenshot of each), and which clicks
 // and keys open a mission.
 #include "gui/fleet/fleet_board.h"
+#include "gui/fleet/fleet_org.h"
 #include "gui/fleet/fleet_outline.h"
 #include "gui/fleet/fleet_paint.h"
+#include "gui/fleet/fleet_radial.h"
 #include "gui/fleet/fleet_rig.h"
 #include "gui/fleet/fleet_table.h"
+#include "gui/fleet/fleet_teams.h"
 #include "gui/look/look_env.h"
 #include "gui/shell/elided_label.h"
 #include "gui/shell/look.h"
@@ -128,14 +131,22 @@ TEST_F(FleetViews, TheLayoutMenuStoresTheChoiceAndAnUnknownValueDrawsTheOutline)
     QStringList labels;
     for (QAction* a : p.layoutMenu()->menu()->actions())
         labels.append(a->text());
-    EXPECT_EQ(labels, (QStringList{"Outline", "Cards", "Table"}));
+    EXPECT_EQ(labels, (QStringList{"Outline", "Cards", "People", "Org by team", "Radial", "Table"}));
     item(p.layoutMenu(), "Cards")->trigger();
     EXPECT_EQ(f.defaults.stringValue("fleet.layout"), "board");
     EXPECT_NE(qobject_cast<FleetBoard*>(p.chart()), nullptr);
     EXPECT_EQ(p.layoutMenu()->text(), "Cards");
     item(p.layoutMenu(), "Table")->trigger();
     EXPECT_NE(qobject_cast<FleetTable*>(p.chart()), nullptr);
-    for (const char* other : {"Org", "", "radial"}) {
+    item(p.layoutMenu(), "People")->trigger();
+    EXPECT_EQ(f.defaults.stringValue("fleet.layout"), "org");
+    EXPECT_NE(qobject_cast<FleetOrg*>(p.chart()), nullptr);
+    item(p.layoutMenu(), "Org by team")->trigger();
+    EXPECT_EQ(f.defaults.stringValue("fleet.layout"), "teams");
+    EXPECT_NE(qobject_cast<FleetTeams*>(p.chart()), nullptr);
+    item(p.layoutMenu(), "Radial")->trigger();
+    EXPECT_NE(qobject_cast<FleetRadial*>(p.chart()), nullptr);
+    for (const char* other : {"Org", "", "Radial"}) {
         f.defaults.set("fleet.layout", QString(other));
         EXPECT_NE(qobject_cast<FleetOutline*>(p.chart()), nullptr) << other;
         EXPECT_EQ(p.layoutMenu()->text(), "Outline") << other;
