@@ -82,7 +82,7 @@ AgentInspector::AgentInspector(const Agent& agent, const std::optional<QString>&
     title_->setFont(Look::font(title_->font(), Look::Text::headline));
     subtitle_ = new QLabel(this);
     subtitle_->setFont(Look::font(subtitle_->font(), Look::Text::caption));
-    Look::tint(subtitle_, Look::secondary(palette()));
+    Look::tint(subtitle_, Palette::secondary());
     names->addWidget(title_);
     names->addWidget(subtitle_);
     header->addLayout(names, 1);
@@ -98,7 +98,7 @@ AgentInspector::AgentInspector(const Agent& agent, const std::optional<QString>&
     const auto pickerRow = [&](const QString& label, PopUp* pop) {
         auto* l = new QLabel(label, this);
         l->setFont(Look::font(l->font(), Look::Text::callout));
-        Look::tint(l, Look::secondary(palette()));
+        Look::tint(l, Palette::secondary());
         grid_->addWidget(l, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
         grid_->addWidget(pop, row++, 1, Qt::AlignLeft | Qt::AlignVCenter);
     };
@@ -149,7 +149,7 @@ QLabel* AgentInspector::addRow(const QString& label, int row)
 {
     auto* l = new QLabel(label, this);
     l->setFont(Look::font(l->font(), Look::Text::callout));
-    Look::tint(l, Look::secondary(palette()));
+    Look::tint(l, Palette::secondary());
     auto* value = new QLabel(this);
     value->setFont(Look::font(value->font(), Look::Text::callout));
     value->setWordWrap(true);
