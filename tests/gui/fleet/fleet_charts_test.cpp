@@ -10,10 +10,13 @@
 #include "gui/fleet/fleet_teams.h"
 #include "gui/look/look_env.h"
 #include "gui/shell/popover.h"
+#include "support/picture_ground.h"
 
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+
+#include <string_view>
 
 namespace {
 
@@ -243,4 +246,72 @@ TEST_F(FleetCharts, TeamsGroupsAndTheirClicks)
     EXPECT_EQ(member.rect.size(), FleetTeamsGeometry::agent);
     EXPECT_EQ(member.rect.left() - lead.rect.left(), (FleetTeamsGeometry::agent.width() + 10) / 2)
         << "the lead stands centred over its two agents";
+}
+
+TEST_F(FleetCharts, EveryChartOverOneTwelveAndTwoHundredMissions)
+{
+    testshots::rerunAt(2);
+    for (int count : {1, 12, 200}) {
+        fleettest::FleetRig fleet;
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("m%1").arg(i, 3, 10, QChar('0'));
+            QByteArray more;
+            if (i % 3 == 0)
+                more = R"("satellites": [{"name": "scout", "sources": {"reddit": [], "web": []}}])";
+            if (i % 5 == 0)
+                more += QByteArray(more.isEmpty() ? "" : ", ") + R"("circle": "Ops")";
+            fleet.mission(name, "Mission " + QString::number(i), more);
+            if (i % 4 == 1)
+                fleet.pull(name, "20261215-080000", "error");
+        }
+        fleet.make();
+        const QList<FleetNode> nodes = fleet.nodes();
+        FleetOrg org(*fleet.store, fleet.state, fleet.defaults, [](const FleetNode&) {});
+        FleetTeams teams(*fleet.store, fleet.state, fleet.defaults, [](const FleetNode&) {}, {});
+        FleetRadial radial(fleet.state, fleet.defaults, [](const FleetNode&) {});
+        const QList<std::pair<const char*, FleetChart*>> charts{{"org", &org}, {"teams", &teams}, {"radial", &radial}};
+        for (Palette::Scheme s : {Palette::Scheme::light, Palette::Scheme::dark}) {
+            useScheme(s);
+            for (const auto& [name, chart] : charts) {
+                chart->setPalette(Palette::qpalette(s));
+                chart->resize(900, 600);
+                chart->show();
+                org.draw(nodes, "Pim \u00B7 chief of staff", "Mac", std::nullopt, fleet.now);
+                teams.draw(nodes, "Pim \u00B7 chief of staff", "Mac", std::nullopt, fleet.now);
+                radial.draw(nodes, "Pim", 0, "Mac", std::nullopt, fleet.now);
+                const QString label = QStringLiteral("fleet-%1-%2-%3").arg(name).arg(count).arg(nameOf(s));
+                const QImage img = drawn(*chart, label);
+                const QRgb ground = img.pixel(2, img.height() - 3);
+                int drawnPixels = 0;
+                for (int y = 0; y < img.height(); y += 2)
+                    for (int x = 0; x < img.width(); x += 2)
+                        drawnPixels += testpictures::standsOut(img.pixel(x, y), ground, 6) ? 1 : 0;
+                EXPECT_GT(drawnPixels, 100) << label.toStdString();
+                // Every place that takes a click shows something (the first dozen of them), where
+                // the chart is drawn large enough for a box to be more than a speck.
+                const bool legible = chart->zoom()->scale() > 0.2;
+                int checked = 0;
+                for (const FleetChart::Target& t : legible ? chart->targets() : QList<FleetChart::Target>()) {
+                    if (checked++ == 12)
+                        break;
+                    const QPointF centre = chart->zoom()->toView(t.rect.center());
+                    if (!QRectF(chart->zoom()->viewport()->rect()).contains(centre))
+                        continue;
+                    EXPECT_TRUE(testpictures::standsOut(at(*chart, img, t.rect.center()).rgb(), ground, 6))
+                        << label.toStdString() << " target " << checked;
+                }
+                // A mission in error shows its red (a box's edge in the org chart, a dot on the map).
+                // On the map of 200 the cards stand over each other, later ones on top.
+                if (count == 12 && std::string_view(name) != "teams") {
+                    int red = 0;
+                    for (int y = 0; y < img.height(); y += 1)
+                        for (int x = 0; x < img.width(); x += 1)
+                            red += img.pixelColor(x, y).red() > img.pixelColor(x, y).green() + 60
+                                   && img.pixelColor(x, y).red() > img.pixelColor(x, y).blue() + 60;
+                    EXPECT_GT(red, 0) << label.toStdString();
+                }
+                chart->hide();
+            }
+        }
+    }
 }
