@@ -18,6 +18,7 @@ namespace platform {
 namespace AxError {
 inline constexpr int success = 0;
 inline constexpr int failure = -25200;
+inline constexpr int illegalArgument = -25201;
 inline constexpr int invalidElement = -25202;
 inline constexpr int cannotComplete = -25204;
 inline constexpr int attributeUnsupported = -25205;

@@ -6,5 +6,6 @@ QString fixture(const char* relative) { return QStringLiteral(ZEPHLE_TEST_FIXTUR
 QString bundle(const char* relative) { return QStringLiteral(ZEPHLE_BUNDLE_DIR) + QLatin1String(relative); }
 QString engineRoot(const char* relative) { return QStringLiteral(ZEPHLE_ENGINE_ROOT) + QLatin1String(relative); }
 QString x11Peer() { return QStringLiteral(ZEPHLE_X11_PEER); }
+QString atspiPeer() { return QStringLiteral(ZEPHLE_ATSPI_PEER); }
 
 } // namespace support

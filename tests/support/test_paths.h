@@ -10,5 +10,6 @@ QString fixture(const char* relative = "");    // under tests/fixtures
 QString bundle(const char* relative = "");     // under the built bundle
 QString engineRoot(const char* relative = ""); // under the bundle's engine root
 QString x11Peer();                             // the second X client's binary
+QString atspiPeer();                           // the chat app with accessibility on
 
 } // namespace support

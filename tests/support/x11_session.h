@@ -55,12 +55,15 @@ struct Peer {
     std::unique_ptr<QProcess> p = std::make_unique<QProcess>();
     QByteArray out;
 
-    explicit Peer(const QStringList& args)
+    explicit Peer(const QStringList& args) : Peer(support::x11Peer(), args) {}
+    // Another program of the tests', with more variables in its environment.
+    Peer(const QString& program, const QStringList& args, const QProcessEnvironment& extra = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert(extra);
         p->setProcessEnvironment(env);
-        p->start(support::x11Peer(), args);
+        p->start(program, args);
         p->waitForStarted(5000);
     }
     ~Peer()

@@ -1,5 +1,7 @@
 #include "platform/linux/linux_session.h"
 
+#include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/atspi_bus.h"
 #include "platform/linux/clipboard_pasteboard.h"
 #include "platform/linux/headless_workspace.h"
 #include "platform/linux/linux_net_info.h"
@@ -43,7 +45,7 @@ std::shared_ptr<Workspace> makeWorkspace()
 
 std::shared_ptr<Accessibility> makeAccessibility()
 {
-    return std::make_shared<NoAccessibility>(QStringLiteral("AT-SPI is not wired up yet"));
+    return std::make_shared<AtspiAccessibility>(std::make_shared<AtspiBus>());
 }
 
 std::shared_ptr<WindowList> makeWindowList()

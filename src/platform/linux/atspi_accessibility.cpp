@@ -1,0 +1,989 @@
+#include "platform/linux/atspi_accessibility.h"
+
+#include "platform/geometry.h"
+#include "platform/linux/atspi_bus.h"
+#include "platform/linux/atspi_mapping.h"
+#include "platform/linux/x11_connection.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDateTime>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMutexLocker>
+#include <QRect>
+#include <QScreen>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace platform::lnx {
+
+namespace {
+
+namespace St = atspi::State;
+using Ref = AtspiAccessibility::Ref;
+
+const QString accessibleIface = QStringLiteral("org.a11y.atspi.Accessible");
+const QString componentIface = QStringLiteral("org.a11y.atspi.Component");
+const QString actionIface = QStringLiteral("org.a11y.atspi.Action");
+const QString textIface = QStringLiteral("org.a11y.atspi.Text");
+const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString nullPath = QStringLiteral("/org/a11y/atspi/null");
+const QString objectPrefix = QStringLiteral("/org/a11y/atspi/accessible/");
+const QString registryName = QStringLiteral("org.a11y.atspi.Registry");
+constexpr quint64 internedBit = quint64(1) << 63;
+constexpr quint32 screenCoordinates = 0;
+// The registry and the bus daemon answer for every application; they get their own bound.
+constexpr int registryTimeoutMs = 1000;
+
+qint64 atspiNowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+bool onGuiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// A stopped (or traced) process cannot answer: /proc says so without asking it.
+bool processStopped(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = f.read(512);
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0 || close + 2 >= stat.size())
+        return false;
+    const char state = stat[close + 2];
+    return state == 'T' || state == 't';
+}
+
+QDBusArgument dbusArgument(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<QDBusVariant>())
+        return dbusArgument(v.value<QDBusVariant>().variant());
+    return v.value<QDBusArgument>();
+}
+
+// One "(so)": a connection's name and an object path.
+Ref readStructRef(const QDBusArgument& arg)
+{
+    Ref r;
+    QDBusObjectPath path;
+    arg.beginStructure();
+    arg >> r.bus >> path;
+    arg.endStructure();
+    r.path = path.path();
+    return r;
+}
+
+std::optional<Ref> readRef(const QVariant& v)
+{
+    const QDBusArgument arg = dbusArgument(v);
+    if (arg.currentType() != QDBusArgument::StructureType)
+        return std::nullopt;
+    return readStructRef(arg);
+}
+
+QList<Ref> readRefs(const QVariant& v)
+{
+    QList<Ref> out;
+    const QDBusArgument arg = dbusArgument(v);
+    if (arg.currentType() != QDBusArgument::ArrayType)
+        return out;
+    arg.beginArray();
+    while (!arg.atEnd())
+        out << readStructRef(arg);
+    arg.endArray();
+    return out;
+}
+
+// Root coordinates are device pixels; the rules work in points from the primary's corner.
+struct AtspiScreenSpace {
+    double scale = 1;
+    QRectF primary;
+
+    static AtspiScreenSpace now()
+    {
+        AtspiScreenSpace s;
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            if (const QScreen* p = QGuiApplication::primaryScreen())
+                s.scale = p->devicePixelRatio();
+            s.primary = primaryGeometry();
+        }
+        return s;
+    }
+    AxRect toAx(const QList<int>& e) const
+    {
+        return axFromQt(QRectF(e[0] / scale, e[1] / scale, e[2] / scale, e[3] / scale), primary);
+    }
+    QPoint toRoot(AxPoint p) const
+    {
+        return QPoint(int(std::lround((p.x + primary.x()) * scale)), int(std::lround((p.y + primary.y()) * scale)));
+    }
+};
+
+} // namespace
+
+AtspiAccessibility::AtspiAccessibility(std::shared_ptr<AtspiBus> bus) : bus_(std::move(bus)) {}
+
+AtspiAccessibility::~AtspiAccessibility() = default;
+
+AxElement AtspiAccessibility::application(qint64 pid) const { return {backendId, pid, 0}; }
+
+AxElement AtspiAccessibility::systemWide() const { return {backendId, -1, 0}; }
+
+// --- Where elements live -------------------------------------------------------------------
+
+quint64 AtspiAccessibility::nodeOf(const QString& path)
+{
+    if (path == rootPath)
+        return 0;
+    // Qt, GTK and Chromium number their objects: the number is the node, with no table.
+    if (path.startsWith(objectPrefix)) {
+        const QStringView tail = QStringView(path).mid(objectPrefix.size());
+        bool ok = false;
+        const qulonglong n = tail.toULongLong(&ok);
+        if (ok && n < (quint64(1) << 62) && QString::number(n) == tail)
+            return n + 1;
+    }
+    QMutexLocker locker(&lock_);
+    if (const auto it = interned_.constFind(path); it != interned_.constEnd())
+        return it.value();
+    const quint64 node = internedBit | quint64(internedPaths_.size());
+    internedPaths_.append(path);
+    interned_.insert(path, node);
+    return node;
+}
+
+QString AtspiAccessibility::pathOf(quint64 node)
+{
+    if (node == 0)
+        return rootPath;
+    if (!(node & internedBit))
+        return objectPrefix + QString::number(node - 1);
+    QMutexLocker locker(&lock_);
+    const qsizetype i = qsizetype(node & ~internedBit);
+    return i < internedPaths_.size() ? internedPaths_[i] : QString();
+}
+
+std::optional<QDBusConnection> AtspiAccessibility::connected()
+{
+    QString why;
+    QDBusConnection c = bus_->connection(&why);
+    if (c.isConnected())
+        return c;
+    if (!toldNoBus_.test_and_set())
+        qInfo("platform: accessibility of other applications not available (%s; every element request answered "
+              "-25204)",
+              qPrintable(why));
+    return std::nullopt;
+}
+
+std::optional<QString> AtspiAccessibility::busOf(qint64 pid, int* error)
+{
+    {
+        QMutexLocker locker(&lock_);
+        if (const auto it = procs_.constFind(pid); it != procs_.constEnd() && !it->bus.isEmpty())
+            return it->bus;
+        // An application that exposes nothing is asked about on every request: the registry is
+        // scanned again at most twice a second.
+        if (scannedMs_ >= 0 && atspiNowMs() - scannedMs_ < 500) {
+            *error = AxError::cannotComplete;
+            return std::nullopt;
+        }
+        scannedMs_ = atspiNowMs();
+    }
+    *error = AxError::cannotComplete;
+    std::optional<QDBusConnection> c = connected();
+    if (!c)
+        return std::nullopt;
+    QDBusMessage list
+        = QDBusMessage::createMethodCall(registryName, rootPath, accessibleIface, QStringLiteral("GetChildren"));
+    const QDBusMessage apps = c->call(list, QDBus::Block, registryTimeoutMs);
+    if (apps.type() != QDBusMessage::ReplyMessage || apps.arguments().isEmpty()) {
+        if (!toldNoBus_.test_and_set())
+            qInfo("platform: accessibility of other applications not available (the registry did not answer: "
+                  "%s; element requests answered -25204)",
+                  qPrintable(apps.errorMessage()));
+        return std::nullopt;
+    }
+    for (const Ref& r : readRefs(apps.arguments().first())) {
+        bool known = false;
+        {
+            QMutexLocker locker(&lock_);
+            known = pids_.contains(r.bus);
+        }
+        if (!known)
+            askPid(*c, r.bus);
+    }
+    QMutexLocker locker(&lock_);
+    if (const auto it = procs_.constFind(pid); it != procs_.constEnd() && !it->bus.isEmpty())
+        return it->bus;
+    // Not among the accessible applications (a toolkit without accessibility, or not yet registered).
+    return std::nullopt;
+}
+
+std::optional<qint64> AtspiAccessibility::pidOf(const QString& bus, const AxElement& from)
+{
+    {
+        QMutexLocker locker(&lock_);
+        if (const auto it = pids_.constFind(bus); it != pids_.constEnd())
+            return it.value();
+        if (procs_.value(from.pid).bus == bus)
+            return from.pid;
+    }
+    std::optional<QDBusConnection> c = connected();
+    return c ? askPid(*c, bus) : std::nullopt;
+}
+
+std::optional<qint64> AtspiAccessibility::askPid(QDBusConnection& c, const QString& bus)
+{
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+    ask << bus;
+    const QDBusMessage got = c.call(ask, QDBus::Block, registryTimeoutMs);
+    if (got.type() != QDBusMessage::ReplyMessage || got.arguments().isEmpty())
+        return std::nullopt;
+    const qint64 owner = got.arguments().first().toLongLong();
+    QMutexLocker locker(&lock_);
+    pids_.insert(bus, owner);
+    if (procs_[owner].bus.isEmpty())
+        procs_[owner].bus = bus;
+    return owner;
+}
+
+std::optional<Ref> AtspiAccessibility::ref(const AxElement& e, int* error)
+{
+    if (e.isNull() || e.backend != backendId || e.pid <= 0) {
+        *error = AxError::invalidElement;
+        return std::nullopt;
+    }
+    if (const int refused = refusal(e.pid)) {
+        *error = refused;
+        return std::nullopt;
+    }
+    const std::optional<QString> bus = busOf(e.pid, error);
+    if (!bus)
+        return std::nullopt;
+    const QString path = pathOf(e.node);
+    if (path.isEmpty()) {
+        *error = AxError::invalidElement;
+        return std::nullopt;
+    }
+    return Ref{*bus, path};
+}
+
+AxElement AtspiAccessibility::elementOf(const Ref& r, const AxElement& from)
+{
+    if (r.path.isEmpty() || r.path == nullPath || r.bus.isEmpty())
+        return {};
+    const std::optional<qint64> pid = pidOf(r.bus, from);
+    if (!pid)
+        return {};
+    AxElement e{backendId, *pid, nodeOf(r.path)};
+    e.timeout = from.timeout;
+    return e;
+}
+
+// --- Calls ---------------------------------------------------------------------------------
+
+int AtspiAccessibility::refusal(qint64 pid)
+{
+    if (pid == QCoreApplication::applicationPid() && onGuiThread()) {
+        if (!toldSelf_.test_and_set())
+            qInfo("platform: accessibility: our own windows are not read from the GUI thread (it would have to "
+                  "answer its own request; answered -25204)");
+        return AxError::cannotComplete;
+    }
+    QMutexLocker locker(&lock_);
+    Proc& p = procs_[pid];
+    const qint64 now = atspiNowMs();
+    if (p.hungUntilMs > now)
+        return AxError::cannotComplete;
+    if (now - p.stoppedCheckedMs > 200) {
+        p.stopped = processStopped(pid);
+        p.stoppedCheckedMs = now;
+    }
+    if (p.stopped) {
+        if (!p.toldStopped)
+            qInfo("platform: accessibility: process %lld is stopped; its requests answer -25204 without asking it",
+                  qlonglong(pid));
+        p.toldStopped = true;
+        return AxError::cannotComplete;
+    }
+    p.toldStopped = false;
+    return AxError::success;
+}
+
+int AtspiAccessibility::busError(const QDBusMessage& reply, qint64 pid, double timeout)
+{
+    const QString name = reply.errorName();
+    if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+        || name == QLatin1String("org.freedesktop.DBus.Error.Timeout")
+        || name == QLatin1String("org.freedesktop.DBus.Error.TimedOut")) {
+        QMutexLocker locker(&lock_);
+        Proc& p = procs_[pid];
+        p.hungUntilMs = atspiNowMs() + hungPauseMs;
+        if (!p.toldHung)
+            qInfo("platform: accessibility: process %lld did not answer within %.2f s; its requests answer -25204 "
+                  "for the next %d s at a time, then it is asked again",
+                  qlonglong(pid), timeout, hungPauseMs / 1000);
+        p.toldHung = true;
+        return AxError::cannotComplete;
+    }
+    if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+        || name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")
+        || name == QLatin1String("org.freedesktop.DBus.Error.UnknownObject")
+        || name == QLatin1String("org.freedesktop.DBus.Error.Disconnected")) {
+        if (name != QLatin1String("org.freedesktop.DBus.Error.UnknownObject")) {
+            // The connection went away (the app quit or reconnected): find it again next time.
+            QMutexLocker locker(&lock_);
+            const QString bus = procs_.value(pid).bus;
+            pids_.remove(bus);
+            procs_[pid].bus.clear();
+            scannedMs_ = -1;
+        }
+        return AxError::invalidElement;
+    }
+    if (name == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")
+        || name == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface")
+        || name == QLatin1String("org.freedesktop.DBus.Error.UnknownProperty")
+        || name == QLatin1String("org.freedesktop.DBus.Error.InvalidArgs"))
+        return AxError::attributeUnsupported;
+    return AxError::failure;
+}
+
+AtspiAccessibility::Reply AtspiAccessibility::call(const AxElement& on, const QString& interface, const QString& method,
+                                                   const QVariantList& args)
+{
+    int error = AxError::failure;
+    const std::optional<Ref> where = ref(on, &error);
+    if (!where)
+        return {error, {}};
+    std::optional<QDBusConnection> c = connected();
+    if (!c)
+        return {AxError::cannotComplete, {}};
+    QDBusMessage m = QDBusMessage::createMethodCall(where->bus, where->path, interface, method);
+    m.setArguments(args);
+    const int ms = std::max(1, int(std::ceil(on.timeout * 1000)));
+    const QDBusMessage reply = c->call(m, QDBus::Block, ms);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return {busError(reply, on.pid, on.timeout), {}};
+    {
+        QMutexLocker locker(&lock_);
+        Proc& p = procs_[on.pid];
+        if (p.toldHung) {
+            p.toldHung = false;
+            qInfo("platform: accessibility: process %lld answers again", qlonglong(on.pid));
+        }
+    }
+    return {AxError::success, reply.arguments()};
+}
+
+AtspiAccessibility::Reply AtspiAccessibility::property(const AxElement& on, const QString& interface,
+                                                       const QString& name)
+{
+    Reply r = call(on, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), {interface, name});
+    if (r.error == AxError::success && !r.args.isEmpty()
+        && r.args.first().metaType() == QMetaType::fromType<QDBusVariant>())
+        r.args.first() = r.args.first().value<QDBusVariant>().variant();
+    return r;
+}
+
+// --- Typed reads ---------------------------------------------------------------------------
+
+std::optional<quint32> AtspiAccessibility::role(const AxElement& e, int* error)
+{
+    const Reply r = call(e, accessibleIface, QStringLiteral("GetRole"));
+    *error = r.error;
+    if (r.error != AxError::success || r.args.isEmpty())
+        return std::nullopt;
+    return r.args.first().toUInt();
+}
+
+std::optional<quint64> AtspiAccessibility::states(const AxElement& e, int* error)
+{
+    const Reply r = call(e, accessibleIface, QStringLiteral("GetState"));
+    *error = r.error;
+    if (r.error != AxError::success || r.args.isEmpty())
+        return std::nullopt;
+    const QList<uint> words = qdbus_cast<QList<uint>>(r.args.first());
+    quint64 set = 0;
+    if (!words.isEmpty())
+        set |= words[0];
+    if (words.size() > 1)
+        set |= quint64(words[1]) << 32;
+    return set;
+}
+
+QList<AxElement> AtspiAccessibility::children(const AxElement& e, int* error)
+{
+    QList<AxElement> out;
+    const Reply r = call(e, accessibleIface, QStringLiteral("GetChildren"));
+    *error = r.error;
+    if (r.error != AxError::success || r.args.isEmpty())
+        return out;
+    for (const Ref& c : readRefs(r.args.first())) {
+        const AxElement child = elementOf(c, e);
+        if (!child.isNull())
+            out << child;
+    }
+    return out;
+}
+
+std::optional<AxElement> AtspiAccessibility::parent(const AxElement& e, int* error)
+{
+    const Reply r = property(e, accessibleIface, QStringLiteral("Parent"));
+    *error = r.error;
+    if (r.error != AxError::success || r.args.isEmpty())
+        return std::nullopt;
+    const std::optional<Ref> p = readRef(r.args.first());
+    if (!p || p->path == nullPath)
+        return std::nullopt;
+    // The application's own parent is the registry's desktop, which is no element of ours.
+    if (p->path == rootPath) {
+        QMutexLocker locker(&lock_);
+        if (procs_.value(e.pid).bus != p->bus)
+            return std::nullopt;
+    }
+    const AxElement out = elementOf(*p, e);
+    return out.isNull() ? std::nullopt : std::optional(out);
+}
+
+std::optional<QList<int>> AtspiAccessibility::extents(const AxElement& e, int* error)
+{
+    const Reply r = call(e, componentIface, QStringLiteral("GetExtents"), {QVariant::fromValue(screenCoordinates)});
+    *error = r.error;
+    if (r.error != AxError::success || r.args.isEmpty())
+        return std::nullopt;
+    const QDBusArgument arg = dbusArgument(r.args.first());
+    if (arg.currentType() != QDBusArgument::StructureType) {
+        *error = AxError::failure;
+        return std::nullopt;
+    }
+    int x = 0, y = 0, w = 0, h = 0;
+    arg.beginStructure();
+    arg >> x >> y >> w >> h;
+    arg.endStructure();
+    return QList<int>{x, y, w, h};
+}
+
+std::optional<QString> AtspiAccessibility::keyBinding(const AxElement& e, int* error)
+{
+    const Reply r = call(e, actionIface, QStringLiteral("GetKeyBinding"), {0});
+    *error = r.error;
+    if (r.error != AxError::success || r.args.isEmpty())
+        return std::nullopt;
+    return r.args.first().toString();
+}
+
+// --- Attributes ----------------------------------------------------------------------------
+
+AxResult AtspiAccessibility::roleAttribute(const AxElement& e)
+{
+    int error = AxError::success;
+    const std::optional<quint32> r = role(e, &error);
+    if (!r)
+        return {error, {}};
+    quint64 set = 0;
+    if (*r == atspi::Role::text || *r == atspi::Role::comboBox)
+        set = states(e, &error).value_or(0);
+    std::optional<quint32> parentRole;
+    if (atspi::isMenuRole(*r))
+        if (const std::optional<AxElement> p = parent(e, &error))
+            parentRole = role(*p, &error);
+    return {AxError::success, atspi::roleName(*r, set, parentRole)};
+}
+
+AxResult AtspiAccessibility::valueAttribute(const AxElement& e)
+{
+    const Reply text = call(e, textIface, QStringLiteral("GetText"), {0, -1});
+    if (text.error == AxError::success && !text.args.isEmpty())
+        return {AxError::success, text.args.first().toString()};
+    if (text.error != AxError::attributeUnsupported)
+        return {text.error, {}};
+    int error = AxError::success;
+    const std::optional<quint32> r = role(e, &error);
+    if (!r)
+        return {error, {}};
+    if (*r == atspi::Role::checkBox || *r == 44 || *r == 62) { // check box, radio button, toggle button
+        const std::optional<quint64> set = states(e, &error);
+        if (!set)
+            return {error, {}};
+        return {AxError::success, qint64(atspi::has(*set, St::checked) ? 1 : 0)};
+    }
+    if (*r == atspi::Role::label || *r == 116) {
+        const Reply name = property(e, accessibleIface, QStringLiteral("Name"));
+        if (name.error == AxError::success && !name.args.isEmpty())
+            return {AxError::success, name.args.first().toString()};
+        return {name.error, {}};
+    }
+    const Reply value = property(e, QStringLiteral("org.a11y.atspi.Value"), QStringLiteral("CurrentValue"));
+    if (value.error == AxError::success && !value.args.isEmpty())
+        return {AxError::success, value.args.first().toDouble()};
+    return {AxError::attributeUnsupported, {}};
+}
+
+AxResult AtspiAccessibility::keyAttribute(const AxElement& e, const QString& name)
+{
+    int error = AxError::success;
+    const std::optional<QString> binding = keyBinding(e, &error);
+    if (!binding)
+        return {error == AxError::attributeUnsupported ? AxError::noValue : error, {}};
+    std::optional<atspi::KeyEquivalent> key = atspi::keyEquivalent(*binding);
+    // Qt gives a menu item's mnemonic (Alt and a letter of its title) before its shortcut.
+    if (key && key->modifiers == (2 | 8) && key->character.size() == 1) {
+        const Reply title = property(e, accessibleIface, QStringLiteral("Name"));
+        if (!title.args.isEmpty() && title.args.first().toString().contains(key->character, Qt::CaseInsensitive)) {
+            const QStringList all = binding->split(u';');
+            key = all.size() > 1 ? atspi::keyEquivalent(all.last()) : std::nullopt;
+        }
+    }
+    if (!key)
+        return {AxError::noValue, {}};
+    if (name == QLatin1String("AXMenuItemCmdChar"))
+        return key->character.isEmpty() ? AxResult{AxError::noValue, {}} : AxResult{AxError::success, key->character};
+    if (name == QLatin1String("AXMenuItemCmdGlyph"))
+        return key->glyph == 0 ? AxResult{AxError::noValue, {}} : AxResult{AxError::success, key->glyph};
+    return {AxError::success, key->modifiers};
+}
+
+AxResult AtspiAccessibility::stateAttribute(const AxElement& e, int bit)
+{
+    int error = AxError::success;
+    const std::optional<quint64> set = states(e, &error);
+    if (!set)
+        return {error, {}};
+    if (bit == St::enabled)
+        return {AxError::success, atspi::has(*set, St::enabled) || atspi::has(*set, St::sensitive)};
+    return {AxError::success, atspi::has(*set, bit)};
+}
+
+AxResult AtspiAccessibility::positionOrSize(const AxElement& e, bool position)
+{
+    int error = AxError::success;
+    const std::optional<QList<int>> r = extents(e, &error);
+    if (!r)
+        return {error, {}};
+    const AxRect a = AtspiScreenSpace::now().toAx(*r);
+    if (position)
+        return {AxError::success, AxPoint{a.x, a.y}};
+    return {AxError::success, AxSize{a.width, a.height}};
+}
+
+std::optional<AxElement> AtspiAccessibility::focusedWindow(const AxElement& app, int* error)
+{
+    const QList<AxElement> windows = children(app, error);
+    std::optional<AxElement> shown;
+    for (const AxElement& w : windows) {
+        int e = AxError::success;
+        const std::optional<quint64> set = states(w, &e);
+        if (!set)
+            continue;
+        if (atspi::has(*set, St::active))
+            return w;
+        if (!shown && atspi::has(*set, St::showing) && !atspi::has(*set, St::iconified))
+            shown = w;
+    }
+    if (!shown && *error == AxError::success)
+        *error = AxError::noValue;
+    return shown;
+}
+
+std::optional<AxElement> AtspiAccessibility::focusedIn(const AxElement& root, int* error)
+{
+    // Depth first through what shows: the focused element is under a showing parent, and a
+    // closed menu's or a hidden page's subtree is never walked.
+    QList<AxElement> stack{root};
+    for (int looked = 0; !stack.isEmpty() && looked < focusSearchBudget; ++looked) {
+        const AxElement e = stack.takeLast();
+        int err = AxError::success;
+        const std::optional<quint64> set = states(e, &err);
+        if (!set) {
+            if (err == AxError::cannotComplete) {
+                *error = err;
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (atspi::has(*set, St::focused))
+            return e;
+        if (!(e == root) && !atspi::has(*set, St::showing))
+            continue;
+        const QList<AxElement> kids = children(e, &err);
+        for (qsizetype i = kids.size() - 1; i >= 0; --i)
+            stack << kids[i];
+    }
+    *error = AxError::noValue;
+    return std::nullopt;
+}
+
+std::optional<AxElement> AtspiAccessibility::menuBarIn(const AxElement& window, int* error)
+{
+    QList<std::pair<AxElement, int>> queue{{window, 0}};
+    for (int looked = 0; !queue.isEmpty() && looked < 300; ++looked) {
+        const auto [e, depth] = queue.takeFirst();
+        int err = AxError::success;
+        if (!(e == window) && role(e, &err) == atspi::Role::menuBar)
+            return e;
+        if (err == AxError::cannotComplete) {
+            *error = err;
+            return std::nullopt;
+        }
+        if (depth >= 3)
+            continue;
+        for (const AxElement& c : children(e, &err))
+            queue.append({c, depth + 1});
+    }
+    *error = AxError::noValue;
+    return std::nullopt;
+}
+
+AxResult AtspiAccessibility::applicationAttribute(const AxElement& app, const QString& name)
+{
+    int error = AxError::success;
+    if (name == QLatin1String("AXRole")) {
+        // Asked of the process all the same: an application that cannot be reached has no role.
+        if (!ref(app, &error))
+            return {error, {}};
+        return {AxError::success, QStringLiteral("AXApplication")};
+    }
+    if (name == QLatin1String("AXTitle")) {
+        const Reply r = property(app, accessibleIface, QStringLiteral("Name"));
+        return r.error == AxError::success && !r.args.isEmpty() ? AxResult{AxError::success, r.args.first().toString()}
+                                                                : AxResult{r.error, {}};
+    }
+    if (name == QLatin1String("AXChildren") || name == QLatin1String("AXWindows")) {
+        const QList<AxElement> windows = children(app, &error);
+        return error == AxError::success ? AxResult{AxError::success, windows} : AxResult{error, {}};
+    }
+    if (name == QLatin1String("AXFocusedWindow") || name == QLatin1String("AXMainWindow")) {
+        const std::optional<AxElement> w = focusedWindow(app, &error);
+        return w ? AxResult{AxError::success, *w} : AxResult{error, {}};
+    }
+    if (name == QLatin1String("AXFocusedUIElement") || name == QLatin1String("AXMenuBar")) {
+        // Both live in the window the application has in front.
+        const std::optional<AxElement> w = focusedWindow(app, &error);
+        if (!w)
+            return {error, {}};
+        const std::optional<AxElement> found
+            = name == QLatin1String("AXMenuBar") ? menuBarIn(*w, &error) : focusedIn(*w, &error);
+        return found ? AxResult{AxError::success, *found} : AxResult{error, {}};
+    }
+    if (name == QLatin1String("AXParent"))
+        return {AxError::noValue, {}};
+    // Whether the process answers at all comes before whether it has the attribute.
+    int refused = AxError::success;
+    if (!ref(app, &refused))
+        return {refused, {}};
+    return {AxError::attributeUnsupported, {}};
+}
+
+AxResult AtspiAccessibility::systemWideAttribute(const AxElement& sys, const QString& name)
+{
+    if (name != QLatin1String("AXFocusedUIElement") && name != QLatin1String("AXFocusedApplication"))
+        return {AxError::attributeUnsupported, {}};
+    std::optional<QDBusConnection> c = connected();
+    if (!c)
+        return {AxError::cannotComplete, {}};
+    const QDBusMessage apps = c->call(
+        QDBusMessage::createMethodCall(registryName, rootPath, accessibleIface, QStringLiteral("GetChildren")),
+        QDBus::Block, registryTimeoutMs);
+    if (apps.type() != QDBusMessage::ReplyMessage || apps.arguments().isEmpty())
+        return {AxError::cannotComplete, {}};
+    for (const Ref& r : readRefs(apps.arguments().first())) {
+        const std::optional<qint64> pid = pidOf(r.bus, sys);
+        if (!pid)
+            continue;
+        AxElement app = application(*pid);
+        app.timeout = sys.timeout;
+        int error = AxError::success;
+        for (const AxElement& w : children(app, &error)) {
+            const std::optional<quint64> set = states(w, &error);
+            if (!set || !atspi::has(*set, St::active))
+                continue;
+            if (name == QLatin1String("AXFocusedApplication"))
+                return {AxError::success, app};
+            const std::optional<AxElement> f = focusedIn(w, &error);
+            return f ? AxResult{AxError::success, *f} : AxResult{error, {}};
+        }
+    }
+    return {AxError::noValue, {}};
+}
+
+AxResult AtspiAccessibility::attribute(const AxElement& e, const QString& name)
+{
+    if (e.isNull() || e.backend != backendId)
+        return {AxError::invalidElement, {}};
+    if (e.pid == -1)
+        return systemWideAttribute(e, name);
+    if (e.node == 0)
+        return applicationAttribute(e, name);
+    int error = AxError::success;
+    if (name == QLatin1String("AXRole"))
+        return roleAttribute(e);
+    if (name == QLatin1String("AXSubrole")) {
+        const std::optional<quint32> r = role(e, &error);
+        if (!r)
+            return {error, {}};
+        const std::optional<QString> sub = atspi::subroleName(*r);
+        return sub ? AxResult{AxError::success, *sub} : AxResult{AxError::attributeUnsupported, {}};
+    }
+    if (name == QLatin1String("AXTitle") || name == QLatin1String("AXDescription")
+        || name == QLatin1String("AXIdentifier")) {
+        const QString prop = name == QLatin1String("AXTitle")         ? QStringLiteral("Name")
+                             : name == QLatin1String("AXDescription") ? QStringLiteral("Description")
+                                                                      : QStringLiteral("AccessibleId");
+        const Reply r = property(e, accessibleIface, prop);
+        if (r.error != AxError::success || r.args.isEmpty())
+            return {r.error, {}};
+        const QString s = r.args.first().toString();
+        if (s.isEmpty() && name == QLatin1String("AXIdentifier"))
+            return {AxError::noValue, {}};
+        return {AxError::success, s};
+    }
+    if (name == QLatin1String("AXValue"))
+        return valueAttribute(e);
+    if (name == QLatin1String("AXPlaceholderValue")) {
+        const Reply r = call(e, accessibleIface, QStringLiteral("GetAttributes"));
+        if (r.error != AxError::success || r.args.isEmpty())
+            return {r.error, {}};
+        const QMap<QString, QString> attrs = qdbus_cast<QMap<QString, QString>>(r.args.first());
+        const auto it = attrs.constFind(QStringLiteral("placeholder-text"));
+        return it == attrs.constEnd() ? AxResult{AxError::noValue, {}} : AxResult{AxError::success, it.value()};
+    }
+    if (name == QLatin1String("AXParent")) {
+        const std::optional<AxElement> p = parent(e, &error);
+        return p ? AxResult{AxError::success, *p} : AxResult{error == AxError::success ? AxError::noValue : error, {}};
+    }
+    if (name == QLatin1String("AXChildren")) {
+        const QList<AxElement> kids = children(e, &error);
+        return error == AxError::success ? AxResult{AxError::success, kids} : AxResult{error, {}};
+    }
+    if (name == QLatin1String("AXPosition") || name == QLatin1String("AXSize"))
+        return positionOrSize(e, name == QLatin1String("AXPosition"));
+    if (name == QLatin1String("AXFocused"))
+        return stateAttribute(e, St::focused);
+    if (name == QLatin1String("AXEnabled"))
+        return stateAttribute(e, St::enabled);
+    if (name == QLatin1String("AXMinimized"))
+        return stateAttribute(e, St::iconified);
+    if (name == QLatin1String("AXMain"))
+        return stateAttribute(e, St::active);
+    if (name == QLatin1String("AXMenuItemCmdChar") || name == QLatin1String("AXMenuItemCmdModifiers")
+        || name == QLatin1String("AXMenuItemCmdGlyph"))
+        return keyAttribute(e, name);
+    if (name == QLatin1String("AXDocument")) {
+        const Reply r = call(e, QStringLiteral("org.a11y.atspi.Document"), QStringLiteral("GetAttributeValue"),
+                             {QStringLiteral("DocURL")});
+        if (r.error != AxError::success || r.args.isEmpty())
+            return {r.error, {}};
+        const QString url = r.args.first().toString();
+        return url.isEmpty() ? AxResult{AxError::noValue, {}} : AxResult{AxError::success, url};
+    }
+    if (name == QLatin1String("AXWindow")) {
+        // The window an element is in: up through its parents to a window role.
+        std::optional<AxElement> at = e;
+        for (int up = 0; at && up < 64; ++up) {
+            const std::optional<quint32> r = role(*at, &error);
+            if (r && atspi::isWindowRole(*r))
+                return {AxError::success, *at};
+            at = parent(*at, &error);
+        }
+        return {AxError::noValue, {}};
+    }
+    if (!ref(e, &error))
+        return {error, {}};
+    return {AxError::attributeUnsupported, {}};
+}
+
+// --- Changes and actions -------------------------------------------------------------------
+
+int AtspiAccessibility::resize(const AxElement& e, double width, double height)
+{
+    const AtspiScreenSpace space = AtspiScreenSpace::now();
+    const int w = int(std::lround(width * space.scale)), h = int(std::lround(height * space.scale));
+    const Reply set = call(e, componentIface, QStringLiteral("SetSize"), {w, h});
+    if (set.error == AxError::success && !set.args.isEmpty() && set.args.first().toBool())
+        return AxError::success;
+    if (set.error != AxError::success && set.error != AxError::attributeUnsupported)
+        return set.error;
+    // Qt and others refuse to size their windows this way: the window manager is asked instead.
+    int error = AxError::success;
+    const std::optional<quint32> r = role(e, &error);
+    if (!r || !atspi::isWindowRole(*r))
+        return r ? AxError::attributeUnsupported : error;
+    const std::optional<QList<int>> at = extents(e, &error);
+    X11Connection* x = X11Connection::shared();
+    if (!at || !x)
+        return at ? AxError::cannotComplete : error;
+    xcb_connection_t* c = x->xcb();
+    const QRect want((*at)[0], (*at)[1], (*at)[2], (*at)[3]);
+    quint32 best = 0;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (quint32 win : x->windows(x->root(), "_NET_CLIENT_LIST")) {
+        if (x->pidOf(win) != e.pid)
+            continue;
+        auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr);
+        auto* t = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, win, x->root(), 0, 0), nullptr);
+        if (g && t) {
+            const int d = std::abs(t->dst_x - want.x()) + std::abs(t->dst_y - want.y())
+                          + std::abs(g->width - want.width()) + std::abs(g->height - want.height());
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = win;
+            }
+        }
+        std::free(g);
+        std::free(t);
+    }
+    if (!best)
+        return AxError::cannotComplete;
+    // Static gravity: the corner given is the client's own, which stays where it is (a window
+    // manager that places by the frame moved it by the decorations when it was left out).
+    const quint32 flags = 10u | (0xFu << 8) | (2u << 12);
+    x->sendClientMessage(best, "_NET_MOVERESIZE_WINDOW",
+                         {flags, quint32(want.x()), quint32(want.y()), quint32(w), quint32(h)});
+    x->flush();
+    return AxError::success;
+}
+
+int AtspiAccessibility::setAttribute(const AxElement& e, const QString& name, const AxValue& value)
+{
+    if (e.isNull() || e.backend != backendId || e.pid <= 0)
+        return AxError::invalidElement;
+    if (name == QLatin1String("AXFocused")) {
+        const bool* on = std::get_if<bool>(&value);
+        if (!on)
+            return AxError::illegalArgument;
+        if (!*on)
+            return AxError::attributeUnsupported;
+        const Reply r = call(e, componentIface, QStringLiteral("GrabFocus"));
+        if (r.error != AxError::success)
+            return r.error;
+        return !r.args.isEmpty() && r.args.first().toBool() ? AxError::success : AxError::failure;
+    }
+    if (name == QLatin1String("AXSize")) {
+        const AxSize* s = std::get_if<AxSize>(&value);
+        if (!s)
+            return AxError::illegalArgument;
+        return resize(e, s->width, s->height);
+    }
+    if (name == QLatin1String("AXValue")) {
+        const QString* s = std::get_if<QString>(&value);
+        if (!s)
+            return AxError::illegalArgument;
+        const Reply r = call(e, QStringLiteral("org.a11y.atspi.EditableText"), QStringLiteral("SetTextContents"), {*s});
+        if (r.error != AxError::success)
+            return r.error;
+        return !r.args.isEmpty() && r.args.first().toBool() ? AxError::success : AxError::failure;
+    }
+    int error = AxError::success;
+    if (!ref(e, &error))
+        return error;
+    return AxError::attributeUnsupported;
+}
+
+int AtspiAccessibility::perform(const AxElement& e, const QString& action)
+{
+    if (e.isNull() || e.backend != backendId || e.pid <= 0 || e.node == 0)
+        return e.node == 0 && e.backend == backendId ? AxError::actionUnsupported : AxError::invalidElement;
+    QStringList wanted;
+    if (action == QLatin1String("AXPress") || action == QLatin1String("AXPick") || action == QLatin1String("AXConfirm"))
+        wanted = {QStringLiteral("press"), QStringLiteral("click"), QStringLiteral("activate"), QStringLiteral("jump"),
+                  QStringLiteral("toggle")};
+    else if (action == QLatin1String("AXShowMenu"))
+        wanted = {QStringLiteral("showmenu"), QStringLiteral("show menu"), QStringLiteral("menu")};
+    else
+        return AxError::actionUnsupported;
+    const Reply list = call(e, actionIface, QStringLiteral("GetActions"));
+    if (list.error != AxError::success)
+        return list.error == AxError::attributeUnsupported ? AxError::actionUnsupported : list.error;
+    QStringList names;
+    if (!list.args.isEmpty()) {
+        const QDBusArgument arg = dbusArgument(list.args.first());
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            QString n, description, keys;
+            arg.beginStructure();
+            arg >> n >> description >> keys;
+            arg.endStructure();
+            names << n.toLower();
+        }
+        arg.endArray();
+    }
+    int index = -1;
+    for (const QString& w : std::as_const(wanted))
+        if ((index = int(names.indexOf(w))) >= 0)
+            break;
+    // An element with actions but none of those names presses with its first, unless that only
+    // moves the focus (Qt's text fields).
+    if (index < 0 && !names.isEmpty() && action != QLatin1String("AXShowMenu")
+        && names.first() != QLatin1String("setfocus"))
+        index = 0;
+    if (index < 0)
+        return AxError::actionUnsupported;
+    const Reply done = call(e, actionIface, QStringLiteral("DoAction"), {index});
+    if (done.error != AxError::success)
+        return done.error;
+    return !done.args.isEmpty() && done.args.first().toBool() ? AxError::success : AxError::failure;
+}
+
+AxResult AtspiAccessibility::elementAtPosition(const AxElement& app, AxPoint point)
+{
+    if (app.isNull() || app.backend != backendId || app.pid <= 0)
+        return {AxError::invalidElement, {}};
+    // Single precision, as the platform takes the point.
+    const AxPoint p{double(float(point.x)), double(float(point.y))};
+    const QPoint at = AtspiScreenSpace::now().toRoot(p);
+    int error = AxError::success;
+    QList<AxElement> windows;
+    if (app.node == 0) {
+        const QList<AxElement> all = children(app, &error);
+        if (error != AxError::success)
+            return {error, {}};
+        // The active window first: it is on top of the application's others.
+        for (const AxElement& w : all) {
+            const std::optional<quint64> set = states(w, &error);
+            if (!set || !atspi::has(*set, St::showing) || atspi::has(*set, St::iconified))
+                continue;
+            if (atspi::has(*set, St::active))
+                windows.prepend(w);
+            else
+                windows.append(w);
+        }
+    } else {
+        windows = {app};
+    }
+    for (const AxElement& w : std::as_const(windows)) {
+        const std::optional<QList<int>> box = extents(w, &error);
+        if (!box || !QRect((*box)[0], (*box)[1], (*box)[2], (*box)[3]).contains(at))
+            continue;
+        AxElement deepest = w;
+        for (int down = 0; down < 32; ++down) {
+            const Reply hit = call(deepest, componentIface, QStringLiteral("GetAccessibleAtPoint"),
+                                   {at.x(), at.y(), QVariant::fromValue(screenCoordinates)});
+            if (hit.error != AxError::success || hit.args.isEmpty())
+                break;
+            const std::optional<Ref> r = readRef(hit.args.first());
+            const AxElement next = r ? elementOf(*r, deepest) : AxElement{};
+            if (next.isNull() || next == deepest)
+                break;
+            deepest = next;
+        }
+        return {AxError::success, deepest};
+    }
+    return {error == AxError::cannotComplete ? error : AxError::noValue, {}};
+}
+
+} // namespace platform::lnx

@@ -1,0 +1,113 @@
+#pragma once
+// Other applications' controls through AT-SPI 2 over Qt D-Bus. An element is the application's
+// process and its object on the accessibility bus; each request is one or a few blocking D-Bus
+// calls on this thread's own connection, each waiting at most the element's messaging timeout.
+// A stopped process answers "cannot complete" at once, and one that let a request time out does
+// so for a short while, each said once in the log; our own process is not asked from the GUI
+// thread, which would have to answer the very call it is blocked in.
+#include "platform/ax.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QHash>
+#include <QMutex>
+#include <QVariantList>
+#include <memory>
+#include <optional>
+
+namespace platform::lnx {
+
+class AtspiBus;
+
+class AtspiAccessibility final : public Accessibility {
+public:
+    static constexpr quint64 backendId = 0xA7;
+    // After a request timed out, the process's requests answer at once for this long.
+    static constexpr int hungPauseMs = 3000;
+    // Elements looked at when an application's focused element or menu bar is searched for.
+    static constexpr int focusSearchBudget = 4000;
+
+    explicit AtspiAccessibility(std::shared_ptr<AtspiBus> bus);
+    ~AtspiAccessibility() override;
+
+    AxElement application(qint64 pid) const override;
+    AxElement systemWide() const override;
+    AxResult attribute(const AxElement& element, const QString& name) override;
+    int setAttribute(const AxElement& element, const QString& name, const AxValue& value) override;
+    int perform(const AxElement& element, const QString& action) override;
+    AxResult elementAtPosition(const AxElement& app, AxPoint point) override;
+
+    // An object on the bus: the connection's name and the object's path.
+    struct Ref {
+        QString bus;
+        QString path;
+        bool operator==(const Ref&) const = default;
+    };
+
+private:
+    struct Reply {
+        int error = AxError::failure;
+        QVariantList args;
+    };
+    struct Proc {
+        QString bus;
+        qint64 hungUntilMs = 0;
+        qint64 stoppedCheckedMs = 0;
+        bool stopped = false;
+        bool toldHung = false;
+        bool toldStopped = false;
+    };
+
+    // Where an element lives; none with the error when its process has no accessible
+    // connection or the node is unknown.
+    std::optional<Ref> ref(const AxElement& e, int* error);
+    AxElement elementOf(const Ref& r, const AxElement& from);
+    std::optional<QString> busOf(qint64 pid, int* error);
+    std::optional<qint64> pidOf(const QString& bus, const AxElement& from);
+    std::optional<qint64> askPid(QDBusConnection& c, const QString& bus);
+    // This thread's connection; none, said once, when there is no bus.
+    std::optional<QDBusConnection> connected();
+    quint64 nodeOf(const QString& path);
+    QString pathOf(quint64 node);
+
+    // One call on an element's object, bounded by its timeout.
+    Reply call(const AxElement& on, const QString& interface, const QString& method, const QVariantList& args = {});
+    Reply property(const AxElement& on, const QString& interface, const QString& name);
+    // A gate before any call to the process: stopped, lately hung, or ourselves on the GUI thread.
+    int refusal(qint64 pid);
+    int busError(const QDBusMessage& reply, qint64 pid, double timeout);
+
+    // Typed reads.
+    std::optional<quint32> role(const AxElement& e, int* error);
+    std::optional<quint64> states(const AxElement& e, int* error);
+    QList<AxElement> children(const AxElement& e, int* error);
+    std::optional<AxElement> parent(const AxElement& e, int* error);
+    std::optional<QList<int>> extents(const AxElement& e, int* error);
+    std::optional<QString> keyBinding(const AxElement& e, int* error);
+
+    AxResult roleAttribute(const AxElement& e);
+    AxResult valueAttribute(const AxElement& e);
+    AxResult keyAttribute(const AxElement& e, const QString& name);
+    AxResult stateAttribute(const AxElement& e, int bit);
+    AxResult positionOrSize(const AxElement& e, bool position);
+    AxResult applicationAttribute(const AxElement& app, const QString& name);
+    AxResult systemWideAttribute(const AxElement& sys, const QString& name);
+
+    // The application's windows: the active one, else the first showing one.
+    std::optional<AxElement> focusedWindow(const AxElement& app, int* error);
+    std::optional<AxElement> focusedIn(const AxElement& root, int* error);
+    std::optional<AxElement> menuBarIn(const AxElement& window, int* error);
+    int resize(const AxElement& e, double width, double height);
+
+    std::shared_ptr<AtspiBus> bus_;
+    QMutex lock_;
+    QHash<qint64, Proc> procs_;
+    QHash<QString, qint64> pids_;
+    qint64 scannedMs_ = -1;
+    QHash<QString, quint64> interned_;
+    QList<QString> internedPaths_;
+    std::atomic_flag toldNoBus_;
+    std::atomic_flag toldSelf_;
+};
+
+} // namespace platform::lnx

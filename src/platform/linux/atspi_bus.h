@@ -1,0 +1,48 @@
+#pragma once
+// The accessibility bus of this session: where it is (AT_SPI_BUS_ADDRESS, else org.a11y.Bus on
+// the session bus), whether accessibility is switched on (org.a11y.Status IsEnabled), and one
+// connection to it per thread, so a worker's blocking request never queues behind another
+// thread's. Thread-safe.
+#include <QDBusConnection>
+#include <QMutex>
+#include <QString>
+#include <atomic>
+#include <optional>
+
+namespace platform::lnx {
+
+class AtspiBus {
+public:
+    // `sessionAddress` empty: the session bus of DBUS_SESSION_BUS_ADDRESS at each look-up.
+    explicit AtspiBus(QString sessionAddress = {});
+    ~AtspiBus();
+    AtspiBus(const AtspiBus&) = delete;
+    AtspiBus& operator=(const AtspiBus&) = delete;
+
+    // The accessibility bus's address; none, with the reason, while there is none. A missing
+    // bus is looked for again at most every two seconds.
+    std::optional<QString> address(QString* why = nullptr);
+    // Whether the session has accessibility switched on; none when the session bus or its
+    // org.a11y.Bus cannot be asked.
+    std::optional<bool> enabled();
+    // This thread's connection to the accessibility bus, made on first use; not connected
+    // (with the reason) when there is no bus.
+    QDBusConnection connection(QString* why = nullptr);
+
+    // The one line a person types to switch accessibility on.
+    static QString switchOnCommand();
+
+    static constexpr int lookupTimeoutMs = 1000;
+
+private:
+    QDBusConnection session();
+    const QString sessionAddress_;
+    const quint64 serial_;
+    QMutex lock_;
+    std::optional<QString> address_;
+    QString missingWhy_;
+    qint64 missingSinceMs_ = -1;
+    std::atomic<quint64> generation_{0};
+};
+
+} // namespace platform::lnx
