@@ -65,7 +65,9 @@ struct Fixture {
         d.workspace = &desktop->workspace();
         d.defaults = &defaults;
         d.lensesOn = [this] { return gate->isOn(Feature::lenses); };
-        d.promptApps = {QStringLiteral("com.anthropic.claudefordesktop"), QStringLiteral("com.anysphere.sand")};
+        d.promptApps = [] {
+            return QStringList{QStringLiteral("com.anthropic.claudefordesktop"), QStringLiteral("com.anysphere.sand")};
+        };
         d.paste = [](const QString&, int, qint64) {};
         expander = std::make_unique<Expander>(LensStore(dir.path() + "/builtin", env), false, d);
     }

@@ -4,6 +4,7 @@
 #include "support/atspi_session.h"
 
 #include <QQueue>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -247,7 +248,14 @@ TEST_F(AtspiDesktop, AStoppedOrFrozenPeerCostsNoMoreThanItsTimeoutAndIsToldOnce)
     // for a while, and the log says so once.
     ASSERT_EQ(ax->perform(*freeze, "AXPress"), AxError::success);
     ASSERT_TRUE(peer.waitFor("action Freeze"));
+    // The GUI thread keeps turning while it waits for the frozen peer.
+    int turns = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++turns; });
+    tick.start(10);
     EXPECT_EQ(ax->attribute(quick, "AXTitle").error, AxError::cannotComplete);
+    tick.stop();
+    EXPECT_GT(turns, 0);
     EXPECT_EQ(ax->attribute(quick, "AXTitle").error, AxError::cannotComplete);
     EXPECT_EQ(log.count("did not answer within 0.30 s"), 1) << qPrintable(log.lines().join('\n'));
     EXPECT_TRUE(x11test::waitFor([&] { return ax->attribute(quick, "AXTitle").ok(); }, 10000));

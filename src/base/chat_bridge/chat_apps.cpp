@@ -2,11 +2,21 @@
 
 namespace ChatApps {
 
-QStringList promptApps() { return claudeApps + grokApps; }
-
-bool isChatApp(const std::optional<platform::RunningApp>& app)
+namespace {
+QStringList chatAppSet(const Setting<QStringList>& setting, const platform::Defaults* defaults)
 {
-    return app && app->bundleId && promptApps().contains(*app->bundleId);
+    const QStringList ids = defaults ? setting.get(*defaults) : setting.fallback;
+    return ids.isEmpty() ? setting.fallback : ids;
+}
+} // namespace
+
+QStringList claudeApps(const platform::Defaults* defaults) { return chatAppSet(claudeAppsSetting, defaults); }
+QStringList grokApps(const platform::Defaults* defaults) { return chatAppSet(grokAppsSetting, defaults); }
+QStringList promptApps(const platform::Defaults* defaults) { return claudeApps(defaults) + grokApps(defaults); }
+
+bool isChatApp(const platform::Defaults* defaults, const std::optional<platform::RunningApp>& app)
+{
+    return app && app->bundleId && promptApps(defaults).contains(*app->bundleId);
 }
 
 std::optional<platform::RunningApp> running(const platform::Workspace& workspace, const QStringList& ids)

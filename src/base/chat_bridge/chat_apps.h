@@ -1,21 +1,29 @@
 #pragma once
-// The chat applications the paste route knows by bundle identifier: the Claude desktop app and
-// the second chat app (shown as "Grok Bot"). An application whose identifier is in either set
-// is a chat app.
+// The chat applications the paste route knows by identifier: the Claude desktop app and the
+// second chat app (shown as "Grok Bot"). An application whose identifier is in either set is a
+// chat app. Each set is a setting, so a user can point delivery at the chat app they run (on
+// Linux the identifier is the app's desktop-file id); the code's own ids stand in when unset.
+#include "base/foundation/setting.h"
 #include "platform/workspace.h"
 
 #include <QStringList>
 #include <optional>
 
 namespace platform {
+class Defaults;
 class Workspace;
-}
+} // namespace platform
 
 namespace ChatApps {
-inline const QStringList claudeApps{QStringLiteral("com.anthropic.claudefordesktop")};
-inline const QStringList grokApps{QStringLiteral("com.anysphere.sand")};
-QStringList promptApps();
-bool isChatApp(const std::optional<platform::RunningApp>& app);
+inline const Setting<QStringList> claudeAppsSetting{QStringLiteral("chatApps.claude"),
+                                                    {QStringLiteral("com.anthropic.claudefordesktop")}};
+inline const Setting<QStringList> grokAppsSetting{QStringLiteral("chatApps.second"),
+                                                  {QStringLiteral("com.anysphere.sand")}};
+// The sets as the defaults hold them; an empty or unset one (or no defaults) is the code's own.
+QStringList claudeApps(const platform::Defaults* defaults);
+QStringList grokApps(const platform::Defaults* defaults);
+QStringList promptApps(const platform::Defaults* defaults);
+bool isChatApp(const platform::Defaults* defaults, const std::optional<platform::RunningApp>& app);
 // The first running application of the set, trying the identifiers in their order.
 std::optional<platform::RunningApp> running(const platform::Workspace& workspace, const QStringList& ids);
 } // namespace ChatApps

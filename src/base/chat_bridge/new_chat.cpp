@@ -56,7 +56,7 @@ void NewChat::start(const QString& briefing, std::function<void(const QString&)>
     c->briefing = briefing;
     c->done = std::move(done);
     const std::optional<platform::RunningApp> claude
-        = ChatApps::running(deps_.desktop->workspace(), ChatApps::claudeApps);
+        = ChatApps::running(deps_.desktop->workspace(), ChatApps::claudeApps(deps_.defaults));
     // The outcome always comes later, never inside this call.
     const auto later = [this](std::function<void()> fn) { deps_.scheduler->after(0, std::move(fn)); };
     if (!claude)

@@ -135,7 +135,7 @@ void OnePassSend::send(const QList<QByteArray>& pictures, const QString& text, s
                 const qint64 pid = app->pid;
                 platform::Pasteboard& pb = deps.desktop->pasteboards().general();
                 const SavedPasteboard saved = SavedPasteboard::save(pb);
-                const bool chat = ChatApps::isChatApp(app);
+                const bool chat = ChatApps::isChatApp(deps.defaults, app);
                 MessageBoxFinder& finder = paster.finder();
                 QString textBefore;
                 std::optional<int> sizeBefore;

@@ -153,7 +153,7 @@ void Paster::deliver(const QString& kind, std::optional<QString> label, Write wr
                 return d->finished();
             }
             d->pid = app->pid;
-            d->chatApp = ChatApps::isChatApp(app);
+            d->chatApp = ChatApps::isChatApp(deps_.defaults, app);
             if (!deps_.desktop->privacy().trusted()) {
                 Pasteboard& pb = deps_.desktop->pasteboards().general();
                 pb.clearContents();

@@ -11,8 +11,8 @@ using platform::AxElement;
 int TargetCheck::run(bool grok)
 {
     const QString name = grok ? QStringLiteral("Grok Bot") : QStringLiteral("Claude");
-    const std::optional<platform::RunningApp> app
-        = ChatApps::running(deps_.desktop->workspace(), grok ? ChatApps::grokApps : ChatApps::claudeApps);
+    const std::optional<platform::RunningApp> app = ChatApps::running(
+        deps_.desktop->workspace(), grok ? ChatApps::grokApps(deps_.defaults) : ChatApps::claudeApps(deps_.defaults));
     if (!app) {
         print_(name + QStringLiteral(" isn't running"));
         return 1;

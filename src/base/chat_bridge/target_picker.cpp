@@ -10,7 +10,7 @@ using platform::RunningApp;
 
 std::optional<RunningApp> TargetPicker::claudeApp() const
 {
-    return ChatApps::running(deps_.desktop->workspace(), ChatApps::claudeApps);
+    return ChatApps::running(deps_.desktop->workspace(), ChatApps::claudeApps(deps_.defaults));
 }
 
 std::optional<RunningApp> TargetPicker::targetApp(PasteTarget target) const
@@ -18,7 +18,7 @@ std::optional<RunningApp> TargetPicker::targetApp(PasteTarget target) const
     if (target == PasteTarget::claude)
         return claudeApp();
     if (target == PasteTarget::grok)
-        return ChatApps::running(deps_.desktop->workspace(), ChatApps::grokApps);
+        return ChatApps::running(deps_.desktop->workspace(), ChatApps::grokApps(deps_.defaults));
     return std::nullopt;
 }
 
@@ -30,7 +30,8 @@ void TargetPicker::pick(PasteTarget target, double pause, Done done)
     const auto now = [&](std::optional<RunningApp> app) { scheduler.after(0, [done, app] { done(app); }); };
     if (target == PasteTarget::claude || target == PasteTarget::grok) {
         const QString name = PasteTargets::chatAppName(target);
-        const QStringList set = target == PasteTarget::claude ? ChatApps::claudeApps : ChatApps::grokApps;
+        const QStringList set
+            = target == PasteTarget::claude ? ChatApps::claudeApps(deps_.defaults) : ChatApps::grokApps(deps_.defaults);
         if (front && set.contains(front->bundleId.value_or(QString())))
             return now(front);
         const std::optional<RunningApp> app = targetApp(target);

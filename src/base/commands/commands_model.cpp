@@ -56,7 +56,7 @@ void CommandsModel::setTab(int tab)
 void CommandsModel::readMenus()
 {
     platform::Desktop& desktop = *deps_.bridge.desktop;
-    const auto app = ChatApps::running(desktop.workspace(), ChatApps::claudeApps);
+    const auto app = ChatApps::running(desktop.workspace(), ChatApps::claudeApps(deps_.bridge.defaults));
     if (!app) {
         claudeRunning_ = false;
         menus_.clear();
@@ -76,7 +76,7 @@ void CommandsModel::run(const MenuCommand& command) const { press(deps_, command
 void CommandsModel::press(const Deps& deps, const MenuCommand& command)
 {
     platform::Desktop* desktop = deps.bridge.desktop;
-    if (const auto app = ChatApps::running(desktop->workspace(), ChatApps::claudeApps))
+    if (const auto app = ChatApps::running(desktop->workspace(), ChatApps::claudeApps(deps.bridge.defaults)))
         desktop->workspace().activate(*app);
     // The copy lives in the task until the press has run; the app's element may be stale by
     // then, which the press reports.

@@ -104,8 +104,9 @@ std::optional<QList<MenuCommand>> read(platform::Accessibility& ax, qint64 pid,
     if (!barElement)
         return std::nullopt;
     QList<AxElement> top = children(ax, *barElement);
-    if (!top.isEmpty())
-        top.removeFirst(); // the system's own menu at the left end
+    // The system's own menu at the left end, which a Linux app's menu bar does not have.
+    if (!top.isEmpty() && ax.attribute(top.first(), QStringLiteral("AXTitle")).string() == QLatin1String("Apple"))
+        top.removeFirst();
     Walk w{ax};
     for (const AxElement& item : std::as_const(top)) {
         if (!w.spend())

@@ -1,6 +1,6 @@
 #pragma once
 // The Claude app's menus as commands, read one element at a time through the accessibility
-// interface: the leading system menu and "Services" left out, submenus joined into the path
+// interface: the leading system menu ("Apple") and "Services" left out, submenus joined into the path
 // with " › ", and items that would end the session or hide the app (Quit, Log Out, Sign Out,
 // Delete, Hide) never listed. Blocks while the app answers, each request at most the timeout
 // it is made with.

@@ -1,5 +1,6 @@
 #include "base/dock/overlay.h"
 
+#include "base/chat_bridge/chat_apps.h"
 #include "base/chat_bridge/other_app.h"
 #include "base/dock/dock_geometry.h"
 #include "base/dock/dock_layout.h"
@@ -383,8 +384,7 @@ NsRect Overlay::screenAt(NsPoint p) const
 
 std::optional<platform::RunningApp> Overlay::claudeApp() const
 {
-    const QList<platform::RunningApp> apps = deps_.desktop->workspace().runningApps(claudeBundleId);
-    return apps.isEmpty() ? std::nullopt : std::optional(apps.first());
+    return ChatApps::running(deps_.desktop->workspace(), ChatApps::claudeApps(deps_.defaults));
 }
 
 std::optional<platform::RunningApp> Overlay::lastOtherApp() const

@@ -51,7 +51,6 @@ public:
     };
 
     // The Claude desktop app, followed while pinned.
-    static inline const QString claudeBundleId = QStringLiteral("com.anthropic.claudefordesktop");
 
     struct DragStart {
         platform::NsPoint mouse;

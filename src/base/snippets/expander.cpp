@@ -145,7 +145,7 @@ void Expander::handle(const platform::InputEvent& e)
             front = deps_.workspace ? deps_.workspace->frontmost() : std::nullopt;
             frontRead = true;
         }
-        return front && front->bundleId && deps_.promptApps.contains(*front->bundleId);
+        return front && front->bundleId && deps_.promptApps && deps_.promptApps().contains(*front->bundleId);
     };
 
     // A message sent: the next picture is number 1 again, whatever the snippet switches say.

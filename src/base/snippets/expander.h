@@ -34,7 +34,8 @@ public:
         // Whether the edition has the snippets feature at all; without it nothing is watched.
         bool editionHasLenses = true;
         // The bundle identifiers of the chat apps, in which abbreviations expand.
-        QStringList promptApps;
+        // The ids of the chat apps, asked at each key (a setting the user may change).
+        std::function<QStringList()> promptApps;
         // The paste route's snippet paste: erase `deleting` characters, then paste `text`,
         // only while the app with this process id is in front with its message box focused.
         std::function<void(const QString& text, int deleting, qint64 pid)> paste;

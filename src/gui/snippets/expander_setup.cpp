@@ -32,7 +32,7 @@ Expander& startExpander()
         d.defaults = &desktop.standardDefaults();
         d.lensesOn = [] { return Features::on(Feature::lenses); };
         d.editionHasLenses = BridgeDeps::editionAllows(Flavor::current(), Feature::lenses);
-        d.promptApps = ChatApps::promptApps();
+        d.promptApps = [defaults = d.defaults] { return ChatApps::promptApps(defaults); };
         d.paste = [](const QString& text, int deleting, qint64 pid) { Paster::shared().paste(text, deleting, pid); };
         d.whenTrusted = [](std::function<void()> work) { Access::whenTrusted(std::move(work)); };
         d.log = [](const QString& line) { Log::line(line); };

@@ -10,8 +10,11 @@
 #include <QDBusConnection>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMutexLocker>
@@ -104,6 +107,22 @@ QList<Ref> readRefs(const QVariant& v)
         out << readStructRef(arg);
     arg.endArray();
     return out;
+}
+
+// A call made on the GUI thread waits in a local event loop that leaves out the person's input
+// and our socket watches: the window keeps painting, and the X clipboard we own is still served
+// while the asked app pastes it (it would wait for us while we wait for it, until the timeout).
+QDBusMessage turningWhileWaiting(QDBusConnection& c, const QDBusMessage& m, int ms)
+{
+    QDBusPendingCall pending = c.asyncCall(m, ms);
+    if (!pending.isFinished()) {
+        QEventLoop loop;
+        QDBusPendingCallWatcher watcher(pending);
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        if (!pending.isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    }
+    return pending.reply();
 }
 
 // Root coordinates are device pixels; the rules work in points from the primary's corner.
@@ -376,7 +395,7 @@ AtspiAccessibility::Reply AtspiAccessibility::call(const AxElement& on, const QS
     QDBusMessage m = QDBusMessage::createMethodCall(where->bus, where->path, interface, method);
     m.setArguments(args);
     const int ms = std::max(1, int(std::ceil(on.timeout * 1000)));
-    const QDBusMessage reply = c->call(m, QDBus::Block, ms);
+    const QDBusMessage reply = onGuiThread() ? turningWhileWaiting(*c, m, ms) : c->call(m, QDBus::Block, ms);
     if (reply.type() != QDBusMessage::ReplyMessage)
         return {busError(reply, on.pid, on.timeout), {}};
     {

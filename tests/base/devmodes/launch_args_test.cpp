@@ -11,7 +11,7 @@ using namespace devmodes;
 namespace {
 
 // The program path first, then the words of `line` split at blanks.
-QStringList argv(const QString& line)
+QStringList launchArgv(const QString& line)
 {
     QStringList args{QStringLiteral("/opt/Zephle/bin/zephle")};
     args += line.split(u' ', Qt::SkipEmptyParts);
@@ -83,7 +83,7 @@ TEST(LaunchArgs, UtilityModesTakeTheirArgumentsAndFallThroughWhenTheyAreMissing)
         std::optional<UtilityMode> mode;
     };
     const auto transcribe = [](const char* line, qsizetype at, const char* model) {
-        return UtilityMode(Transcribe{argv(QString::fromUtf8(line)), at, QString::fromUtf8(model)});
+        return UtilityMode(Transcribe{launchArgv(QString::fromUtf8(line)), at, QString::fromUtf8(model)});
     };
     const auto bench
         = [](const char* model, qint64 runs, QStringList files, std::optional<QString> lang, bool full, bool gpu) {
@@ -123,7 +123,7 @@ TEST(LaunchArgs, UtilityModesTakeTheirArgumentsAndFallThroughWhenTheyAreMissing)
         {"--bench-stt base x a.wav --fleet-shots out", UtilityMode(FleetShots{"out"})},
     };
     for (const Case& c : cases) {
-        const auto got = utilityMode(argv(QString::fromUtf8(c.line)));
+        const auto got = utilityMode(launchArgv(QString::fromUtf8(c.line)));
         EXPECT_EQ(got, c.mode) << c.line;
     }
 }
@@ -131,7 +131,7 @@ TEST(LaunchArgs, UtilityModesTakeTheirArgumentsAndFallThroughWhenTheyAreMissing)
 TEST(LaunchArgs, AFlagIsFoundAtItsFirstOccurrenceAndItsValuesAreTheWordsAfterIt)
 {
     // The second --transcribe is the first one's audio file, whatever it looks like.
-    const auto got = utilityMode(argv("--transcribe --transcribe"));
+    const auto got = utilityMode(launchArgv("--transcribe --transcribe"));
     ASSERT_TRUE(got);
     EXPECT_EQ(std::get<Transcribe>(*got).position, 1);
     // The program path is searched too.
@@ -205,7 +205,7 @@ TEST(LaunchArgs, SelfTestsAreTriedInTableOrderWithTheirConditions)
         {"", std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto got = selfTestMode(argv(QString::fromUtf8(c.line)));
+        const auto got = selfTestMode(launchArgv(QString::fromUtf8(c.line)));
         ASSERT_EQ(got.has_value(), c.test.has_value()) << c.line;
         if (!got)
             continue;
@@ -221,7 +221,7 @@ TEST(LaunchArgs, SelfTestsAreTriedInTableOrderWithTheirConditions)
 TEST(LaunchArgs, EverySelfTestFlagIsRecognisedAndOnlyWithItsWords)
 {
     for (const SelfTestRow& row : selfTestTable()) {
-        QStringList args = argv(QString::fromLatin1(row.flag));
+        QStringList args = launchArgv(QString::fromLatin1(row.flag));
         const int needed = std::max(row.arguments, 0);
         if (needed > 0) {
             // One word short: passed over.
@@ -308,7 +308,7 @@ TEST(LaunchArgs, DeveloperFlagsAreEachFoundInTableOrderWithTheirValues)
         {"--usage=1 --USAGE", false, {}},
     };
     for (const Case& c : cases) {
-        const auto got = developerFlags(argv(QString::fromUtf8(c.line)),
+        const auto got = developerFlags(launchArgv(QString::fromUtf8(c.line)),
                                         [&](Feature f) { return f == Feature::board && c.boardOn; });
         ASSERT_EQ(got.size(), c.want.size()) << c.line;
         for (qsizetype i = 0; i < got.size(); ++i) {
@@ -343,7 +343,7 @@ TEST(LaunchArgs, EveryDeveloperFlagIsRecognisedAndPassedOverWithoutItsWords)
 {
     const auto boardOn = [](Feature) { return true; };
     for (const DevFlagRow& row : devFlagTable()) {
-        QStringList args = argv(QString::fromLatin1(row.name));
+        QStringList args = launchArgv(QString::fromLatin1(row.name));
         if (row.found == Found::withArguments) {
             for (int i = 0; i + 1 < row.arguments; ++i)
                 args << QStringLiteral("w%1").arg(i);
@@ -382,7 +382,7 @@ TEST(LaunchArgs, ALaunchBesideARunningCopySplitsWhatOpensFromWhatPrints)
         {"--checklist repo", true, {"--checklist"}, {}},
     };
     for (const Case& c : cases) {
-        const QStringList args = argv(QString::fromLatin1(c.line));
+        const QStringList args = launchArgv(QString::fromLatin1(c.line));
         EXPECT_EQ(names(openingFlags(args, board(c.boardOn))), c.opening) << c.line;
         EXPECT_EQ(names(checkFlags(args, board(c.boardOn))), c.checks) << c.line;
         // Together they are every flag found, nothing dropped and nothing twice.

@@ -61,7 +61,7 @@ struct Rig {
         d.defaults = bridge.defaults.get();
         d.lensesOn = [this] { return lensesOn; };
         d.editionHasLenses = editionHasLenses;
-        d.promptApps = ChatApps::promptApps();
+        d.promptApps = [defaults = d.defaults] { return ChatApps::promptApps(defaults); };
         d.paste = [this](const QString& text, int deleting, qint64 pid) { paster.paste(text, deleting, pid); };
         d.log = bridge.deps.log;
         return d;
