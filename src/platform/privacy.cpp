@@ -1,6 +1,7 @@
 #include "platform/privacy.h"
 
 #include "platform/later.h"
+#include "platform/linux/atspi_bus.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -61,9 +62,19 @@ void Privacy::install(std::shared_ptr<Privacy> privacy)
 
 // Linux
 
-LinuxPrivacy::LinuxPrivacy(std::function<bool()> hasX) : hasX_(hasX ? std::move(hasX) : std::function<bool()>(qtHasX))
+LinuxPrivacy::LinuxPrivacy(std::function<bool()> hasX, std::function<bool()> accessibilityOn)
+    : hasX_(hasX ? std::move(hasX) : std::function<bool()>(qtHasX)),
+      accessibilityOn_(accessibilityOn ? std::move(accessibilityOn) : std::function<bool()>(sessionAccessibilityOn))
 {
 }
+
+bool LinuxPrivacy::sessionAccessibilityOn()
+{
+    static const std::shared_ptr<lnx::AtspiBus> bus = std::make_shared<lnx::AtspiBus>();
+    return bus->enabledRecently().value_or(false);
+}
+
+std::optional<QString> LinuxPrivacy::trustCommand() const { return lnx::AtspiBus::switchOnCommand(); }
 
 bool LinuxPrivacy::qtHasX()
 {
@@ -83,7 +94,18 @@ bool LinuxPrivacy::granted() const
     return false;
 }
 
-bool LinuxPrivacy::trusted() const { return granted(); }
+bool LinuxPrivacy::trusted() const
+{
+    if (!granted())
+        return false;
+    const bool on = accessibilityOn_();
+    if (!on && !toldOff_)
+        qInfo("platform: accessibility of other applications is off in this session (told not trusted; switched "
+              "on with: %s)",
+              qPrintable(lnx::AtspiBus::switchOnCommand()));
+    toldOff_ = !on;
+    return on;
+}
 bool LinuxPrivacy::requestTrust(bool) { return trusted(); }
 bool LinuxPrivacy::screenAccess() const { return granted(); }
 bool LinuxPrivacy::requestScreenAccess() { return screenAccess(); }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -51,6 +52,8 @@ public:
     // Whether the user grants these in System Settings' panes. Where there are none (Linux)
     // the session decides, and the texts say so instead of sending the user to a pane.
     virtual bool settingsPanes() const { return true; }
+    // Where trust has no settings pane, the one line a person types to give it.
+    virtual std::optional<QString> trustCommand() const { return std::nullopt; }
 
     // "x-apple.systempreferences:com.apple.preference.security?Privacy_…" of a pane.
     static QString paneURL(PrivacyPane pane);
@@ -61,13 +64,18 @@ public:
 };
 
 // Linux: a session with an X11 display lets any client read the screen and watch and post
-// keys, so accessibility, screen and input count as granted and requests answer at once;
-// without X (offscreen, Wayland) all three are denied. The microphone and speech are
-// authorised: nothing on Linux gates them per application. There are no System Settings panes.
+// keys, so screen and input count as granted and requests answer at once; accessibility trust
+// also needs the session's accessibility bus with accessibility switched on (org.a11y.Status
+// IsEnabled), without which no other app shows its controls. Without X (offscreen, Wayland)
+// all three are denied. The microphone and speech are authorised: nothing on Linux gates them
+// per application. There are no System Settings panes; trustCommand says how to switch
+// accessibility on.
 class LinuxPrivacy final : public Privacy {
 public:
     // `hasX` tells whether the session has an X11 display; by default the Qt platform is asked.
-    explicit LinuxPrivacy(std::function<bool()> hasX = {});
+    // `accessibilityOn` whether the session's accessibility is on; by default the session bus
+    // is asked (a reading at most a second old, refreshed off the GUI thread).
+    explicit LinuxPrivacy(std::function<bool()> hasX = {}, std::function<bool()> accessibilityOn = {});
 
     bool trusted() const override;
     bool requestTrust(bool prompt) override;
@@ -81,13 +89,18 @@ public:
     void requestSpeech(std::function<void(int status)> done) override;
     bool openPane(const QString& url) override;
     bool settingsPanes() const override { return false; }
+    std::optional<QString> trustCommand() const override;
 
     // Whether the running Qt platform is X11 ("xcb").
     static bool qtHasX();
+    // Whether this session's accessibility bus has accessibility on.
+    static bool sessionAccessibilityOn();
 
 private:
     bool granted() const;
     std::function<bool()> hasX_;
+    std::function<bool()> accessibilityOn_;
+    mutable bool toldOff_ = false;
     mutable bool toldMissing_ = false;
     bool toldPanes_ = false;
 };

@@ -69,7 +69,7 @@ TEST(Privacy, PaneAddresses)
 TEST(LinuxPrivacy, GrantsWithXAndDeniesWithout)
 {
     for (bool x : {true, false}) {
-        LinuxPrivacy p([x] { return x; });
+        LinuxPrivacy p([x] { return x; }, [] { return true; });
         EXPECT_EQ(p.trusted(), x);
         EXPECT_EQ(p.requestTrust(true), x);
         EXPECT_EQ(p.screenAccess(), x);
@@ -210,4 +210,19 @@ TEST(Privacy, InstalledProviderIsCurrent)
     Privacy::install(nullptr);
     // Back to the Linux provider, which sees no X here.
     EXPECT_FALSE(Privacy::current().trusted());
+}
+
+TEST(LinuxPrivacy, TrustNeedsTheSessionsAccessibilitySwitchedOn)
+{
+    bool on = false;
+    LinuxPrivacy p([] { return true; }, [&on] { return on; });
+    EXPECT_FALSE(p.trusted());
+    EXPECT_FALSE(p.requestTrust(true));
+    // Keys and the screen do not depend on it.
+    EXPECT_TRUE(p.inputAccess());
+    EXPECT_TRUE(p.screenAccess());
+    EXPECT_EQ(p.trustCommand(),
+              std::optional<QString>("gsettings set org.gnome.desktop.interface toolkit-accessibility true"));
+    on = true;
+    EXPECT_TRUE(p.trusted());
 }

@@ -31,6 +31,15 @@ WelcomeContent withoutPanes(const WelcomeContent::Facts& f)
                   : QStringLiteral("This session gives no app the screen or the keys: screenshots, pasting into "
                                    "Claude and snippets need an X11 session, which you pick when you log in. You "
                                    "press Enter; it never types for you.");
+    // X11 without the desktop's accessibility: the keys and the screen are there, other apps'
+    // controls are not (no message box to find, no menus to press) until it is switched on.
+    const bool switchOff = f.screen && !f.accessibility && f.trustCommand;
+    if (switchOff)
+        c.intro = QStringLiteral("This X11 session lets every app read the screen and type keys; to find Claude's "
+                                 "message box and press its menus, ")
+                  + app
+                  + QStringLiteral(" also needs the desktop's accessibility switched on. You press Enter; it never "
+                                   "types for you.");
     c.finishLabel = c.allNeeded ? QStringLiteral("Done") : QStringLiteral("Later");
 
     WelcomeRow keys;
@@ -39,11 +48,18 @@ WelcomeContent withoutPanes(const WelcomeContent::Facts& f)
     keys.why = publicEdition ? QStringLiteral("For the highlight keys and pasting pictures into Claude.")
                              : QStringLiteral("For the screenshot keys, pasting into Claude, snippets and Claude "
                                               "Commands.");
-    if (f.accessibility)
-        keys.why += QStringLiteral(" X11 gives the keys but no look inside other apps' windows, so a paste goes "
-                                   "where the keyboard is.");
-    else
+    if (f.accessibility) {
+        keys.why += QStringLiteral(" The desktop's accessibility shows other apps' controls, so a paste finds the "
+                                   "chat app's message box.");
+    } else if (switchOff) {
+        keys.hint = QStringLiteral("This is the desktop's accessibility switch, for every app at once. Turn it on "
+                                   "with \u201C")
+                    + *f.trustCommand + QStringLiteral("\u201D in a terminal, then reopen ") + app + u'.';
+        keys.button = QStringLiteral("Copy Command");
+        c.trustCommand = f.trustCommand;
+    } else {
         keys.hint = x11Needed;
+    }
     keys.done = f.accessibility;
     c.rows << keys;
 

@@ -24,6 +24,8 @@ struct WelcomeContent {
         // session grants or withholds them all: an X11 session gives every app the screen and
         // the keys, Wayland or no display gives none, and the texts say that instead.
         bool settingsPanes = true;
+        // Where trust has no settings pane (Linux), the line that switches it on.
+        std::optional<QString> trustCommand;
     };
 
     QString title; // "Welcome to " and the application's name
@@ -33,6 +35,8 @@ struct WelcomeContent {
     std::optional<QString> footer; // editions with chat
     bool allNeeded = false;        // both required permissions are on
     QString finishLabel;           // "Done" when allNeeded, else "Later"
+    // The accessibility row's button copies this instead of opening a settings pane.
+    std::optional<QString> trustCommand;
 
     static WelcomeContent of(const Facts& facts);
 };

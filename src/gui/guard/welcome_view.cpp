@@ -9,6 +9,7 @@
 #include "gui/guard/reset_hint_view.h"
 #include "gui/shell/look.h"
 #include "gui/shell/shown.h"
+#include "platform/privacy.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -48,6 +49,7 @@ WelcomeView::Env WelcomeView::Env::process()
     e.permissionName = [] { return Access::permissionName(); };
     e.icon = [] { return QApplication::windowIcon(); };
     e.fix = [](Permissions::Which which) { Permissions::shared().fix(which); };
+    e.trustCommand = [] { return platform::Privacy::current().trustCommand(); };
     e.reopen = [] { Permissions::reopen(); };
     e.finish = [](bool done) { Welcome::finish(done); };
     const ResetHintView::Env hint = ResetHintView::Env::process();
@@ -85,6 +87,8 @@ WelcomeContent::Facts WelcomeView::facts() const
     f.mic = model_.mic();
     f.speech = model_.speech();
     f.settingsPanes = model_.settingsPanes();
+    if (env_.trustCommand)
+        f.trustCommand = env_.trustCommand();
     return f;
 }
 
@@ -179,7 +183,10 @@ void WelcomeView::build()
         connect(row->button, &QPushButton::clicked, this, [this, kind] {
             switch (kind) {
             case WelcomeRow::Kind::accessibility:
-                env_.fix(Permissions::Which::accessibility);
+                if (content_.trustCommand && env_.copy)
+                    env_.copy(*content_.trustCommand);
+                else
+                    env_.fix(Permissions::Which::accessibility);
                 break;
             case WelcomeRow::Kind::screen:
                 env_.fix(Permissions::Which::screen);

@@ -39,6 +39,8 @@ public:
         std::function<void(bool done)> finish;
         std::function<QString()> resetCommand;
         std::function<void(const QString&)> copy;
+        // The line that switches trust on where there is no settings pane; none on macOS.
+        std::function<std::optional<QString>()> trustCommand;
         static Env process();
     };
 

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QThread>
+#include <QThreadPool>
 #include <QVariant>
 
 namespace platform::lnx {
@@ -105,7 +106,32 @@ std::optional<QString> AtspiBus::address(QString* why)
     return address_;
 }
 
-std::optional<bool> AtspiBus::enabled()
+std::optional<bool> AtspiBus::enabledRecently()
+{
+    {
+        QMutexLocker locker(&lock_);
+        if (enabledAtMs_ >= 0) {
+            if (QDateTime::currentMSecsSinceEpoch() - enabledAtMs_ > 1000 && !refreshing_) {
+                refreshing_ = true;
+                QThreadPool::globalInstance()->start([self = shared_from_this()] {
+                    const std::optional<bool> on = self->enabled();
+                    QMutexLocker l(&self->lock_);
+                    self->enabled_ = on;
+                    self->enabledAtMs_ = QDateTime::currentMSecsSinceEpoch();
+                    self->refreshing_ = false;
+                });
+            }
+            return enabled_;
+        }
+    }
+    const std::optional<bool> on = enabled(250);
+    QMutexLocker locker(&lock_);
+    enabled_ = on;
+    enabledAtMs_ = QDateTime::currentMSecsSinceEpoch();
+    return on;
+}
+
+std::optional<bool> AtspiBus::enabled(int timeoutMs)
 {
     QDBusConnection s = session();
     if (!s.isConnected())
@@ -113,7 +139,7 @@ std::optional<bool> AtspiBus::enabled()
     QDBusMessage call = QDBusMessage::createMethodCall(
         a11yService, a11yPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
-    const QDBusMessage reply = s.call(call, QDBus::Block, lookupTimeoutMs);
+    const QDBusMessage reply = s.call(call, QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     return reply.arguments().first().value<QDBusVariant>().variant().toBool();

@@ -7,11 +7,12 @@
 #include <QMutex>
 #include <QString>
 #include <atomic>
+#include <memory>
 #include <optional>
 
 namespace platform::lnx {
 
-class AtspiBus {
+class AtspiBus : public std::enable_shared_from_this<AtspiBus> {
 public:
     // `sessionAddress` empty: the session bus of DBUS_SESSION_BUS_ADDRESS at each look-up.
     explicit AtspiBus(QString sessionAddress = {});
@@ -24,7 +25,11 @@ public:
     std::optional<QString> address(QString* why = nullptr);
     // Whether the session has accessibility switched on; none when the session bus or its
     // org.a11y.Bus cannot be asked.
-    std::optional<bool> enabled();
+    std::optional<bool> enabled(int timeoutMs = lookupTimeoutMs);
+    // The same, a reading at most a second old: a stale one is read again on a worker and the
+    // last one answered meanwhile; only the very first waits, at most 250 ms. Made with
+    // make_shared, since the worker keeps the bus.
+    std::optional<bool> enabledRecently();
     // This thread's connection to the accessibility bus, made on first use; not connected
     // (with the reason) when there is no bus.
     QDBusConnection connection(QString* why = nullptr);
@@ -43,6 +48,9 @@ private:
     QString missingWhy_;
     qint64 missingSinceMs_ = -1;
     std::atomic<quint64> generation_{0};
+    std::optional<bool> enabled_;
+    qint64 enabledAtMs_ = -1;
+    bool refreshing_ = false;
 };
 
 } // namespace platform::lnx

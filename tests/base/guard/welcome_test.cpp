@@ -313,8 +313,8 @@ TEST(WelcomeContent, WithoutSettingsPanesTheTextsNameTheSessionAndWhatX11CannotG
     EXPECT_TRUE(x11.intro.startsWith("This X11 session lets every app read the screen and watch and type keys"));
     ASSERT_EQ(x11.rows.size(), 3);
     EXPECT_EQ(x11.rows[0].title, "Keys and pasting");
-    EXPECT_TRUE(x11.rows[0].why.endsWith("X11 gives the keys but no look inside other apps' windows, so a paste goes "
-                                         "where the keyboard is."));
+    EXPECT_TRUE(x11.rows[0].why.endsWith("The desktop's accessibility shows other apps' controls, so a paste finds "
+                                         "the chat app's message box."));
     EXPECT_EQ(x11.rows[2].why, "For screenshots. X11 lets every app read the screen.");
     EXPECT_EQ(x11.footer, Opt("Location and Calendar are not there on Linux, and Mail cannot be reached."));
 
@@ -417,4 +417,32 @@ TEST(ResetHint, TextsAndTheCopyReplacingTheWholePasteboard)
     ASSERT_EQ(board.items().size(), 1);
     EXPECT_EQ(board.types(), QStringList{platform::PasteboardType::string});
     EXPECT_EQ(board.string(), Opt(command));
+}
+
+TEST(WelcomeContent, WithTheDesktopsAccessibilityOffTheKeysRowGivesTheCommandToCopy)
+{
+    WelcomeContent::Facts f;
+    f.appName = "Zephle";
+    f.persona = "Juno";
+    f.permissionName = "Accessibility";
+    f.edition = Flavor::hobbet;
+    f.settingsPanes = false;
+    f.screen = true; // an X11 session
+    f.accessibility = false;
+    const WelcomeContent without = WelcomeContent::of(f);
+    EXPECT_FALSE(without.trustCommand) << "no command known: the session's own hint";
+    f.trustCommand = "gsettings set org.gnome.desktop.interface toolkit-accessibility true";
+    const WelcomeContent c = WelcomeContent::of(f);
+    EXPECT_EQ(c.trustCommand, f.trustCommand);
+    EXPECT_EQ(c.rows[0].button, "Copy Command");
+    EXPECT_EQ(c.rows[0].hint, Opt("This is the desktop's accessibility switch, for every app at once. Turn it on "
+                                  "with \u201Cgsettings set org.gnome.desktop.interface toolkit-accessibility "
+                                  "true\u201D in a terminal, then reopen Zephle."));
+    EXPECT_TRUE(c.intro.contains("also needs the desktop's accessibility switched on"));
+    EXPECT_FALSE(c.allNeeded);
+    EXPECT_FALSE(c.resetHint);
+    // Switched on, the row is done and has nothing to copy.
+    f.accessibility = true;
+    EXPECT_FALSE(WelcomeContent::of(f).trustCommand);
+    EXPECT_TRUE(WelcomeContent::of(f).rows[0].done);
 }

@@ -1,0 +1,211 @@
+// The paste route's search for the message box in a chat window of about 2000 elements, through
+// a real accessibility bus (the tests' Qt chat app, tests/fixtures/atspi_peer, with 1000
+// transcript rows) beside the same search on the simulated desktop; and the longest the GUI
+// thread goes without a turn while a request waits for a frozen app. Run under an X server:
+//   xvfb-run -a build/benchmarks/bench_atspi_search_bench --benchmark_repetitions=7
+// It starts its own session bus and at-spi2's launcher; the peer is found beside the build's
+// tests (or at $ZEPHLE_ATSPI_PEER).
+#include "base/chat_bridge/message_box_finder.h"
+#include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/atspi_bus.h"
+#include "platform/sim/sim_desktop.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+
+namespace {
+
+constexpr int transcriptRows = 1000;
+
+bool spinUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// The buses and the peer, started once for every benchmark of the run.
+struct AtspiBench {
+    QProcess session, launcher, peer;
+    std::shared_ptr<platform::lnx::AtspiBus> bus;
+    std::shared_ptr<platform::lnx::AtspiAccessibility> ax;
+    QString problem;
+
+    AtspiBench()
+    {
+        session.start(QStandardPaths::findExecutable("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        if (!spinUntil([&] { return session.canReadLine(); }, 5000)) {
+            problem = "no session bus (dbus-daemon)";
+            return;
+        }
+        const QString address = QString::fromUtf8(session.readLine()).trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        launcher.start("/usr/libexec/at-spi-bus-launcher", {"--launch-immediately", "--a11y=1"});
+        bus = std::make_shared<platform::lnx::AtspiBus>(address);
+        if (!spinUntil([&] { return bus->address().has_value(); }, 8000)) {
+            problem = "no accessibility bus (at-spi2-core)";
+            return;
+        }
+        ax = std::make_shared<platform::lnx::AtspiAccessibility>(bus);
+        const QString program = qEnvironmentVariable("ZEPHLE_ATSPI_PEER",
+                                                     QCoreApplication::applicationDirPath() + "/../tests/atspi_peer");
+        peer.start(program, {"--transcript", QString::number(transcriptRows), "--frame", "40,40,900,700"});
+        const platform::AxElement app = ax->application(peer.processId());
+        if (!spinUntil([&] { return ax->attribute(app, "AXFocusedWindow").ok(); }, 10000))
+            problem = "the peer's window never showed on the accessibility bus";
+    }
+    ~AtspiBench()
+    {
+        for (QProcess* p : {&peer, &launcher, &session}) {
+            ::kill(pid_t(p->processId()), SIGCONT);
+            p->terminate();
+            if (!p->waitForFinished(3000))
+                p->kill();
+        }
+    }
+    static AtspiBench& shared()
+    {
+        static AtspiBench b;
+        return b;
+    }
+};
+
+void atspiBoxSearch(benchmark::State& state)
+{
+    AtspiBench& b = AtspiBench::shared();
+    if (!b.problem.isEmpty()) {
+        state.SkipWithError(qPrintable(b.problem));
+        return;
+    }
+    MessageBoxFinder finder(*b.ax);
+    const qint64 pid = b.peer.processId();
+    const std::optional<platform::AxElement> window = finder.focusedWindow(pid);
+    if (!window) {
+        state.SkipWithError("no window");
+        return;
+    }
+    bool found = false;
+    for (auto _ : state)
+        found = finder.findPrompt(*window, pid).has_value();
+    if (!found)
+        state.SkipWithError("the box was not found");
+    state.counters["rows"] = transcriptRows;
+}
+BENCHMARK(atspiBoxSearch)->Unit(benchmark::kMillisecond);
+
+// The same window on the simulated desktop: the transcript's rows, then the box.
+QJsonObject atspiBenchScene()
+{
+    QJsonArray rows;
+    for (int i = 0; i < transcriptRows; ++i)
+        rows.append(QJsonObject{{"role", "AXGroup"},
+                                {"frame", QJsonArray{60, 60 + i % 20 * 20, 800, 20}},
+                                {"children", QJsonArray{QJsonObject{{"role", "AXStaticText"},
+                                                                    {"value", QStringLiteral("Message %1").arg(i)},
+                                                                    {"frame", QJsonArray{60, 60, 200, 20}}}}}});
+    QJsonArray elements{
+        QJsonObject{{"role", "AXScrollArea"}, {"frame", QJsonArray{40, 60, 900, 480}}, {"children", rows}},
+        QJsonObject{{"role", "AXTextArea"},
+                    {"description", "Write your prompt to Claude"},
+                    {"frame", QJsonArray{50, 560, 880, 120}}}};
+    const QJsonObject app{
+        {"bundle", "com.example.chat"},
+        {"name", "Chat"},
+        {"pid", 5002},
+        {"front", true},
+        {"windows",
+         QJsonArray{QJsonObject{{"title", "Chat"}, {"frame", QJsonArray{40, 40, 900, 700}}, {"elements", elements}}}}};
+    return {{"scene", 1}, {"apps", QJsonArray{app}}};
+}
+
+void simBoxSearch(benchmark::State& state)
+{
+    QString reason;
+    auto sim = platform::sim::SimDesktop::fromScene(atspiBenchScene(), QDir::tempPath(), &reason,
+                                                    std::make_shared<platform::sim::ManualClock>());
+    auto desktop = sim->desktop();
+    MessageBoxFinder finder(desktop->accessibility());
+    const std::optional<platform::AxElement> window = finder.focusedWindow(5002);
+    if (!window) {
+        state.SkipWithError(qPrintable("no window: " + reason));
+        return;
+    }
+    bool found = false;
+    for (auto _ : state)
+        found = finder.findPrompt(*window, 5002).has_value();
+    if (!found)
+        state.SkipWithError("the box was not found");
+}
+BENCHMARK(simBoxSearch)->Unit(benchmark::kMillisecond);
+
+// A request to a frozen peer (SIGSTOP would be answered without asking, so its GUI thread is
+// kept busy instead: the request is sent while it is stopped and answered only by the timeout):
+// the longest gap between turns of a 5 ms timer on our GUI thread meanwhile.
+void frozenPeerLongestGap(benchmark::State& state)
+{
+    AtspiBench& b = AtspiBench::shared();
+    if (!b.problem.isEmpty()) {
+        state.SkipWithError(qPrintable(b.problem));
+        return;
+    }
+    MessageBoxFinder finder(*b.ax);
+    const std::optional<platform::AxElement> found = finder.focusedWindow(b.peer.processId());
+    if (!found) {
+        state.SkipWithError("no window");
+        return;
+    }
+    platform::AxElement window = *found;
+    platform::Accessibility::setMessagingTimeout(window, 0.3);
+    qint64 longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Past the backend's stopped-process check, so the request is sent and waits.
+        b.ax->attribute(window, "AXTitle");
+        ::kill(pid_t(b.peer.processId()), SIGSTOP);
+        QElapsedTimer since;
+        since.start();
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
+        tick.start(5);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(b.ax->attribute(window, "AXTitle"));
+        state.PauseTiming();
+        longest = std::max(longest, since.elapsed());
+        tick.stop();
+        ::kill(pid_t(b.peer.processId()), SIGCONT);
+        // Past the pause the backend gives a process that let a request time out.
+        spinUntil([&] { return b.ax->attribute(window, "AXTitle").ok(); }, 8000);
+        state.ResumeTiming();
+    }
+    state.counters["longest_gap_ms"] = double(longest);
+}
+BENCHMARK(frozenPeerLongestGap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
