@@ -81,10 +81,17 @@ struct AtspiBench {
                 p->kill();
         }
     }
+    // Made at the first use and ended before the application object is.
+    static std::unique_ptr<AtspiBench>& held()
+    {
+        static std::unique_ptr<AtspiBench> b;
+        return b;
+    }
     static AtspiBench& shared()
     {
-        static AtspiBench b;
-        return b;
+        if (!held())
+            held() = std::make_unique<AtspiBench>();
+        return *held();
     }
 };
 
@@ -121,11 +128,14 @@ QJsonObject atspiBenchScene()
                                 {"children", QJsonArray{QJsonObject{{"role", "AXStaticText"},
                                                                     {"value", QStringLiteral("Message %1").arg(i)},
                                                                     {"frame", QJsonArray{60, 60, 200, 20}}}}}});
-    QJsonArray elements{
-        QJsonObject{{"role", "AXScrollArea"}, {"frame", QJsonArray{40, 60, 900, 480}}, {"children", rows}},
-        QJsonObject{{"role", "AXTextArea"},
+    QJsonObject box{{"role", "AXTextArea"},
                     {"description", "Write your prompt to Claude"},
-                    {"frame", QJsonArray{50, 560, 880, 120}}}};
+                    {"frame", QJsonArray{50, 560, 880, 120}}};
+    // Deeper than the rows, as in the peer.
+    for (int i = 0; i < 6; ++i)
+        box = QJsonObject{{"role", "AXGroup"}, {"frame", QJsonArray{50, 560, 880, 120}}, {"children", QJsonArray{box}}};
+    const QJsonArray elements{
+        QJsonObject{{"role", "AXScrollArea"}, {"frame", QJsonArray{40, 60, 900, 480}}, {"children", rows}}, box};
     const QJsonObject app{
         {"bundle", "com.example.chat"},
         {"name", "Chat"},
@@ -207,5 +217,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    AtspiBench::held().reset();
     return 0;
 }

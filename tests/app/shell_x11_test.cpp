@@ -1,9 +1,11 @@
 // The real app under X with a window manager and no tray, used as a person would: a click on
 // the agents window's menu bar opens the menu and a row runs; its windows stay in the normal
 // layer with the whole frame on the screen, at scale 1 and 2; a second launch brings the agents
-// window forward. CTest's shell_x11 runs these under xvfb-run with openbox; elsewhere they skip.
+// window forward. CTest's shell_x11 runs these under xvfb-run with openbox and a session whose
+// accessibility is on (without it the Welcome window asks for it first); elsewhere they skip.
 #include "app/app_process.h"
 #include "base/agent_window/reading_route.h"
+#include "support/atspi_session.h"
 #include "support/shots.h"
 #include "support/x11_app.h"
 
@@ -16,7 +18,7 @@ namespace {
 
 using x11test::ShownWindow;
 
-class ShellX11 : public x11test::Test {
+class ShellX11 : public atspitest::Test {
 protected:
     // A home with a `claude` of its own, so the start shows no prerequisite alert over the
     // windows under test.

@@ -1,11 +1,12 @@
 // The paste route on a real X display: a delivery to the app in front types Ctrl+V into another
 // client's real text field, the text lands there, and the clipboard the user had is back a
-// second later. CTest's chat_bridge_x11 runs this under xvfb-run with openbox; elsewhere it
-// skips.
+// second later. CTest's chat_bridge_x11 runs this under xvfb-run with openbox, in a session
+// whose accessibility is on (the trust the route asks for); elsewhere it skips.
 #include "base/chat_bridge/other_app.h"
 #include "base/chat_bridge/paster.h"
 #include "platform/defaults.h"
 #include "platform/facilities.h"
+#include "support/atspi_session.h"
 #include "support/x11_route.h"
 
 #include <QTemporaryDir>
@@ -13,7 +14,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-class PasteX11 : public x11test::Test {};
+class PasteX11 : public atspitest::Test {};
 } // namespace
 
 TEST_F(PasteX11, DeliveryToTheAppInFrontTypesCtrlVAndGivesTheClipboardBack)

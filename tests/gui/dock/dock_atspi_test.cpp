@@ -22,7 +22,7 @@ class DockAtspi : public atspitest::Test {};
 TEST_F(DockAtspi, ThePinnedDockSitsBesideTheChatWindowAndNarrowsIt)
 {
     const QString id = QStringLiteral("zephle-test-chat");
-    atspitest::ChatPeer peer({"--caption", "Chat Peer", "--frame", "560,80,640,480"}, id);
+    atspitest::ChatPeer peer({"--caption", "Chat Peer", "--frame", "40,80,1220,560"}, id);
     ASSERT_TRUE(peer.waitFor("ready")) << peer.out.constData();
     platform::DesktopServices services = platform::DesktopServices::linuxSession();
     services.accessibility = backend();
@@ -38,7 +38,9 @@ TEST_F(DockAtspi, ThePinnedDockSitsBesideTheChatWindowAndNarrowsIt)
     }));
     const std::optional<x11test::ShownWindow> before = x11test::appWindow(peer.pid(), QStringLiteral("Chat Peer"));
     ASSERT_TRUE(before);
-    ASSERT_EQ(before->client.width(), 640);
+    // Wide enough to give way (a window is never narrowed below 900 points) and close enough to
+    // the screen's right edge to have to.
+    ASSERT_EQ(before->client.width(), 1220);
 
     QTemporaryDir dir;
     platform::Defaults defaults(QStringLiteral("test"), dir.filePath("defaults.json"));
@@ -64,7 +66,7 @@ TEST_F(DockAtspi, ThePinnedDockSitsBesideTheChatWindowAndNarrowsIt)
     // The window gives way to the dock at its right edge, its corner kept.
     ASSERT_TRUE(x11test::waitFor([&] { return overlay.madeRoom().has_value(); })) << qPrintable(log.join('\n'));
     const double narrowed = overlay.madeRoom()->set.width;
-    EXPECT_LT(narrowed, 640);
+    EXPECT_LT(narrowed, 1220);
     EXPECT_TRUE(x11test::waitFor([&] {
         const std::optional<x11test::ShownWindow> w = x11test::appWindow(peer.pid(), QStringLiteral("Chat Peer"));
         return w && w->client.width() == int(narrowed) && w->client.topLeft() == before->client.topLeft();
@@ -81,6 +83,6 @@ TEST_F(DockAtspi, ThePinnedDockSitsBesideTheChatWindowAndNarrowsIt)
     overlay.setPinned(false);
     EXPECT_TRUE(x11test::waitFor([&] {
         const std::optional<x11test::ShownWindow> w = x11test::appWindow(peer.pid(), QStringLiteral("Chat Peer"));
-        return w && w->client.width() == 640;
+        return w && w->client.width() == 1220;
     })) << qPrintable(log.join('\n'));
 }
