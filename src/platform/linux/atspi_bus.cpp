@@ -124,7 +124,7 @@ std::optional<bool> AtspiBus::enabledRecently()
             return enabled_;
         }
     }
-    const std::optional<bool> on = enabled(250);
+    const std::optional<bool> on = enabled(lookupTimeoutMs);
     QMutexLocker locker(&lock_);
     enabled_ = on;
     enabledAtMs_ = QDateTime::currentMSecsSinceEpoch();

@@ -27,7 +27,8 @@ public:
     // org.a11y.Bus cannot be asked.
     std::optional<bool> enabled(int timeoutMs = lookupTimeoutMs);
     // The same, a reading at most a second old: a stale one is read again on a worker and the
-    // last one answered meanwhile; only the very first waits, at most 250 ms. Made with
+    // last one answered meanwhile; only the very first waits, at most a second (a slow first answer taken for
+    // "off" showed the Welcome window at the start of a busy session). Made with
     // make_shared, since the worker keeps the bus.
     std::optional<bool> enabledRecently();
     // This thread's connection to the accessibility bus, made on first use; not connected
