@@ -81,6 +81,8 @@ public:
                     },
                     8000))
                 return QStringLiteral("the accessibility registry did not answer");
+            if (!x11test::waitFor([&] { return bus_->enabled() == true; }, 5000))
+                return QStringLiteral("the accessibility bus says accessibility is off");
         }
         return std::nullopt;
     }

@@ -51,6 +51,11 @@ QList<MenuItem> rows(const HighlightMenuState& s, const HighlightMenuActions& a)
         out << MenuItem::button(QStringLiteral("highlight.resetNumbering"),
                                 QStringLiteral("Reset picture numbering (🖼 1 next)"),
                                 call(a.resetNumbering, QStringLiteral("picture numbering")));
+    if (!s.accessibility && !s.settingsPanes && s.screen)
+        // X11 without the desktop's accessibility: the Welcome window says how to switch it on.
+        out << MenuItem::button(QStringLiteral("highlight.allowAccessibility"),
+                                QStringLiteral("Pasting into Claude needs the desktop's accessibility…"),
+                                call(a.permissions, QStringLiteral("welcome window")));
     if (!s.accessibility && s.settingsPanes)
         out << MenuItem::button(QStringLiteral("highlight.allowAccessibility"),
                                 QStringLiteral("Highlight and paste need ") + s.permissionName

@@ -18,7 +18,10 @@ std::optional<QString> hint(const Access& a, const QString& keysLabel, const QSt
     if (a.screen && a.accessibility)
         return std::nullopt;
     if (!a.settingsPanes)
-        return QStringLiteral("Highlight needs an X11 session");
+        // An X11 session gives the screen; finding the chat app's box also needs the desktop's
+        // accessibility.
+        return a.screen ? keysLabel + QStringLiteral(" and paste need the desktop's accessibility")
+                        : QStringLiteral("Highlight needs an X11 session");
     QString text = a.screen ? keysLabel + QStringLiteral(" and paste need ") + permissionName
                             : QStringLiteral("Highlight needs Screen Recording");
     text += a.sentToSettings ? QStringLiteral(" \u00B7 Turned on? Reopen") : QStringLiteral(" \u00B7 Turn on");
@@ -28,8 +31,9 @@ std::optional<QString> hint(const Access& a, const QString& keysLabel, const QSt
 QString hintTip(const Access& a, const QString& appName)
 {
     if (!a.settingsPanes)
-        return QStringLiteral("Wayland and sessions without a display give no app the screen: log in to an X11 "
-                              "session to highlight");
+        return a.screen ? QStringLiteral("The Welcome window says the one command that switches it on")
+                        : QStringLiteral("Wayland and sessions without a display give no app the screen: log in to "
+                                         "an X11 session to highlight");
     if (!a.sentToSettings)
         return QStringLiteral("Opens System Settings");
     return QStringLiteral("Turned it on in System Settings? Click to reopen ") + appName

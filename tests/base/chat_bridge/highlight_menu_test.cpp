@@ -68,6 +68,14 @@ TEST(HighlightMenu, RowsFollowThePermissionsTheSettingsAndThePlace)
              s.settingsPanes = false;
          }),
          {"Highlight needs an X11 session…", "Reset picture numbering (🖼 1 next)", "Permissions…"}},
+        {"an X11 session without the desktop's accessibility: the Welcome window says how",
+         with([](auto& s) {
+             s.accessibility = false;
+             s.numberPictures = false;
+             s.settingsPanes = false;
+         }),
+         {"✓ Highlight with ⌃⌥", "✓ Select area", "Draw to highlight",
+          "Pasting into Claude needs the desktop's accessibility…", "Permissions…"}},
         {"without accessibility",
          with([](auto& s) {
              s.accessibility = false;

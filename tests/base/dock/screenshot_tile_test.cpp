@@ -67,4 +67,9 @@ TEST(ScreenshotTile, WithoutSettingsPanesTheHintNamesTheSessionAndNoPane)
     EXPECT_EQ(ScreenshotTile::hintTip(none, "Zephle"),
               "Wayland and sessions without a display give no app the screen: log in to an X11 session to highlight");
     EXPECT_EQ(ScreenshotTile::hint({true, true, false, false}, "⌃⌥", "Accessibility"), std::nullopt);
+    // X11 without the desktop's accessibility: the screen is there, other apps' controls are not.
+    EXPECT_EQ(ScreenshotTile::hint({true, false, false, false}, "⌃⌥", "Accessibility"),
+              QStringLiteral("⌃⌥ and paste need the desktop's accessibility"));
+    EXPECT_EQ(ScreenshotTile::hintTip({true, false, false, false}, "Zephle"),
+              "The Welcome window says the one command that switches it on");
 }
