@@ -15,21 +15,15 @@ namespace {
 
 std::atomic<quint64> atspiBusSerials{0};
 
-// A thread's connections, one per bus object and address, let go when the thread ends.
+// A thread's connections, one per bus object and address. They are not let go when the thread
+// ends: a pool thread may end while the application object is being torn down, when the bus
+// manager must not be called; the process's exit closes them.
 struct AtspiThreadConnections {
     struct One {
         QString name;
         QString address;
     };
     QHash<quint64, One> byBus;
-    ~AtspiThreadConnections()
-    {
-        // The bus manager is gone once the application object is.
-        if (!QCoreApplication::instance())
-            return;
-        for (const One& c : std::as_const(byBus))
-            QDBusConnection::disconnectFromBus(c.name);
-    }
 };
 
 thread_local AtspiThreadConnections atspiThreadConnections;
