@@ -21,6 +21,7 @@
 #include "base/guard/welcome.h"
 #include "base/history/take_to_chat.h"
 #include "base/look/window_fill.h"
+#include "base/phone/broker.h"
 #include "base/phone/status_server.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
@@ -111,7 +112,7 @@ StartupServices startupHooks()
     s.otherBuildCheck = [] { OtherBuild::check(); };
     s.permissionsWatcher = [] { Permissions::shared(); };
     s.welcomeOffer = [] { Welcome::offer(); };
-    // s.relayStart: Broker::shared().start(), with the relay client.
+    s.relayStart = [] { Broker::shared().start(); };
     // s.iCloudPairStart: ICloudPair::shared().start(), with the iCloud pairing publisher.
     return s;
 }

@@ -36,6 +36,20 @@ Bundle Bundle::fromInfo(const QJsonObject& info, const QString& path)
     return b;
 }
 
+std::optional<Bundle> Bundle::at(const QString& bundlePath)
+{
+    if (bundlePath.isEmpty())
+        return std::nullopt;
+    QFile f(bundlePath + "/Resources/Info.json");
+    // Info.json is a few hundred bytes; anything past a megabyte is not one.
+    if (!f.open(QIODevice::ReadOnly) || f.size() > (1 << 20))
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.read(1 << 20));
+    if (!doc.isObject())
+        return std::nullopt;
+    return fromInfo(doc.object(), bundlePath);
+}
+
 Bundle Bundle::locate(const QString& executablePath)
 {
     Bundle none;

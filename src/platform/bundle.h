@@ -23,6 +23,9 @@ struct Bundle {
 
     // Finds the bundle of an executable: <bundle>/bin/<exe> with <bundle>/Resources/Info.json.
     static Bundle locate(const QString& executablePath);
+    // The bundle at a bundle folder (another running app's, say): its Resources/Info.json; none
+    // when the folder holds no readable one.
+    static std::optional<Bundle> at(const QString& bundlePath);
     // Builds a bundle from given keys (tests, simulated desktops).
     static Bundle fromInfo(const QJsonObject& info, const QString& path = {});
 };

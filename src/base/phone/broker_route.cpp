@@ -8,7 +8,9 @@ namespace {
 
 const Setting<QString> brokerUrlSetting{QStringLiteral("pathwick.url")};
 
-QString brokerTrimBlanks(const QString& s)
+} // namespace
+
+QString trimBlanks(const QString& s)
 {
     qsizetype start = 0, end = s.size();
     while (start < end && (s[start] == u' ' || s[start] == u'\t'))
@@ -18,13 +20,11 @@ QString brokerTrimBlanks(const QString& s)
     return s.mid(start, end - start);
 }
 
-} // namespace
-
 QString url(const std::optional<QString>& environment, const std::optional<QString>& stored)
 {
     if (environment && !environment->isEmpty())
         return *environment;
-    return stored ? brokerTrimBlanks(*stored) : QString();
+    return stored ? trimBlanks(*stored) : QString();
 }
 
 QString url()

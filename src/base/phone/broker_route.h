@@ -12,6 +12,8 @@ namespace BrokerRoute {
 
 // The address from the environment's value and the stored setting, either possibly absent.
 QString url(const std::optional<QString>& environment, const std::optional<QString>& stored);
+// Without the spaces and tabs at both ends; other white space stays.
+QString trimBlanks(const QString& s);
 // The address of this process: its environment and its settings.
 QString url();
 // {"kind": "broker", "url", "mac_id", "mac_key"}; none without an address or without keys.

@@ -1,5 +1,7 @@
 #include "base/phone/pippet.h"
 
+#include "base/phone/broker.h"
+
 #include "base/foundation/atomic_file.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/setting.h"
@@ -532,6 +534,12 @@ Pippet& Pippet::shared()
             const Voice* voice = Voice::shared();
             return !voice || !voice->whisperModel();
         };
+        d.relay.route = [] { return Broker::shared().route(); };
+        d.relay.registerPeer = [](const QString& identity, const QString& key, const QString& deviceId) {
+            return Broker::shared().registerPeer(identity, key, deviceId);
+        };
+        d.relay.forget = [](const QString& deviceId) { Broker::shared().forget(deviceId); };
+        d.relay.pushPolicy = [] { Broker::shared().pushPolicy(); };
         return new Pippet(std::move(d));
     }();
     return *instance;
