@@ -66,6 +66,15 @@ EVP_CIPHER* cryptoChacha()
     return cipher;
 }
 
+// One cipher context per thread and direction, set up afresh by each call's init: making and
+// freeing one per envelope was a tenth of sealing 64 KiB.
+EVP_CIPHER_CTX* cryptoCipherContext(bool encrypt)
+{
+    thread_local std::unique_ptr<EVP_CIPHER_CTX, CryptoCipherCtxFree> sealing(EVP_CIPHER_CTX_new());
+    thread_local std::unique_ptr<EVP_CIPHER_CTX, CryptoCipherCtxFree> opening(EVP_CIPHER_CTX_new());
+    return encrypt ? sealing.get() : opening.get();
+}
+
 } // namespace
 
 std::optional<QByteArray> randomBytes(int n)
@@ -195,12 +204,11 @@ std::optional<QByteArray> chachaSeal(QByteArrayView key, QByteArrayView nonce, Q
 {
     if (key.size() != keyBytes || nonce.size() != nonceBytes || !cryptoChacha())
         return std::nullopt;
-    std::unique_ptr<EVP_CIPHER_CTX, CryptoCipherCtxFree> ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || EVP_EncryptInit_ex2(ctx.get(), cryptoChacha(), cryptoBytes(key), cryptoBytes(nonce), nullptr) != 1)
+    EVP_CIPHER_CTX* ctx = cryptoCipherContext(true);
+    if (!ctx || EVP_EncryptInit_ex2(ctx, cryptoChacha(), cryptoBytes(key), cryptoBytes(nonce), nullptr) != 1)
         return std::nullopt;
     int len = 0;
-    if (!aad.isEmpty()
-        && EVP_EncryptUpdate(ctx.get(), nullptr, &len, cryptoBytes(aad), static_cast<int>(aad.size())) != 1)
+    if (!aad.isEmpty() && EVP_EncryptUpdate(ctx, nullptr, &len, cryptoBytes(aad), static_cast<int>(aad.size())) != 1)
         return std::nullopt;
     QByteArray out(prefix.size() + plaintext.size() + tagBytes, Qt::Uninitialized);
     if (!prefix.isEmpty())
@@ -208,15 +216,14 @@ std::optional<QByteArray> chachaSeal(QByteArrayView key, QByteArrayView nonce, Q
     auto* ct = reinterpret_cast<unsigned char*>(out.data() + prefix.size());
     int written = 0;
     if (!plaintext.isEmpty()) {
-        if (EVP_EncryptUpdate(ctx.get(), ct, &len, cryptoBytes(plaintext), static_cast<int>(plaintext.size())) != 1)
+        if (EVP_EncryptUpdate(ctx, ct, &len, cryptoBytes(plaintext), static_cast<int>(plaintext.size())) != 1)
             return std::nullopt;
         written = len;
     }
-    if (EVP_EncryptFinal_ex(ctx.get(), ct + written, &len) != 1)
+    if (EVP_EncryptFinal_ex(ctx, ct + written, &len) != 1)
         return std::nullopt;
     written += len;
-    if (written != plaintext.size()
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_GET_TAG, tagBytes, ct + written) != 1)
+    if (written != plaintext.size() || EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, tagBytes, ct + written) != 1)
         return std::nullopt;
     return out;
 }
@@ -227,25 +234,24 @@ std::optional<QByteArray> chachaOpen(QByteArrayView key, QByteArrayView nonce, Q
     if (key.size() != keyBytes || nonce.size() != nonceBytes || sealed.size() < tagBytes || !cryptoChacha())
         return std::nullopt;
     const qsizetype n = sealed.size() - tagBytes;
-    std::unique_ptr<EVP_CIPHER_CTX, CryptoCipherCtxFree> ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || EVP_DecryptInit_ex2(ctx.get(), cryptoChacha(), cryptoBytes(key), cryptoBytes(nonce), nullptr) != 1)
+    EVP_CIPHER_CTX* ctx = cryptoCipherContext(false);
+    if (!ctx || EVP_DecryptInit_ex2(ctx, cryptoChacha(), cryptoBytes(key), cryptoBytes(nonce), nullptr) != 1)
         return std::nullopt;
     int len = 0;
-    if (!aad.isEmpty()
-        && EVP_DecryptUpdate(ctx.get(), nullptr, &len, cryptoBytes(aad), static_cast<int>(aad.size())) != 1)
+    if (!aad.isEmpty() && EVP_DecryptUpdate(ctx, nullptr, &len, cryptoBytes(aad), static_cast<int>(aad.size())) != 1)
         return std::nullopt;
     QByteArray out(n, Qt::Uninitialized);
     int written = 0;
     if (n > 0) {
-        if (EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len, cryptoBytes(sealed),
+        if (EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &len, cryptoBytes(sealed),
                               static_cast<int>(n))
             != 1)
             return std::nullopt;
         written = len;
     }
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_SET_TAG, tagBytes, const_cast<char*>(sealed.data() + n)) != 1)
+    if (EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_SET_TAG, tagBytes, const_cast<char*>(sealed.data() + n)) != 1)
         return std::nullopt;
-    if (EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + written, &len) != 1) {
+    if (EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + written, &len) != 1) {
         OPENSSL_cleanse(out.data(), static_cast<size_t>(out.size()));
         return std::nullopt;
     }

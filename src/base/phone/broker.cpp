@@ -395,7 +395,9 @@ void Broker::message(const QJsonObject& header, const QString& from, const QStri
             return;
         peerKey = k.toString();
     }
-    const auto plain = RelayEnvelope::open(envelope, {this->id(), from}, keys_->box, peerKey, id);
+    const RelayEnvelope::Ends ends{this->id(), from};
+    const auto k = directionKey(peerKey, RelayEnvelope::openSalt(ends));
+    const auto plain = k ? RelayEnvelope::open(envelope, ends, *k, id) : std::nullopt;
     if (!plain)
         return;
     seen_.add(messageKey);
@@ -493,7 +495,9 @@ void Broker::send(const QString& to, const QString& peerKey, const QJsonObject& 
     if (!plain || !idBytes)
         return;
     const QString messageId = base64url::encode(*idBytes);
-    const auto envelope = RelayEnvelope::seal(*plain, {id(), to}, keys_->box, peerKey, messageId);
+    const RelayEnvelope::Ends ends{id(), to};
+    const auto k = directionKey(peerKey, RelayEnvelope::sealSalt(ends));
+    const auto envelope = k ? RelayEnvelope::seal(*plain, ends, *k, messageId) : std::nullopt;
     if (!envelope)
         return;
     const qsizetype n = envelope->size();
@@ -546,6 +550,23 @@ void Broker::forget(const QString& deviceId)
 }
 
 void Broker::savePeers() { BrokerPeers::save(deps_.dir, peers_); }
+
+std::optional<QByteArray> Broker::directionKey(const QString& peerKey, const std::optional<QByteArray>& salt)
+{
+    if (!salt || !keys())
+        return std::nullopt;
+    const QByteArray cacheKey = peerKey.toUtf8() + '|' + *salt;
+    if (const auto it = directionKeys_.constFind(cacheKey); it != directionKeys_.constEnd())
+        return *it;
+    const auto k = RelayEnvelope::key(keys_->box, peerKey, *salt);
+    if (!k)
+        return std::nullopt;
+    // A handful of phones; whatever strangers send while pairing must not grow it for ever.
+    if (directionKeys_.size() >= 256)
+        directionKeys_.clear();
+    directionKeys_.insert(cacheKey, *k);
+    return k;
+}
 
 void Broker::saveSeenSoon()
 {

@@ -22,6 +22,7 @@
 #include "base/phone/relay_seen.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
@@ -132,6 +133,9 @@ private:
                  const QString& id, bool known);
     void send(const QString& to, const QString& peerKey, const QJsonObject& head, const QByteArray& body);
     void savePeers();
+    // The key of one direction with one phone, made once: the key agreement costs more than
+    // sealing a large envelope.
+    std::optional<QByteArray> directionKey(const QString& peerKey, const std::optional<QByteArray>& salt);
     void saveSeenSoon();
     void log(const QString& line) const;
     const std::optional<BrokerKeys>& keys();
@@ -149,6 +153,7 @@ private:
     RelaySeen seen_;
     bool watching_ = false;
     bool seenSaving_ = false;
+    QHash<QByteArray, QByteArray> directionKeys_;
 
     // The current connection, none between connections.
     QPointer<QWebSocket> socket_;

@@ -45,29 +45,32 @@ std::optional<QByteArray> key(const QByteArray& box, const QString& peerKey, QBy
                               crypto::keyBytes);
 }
 
-std::optional<QByteArray> seal(const QByteArray& plaintext, const Ends& ends, const QByteArray& box,
-                               const QString& peerKey, const QString& id)
+std::optional<QByteArray> sealSalt(const Ends& ends)
 {
-    const auto b = envelopeDecode(ends, id);
-    if (!b)
+    auto self = base64url::decode(ends.self);
+    auto peer = base64url::decode(ends.peer);
+    if (!self || !peer)
         return std::nullopt;
-    const auto k = key(box, peerKey, b->self + b->peer);
-    const auto nonce = crypto::randomBytes(crypto::nonceBytes);
-    if (!k || !nonce)
-        return std::nullopt;
-    return crypto::chachaSeal(*k, *nonce, b->peer + b->self + b->id, plaintext, *nonce);
+    return *self + *peer;
 }
 
-std::optional<QByteArray> open(QByteArrayView envelope, const Ends& ends, const QByteArray& box, const QString& peerKey,
-                               const QString& id)
+std::optional<QByteArray> openSalt(const Ends& ends) { return sealSalt({ends.peer, ends.self}); }
+
+std::optional<QByteArray> seal(QByteArrayView plaintext, const Ends& ends, const QByteArray& key, const QString& id)
 {
     const auto b = envelopeDecode(ends, id);
-    if (!b)
+    const auto nonce = crypto::randomBytes(crypto::nonceBytes);
+    if (!b || !nonce)
         return std::nullopt;
-    const auto k = key(box, peerKey, b->peer + b->self);
-    if (!k || envelope.size() < crypto::nonceBytes + crypto::tagBytes)
+    return crypto::chachaSeal(key, *nonce, b->peer + b->self + b->id, plaintext, *nonce);
+}
+
+std::optional<QByteArray> open(QByteArrayView envelope, const Ends& ends, const QByteArray& key, const QString& id)
+{
+    const auto b = envelopeDecode(ends, id);
+    if (!b || envelope.size() < crypto::nonceBytes + crypto::tagBytes)
         return std::nullopt;
-    return crypto::chachaOpen(*k, envelope.first(crypto::nonceBytes), b->self + b->peer + b->id,
+    return crypto::chachaOpen(key, envelope.first(crypto::nonceBytes), b->self + b->peer + b->id,
                               envelope.sliced(crypto::nonceBytes));
 }
 

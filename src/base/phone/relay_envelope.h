@@ -29,14 +29,15 @@ struct Ends {
     QString self; // this machine's relay identity
     QString peer; // the phone's
 };
-// An envelope from us to the peer under message id `id`; none when an identity or the id does
-// not decode or the key cannot be made.
-std::optional<QByteArray> seal(const QByteArray& plaintext, const Ends& ends, const QByteArray& box,
-                               const QString& peerKey, const QString& id);
-// The plaintext of an envelope from the peer; none when anything does not decode or the tag
-// does not match.
-std::optional<QByteArray> open(QByteArrayView envelope, const Ends& ends, const QByteArray& box, const QString& peerKey,
-                               const QString& id);
+// The salts of the two directions: the sender's identity bytes, then the receiver's.
+std::optional<QByteArray> sealSalt(const Ends& ends);
+std::optional<QByteArray> openSalt(const Ends& ends);
+// An envelope from us to the peer under message id `id`, with the key of that direction (made
+// with sealSalt); none when an identity or the id does not decode.
+std::optional<QByteArray> seal(QByteArrayView plaintext, const Ends& ends, const QByteArray& key, const QString& id);
+// The plaintext of an envelope from the peer, with the key of its direction (openSalt); none when
+// anything does not decode or the tag does not match.
+std::optional<QByteArray> open(QByteArrayView envelope, const Ends& ends, const QByteArray& key, const QString& id);
 
 struct Content {
     QJsonObject head;

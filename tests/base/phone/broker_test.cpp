@@ -265,6 +265,55 @@ TEST(BrokerLogin, TheRelayFollowsThePhoneSwitchAndThePolicy)
         10000));
 }
 
+TEST(BrokerLogin, StepsAsideWhileAnotherEditionHoldsTheRelayAndComesBackAfter)
+{
+    BrokerRig rig;
+    std::optional<QString> other = QString("Lumora");
+    int claims = 0, releases = 0;
+    bool holds = false;
+    Broker::Deps d = rig.deps();
+    d.holder.other = [&] { return other; };
+    d.holder.claim = [&] { ++claims, holds = true; };
+    d.holder.release = [&] { ++releases, holds = false; };
+    d.holder.holds = [&] { return holds; };
+    rig.broker = std::make_unique<Broker>(d);
+    Broker& broker = *rig.broker;
+    const QString shown = "Lumora is connected to Pathwick on this Mac. Quit it to connect here.";
+
+    broker.start();
+    EXPECT_EQ(broker.status(), shown);
+    EXPECT_TRUE(rig.lines.contains("pathwick: Lumora has it on this Mac; waiting"));
+    EXPECT_FALSE(broker.running());
+    EXPECT_EQ(rig.relay.connections, 0);
+
+    other.reset();
+    rig.scheduler.advance(15'000);
+    ASSERT_TRUE(rig.online());
+    EXPECT_EQ(claims, 1);
+    // The claim overwritten by someone who is gone: claimed again at the next look.
+    holds = false;
+    rig.scheduler.advance(15'000);
+    EXPECT_EQ(claims, 2);
+
+    other = "Lumora";
+    rig.scheduler.advance(15'000);
+    EXPECT_TRUE(rig.lines.contains("pathwick: Lumora has it on this Mac; stepping aside"));
+    EXPECT_FALSE(broker.running());
+    EXPECT_FALSE(broker.connected());
+    EXPECT_EQ(broker.status(), shown);
+    EXPECT_EQ(releases, 1);
+
+    other.reset();
+    rig.scheduler.advance(15'000);
+    ASSERT_TRUE(rig.online());
+    EXPECT_EQ(rig.relay.connections, 2);
+
+    // Quitting gives the claim up and leaves the connection and its status as they are.
+    broker.quitting();
+    EXPECT_EQ(releases, 2);
+    EXPECT_EQ(broker.status(), "Connected");
+}
+
 TEST(BrokerLogin, NoKeysNoStart)
 {
     BrokerRig rig;

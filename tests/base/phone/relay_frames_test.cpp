@@ -139,7 +139,8 @@ struct RelayEnvelopeTest : ::testing::Test {
         }
         if (!envelope)
             return std::nullopt;
-        const auto plain = RelayEnvelope::open(*envelope, ends, mac.box, phone.key(), sealed.id);
+        const auto key = RelayEnvelope::key(mac.box, phone.key(), *RelayEnvelope::openSalt(ends));
+        const auto plain = key ? RelayEnvelope::open(*envelope, ends, *key, sealed.id) : std::nullopt;
         return plain ? RelayEnvelope::split(*plain) : std::nullopt;
     }
 };
@@ -163,7 +164,10 @@ TEST_F(RelayEnvelopeTest, ThePhonesSealedRequestOpensHereAndOurAnswerOpensThere)
     const QString id = base64url::encode(*crypto::randomBytes(16));
     const auto plain = RelayEnvelope::join({{"t", "res"}, {"re", sealed.id}, {"status", 200}}, "answer body");
     ASSERT_TRUE(plain);
-    const auto envelope = RelayEnvelope::seal(*plain, {mac.id(), phone.id()}, mac.box, phone.key(), id);
+    const RelayEnvelope::Ends ends{mac.id(), phone.id()};
+    const auto key = RelayEnvelope::key(mac.box, phone.key(), *RelayEnvelope::sealSalt(ends));
+    ASSERT_TRUE(key);
+    const auto envelope = RelayEnvelope::seal(*plain, ends, *key, id);
     ASSERT_TRUE(envelope);
     EXPECT_EQ(envelope->size(), 12 + plain->size() + 16);
     const auto frame = RelayFrame::build({{"to", phone.id()}, {"id", id}, {"seq", 0}, {"last", true}}, *envelope);
@@ -187,8 +191,10 @@ TEST_F(RelayEnvelopeTest, AnEnvelopeOpenedWithTheEndsSwappedOrATagBentFails)
 
     // Our answer sealed as if from the phone does not open there either.
     const QString id = base64url::encode(*crypto::randomBytes(16));
-    const auto envelope = RelayEnvelope::seal(*RelayEnvelope::join({{"t", "res"}}, {}), {phone.id(), mac.id()}, mac.box,
-                                              phone.key(), id);
+    const RelayEnvelope::Ends swapped{phone.id(), mac.id()};
+    const auto key = RelayEnvelope::key(mac.box, phone.key(), *RelayEnvelope::sealSalt(swapped));
+    ASSERT_TRUE(key);
+    const auto envelope = RelayEnvelope::seal(*RelayEnvelope::join({{"t", "res"}}, {}), swapped, *key, id);
     ASSERT_TRUE(envelope);
     const auto frame = RelayFrame::build({{"to", phone.id()}, {"id", id}, {"seq", 0}, {"last", true}}, *envelope);
     EXPECT_TRUE(phone.open({*frame}).value("error").toString().startsWith("open failed"));
