@@ -14,10 +14,10 @@ struct SessionLine {
 
     Kind kind = Kind::section;
     // The heading, the folder's name, the placeholder's words or the pinned answers' count line.
-    QString text;
-    std::optional<HistorySession> session;
+    QString text{};
+    std::optional<HistorySession> session{};
     // The folder of a header, and the folder whose section holds a placeholder or a session.
-    std::optional<HistoryFolder> folder;
+    std::optional<HistoryFolder> folder{};
     bool pinned = false;       // a session row of the pinned section
     bool folded = false;       // a folder header whose section is closed
     qsizetype count = 0;       // a folder header's shown sessions

@@ -9,10 +9,10 @@
 struct TurnListRow {
     enum class Kind { section, turn };
     Kind kind = Kind::section;
-    QString text; // the heading
-    std::optional<HistoryTurn> turn;
+    QString text{}; // the heading
+    std::optional<HistoryTurn> turn{};
     bool pinned = false;
-    QString tag;
+    QString tag{};
 
     bool operator==(const TurnListRow&) const = default;
 };

@@ -60,7 +60,7 @@ QVariant FleetTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole && index.column() == sources)
+    if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && index.column() == sources))
         return text(index.row(), index.column());
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignVCenter | Qt::AlignLeft);

@@ -18,7 +18,8 @@ TEST(PromptLines, TheCountAgreesWithTheLayoutAtEveryWidth)
         QStringLiteral("Averylongwordwithoutanyspacesatallthatmustbreakanywhere"),
         QStringLiteral("two\nlines"),
         QStringLiteral("one line then\r\nanother"),
-        QString::fromUtf8("Caf\xC3\xA9 cr\xC3\xA8me \xE2\x80\x94 na\xC3\xAFve fa\xC3\xA7ade"),
+        QString::fromUtf8("Caf\xC3\xA9 cr\xC3\xA8me \xE2\x80\x94 na\xC3\xAFve fa\xC3\xA7"
+                          "ade"),
         QString::fromUtf8(
             "e\xCC\x81t\xC3\xA9 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C"),
         QStringLiteral("AV AW To Ta fi fl ffi WAVE"),
