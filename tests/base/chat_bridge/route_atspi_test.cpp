@@ -4,6 +4,7 @@
 // desktop starts an app so the desktop knows it by its desktop id, which the chat-app setting
 // names as the Claude app. CTest's route_atspi runs these; elsewhere they skip.
 #include "base/chat_bridge/chat_apps.h"
+#include "base/chat_bridge/new_chat.h"
 #include "base/chat_bridge/one_pass_send.h"
 #include "base/chat_bridge/other_app.h"
 #include "base/chat_bridge/paster.h"
@@ -16,6 +17,8 @@
 #include "support/x11_route.h"
 #include "support/x11_user_keys.h"
 
+#include <QDir>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -69,6 +72,52 @@ protected:
     QStringList log;
 };
 
+// The desktop's handler of claude: links, for as long as it lives: a desktop file of the
+// peer's in a data home of its own, named the default for the scheme in a config home of its
+// own, found by xdg-open as a desktop finds an app's link handler.
+class ClaudeLinkHandler {
+public:
+    ClaudeLinkHandler(const QString& root, const QString& socket)
+    {
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION"})
+            kept_.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        const QDir dir(root);
+        dir.mkpath(QStringLiteral("data/applications"));
+        dir.mkpath(QStringLiteral("config"));
+        ok_ = write(dir.filePath(QStringLiteral("data/applications/") + routePeerId + QStringLiteral(".desktop")),
+                    QStringLiteral("[Desktop Entry]\nType=Application\nName=Chat Peer\nExec=%1 --forward %2 %u\n"
+                                   "MimeType=x-scheme-handler/claude;\n")
+                        .arg(support::atspiPeer(), socket))
+              && write(dir.filePath(QStringLiteral("config/mimeapps.list")),
+                       QStringLiteral("[Default Applications]\nx-scheme-handler/claude=%1.desktop\n").arg(routePeerId));
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+        // No desktop environment: xdg-open finds the handler itself rather than asking one.
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        qunsetenv("DESKTOP_SESSION");
+    }
+    ~ClaudeLinkHandler()
+    {
+        for (const Kept& k : kept_)
+            k.set ? qputenv(k.name, k.value) : qunsetenv(k.name);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    static bool write(const QString& path, const QString& text)
+    {
+        QSaveFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) >= 0 && f.commit();
+    }
+    struct Kept {
+        const char* name;
+        QByteArray value;
+        bool set;
+    };
+    QList<Kept> kept_;
+    bool ok_ = false;
+};
+
 } // namespace
 
 TEST_F(RouteAtspi, ThePasteRouteFindsTheBoxPastesThroughXTestAndGivesTheClipboardBack)
@@ -101,6 +150,40 @@ TEST_F(RouteAtspi, ThePasteRouteFindsTheBoxPastesThroughXTestAndGivesTheClipboar
     EXPECT_TRUE(peer->waitFor("text from the paste route and one pass")) << peer->out.constData();
     ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy(); }, 5000));
     EXPECT_EQ(pb.string(), QStringLiteral("earlier clipboard"));
+    // One pass leaves the words in the box for the person to send.
+    EXPECT_FALSE(peer->out.contains("sent ")) << peer->out.constData();
+}
+
+TEST_F(RouteAtspi, ANewChatTakesTheBriefingThroughTheAppsLinkAndPressesItsSendButton)
+{
+    const QString socket = QStringLiteral("zephle-test-chat-links-%1").arg(QCoreApplication::applicationPid());
+    ClaudeLinkHandler handler(dir.filePath(QStringLiteral("desktop")), socket);
+    ASSERT_TRUE(handler.ok());
+    std::unique_ptr<atspitest::ChatPeer> peer = start({"--caption", "Chat Peer", "--links", socket});
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(x11test::bringForward(desktop->workspace(), peer->pid()));
+    // The desktop is asked once, off the GUI thread, whether something takes claude: links.
+    platform::Opener& opener = desktop->opener();
+    ASSERT_TRUE(x11test::waitFor([&] { return opener.takes(QStringLiteral("claude")).has_value(); }, 5000));
+    ASSERT_EQ(opener.takes(QStringLiteral("claude")), true) << "xdg-mime found no handler for claude: links";
+    platform::Pasteboard& pb = desktop->pasteboards().general();
+    pb.clearContents();
+    pb.setString(QStringLiteral("earlier clipboard"));
+
+    NewChat chat(routeTo(), QStringLiteral("claude.ai"));
+    const QString briefing = QStringLiteral("Where we are: the parser & its tests pass.\nNext: 100% of the docs");
+    std::optional<QString> outcome;
+    chat.start(briefing, [&](const QString& o) { outcome = o; });
+    ASSERT_TRUE(x11test::waitFor([&] { return outcome.has_value(); }, 15000)) << qPrintable(log.join('\n'));
+    EXPECT_EQ(*outcome, QStringLiteral("sent")) << peer->out.constData() << "\n" << qPrintable(log.join('\n'));
+    // The link came through the desktop's handler with the briefing whole, the box held it, and
+    // the press of the peer's Send button sent exactly it.
+    peer->waitFor("sent ");
+    EXPECT_TRUE(peer->out.contains("link claude://claude.ai/new?surface=chat&q=")) << peer->out.constData();
+    EXPECT_TRUE(peer->out.contains(("text " + briefing).toUtf8())) << peer->out.constData();
+    EXPECT_TRUE(peer->out.contains(("sent " + briefing).toUtf8())) << peer->out.constData();
+    EXPECT_TRUE(log.contains(QStringLiteral("chat: sent"))) << qPrintable(log.join('\n'));
+    EXPECT_EQ(pb.string(), QStringLiteral("earlier clipboard")) << "a sent chat leaves the clipboard alone";
 }
 
 TEST_F(RouteAtspi, TheAppsPasteMenuItemIsPressedWhenItHasOne)
