@@ -4,13 +4,19 @@
 // to Telegram. Each method answers from a scripted queue (then a default of {"ok":true,
 // "result":true}); every request is recorded for the test to check. A scripted answer can
 // carry any HTTP status, a body that is not JSON, or drop the connection mid-answer.
+//
+// "getUpdates" without a scripted answer is a long poll over a queue of updates: it answers
+// those at or past the request's offset (an offset confirms and drops the ones before it) and,
+// while there are none, holds the request open until one is pushed or the client goes.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -20,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
+#include <utility>
 
 namespace support {
 
@@ -112,6 +119,30 @@ public:
     QSslCertificate authority() const { return BotApiAuthority::get().authority; }
 
     void script(const QString& method, BotApiReply reply) { scripted_[method].append(std::move(reply)); }
+
+    // Queues an update; its "update_id" is the next one unless it has its own.
+    qint64 pushUpdate(QJsonObject update)
+    {
+        if (!update.contains("update_id"))
+            update.insert("update_id", ++lastUpdateId_);
+        lastUpdateId_ = qMax(lastUpdateId_, update.value("update_id").toInteger());
+        updates_.append(update);
+        const auto held = std::exchange(held_, {});
+        for (const Held& h : held)
+            if (h.socket)
+                answerUpdates(h.socket, h.offset);
+        return update.value("update_id").toInteger();
+    }
+    // Long polls being held open now.
+    int held() const
+    {
+        int n = 0;
+        for (const Held& h : held_)
+            n += h.socket ? 1 : 0;
+        return n;
+    }
+    // Held long polls the client ended before they were answered.
+    int abandoned = 0;
     void script(const QString& method, const QByteArray& json) { script(method, BotApiReply{200, json, false}); }
 
     QList<BotApiCall> calls;
@@ -163,6 +194,10 @@ private:
             BotApiReply reply;
             if (!scripted_.value(call.method).isEmpty())
                 reply = scripted_[call.method].takeFirst();
+            else if (call.method == "getUpdates") {
+                answerUpdates(socket, call.params().value("offset").toInteger());
+                return;
+            }
             QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status)
                               + " Answer\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
                               + QByteArray::number(reply.body.size()) + "\r\n\r\n";
@@ -177,6 +212,47 @@ private:
         });
     }
 
+    void answer(QSslSocket* socket, const BotApiReply& reply)
+    {
+        socket->write("HTTP/1.1 " + QByteArray::number(reply.status)
+                      + " Answer\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                      + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body);
+        socket->disconnectFromHost();
+    }
+
+    void answerUpdates(QSslSocket* socket, qint64 offset)
+    {
+        QJsonArray out;
+        QList<QJsonObject> kept;
+        for (const QJsonObject& u : updates_) {
+            if (offset > 0 && u.value("update_id").toInteger() < offset)
+                continue;
+            kept.append(u);
+            out.append(u);
+        }
+        updates_ = kept;
+        if (out.isEmpty()) {
+            held_.append({socket, offset});
+            QPointer<QSslSocket> guard(socket);
+            connect(socket, &QSslSocket::disconnected, this, [this, guard] {
+                for (Held& h : held_)
+                    if (guard && h.socket == guard) {
+                        h.socket = nullptr;
+                        ++abandoned;
+                    }
+            });
+            return;
+        }
+        answer(socket, {200, QJsonDocument(QJsonObject{{"ok", true}, {"result", out}}).toJson(QJsonDocument::Compact)});
+    }
+
+    struct Held {
+        QPointer<QSslSocket> socket;
+        qint64 offset;
+    };
+    QList<Held> held_;
+    QList<QJsonObject> updates_;
+    qint64 lastUpdateId_ = 0;
     QSslServer server_;
     bool listening_ = false;
     QHash<QString, QList<BotApiReply>> scripted_;

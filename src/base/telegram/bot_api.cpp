@@ -16,6 +16,9 @@ namespace {
 // Longer than the 50-second long poll the poll loop asks for, so a normal long poll never
 // runs into it.
 constexpr int botApiRequestTimeoutMs = 60'000;
+// Which caller a request was made for, and that its caller gave it up.
+constexpr const char* contextProperty = "zephleBotApiContext";
+constexpr const char* abandonedProperty = "zephleBotApiAbandoned";
 
 std::optional<QJsonObject> botApiAnswerObject(const QByteArray& body)
 {
@@ -66,6 +69,18 @@ void BotApi::call(const QString& method, const QJsonObject& params, bool raw, QO
          });
 }
 
+void BotApi::abandon(QObject* context)
+{
+    if (!context)
+        return;
+    for (QNetworkReply* reply : http_->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly)) {
+        if (reply->property(contextProperty).value<void*>() != context || reply->isFinished())
+            continue;
+        reply->setProperty(abandonedProperty, true);
+        reply->abort();
+    }
+}
+
 void BotApi::getMe(const QString& token, QObject* context, Answer done)
 {
     post(token, QStringLiteral("getMe"), nullptr, context, std::move(done));
@@ -92,9 +107,10 @@ void BotApi::post(const QString& token, const QString& method, const QByteArray*
     QNetworkReply* reply = body ? http_->post(request, *body) : http_->sendCustomRequest(request, "POST");
     QPointer<QObject> guard(context);
     const bool guarded = context != nullptr;
+    reply->setProperty(contextProperty, QVariant::fromValue(static_cast<void*>(context)));
     connect(reply, &QNetworkReply::finished, this, [reply, guard, guarded, done = std::move(done)] {
         reply->deleteLater();
-        if (guarded && !guard)
+        if ((guarded && !guard) || reply->property(abandonedProperty).toBool())
             return;
         // A transport failure ends here unlogged: its error text names the address, token and all.
         if (reply->error() != QNetworkReply::NoError

@@ -40,6 +40,9 @@ public:
     void call(const QString& method, const QJsonObject& params, bool raw, QObject* context, Answer done);
     // "getMe" with a token that is not stored (checking one at set-up): the whole answer object.
     void getMe(const QString& token, QObject* context, Answer done);
+    // Aborts every request still in flight for `context`; their answers are dropped. A poll
+    // loop that ends must not leave its long request open on the server.
+    void abandon(QObject* context);
 
 private:
     void post(const QString& token, const QString& method, const QByteArray* body, QObject* context,

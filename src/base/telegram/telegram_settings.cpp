@@ -3,7 +3,7 @@
 #include "base/telegram/telegram_file.h"
 
 namespace {
-const Setting<bool> telegramOnSetting{telegram_settings::enabledKey, false};
+const Setting<bool>& telegramOnSetting = telegram_settings::enabledSetting;
 }
 
 bool telegram_settings::enabled(const platform::Defaults& defaults, const QString& telegramFile)

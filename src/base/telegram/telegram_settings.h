@@ -8,6 +8,8 @@ namespace telegram_settings {
 
 // "telegram.on" has no fixed default: unset, the bridge is on when telegram.json names an owner.
 inline const QString enabledKey = QStringLiteral("telegram.on");
+// Written as a Bool; read through enabled() below.
+inline const Setting<bool> enabledSetting{enabledKey, false};
 bool enabled(const platform::Defaults& defaults, const QString& telegramFile);
 bool enabled(const QString& telegramFile);
 
@@ -18,5 +20,8 @@ inline const Setting<bool> keepAwake{QStringLiteral("marlo.keepAwake"), true};
 // The Bot API's origin: Telegram's own service, or a self-hosted Bot API server (and the
 // tests' fake) in its place.
 inline const Setting<QString> apiBase{QStringLiteral("telegram.apiBase"), QStringLiteral("https://api.telegram.org")};
+// A PEM file of authorities trusted beside the system's for that origin (a self-hosted server's
+// own, or the tests'); empty: the system's alone.
+inline const Setting<QString> apiAuthority{QStringLiteral("telegram.apiAuthority"), QString()};
 
 } // namespace telegram_settings

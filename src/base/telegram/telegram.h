@@ -1,0 +1,192 @@
+#pragma once
+// The Telegram bridge: the owner's own bot, through which the assistant answers on the phone.
+// One object holds it all on the GUI thread: the bot's token and who the owner is (kept in
+// telegram.json), the owner's switches (kept in the settings), the one-line status the settings
+// window shows, and the poll loop that asks Telegram for updates.
+//
+// Only one application on this machine polls a bot (the claim file); a loop that stopped
+// cycling is restarted by a 30-second watchdog; every wait runs on the injected scheduler.
+// Updates are handed to the incoming side one at a time, in order, each waited for.
+#include "base/fleet/telegram_presence.h"
+#include "base/shell/marlo_hooks.h"
+#include "base/telegram/bot_api.h"
+#include "base/telegram/telegram_file.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace foundation {
+class Clock;
+class Scheduler;
+} // namespace foundation
+namespace platform {
+class Defaults;
+class NetInfo;
+class Power;
+class Processes;
+struct NetPath;
+} // namespace platform
+
+class Telegram final : public QObject, public Marlo::TelegramHook, public TelegramPresence {
+    Q_OBJECT
+public:
+    // What the incoming side does with each kind of update. Each handler calls `done` once when
+    // it has finished with the update; the loop waits for it before the next. An empty handler
+    // leaves that kind of update alone (the offset still moves past it).
+    struct Handlers {
+        using Awaited = std::function<void(Telegram&, const QJsonObject&, std::function<void()> done)>;
+        Awaited message;
+        Awaited callbackQuery;
+        Awaited businessConnection;
+        std::function<void(Telegram&, const QJsonObject&)> businessMessage; // not waited for
+        // Replays owed work once per start with a known owner.
+        std::function<void(Telegram&)> catchUp;
+    };
+
+    struct Deps {
+        QString home; // the data home: telegram.json and the poller claims lie in it
+        platform::Defaults* defaults = nullptr;
+        foundation::Clock* clock = nullptr;
+        foundation::Scheduler* scheduler = nullptr;
+        const platform::Processes* processes = nullptr;
+        platform::Power* power = nullptr;     // none: nothing keeps the machine awake
+        platform::NetInfo* netInfo = nullptr; // none: network changes are not watched
+        qint64 pid = 0;
+        QString appName;                         // how this application is named in its claim
+        QString apiBase;                         // the Bot API's origin
+        QList<QSslCertificate> authorities;      // trusted beside the system's
+        std::function<bool()> featureOn;         // the Telegram feature is allowed and switched on
+        std::function<bool()> disabledByPolicy;  // the organisation policy turns the feature off
+        std::function<void()> switchFeatureOn;   // as the settings' feature switch does it
+        std::function<QString()> personaName;    // the assistant's name, read at each use
+        std::function<void(const QString&)> log; // one line each, all beginning "telegram: "
+        Handlers handlers;
+
+        // This process's: the data home, the settings, the system clock, the GUI thread's timers
+        // and the desktop's services.
+        static Deps process();
+    };
+
+    explicit Telegram(Deps deps, QObject* parent = nullptr);
+    ~Telegram() override;
+
+    // The process's bridge, made on first use and kept; it installs itself as the persona's
+    // Telegram hook and as the fleet's Telegram presence.
+    static Telegram& shared();
+
+    // The owner's switches. Assigning `enabled` stores it and starts or stops the bridge, every
+    // time, also with the same value; `keepAwake` stores and re-evaluates the power assertion;
+    // the others only store.
+    bool enabled() const override { return enabled_; }
+    void setEnabled(bool on);
+    bool digests() const { return digests_; }
+    void setDigests(bool on);
+    bool briefs() const { return briefs_; }
+    void setBriefs(bool on);
+    bool drafts() const { return drafts_; }
+    void setDrafts(bool on);
+    bool keepAwake() const { return keepAwake_; }
+    void setKeepAwake(bool on);
+
+    // Shown state.
+    const QString& status() const { return status_; }
+    const std::optional<QString>& ownerName() const { return file_.ownerName; }
+    std::optional<QString> botName() const override { return botName_; }
+    const std::optional<qint64>& groupID() const { return file_.groupID; }
+    const std::optional<QString>& businessID() const { return file_.businessID; }
+    bool polling() const { return loop_ != nullptr; }
+
+    // Checks a token with Telegram ("getMe") and takes that bot over: named for the persona,
+    // the feature and the bridge switched on, the owner greeted when already known. `done` gets
+    // the bot's user name, or none (nothing changed) when Telegram did not accept the token.
+    void setUp(const QString& token, QObject* context, std::function<void(std::optional<QString>)> done);
+    // Forgets the bot: the token, the owner and the chat; telegram.json is deleted, since it
+    // holds the token (a copy in the Trash would keep the bot open to whoever finds it).
+    void disconnect();
+    void forgetOwner();
+    void newConversation();
+
+    // Marlo::TelegramHook.
+    void toolsChanged() override;
+    bool hasToken() const override { return !file_.token.isEmpty(); }
+    void renamed() override;
+
+    // One Bot API method with the stored token (see BotApi::call); for the incoming side.
+    void call(const QString& method, const QJsonObject& params, bool raw, BotApi::Answer done);
+    // A text to a chat (none: the owner's private chat), in pieces, plain, the rating buttons of
+    // run `rate` under the last piece. `done` runs once the last piece's request has ended.
+    void send(const QString& text, const std::optional<QString>& rate = std::nullopt,
+              std::optional<qint64> chat = std::nullopt, std::optional<qint64> thread = std::nullopt,
+              std::function<void()> done = {});
+
+    // What the incoming side keeps of the owner.
+    const TelegramFile& file() const { return file_; }
+    TelegramFile& editFile() { return file_; }
+    void save();
+    void setStatus(const QString& status);
+
+    // The next update the loop asks for; only grows while the process runs.
+    qint64 offset() const { return offset_; }
+    // Ends the loop at once, its request aborted: the application is quitting.
+    void quitting();
+
+    // The greeting sent to the owner.
+    static QString hello(const QString& persona);
+    // The bot's command list, as sent at every start.
+    static QJsonObject commands();
+
+signals:
+    // Published state moved: the switches, status, owner, bot name, group or business chat.
+    void changed();
+
+private:
+    void start();
+    void stop();
+    bool load();
+    void startLoop();
+    void cancelLoop();
+    bool current(quint64 loop) const;
+    void cycle(quint64 loop);
+    void answered(quint64 loop, const std::optional<QJsonObject>& answer);
+    void dispatch(quint64 loop, QList<QJsonObject> updates, qsizetype at);
+    void pause(quint64 loop, qint64 ms);
+    void watch();
+    void tick();
+    void pathChanged(const platform::NetPath& path);
+    void restartPoller();
+    void updateAwake();
+    std::optional<QString> pollerPath() const;
+    void logLine(const QString& text) const;
+    void afterStart();
+
+    Deps deps_;
+    BotApi api_;
+    TelegramFile file_;
+    bool enabled_ = false;
+    bool digests_ = false;
+    bool briefs_ = true;
+    bool drafts_ = true;
+    bool keepAwake_ = true;
+    QString status_ = QStringLiteral("Off");
+    std::optional<QString> botName_;
+    qint64 offset_ = 0;
+    // The highest update id handed on: an update that comes again (a batch asked for again after
+    // a restart of the loop) is never handed on twice.
+    std::optional<qint64> dispatched_;
+    // The running loop: its requests are made for this object, and every callback carries the
+    // loop's generation, so one for an earlier loop is dropped. Null while the bridge does not poll.
+    QObject* loop_ = nullptr;
+    quint64 generation_ = 0;
+    quint64 pauseTask_ = 0;
+    quint64 watchdog_ = 0;
+    quint64 recheck_ = 0;
+    qint64 lastCycleMs_ = 0;
+    QString lastPath_;
+    bool watchingPath_ = false;
+    quint32 awake_ = 0;
+};

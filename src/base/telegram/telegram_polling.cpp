@@ -1,0 +1,303 @@
+// Starting and stopping the bridge, the poll loop, the single poller and the watchdog.
+#include "base/telegram/poller_claim.h"
+#include "base/telegram/telegram.h"
+
+#include "base/foundation/clock.h"
+#include "base/foundation/strict_json.h"
+#include "platform/net_info.h"
+#include "platform/power.h"
+
+#include <QJsonArray>
+#include <QPointer>
+
+namespace {
+
+constexpr qint64 pollPauseMs = 5'000;
+constexpr qint64 otherPollerRecheckMs = 15'000;
+constexpr qint64 watchdogTickMs = 30'000;
+constexpr qint64 watchdogLimitMs = 180'000;
+constexpr int longPollSeconds = 50;
+
+QJsonObject pollParams(qint64 offset)
+{
+    return QJsonObject{
+        {"offset", offset},
+        {"timeout", longPollSeconds},
+        {"allowed_updates", QJsonArray{"message", "callback_query", "business_connection", "business_message"}}};
+}
+
+} // namespace
+
+std::optional<QString> Telegram::pollerPath() const { return PollerClaim::pathFor(deps_.home, file_.token); }
+
+void Telegram::start()
+{
+    if (polling())
+        return;
+    if (!deps_.featureOn || !deps_.featureOn()) {
+        setStatus(deps_.disabledByPolicy && deps_.disabledByPolicy() ? QStringLiteral("Turned off by your organization")
+                                                                     : QStringLiteral("Off (Settings → Features)"));
+        return;
+    }
+    if (!load()) {
+        setStatus(QStringLiteral("Not set up yet"));
+        logLine(QStringLiteral("telegram: no token"));
+        return;
+    }
+    const auto claimPath = pollerPath();
+    if (claimPath) {
+        if (const auto other = PollerClaim(*claimPath, *deps_.processes, deps_.pid).other()) {
+            setStatus(*other + " is answering this bot. Quit it to answer here.");
+            logLine("telegram: " + *other + " is polling this bot; waiting");
+            if (recheck_)
+                deps_.scheduler->cancel(recheck_);
+            QPointer<Telegram> self(this);
+            recheck_ = deps_.scheduler->after(otherPollerRecheckMs, [self] {
+                if (!self)
+                    return;
+                self->recheck_ = 0;
+                if (self->enabled_ && !self->polling())
+                    self->start();
+            });
+            return;
+        }
+        PollerClaim(*claimPath, *deps_.processes, deps_.pid).claim(deps_.appName);
+    }
+    setStatus(file_.ownerID ? QStringLiteral("On") : QStringLiteral("Waiting for the first message"));
+    startLoop();
+    watch();
+    if (file_.ownerID && deps_.handlers.catchUp)
+        deps_.handlers.catchUp(*this);
+    afterStart();
+    updateAwake();
+    logLine(QStringLiteral("telegram: polling (pid %1, %2)").arg(deps_.pid).arg(qint64(qHash(this) % 10000)));
+}
+
+void Telegram::afterStart()
+{
+    QPointer<Telegram> self(this);
+    api_.call(QStringLiteral("getMe"), {}, false, this, [self](std::optional<QJsonObject> me) {
+        if (!self)
+            return;
+        if (me && me->value("username").isString()) {
+            self->botName_ = me->value("username").toString();
+            emit self->changed();
+        }
+        self->api_.call(QStringLiteral("setMyCommands"), commands(), false, self, [](std::optional<QJsonObject>) {});
+    });
+}
+
+void Telegram::stop()
+{
+    cancelLoop();
+    if (const auto claimPath = pollerPath())
+        PollerClaim(*claimPath, *deps_.processes, deps_.pid).release();
+    if (watchdog_) {
+        deps_.scheduler->cancel(watchdog_);
+        watchdog_ = 0;
+    }
+    setStatus(QStringLiteral("Off"));
+    updateAwake();
+    logLine(QStringLiteral("telegram: stopped"));
+}
+
+void Telegram::quitting()
+{
+    cancelLoop();
+    if (const auto claimPath = pollerPath())
+        PollerClaim(*claimPath, *deps_.processes, deps_.pid).release();
+}
+
+void Telegram::startLoop()
+{
+    cancelLoop();
+    loop_ = new QObject(this);
+    cycle(++generation_);
+}
+
+void Telegram::cancelLoop()
+{
+    if (!loop_)
+        return;
+    QObject* loop = loop_;
+    loop_ = nullptr;
+    if (pauseTask_) {
+        deps_.scheduler->cancel(pauseTask_);
+        pauseTask_ = 0;
+    }
+    // The long request ends now, not when Telegram would have answered it.
+    api_.abandon(loop);
+    delete loop;
+}
+
+void Telegram::restartPoller()
+{
+    lastCycleMs_ = deps_.clock->nowMs();
+    startLoop();
+}
+
+bool Telegram::current(quint64 loop) const { return loop_ && loop == generation_; }
+
+void Telegram::cycle(quint64 loop)
+{
+    if (!current(loop))
+        return;
+    lastCycleMs_ = deps_.clock->nowMs();
+    api_.call(QStringLiteral("getUpdates"), pollParams(offset_), true, loop_,
+              [this, loop](std::optional<QJsonObject> answer) { answered(loop, answer); });
+}
+
+void Telegram::pause(quint64 loop, qint64 ms)
+{
+    if (!current(loop))
+        return;
+    pauseTask_ = deps_.scheduler->after(ms, [this, loop] {
+        pauseTask_ = 0;
+        cycle(loop);
+    });
+}
+
+void Telegram::answered(quint64 loop, const std::optional<QJsonObject>& answer)
+{
+    if (!current(loop))
+        return;
+    if (!answer) {
+        pause(loop, pollPauseMs);
+        return;
+    }
+    if (answer->value("ok") != QJsonValue(true)) {
+        const QJsonValue description = answer->value("description");
+        QString d = description.isString() ? description.toString() : QStringLiteral("unknown error");
+        if (d.contains(QLatin1String("Conflict")))
+            d = QStringLiteral("Another program is polling this bot");
+        setStatus(d);
+        // Too many requests: Telegram says how long to keep away, and asking sooner only
+        // lengthens it.
+        const auto retryAfter = foundation::integerValue(answer->value("parameters").toObject().value("retry_after"));
+        const qint64 wait
+            = retryAfter && *retryAfter > 0 ? qMax(pollPauseMs, qMin(*retryAfter, qint64(3600)) * 1000) : pollPauseMs;
+        pause(loop, wait);
+        return;
+    }
+    QList<QJsonObject> updates;
+    for (const QJsonValue& u : answer->value("result").toArray())
+        if (u.isObject())
+            updates.append(u.toObject());
+    dispatch(loop, std::move(updates), 0);
+}
+
+void Telegram::dispatch(quint64 loop, QList<QJsonObject> updates, qsizetype at)
+{
+    // A loop that was cancelled hands on no more of its batch: the next loop asks from the offset
+    // reached, so the rest comes to it instead.
+    if (!current(loop))
+        return;
+    if (at >= updates.size()) {
+        cycle(loop);
+        return;
+    }
+    const QJsonObject update = updates.at(at);
+    if (const auto id = foundation::integerValue(update.value("update_id"))) {
+        offset_ = qMax(offset_, *id + 1);
+        if (dispatched_ && *id <= *dispatched_) {
+            dispatch(loop, std::move(updates), at + 1);
+            return;
+        }
+        dispatched_ = id;
+    }
+    // The four kinds in this order, each waited for; one update may hold more than one.
+    struct Step {
+        const char* key;
+        const Handlers::Awaited* handler;
+    };
+    const Step steps[] = {{"message", &deps_.handlers.message},
+                          {"callback_query", &deps_.handlers.callbackQuery},
+                          {"business_connection", &deps_.handlers.businessConnection}};
+    auto pending = std::make_shared<QList<std::pair<const Handlers::Awaited*, QJsonObject>>>();
+    for (const Step& s : steps)
+        if (*s.handler && update.value(s.key).isObject())
+            pending->append({s.handler, update.value(s.key).toObject()});
+    const QJsonValue business = update.value("business_message");
+    auto next = std::make_shared<std::function<void()>>();
+    QPointer<Telegram> self(this);
+    *next = [self, loop, updates = std::move(updates), at, pending, next, business]() mutable {
+        if (!self)
+            return;
+        if (pending->isEmpty()) {
+            // This closure lets go of itself here: what follows uses only locals.
+            const QPointer<Telegram> owner = self;
+            const quint64 ours = loop;
+            const qsizetype following = at + 1;
+            QList<QJsonObject> rest = std::move(updates);
+            const QJsonValue message = business;
+            *next = nullptr;
+            if (message.isObject() && owner->deps_.handlers.businessMessage && owner->current(ours))
+                owner->deps_.handlers.businessMessage(*owner, message.toObject());
+            if (owner)
+                owner->dispatch(ours, std::move(rest), following);
+            return;
+        }
+        const auto [handler, object] = pending->takeFirst();
+        (*handler)(*self, object, [next] {
+            if (*next)
+                (*next)();
+        });
+    };
+    (*next)();
+}
+
+void Telegram::watch()
+{
+    lastCycleMs_ = deps_.clock->nowMs();
+    if (watchdog_)
+        deps_.scheduler->cancel(watchdog_);
+    watchdog_ = deps_.scheduler->every(watchdogTickMs, [this] { tick(); });
+    if (deps_.netInfo && !watchingPath_) {
+        watchingPath_ = true;
+        connect(deps_.netInfo, &platform::NetInfo::pathChanged, this, &Telegram::pathChanged);
+        deps_.netInfo->startWatching();
+    }
+}
+
+void Telegram::tick()
+{
+    const qint64 passed = deps_.clock->nowMs() - lastCycleMs_;
+    if (!polling() || passed <= watchdogLimitMs)
+        return;
+    logLine(QStringLiteral("telegram: no poll for %1 s, restarting").arg(passed / 1000));
+    restartPoller();
+}
+
+void Telegram::pathChanged(const platform::NetPath& path)
+{
+    QString key = path.interfaces.join(',');
+    if (!path.satisfied)
+        key += QStringLiteral(" (down)");
+    if (key == lastPath_)
+        return;
+    const QString old = lastPath_;
+    lastPath_ = key;
+    if (!old.isEmpty() && path.satisfied && polling()) {
+        logLine("telegram: network changed (" + key + "), restarting");
+        restartPoller();
+    }
+}
+
+void Telegram::updateAwake()
+{
+    if (polling() && keepAwake_) {
+        if (awake_ || !deps_.power)
+            return;
+        awake_ = deps_.power->createAssertion(QStringLiteral("PreventUserIdleSystemSleep"),
+                                              deps_.personaName() + " is on: answering your phone");
+        // Said only when the system agreed; a refusal is tried again at the next start or switch.
+        if (awake_)
+            logLine(QStringLiteral("telegram: keeping the Mac awake"));
+        return;
+    }
+    if (!awake_)
+        return;
+    deps_.power->release(awake_);
+    awake_ = 0;
+    logLine(QStringLiteral("telegram: the Mac may sleep"));
+}
