@@ -32,6 +32,7 @@
 #include "base/shell/zephle.h"
 #include "base/snippets/lens_pasting.h"
 #include "base/snippets/lens_store.h"
+#include "base/telegram/telegram.h"
 #include "gui/agent_window/agent_inspector_seam.h"
 #include "gui/agent_window/agent_windows.h"
 #include "gui/chat_bridge/highlighter_setup.h"
@@ -104,7 +105,8 @@ StartupServices startupHooks()
     // The location feature is withheld in every edition, so this one never writes its file;
     // it still publishes the platform's authorisation for the settings.
     s.location = [] { Location::shared(); };
-    // s.telegram: Telegram::shared(), with the Telegram bridge.
+    // The bridge exists from launch; its own first turn starts it when it is switched on.
+    s.telegram = [] { Telegram::shared(); };
     s.statusServer = [] { StatusServer::shared(); };
     s.prerequisiteCheck = [] { Setup::check(); };
     s.moveToApplications = [] { MoveToApplications::check(); };

@@ -3,6 +3,7 @@
 #include "base/agents/agent_store.h"
 #include "base/fleet/fleet_model.h"
 #include "base/fleet/fleet_node.h"
+#include "base/fleet/telegram_presence.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/graphemes.h"
 #include "base/foundation/stored_file.h"
@@ -68,6 +69,15 @@ Deps Deps::process()
     d.uses24 = Clock::uses24();
     d.inTokens = [] { return Fuel::inTokens(); };
     d.limitsFile = Zephle::read(QStringLiteral("usage/limits.jsonl"));
+    // The bridge installs its presence when the start makes it.
+    d.telegramEnabled = [] {
+        const TelegramPresence* t = TelegramPresence::installed();
+        return t && t->enabled();
+    };
+    d.botName = []() -> std::optional<QString> {
+        const TelegramPresence* t = TelegramPresence::installed();
+        return t ? t->botName() : std::nullopt;
+    };
     return d;
 }
 

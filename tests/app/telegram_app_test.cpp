@@ -1,0 +1,107 @@
+// Two real copies of the app set up with the same bot, against the tests' Bot API on 127.0.0.1:
+// one polls, the other sees the bot held and stays quiet, and takes over once the first is
+// killed outright.
+#include "app/app_process.h"
+#include "platform/defaults.h"
+#include "support/fake_bot_api.h"
+#include "support/files.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr auto appTestToken = "4242:SECRET-app-token";
+
+struct TelegramAppBox {
+    AppSandbox box;
+    support::FakeBotApi service;
+    QString secondRuntime = box.dir.path() + "/run2";
+
+    TelegramAppBox()
+    {
+        QDir().mkpath(secondRuntime);
+        QFile::setPermissions(secondRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString authority = box.dir.path() + "/authority.pem";
+        QFile pem(authority);
+        pem.open(QIODevice::WriteOnly);
+        pem.write(service.authority().toPem());
+        pem.close();
+        // The bridge switched on and pointed at the fake, as the settings would store it.
+        const QString defaults = box.home() + "/.config/zephle/defaults/" + AppSandbox::bundleId() + ".json";
+        QDir().mkpath(QFileInfo(defaults).path());
+        QFile d(defaults);
+        d.open(QIODevice::WriteOnly);
+        d.write(QJsonDocument(QJsonObject{
+                                  {"feature.telegram", platform::Defaults::encode(true)},
+                                  {"telegram.apiBase", platform::Defaults::encode(service.base())},
+                                  {"telegram.apiAuthority", platform::Defaults::encode(authority)},
+                                  // No machine-wide wake lock from a test.
+                                  {"marlo.keepAwake", platform::Defaults::encode(false)},
+                              })
+                    .toJson());
+        d.close();
+        QDir().mkpath(box.home() + "/.zephle");
+        QFile t(box.home() + "/.zephle/telegram.json");
+        t.open(QIODevice::WriteOnly);
+        t.write(QByteArray(R"({"token":")") + appTestToken + R"(","owner":5,"chat":5})");
+        t.close();
+        QFile::setPermissions(t.fileName(), QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // The log holds `text` (the fake is served meanwhile).
+    bool waitForLog(const QByteArray& text, int ms = 30'000)
+    {
+        return QTest::qWaitFor([&] { return box.log().contains(text); }, ms);
+    }
+    static QByteArray pollingLine(const QProcess& p)
+    {
+        return "telegram: polling (pid " + QByteArray::number(p.processId()) + ",";
+    }
+    QList<qint64> offsets() const
+    {
+        QList<qint64> out;
+        for (const auto& c : service.callsOf("getUpdates"))
+            out.append(c.params().value("offset").toInteger());
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(TelegramApp, ASecondCopyStaysQuietAndTakesOverWhenThePollerIsKilled)
+{
+    TelegramAppBox t;
+    ASSERT_TRUE(t.service.listening());
+    auto first = t.box.start({});
+    ASSERT_TRUE(t.waitForLog(TelegramAppBox::pollingLine(*first))) << t.box.log().constData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.service.held() == 1; }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.service.callsOf("setMyCommands").isEmpty(); }, 30'000));
+
+    QProcessEnvironment env = t.box.env();
+    env.insert("XDG_RUNTIME_DIR", t.secondRuntime);
+    auto second = t.box.start({}, env);
+    ASSERT_TRUE(t.waitForLog("is polling this bot; waiting")) << t.box.log().constData();
+    const qsizetype callsWhileHeld = t.service.calls.size();
+
+    // The poller hands the update on and confirms it by asking past it.
+    t.service.pushUpdate(QJsonObject{{"message", QJsonObject{{"text", "hi"}, {"chat", QJsonObject{{"id", 5}}}}}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.offsets().contains(2) && t.service.held() == 1; }, 30'000));
+    EXPECT_EQ(t.service.calls.size(), callsWhileHeld + 1) << "only the poller asks";
+    EXPECT_FALSE(t.box.log().contains(TelegramAppBox::pollingLine(*second)));
+
+    ::kill(pid_t(first->processId()), SIGKILL);
+    ASSERT_TRUE(first->waitForFinished(10'000));
+    // The waiting copy looks again every 15 s and finds the claim's process gone.
+    ASSERT_TRUE(t.waitForLog(TelegramAppBox::pollingLine(*second), 45'000)) << t.box.log().constData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.service.held() == 1; }, 30'000));
+    // A new process starts from offset 0; the update its predecessor confirmed does not come again.
+    EXPECT_EQ(t.offsets().last(), 0);
+    const QString claim = t.box.home() + "/.zephle/telegram-poller-4242.json";
+    EXPECT_EQ(QJsonDocument::fromJson(support::readAll(claim)).object().value("pid").toInteger(), second->processId());
+
+    // Quitting ends the long poll at once and gives the claim up.
+    EXPECT_EQ(AppSandbox::stop(*second), 0);
+    EXPECT_FALSE(QFile::exists(claim));
+    EXPECT_FALSE(t.box.log().contains("SECRET")) << "the token never reaches the log";
+}
