@@ -22,6 +22,7 @@
 #include "base/history/take_to_chat.h"
 #include "base/look/window_fill.h"
 #include "base/phone/broker.h"
+#include "base/phone/icloud_pair.h"
 #include "base/phone/status_server.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
@@ -115,7 +116,7 @@ StartupServices startupHooks()
     s.permissionsWatcher = [] { Permissions::shared(); };
     s.welcomeOffer = [] { Welcome::offer(); };
     s.relayStart = [] { Broker::shared().start(); };
-    // s.iCloudPairStart: ICloudPair::shared().start(), with the iCloud pairing publisher.
+    s.iCloudPairStart = [] { ICloudPair::shared().start(); };
     return s;
 }
 

@@ -15,6 +15,9 @@ struct Bundle {
     std::optional<QString> resourcesPath; // <bundle>/Resources
     QString executablePath;
     QJsonObject info; // Info.json as read, JSON types kept
+    // The code-signing entitlements the running build carries; none where they cannot be read
+    // at all, as on Linux, which signs nothing.
+    std::optional<QJsonObject> entitlements;
 
     // The value of one key with its JSON type, none when the key is absent.
     std::optional<QJsonValue> value(const QString& key) const;

@@ -7,6 +7,7 @@
 #include "base/foundation/notifications.h"
 #include "base/foundation/strict_json.h"
 #include "base/phone/broker_route.h"
+#include "base/phone/icloud_pair.h"
 #include "base/phone/pippet.h"
 #include "base/phone/relay_envelope.h"
 #include "base/phone/relay_frame.h"
@@ -616,6 +617,8 @@ Broker& Broker::shared()
         d.codes = [] {
             QList<Code> codes;
             if (const auto& code = Pippet::shared().code())
+                codes << Code{code->value, code->exp};
+            if (const auto& code = ICloudPair::shared().code())
                 codes << Code{code->value, code->exp};
             return codes;
         };

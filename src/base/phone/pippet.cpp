@@ -1,6 +1,9 @@
 #include "base/phone/pippet.h"
 
+#include "base/phone/apns.h"
 #include "base/phone/broker.h"
+#include "base/phone/icloud_pair.h"
+#include "base/phone/ring.h"
 
 #include "base/foundation/atomic_file.h"
 #include "base/foundation/clock.h"
@@ -540,6 +543,14 @@ Pippet& Pippet::shared()
         };
         d.relay.forget = [](const QString& deviceId) { Broker::shared().forget(deviceId); };
         d.relay.pushPolicy = [] { Broker::shared().pushPolicy(); };
+        d.icloud.code = [] { return ICloudPair::shared().code(); };
+        d.icloud.used = [] { ICloudPair::shared().used(); };
+        d.ring.answered
+            = [](const QString& call, const QString& deviceId) { return Ring::shared().answered(call, deviceId); };
+        d.ring.declined = [](const QString& call, const QString& deviceId, const QString& why) {
+            Ring::shared().declined(call, deviceId, why);
+        };
+        d.ring.canRing = [] { return APNs::shared().keyFile().has_value(); };
         return new Pippet(std::move(d));
     }();
     return *instance;

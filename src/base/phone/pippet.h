@@ -5,9 +5,8 @@
 //
 // A phone's bearer token goes to it once, at pairing; only its SHA-256 is kept, and both the
 // digests and the codes are compared in constant time. The relay client, the iCloud pairing
-// record, the ringer and the phone call are reached through the seams in Deps; until they are
-// built the seams answer as a machine without them would (no relay route, no iCloud code, no
-// ring pending).
+// record, the ringer and the phone call are reached through the seams in Deps; left unset they
+// answer as a machine without them would (no relay route, no iCloud code, no ring pending).
 #include "base/phone/http_request.h"
 #include "base/phone/pippet_device.h"
 #include "base/shell/flavor.h"

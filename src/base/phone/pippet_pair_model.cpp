@@ -1,6 +1,10 @@
 #include "base/phone/pippet_pair_model.h"
 
 #include "base/foundation/relative_date.h"
+#include "base/phone/apns.h"
+#include "base/phone/broker.h"
+#include "base/phone/icloud_pair.h"
+#include "base/phone/ring.h"
 #include "base/phone/status_server.h"
 #include "base/shell/marlo.h"
 #include "base/shell/zephle.h"
@@ -19,6 +23,14 @@ PippetPairModel::PippetPairModel(Deps deps, QObject* parent) : QObject(parent), 
         deps_.relayStatus = [] { return QString(); };
     if (!deps_.icloudAvailable)
         deps_.icloudAvailable = [] { return false; };
+    if (!deps_.icloudUnavailable)
+        deps_.icloudUnavailable = [] { return QString(); };
+    if (!deps_.icloudEnabled)
+        deps_.icloudEnabled = [] { return false; };
+    if (!deps_.icloudStatus)
+        deps_.icloudStatus = [] { return QString(); };
+    if (!deps_.setIcloud)
+        deps_.setIcloud = [](bool) {};
     if (!deps_.ringStatus)
         deps_.ringStatus = [] { return QString(); };
     if (!deps_.pushKeyFile)
@@ -34,18 +46,31 @@ PippetPairModel::Deps PippetPairModel::process()
     Deps d;
     d.pippet = &Pippet::shared();
     d.marloName = [] { return Marlo::name(); };
-    // The relay, the iCloud record and the ringer come with their own parts of the phone link;
-    // until then this machine has none of them, and no push key to ring with.
-    const QString own = qEnvironmentVariable("ZEPHLE_APNS_DIR");
-    d.pushKeyDir = own.isEmpty() ? Zephle::home() + QStringLiteral("/apns") : own;
-    d.pushKeyFile = [dir = d.pushKeyDir]() -> std::optional<QString> {
-        const QStringList keys = QDir(dir).entryList({QStringLiteral("AuthKey_*.p8")}, QDir::Files, QDir::Name);
-        if (keys.isEmpty())
-            return std::nullopt;
-        return dir + u'/' + keys.first();
-    };
+    d.relayUrl = [] { return Broker::shared().url(); };
+    d.relayStatus = [] { return Broker::shared().status(); };
+    d.icloudAvailable = [] { return ICloudPair::shared().available(); };
+    d.icloudUnavailable = [] { return ICloudPair::shared().unavailableText(); };
+    d.icloudEnabled = [] { return ICloudPair::shared().enabled(); };
+    d.icloudStatus = [] { return ICloudPair::shared().status(); };
+    d.setIcloud = [](bool on) { ICloudPair::shared().setEnabled(on); };
+    d.ring = [](const QString& reason) { Ring::shared().call(reason); };
+    d.ringStatus = [] { return Ring::shared().status(); };
+    d.pushKeyDir = APNs::shared().dir();
+    d.pushKeyFile = [] { return APNs::shared().keyFile(); };
     d.homeFolder = QDir::homePath();
     return d;
+}
+
+void PippetPairModel::setIcloud(bool on)
+{
+    deps_.setIcloud(on);
+    emit changed();
+}
+
+void PippetPairModel::call()
+{
+    if (deps_.ring)
+        deps_.ring(testReason);
 }
 
 void PippetPairModel::setSimulator(bool on)

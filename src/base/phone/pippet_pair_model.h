@@ -19,8 +19,15 @@ public:
         // The relay's address (empty: no relay) and its status word ("Connected", ...).
         std::function<QString()> relayUrl;
         std::function<QString()> relayStatus;
-        // The iCloud pairing record: whether this build can publish one at all.
+        // The iCloud pairing record: whether this build can publish one at all, and why not;
+        // the switch, its status line, and turning it.
         std::function<bool()> icloudAvailable;
+        std::function<QString()> icloudUnavailable;
+        std::function<bool()> icloudEnabled;
+        std::function<QString()> icloudStatus;
+        std::function<void(bool on)> setIcloud;
+        // Rings every phone that can be rung; unset, a phone's row has no Call.
+        std::function<void(const QString& reason)> ring;
         // The ringer's status line, empty when it has nothing to say.
         std::function<QString()> ringStatus;
         // The push key file, none when it is missing, and the folder it belongs in.
@@ -64,6 +71,17 @@ public:
     std::optional<QString> ringing() const;
     // The line under a phone's name: "Paired <when> · last seen <when>".
     QString phoneLine(const PippetDevice& device) const;
+    // The iCloud switch is shown only where a record can be published; elsewhere one line says
+    // why there is none.
+    bool icloudShown() const { return deps_.icloudAvailable(); }
+    bool icloudOn() const { return deps_.icloudEnabled(); }
+    void setIcloud(bool on);
+    // The line under the switch, or the one in its place.
+    QString icloudLine() const { return icloudShown() ? deps_.icloudStatus() : deps_.icloudUnavailable(); }
+    bool canCall() const { return bool(deps_.ring); }
+    // "Call" on a phone's row: a test ring of every phone that can be rung.
+    void call();
+    static inline const QString testReason = QStringLiteral("this is a test call from your Mac. Can you hear me?");
     // The Call button's help: "<name> rings this iPhone like a phone call".
     QString callHelp() const { return deps_.marloName() + QStringLiteral(" rings this iPhone like a phone call"); }
     Pippet& pippet() const { return *deps_.pippet; }

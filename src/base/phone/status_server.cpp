@@ -2,6 +2,7 @@
 
 #include "base/foundation/clock.h"
 #include "base/foundation/notifications.h"
+#include "base/phone/broker.h"
 #include "base/phone/http_listener.h"
 #include "base/phone/pippet.h"
 #include "base/phone/status_page.h"
@@ -236,6 +237,7 @@ void StatusServer::testServe(quint16 port, const std::function<void(const QStrin
     Pippet& pippet = Pippet::shared();
     pippet.newCode();
     print(QStringLiteral("pair code: ") + pippet.code()->value);
+    Broker::shared().start();
     foundation::Scheduler::main().after(3000, [print] {
         Pippet::shared().routes(nullptr, [print](QList<Pippet::Route> routes, std::optional<QString>) {
             if (const auto link = Pippet::shared().pairURL(routes))

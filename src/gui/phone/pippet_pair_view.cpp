@@ -1,7 +1,10 @@
 #include "gui/phone/pippet_pair_view.h"
 
+#include "base/phone/broker.h"
+#include "base/phone/icloud_pair.h"
 #include "base/phone/pippet_pair_model.h"
 #include "base/phone/qr_code.h"
+#include "base/phone/ring.h"
 #include "base/shell/features.h"
 #include "gui/shell/kept_window.h"
 #include "gui/shell/look.h"
@@ -160,6 +163,13 @@ PippetPairView::PippetPairView(PippetPairModel& model, Deps deps, QWidget* paren
     side->addWidget(simulator_);
     reach_ = wrapped(QStringLiteral("reachability"), Look::Text::caption, true, this);
     side->addWidget(reach_);
+    icloud_ = new QCheckBox(QStringLiteral("Or pair by iCloud (same Apple ID, no QR)"), this);
+    icloud_->setObjectName(QStringLiteral("icloud"));
+    icloud_->setFont(Look::font(icloud_->font(), Look::Text::caption));
+    connect(icloud_, &QCheckBox::clicked, this, [this](bool on) { model_.setIcloud(on); });
+    side->addWidget(icloud_);
+    icloudLine_ = wrapped(QStringLiteral("icloudStatus"), Look::Text::caption, true, this);
+    side->addWidget(icloudLine_);
     side->addStretch(1);
     pairRow->addLayout(side, 1);
     column->addLayout(pairRow);
@@ -198,6 +208,11 @@ void PippetPairView::redraw()
     expiry_->setVisible(expiry.has_value());
     expiry_->setText(expiry.value_or(QString()));
     reach_->setText(model_.reachability());
+    icloud_->setVisible(model_.icloudShown());
+    icloud_->setChecked(model_.icloudOn());
+    const QString icloudLine = model_.icloudLine();
+    icloudLine_->setVisible(!icloudLine.isEmpty());
+    icloudLine_->setText(icloudLine);
 
     // The rows again, in the list's order.
     while (QLayoutItem* item = phones_->takeAt(0)) {
@@ -220,12 +235,12 @@ void PippetPairView::redraw()
         texts->addWidget(name);
         texts->addWidget(line);
         h->addLayout(texts, 1);
-        // Only with a ringer to call: until the ringer is built a phone's row has Remove alone.
-        if (d.voip && deps_.ring) {
+        // Only a phone with a push token can be rung.
+        if (d.voip && model_.canCall()) {
             auto* call = new QPushButton(QStringLiteral("Call"), row);
             call->setObjectName(QStringLiteral("call"));
             call->setToolTip(model_.callHelp());
-            connect(call, &QPushButton::clicked, this, [this] { deps_.ring(); });
+            connect(call, &QPushButton::clicked, this, [this] { model_.call(); });
             h->addWidget(call);
         }
         auto* remove = new QPushButton(QStringLiteral("Remove"), row);
@@ -254,6 +269,10 @@ void show()
     static QPointer<QWidget> window;
     if (!window) {
         static PippetPairModel model(PippetPairModel::process());
+        // What the relay, the iCloud record and the ringer publish is redrawn as it changes.
+        QObject::connect(&Broker::shared(), &Broker::statusChanged, &model, &PippetPairModel::changed);
+        QObject::connect(&ICloudPair::shared(), &ICloudPair::changed, &model, &PippetPairModel::changed);
+        QObject::connect(&Ring::shared(), &Ring::statusChanged, &model, &PippetPairModel::changed);
         auto* view = new PippetPairView(model, {});
         view->setWindowTitle(QStringLiteral("Pair your iPhone"));
         view->setAttribute(Qt::WA_DeleteOnClose, false);

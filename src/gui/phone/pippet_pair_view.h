@@ -1,6 +1,7 @@
 #pragma once
 // The pairing window's content: the one-time link as a QR code, until when it works, how the
-// phone will reach this machine, and the phones already paired with their Call and Remove.
+// phone will reach this machine, pairing through iCloud instead, and the phones already paired
+// with their Call and Remove.
 #include <QWidget>
 #include <functional>
 
@@ -16,8 +17,6 @@ public:
     struct Deps {
         std::function<bool()> callsOn;
         std::function<void()> turnOnCalls;
-        // "Call" on a phone's row: rings every phone that can be rung; unset, there is no Call.
-        std::function<void()> ring;
     };
     PippetPairView(PippetPairModel& model, Deps deps, QWidget* parent = nullptr);
 
@@ -36,6 +35,8 @@ private:
     QLabel* expiry_ = nullptr;
     QCheckBox* simulator_ = nullptr;
     QLabel* reach_ = nullptr;
+    QCheckBox* icloud_ = nullptr;
+    QLabel* icloudLine_ = nullptr;
     QLabel* intro_ = nullptr;
     QLabel* none_ = nullptr;
     QVBoxLayout* phones_ = nullptr;

@@ -114,10 +114,17 @@ public:
         std::optional<GeoFix> fix;
         std::optional<Placemark> place;
         int cloudStatus = 3;
+        QString cloudFail; // "zone" or "record": that save fails though the account is there
         QStringList addresses{QStringLiteral("127.0.0.1")};
         QStringList interfaces{QStringLiteral("en0")};
     };
     const Identity& identity() const { return identity_; }
+    // The iCloud account from now on: its status, and which save fails ("zone", "record", none).
+    void setCloud(int status, const QString& fail = {})
+    {
+        identity_.cloudStatus = status;
+        identity_.cloudFail = fail;
+    }
 
 private:
     explicit SimDesktop(std::shared_ptr<Clock> clock);
@@ -183,6 +190,7 @@ private:
     std::shared_ptr<Pasteboard> general_;
     QJsonObject selfInfo_;
     QString selfPath_;
+    std::optional<QJsonObject> selfEntitlements_;
     QList<QPointer<QWindow>> ownWindows_;
     QHash<QWindow*, qint64> ownRecency_;
     struct Global {

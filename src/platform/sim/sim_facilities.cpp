@@ -316,14 +316,21 @@ public:
     }
     void saveZone(const QString& container, const QString& zone, std::function<void(RecordReply)> done) override
     {
-        const bool ok = d_.identity().cloudStatus == 1 && QDir().mkpath(folder(container, zone));
+        const bool account = d_.identity().cloudStatus == 1;
+        const bool ok
+            = account && d_.identity().cloudFail != QLatin1String("zone") && QDir().mkpath(folder(container, zone));
         d_.note(QStringLiteral("zone"), {{QStringLiteral("container"), container}, {QStringLiteral("zone"), zone}});
-        reply(std::move(done), {ok, ok ? QString() : QStringLiteral("No iCloud account"), std::nullopt});
+        reply(std::move(done), {ok,
+                                ok        ? QString()
+                                : account ? QStringLiteral("The zone could not be saved")
+                                          : QStringLiteral("No iCloud account"),
+                                std::nullopt});
     }
     void saveRecord(const QString& container, const QString& zone, const QString& type, const QString& name,
                     const QMap<QString, QString>& fields, std::function<void(RecordReply)> done) override
     {
-        bool ok = d_.identity().cloudStatus == 1 && QDir().mkpath(folder(container, zone));
+        bool ok = d_.identity().cloudStatus == 1 && d_.identity().cloudFail != QLatin1String("record")
+                  && QDir().mkpath(folder(container, zone));
         if (ok) {
             QJsonObject o{{QStringLiteral("recordType"), type}};
             for (auto it = fields.begin(); it != fields.end(); ++it)
@@ -569,6 +576,7 @@ std::shared_ptr<Desktop> SimDesktop::buildDesktop()
                         : Bundle::fromInfo(selfInfo_, selfPath_);
     if (!selfPath_.isEmpty())
         bundle.path = selfPath_;
+    bundle.entitlements = selfEntitlements_;
     Folders folders = Folders::fromEnvironment();
     // The machine-wide places the app reads live under the scene's root.
     folders.systemConfig = root_ + QStringLiteral("/etc");

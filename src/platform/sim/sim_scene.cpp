@@ -571,6 +571,8 @@ bool SimDesktop::loadScene(const QJsonObject& scene, const QString& baseDir, QSt
     const QJsonObject self = scene.value(QStringLiteral("self")).toObject();
     selfPath_ = self.value(QStringLiteral("path")).toString();
     selfInfo_ = self.value(QStringLiteral("info")).toObject();
+    if (self.value(QStringLiteral("entitlements")).isObject())
+        selfEntitlements_ = self.value(QStringLiteral("entitlements")).toObject();
     if (self.contains(QStringLiteral("bundle")))
         selfInfo_.insert(QStringLiteral("CFBundleIdentifier"), self.value(QStringLiteral("bundle")));
 
@@ -652,7 +654,9 @@ bool SimDesktop::loadScene(const QJsonObject& scene, const QString& baseDir, QSt
         identity_.place = Placemark{text("name"), text("locality"), text("administrativeArea"), text("country"),
                                     text("subLocality")};
     }
-    identity_.cloudStatus = scene.value(QStringLiteral("cloud")).toObject().value(QStringLiteral("status")).toInt(3);
+    const QJsonObject cloud = scene.value(QStringLiteral("cloud")).toObject();
+    identity_.cloudStatus = cloud.value(QStringLiteral("status")).toInt(3);
+    identity_.cloudFail = cloud.value(QStringLiteral("fail")).toString();
     const QJsonObject net = scene.value(QStringLiteral("network")).toObject();
     if (net.contains(QStringLiteral("addresses")))
         identity_.addresses = net.value(QStringLiteral("addresses")).toVariant().toStringList();

@@ -1,15 +1,19 @@
 // The pairing window at device pixel ratios 1 and 2: its QR code read back by a QR reader is the
-// pairing link, and its texts follow the phone service.
+// pairing link, its texts follow the phone service, the iCloud record and the ringer, and on
+// Linux it says in so many words that pairing through iCloud is not available.
 #include "gui/phone/pippet_pair_view.h"
 #include "base/foundation/clock.h"
+#include "base/look/palette.h"
 #include "base/phone/pippet.h"
 #include "base/phone/pippet_pair_model.h"
 #include "base/phone/status_server.h"
 #include "support/http_peer.h"
+#include "support/picture_ground.h"
 #include "support/shots.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -26,6 +30,13 @@ struct PairWindowRig {
     foundation::ManualClock clock{1'800'000'000'000};
     std::optional<QString> host = QString("studio.tail1234.ts.net");
     bool callsOn = true;
+    // The iCloud record and the ringer as the window sees them.
+    bool icloudAvailable = false;
+    bool icloudOn = true;
+    QString icloudStatus = "Off";
+    QStringList icloudSet;
+    QStringList rung;
+    QString ringStatus;
     std::unique_ptr<Pippet> pippet;
     std::unique_ptr<PippetPairModel> model;
     std::unique_ptr<PippetPairView> view;
@@ -46,9 +57,19 @@ struct PairWindowRig {
         m.pushKeyDir = dir.path() + "/apns";
         m.homeFolder = dir.path();
         m.now = [this] { return clock.now(); };
+        m.icloudAvailable = [this] { return icloudAvailable; };
+        m.icloudUnavailable = [] { return QString("Pairing through iCloud isn't available on Linux."); };
+        m.icloudEnabled = [this] { return icloudOn; };
+        m.icloudStatus = [this] { return icloudStatus; };
+        m.setIcloud = [this](bool on) {
+            icloudOn = on;
+            icloudSet << (on ? "on" : "off");
+        };
+        m.ring = [this](const QString& reason) { rung << reason; };
+        m.ringStatus = [this] { return ringStatus; };
         model = std::make_unique<PippetPairModel>(m);
         view = std::make_unique<PippetPairView>(
-            *model, PippetPairView::Deps{[this] { return callsOn; }, [this] { callsOn = true; }, {}});
+            *model, PippetPairView::Deps{[this] { return callsOn; }, [this] { callsOn = true; }});
     }
     QLabel* label(const char* name) const { return view->findChild<QLabel*>(name); }
     void settle() const
@@ -161,7 +182,7 @@ TEST(PippetPairView, TheTextsFollowTheCodeThePhonesAndTheCallsSwitch)
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->findChild<QLabel*>("name")->text(), "Ada's iPhone");
     EXPECT_EQ(row->findChild<QLabel*>("line")->text(), "Paired now \u00B7 last seen now");
-    EXPECT_EQ(row->findChild<QPushButton*>("call"), nullptr) << "no push token, and no ringer yet";
+    EXPECT_EQ(row->findChild<QPushButton*>("call"), nullptr) << "no push token";
     EXPECT_EQ(rig.label("ringing")->text(),
               "Needs the APNs key: put AuthKey_<KEYID>.p8 in ~/apns so Wren can ring your iPhone.");
 
@@ -195,4 +216,85 @@ TEST(PippetPairView, AnExpiredCodeIsReplacedWhenTheWindowOpens)
     rig.view->show();
     rig.settle();
     EXPECT_NE(rig.pippet->code()->value, first);
+}
+
+namespace {
+
+// Pairs a phone and gives it a push token, as the phone app does once paired.
+QString pairRingablePhone(PairWindowRig& rig)
+{
+    HttpRequest pair;
+    pair.method = "POST";
+    pair.path = "/pippet/pair";
+    pair.body
+        = QJsonDocument(QJsonObject{{"code", rig.pippet->code()->value}, {"device_name", "Ada's iPhone"}}).toJson();
+    rig.pippet->handle(pair, [](HttpAnswer) {});
+    rig.settle();
+    const QString id = rig.pippet->devices().first().device_id;
+    rig.pippet->setPush(QString(64, 'a'), QString("production"), id);
+    rig.settle();
+    return id;
+}
+
+} // namespace
+
+TEST(PippetPairView, OnLinuxTheWindowSaysPlainlyThatICloudPairingIsNotAvailable)
+{
+    testshots::rerunAt(2);
+    QTemporaryDir shots;
+    for (const Palette::Scheme scheme : {Palette::Scheme::light, Palette::Scheme::dark}) {
+        QGuiApplication::setPalette(Palette::qpalette(scheme));
+        PairWindowRig rig;
+        rig.view->show();
+        rig.settle();
+        EXPECT_FALSE(rig.view->findChild<QCheckBox*>("icloud")->isVisible()) << "no switch without a record store";
+        QLabel* line = rig.label("icloudStatus");
+        ASSERT_TRUE(line->isVisible());
+        EXPECT_EQ(line->text(), "Pairing through iCloud isn't available on Linux.");
+        const char* name = scheme == Palette::Scheme::dark ? "dark" : "light";
+        const QString path = testshots::save(*rig.view, shots.path(),
+                                             QStringLiteral("pair-linux-%1-x%2").arg(name).arg(testshots::ratio()));
+        // The sentence is drawn where the label is, in its own colour on the window's ground.
+        const QImage shot(path);
+        const qreal r = testshots::ratio();
+        const QRect at(line->mapTo(rig.view.get(), QPoint(0, 0)) * r, line->size() * r);
+        const QImage area = shot.copy(at);
+        const QRgb ground = rig.view->palette().color(QPalette::Window).rgb();
+        EXPECT_EQ(testpictures::ground(area, area.rect()) & 0xffffff, ground & 0xffffff) << name;
+        EXPECT_FALSE(testshots::inkBox(area, ground).isEmpty()) << "the line draws nothing in " << name;
+        EXPECT_GT(testshots::inkBox(area, ground).width(), area.width() / 2) << "a whole sentence, not a stub";
+    }
+    QGuiApplication::setPalette(Palette::qpalette(Palette::Scheme::light));
+}
+
+TEST(PippetPairView, TheICloudSwitchAndCallFollowTheRecordAndTheRinger)
+{
+    PairWindowRig rig;
+    rig.icloudAvailable = true;
+    rig.icloudStatus = "Your iPhone can pair through iCloud (same Apple ID)";
+    rig.view->show();
+    rig.settle();
+    auto* icloud = rig.view->findChild<QCheckBox*>("icloud");
+    ASSERT_TRUE(icloud->isVisible());
+    EXPECT_EQ(icloud->text(), "Or pair by iCloud (same Apple ID, no QR)");
+    EXPECT_TRUE(icloud->isChecked());
+    EXPECT_EQ(rig.label("icloudStatus")->text(), "Your iPhone can pair through iCloud (same Apple ID)");
+    icloud->click();
+    EXPECT_EQ(rig.icloudSet, QStringList{"off"});
+    EXPECT_FALSE(icloud->isChecked());
+    icloud->click();
+    EXPECT_EQ(rig.icloudSet, (QStringList{"off", "on"}));
+
+    // A phone with a push token has Call, which rings with the test reason.
+    const QString id = pairRingablePhone(rig);
+    QWidget* row = rig.view->findChild<QWidget*>("phone:" + id);
+    ASSERT_NE(row, nullptr);
+    auto* call = row->findChild<QPushButton*>("call");
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->toolTip(), "Wren rings this iPhone like a phone call");
+    call->click();
+    EXPECT_EQ(rig.rung, QStringList{"this is a test call from your Mac. Can you hear me?"});
+    rig.ringStatus = QString("Ringing your iPhone") + QChar(0x2026);
+    emit rig.model->changed();
+    EXPECT_EQ(rig.label("ringing")->text(), rig.ringStatus);
 }
