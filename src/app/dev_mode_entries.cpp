@@ -15,6 +15,7 @@
 #include "base/enhance/send_sim.h"
 #include "base/foundation/clock.h"
 #include "base/history/brief_check.h"
+#include "base/phone/ring.h"
 #include "base/phone/status_server.h"
 #include "base/shell/log.h"
 #include "base/snippets/expander.h"
@@ -109,11 +110,27 @@ DevModeTable devModeEntries()
 
     // Self-test launch modes, inside the application's start; each ends the process.
     t[SelfTest::serveTest] = [](const SelfTestLaunch& launch, ProcessControl& io) -> std::optional<int> {
-        // The talk links and the relay client come with the phone calls and the relay.
+        // The talk links come with the phone calls.
         StatusServer::testServe(launch.port.value_or(0), [&io](const QString& line) { io.print(line); });
         return std::nullopt;
     };
-    t[SelfTest::ringCheck] = notBuilt; // local server and ringer, 40 s
+    t[SelfTest::ringCheck] = [](const SelfTestLaunch& launch, ProcessControl& io) -> std::optional<int> {
+        StatusServer::testServe(launch.port.value_or(0), [&io](const QString& line) { io.print(line); });
+        // Rings once two phones can be rung (a phone pairing meanwhile counts), then says how
+        // it went; with fewer the run simply ends.
+        auto watch = std::make_shared<foundation::TaskId>(0);
+        *watch = foundation::Scheduler::main().every(200, [watch, &io] {
+            Ring& ring = Ring::shared();
+            if (ring.phones().size() < 2)
+                return;
+            foundation::Scheduler::main().cancel(*watch);
+            ring.call(QStringLiteral("this is a ring test"), [&io, &ring](std::optional<QString> id) {
+                io.print(QStringLiteral("ring: ") + id.value_or(QStringLiteral("none")) + QStringLiteral(" | ")
+                         + ring.status() + QStringLiteral(" | phones left: ") + QString::number(ring.phones().size()));
+            });
+        });
+        return std::nullopt;
+    };
     t[SelfTest::transcribe] = [](const SelfTestLaunch& launch, ProcessControl& io) -> std::optional<int> {
         // The process entry takes every --transcribe with a file after it, so this one has none:
         // the task ends the process at once without output.

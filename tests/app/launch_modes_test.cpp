@@ -29,7 +29,7 @@ TEST(LaunchModes, EachStageEndsAsItsTablesSay)
         // A utility mode wins over a self-test on the same command line.
         {{"--fleet-shots", "out", "--transcribe"}, 2, "--fleet-shots: not available in this build\n", false},
         // Self-tests run inside the start.
-        {{"--ring-check", "8787"}, 2, "--ring-check: not available in this build\n", true},
+        {{"--talk-check"}, 2, "--talk-check: not available in this build\n", true},
         // The earlier mode of the table runs, wherever it stands: three labels, numbered on.
         {{"--snippets-check", "--picture-labels"},
          0,

@@ -82,6 +82,8 @@ APNs& APNs::shared()
             return own.isEmpty() ? phone_settings::pushHost.get().trimmed() : own;
         };
         d.issuer = [] { return phone_settings::pushTeam.get().trimmed(); };
+        if (const QString authority = phone_settings::pushAuthority.get(); !authority.isEmpty())
+            d.authorities = QSslCertificate::fromPath(authority);
         return new APNs(std::move(d), QCoreApplication::instance());
     }();
     return *instance;

@@ -14,6 +14,9 @@ inline const Setting<QString> icloudRecord{QStringLiteral("icloudPair.record")};
 // The push service's address ("https://host[:port]", no path); empty for Apple's own endpoints,
 // chosen by the phone's environment. ZEPHLE_APNS_URL, when set, wins.
 inline const Setting<QString> pushHost{QStringLiteral("apns.host")};
+// A PEM file of authorities trusted beside the system's for that address (a push relay signed by
+// an authority of its own, or the tests'); empty: the system's alone.
+inline const Setting<QString> pushAuthority{QStringLiteral("apns.authority")};
 // The ten-character identifier of the developer account that owns the push key: the provider
 // token's issuer.
 inline const Setting<QString> pushTeam{QStringLiteral("apns.team")};
