@@ -127,12 +127,20 @@ void Ring::next(std::shared_ptr<Round> round)
             round->rung << phone.device_id;
         } else {
             round->failures << phone.device_name + QStringLiteral(": ") + a.reason.value_or(QStringLiteral("?"));
-            // A dead token never works again: the next ring skips this phone.
-            if (a.dead)
+            // A dead token never works again: the next ring skips this phone. A token the phone
+            // sent while the push was out is its new one and stays.
+            if (a.dead && stillHolds(phone.device_id, *phone.voip))
                 deps_.pippet->setPush(std::nullopt, std::nullopt, phone.device_id);
         }
         next(round);
     });
+}
+
+bool Ring::stillHolds(const QString& deviceId, const QString& token) const
+{
+    const auto& all = deps_.pippet->devices();
+    return std::any_of(all.begin(), all.end(),
+                       [&](const PippetDevice& d) { return d.device_id == deviceId && d.voip == token; });
 }
 
 void Ring::finish(std::shared_ptr<Round> round)

@@ -76,6 +76,7 @@ private:
     void cancelNext(std::shared_ptr<QList<PippetDevice>> targets, const QJsonObject& body, qsizetype i);
     QJsonObject payload(const QString& kind, const QString& ring) const;
     void setStatus(const QString& s);
+    bool stillHolds(const QString& deviceId, const QString& token) const;
     std::optional<Pending> take(const QString& ring, const QString& deviceId);
 
     Deps deps_;

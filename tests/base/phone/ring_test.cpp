@@ -241,6 +241,21 @@ TEST(Ring, APendingRingIsForgottenAfter90Seconds)
     EXPECT_EQ(rig.push.requests().size(), 1);
 }
 
+TEST(Ring, ATokenSentWhileItsOldOneWasRefusedStays)
+{
+    RingRig rig({phone("d1", "Ann's iPhone", kAnn)});
+    ASSERT_TRUE(rig.push.ok());
+    rig.push.setAnswers({{kAnn, QJsonObject{{"status", 410}, {"reason", "Unregistered"}, {"delay", 2}}}});
+    bool done = false;
+    rig.ring->call("lunch?", [&](std::optional<QString>) { done = true; });
+    ASSERT_TRUE(rig.seen(1));
+    // The phone registers a new token while the push for its old one is out.
+    rig.pippet->setPush(kCyd, QString("production"), "d1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20'000));
+    EXPECT_EQ(rig.ring->status(), "Couldn't ring: Ann's iPhone: Unregistered");
+    EXPECT_EQ(rig.stored()[0].voip, kCyd);
+}
+
 TEST(Ring, EveryPushRefusedSaysWhyPerPhone)
 {
     RingRig rig({phone("d1", "Ann's iPhone", kAnn), phone("d2", "Ben's iPhone", kBen)});
