@@ -269,6 +269,8 @@ TEST(PippetPairView, OnLinuxTheWindowSaysPlainlyThatICloudPairingIsNotAvailable)
 
 TEST(PippetPairView, TheICloudSwitchAndCallFollowTheRecordAndTheRinger)
 {
+    testshots::rerunAt(2);
+    QTemporaryDir shots;
     PairWindowRig rig;
     rig.icloudAvailable = true;
     rig.icloudStatus = "Your iPhone can pair through iCloud (same Apple ID)";
@@ -297,4 +299,17 @@ TEST(PippetPairView, TheICloudSwitchAndCallFollowTheRecordAndTheRinger)
     rig.ringStatus = QString("Ringing your iPhone") + QChar(0x2026);
     emit rig.model->changed();
     EXPECT_EQ(rig.label("ringing")->text(), rig.ringStatus);
+
+    // What is drawn: the switch, its line, the row's Call and the ringing line each show.
+    const QString path
+        = testshots::save(*rig.view, shots.path(), QStringLiteral("pair-ringing-x%1").arg(testshots::ratio()));
+    const QImage shot(path);
+    const qreal r = testshots::ratio();
+    const QRgb ground = rig.view->palette().color(QPalette::Window).rgb();
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             icloud, rig.label("icloudStatus"),
+             rig.view->findChild<QWidget*>("phone:" + id)->findChild<QPushButton*>("call"), rig.label("ringing")}) {
+        const QImage area = shot.copy(QRect(w->mapTo(rig.view.get(), QPoint(0, 0)) * r, w->size() * r));
+        EXPECT_FALSE(testshots::inkBox(area, ground).isEmpty()) << w->objectName().toStdString() << " draws nothing";
+    }
 }
