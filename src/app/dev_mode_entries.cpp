@@ -17,6 +17,7 @@
 #include "base/history/brief_check.h"
 #include "base/phone/ring.h"
 #include "base/phone/status_server.h"
+#include "base/settings/settings_nav.h"
 #include "base/shell/log.h"
 #include "base/snippets/expander.h"
 #include "base/snippets/lens_checks.h"
@@ -28,6 +29,7 @@
 #include "gui/enhance/enhance_render.h"
 #include "gui/enhance/enhance_window.h"
 #include "gui/history/history_window.h"
+#include "gui/settings/settings_window.h"
 #include "gui/shell/marlo_window.h"
 #include "gui/shell/menus.h"
 #include "gui/snippets/lens_window.h"
@@ -229,11 +231,13 @@ DevModeTable devModeEntries()
             io.print(QStringLiteral("FAIL no overlay"));
             return io.exit(1);
         }
-        // The settings window comes with its own work; until then the check says it has none.
         OverlayChecks::Windows windows;
         windows.openEnhance = [] { EnhanceWindow::open(); };
+        windows.openSettings = [] { SettingsWindow::open(); };
         windows.close = [] {
             if (QWidget* w = EnhanceWindow::window())
+                w->close();
+            if (QWidget* w = SettingsWindow::window())
                 w->close();
         };
         io.exit(OverlayChecks::orderCheck(*overlay, checkIo(io), windows));
@@ -301,10 +305,14 @@ DevModeTable devModeEntries()
     t[DevFlag::usage].run = [](const DevFlagLaunch&, ProcessControl&) { UsageWindow::toggle(); };
     t[DevFlag::marlo].run = [](const DevFlagLaunch&, ProcessControl&) { MarloWindow::show(); };
     t[DevFlag::history].run = [](const DevFlagLaunch&, ProcessControl&) { HistoryWindow::toggle(); };
-    t[DevFlag::checklist].run = notBuilt;   // checklist board: ChecklistModel and window
-    t[DevFlag::talkLink].run = notBuilt;    // phone calls: PhoneTalk::logTestLinks
-    t[DevFlag::settings].onRead = notBuilt; // settings window: SettingsNav::first from the pane word
-    t[DevFlag::settings].run = notBuilt;    // settings window: SettingsWindow::open
+    t[DevFlag::checklist].run = notBuilt; // checklist board: ChecklistModel and window
+    t[DevFlag::talkLink].run = notBuilt;  // phone calls: PhoneTalk::logTestLinks
+    // The pane word is kept as asked and applied as the window opens, whatever moved the
+    // navigation in between; a word that names no pane asks for General.
+    t[DevFlag::settings].onRead = [](const DevFlagLaunch& launch) {
+        SettingsNav::ask(launch.values.isEmpty() ? std::nullopt : SettingsPanes::fromRawValue(launch.values.first()));
+    };
+    t[DevFlag::settings].run = [](const DevFlagLaunch&, ProcessControl&) { SettingsWindow::open(); };
     t[DevFlag::lenses].run = [](const DevFlagLaunch&, ProcessControl&) { LensWindow::open(LensStore::locate()); };
     t[DevFlag::mission].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
         // "shelf" or a mission's name points the agents window there; any other name is a

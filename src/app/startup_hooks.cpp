@@ -24,6 +24,7 @@
 #include "base/phone/broker.h"
 #include "base/phone/icloud_pair.h"
 #include "base/phone/status_server.h"
+#include "base/settings/settings_nav.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
 #include "base/shell/location.h"
@@ -36,6 +37,7 @@
 #include "base/telegram/telegram.h"
 #include "gui/agent_window/agent_inspector_seam.h"
 #include "gui/agent_window/agent_windows.h"
+#include "gui/agent_window/sidebar_view.h"
 #include "gui/chat_bridge/highlighter_setup.h"
 #include "gui/commands/commands_window.h"
 #include "gui/dock/overlay_panels.h"
@@ -43,6 +45,7 @@
 #include "gui/fleet/agent_inspector.h"
 #include "gui/guard/welcome_window.h"
 #include "gui/history/history_window.h"
+#include "gui/settings/settings_window.h"
 #include "gui/snippets/expander_setup.h"
 #include "gui/usage/usage_window.h"
 
@@ -175,6 +178,14 @@ MenuContext menuHooks()
     LensPasting& lenses = LensPasting::installed();
     lenses.pressMenuItem = [](const QString& title) { return CommandsModel::run(title); };
     lenses.paste = [](const QString& text) { Paster::shared().pasteIntoClaude(text); };
+    // The settings window: the menus' Settings row, the dock's button and the agents window's
+    // persona row, which opens it at the Assistant pane.
+    ctx.services.settingsOpen = [] { SettingsWindow::open(); };
+    DockOwners::shared().setSettings([] { SettingsWindow::open(); });
+    SidebarView::personaSettings() = [] {
+        SettingsNav::shared().setPane(SettingsPane::telegram);
+        SettingsWindow::open();
+    };
     // The operations the menus call are filled here by their owners as they arrive.
     return ctx;
 }

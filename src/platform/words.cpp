@@ -13,6 +13,7 @@ namespace {
 // Longest first: a row must not be cut by a shorter one inside it.
 const Row rows[] = {
     // The voice agent's hold-to-talk keys (fn is the Menu key, see docs/platform.md).
+    {"the icon in the macOS Dock and the menu bar open the dock", "the tray icon and its menu open the dock"},
     {"Control + Option + Command", "Super + Alt + Ctrl"},
     {"Right Command (⌘) alone", "Right Ctrl alone"},
     {"Run the commands in Terminal", "Run the commands in a terminal"},

@@ -1,7 +1,7 @@
 #pragma once
 // Every window the app opens, opened the way the app opens them over the test's fresh home:
 // the Dock overlay with the dock open, the agents window (no tray, so it stands in) with its
-// menu bar, the history, commands, snippets, persona, welcome and live status windows, the
+// menu bar, the history, commands, snippets, persona, welcome, settings and live status windows, the
 // prerequisite alert and a notice. Each of these windows is one per process, as in the app.
 #include "base/agents/agent_store.h"
 #include "base/dock/overlay.h"
@@ -16,6 +16,7 @@
 #include "gui/guard/alert_dialogs.h"
 #include "gui/guard/welcome_window.h"
 #include "gui/history/history_window.h"
+#include "gui/settings/settings_window.h"
 #include "gui/shell/marlo_window.h"
 #include "gui/shell/menus.h"
 #include "gui/shell/notice_panel.h"
@@ -92,6 +93,8 @@ struct AppWindows {
         LensWindow::open(LensStore::locate());
         MarloWindow::show();
         WelcomeWindow::show();
+        // The settings window, over the shared objects this start has made.
+        SettingsWindow::open(SettingsWindow::processSources());
         status = std::make_unique<StatusWindow>(StatusWindow::Env::process());
         status->show();
         // The start's check for what the app needs (claude is not installed here): its alert.

@@ -32,6 +32,7 @@ Tone blue() { return hues(0x007AFF, 0x0A84FF); }
 Tone indigo() { return hues(0x5856D6, 0x5E5CE6); }
 Tone purple() { return hues(0xAF52DE, 0xBF5AF2); }
 Tone pink() { return hues(0xFF2D55, 0xFF375F); }
+Tone gray() { return hues(0x8E8E93, 0x98989D); }
 
 Tone secondary() { return {withAlpha(Qt::black, 0.5), withAlpha(Qt::white, 0.55)}; }
 Tone tertiary()

@@ -37,6 +37,7 @@ Tone blue();
 Tone indigo();
 Tone purple();
 Tone pink();
+Tone gray();
 // Dimmed foreground text, the primary foreground (black on light, white on dark), the
 // window background, the separator and the faint fill behind code and tables.
 Tone secondary();

@@ -34,14 +34,29 @@ Policy Policy::load(const QList<Candidate>& candidates, const std::function<void
         QFile f(c.path);
         if (!f.exists())
             continue;
+        // An organisation's file that is there but unusable must not let a weaker one apply.
+        const auto unusable = [&](const QString& why) -> std::optional<Policy> {
+            if (!c.enforced) {
+                log(QStringLiteral("policy: %1 %2, ignored").arg(c.path, why));
+                return std::nullopt;
+            }
+            log(QStringLiteral("policy: %1 %2; no other policy file applies").arg(c.path, why));
+            Policy p;
+            p.source = c.path;
+            p.enforced = true;
+            p.unreadable = true;
+            return p;
+        };
         if (!f.open(QIODevice::ReadOnly)) {
-            log(QStringLiteral("policy: cannot read %1 (%2), ignored").arg(c.path, f.errorString()));
+            if (auto p = unusable(QStringLiteral("cannot be read (%1)").arg(f.errorString())))
+                return *p;
             continue;
         }
         QJsonParseError err{};
         const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
         if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-            log(QStringLiteral("policy: %1 is not a JSON object, ignored").arg(c.path));
+            if (auto p = unusable(QStringLiteral("is not a JSON object")))
+                return *p;
             continue;
         }
         const QJsonObject o = doc.object();
@@ -64,6 +79,8 @@ Policy Policy::load(const QList<Candidate>& candidates, const std::function<void
 
 QString Policy::logLine() const
 {
+    if (unreadable)
+        return QStringLiteral("policy: ") + source.value_or(QString()) + " (enforced): unreadable, nothing applies";
     QStringList ids(disabled.cbegin(), disabled.cend());
     std::sort(ids.begin(), ids.end());
     QStringList quoted;

@@ -1,6 +1,10 @@
 #pragma once
 // The organisation policy: features an organisation turns off, tools and MCP servers it
 // denies, and a message for the features pane. Read once from policy.json.
+//
+// An enforced file that exists but cannot be read or does not parse stops the search: the
+// user's own file never takes its place, and the record says it was unreadable so the
+// features pane can tell the user.
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -14,6 +18,8 @@ struct Policy {
     std::optional<QString> message;
     std::optional<QString> source;
     bool enforced = false;
+    // The file at `source` exists but could not be read as a JSON object; nothing of it applies.
+    bool unreadable = false;
 
     bool operator==(const Policy&) const = default;
 
@@ -21,7 +27,8 @@ struct Policy {
         QString path;
         bool enforced;
     };
-    // Reads the first candidate that exists, reads and parses as a JSON object. Each logged
+    // Reads the first candidate that exists, reads and parses as a JSON object; an enforced
+    // candidate that exists but is unusable ends the search as an unreadable policy. Each logged
     // line goes to `log` (a file that exists but is unusable is named, never silently skipped).
     static Policy load(const QList<Candidate>& candidates, const std::function<void(const QString&)>& log);
     static Policy load();

@@ -78,6 +78,14 @@ void Expander::setEnabled(bool on)
     emit enabledChanged(on);
 }
 
+void Expander::setTrusted(bool trusted)
+{
+    if (trusted_ == trusted)
+        return;
+    trusted_ = trusted;
+    emit trustedChanged(trusted);
+}
+
 void Expander::announce() { emit changed(); }
 
 void Expander::install()

@@ -61,6 +61,9 @@ public:
     static Expander* current();
 
     bool trusted() const { return trusted_; }
+    // The answer of an explicit trust query (the settings' "Allow Accessibility…"); the
+    // expander's own wait for trust installs the watch when trust arrives.
+    void setTrusted(bool trusted);
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
     const LensStore& lenses() const { return lenses_; }

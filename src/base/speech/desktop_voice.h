@@ -86,11 +86,13 @@ public:
     // Whether the current stream speaks through the neural voice.
     bool streamingNeural() const { return streamKokoro_; }
 
+    // The installed system voices (the settings' voice pickers list them).
+    QList<platform::SynthVoice> systemVoices() const;
+
 signals:
     void settingsChanged();
 
 private:
-    QList<platform::SynthVoice> systemVoices() const;
     void synthFinished();
     // The completion of a neural utterance spoken as `id`; when the neural voice fails, a
     // system voice speaks `text` instead, or the rest of the stream.

@@ -291,9 +291,16 @@ QMenu* SidebarView::contextMenu(int row)
     return menu;
 }
 
+std::function<void()>& SidebarView::personaSettings()
+{
+    static std::function<void()> open;
+    return open;
+}
+
 SidebarMenuServices SidebarView::standardServices()
 {
     SidebarMenuServices s;
+    s.personaSettings = personaSettings();
     s.ask = [](const QString& message, const QString& name, const QString& button) {
         return gui::AlertDialogs::askText(message, name, button);
     };

@@ -51,6 +51,9 @@ public:
     QMenu* contextMenu(int row);
     // The services of the running application: the file viewer; the rest are not in this build.
     static SidebarMenuServices standardServices();
+    // Opens the settings window at the persona's pane; installed by the settings window, empty
+    // until then (the row is then left out).
+    static std::function<void()>& personaSettings();
 
 signals:
     // The user chose a row.

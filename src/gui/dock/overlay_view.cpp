@@ -122,6 +122,9 @@ OverlayView::OverlayView(Overlay& overlay, DockSources sources, QWidget* parent)
                 refreshAgents();
             if (key.startsWith(QLatin1String("dock.")) || key == QLatin1String("render.hover")
                 || key == QLatin1String("marlo.name")) {
+                // The ground is a palette colour: a background chosen in the settings sets it anew.
+                if (key.startsWith(QLatin1String("dock.bg.")))
+                    paintGround();
                 update();
                 for (QWidget* w : findChildren<QWidget*>())
                     w->update();

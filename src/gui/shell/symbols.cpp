@@ -30,6 +30,7 @@ const QHash<QString, QString>& table()
         // Controls and status
         {"gearshape", "actions/22/configure"},
         {"gearshape.fill", "actions/22/configure"},
+        {"switch.2", "actions/22/settings-configure"},
         {"xmark", "actions/22/window-close"},
         {"xmark.circle.fill", "actions/22/dialog-cancel"},
         {"checkmark", "actions/22/checkmark"},

@@ -59,17 +59,18 @@ TEST(Policy, KeysOfTheWrongTypeContributeNothing)
     }
 }
 
-TEST(Policy, EnforcedFileWinsOnlyWhenItParsesAsAnObject)
+TEST(Policy, AnEnforcedFileThatIsThereDecidesEvenWhenItDoesNotParse)
 {
     struct Case {
         std::optional<QByteArray> enforced;
         bool wantEnforced;
+        bool wantUnreadable;
     };
     const Case cases[] = {
-        {QByteArray(R"({"disable": ["voice"]})"), true},
-        {QByteArray("not json"), false},
-        {QByteArray(R"(["chat"])"), false},
-        {std::nullopt, false},
+        {QByteArray(R"({"disable": ["voice"]})"), true, false},
+        {QByteArray("not json"), true, true},
+        {QByteArray(R"(["chat"])"), true, true},
+        {std::nullopt, false, false},
     };
     for (const Case& c : cases) {
         Files files;
@@ -78,16 +79,31 @@ TEST(Policy, EnforcedFileWinsOnlyWhenItParsesAsAnObject)
         write(files.user(), R"({"disable": ["chat"]})");
         const Policy p = files.load();
         EXPECT_EQ(p.enforced, c.wantEnforced);
-        EXPECT_EQ(p.disabled, c.wantEnforced ? QSet<QString>{"voice"} : QSet<QString>{"chat"});
-        ASSERT_FALSE(files.logged.isEmpty());
-        EXPECT_EQ(files.logged.last(), c.wantEnforced ? "policy: " + files.enforced() + " (enforced): off [\"voice\"]"
-                                                      : "policy: " + files.user() + " (trial): off [\"chat\"]");
-        // An enforced file that exists but is unusable is named in the log.
-        if (c.enforced && !c.wantEnforced) {
-            ASSERT_EQ(files.logged.size(), 2);
-            EXPECT_TRUE(files.logged.first().contains(files.enforced()));
-        }
+        EXPECT_EQ(p.unreadable, c.wantUnreadable);
+        // The user's own file never stands in for the organisation's.
+        const QSet<QString> off = !c.wantEnforced    ? QSet<QString>{"chat"}
+                                  : c.wantUnreadable ? QSet<QString>{}
+                                                     : QSet<QString>{"voice"};
+        EXPECT_EQ(p.disabled, off);
+        EXPECT_EQ(p.source, c.wantEnforced ? files.enforced() : files.user());
+        ASSERT_EQ(files.logged.size(), 1);
+        EXPECT_TRUE(files.logged.first().contains(c.wantEnforced ? files.enforced() : files.user()));
+        if (c.wantUnreadable)
+            EXPECT_TRUE(files.logged.first().contains("no other policy file applies"))
+                << files.logged.first().toStdString();
     }
+}
+
+TEST(Policy, AnEnforcedFolderInTheFilesPlaceIsUnreadableAndTheUsersFileIsNotUsed)
+{
+    Files files;
+    QDir().mkpath(files.enforced());
+    write(files.user(), R"({"disable": ["chat"]})");
+    const Policy p = files.load();
+    EXPECT_TRUE(p.unreadable);
+    EXPECT_TRUE(p.disabled.isEmpty());
+    EXPECT_EQ(p.source, files.enforced());
+    EXPECT_EQ(p.logLine(), "policy: " + files.enforced() + " (enforced): unreadable, nothing applies");
 }
 
 TEST(Policy, NoUsableFileMeansNoPolicyAndNoPolicyLine)

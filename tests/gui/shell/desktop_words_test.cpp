@@ -2,7 +2,11 @@
 // text a person reads in them walked: labels, buttons, fields' hints, tooltips, titles, list
 // rows and every menu (the menu bar's, the tray's, the context menus held as actions). None may
 // speak of the Mac's places and keys.
+#include "base/settings/settings_nav.h"
+#include "base/shell/app_name.h"
 #include "base/shell/menu_model.h"
+#include "gui/settings/settings_view.h"
+#include "gui/settings/settings_window.h"
 #include "gui/shell/menu_view.h"
 #include "support/app_windows.h"
 
@@ -161,10 +165,22 @@ TEST(DesktopWords, NoWindowOfTheAppSpeaksOfTheMac)
     for (QWidget* w : QApplication::topLevelWidgets())
         walk.widget(w);
     walk.widget(app.menus->trayMenu());
+    // The settings window shows one pane at a time: each is read in turn.
+    gui::SettingsView* settings = SettingsWindow::view();
+    ASSERT_TRUE(settings);
+    for (SettingsPane pane : SettingsPanes::all()) {
+        if (pane == SettingsPane::toolbox)
+            continue; // its own view, read by its own tests
+        SettingsNav::shared().setPane(pane);
+        settings->redrawNow();
+        walk.widget(settings->content());
+    }
     // Every window was there to be read, the agents window with its menu bar.
     for (const char* title : {"Roziruvo", "Claude History", "Claude Commands", "Snippets", "Marlo", "Welcome", "Dock",
                               "Floating icon", "Live status"})
         EXPECT_TRUE(walk.windows().contains(QString::fromUtf8(title))) << title;
+    EXPECT_TRUE(walk.windows().contains(AppName::shown() + QStringLiteral(" Settings"))) << "the settings window";
+    EXPECT_TRUE(walk.saw(QStringLiteral("pane:voice"))) << "the settings panes";
     EXPECT_TRUE(walk.saw(QStringLiteral("HubWindow/QMenuBar › Window › "))) << "the menu bar's menus";
     EXPECT_TRUE(walk.saw(QStringLiteral("notice"))) << "the notice";
     EXPECT_GE(app.alerts->boxes.size(), 1u) << "the prerequisite alert";

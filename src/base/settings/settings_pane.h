@@ -1,0 +1,64 @@
+#pragma once
+// The settings window's panes: their fixed identifiers, titles, symbols and colours, which of
+// them an edition carries, and how the sidebar lists and groups them. Pure rules; the window
+// only shows them.
+#include "base/look/palette.h"
+#include "base/shell/flavor.h"
+
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <optional>
+
+enum class SettingsPane {
+    general,
+    features,
+    screenshots,
+    lenses,
+    magic,
+    guide,
+    enhance,
+    dock,
+    voice,
+    models,
+    toolbox,
+    telegram,
+    tracking,
+    location,
+    chief,
+    support,
+};
+
+namespace SettingsPanes {
+
+// Every pane in its fixed order.
+const QList<SettingsPane>& all();
+// The identifier, which is also the raw value ("screenshots" for Highlight).
+QString id(SettingsPane pane);
+QString title(SettingsPane pane);
+QString icon(SettingsPane pane);
+Palette::Tone color(SettingsPane pane);
+// The pane whose identifier is exactly `raw` (case counts), else none.
+std::optional<SettingsPane> fromRawValue(const QString& raw);
+
+// Whether the edition carries the pane; no edition carries Enhance.
+bool inThisApp(SettingsPane pane, Flavor edition);
+// The panes to list, in order: those the edition carries, Chief of Staff only while its labs
+// switch is on.
+QList<SettingsPane> visible(Flavor edition, bool chiefOn);
+
+struct Group {
+    std::optional<QString> header;
+    QList<SettingsPane> panes;
+    bool operator==(const Group&) const = default;
+};
+// The sidebar's sections: the public edition's three, else one holding every visible pane.
+QList<Group> groups(Flavor edition, bool chiefOn);
+// The sections as a search leaves them: a pane stays when its title holds the text, compared
+// without case in the user's locale; identifiers are never searched; empty sections go.
+QList<Group> filtered(const QList<Group>& groups, const QString& search, const QLocale& locale = QLocale());
+
+// Whether this build has the pane's content yet; the others show that they are still to come.
+bool built(SettingsPane pane);
+
+} // namespace SettingsPanes

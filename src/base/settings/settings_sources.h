@@ -1,0 +1,67 @@
+#pragma once
+// What the settings window reads and changes: the application's own state objects, the shared
+// services, the edition and the policy, and the few operations of other windows the panes
+// start. The window holds no data of its own; everything here belongs to its owner. The
+// application fills it from the process's objects; tests fill it with their own.
+#include "base/chat_bridge/capture_diagnostic.h"
+#include "base/shell/flavor.h"
+
+#include <QString>
+#include <functional>
+
+class AgentStore;
+class Appearance;
+class DesktopVoice;
+class Expander;
+class Features;
+class Highlighter;
+class LensStore;
+class Overlay;
+class Permissions;
+class VoiceAgent;
+class Whisper;
+struct Policy;
+namespace platform {
+class Defaults;
+}
+
+struct SettingsSources {
+    Flavor edition;
+    std::function<QString()> appName;     // AppName.shown
+    std::function<QString()> personaName; // Marlo.name
+    Features* features = nullptr;
+    const Policy* policy = nullptr;
+    QString policyFolder; // where an organisation puts its policy file
+    platform::Defaults* defaults = nullptr;
+    Appearance* appearance = nullptr;
+
+    // The three the application owns; the window opens only when the first two exist.
+    Expander* expander = nullptr;
+    Overlay* overlay = nullptr;
+    Highlighter* highlighter = nullptr;
+
+    AgentStore* agents = nullptr; // refreshed after a clock or labs change; the snippet choice
+    Permissions* permissions = nullptr;
+    DesktopVoice* voice = nullptr;
+    Whisper* whisper = nullptr;
+    VoiceAgent* voiceAgent = nullptr;
+    QString dataHome; // where the neural voice models lie
+
+    // Operations of other windows and of the desktop.
+    std::function<void()> openWelcome;
+    std::function<void()> revealLog;
+    std::function<void(const LensStore&)> openSnippets;
+    // Asks the desktop for accessibility trust, showing its prompt; the answer as it stands.
+    std::function<bool()> askTrust;
+    // Puts the built-in snippets back, asking before it replaces changed ones.
+    std::function<void(const LensStore&)> restoreSnippets;
+    // The troubleshooting section's state and actions; without them the section is left out.
+    std::function<CaptureDiagnostic::Deps()> diagnostic;
+    std::function<void(const QString&)> copyText;
+    std::function<void()> reopenApp;
+    // Asks for screen recording itself (never another permission first); the access as it
+    // stands afterwards.
+    std::function<bool()> askScreen;
+    // Whether permissions are granted in the desktop's settings panes (not on Linux).
+    bool settingsPanes = true;
+};

@@ -1,0 +1,151 @@
+// What the settings window draws, pane by pane, light and dark, at device pixel ratios 1 and 2:
+// the window's ground is the scheme's, every text stands out from what it is drawn on, the
+// selected pane's row is marked in the sidebar, and a look chosen in the Dock pane repaints the
+// open dock. Read from the pixels; the pictures are kept to be looked at.
+#include "base/look/appearance.h"
+#include "settings_rig.h"
+#include "support/shots.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double luminance(int gray)
+{
+    const double c = gray / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// The median lightness of a part and how far its twelfth most different pixel stands out.
+std::pair<int, double> groundAndContrast(const QImage& picture, const QRect& part)
+{
+    const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+    const QRect r = part.intersected(img.rect());
+    std::vector<int> grays;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            grays.push_back(qGray(img.pixel(x, y)));
+    if (grays.empty())
+        return {0, 1.0};
+    std::vector<int> sorted = grays;
+    std::nth_element(sorted.begin(), sorted.begin() + qsizetype(sorted.size() / 2), sorted.end());
+    const int ground = sorted[sorted.size() / 2];
+    std::sort(grays.begin(), grays.end(),
+              [ground](int a, int b) { return std::abs(a - ground) > std::abs(b - ground); });
+    const int ink = grays[std::min<size_t>(11, grays.size() - 1)];
+    const double lg = luminance(ground), li = luminance(ink);
+    return {ground, (std::max(lg, li) + 0.05) / (std::min(lg, li) + 0.05)};
+}
+
+// The part of `w` that is on screen (a pane scrolled below the window's edge is not).
+QRect partOf(const QWidget* w, const QWidget* top, qreal dpr)
+{
+    const QRect seen = w->visibleRegion().boundingRect();
+    const QRect r(w->mapTo(top, seen.topLeft()), seen.size());
+    return QRect((QPointF(r.topLeft()) * dpr).toPoint(), (QSizeF(r.size()) * dpr).toSize());
+}
+
+} // namespace
+
+TEST(SettingsPixels, EveryPaneInBothSchemesAtBothRatios)
+{
+    testshots::rerunAt(2);
+    const QString shots = testshots::folder(QDir::tempPath() + "/zephle-settings-shots");
+    const QString suffix = testshots::ratio() > 1 ? "@2x" : "";
+    SettingsRig rig;
+    for (Appearance::Mode mode : {Appearance::Mode::light, Appearance::Mode::dark}) {
+        Appearance::shared().setMode(mode);
+        QTest::qWait(30);
+        const bool dark = mode == Appearance::Mode::dark;
+        for (SettingsPane pane : {SettingsPane::general, SettingsPane::features, SettingsPane::screenshots,
+                                  SettingsPane::lenses, SettingsPane::dock, SettingsPane::voice}) {
+            gui::SettingsView& view = rig.open(pane);
+            rig.settle();
+            const QImage shot = view.grab().toImage();
+            const qreal dpr = shot.devicePixelRatio();
+            EXPECT_DOUBLE_EQ(dpr, testshots::ratio());
+            const QString name = SettingsPanes::id(pane) + (dark ? "-dark" : "-light") + suffix;
+            EXPECT_TRUE(shot.save(shots + "/settings-" + name + ".png"));
+
+            const auto [ground, _] = groundAndContrast(shot, shot.rect());
+            if (dark)
+                EXPECT_LT(ground, 110) << name.toStdString();
+            else
+                EXPECT_GT(ground, 150) << name.toStdString();
+            // Every text of the pane and the sidebar stands out from its ground.
+            int texts = 0;
+            for (QWidget* w : view.findChildren<QWidget*>()) {
+                if (!w->isVisibleTo(&view) || w->visibleRegion().boundingRect().height() < 8
+                    || w->visibleRegion().boundingRect().width() < 8)
+                    continue;
+                QString text;
+                if (auto* l = qobject_cast<QLabel*>(w))
+                    text = l->pixmap().isNull() ? l->text() : QString();
+                else if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isEnabled())
+                    text = b->text();
+                if (text.trimmed().isEmpty())
+                    continue;
+                ++texts;
+                const auto [g, contrast] = groundAndContrast(shot, partOf(w, &view, dpr));
+                EXPECT_GE(contrast, 2.0) << name.toStdString() << " \"" << text.left(40).toStdString() << "\" on " << g;
+            }
+            EXPECT_GT(texts, 3) << name.toStdString();
+            // The selected pane's row is marked: its band differs from the rows around it.
+            QListWidget* list = view.sidebar();
+            const QListWidgetItem* current = list->currentItem();
+            ASSERT_TRUE(current) << name.toStdString();
+            const QRect row = list->visualItemRect(current).translated(list->viewport()->mapTo(&view, QPoint(0, 0)));
+            const QImage img = shot.convertToFormat(QImage::Format_RGB32);
+            const QPoint inRow = (QPointF(row.left() + row.width() - 6, row.center().y()) * dpr).toPoint();
+            const QPoint below = (QPointF(row.left() + row.width() - 6, list->viewport()->mapTo(&view, QPoint(0, 0)).y()
+                                                                            + list->viewport()->height() - 4)
+                                  * dpr)
+                                     .toPoint();
+            EXPECT_NE(img.pixel(inRow), img.pixel(below)) << name.toStdString() << " selected row unmarked";
+        }
+    }
+    Appearance::shared().setMode(Appearance::Mode::light);
+}
+
+TEST(SettingsPixels, ADockBackgroundChosenHereRepaintsTheOpenDock)
+{
+    SettingsRig rig;
+    Appearance::shared().setMode(Appearance::Mode::light);
+    rig.dock.overlay->setDockOpen(true);
+    rig.open(SettingsPane::dock);
+    rig.settle();
+    QWidget* dock = nullptr;
+    QWindow* panel = rig.dock.overlay->panel() ? rig.dock.overlay->panel()->window() : nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() && w->windowHandle() == panel)
+            dock = w;
+    ASSERT_TRUE(dock);
+    const QString shots = testshots::folder(QDir::tempPath() + "/zephle-settings-shots");
+    auto middle = [&](const QString& name) {
+        QCoreApplication::processEvents();
+        const QImage img = dock->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        img.save(shots + "/settings-dock-" + name + ".png");
+        return QColor(img.pixel(img.width() / 2, img.height() - 3));
+    };
+    const QColor before = middle("glass");
+    QComboBox* light = rig.setting<QComboBox>("Background, light");
+    ASSERT_TRUE(light);
+    const int i = light->findData("paper");
+    light->setCurrentIndex(i);
+    emit light->activated(i);
+    rig.settle();
+    const QColor paper = middle("paper");
+    EXPECT_NE(before, paper) << before.name().toStdString();
+    // Warm paper: red above blue.
+    EXPECT_GT(paper.red(), paper.blue()) << paper.name().toStdString();
+}
