@@ -124,6 +124,11 @@ quint64 SimDesktop::menu(SimApp& app, quint64 bar, const QString& title, const Q
     top.role = QStringLiteral("AXMenuBarItem");
     top.title = title;
     top.pid = app.pid;
+    // The bar lays its items out from the left, each as wide as its title, so they can be pointed at.
+    double x = 10;
+    for (quint64 c : elements_[bar].children)
+        x = std::max(x, elements_[c].frame.maxX());
+    top.frame = {x, 0, 8.0 * double(title.size()) + 20, 24};
     const quint64 barItem = add(top, bar);
     menuItems(app, barItem, items);
     return barItem;

@@ -1,0 +1,71 @@
+#pragma once
+// The guide's view of the desktop from the GUI thread: which app it is about, the screens
+// around a window, the focused element, and readings of the screen, which run on a worker and
+// come back on the GUI thread, so a hung or huge app never holds up our windows.
+#include "base/foundation/offload.h"
+#include "base/guide/control_reader.h"
+#include "base/guide/screen_reader.h"
+#include "platform/workspace.h"
+
+#include <QObject>
+#include <functional>
+#include <optional>
+
+namespace platform {
+class Desktop;
+class Defaults;
+} // namespace platform
+
+namespace Guide {
+
+struct Focus {
+    std::optional<platform::AxRect> frame;
+    bool text = false;
+    platform::AxElement element;
+};
+
+class GuideScreen : public QObject {
+    Q_OBJECT
+public:
+    struct Deps {
+        platform::Desktop* desktop = nullptr;
+        platform::Defaults* defaults = nullptr; // the standard defaults when null
+        // Our own visible windows in guide coordinates, gathered on the GUI thread.
+        std::function<QList<platform::AxRect>()> ourFrames;
+        foundation::Offload offload; // the pool's when empty
+        std::function<void(const QString&)> log;
+        ReadBudget::Now now; // the deadline's clock; monotonic when empty
+        qint64 allowMs = ReadBudget::defaultAllowMs;
+    };
+    explicit GuideScreen(Deps deps, QObject* parent = nullptr);
+
+    // An app a check mode aims the guide at; it is then the app in front.
+    void setTarget(std::optional<platform::RunningApp> app);
+    // The app the guide is about: the target, else the frontmost app unless it is this one,
+    // else the last other app that came to the front while it still runs.
+    std::optional<platform::RunningApp> frontApp() const;
+    std::optional<QString> windowTitle(qint64 pid) const;
+    QList<platform::AxRect> ourFrames() const;
+    platform::AxRect shownArea() const;
+    platform::AxRect screenRect(const platform::AxRect& around) const;
+    std::optional<platform::AxRect> focusFrame() const;
+    std::optional<Focus> focusNow() const;
+
+    // One reading of the whole screen for the app `pid`, handed to `done` on the GUI thread;
+    // dropped when `context` is gone first.
+    void readScreen(QObject* context, qint64 pid, std::function<void(ScreenReading)> done);
+    // One window of `pid` on a worker, as the settings' live view asks for it.
+    void read(QObject* context, qint64 pid, bool windowOnly, std::optional<platform::AxRect> pick, int limit,
+              std::function<void(WindowReading)> done);
+
+private:
+    void noteActivated(const platform::RunningApp& app);
+    ScreenSources sources() const;
+    bool isSelf(const platform::RunningApp& app) const;
+
+    Deps deps_;
+    std::optional<platform::RunningApp> target_;
+    std::optional<platform::RunningApp> lastApp_;
+};
+
+} // namespace Guide

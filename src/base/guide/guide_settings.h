@@ -1,0 +1,8 @@
+#pragma once
+// The guide's own user settings.
+#include "base/foundation/setting.h"
+
+namespace GuideSettings {
+// Only the front app and the controls around the screen are read, no windows behind.
+inline const Setting<bool> frontOnly{QStringLiteral("guide.frontOnly"), false};
+} // namespace GuideSettings
