@@ -72,7 +72,11 @@ GuideControls aroundScreen(BoundedAx& ax, const platform::Workspace& workspace, 
     // A pool of its own: the reading itself runs on the global one, which must not wait on itself.
     static QThreadPool pool;
     pool.setMaxThreadCount(8);
+    // Most apps have no extras bar, and many no accessibility at all: their refusals are no sign
+    // of a hung app, and each costs its own iteration at most the short timeout.
+    BoundedAx quiet(ax.ax(), ax.budget(), false);
     QtConcurrent::blockingMap(&pool, indexes, [&](int i) {
+        BoundedAx& ax = quiet;
         const double t = AroundLimits::extrasTimeout;
         const AxElement app = ax.ax().application(apps[i].pid);
         const AxResult bar = ax.get(app, QStringLiteral("AXExtrasMenuBar"), t);

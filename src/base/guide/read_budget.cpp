@@ -77,7 +77,8 @@ platform::AxResult BoundedAx::get(const platform::AxElement& e, const QString& n
     if (!budget_.mayAsk(e.pid))
         return {platform::AxError::cannotComplete, {}};
     platform::AxResult r = ax_.attribute(budget_.bounded(e, timeout), name);
-    budget_.answered(e.pid, r.error);
+    if (noteSilence_)
+        budget_.answered(e.pid, r.error);
     return r;
 }
 
@@ -86,7 +87,8 @@ platform::AxResult BoundedAx::hit(const platform::AxElement& app, platform::AxPo
     if (!budget_.mayAsk(app.pid))
         return {platform::AxError::cannotComplete, {}};
     platform::AxResult r = ax_.elementAtPosition(budget_.bounded(app, timeout), p);
-    budget_.answered(app.pid, r.error);
+    if (noteSilence_)
+        budget_.answered(app.pid, r.error);
     return r;
 }
 

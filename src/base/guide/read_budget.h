@@ -47,7 +47,13 @@ private:
 // The requests of a reading, each gated and bounded by the budget.
 class BoundedAx {
 public:
-    BoundedAx(platform::Accessibility& ax, ReadBudget& budget) : ax_(ax), budget_(budget) {}
+    // `noteSilence` false: a request that goes unanswered leaves the app askable, for reads where
+    // most apps have nothing to answer (an app without an accessibility connection answers
+    // "cannot complete" too).
+    BoundedAx(platform::Accessibility& ax, ReadBudget& budget, bool noteSilence = true)
+        : ax_(ax), budget_(budget), noteSilence_(noteSilence)
+    {
+    }
     platform::AxResult get(const platform::AxElement& e, const QString& name, double timeout);
     platform::AxResult hit(const platform::AxElement& app, platform::AxPoint p, double timeout);
     platform::Accessibility& ax() const { return ax_; }
@@ -56,6 +62,7 @@ public:
 private:
     platform::Accessibility& ax_;
     ReadBudget& budget_;
+    bool noteSilence_;
 };
 
 } // namespace Guide
