@@ -5,6 +5,7 @@
 //   xvfb-run -a build/benchmarks/bench_atspi_search_bench --benchmark_repetitions=7
 // It starts its own session bus and at-spi2's launcher; the peer is found beside the build's
 // tests (or at $ZEPHLE_ATSPI_PEER).
+#include "atspi_bench_session.h"
 #include "base/chat_bridge/message_box_finder.h"
 #include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/atspi_bus.h"
@@ -29,57 +30,13 @@ namespace {
 
 constexpr int transcriptRows = 1000;
 
-bool spinUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
+using benchsupport::spinUntil;
 
 // The buses and the peer, started once for every benchmark of the run.
-struct AtspiBench {
-    QProcess session, launcher, peer;
-    std::shared_ptr<platform::lnx::AtspiBus> bus;
-    std::shared_ptr<platform::lnx::AtspiAccessibility> ax;
-    QString problem;
-
+struct AtspiBench : benchsupport::AtspiBench {
     AtspiBench()
+        : benchsupport::AtspiBench({"--transcript", QString::number(transcriptRows), "--frame", "40,40,900,700"})
     {
-        session.start(QStandardPaths::findExecutable("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-        if (!spinUntil([&] { return session.canReadLine(); }, 5000)) {
-            problem = "no session bus (dbus-daemon)";
-            return;
-        }
-        const QString address = QString::fromUtf8(session.readLine()).trimmed();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
-        launcher.start("/usr/libexec/at-spi-bus-launcher", {"--launch-immediately", "--a11y=1"});
-        bus = std::make_shared<platform::lnx::AtspiBus>(address);
-        if (!spinUntil([&] { return bus->address().has_value(); }, 8000)) {
-            problem = "no accessibility bus (at-spi2-core)";
-            return;
-        }
-        ax = std::make_shared<platform::lnx::AtspiAccessibility>(bus);
-        const QString program = qEnvironmentVariable("ZEPHLE_ATSPI_PEER",
-                                                     QCoreApplication::applicationDirPath() + "/../tests/atspi_peer");
-        peer.start(program, {"--transcript", QString::number(transcriptRows), "--frame", "40,40,900,700"});
-        const platform::AxElement app = ax->application(peer.processId());
-        if (!spinUntil([&] { return ax->attribute(app, "AXFocusedWindow").ok(); }, 10000))
-            problem = "the peer's window never showed on the accessibility bus";
-    }
-    ~AtspiBench()
-    {
-        for (QProcess* p : {&peer, &launcher, &session}) {
-            ::kill(pid_t(p->processId()), SIGCONT);
-            p->terminate();
-            if (!p->waitForFinished(3000))
-                p->kill();
-        }
     }
     // Made at the first use and ended before the application object is.
     static std::unique_ptr<AtspiBench>& held()

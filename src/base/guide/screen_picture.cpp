@@ -17,13 +17,26 @@ namespace {
 
 // The display capture scales down only; the picture keeps the display's proportions at the
 // width worked out for it, up or down.
+// The size a PNG's header gives, without decoding the picture.
+QSize pngSize(const QByteArray& png)
+{
+    if (png.size() < 24 || !png.startsWith("\x89PNG\r\n\x1a\n") || png.mid(12, 4) != "IHDR")
+        return {};
+    const auto be = [&](int at) {
+        return int((uchar(png[at]) << 24) | (uchar(png[at + 1]) << 16) | (uchar(png[at + 2]) << 8)
+                   | uchar(png[at + 3]));
+    };
+    return {be(16), be(20)};
+}
+
 std::optional<QByteArray> atSize(const QByteArray& png, const QSize& size)
 {
+    // Most pictures come at their size already: decoding one costs more than taking it.
+    if (!size.isValid() || pngSize(png) == size)
+        return png;
     QImage image;
     if (!image.loadFromData(png, "PNG"))
         return std::nullopt;
-    if (!size.isValid() || image.size() == size)
-        return png;
     const QImage scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QByteArray out;
     QBuffer b(&out);
