@@ -2,6 +2,7 @@
 
 #include "base/foundation/private_temp.h"
 #include "base/guide/guide_geometry.h"
+#include "base/shell/log.h"
 #include "platform/capture.h"
 #include "platform/later.h"
 
@@ -17,6 +18,15 @@ namespace {
 
 // The display capture scales down only; the picture keeps the display's proportions at the
 // width worked out for it, up or down.
+// The guide's log unless the caller takes the lines.
+void say(const PictureDeps& deps, const QString& line)
+{
+    if (deps.log)
+        deps.log(line);
+    else
+        Log::line(line);
+}
+
 // The size a PNG's header gives, without decoding the picture.
 QSize pngSize(const QByteArray& png)
 {
@@ -53,8 +63,7 @@ void capture(const PictureDeps& deps, const platform::AxRect& area, std::functio
         = folder ? QDir(*folder).filePath(foundation::privateTempName(QStringLiteral("guide"), QStringLiteral("png")))
                  : QString();
     if (path.isEmpty() || !foundation::createPrivateFile(path)) {
-        if (deps.log)
-            deps.log(QStringLiteral("guide: no private folder for the screen picture"));
+        say(deps, QStringLiteral("guide: no private folder for the screen picture"));
         platform::later([done] { done(std::nullopt); });
         return;
     }
@@ -85,8 +94,7 @@ void snap(const PictureDeps& deps, const platform::AxRect& area, int width,
     };
     const int index = GuideGeometry::pictureDisplay(deps.displays, area);
     if (index < 0) {
-        if (deps.log)
-            deps.log(QStringLiteral("guide: the display capture failed (no display); capturing the rectangle instead"));
+        say(deps, QStringLiteral("guide: the display capture failed (no display); capturing the rectangle instead"));
         capture(deps, area, answer);
         return;
     }

@@ -21,7 +21,7 @@ struct PictureDeps {
     platform::Capture* capture = nullptr;
     // The displays in guide coordinates, primary first.
     QList<platform::AxRect> displays;
-    std::function<void(const QString&)> log;
+    std::function<void(const QString&)> log; // the guide's log when empty
     // Where the fallback's file goes; the user's private temporary folder when empty.
     std::function<std::optional<QString>()> folder;
 };

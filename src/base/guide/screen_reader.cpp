@@ -3,6 +3,7 @@
 #include "base/guide/around_screen.h"
 #include "base/guide/control_reader.h"
 #include "base/guide/guide_geometry.h"
+#include "base/shell/log.h"
 #include "platform/windows.h"
 #include "platform/workspace.h"
 
@@ -96,11 +97,12 @@ ScreenReading readScreen(const ScreenSources& sources, const ScreenRequest& requ
 
     out.ms = budget.elapsedMs();
     out.cutShort = budget.cutShort();
-    if (!out.cutShort.isEmpty() && sources.log)
-        sources.log(QStringLiteral("guide: the screen reading ended early (%1) after %2ms with %3 controls")
-                        .arg(out.cutShort)
-                        .arg(out.ms)
-                        .arg(out.found.size()));
+    if (!out.cutShort.isEmpty())
+        (sources.log ? sources.log : &Log::line)(
+            QStringLiteral("guide: the screen reading ended early (%1) after %2ms with %3 controls")
+                .arg(out.cutShort)
+                .arg(out.ms)
+                .arg(out.found.size()));
     return out;
 }
 

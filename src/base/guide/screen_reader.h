@@ -31,7 +31,7 @@ struct ScreenSources {
     const platform::WindowList* windows = nullptr;
     const platform::Workspace* workspace = nullptr;
     qint64 selfPid = 0;
-    std::function<void(const QString&)> log;
+    std::function<void(const QString&)> log; // the guide's log when empty
     // The clock of the reading's deadline; the process's monotonic one when empty.
     ReadBudget::Now now;
     qint64 allowMs = ReadBudget::defaultAllowMs;

@@ -272,3 +272,49 @@ TEST(GuideScreenHelpers, TheAppInFrontIsTheLastOtherAppWhileOurOwnWindowIsActive
     EXPECT_EQ(screen.shownArea(), (AxRect{0, 0, 1440, 900}));
     EXPECT_EQ(screen.screenRect(AxRect{100, 100, 600, 400}), (AxRect{0, 0, 1440, 900}));
 }
+
+TEST(GuideScreenHelpers, TheFocusedElementSaysWhetherItTakesTyping)
+{
+    Scene s({app("com.example.form", "Form",
+                 {window("Form", frame(100, 100, 600, 400),
+                         {el("AXSearchField", frame(120, 120, 200, 24), {{"description", "Find"}, {"focused", true}}),
+                          el("AXButton", frame(120, 160, 80, 30), {{"title", "Go"}, {"id", "go"}})})},
+                 {{"front", true}})});
+    ASSERT_TRUE(s.sim);
+    Guide::GuideScreen::Deps d;
+    d.desktop = s.desktop.get();
+    Guide::GuideScreen screen(d);
+    std::optional<Guide::Focus> f = screen.focusNow();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->text);
+    EXPECT_EQ(f->frame, (AxRect{120, 120, 200, 24}));
+    EXPECT_EQ(screen.focusFrame(), (AxRect{120, 120, 200, 24}));
+    // A click on the button moves the focus there only when it takes text: it does not.
+    s.sim->click({160, 175});
+    f = screen.focusNow();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->text);
+    ASSERT_EQ(s.desktop->accessibility().setAttribute(s.sim->find(s.pid("com.example.form"), "AXButton", "Go"),
+                                                      "AXFocused", true),
+              platform::AxError::success);
+    f = screen.focusNow();
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->text);
+    EXPECT_EQ(f->frame, (AxRect{120, 160, 80, 30}));
+}
+
+TEST(GuideAroundScreen, AHungAppGivesNoExtrasAndTheOthersStillDo)
+{
+    Scene s({app("com.example.clock", "Menu Clock", {},
+                 {{"extras", QJsonArray{QJsonObject{{"description", "Clock"}, {"frame", frame(1300, 0, 40, 22)}}}}}),
+             app("com.example.stuck", "Stuck", {},
+                 {{"hung", true},
+                  {"extras", QJsonArray{QJsonObject{{"description", "Stuck"}, {"frame", frame(1250, 0, 40, 22)}}}}}),
+             app("com.example.vpn", "VPN", {},
+                 {{"extras", QJsonArray{QJsonObject{{"description", "Tunnel"}, {"frame", frame(1200, 0, 40, 22)}}}}})});
+    ASSERT_TRUE(s.sim);
+    Guide::ReadBudget budget = s.budget();
+    Guide::BoundedAx ax(s.desktop->accessibility(), budget);
+    const GuideControls all = Guide::aroundScreen(ax, s.desktop->workspace(), s.sim->selfPid(), 0, {0, 0, 1440, 900});
+    EXPECT_EQ(table(all), QStringList({"1 menuextra Clock · Menu Clock", "2 menuextra Tunnel · VPN"}));
+}
