@@ -25,6 +25,7 @@ const Row rows[] = {
     {"this Mac's", "this computer's"},
     {"On this Mac", "On this computer"},
     {"on the Mac", "on this computer"},
+    {"this Mac", "this computer"},
     {"in Finder", "in the file manager"},
     {"in Terminal", "in a terminal"},
     {"in the Dock", "in the panel"},

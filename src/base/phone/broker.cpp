@@ -180,6 +180,13 @@ void Broker::restart()
 {
     stop();
     start();
+    if (!deps_.restarted)
+        return;
+    QPointer<Broker> self(this);
+    deps_.scheduler->after(0, [self] {
+        if (self)
+            self->deps_.restarted();
+    });
 }
 
 void Broker::quitting()
@@ -629,6 +636,7 @@ Broker& Broker::shared()
         d.holder.claim = [holder] { holder->claim(); };
         d.holder.release = [holder] { holder->release(); };
         d.holder.holds = [holder] { return holder->holdsClaim(); };
+        d.restarted = [] { ICloudPair::shared().publish(); };
         auto* broker = new Broker(std::move(d), QCoreApplication::instance());
         // Quitting gives the claim up; the connection ends with the process.
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, broker, &Broker::quitting);

@@ -71,6 +71,8 @@ public:
         Holder holder;
         // The holder watch's period.
         qint64 watchMs = 15'000;
+        // After a restart (a new relay address): the iCloud record republishes the route.
+        std::function<void()> restarted;
     };
     explicit Broker(Deps deps, QObject* parent = nullptr);
     ~Broker() override;

@@ -1,14 +1,8 @@
 #include "base/phone/broker_route.h"
 
-#include "base/foundation/setting.h"
+#include "base/phone/phone_settings.h"
 
 namespace BrokerRoute {
-
-namespace {
-
-const Setting<QString> brokerUrlSetting{QStringLiteral("pathwick.url")};
-
-} // namespace
 
 QString trimBlanks(const QString& s)
 {
@@ -32,7 +26,7 @@ QString url()
     std::optional<QString> env;
     if (qEnvironmentVariableIsSet("ZEPHLE_PATHWICK"))
         env = qEnvironmentVariable("ZEPHLE_PATHWICK");
-    return url(env, brokerUrlSetting.stored());
+    return url(env, phone_settings::relayUrl.stored());
 }
 
 std::optional<QMap<QString, QString>> route(const QString& url, const std::optional<BrokerKeys>& keys)

@@ -7,6 +7,9 @@
 
 namespace phone_settings {
 
+// The relay's address as the user typed it; empty: the relay is off.
+inline const Setting<QString> relayUrl{QStringLiteral("pathwick.url")};
+
 // Unset, or stored as anything but a Boolean, the record is published.
 inline const Setting<bool> icloudPair{QStringLiteral("icloudPair"), true};
 // The record's one name for the life of the settings, made on first use.
