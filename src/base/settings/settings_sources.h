@@ -48,6 +48,7 @@ struct SettingsSources {
     QString dataHome; // where the neural voice models lie
 
     // Operations of other windows and of the desktop.
+    std::function<void()> refreshAccess; // the calendar and Mail state, each time the window shows
     std::function<void()> openWelcome;
     std::function<void()> revealLog;
     std::function<void(const LensStore&)> openSnippets;

@@ -54,11 +54,8 @@ QList<Option> recognizerOptions(const std::function<bool(const QString& id)>& do
         {QStringLiteral("apple"),
          settingsPanes ? QStringLiteral("Apple (default)") : QStringLiteral("System recognizer (default)"), QString()}};
     for (const WhisperModel& m : WhisperModel::all()) {
-        // The recognizer installed with the system is the platform's own choice, not a model.
-        if (m.id == WhisperModel::local())
-            continue;
         QString label = m.label + QStringLiteral(" · ") + m.size;
-        if (downloaded && !downloaded(m.id))
+        if (m.id != WhisperModel::local() && downloaded && !downloaded(m.id))
             label += QStringLiteral(", downloads on first use");
         out.append({QStringLiteral("whisper:") + m.id, label, QString()});
     }
@@ -74,8 +71,11 @@ QString whisperNote(const QString& id, const WhisperState& state)
                 bench = QStringLiteral(" Our bench (") + benchPage + QStringLiteral("): ") + m.bench + QLatin1Char('.');
             break;
         }
-    const QString base = QStringLiteral("Whisper works out the language itself, English and Chinese in the same "
-                                        "sentence, all on this Mac. The words appear when you let go.")
+    // The recognizer installed with the system hears English only.
+    const QString base = (id == WhisperModel::local()
+                              ? QStringLiteral("It hears English, all on this Mac. The words appear when you let go.")
+                              : QStringLiteral("Whisper works out the language itself, English and Chinese in the same "
+                                               "sentence, all on this Mac. The words appear when you let go."))
                          + bench;
     switch (state.kind) {
     case WhisperState::Kind::downloading:

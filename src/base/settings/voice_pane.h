@@ -25,11 +25,13 @@ QList<Option> voiceOptions(bool neuralModel, const QStringList& kokoro, const QL
                            bool settingsPanes);
 QList<Option> chineseOptions(bool neuralModel, const QStringList& kokoroChinese,
                              const QList<platform::SynthVoice>& system, bool settingsPanes);
-// "Apple (default)", then one option per Whisper model, its size and whether it still downloads.
+// "Apple (default)", then one option per Whisper model (the one installed with the system
+// included), its size and whether it still downloads.
 QList<Option> recognizerOptions(const std::function<bool(const QString& id)>& downloaded, bool settingsPanes);
 // The note under a chosen Whisper model, following the manager's state.
 QString whisperNote(const QString& id, const WhisperState& state);
-inline const QString benchPage = QStringLiteral("https://github.com/zephle-lab/zephle/blob/main/docs/speech-bench.md");
+// Where the figures behind the bench texts are kept (the speech benchmark in the notes).
+inline const QString benchPage = QStringLiteral("docs/architecture.md");
 
 QString testLine(const QString& persona);
 QString chineseTestLine(const QString& persona);

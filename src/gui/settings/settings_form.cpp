@@ -167,6 +167,9 @@ QComboBox* SettingsForm::picker(const QString& label, const QList<Option>& optio
 {
     auto* combo = new QComboBox(this);
     combo->setObjectName(nameFor(label));
+    // A long option shows in the open list; closed, the picker keeps to the form's width.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(18);
     auto* model = qobject_cast<QStandardItemModel*>(combo->model());
     int selected = -1;
     QString group;

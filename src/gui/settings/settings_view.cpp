@@ -160,6 +160,11 @@ void SettingsView::watch()
 
 void SettingsView::later()
 {
+    // A closed window draws nothing: it reads everything again when it shows.
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
     if (due_)
         return;
     due_ = true;
@@ -174,6 +179,7 @@ void SettingsView::redrawNow() { redraw(); }
 void SettingsView::redraw()
 {
     due_ = false;
+    stale_ = false;
     fillSidebar();
     showPane();
 }
@@ -271,6 +277,10 @@ void SettingsView::showPane()
 void SettingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (sources_.refreshAccess)
+        sources_.refreshAccess();
+    if (stale_)
+        redraw();
     // The sidebar takes the keyboard each time the window shows.
     sidebar_->setFocus(Qt::ActiveWindowFocusReason);
 }

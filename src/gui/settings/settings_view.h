@@ -62,6 +62,7 @@ private:
     QPointer<QWidget> content_;
     SettingsPane shown_ = SettingsPane::general;
     bool due_ = false;
+    bool stale_ = false;
     bool filling_ = false;
 };
 

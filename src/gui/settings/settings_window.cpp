@@ -3,14 +3,18 @@
 #include "base/agents/agent_store.h"
 #include "base/chat_bridge/highlighter.h"
 #include "base/dock/overlay.h"
+#include "base/foundation/clock.h"
+#include "base/guard/access.h"
 #include "base/guard/permissions.h"
 #include "base/guard/welcome.h"
 #include "base/live/voice_agent.h"
 #include "base/look/appearance.h"
+#include "base/look/clock_style.h"
 #include "base/settings/settings_nav.h"
 #include "base/shell/app_name.h"
 #include "base/shell/features.h"
 #include "base/shell/log.h"
+#include "base/shell/mac_access.h"
 #include "base/shell/marlo.h"
 #include "base/shell/policy.h"
 #include "base/shell/zephle.h"
@@ -23,9 +27,13 @@
 #include "gui/snippets/lens_window.h"
 #include "platform/desktop.h"
 #include "platform/opener.h"
+#include "platform/os_info.h"
+#include "platform/pasteboard.h"
 #include "platform/privacy.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QJsonValue>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -73,9 +81,47 @@ SettingsSources processSources()
     s.voiceAgent = VoiceAgent::shared();
     s.dataHome = Zephle::home();
     s.openWelcome = [] { Welcome::show(); };
+    s.refreshAccess = [] { MacAccess::shared().refresh(); };
     s.revealLog = [] { platform::Desktop::current().opener().reveal({Log::url()}); };
     s.openSnippets = [](const LensStore& store) { LensWindow::open(store); };
-    s.askTrust = [] { return platform::Desktop::current().privacy().requestTrust(true); };
+    // Where trust has no settings pane (Linux) the Welcome window says the one command that
+    // switches it on; the answer is the trust as it stands.
+    s.askTrust = [] {
+        platform::Privacy& privacy = platform::Desktop::current().privacy();
+        const bool panes = privacy.settingsPanes();
+        const bool trusted = privacy.requestTrust(panes);
+        if (!trusted && !panes)
+            Welcome::show();
+        return trusted;
+    };
+    // Screen recording itself, never whichever permission is missing first.
+    s.askScreen = [] {
+        Permissions::shared().fix(Permissions::Which::screen);
+        return platform::Desktop::current().privacy().screenAccess();
+    };
+    s.diagnostic = [] {
+        platform::Desktop& desktop = platform::Desktop::current();
+        CaptureDiagnostic::Deps d;
+        d.privacy = &desktop.privacy();
+        d.scheduler = &foundation::Scheduler::main();
+        if (Highlighter* h = Highlighter::shared()) {
+            d.highlighter.monitorsInstalled = [h] { return h->monitorsInstalled(); };
+            d.highlighter.keysLabel = [h] { return h->keysLabel(); };
+            d.highlighter.keysSeenAt = [h] { return h->keysSeenAt(); };
+            d.highlighter.install = [h] { h->install(); };
+        }
+        d.checkPermissions = [] { Permissions::shared().check(); };
+        d.permissionName = [] { return Access::permissionName(); };
+        d.appName = AppName::shown();
+        if (const QJsonValue v = desktop.bundle().info.value(QStringLiteral("CFBundleShortVersionString"));
+            v.isString())
+            d.version = v.toString();
+        d.osVersion = desktop.osInfo().versionString();
+        d.timeOfDay = [](qint64 ms) { return Clock::time(QDateTime::fromMSecsSinceEpoch(ms)); };
+        return d;
+    };
+    s.copyText = [](const QString& text) { platform::Desktop::current().pasteboards().general().setString(text); };
+    s.reopenApp = [] { Permissions::reopen(); };
     s.restoreSnippets = [](const LensStore& store) { store.restoreDefaultsAsking(); };
     s.settingsPanes = desktop.privacy().settingsPanes();
     return s;

@@ -151,6 +151,7 @@ TEST(VoicePane, TheWhisperNoteFollowsTheManagersState)
               "Downloading the model from Hugging Face (once)… " + base);
     EXPECT_EQ(VoicePane::whisperNote(id, WhisperState::loading(id)), "Loading the model… " + base);
     EXPECT_EQ(VoicePane::whisperNote(id, WhisperState::failed("no space")), "Whisper couldn't load: no space");
+    EXPECT_TRUE(VoicePane::whisperNote("pocketsphinx-en-us", WhisperState::none()).startsWith("It hears English"));
     // A model not in the table has no bench part.
     EXPECT_FALSE(VoicePane::whisperNote("mystery", WhisperState::none()).contains("bench"));
 }
@@ -174,7 +175,8 @@ TEST(VoicePane, VoiceOptionsFollowTheNeuralModelsOnDisk)
     EXPECT_EQ(chinese[1].value, "kokoro:zf_001");
     const auto recognizers
         = VoicePane::recognizerOptions([](const QString& id) { return id == "openai_whisper-base"; }, false);
-    ASSERT_EQ(recognizers.size(), 7);
+    ASSERT_EQ(recognizers.size(), 8);
+    EXPECT_EQ(recognizers.last().value, "whisper:pocketsphinx-en-us");
     EXPECT_EQ(recognizers[1].label, "Whisper base (16-bit) · 140 MB, fastest");
     EXPECT_TRUE(recognizers[2].label.endsWith(", downloads on first use"));
 }

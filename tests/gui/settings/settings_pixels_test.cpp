@@ -63,6 +63,7 @@ TEST(SettingsPixels, EveryPaneInBothSchemesAtBothRatios)
     const QString shots = testshots::folder(QDir::tempPath() + "/zephle-settings-shots");
     const QString suffix = testshots::ratio() > 1 ? "@2x" : "";
     SettingsRig rig;
+    rig.withVoice();
     for (Appearance::Mode mode : {Appearance::Mode::light, Appearance::Mode::dark}) {
         Appearance::shared().setMode(mode);
         QTest::qWait(30);

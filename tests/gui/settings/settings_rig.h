@@ -14,6 +14,7 @@
 #include "base/shell/policy.h"
 #include "base/snippets/expander.h"
 #include "base/snippets/lens_store.h"
+#include "base/speech/desktop_voice.h"
 #include "gui/dock/overlay_rig.h"
 #include "gui/settings/settings_view.h"
 
@@ -35,6 +36,7 @@ struct SettingsRig {
     std::unique_ptr<Expander> expander;
     std::unique_ptr<AgentStore> agents;
     std::unique_ptr<VoiceAgent> voiceAgent;
+    std::unique_ptr<DesktopVoice> voice; // withVoice() makes it, before open()
     SettingsNav nav;
     QStringList asked;
     bool trustAnswer = false;
@@ -92,6 +94,17 @@ struct SettingsRig {
         voiceAgent = std::make_unique<VoiceAgent>(v);
     }
 
+    // The app's voice over this home's settings and voice models.
+    DesktopVoice& withVoice()
+    {
+        DesktopVoice::Deps d;
+        d.defaults = dock.defaults.get();
+        d.dataHome = [this] { return dock.dir.filePath("home"); };
+        d.log = [](const QString&) {};
+        voice = std::make_unique<DesktopVoice>(d);
+        return *voice;
+    }
+
     void snippet(const QString& relative)
     {
         const QString path = lenses + u'/' + relative;
@@ -126,6 +139,7 @@ struct SettingsRig {
         s.highlighter = highlighter.get();
         s.agents = agents.get();
         s.voiceAgent = voiceAgent.get();
+        s.voice = voice.get();
         s.dataHome = dock.dir.filePath("home");
         s.openWelcome = [this] { asked << QStringLiteral("welcome"); };
         s.revealLog = [this] { asked << QStringLiteral("log"); };

@@ -9,7 +9,9 @@
 #include "base/settings/dock_pane.h"
 #include "base/settings/settings_keys.h"
 #include "base/settings/voice_pane.h"
+#include "base/shell/menu_model.h"
 #include "gui/settings/settings_form.h"
+#include "gui/shell/menu_view.h"
 #include "gui/shell/shown.h"
 #include "gui/usage/segmented_picker.h"
 #include "settings_rig.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -534,4 +537,117 @@ TEST(SettingsVoice, TheTalkKeysTheirChordAndTheAnswerStyleGoToTheVoiceAgent)
     rig.settle();
     EXPECT_EQ(picked(rig.setting<QComboBox>("Hold to talk")), "right-command");
     EXPECT_FALSE(rig.setting<QCheckBox>(VoicePane::talkLabel)->isChecked());
+}
+
+TEST(SettingsVoice, TheVoicesTheRecognizerAndTheLanguageAreTheVoicesOwn)
+{
+    SettingsRig rig;
+    // A neural voice model and two of its voices in the data home.
+    const QString kokoro = rig.dock.dir.filePath("home/voices/kokoro");
+    QDir().mkpath(kokoro + "/voices");
+    for (const QString& file :
+         {kokoro + "/model.onnx", kokoro + "/voices/af_heart.bin", kokoro + "/voices/bm_lewis.bin"}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    DesktopVoice& voice = rig.withVoice();
+    rig.open(SettingsPane::voice);
+    QComboBox* english = rig.setting<QComboBox>("Voice");
+    ASSERT_TRUE(english);
+    EXPECT_EQ(english->itemText(0), "Best: Kokoro Heart");
+    EXPECT_EQ(picked(english), "");
+    const QStringList offered = optionValues(english);
+    EXPECT_EQ(offered.mid(0, 5),
+              (QStringList{"", "kokoro:af_heart", "kokoro:bm_lewis", "kokoro:qwen:ryan", "kokoro:qwen:aiden"}));
+    pick(english, "kokoro:af_heart");
+    EXPECT_EQ(voice.voiceID(), "kokoro:af_heart");
+    EXPECT_EQ(rig.stored("voiceID"), QVariant("kokoro:af_heart"));
+    rig.settle();
+    pick(rig.setting<QComboBox>("Chinese voice"), "kokoro:qwen:uncle_fu");
+    EXPECT_EQ(rig.stored("chineseVoice"), QVariant("kokoro:qwen:uncle_fu"));
+    rig.settle();
+    rig.setting<QCheckBox>(VoicePane::autoSpeakLabel)->click();
+    EXPECT_TRUE(voice.autoSpeak());
+    EXPECT_EQ(rig.stored("autoSpeak"), QVariant(true));
+    rig.settle();
+
+    // Nothing stored: the recognizer installed with the system is chosen, and its note stands
+    // where "I speak" would.
+    QComboBox* recognizer = rig.setting<QComboBox>("Recognizer");
+    ASSERT_TRUE(recognizer);
+    EXPECT_EQ(picked(recognizer), "whisper:pocketsphinx-en-us");
+    EXPECT_EQ(rig.setting<QComboBox>("I speak"), nullptr);
+    const QLabel* note = rig.view->content()->findChild<QLabel*>("note");
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->text().startsWith("It hears English")) << note->text().toStdString();
+    pick(recognizer, "apple");
+    EXPECT_EQ(rig.stored("recognizer"), QVariant("apple"));
+    rig.settle();
+    QComboBox* language = rig.setting<QComboBox>("I speak");
+    ASSERT_TRUE(language);
+    EXPECT_EQ(picked(language), "en-US");
+    pick(language, "de-DE");
+    EXPECT_EQ(rig.stored("voiceLanguage"), QVariant("de-DE"));
+    EXPECT_EQ(voice.language().id, "de-DE");
+    rig.settle();
+    bool said = false;
+    for (const QLabel* l : rig.view->content()->findChildren<QLabel*>("note"))
+        said |= l->text().startsWith("Deutsch ");
+    EXPECT_TRUE(said);
+}
+
+TEST(SettingsOpening, TheMenuBarsSettingsRowTakesCtrlCommaAndOpensTheWindow)
+{
+    MenuContext ctx = MenuContext::standard();
+    int opened = 0;
+    ctx.services.settingsOpen = [&opened] { ++opened; };
+    QMenu menu;
+    gui::fillMenu(&menu, MenuModel::applicationMenu(ctx).children);
+    QAction* row = nullptr;
+    for (QAction* a : menu.actions())
+        if (a->text() == "Settings…")
+            row = a;
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    row->trigger();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST(SettingsOpening, AClosedWindowReadsWhatChangedMeanwhileWhenItShowsAgain)
+{
+    SettingsRig rig;
+    rig.open(SettingsPane::general);
+    rig.view->hide();
+    SettingsKeys::clockStyle.set(*rig.dock.defaults, QStringLiteral("24"));
+    rig.settle();
+    EXPECT_EQ(picked(rig.setting<QComboBox>("Clock")), "system") << "nothing drawn while closed";
+    rig.view->show();
+    rig.settle();
+    EXPECT_EQ(picked(rig.setting<QComboBox>("Clock")), "24");
+}
+
+TEST(SettingsHighlight, TheQuestionBoxRowsFollowTheirLabsSwitch)
+{
+    SettingsRig rig(Flavor::hobbet, {}, {{"labs.circleAsk", true}});
+    rig.open(SettingsPane::screenshots);
+    QCheckBox* ask = rig.setting<QCheckBox>("Circle + ask: a question box after each capture");
+    QCheckBox* voice = rig.setting<QCheckBox>("Talk in the question box, hear the answer");
+    ASSERT_TRUE(ask && voice);
+    EXPECT_FALSE(voice->isEnabled());
+    ask->click();
+    EXPECT_TRUE(rig.highlighter->askAfterCapture());
+    EXPECT_EQ(rig.stored("askAfterCapture"), QVariant(true));
+    rig.settle();
+    voice = rig.setting<QCheckBox>("Talk in the question box, hear the answer");
+    ASSERT_TRUE(voice);
+    EXPECT_TRUE(voice->isEnabled());
+    voice->click();
+    EXPECT_TRUE(rig.highlighter->askWithVoice());
+    // The Features pane's labs switch takes them away again.
+    rig.open(SettingsPane::features);
+    rig.setting<QCheckBox>("Circle + ask: a question box after each capture")->click();
+    rig.settle();
+    rig.open(SettingsPane::screenshots);
+    EXPECT_EQ(rig.setting<QCheckBox>("Talk in the question box, hear the answer"), nullptr);
 }
