@@ -165,26 +165,32 @@ TEST(DesktopWords, NoWindowOfTheAppSpeaksOfTheMac)
     for (QWidget* w : QApplication::topLevelWidgets())
         walk.widget(w);
     walk.widget(app.menus->trayMenu());
-    // The settings window shows one pane at a time: each is read in turn.
+    // The settings window shows one pane at a time: each is read in turn, by a walk of its own
+    // (a pane drawn anew may take the place in memory of the one before).
     gui::SettingsView* settings = SettingsWindow::view();
     ASSERT_TRUE(settings);
+    QStringList paneTexts;
+    bool sawPanes = false;
     for (SettingsPane pane : SettingsPanes::all()) {
         if (pane == SettingsPane::toolbox)
             continue; // its own view, read by its own tests
         SettingsNav::shared().setPane(pane);
         settings->redrawNow();
-        walk.widget(settings->content());
+        TextWalk paneWalk;
+        paneWalk.widget(settings->content());
+        paneTexts << paneWalk.macTexts();
+        sawPanes |= pane == SettingsPane::voice && paneWalk.saw(QStringLiteral("pane:voice"));
     }
     // Every window was there to be read, the agents window with its menu bar.
     for (const char* title : {"Roziruvo", "Claude History", "Claude Commands", "Snippets", "Marlo", "Welcome", "Dock",
                               "Floating icon", "Live status"})
         EXPECT_TRUE(walk.windows().contains(QString::fromUtf8(title))) << title;
     EXPECT_TRUE(walk.windows().contains(AppName::shown() + QStringLiteral(" Settings"))) << "the settings window";
-    EXPECT_TRUE(walk.saw(QStringLiteral("pane:voice"))) << "the settings panes";
+    EXPECT_TRUE(sawPanes) << "the settings panes";
     EXPECT_TRUE(walk.saw(QStringLiteral("HubWindow/QMenuBar › Window › "))) << "the menu bar's menus";
     EXPECT_TRUE(walk.saw(QStringLiteral("notice"))) << "the notice";
     EXPECT_GE(app.alerts->boxes.size(), 1u) << "the prerequisite alert";
-    const QStringList mac = walk.macTexts();
+    const QStringList mac = walk.macTexts() + paneTexts;
     EXPECT_TRUE(mac.isEmpty()) << mac.size() << " texts speak of the Mac:\n" << qPrintable(mac.join(u'\n'));
 }
 
