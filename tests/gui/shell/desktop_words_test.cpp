@@ -50,6 +50,9 @@ public:
         if (!w || seenWidgets_.contains(w) || (!w->isWindow() && !w->isVisibleTo(w->window())))
             return;
         seenWidgets_.insert(w);
+        // A pane or a menu rebuilt while the walk goes on may take a freed widget's address: it
+        // is a new widget, to be read.
+        QObject::connect(w, &QObject::destroyed, &alive_, [this, w] { seenWidgets_.remove(w); });
         const QString at = path(w);
         add(at + QStringLiteral(" tooltip"), w->toolTip());
         add(at + QStringLiteral(" status tip"), w->statusTip());
@@ -100,6 +103,7 @@ public:
         if (!a || seenActions_.contains(a) || !a->isVisible())
             return;
         seenActions_.insert(a);
+        QObject::connect(a, &QObject::destroyed, &alive_, [this, a] { seenActions_.remove(a); });
         const QString here = at + QStringLiteral(" › ") + a->text();
         add(here, a->text());
         if (a->toolTip() != a->text())
@@ -148,6 +152,7 @@ private:
         if (!text.trimmed().isEmpty())
             texts_.append({where, text});
     }
+    QObject alive_; // the walk's connections end with it
     QSet<QWidget*> seenWidgets_;
     QSet<QAction*> seenActions_;
     QList<ShownText> texts_;
@@ -162,8 +167,13 @@ TEST(DesktopWords, NoWindowOfTheAppSpeaksOfTheMac)
     ASSERT_TRUE(app.open());
 
     TextWalk walk;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        walk.widget(w);
+    // Menus are windows of their own, listed in no fixed order: read them after the windows, so
+    // a menu bar's menus are read where the menu bar shows them, not first as loose menus.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (bool menus : {false, true})
+        for (QWidget* w : windows)
+            if (bool(qobject_cast<QMenu*>(w)) == menus)
+                walk.widget(w);
     walk.widget(app.menus->trayMenu());
     // The settings window shows one pane at a time: each is read in turn, by a walk of its own
     // (a pane drawn anew may take the place in memory of the one before).
