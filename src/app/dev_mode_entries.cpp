@@ -23,6 +23,7 @@
 #include "base/snippets/lens_checks.h"
 #include "base/speech/whisper.h"
 #include "gui/agent_window/agent_windows.h"
+#include "gui/checklist/checklist_window.h"
 #include "gui/commands/commands_window.h"
 #include "gui/dock/time_dock.h"
 #include "gui/enhance/enhance_checks.h"
@@ -305,8 +306,11 @@ DevModeTable devModeEntries()
     t[DevFlag::usage].run = [](const DevFlagLaunch&, ProcessControl&) { UsageWindow::toggle(); };
     t[DevFlag::marlo].run = [](const DevFlagLaunch&, ProcessControl&) { MarloWindow::show(); };
     t[DevFlag::history].run = [](const DevFlagLaunch&, ProcessControl&) { HistoryWindow::toggle(); };
-    t[DevFlag::checklist].run = notBuilt; // checklist board: ChecklistModel and window
-    t[DevFlag::talkLink].run = notBuilt;  // phone calls: PhoneTalk::logTestLinks
+    t[DevFlag::checklist].run = [](const DevFlagLaunch& launch, ProcessControl&) {
+        if (!launch.values.isEmpty())
+            ChecklistWindow::open(launch.values.first());
+    };
+    t[DevFlag::talkLink].run = notBuilt; // phone calls: PhoneTalk::logTestLinks
     // The pane word is kept as asked and applied as the window opens, whatever moved the
     // navigation in between; a word that names no pane asks for General.
     t[DevFlag::settings].onRead = [](const DevFlagLaunch& launch) {

@@ -37,8 +37,10 @@
 #include "base/telegram/telegram.h"
 #include "gui/agent_window/agent_inspector_seam.h"
 #include "gui/agent_window/agent_windows.h"
+#include "gui/agent_window/mission_info_view.h"
 #include "gui/agent_window/sidebar_view.h"
 #include "gui/chat_bridge/highlighter_setup.h"
+#include "gui/checklist/checklist_window.h"
 #include "gui/commands/commands_window.h"
 #include "gui/dock/overlay_panels.h"
 #include "gui/enhance/enhance_window.h"
@@ -169,6 +171,16 @@ MenuContext menuHooks()
     ctx.services.commandsToggle = [] { CommandsWindow::toggle(); };
     ctx.services.enhanceOpen = [] { EnhanceWindow::open(); };
     DockOwners::shared().setEnhance([] { EnhanceWindow::open(); });
+    // The checklist board: the dock's board tile and the mission card's Checklist button, each
+    // shown only where the edition offers the board.
+    DockOwners::shared().setBoard({[] { ChecklistWindow::toggleWorkspace(); },
+                                   []() -> std::optional<QString> {
+                                       if (const auto first = ChecklistWindow::workspaceFolder())
+                                           return first->first;
+                                       return std::nullopt;
+                                   }});
+    MissionInfoSeams::checklist()
+        = [](const QString& mission, const QString& title) { ChecklistWindow::open(mission, title); };
     ctx.services.historyToggle = [] { HistoryWindow::toggle(); };
     ctx.services.usageToggle = [] { UsageWindow::toggle(); };
     // The Magic menu's "Take to Chat" and the dock's tile start the one take.

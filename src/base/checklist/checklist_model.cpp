@@ -40,6 +40,8 @@ std::optional<qint64> checklistId(const QString& text)
 ChecklistModel::ChecklistModel(Deps deps, QObject* parent)
     : QObject(parent), deps_(std::move(deps)), runner_(deps_.engine)
 {
+    if (!deps_.offload)
+        deps_.offload = foundation::poolOffload();
 }
 
 const QStringList& ChecklistModel::lists()
@@ -161,41 +163,70 @@ void ChecklistModel::load(const std::optional<QString>& repo, const std::optiona
         return;
     const quint64 generation = ++loadGeneration_;
     QPointer<ChecklistModel> self(this);
+    // Counted as running from the start, so nobody sees a quiet board between the engine's
+    // answer and its rows.
+    ++reading_;
     run(scope() + QStringList{QStringLiteral("--"), QStringLiteral("show")}, true,
         [self, generation](const ChecklistRunner::Outcome& o) {
-            if (self && generation == self->loadGeneration_)
-                self->read(o);
+            if (!self)
+                return;
+            auto show = std::make_shared<Show>();
+            const QByteArray out = o.started ? o.out : QByteArray();
+            const std::optional<QString> failure = o.failure;
+            self->deps_.offload(
+                self, [show, out] { *show = readShow(out); },
+                [self, generation, show, failure] {
+                    if (!self)
+                        return;
+                    --self->reading_;
+                    if (generation == self->loadGeneration_)
+                        self->take(*show, failure);
+                    else
+                        emit self->changed(); // the count of runs moved
+                });
         });
 }
 
-void ChecklistModel::read(const ChecklistRunner::Outcome& o)
+ChecklistModel::Show ChecklistModel::readShow(const QByteArray& out)
+{
+    Show s;
+    const auto answer = out.isEmpty() ? std::nullopt : foundation::parseObject(out);
+    if (!answer)
+        return s;
+    s.readable = true;
+    s.name = checklistText(*answer, QStringLiteral("name"));
+    s.workspace = checklistText(*answer, QStringLiteral("workspace"));
+    s.repo = checklistText(*answer, QStringLiteral("repo"));
+    s.repos = foundation::stringListValue(answer->value(QStringLiteral("repos"))).value_or(QStringList());
+    if (answer->contains(QStringLiteral("items")))
+        s.rows = ChecklistItem::listFromJson(answer->value(QStringLiteral("items")));
+    return s;
+}
+
+void ChecklistModel::take(const Show& s, const std::optional<QString>& failure)
 {
     const bool first = !filterSet_;
     filterSet_ = true;
-    const auto answer = o.started ? foundation::parseObject(o.out) : std::nullopt;
     const QString unreadable = QStringLiteral("The checklist's answer could not be read.");
-    if (!answer) {
+    if (!s.readable) {
         // Nothing to show for it: the board stays as it was, saying why.
-        problem_ = o.failure ? o.failure->trimmed() : unreadable;
+        problem_ = failure ? failure->trimmed() : unreadable;
         emit changed();
         emit loaded();
         return;
     }
-    if (const auto name = checklistText(*answer, QStringLiteral("name")))
-        name_ = checklistShownName(*name);
-    workspace_ = checklistText(*answer, QStringLiteral("workspace"));
-    repoTag_ = checklistText(*answer, QStringLiteral("repo"));
-    repos_ = foundation::stringListValue(answer->value(QStringLiteral("repos"))).value_or(QStringList());
+    if (s.name)
+        name_ = checklistShownName(*s.name);
+    workspace_ = s.workspace;
+    repoTag_ = s.repo;
+    repos_ = s.repos;
     if (first && !showAll && repoTag_)
         filter_ = repoTag_;
-    const auto rows = answer->contains(QStringLiteral("items"))
-                          ? ChecklistItem::listFromJson(answer->value(QStringLiteral("items")))
-                          : std::nullopt;
-    if (rows)
-        everything_ = *rows;
-    if (o.failure)
-        problem_ = o.failure->trimmed();
-    else if (!rows)
+    if (s.rows)
+        everything_ = *s.rows;
+    if (failure)
+        problem_ = failure->trimmed();
+    else if (!s.rows)
         problem_ = everything_.isEmpty() ? unreadable
                                          : unreadable + QStringLiteral(" These are the rows of an earlier load.");
     else

@@ -10,6 +10,7 @@
 #include "base/checklist/checklist_item.h"
 #include "base/checklist/checklist_prompts.h"
 #include "base/checklist/checklist_runner.h"
+#include "base/foundation/offload.h"
 
 #include <QList>
 #include <QObject>
@@ -25,6 +26,9 @@ public:
     struct Deps {
         ChecklistRunner::Deps engine;
         ChecklistPrompts prompts;
+        // Where a show's answer is read and decoded: a board of thousands of rows takes longer
+        // than a frame, so not on the GUI thread. The global thread pool when empty.
+        foundation::Offload offload;
     };
 
     explicit ChecklistModel(Deps deps, QObject* parent = nullptr);
@@ -71,8 +75,9 @@ public:
     // "mission:<name>", else "repo:<folder>".
     QString scopeKey() const;
     int count(const QString& list) const;
-    // How many engine runs of this board have not answered yet.
-    int running() const { return running_; }
+    // How many engine runs of this board have not answered yet (a show counts until its
+    // answer is on the board).
+    int running() const { return running_ + reading_; }
 
     // Sets the scope when either is given (both fields, so one clears the other), then reloads;
     // with neither, reloads the scope it has, and does nothing without one.
@@ -94,8 +99,17 @@ signals:
     void loaded();
 
 private:
+    // A show's answer as read off the GUI thread.
+    struct Show {
+        bool readable = false;
+        std::optional<QString> name, workspace, repo;
+        QStringList repos;
+        std::optional<QList<ChecklistItem>> rows;
+    };
+    static Show readShow(const QByteArray& out);
+
     void run(const QStringList& args, bool json, std::function<void(const ChecklistRunner::Outcome&)> done);
-    void read(const ChecklistRunner::Outcome& outcome);
+    void take(const Show& show, const std::optional<QString>& failure);
     void derive();
     void dropNext(QStringList ids, QString list);
     void actNext(QList<qint64> ids, std::function<QStringList(const QString&)> words, QStringList flags,
@@ -120,4 +134,5 @@ private:
     std::optional<QString> mission_;
     quint64 loadGeneration_ = 0;
     int running_ = 0;
+    int reading_ = 0;
 };

@@ -72,6 +72,19 @@ const QStringList& WorkflowMock::repoOrder()
     return order;
 }
 
+Palette::Tone WorkflowMock::repoColor(const QString& repo)
+{
+    if (repo == QLatin1String("hobbet"))
+        return Palette::blue();
+    if (repo == QLatin1String("larchway"))
+        return Palette::purple();
+    if (repo == QLatin1String("pinwheel"))
+        return Palette::green();
+    if (repo == QLatin1String("showroom"))
+        return Palette::teal();
+    return Palette::gray();
+}
+
 QList<MockTicket> WorkflowMock::sample()
 {
     return {

@@ -7,6 +7,7 @@
 // and a wait that ends finds its ticket again by id, so nothing of an old run writes into the
 // fresh one.
 #include "base/checklist/mock_ticket.h"
+#include "base/look/palette.h"
 
 #include <QList>
 #include <QObject>
@@ -34,6 +35,8 @@ public:
     static const QStringList& steps();     // "Draft", "Rank", "Pick", "Run", "Review"
     static const QStringList& repoOrder(); // the order of the sections
     static QList<MockTicket> sample();
+    // A section's colour: hobbet blue, larchway purple, pinwheel green, showroom teal, else gray.
+    static Palette::Tone repoColor(const QString& repo);
 
     int step() const { return step_; }
     const QList<MockTicket>& tickets() const { return tickets_; }

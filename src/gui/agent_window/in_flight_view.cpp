@@ -6,6 +6,7 @@
 #include "base/look/palette.h"
 #include "gui/shell/disclosure.h"
 #include "gui/shell/elided_label.h"
+#include "gui/shell/spinner.h"
 #include "gui/shell/symbols.h"
 
 #include <QHBoxLayout>
@@ -67,41 +68,6 @@ private:
     QString symbol_;
     QString letter_;
     QColor color_;
-};
-
-// A small turning arc; it turns only while it is shown.
-class Spinner : public QWidget {
-public:
-    Spinner(int side, QWidget* parent) : QWidget(parent), turn_(new QTimer(this))
-    {
-        setFixedSize(side, side);
-        turn_->setInterval(80);
-        QObject::connect(turn_, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 30) % 360;
-            QWidget::update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { turn_->start(); }
-    void hideEvent(QHideEvent*) override { turn_->stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double w = std::max(1.5, width() / 8.0);
-        const QRectF r = QRectF(rect()).adjusted(w, w, -w, -w);
-        QColor track = Palette::secondary().in(palette());
-        track.setAlphaF(0.25);
-        p.setPen(QPen(track, w));
-        p.drawEllipse(r);
-        p.setPen(QPen(Palette::secondary().in(palette()), w, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(r, -angle_ * 16, 100 * 16);
-    }
-
-private:
-    QTimer* turn_;
-    int angle_ = 0;
 };
 
 // A step shown on at most two lines, cut in the middle when longer.

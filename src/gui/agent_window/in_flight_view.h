@@ -21,9 +21,10 @@ class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
+class Spinner;
+
 namespace inflight {
 class Badge;
-class Spinner;
 } // namespace inflight
 
 class InFlightView : public QFrame {
@@ -61,7 +62,7 @@ public:
         QLabel* name_;
         ElidedLabel* status_;
         QLabel* elapsed_;
-        inflight::Spinner* spinner_;
+        Spinner* spinner_;
         QLabel* mark_;
         QWidget* details_;
         QVBoxLayout* detailLines_;
@@ -97,7 +98,7 @@ private:
     LiveBatch::Card card_;
     QTimer* timer_;
     ElidedLabel* leadStatus_;
-    inflight::Spinner* leadSpinner_;
+    Spinner* leadSpinner_;
     QVBoxLayout* memberList_;
     QList<MemberRow*> rows_;
     QStringList builtFor_;

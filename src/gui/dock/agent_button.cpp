@@ -12,7 +12,7 @@ namespace gui {
 
 namespace {
 constexpr double iconSide = 30;
-constexpr double spacing = 6;
+constexpr double agentSpacing = 6;
 constexpr double namePadding = 4;
 constexpr double dotInset = 8;
 } // namespace
@@ -42,11 +42,11 @@ bool AgentButton::setTile(const AgentTile& tile)
 void AgentButton::paintFace(QPainter& p, const QRectF& r)
 {
     const QFontMetricsF fm(font());
-    const double block = iconSide + spacing + fm.height();
+    const double block = iconSide + agentSpacing + fm.height();
     const double top = r.top() + (r.height() - block) / 2;
     const QRectF icon(r.center().x() - iconSide / 2, top, iconSide, iconSide);
     IconTile::paint(p, icon, tile_.symbol, tile_.tint.in(palette()));
-    const QRectF line(r.left() + namePadding, icon.bottom() + spacing, r.width() - 2 * namePadding, fm.height());
+    const QRectF line(r.left() + namePadding, icon.bottom() + agentSpacing, r.width() - 2 * namePadding, fm.height());
     p.setPen(palette().color(QPalette::WindowText));
     p.setFont(font());
     p.drawText(line, Qt::AlignHCenter | Qt::AlignVCenter, fm.elidedText(tile_.title, Qt::ElideRight, line.width()));

@@ -12,7 +12,7 @@ namespace {
 constexpr double iconSide = 26;
 constexpr double leading = 12;
 constexpr double trailing = 10;
-constexpr double spacing = 8;
+constexpr double rowSpacing = 8;
 } // namespace
 
 DockRow::DockRow(QString icon, Palette::Tone color, QString title, platform::Defaults* defaults, QWidget* parent)
@@ -39,7 +39,7 @@ void DockRow::paintRow(QPainter& p, const QRectF& r, const QString& icon, const 
 {
     const QRectF tile(r.left() + leading, r.center().y() - iconSide / 2, iconSide, iconSide);
     IconTile::paint(p, tile, icon, color);
-    const QRectF line(tile.right() + spacing, r.top(), r.right() - trailing - tile.right() - spacing, r.height());
+    const QRectF line(tile.right() + rowSpacing, r.top(), r.right() - trailing - tile.right() - rowSpacing, r.height());
     p.setFont(font);
     p.setPen(text);
     // One line: a long title is cut, never wrapped.

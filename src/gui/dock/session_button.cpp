@@ -13,7 +13,7 @@ namespace gui {
 namespace {
 constexpr double pictureHeight = 22;
 constexpr double symbolPoints = 16;
-constexpr double spacing = 3;
+constexpr double sessionSpacing = 3;
 
 // At most two lines, shrunk down to 70% of the size before anything is cut.
 QFont fitted(const QFont& base, const QString& text, double width)
@@ -58,7 +58,7 @@ void SessionButton::paintFace(QPainter& p, const QRectF& r)
     const QFontMetricsF fm(f);
     const QRectF textBox = fm.boundingRect(QRectF(0, 0, r.width() - 4, 2 * fm.height()), Qt::TextWordWrap, text);
     const double captionHeight = std::min(textBox.height(), 2 * fm.height());
-    const double top = r.top() + (r.height() - pictureHeight - spacing - captionHeight) / 2;
+    const double top = r.top() + (r.height() - pictureHeight - sessionSpacing - captionHeight) / 2;
     const QRectF picture(r.center().x() - pictureHeight / 2, top, pictureHeight, pictureHeight);
     const QColor textColor = palette().color(QPalette::WindowText);
     if (tile_.tint && !noted) {
@@ -71,7 +71,7 @@ void SessionButton::paintFace(QPainter& p, const QRectF& r)
     p.setFont(f);
     p.setPen(textColor);
     p.save();
-    const QRectF caption(r.left() + 2, picture.bottom() + spacing, r.width() - 4, captionHeight);
+    const QRectF caption(r.left() + 2, picture.bottom() + sessionSpacing, r.width() - 4, captionHeight);
     p.setClipRect(caption);
     p.drawText(caption, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
     p.restore();

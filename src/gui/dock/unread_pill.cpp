@@ -17,7 +17,7 @@ namespace {
 constexpr double dot = 8;
 constexpr double padX = 10;
 constexpr double padY = 6;
-constexpr double spacing = 6;
+constexpr double pillSpacing = 6;
 constexpr double chevron = 9;
 } // namespace
 
@@ -80,7 +80,7 @@ void UnreadPill::paintEvent(QPaintEvent*)
     p.drawEllipse(d);
     p.setPen(palette().color(QPalette::WindowText));
     p.setFont(font());
-    p.drawText(QRectF(d.right() + spacing, r.top(), r.width() - 2 * padX - dot - spacing - chevron, r.height()),
+    p.drawText(QRectF(d.right() + pillSpacing, r.top(), r.width() - 2 * padX - dot - pillSpacing - chevron, r.height()),
                Qt::AlignLeft | Qt::AlignVCenter, UnreadList::pill(runs_.size()));
     Symbols::paint(p, QRectF(r.right() - padX - chevron, r.center().y() - chevron / 2, chevron, chevron),
                    QStringLiteral("chevron.down"), Look::secondary(palette()));

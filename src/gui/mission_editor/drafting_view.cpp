@@ -21,9 +21,9 @@
 namespace {
 
 // A small turning arc while a draft is under way.
-class Spinner : public QWidget {
+class DraftingSpinner : public QWidget {
 public:
-    explicit Spinner(QWidget* parent) : QWidget(parent)
+    explicit DraftingSpinner(QWidget* parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("drafting"));
         setFixedSize(18, 18);
@@ -79,7 +79,7 @@ DraftingView::DraftingView(HubState& state, AgentEngine& engine, QWidget* parent
     button_->setToolTip(QStringLiteral("Draft the mission from this goal (Ctrl+Return)"));
     connect(button_, &QPushButton::clicked, this, [this] { draftFromGoal(state_, engine_); });
     h->addWidget(button_, 0, Qt::AlignTop);
-    spinner_ = new Spinner(row);
+    spinner_ = new DraftingSpinner(row);
     h->addWidget(spinner_, 0, Qt::AlignTop);
     rows()->addWidget(row);
 

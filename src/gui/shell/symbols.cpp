@@ -177,6 +177,7 @@ const QHash<QString, QString>& table()
         {"rectangle.3.group", "actions/22/view-grid"},
         {"square.grid.2x2.fill", "actions/22/view-grid"},
         {"rectangle.split.3x1", "actions/22/object-columns"},
+        {"tablecells", "actions/22/table"},
         {"wrench.and.screwdriver", "actions/22/tools"},
         {"wrench.and.screwdriver.fill", "actions/22/tools"},
         {"cpu.fill", "preferences/22/preferences-devices-cpu"},

@@ -17,11 +17,11 @@ using windowtest::EngineWindowRig;
 
 namespace {
 
-const QByteArray kAnswer = "tool Read {\"file_path\":\"/tmp/report.md\"}\n"
-                           "tool-result The report.\n"
-                           "sleep 2\n"
-                           "text Read the first one.\n"
-                           "result\n";
+const QByteArray kMissionAnswer = "tool Read {\"file_path\":\"/tmp/report.md\"}\n"
+                                  "tool-result The report.\n"
+                                  "sleep 2\n"
+                                  "text Read the first one.\n"
+                                  "result\n";
 
 MissionChatView* sideChat(HubWindow& w)
 {
@@ -41,7 +41,7 @@ void typeAndReturn(MissionChatView* v, const QString& text)
 
 TEST(MissionChatView, StartsAChatAboutTheMissionAndFollowsItUp)
 {
-    EngineWindowRig w(kAnswer);
+    EngineWindowRig w(kMissionAnswer);
     w.state.setMissionChatOpen(true);
     w.state.setSelection(HubState::Selection::mission("mission-news"));
     HubWindow& win = w.open();
