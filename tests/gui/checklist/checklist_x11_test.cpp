@@ -79,7 +79,8 @@ TEST_F(ChecklistX11, CardsDraggedBetweenColumnsMoveTheirRowsInTheStore)
                    ChecklistRig::row(3, "now", {{"text", "Book the pickup"}})},
                   QStringLiteral("board"));
     QWidget* win = rig.window.get();
-    ASSERT_TRUE(x11test::waitFor([&] { return win->windowHandle() && win->windowHandle()->isExposed(); }));
+    // A loaded machine may take a while to map the first window under a fresh window manager.
+    ASSERT_TRUE(x11test::waitFor([&] { return win->windowHandle() && win->windowHandle()->isExposed(); }, 30000));
     win->raise();
     win->activateWindow();
     x11test::pause(500);
