@@ -4,7 +4,7 @@
 #include <utility>
 
 namespace {
-constexpr std::array<std::pair<GuideStep::Kind, const char*>, 4> kinds{{
+constexpr std::array<std::pair<GuideStep::Kind, const char*>, 4> stepKinds{{
     {GuideStep::Kind::click, "click"},
     {GuideStep::Kind::type, "type"},
     {GuideStep::Kind::enter, "enter"},
@@ -14,7 +14,7 @@ constexpr std::array<std::pair<GuideStep::Kind, const char*>, 4> kinds{{
 
 std::optional<GuideStep::Kind> GuideStep::kindFrom(const QString& text)
 {
-    for (const auto& [kind, word] : kinds)
+    for (const auto& [kind, word] : stepKinds)
         if (text == QLatin1String(word))
             return kind;
     return std::nullopt;
@@ -22,7 +22,7 @@ std::optional<GuideStep::Kind> GuideStep::kindFrom(const QString& text)
 
 QString GuideStep::text(Kind kind)
 {
-    for (const auto& [k, word] : kinds)
+    for (const auto& [k, word] : stepKinds)
         if (k == kind)
             return QString::fromLatin1(word);
     return {};

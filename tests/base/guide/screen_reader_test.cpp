@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 using namespace guidetest;
@@ -317,4 +318,39 @@ TEST(GuideAroundScreen, AHungAppGivesNoExtrasAndTheOthersStillDo)
     Guide::BoundedAx ax(s.desktop->accessibility(), budget);
     const GuideControls all = Guide::aroundScreen(ax, s.desktop->workspace(), s.sim->selfPid(), 0, {0, 0, 1440, 900});
     EXPECT_EQ(table(all), QStringList({"1 menuextra Clock · Menu Clock", "2 menuextra Tunnel · VPN"}));
+}
+
+TEST(GuideScreenHelpers, AWindowIsReadOnAWorkerAndHandedBackOnTheGuiThread)
+{
+    Scene s(desk());
+    ASSERT_TRUE(s.sim);
+    Guide::GuideScreen::Deps d;
+    d.desktop = s.desktop.get();
+    Guide::GuideScreen screen(d);
+    QObject context;
+    const Qt::HANDLE gui = QThread::currentThreadId();
+    struct Case {
+        bool windowOnly;
+        std::optional<AxRect> pick;
+        std::optional<AxRect> window;
+        QStringList controls;
+    };
+    for (const Case& c : {Case{true, std::nullopt, AxRect{100, 100, 600, 400}, {}},
+                          Case{false, std::nullopt, AxRect{100, 100, 600, 400}, {"1 button New Note"}},
+                          Case{false, AxRect{750, 520, 300, 200}, AxRect{750, 520, 300, 200}, {"1 button Restore"}}}) {
+        std::optional<Guide::WindowReading> got;
+        Qt::HANDLE on = nullptr;
+        screen.read(&context, s.pid("com.example.notes"), c.windowOnly, c.pick, 200, [&](Guide::WindowReading r) {
+            on = QThread::currentThreadId();
+            got = std::move(r);
+        });
+        QElapsedTimer t;
+        t.start();
+        while (!got && t.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(on, gui);
+        EXPECT_EQ(got->window, c.window);
+        EXPECT_EQ(table(got->controls), c.controls);
+    }
 }
