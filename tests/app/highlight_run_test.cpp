@@ -25,6 +25,26 @@ QList<QJsonObject> effects(const QString& recordPath, const QString& kind)
     }
     return out;
 }
+// One screen, Claude in front, and a script that holds the chord and drags a rectangle; `more`
+// adds members to the scene. The script's steps stand a second and more apart: on a busy
+// machine the dimmed panels can take that long to come up after the chord.
+void writeHighlightScene(const QString& path, const QString& more)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral(R"({"scene": 1,
+          "screens": [{"frame": [0, 0, 1440, 900], "scale": 1}],
+          "permissions": {"accessibility": true, "screen": true, "input": true},
+          "apps": [{"template": "claude", "pid": 4101, "front": true,
+                    "options": {"landing": 0.05, "pictureLanding": 0.2, "activation": 0.1}}],
+          %1
+          "script": [{"t": 2.5, "do": "flags", "mask": 786432},
+                     {"t": 4.0, "do": "drag", "from": [100, 150], "to": [400, 350]},
+                     {"t": 5.0, "do": "flags", "mask": 0}],
+          "record": "desktop.jsonl"})")
+                .arg(more)
+                .toUtf8());
+}
 } // namespace
 
 TEST(HighlightRun, ChordDragAndTheLabelledPictureInClaude)
@@ -32,22 +52,7 @@ TEST(HighlightRun, ChordDragAndTheLabelledPictureInClaude)
     AppSandbox box;
     const QString record = box.dir.path() + "/desktop.jsonl";
     const QString scene = box.dir.path() + "/scene.json";
-    {
-        // The script's steps stand a second and more apart: on a busy machine the dimmed
-        // panels can take that long to come up after the chord.
-        QFile f(scene);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(R"({"scene": 1,
-          "screens": [{"frame": [0, 0, 1440, 900], "scale": 1}],
-          "permissions": {"accessibility": true, "screen": true, "input": true},
-          "apps": [{"template": "claude", "pid": 4101, "front": true,
-                    "options": {"landing": 0.05, "pictureLanding": 0.2, "activation": 0.1}}],
-          "pasteboard": {"string": "earlier clipboard"},
-          "script": [{"t": 2.5, "do": "flags", "mask": 786432},
-                     {"t": 4.0, "do": "drag", "from": [100, 150], "to": [400, 350]},
-                     {"t": 5.0, "do": "flags", "mask": 0}],
-          "record": "desktop.jsonl"})");
-    }
+    writeHighlightScene(scene, R"("pasteboard": {"string": "earlier clipboard"},)");
     QProcessEnvironment env = box.env();
     env.insert("ZEPHLE_DESKTOP", "sim:" + scene);
     auto app = box.start({}, env);
@@ -86,4 +91,25 @@ TEST(HighlightRun, ChordDragAndTheLabelledPictureInClaude)
     for (const QJsonObject& e : effects(record, "landed"))
         landed << e.value("kind").toString() + ":" + e.value("text").toString();
     EXPECT_EQ(landed, QStringList({QStringLiteral("text:🖼 1 "), QStringLiteral("picture:")})) << qPrintable(log);
+}
+
+TEST(HighlightRun, WithCircleAndAskTheCaptureOpensTheAskPanelInstead)
+{
+    AppSandbox box;
+    const QString record = box.dir.path() + "/desktop.jsonl";
+    const QString scene = box.dir.path() + "/scene.json";
+    writeHighlightScene(
+        scene,
+        QStringLiteral(R"("defaults": {"%1": {"labs.circleAsk": {"bool": true}, "askAfterCapture": {"bool": true}}},)")
+            .arg(AppSandbox::bundleId()));
+    QProcessEnvironment env = box.env();
+    env.insert("ZEPHLE_DESKTOP", "sim:" + scene);
+    auto app = box.start({}, env);
+    const bool opened = box.waitForLog("ask box open", 1, 30000);
+    QThread::msleep(500);
+    AppSandbox::stop(*app);
+    ASSERT_TRUE(opened) << box.log().constData();
+    const QString log = QString::fromUtf8(box.log());
+    EXPECT_FALSE(log.contains("ask box open, listening")) << "asking by voice is off";
+    EXPECT_TRUE(effects(record, "landed").isEmpty()) << "nothing went to Claude: " << qPrintable(log);
 }

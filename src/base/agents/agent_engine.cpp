@@ -142,13 +142,13 @@ void AgentEngine::ask(const QByteArray& png, const QString& question, Started st
 {
     // The agent is chosen before the picture is written, so a refused question leaves no
     // screenshot behind.
-    const auto chat = store_.chatAgent();
-    if (!chat && store_.agents().isEmpty()) {
+    const std::optional<QString> agent = screenshotAgent();
+    if (!agent) {
         if (started)
             started(std::nullopt);
         return;
     }
-    const QString name = chat ? chat->name : store_.agents().first().name;
+    const QString name = *agent;
     const auto path = writeTemp(QStringLiteral("shot"), QStringLiteral("png"), png);
     if (!path) {
         if (started)
@@ -157,6 +157,15 @@ void AgentEngine::ask(const QByteArray& png, const QString& question, Started st
     }
     store_.zephle({QStringLiteral("run"), name, question, QStringLiteral("--image"), *path}, std::move(started),
                   {*path});
+}
+
+std::optional<QString> AgentEngine::screenshotAgent() const
+{
+    if (const auto chat = store_.chatAgent())
+        return chat->name;
+    if (store_.agents().isEmpty())
+        return std::nullopt;
+    return store_.agents().first().name;
 }
 
 QString AgentEngine::chatContext(const Agent& agent) const

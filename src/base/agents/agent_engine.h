@@ -75,6 +75,9 @@ public:
     // Asks the assistant (else the first agent) about a screenshot; `started` hears the run id,
     // or none, also at once when there is no agent or the picture cannot be written.
     void ask(const QByteArray& png, const QString& question, Started started);
+    // The agent such a question goes to now (the assistant, else the first agent); none without
+    // agents. Its run is looked up under this name: run ids are unique only within an agent.
+    std::optional<QString> screenshotAgent() const;
     // A chat turn about a mission, with its latest own reports as context.
     void chat(const Agent& agent, const QString& text);
     // Continues a conversation at its latest turn that has a session; nothing without one.

@@ -73,6 +73,7 @@ DesktopVoice::DesktopVoice(Deps deps, QObject* parent) : Voice(parent), deps_(st
     }
     connect(dictation_, &Dictation::listeningChanged, this, [this] { setListening(dictation_->listening()); });
     connect(dictation_, &Dictation::heardChanged, this, [this] { setHeard(dictation_->heard()); });
+    connect(dictation_, &Dictation::soundHeard, this, &Voice::soundHeard);
 }
 
 void DesktopVoice::startListening() { dictation_->start(); }

@@ -9,6 +9,8 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <cmath>
+
 namespace {
 const QString ellipsis = QStringLiteral("\u2026");
 }
@@ -189,6 +191,8 @@ void Dictation::beginAudio()
     QString error;
     const bool started = mic_->start(
         [this](const QVector<float>& samples) {
+            if (holdsSound(samples))
+                emit soundHeard();
             if (request_)
                 request_->feed(samples);
             if (alt_)
@@ -211,7 +215,13 @@ void Dictation::beginRecording(const QString& model)
     }
     setHeard(ellipsis);
     QString error;
-    const bool started = mic_->start([this](const QVector<float>& samples) { samples_ += samples; }, &error);
+    const bool started = mic_->start(
+        [this](const QVector<float>& samples) {
+            samples_ += samples;
+            if (holdsSound(samples))
+                emit soundHeard();
+        },
+        &error);
     if (!started) {
         deps_.log(QStringLiteral("dictation: mic failed to start: ") + error);
         setListening(false);
@@ -258,6 +268,16 @@ void Dictation::finish(std::function<void(const QString&)> done)
         if (const auto c = std::exchange(onFinal_, nullptr))
             c(text);
     });
+}
+
+bool Dictation::holdsSound(const QVector<float>& samples)
+{
+    if (samples.isEmpty())
+        return false;
+    double sum = 0;
+    for (const float v : samples)
+        sum += double(v) * v;
+    return std::sqrt(sum / double(samples.size())) > soundLevel;
 }
 
 void Dictation::stopAudio()

@@ -76,9 +76,18 @@ public:
     // Clips shorter than this are not transcribed.
     static constexpr qsizetype shortest = 4000;
 
+    // A recorded chunk louder than this (root mean square, samples from -1 to 1) holds sound of
+    // speech rather than a quiet room.
+    static constexpr float soundLevel = 0.015F;
+    // Whether a chunk of samples is that loud.
+    static bool holdsSound(const QVector<float>& samples);
+
 signals:
     void listeningChanged();
     void heardChanged();
+    // A loud chunk was recorded. Neither recogniser here reports words before the recording
+    // ends, so a pause after speech is told by the sound stopping.
+    void soundHeard();
 
 private:
     void setListening(bool on);

@@ -99,6 +99,9 @@ signals:
     void listeningChanged();
     void heardChanged();
     void speakingChanged();
+    // While listening: the microphone picked up the sound of speech just now. A pause after
+    // speech is told by these stopping, since `heard` may change only once the recording ends.
+    void soundHeard();
 
 protected:
     // For implementations: each publishes only a real change.

@@ -15,6 +15,7 @@
 #include "base/shell/log.h"
 #include "base/shell/menu_services.h"
 #include "gui/chat_bridge/highlight_panels_view.h"
+#include "gui/enhance/ask_panel.h"
 #include "gui/enhance/enhance_window.h"
 #include "platform/capture.h"
 #include "platform/desktop.h"
@@ -50,9 +51,12 @@ Highlighter& startHighlighter()
         d.fixPermissions = [] { Permissions::shared().fix(std::nullopt); };
         d.setStartedAt = [](std::optional<qint64> ms) { Paster::shared().setStartedAt(ms); };
         d.captureFolder = [] { return foundation::privateTempFolder(); };
-        // While the Enhance window or its pill shows, a picture joins the ask. The ask panel is
-        // not in this build: its route stays empty.
+        // While the Enhance window or its pill shows, a picture joins the ask; else, when the
+        // settings ask for a question, the ask panel opens under it.
         d.routes.enhancer = [](const QByteArray& png) { return EnhanceWindow::takePicture(png); };
+        d.routes.ask = [](const QByteArray& png, const platform::NsRect& under, bool listen) {
+            AskPanel::show(png, under, listen);
+        };
         d.routes.paste = [](const QByteArray& png) { Paster::shared().pasteImageIntoClaude(png); };
         auto* h = new Highlighter(std::move(d));
         Highlighter::setShared(h);

@@ -447,3 +447,27 @@ TEST(DictationPlatform, NothingWhileNotListening)
 }
 
 } // namespace
+
+TEST(Dictation, TheSoundOfSpeechIsToldAsItIsRecorded)
+{
+    // Chunks of a quiet room, then of speech, through either recogniser.
+    for (const QString choice : {"whisper:m", "apple"}) {
+        Rig rig(choice);
+        int sounds = 0;
+        QObject::connect(rig.d.get(), &Dictation::soundHeard, [&] { ++sounds; });
+        QVector<float> quiet(2048, 0.004F), loud(2048);
+        for (int i = 0; i < loud.size(); ++i)
+            loud[i] = (i % 16 < 8 ? 0.2F : -0.2F);
+        rig.mic.setSamples(quiet + quiet + loud);
+        rig.startAndSettle();
+        ASSERT_TRUE(rig.d->listening()) << choice.toStdString();
+        rig.mic.pump();
+        rig.mic.pump();
+        EXPECT_EQ(sounds, 0) << choice.toStdString() << ": a quiet room is no speech";
+        rig.mic.pump();
+        EXPECT_EQ(sounds, 1) << choice.toStdString();
+    }
+    EXPECT_FALSE(Dictation::holdsSound({}));
+    EXPECT_FALSE(Dictation::holdsSound(QVector<float>(100, Dictation::soundLevel * 0.9F)));
+    EXPECT_TRUE(Dictation::holdsSound(QVector<float>(100, Dictation::soundLevel * 1.1F)));
+}

@@ -1,0 +1,160 @@
+#include "gui/enhance/ask_panel.h"
+
+#include "base/agent_window/hub_state.h"
+#include "base/agents/agent_engine.h"
+#include "base/agents/agent_store.h"
+#include "base/chat_bridge/paster.h"
+#include "base/enhance/ask_flow.h"
+#include "base/enhance/ask_rules.h"
+#include "base/shell/app_name.h"
+#include "base/shell/log.h"
+#include "base/speech/voice.h"
+#include "gui/agent_window/agent_windows.h"
+#include "gui/enhance/ask_view.h"
+#include "platform/desktop.h"
+#include "platform/pasteboard.h"
+#include "platform/windows.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+// The panel window: no title bar or frame, above ordinary windows, and still able to take the
+// keyboard so the question can be typed at once.
+class KeyPanel : public QWidget {
+public:
+    KeyPanel() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    {
+        setObjectName(QStringLiteral("askPanel"));
+        setAttribute(Qt::WA_TranslucentBackground);
+        setWindowTitle(QStringLiteral("Ask"));
+    }
+};
+
+QPointer<QWidget>& askHeld()
+{
+    static QPointer<QWidget> panel;
+    return panel;
+}
+
+void askFit(const platform::NsPoint& anchor)
+{
+    QWidget* panel = askHeld();
+    if (!panel)
+        return;
+    // Always the card's width; as tall as its content is at that width.
+    const QWidget* view = panel->findChild<AskView*>();
+    if (!view)
+        return;
+    if (QLayout* l = panel->layout())
+        l->activate();
+    const int height = view->hasHeightForWidth() ? view->heightForWidth(AskView::cardWidth) : view->sizeHint().height();
+    panel->setFixedSize(AskView::cardWidth, std::max(height, view->minimumSizeHint().height()));
+    const QSize s = panel->size();
+    // The top edge stays at the anchor: the panel grows and shrinks downwards.
+    const platform::NsRect frame{anchor.x, anchor.y - s.height(), double(s.width()), double(s.height())};
+    panel->move(platform::qtFromNs(frame, platform::primaryGeometry()).topLeft().toPoint());
+    panel->repaint();
+}
+
+} // namespace
+
+namespace AskPanel {
+
+QWidget* panel() { return askHeld().data(); }
+
+void attach(AskFlow& flow)
+{
+    AskFlow::Window w;
+    w.open = [&flow](AskState& state, platform::NsPoint) {
+        auto* p = new KeyPanel;
+        auto* layout = new QVBoxLayout(p);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new AskView(flow, state, p));
+        p->winId(); // its native window, so its level and desktops are set before it shows
+        platform::OwnWindows& own = platform::Desktop::current().ownWindows();
+        own.setLevel(p->windowHandle(), 3);
+        own.setAllSpaces(p->windowHandle(), true);
+        askHeld() = p;
+    };
+    w.fit = [&flow] {
+        askFit(flow.anchor());
+        if (QWidget* p = askHeld(); p && !p->isVisible()) {
+            p->show();
+            p->raise();
+            p->activateWindow();
+        }
+    };
+    w.close = [] {
+        if (QWidget* p = askHeld()) {
+            p->hide();
+            p->deleteLater();
+        }
+        askHeld() = nullptr;
+    };
+    flow.setWindow(std::move(w));
+}
+
+AskFlow& shared()
+{
+    static AskFlow* made = [] {
+        AskFlow::Deps d;
+        d.voice = Voice::shared();
+        d.ask = [](const QByteArray& png, const QString& question, AskFlow::Started started) {
+            AgentEngine& engine = AgentEngine::shared();
+            // Chosen in the same turn as the engine's own choice, so it names the run's agent.
+            const std::optional<QString> agent = engine.screenshotAgent();
+            engine.ask(png, question, [agent, started = std::move(started)](std::optional<QString> id) {
+                if (id && agent)
+                    started(AskFlow::AskRun{*agent, *id});
+                else
+                    started(std::nullopt);
+            });
+        };
+        d.runsOf = [](const QString& agent) { return AgentStore::shared().runs().value(agent); };
+        d.markSeen = [](const Run& run) { AgentStore::shared().markSeen({run}); };
+        d.paste = [](const QByteArray& png) { Paster::shared().pasteImageIntoClaude(png); };
+        d.copy = [](const QString& text) {
+            platform::Pasteboard& pb = platform::Desktop::current().pasteboards().general();
+            pb.clearContents();
+            pb.setString(text);
+        };
+        d.openChat = [] {
+            if (const std::optional<Agent> chat = AgentStore::shared().agentNamed(QStringLiteral("chat"))) {
+                AgentWindows::state().select(*chat);
+                AgentWindows::show();
+            }
+        };
+        d.appName = [] { return AppName::shown(); };
+        d.log = [](const QString& line) { Log::line(line); };
+        auto* flow = new AskFlow(std::move(d), QCoreApplication::instance());
+        attach(*flow);
+        return flow;
+    }();
+    return *made;
+}
+
+platform::NsPoint anchorFor(const platform::NsRect& under)
+{
+    const QScreen* screen = nullptr;
+    for (const QScreen* s : QGuiApplication::screens())
+        if (platform::frame(s).intersects(under)) {
+            screen = s;
+            break;
+        }
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const platform::NsRect visible = screen ? platform::visibleFrame(screen) : platform::NsRect{};
+    return AskRules::anchor(under, visible);
+}
+
+void show(const QByteArray& png, const platform::NsRect& under, bool listen)
+{
+    shared().show(png, anchorFor(under), listen);
+}
+
+} // namespace AskPanel
