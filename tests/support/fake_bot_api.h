@@ -120,6 +120,9 @@ public:
 
     void script(const QString& method, BotApiReply reply) { scripted_[method].append(std::move(reply)); }
 
+    // A file the bot may download, at "/file/bot<token>/<path>"; any other path answers 404.
+    void serveFile(const QString& path, BotApiReply reply) { files_[path] = std::move(reply); }
+
     // Queues an update; its "update_id" is the next one unless it has its own.
     qint64 pushUpdate(QJsonObject update)
     {
@@ -184,7 +187,11 @@ private:
             call.verb = first.value(0);
             const QString path = QUrl::fromPercentEncoding(first.value(1));
             const qsizetype slash = path.indexOf('/', 1);
-            if (path.startsWith("/bot") && slash > 0) {
+            if (path.startsWith("/file/bot")) {
+                const qsizetype end = path.indexOf('/', 9);
+                call.token = path.mid(9, end - 9);
+                call.method = "file:" + path.mid(end + 1);
+            } else if (path.startsWith("/bot") && slash > 0) {
                 call.token = path.mid(4, slash - 4);
                 call.method = path.mid(slash + 1);
             }
@@ -194,6 +201,8 @@ private:
             BotApiReply reply;
             if (!scripted_.value(call.method).isEmpty())
                 reply = scripted_[call.method].takeFirst();
+            else if (call.method.startsWith("file:"))
+                reply = files_.value(call.method.mid(5), BotApiReply{404, R"({"ok":false,"description":"Not Found"})"});
             else if (call.method == "getUpdates") {
                 answerUpdates(socket, call.params().value("offset").toInteger());
                 return;
@@ -250,6 +259,7 @@ private:
         QPointer<QSslSocket> socket;
         qint64 offset;
     };
+    QHash<QString, BotApiReply> files_;
     QList<Held> held_;
     QList<QJsonObject> updates_;
     qint64 lastUpdateId_ = 0;

@@ -16,10 +16,6 @@ namespace {
 // Longer than the 50-second long poll the poll loop asks for, so a normal long poll never
 // runs into it.
 constexpr int botApiRequestTimeoutMs = 60'000;
-// Which caller a request was made for, and that its caller gave it up.
-constexpr const char* contextProperty = "zephleBotApiContext";
-constexpr const char* abandonedProperty = "zephleBotApiAbandoned";
-
 std::optional<QJsonObject> botApiAnswerObject(const QByteArray& body)
 {
     QJsonParseError error;
@@ -69,16 +65,46 @@ void BotApi::call(const QString& method, const QJsonObject& params, bool raw, QO
          });
 }
 
-void BotApi::abandon(QObject* context)
+void BotApi::download(const QString& filePath, qint64 limit, QObject* context,
+                      std::function<void(std::optional<QByteArray>)> done)
 {
-    if (!context)
+    const QUrl url(base_ + "/file/bot" + token_ + "/" + filePath, QUrl::StrictMode);
+    if (token_.isEmpty() || filePath.isEmpty() || filePath.contains(QLatin1String("..")) || !url.isValid()
+        || url.host().isEmpty()) {
+        QTimer::singleShot(0, context ? context : this, [done = std::move(done)] { done(std::nullopt); });
         return;
-    for (QNetworkReply* reply : http_->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly)) {
-        if (reply->property(contextProperty).value<void*>() != context || reply->isFinished())
-            continue;
-        reply->setProperty(abandonedProperty, true);
-        reply->abort();
     }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(botApiRequestTimeoutMs);
+    if (!authorities_.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(authorities_);
+        request.setSslConfiguration(tls);
+    }
+    QNetworkReply* reply = http_->get(request);
+    QPointer<QObject> guard(context);
+    const bool guarded = context != nullptr;
+    // A file larger than the limit is given up as soon as it shows, not read whole first.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
+        if (received > limit || total > limit)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [reply, guard, guarded, limit, done = std::move(done)] {
+        reply->deleteLater();
+        if (guarded && !guard)
+            return;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError || status != 200) {
+            done(std::nullopt);
+            return;
+        }
+        QByteArray bytes = reply->readAll();
+        if (bytes.size() > limit) {
+            done(std::nullopt);
+            return;
+        }
+        done(std::move(bytes));
+    });
 }
 
 void BotApi::getMe(const QString& token, QObject* context, Answer done)
@@ -107,10 +133,9 @@ void BotApi::post(const QString& token, const QString& method, const QByteArray*
     QNetworkReply* reply = body ? http_->post(request, *body) : http_->sendCustomRequest(request, "POST");
     QPointer<QObject> guard(context);
     const bool guarded = context != nullptr;
-    reply->setProperty(contextProperty, QVariant::fromValue(static_cast<void*>(context)));
     connect(reply, &QNetworkReply::finished, this, [reply, guard, guarded, done = std::move(done)] {
         reply->deleteLater();
-        if ((guarded && !guard) || reply->property(abandonedProperty).toBool())
+        if (guarded && !guard)
             return;
         // A transport failure ends here unlogged: its error text names the address, token and all.
         if (reply->error() != QNetworkReply::NoError

@@ -40,9 +40,11 @@ public:
     void call(const QString& method, const QJsonObject& params, bool raw, QObject* context, Answer done);
     // "getMe" with a token that is not stored (checking one at set-up): the whole answer object.
     void getMe(const QString& token, QObject* context, Answer done);
-    // Aborts every request still in flight for `context`; their answers are dropped. A poll
-    // loop that ends must not leave its long request open on the server.
-    void abandon(QObject* context);
+    // Fetches a file Telegram keeps for the bot ("getFile"'s "file_path") from
+    // <base>/file/bot<token>/<path>: its bytes when the answer is 200 and no larger than
+    // `limit`, else none (an error page is never taken for the file). Unlogged, like the calls.
+    void download(const QString& filePath, qint64 limit, QObject* context,
+                  std::function<void(std::optional<QByteArray>)> done);
 
 private:
     void post(const QString& token, const QString& method, const QByteArray* body, QObject* context,

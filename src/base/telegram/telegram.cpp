@@ -10,6 +10,7 @@
 #include "base/shell/policy.h"
 #include "base/shell/zephle.h"
 #include "base/telegram/message_sender.h"
+#include "base/telegram/telegram_inbox.h"
 #include "base/telegram/telegram_settings.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
@@ -57,6 +58,9 @@ Telegram& Telegram::shared()
 {
     static Telegram* instance = [] {
         auto* t = new Telegram(Deps::process(), QCoreApplication::instance());
+        auto* inbox = new TelegramInbox(TelegramInbox::Deps::process(*t), t);
+        t->setHandlers(inbox->handlers());
+        TelegramInbox::setShared(inbox);
         Marlo::Hooks hooks = Marlo::hooks();
         hooks.telegram = t;
         Marlo::useHooks(hooks);
@@ -239,8 +243,8 @@ void Telegram::setUp(const QString& token, QObject* context, std::function<void(
             {QStringLiteral("setMyDescription"),
              QJsonObject{{"description", persona
                                              + " is your own Claude Code, running on your Mac with your own "
-                                               "subscription. Type or send a voice note; your Mac answers. Only the "
-                                               "first person to write is answered."}}},
+                                               "subscription. Type or send a voice note; your Mac answers. Only its "
+                                               "owner, paired with a code from the Mac, is answered."}}},
         });
         auto finished = [this, name, persona, finish] {
             if (deps_.switchFeatureOn)

@@ -116,6 +116,11 @@ public:
     bool hasToken() const override { return !file_.token.isEmpty(); }
     void renamed() override;
 
+    // The incoming side's handlers; set once, before the first start.
+    void setHandlers(Handlers handlers) { deps_.handlers = std::move(handlers); }
+    BotApi& api() { return api_; }
+    QString personaName() const { return deps_.personaName ? deps_.personaName() : QStringLiteral("Marlo"); }
+
     // One Bot API method with the stored token (see BotApi::call); for the incoming side.
     void call(const QString& method, const QJsonObject& params, bool raw, BotApi::Answer done);
     // A text to a chat (none: the owner's private chat), in pieces, plain, the rating buttons of
@@ -178,9 +183,11 @@ private:
     // The highest update id handed on: an update that comes again (a batch asked for again after
     // a restart of the loop) is never handed on twice.
     std::optional<qint64> dispatched_;
-    // The running loop: its requests are made for this object, and every callback carries the
-    // loop's generation, so one for an earlier loop is dropped. Null while the bridge does not poll.
+    // The running loop: its requests go through its own client and are made for this object, and
+    // every callback carries the loop's generation, so one for an earlier loop is dropped. Null
+    // while the bridge does not poll.
     QObject* loop_ = nullptr;
+    BotApi* pollApi_ = nullptr; // the loop's own client, a child of loop_
     quint64 generation_ = 0;
     quint64 pauseTask_ = 0;
     quint64 watchdog_ = 0;

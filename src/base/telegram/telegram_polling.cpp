@@ -112,6 +112,14 @@ void Telegram::startLoop()
 {
     cancelLoop();
     loop_ = new QObject(this);
+    // The long poll has a client of its own, which goes with the loop: its request ends then, and
+    // nothing of it can hold up the other calls (Qt's connection to a host stays stuck when a
+    // request is aborted while that connection is being made).
+    pollApi_ = new BotApi(deps_.apiBase, loop_);
+    pollApi_->addAuthorities(deps_.authorities);
+    if (deps_.log)
+        pollApi_->setLog(deps_.log);
+    pollApi_->setToken(file_.token);
     cycle(++generation_);
 }
 
@@ -126,7 +134,7 @@ void Telegram::cancelLoop()
         pauseTask_ = 0;
     }
     // The long request ends now, not when Telegram would have answered it.
-    api_.abandon(loop);
+    pollApi_ = nullptr;
     delete loop;
 }
 
@@ -143,8 +151,8 @@ void Telegram::cycle(quint64 loop)
     if (!current(loop))
         return;
     lastCycleMs_ = deps_.clock->nowMs();
-    api_.call(QStringLiteral("getUpdates"), pollParams(offset_), true, loop_,
-              [this, loop](std::optional<QJsonObject> answer) { answered(loop, answer); });
+    pollApi_->call(QStringLiteral("getUpdates"), pollParams(offset_), true, loop_,
+                   [this, loop](std::optional<QJsonObject> answer) { answered(loop, answer); });
 }
 
 void Telegram::pause(quint64 loop, qint64 ms)

@@ -261,3 +261,20 @@ TEST(TelegramSending, TextsGoToTheOwnersChatInPieces)
     EXPECT_TRUE(sent[2].params().contains("reply_markup"));
     EXPECT_FALSE(sent[1].params().contains("reply_markup"));
 }
+
+TEST(TelegramPolling, AStopBeforeTheFirstRequestGotOutLeavesTheNextStartWorking)
+{
+    support::TelegramBench bench;
+    bench.writeFile(R"({"token":"4242:SECRET-token","owner":5,"chat":5})");
+    Telegram& t = bench.make();
+    ASSERT_TRUE(t.polling());
+    t.setEnabled(false);
+    t.setEnabled(true);
+    ASSERT_TRUE(bench.waitForHeldPoll());
+    bench.service.pushUpdate(support::TelegramBench::message("m1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bench.handled.size() == 1; }, 20'000));
+    bool sent = false;
+    t.send("still here", std::nullopt, std::nullopt, std::nullopt, [&] { sent = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent; }, 20'000));
+    EXPECT_EQ(bench.service.callsOf("sendMessage").size(), 1);
+}

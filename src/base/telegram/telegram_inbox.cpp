@@ -1,0 +1,535 @@
+#include "base/telegram/telegram_inbox.h"
+
+#include "base/agents/agent_store.h"
+#include "base/foundation/clock.h"
+#include "base/foundation/private_temp.h"
+#include "base/foundation/strict_json.h"
+#include "base/shell/app_name.h"
+#include "base/shell/log.h"
+#include "base/shell/zephle.h"
+#include "base/speech/voice.h"
+#include "base/telegram/message_sender.h"
+#include "base/telegram/telegram_owed.h"
+#include "base/telegram/telegram_settings.h"
+#include "platform/defaults.h"
+#include "platform/desktop.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QJsonArray>
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+
+constexpr qint64 draftDelayMs = 20'000;
+constexpr qsizetype recentLines = 8;
+constexpr qint64 busyDay = 150;
+// Telegram hands bots files of up to 20 MB.
+constexpr qint64 photoLimit = 20 << 20;
+
+const Setting<QString> turnDaySetting{QStringLiteral("marlo.day"), QString()};
+const Setting<qint64> turnCountSetting{QStringLiteral("marlo.turns"), 0};
+
+std::optional<qint64> inboxInteger(const QJsonObject& o, const char* key)
+{
+    return foundation::integerValue(o.value(key));
+}
+
+std::optional<QString> inboxString(const QJsonObject& o, const char* key)
+{
+    const QJsonValue v = o.value(key);
+    return v.isString() ? std::optional(v.toString()) : std::nullopt;
+}
+
+// The command word: the first piece between spaces, lower-cased, cut before an at sign.
+QString inboxCommandWord(const QString& text)
+{
+    QString word = text.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toLower();
+    const qsizetype at = word.indexOf(QLatin1Char('@'));
+    return at >= 0 ? word.left(at) : word;
+}
+
+} // namespace
+
+TelegramInbox::Deps TelegramInbox::Deps::process(Telegram& telegram)
+{
+    platform::Desktop& desktop = platform::Desktop::current();
+    Deps d;
+    d.telegram = &telegram;
+    d.defaults = &desktop.standardDefaults();
+    d.clock = &foundation::Clock::system();
+    d.scheduler = &foundation::Scheduler::main();
+    d.home = Zephle::home();
+    if (const auto folder = foundation::privateTempFolder())
+        d.photoFolder = *folder;
+    d.appName = AppName::shown();
+    d.languageOf = [](const QString& text) {
+        const Voice* voice = Voice::shared();
+        return voice ? voice->languageOf(text) : Voice::languageOf(text, QStringLiteral("en"));
+    };
+    d.recognizerLabel = [] {
+        const Voice* voice = Voice::shared();
+        return voice ? voice->recognizerLabel() : QStringLiteral("Apple");
+    };
+    d.log = [](const QString& line) { Log::line(line); };
+    d.agentOfRun = [](const QString& runID) -> std::optional<QString> {
+        std::optional<QString> found;
+        const auto& runs = AgentStore::shared().runs();
+        for (auto it = runs.begin(); it != runs.end(); ++it)
+            for (const Run& run : it.value())
+                if (run.id == runID) {
+                    // Ids are unique per agent only: a press that could mean two runs rates none.
+                    if (found && *found != it.key())
+                        return std::nullopt;
+                    found = it.key();
+                }
+        return found;
+    };
+    d.rate = [](const QString& agent, const QString& runID, const QString& verdict) {
+        AgentStore& store = AgentStore::shared();
+        for (const Run& run : store.runs().value(agent))
+            if (run.id == runID) {
+                store.rate(run, verdict);
+                return;
+            }
+    };
+    return d;
+}
+
+namespace {
+TelegramInbox* sharedInbox = nullptr;
+}
+
+TelegramInbox::TelegramInbox(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {}
+
+void TelegramInbox::setShared(TelegramInbox* inbox) { sharedInbox = inbox; }
+
+TelegramInbox& TelegramInbox::shared()
+{
+    Telegram::shared();
+    return *sharedInbox;
+}
+
+void TelegramInbox::logLine(const QString& text) const
+{
+    if (deps_.log)
+        deps_.log(text);
+}
+
+Telegram::Handlers TelegramInbox::handlers()
+{
+    Telegram::Handlers h;
+    QPointer<TelegramInbox> self(this);
+    const auto awaited = [self](void (TelegramInbox::*member)(const QJsonObject&, std::function<void()>)) {
+        return [self, member](Telegram&, const QJsonObject& o, std::function<void()> done) {
+            if (self)
+                (self->*member)(o, std::move(done));
+            else
+                done();
+        };
+    };
+    h.message = awaited(&TelegramInbox::handle);
+    h.callbackQuery = awaited(&TelegramInbox::rated);
+    h.businessConnection = awaited(&TelegramInbox::businessConnection);
+    h.businessMessage = [self](Telegram&, const QJsonObject& o) {
+        if (self)
+            self->businessMessage(o);
+    };
+    h.catchUp = [self](Telegram&) {
+        if (self)
+            self->catchUp();
+    };
+    return h;
+}
+
+TelegramPairing::Code TelegramInbox::pairingCode() { return pairing_.code(deps_.clock->nowMs()); }
+
+std::optional<TelegramPairing::Code> TelegramInbox::currentPairingCode() const
+{
+    return pairing_.current(deps_.clock->nowMs());
+}
+
+void TelegramInbox::reply(const QString& text, std::function<void()> done)
+{
+    deps_.telegram->send(text, std::nullopt, std::nullopt, std::nullopt, std::move(done));
+}
+
+void TelegramInbox::handle(const QJsonObject& message, std::function<void()> done)
+{
+    const QJsonObject from = message.value("from").toObject();
+    const QJsonObject chat = message.value("chat").toObject();
+    const auto sender = inboxInteger(from, "id");
+    const auto chatID = inboxInteger(chat, "id");
+    if (!sender || !chatID) {
+        done();
+        return;
+    }
+    const bool privateChat = chat.value("type") == QJsonValue("private");
+    Telegram& t = *deps_.telegram;
+    if (!t.file().ownerID) {
+        const auto text = inboxString(message, "text");
+        // Only the code, sent privately, makes an owner: never a first contact, never a group.
+        if (privateChat && text && pairing_.redeem(*text, deps_.clock->nowMs())) {
+            claim(*sender, from, *chatID, std::move(done));
+            return;
+        }
+        logLine(QStringLiteral("telegram: ignored a message from %1 (not paired)").arg(*sender));
+        if (!privateChat) {
+            done();
+            return;
+        }
+        message_sender::send(t.api(), pairingHint.arg(deps_.appName), std::nullopt, *chatID, std::nullopt, this,
+                             std::move(done));
+        return;
+    }
+    if (*sender != *t.file().ownerID) {
+        logLine(QStringLiteral("telegram: ignored a message from %1").arg(*sender));
+        done();
+        return;
+    }
+    if (!privateChat) {
+        const QString text = inboxString(message, "text").value_or(QString());
+        if (text.startsWith(QLatin1Char('/')))
+            groupCommand(text, chat, std::move(done));
+        else
+            done();
+        return;
+    }
+    // Replies follow the owner's private chat; kept on disk at once, so a restart keeps it too.
+    if (t.file().chatID != *chatID) {
+        t.editFile().chatID = *chatID;
+        t.save();
+    }
+    if (const auto text = inboxString(message, "text")) {
+        const auto typed = [this, text = *text, done] {
+            queueTurn({text, false, deps_.languageOf(text), QStringLiteral("Telegram · typed"), std::nullopt});
+            done();
+        };
+        if (text->startsWith(QLatin1Char('/')) && deps_.command) {
+            deps_.command(*text, [typed, done](bool taken) {
+                if (taken)
+                    done();
+                else
+                    typed();
+            });
+            return;
+        }
+        typed();
+        return;
+    }
+    for (const char* key : {"voice", "audio", "video_note", "video"}) {
+        if (!message.contains(key))
+            continue;
+        const auto fileID = inboxString(message.value(key).toObject(), "file_id");
+        if (!fileID)
+            break;
+        QPointer<TelegramInbox> self(this);
+        t.call(QStringLiteral("sendChatAction"), {{"chat_id", *chatID}, {"action", "typing"}}, false,
+               [self, fileID = *fileID, done](std::optional<QJsonObject>) {
+                   if (!self)
+                       return done();
+                   const auto heard = [self, done](std::optional<QString> transcript) {
+                       if (!self)
+                           return done();
+                       if (!transcript || transcript->trimmed().isEmpty()) {
+                           self->reply(QStringLiteral("I couldn't make out the sound in that."), done);
+                           return;
+                       }
+                       self->queueTurn({*transcript, true, self->deps_.languageOf(*transcript),
+                                        "Telegram · " + self->deps_.recognizerLabel(), std::nullopt});
+                       done();
+                   };
+                   if (self->deps_.transcribe)
+                       self->deps_.transcribe(fileID, heard);
+                   else
+                       heard(std::nullopt);
+               });
+        return;
+    }
+    const QJsonArray sizes = message.value("photo").toArray();
+    const auto photoID = sizes.isEmpty() ? std::nullopt : inboxString(sizes.last().toObject(), "file_id");
+    if (photoID) {
+        QString question = inboxString(message, "caption").value_or(QString()).trimmed();
+        if (question.isEmpty())
+            question = QStringLiteral("What's in this photo?");
+        QPointer<TelegramInbox> self(this);
+        t.call(QStringLiteral("sendChatAction"), {{"chat_id", *chatID}, {"action", "typing"}}, false,
+               [self, fileID = *photoID, question, done](std::optional<QJsonObject>) {
+                   if (!self)
+                       return done();
+                   self->download(fileID, [self, question, done](std::optional<QString> file) {
+                       if (!self)
+                           return done();
+                       if (!file) {
+                           self->reply(QStringLiteral("I couldn't download that photo."), done);
+                           return;
+                       }
+                       self->queueTurn({question, false, self->deps_.languageOf(question),
+                                        QStringLiteral("Telegram · photo"), QUrl::fromLocalFile(*file).toString()});
+                       done();
+                   });
+               });
+        return;
+    }
+    reply(QStringLiteral("I take text, photos, voice notes and video notes here. Other files, not yet."),
+          std::move(done));
+}
+
+void TelegramInbox::claim(qint64 sender, const QJsonObject& from, qint64 chat, std::function<void()> done)
+{
+    Telegram& t = *deps_.telegram;
+    QString name;
+    if (const auto username = inboxString(from, "username"))
+        name = "@" + *username;
+    else if (const auto first = inboxString(from, "first_name"))
+        name = *first;
+    else
+        name = QString::number(sender);
+    TelegramFile& f = t.editFile();
+    f.ownerID = sender;
+    f.ownerName = name;
+    f.chatID = chat;
+    t.save();
+    t.setStatus(QStringLiteral("On"));
+    logLine("telegram: owner set to " + name);
+    emit paired();
+    // The code itself is no question for the assistant: the greeting answers it.
+    reply(Telegram::hello(deps_.telegram->personaName()), std::move(done));
+}
+
+void TelegramInbox::download(const QString& fileID, std::function<void(std::optional<QString>)> done)
+{
+    QPointer<TelegramInbox> self(this);
+    deps_.telegram->call(
+        QStringLiteral("getFile"), {{"file_id", fileID}}, false, [self, done](std::optional<QJsonObject> file) {
+            const auto path = file ? inboxString(*file, "file_path") : std::nullopt;
+            if (!self || !path)
+                return done(std::nullopt);
+            self->deps_.telegram->api().download(
+                *path, photoLimit, self, [self, done](std::optional<QByteArray> bytes) {
+                    if (!self || !bytes || self->deps_.photoFolder.isEmpty()
+                        || !foundation::ensurePrivateFolder(self->deps_.photoFolder))
+                        return done(std::nullopt);
+                    done(foundation::writePrivateTempFile(self->deps_.photoFolder, QStringLiteral("telegram"),
+                                                          QStringLiteral("jpg"), *bytes));
+                });
+        });
+}
+
+void TelegramInbox::queueTurn(TelegramIncoming turn)
+{
+    queue_.append(std::move(turn));
+    saveOwed();
+    if (deps_.next)
+        deps_.next();
+}
+
+void TelegramInbox::saveOwed()
+{
+    TelegramOwed owed;
+    owed.pending = queue_;
+    owed.sentFirst = false;
+    owed.save(TelegramOwed::path(deps_.home));
+}
+
+void TelegramInbox::catchUp()
+{
+    const auto owed = TelegramOwed::load(TelegramOwed::path(deps_.home));
+    if (!owed || owed->pending.isEmpty())
+        return;
+    const qsizetype n = owed->pending.size();
+    reply("I restarted while answering you. Picking up "
+              + (n == 1 ? QStringLiteral("your message") : QStringLiteral("your %1 messages").arg(n)) + " now.",
+          {});
+    queue_.clear();
+    for (qsizetype i = 0; i < n; ++i) {
+        TelegramIncoming turn = owed->pending.at(i);
+        if (i == 0 && owed->sentFirst.value_or(false))
+            turn.text = "(" + deps_.appName
+                        + " restarted while you were answering this, so it may already be above. Answer it once, as "
+                          "if it just arrived:) "
+                        + turn.text;
+        queueTurn(std::move(turn));
+    }
+    saveOwed();
+    logLine(QStringLiteral("telegram: caught up after a restart (0 answer(s) sent, 0 still running, %1 message(s) "
+                           "asked again)")
+                .arg(n));
+}
+
+void TelegramInbox::rated(const QJsonObject& query, std::function<void()> done)
+{
+    const auto id = inboxString(query, "id");
+    if (!id) {
+        done();
+        return;
+    }
+    Telegram& t = *deps_.telegram;
+    const auto presser = inboxInteger(query.value("from").toObject(), "id");
+    const QStringList pieces = inboxString(query, "data").value_or(QString()).split(':', Qt::SkipEmptyParts);
+    std::optional<QString> agent;
+    // Only the owner rates: in a group anyone can press the buttons under a report.
+    if (presser && t.file().ownerID == presser && pieces.size() == 3 && pieces[0] == "r" && deps_.agentOfRun)
+        agent = deps_.agentOfRun(pieces[1]);
+    if (!agent) {
+        t.call(QStringLiteral("answerCallbackQuery"), {{"callback_query_id", *id}}, false,
+               [done](std::optional<QJsonObject>) { done(); });
+        return;
+    }
+    const QString run = pieces[1];
+    const QString verdict = pieces[2];
+    if (deps_.rate)
+        deps_.rate(*agent, run, verdict);
+    const QJsonObject carrier = query.value("message").toObject();
+    const auto messageID = inboxInteger(carrier, "message_id");
+    const auto chat = inboxInteger(carrier.value("chat").toObject(), "id");
+    const std::optional<qint64> where = chat ? chat : t.file().chatID;
+    QPointer<TelegramInbox> self(this);
+    t.call(QStringLiteral("answerCallbackQuery"),
+           {{"callback_query_id", *id},
+            {"text", verdict == "useful" ? QStringLiteral("Noted: useful") : QStringLiteral("Noted: not useful")}},
+           false, [self, messageID, where, run, verdict, done](std::optional<QJsonObject>) {
+               if (!self || !messageID || !where)
+                   return done();
+               self->deps_.telegram->call(QStringLiteral("editMessageReplyMarkup"),
+                                          {{"chat_id", *where},
+                                           {"message_id", *messageID},
+                                           {"reply_markup", message_sender::rateButtons(run, verdict)}},
+                                          false, [done](std::optional<QJsonObject>) { done(); });
+           });
+}
+
+void TelegramInbox::countTurn()
+{
+    platform::Defaults& d = *deps_.defaults;
+    const QString today = QDateTime::fromMSecsSinceEpoch(deps_.clock->nowMs(), Qt::UTC).date().toString(Qt::ISODate);
+    if (turnDaySetting.stored(d) != today) {
+        turnDaySetting.set(d, today);
+        turnCountSetting.set(d, 0);
+    }
+    const qint64 count = turnCountSetting.get(d) + 1;
+    turnCountSetting.set(d, count);
+    if (count != busyDay)
+        return;
+    reply(QStringLiteral("Heads up: that's %1 messages today. Claude plans are for ordinary, personal use, so nonstop "
+                         "volume can hit your limits or the plan's terms. For heavy, automated use, an API key is the "
+                         "right tool.")
+              .arg(count),
+          {});
+    logLine(QStringLiteral("telegram: busy day (%1 turns)").arg(count));
+}
+
+void TelegramInbox::businessConnection(const QJsonObject& connection, std::function<void()> done)
+{
+    const auto user = inboxInteger(connection.value("user").toObject(), "id");
+    const auto id = inboxString(connection, "id");
+    if (!user || !id) {
+        done();
+        return;
+    }
+    Telegram& t = *deps_.telegram;
+    if (t.file().ownerID != user) {
+        logLine(QStringLiteral("telegram: ignored a business connection from %1").arg(*user));
+        done();
+        return;
+    }
+    const bool active = connection.value("is_enabled") == QJsonValue(true);
+    t.editFile().businessID = active ? id : std::nullopt;
+    t.save();
+    emit t.changed();
+    logLine(QStringLiteral("telegram: ") + (active ? "connected to" : "disconnected from") + " your account");
+    reply(active ? QStringLiteral("Connected to your Telegram account. When someone writes to you in the chats you "
+                                  "picked, I'll send you a draft reply here, for you to send yourself. I never send "
+                                  "as you. Their messages go to your Claude to write the draft.")
+                 : QStringLiteral("Disconnected from your Telegram account. I won't see those chats any more."),
+          std::move(done));
+}
+
+void TelegramInbox::businessMessage(const QJsonObject& message)
+{
+    const Telegram& t = *deps_.telegram;
+    if (!t.businessID() || inboxString(message, "business_connection_id") != t.businessID())
+        return;
+    const auto chat = inboxInteger(message.value("chat").toObject(), "id");
+    if (!chat || !message.value("from").isObject())
+        return;
+    const QJsonObject from = message.value("from").toObject();
+    const auto writer = inboxInteger(from, "id");
+    const bool owner = writer && writer == t.file().ownerID;
+    const QString speaker
+        = owner ? QStringLiteral("You") : inboxString(from, "first_name").value_or(QStringLiteral("They"));
+    QString content;
+    if (const auto text = inboxString(message, "text"))
+        content = *text;
+    else if (const auto caption = inboxString(message, "caption"))
+        content = "[a photo] " + *caption;
+    else if (message.contains("photo"))
+        content = QStringLiteral("[a photo]");
+    else
+        content = QStringLiteral("[a message that isn't text]");
+    QStringList& lines = recent_[*chat];
+    lines.append(speaker + ": " + content);
+    if (lines.size() > recentLines)
+        lines = lines.mid(lines.size() - recentLines);
+    if (const quint64 pending = draftTimers_.take(*chat))
+        deps_.scheduler->cancel(pending);
+    if (owner)
+        return;
+    QPointer<TelegramInbox> self(this);
+    const qint64 id = *chat;
+    draftTimers_.insert(id, deps_.scheduler->after(draftDelayMs, [self, id, speaker] {
+        if (!self)
+            return;
+        self->draftTimers_.remove(id);
+        if (self->deps_.draftReply)
+            self->deps_.draftReply(id, speaker);
+    }));
+}
+
+void TelegramInbox::groupCommand(const QString& text, const QJsonObject& chat, std::function<void()> done)
+{
+    const auto group = inboxInteger(chat, "id");
+    if (!group) {
+        done();
+        return;
+    }
+    Telegram& t = *deps_.telegram;
+    const QString word = inboxCommandWord(text);
+    const auto say = [&t, group = *group, done](const QString& line, std::function<void()> after = {}) {
+        t.call(QStringLiteral("sendMessage"), {{"chat_id", group}, {"text", line}}, false,
+               [after, done](std::optional<QJsonObject>) {
+                   if (after)
+                       after();
+                   done();
+               });
+    };
+    if (word == "/here" && chat.value("is_forum") == QJsonValue(true)) {
+        TelegramFile& f = t.editFile();
+        f.groupID = *group;
+        f.topics.clear();
+        t.save();
+        emit t.changed();
+        QPointer<TelegramInbox> self(this);
+        say(QStringLiteral("Done: each mission's reports now get their own topic here, and briefs go to General. Talk "
+                           "to me in our private chat. /private moves reports back there."),
+            [self] {
+                if (self)
+                    self->logLine(QStringLiteral("telegram: reports go to the group now"));
+            });
+    } else if (word == "/here") {
+        say(QStringLiteral(
+            "Turn on Topics first: group info → Edit → Topics. Then make me an admin with Manage Topics, "
+            "and send /here again."));
+    } else if (word == "/private") {
+        TelegramFile& f = t.editFile();
+        f.groupID.reset();
+        f.topics.clear();
+        t.save();
+        emit t.changed();
+        say(QStringLiteral("Reports go back to our private chat."));
+    } else {
+        say(QStringLiteral("Here I take /here (reports come to this group, a topic per mission) and /private. Talk to "
+                           "me in our private chat."));
+    }
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The bridge's incoming side: what becomes of each update the poll loop hands on. The bot answers
+// its owner only, and the owner is whoever sends the one-time code this application shows;
+// everybody else gets one line on how to pair while there is no owner, and nothing once there
+// is one. The owner's private messages become queued turns, written at once to the owed file;
+// rating presses are the owner's alone; business chats are remembered for reply drafts; a
+// forum group takes reports after "/here".
+#include "base/telegram/telegram.h"
+#include "base/telegram/telegram_incoming.h"
+#include "base/telegram/telegram_pairing.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class TelegramInbox : public QObject {
+    Q_OBJECT
+public:
+    struct Deps {
+        Telegram* telegram = nullptr;
+        platform::Defaults* defaults = nullptr;
+        foundation::Clock* clock = nullptr;
+        foundation::Scheduler* scheduler = nullptr;
+        QString home;                                      // the owed file lies in it
+        QString photoFolder;                               // private (0700): downloaded photos go there, 0600
+        QString appName;                                   // how the pairing hint names this application
+        std::function<QString(const QString&)> languageOf; // of a turn's text
+        std::function<QString()> recognizerLabel;          // the dictation recognizer's label
+        std::function<void(const QString&)> log;
+        // The bridge's other half, not in this build: the private chat's slash commands (true:
+        // taken), transcribing a voice note, the turn runner, a business chat's reply draft.
+        std::function<void(const QString& text, std::function<void(bool taken)>)> command;
+        std::function<void(const QString& fileID, std::function<void(std::optional<QString>)>)> transcribe;
+        std::function<void()> next;
+        std::function<void(qint64 chat, const QString& to)> draftReply;
+        // The run a rating press names, looked up by id: its agent when exactly one agent has a
+        // run of that id (an id two agents share names no run), and the rating written to it.
+        std::function<std::optional<QString>(const QString& runID)> agentOfRun;
+        std::function<void(const QString& agent, const QString& runID, const QString& verdict)> rate;
+
+        static Deps process(Telegram& telegram);
+    };
+
+    explicit TelegramInbox(Deps deps, QObject* parent = nullptr);
+
+    // The process's, made with Telegram::shared(); the setup window asks it for the code.
+    static TelegramInbox& shared();
+    static void setShared(TelegramInbox* inbox);
+
+    // The handlers to install in the bridge.
+    Telegram::Handlers handlers();
+
+    // The pairing code to show the owner (a new one when none is in force), and the one in force.
+    TelegramPairing::Code pairingCode();
+    std::optional<TelegramPairing::Code> currentPairingCode() const;
+
+    void handle(const QJsonObject& message, std::function<void()> done);
+    void rated(const QJsonObject& query, std::function<void()> done);
+    void businessConnection(const QJsonObject& connection, std::function<void()> done);
+    void businessMessage(const QJsonObject& message);
+    void groupCommand(const QString& text, const QJsonObject& chat, std::function<void()> done);
+    // Counts a turn the bridge starts today (UTC) and tells the owner once at the 150th.
+    void countTurn();
+    // Puts the owed turns back in the queue after a restart, telling the owner.
+    void catchUp();
+
+    const QList<TelegramIncoming>& queue() const { return queue_; }
+    const QHash<qint64, QStringList>& recent() const { return recent_; }
+    bool draftPending(qint64 chat) const { return draftTimers_.contains(chat); }
+    void saveOwed();
+
+    static inline const QString pairingHint = QStringLiteral(
+        "This bot answers its owner only. To become its owner, send it the pairing code that %1 shows on "
+        "your computer.");
+
+signals:
+    // The owner was paired: the setup window moves on.
+    void paired();
+
+private:
+    void claim(qint64 sender, const QJsonObject& from, qint64 chat, std::function<void()> done);
+    void queueTurn(TelegramIncoming turn);
+    void reply(const QString& text, std::function<void()> done);
+    void download(const QString& fileID, std::function<void(std::optional<QString>)> done);
+    void logLine(const QString& text) const;
+
+    Deps deps_;
+    TelegramPairing pairing_;
+    QList<TelegramIncoming> queue_;
+    QHash<qint64, QStringList> recent_;
+    QHash<qint64, quint64> draftTimers_;
+};

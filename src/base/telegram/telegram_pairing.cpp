@@ -1,0 +1,64 @@
+#include "base/telegram/telegram_pairing.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+// No 0/O, 1/I/L: the owner types what they read.
+constexpr char pairingAlphabet[] = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";
+
+bool pairingSame(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    // Every character compared, so the time taken says nothing of how much matched.
+    char16_t diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= a[i].unicode() ^ b[i].unicode();
+    return diff == 0;
+}
+
+} // namespace
+
+QString TelegramPairing::make()
+{
+    const int letters = int(sizeof(pairingAlphabet)) - 1;
+    QString out;
+    for (int i = 0; i < length; ++i)
+        out += QChar(pairingAlphabet[QRandomGenerator::system()->bounded(letters)]);
+    return out;
+}
+
+TelegramPairing::Code TelegramPairing::code(qint64 nowMs)
+{
+    if (const auto c = current(nowMs))
+        return *c;
+    code_ = Code{make(), nowMs + lifetimeMs};
+    misses_ = 0;
+    return *code_;
+}
+
+std::optional<TelegramPairing::Code> TelegramPairing::current(qint64 nowMs) const
+{
+    if (!code_ || nowMs >= code_->expiresMs)
+        return std::nullopt;
+    return code_;
+}
+
+bool TelegramPairing::redeem(const QString& text, qint64 nowMs)
+{
+    if (!current(nowMs)) {
+        code_.reset();
+        return false;
+    }
+    QString given = text.trimmed();
+    if (given.startsWith(QLatin1String("/start"), Qt::CaseInsensitive))
+        given = given.mid(6).trimmed();
+    if (pairingSame(given.toUpper(), code_->value)) {
+        code_.reset();
+        return true;
+    }
+    if (++misses_ >= tries)
+        code_.reset();
+    return false;
+}
