@@ -105,3 +105,66 @@ TEST(TelegramApp, ASecondCopyStaysQuietAndTakesOverWhenThePollerIsKilled)
     EXPECT_FALSE(QFile::exists(claim));
     EXPECT_FALSE(t.box.log().contains("SECRET")) << "the token never reaches the log";
 }
+
+TEST(TelegramApp, AnswersOwedWhenTheAppWentDownAreDeliveredOnceAfterTheRestart)
+{
+    TelegramAppBox t;
+    ASSERT_TRUE(t.service.listening());
+    const QString agent = t.box.home() + "/.zephle/agents/helper";
+    QDir().mkpath(agent);
+    const auto put = [](const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+    };
+    put(agent + "/persona.md", "You help.\n");
+    const std::pair<const char*, const char*> runs[]
+        = {{"20260301-090000", "Answer one."}, {"20260301-090500", "Answer two."}};
+    for (const auto& [id, answer] : runs) {
+        const QString run = agent + "/runs/" + id;
+        put(run + "/input.md", "A question\n");
+        put(run + "/kind", "chat\n");
+        put(run + "/result.md", answer);
+        put(run + "/status", "done\n");
+    }
+    // What the app owed when it went down: two answers whose runs ended meanwhile, one whose run
+    // folder is gone, and a message not answered yet.
+    const QString owedPath = t.box.home() + "/.zephle/telegram-owed.json";
+    put(owedPath, R"({"pending":[{"text":"still there?","spoken":false,"language":"en",
+                                  "recognizer":"Telegram · typed"}],
+                      "waiting":{"20260301-090000":"📌 Helper","20260301-090500":"🏛 Meeting room",
+                                 "20260301-091000":"📰 Brief"},
+                      "pullWatch":{},"pullSince":{},"sentFirst":false})");
+
+    const auto texts = [&] {
+        QStringList out;
+        for (const auto& c : t.service.callsOf("sendMessage"))
+            out.append(c.params().value("text").toString());
+        return out;
+    };
+    auto app = t.box.start({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.box.log().count("telegram: sent answer for helper") == 2; }, 40'000))
+        << t.box.log().constData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts().size() == 3; }, 20'000));
+    EXPECT_TRUE(texts().contains("I restarted while answering you. Picking up your message now."));
+    EXPECT_TRUE(texts().contains("📌 Helper\n\nAnswer one.\n"));
+    EXPECT_TRUE(texts().contains("🏛 Meeting room\n\nAnswer two.\n"));
+    for (const auto& c : t.service.callsOf("sendMessage"))
+        EXPECT_EQ(c.params().value("chat_id").toInteger(), 5);
+    // What is still owed is the unanswered message alone.
+    const QJsonObject owed = QJsonDocument::fromJson(support::readAll(owedPath)).object();
+    EXPECT_TRUE(owed.value("waiting").toObject().isEmpty()) << support::readAll(owedPath).constData();
+    EXPECT_EQ(owed.value("pending").toArray().size(), 1);
+    EXPECT_EQ(AppSandbox::stop(*app), 0);
+
+    // Started again: the message is asked again, and no answer comes twice.
+    app = t.box.start({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts().size() == 4; }, 40'000)) << t.box.log().constData();
+    QTest::qWait(500);
+    EXPECT_EQ(texts().count("📌 Helper\n\nAnswer one.\n"), 1);
+    EXPECT_EQ(texts().count("🏛 Meeting room\n\nAnswer two.\n"), 1);
+    EXPECT_EQ(texts().last(), "I restarted while answering you. Picking up your message now.");
+    EXPECT_EQ(AppSandbox::stop(*app), 0);
+    EXPECT_FALSE(t.box.log().contains("SECRET"));
+}

@@ -2,8 +2,9 @@
 // A Bot API of the tests' own: an HTTPS server on 127.0.0.1 whose certificate is signed by a
 // test authority made here (openssl), so a client that trusts that authority talks to it as
 // to Telegram. Each method answers from a scripted queue (then a default of {"ok":true,
-// "result":true}); every request is recorded for the test to check. A scripted answer can
-// carry any HTTP status, a body that is not JSON, or drop the connection mid-answer.
+// "result":true}, and for "sendMessage" the message taken); every request is recorded for the
+// test to check. A scripted answer can carry any HTTP status, a body that is not JSON, or drop
+// the connection mid-answer.
 //
 // "getUpdates" without a scripted answer is a long poll over a queue of updates: it answers
 // those at or past the request's offset (an offset confirms and drops the ones before it) and,
@@ -201,6 +202,12 @@ private:
             BotApiReply reply;
             if (!scripted_.value(call.method).isEmpty())
                 reply = scripted_[call.method].takeFirst();
+            else if (call.method == "sendMessage")
+                // As Telegram does: the message it took, with its new id.
+                reply.body = QJsonDocument(QJsonObject{{"ok", true},
+                                                       {"result", QJsonObject{{"message_id", ++lastMessageId_},
+                                                                              {"text", call.params().value("text")}}}})
+                                 .toJson(QJsonDocument::Compact);
             else if (call.method.startsWith("file:"))
                 reply = files_.value(call.method.mid(5), BotApiReply{404, R"({"ok":false,"description":"Not Found"})"});
             else if (call.method == "getUpdates") {
@@ -263,6 +270,7 @@ private:
     QList<Held> held_;
     QList<QJsonObject> updates_;
     qint64 lastUpdateId_ = 0;
+    qint64 lastMessageId_ = 0;
     QSslServer server_;
     bool listening_ = false;
     QHash<QString, QList<BotApiReply>> scripted_;

@@ -111,6 +111,8 @@ public:
 
     // Builds the store, reads the disk once (handing nothing on) and starts its timers.
     explicit AgentStore(Deps deps, QObject* parent = nullptr);
+    // The Telegram bridge, made after the store, installs itself here.
+    void setReporter(Reporter* reporter) { deps_.reporter = reporter; }
     ~AgentStore() override;
 
     // The process-wide store, made on first use and kept for the life of the process.

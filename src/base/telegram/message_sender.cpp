@@ -28,7 +28,8 @@ struct MessageSending {
     std::optional<qint64> thread;
     QPointer<QObject> context;
     bool guarded;
-    std::function<void()> done;
+    std::function<void(bool)> done;
+    bool allSent = true;
 };
 
 void sendNextPiece(std::shared_ptr<MessageSending> s, qsizetype at)
@@ -37,7 +38,7 @@ void sendNextPiece(std::shared_ptr<MessageSending> s, qsizetype at)
         return;
     if (at >= s->pieces.size()) {
         if (s->done)
-            s->done();
+            s->done(s->allSent && !s->pieces.isEmpty());
         return;
     }
     QJsonObject body{{"chat_id", s->chat}, {"text", s->pieces.at(at)}, {"disable_web_page_preview", true}};
@@ -45,8 +46,12 @@ void sendNextPiece(std::shared_ptr<MessageSending> s, qsizetype at)
         body.insert("message_thread_id", *s->thread);
     if (at + 1 == s->pieces.size() && s->rate)
         body.insert("reply_markup", message_sender::rateButtons(*s->rate));
-    s->api->call(QStringLiteral("sendMessage"), body, false, s->context,
-                 [s, at](std::optional<QJsonObject>) { sendNextPiece(s, at + 1); });
+    s->api->call(QStringLiteral("sendMessage"), body, false, s->context, [s, at](std::optional<QJsonObject> message) {
+        // Telegram answers a message it took with that message.
+        if (!message)
+            s->allSent = false;
+        sendNextPiece(s, at + 1);
+    });
 }
 
 } // namespace
@@ -54,6 +59,16 @@ void sendNextPiece(std::shared_ptr<MessageSending> s, qsizetype at)
 void message_sender::send(BotApi& api, const QString& text, const std::optional<QString>& rate,
                           std::optional<qint64> chat, std::optional<qint64> thread, QObject* context,
                           std::function<void()> done)
+{
+    sendChecked(api, text, rate, chat, thread, context, [done = std::move(done)](bool) {
+        if (done)
+            done();
+    });
+}
+
+void message_sender::sendChecked(BotApi& api, const QString& text, const std::optional<QString>& rate,
+                                 std::optional<qint64> chat, std::optional<qint64> thread, QObject* context,
+                                 std::function<void(bool sent)> done)
 {
     auto s = std::make_shared<MessageSending>(
         MessageSending{&api, {}, rate, chat.value_or(0), thread, context, context != nullptr, std::move(done)});

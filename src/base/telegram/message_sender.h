@@ -21,5 +21,9 @@ QJsonObject rateButtons(const QString& runID, const std::optional<QString>& chos
 // ended, never inside the call, and not at all once `context` is gone.
 void send(BotApi& api, const QString& text, const std::optional<QString>& rate, std::optional<qint64> chat,
           std::optional<qint64> thread, QObject* context, std::function<void()> done = {});
+// The same, telling whether Telegram took every piece (false also for nothing sent at all), for
+// a caller that keeps what it owes until it is delivered.
+void sendChecked(BotApi& api, const QString& text, const std::optional<QString>& rate, std::optional<qint64> chat,
+                 std::optional<qint64> thread, QObject* context, std::function<void(bool sent)> done);
 
 } // namespace message_sender

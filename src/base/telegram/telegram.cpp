@@ -1,5 +1,6 @@
 #include "base/telegram/telegram.h"
 
+#include "base/agents/agent_store.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/notifications.h"
 #include "base/shell/app_name.h"
@@ -11,6 +12,7 @@
 #include "base/shell/zephle.h"
 #include "base/telegram/message_sender.h"
 #include "base/telegram/telegram_inbox.h"
+#include "base/telegram/telegram_reports.h"
 #include "base/telegram/telegram_settings.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
@@ -58,9 +60,18 @@ Telegram& Telegram::shared()
 {
     static Telegram* instance = [] {
         auto* t = new Telegram(Deps::process(), QCoreApplication::instance());
-        auto* inbox = new TelegramInbox(TelegramInbox::Deps::process(*t), t);
+        TelegramInbox::Deps in = TelegramInbox::Deps::process(*t);
+        auto* inbox = new TelegramInbox(std::move(in), t);
+        auto* reports = new TelegramReports(TelegramReports::Deps::process(*t, *inbox), t);
+        inbox->setOwedRuns([reports] {
+            AgentStore& store = AgentStore::shared();
+            store.whenLoaded(reports, [reports, &store] { reports->catchUp(store); });
+        });
         t->setHandlers(inbox->handlers());
         TelegramInbox::setShared(inbox);
+        TelegramReports::setShared(reports);
+        // The store is made a turn after launch, before this turn's work.
+        foundation::Scheduler::main().after(0, [reports] { AgentStore::shared().setReporter(reports); });
         Marlo::Hooks hooks = Marlo::hooks();
         hooks.telegram = t;
         Marlo::useHooks(hooks);

@@ -329,33 +329,74 @@ void TelegramInbox::saveOwed()
 {
     TelegramOwed owed;
     owed.pending = queue_;
+    owed.waiting = waiting_;
+    owed.pullWatch = pullWatch_;
+    owed.pullSince = pullSince_;
     owed.sentFirst = false;
     owed.save(TelegramOwed::path(deps_.home));
+}
+
+void TelegramInbox::await(const QString& runID, const QString& title)
+{
+    waiting_.insert(runID, title);
+    saveOwed();
+}
+
+std::optional<QString> TelegramInbox::settle(const QString& runID)
+{
+    if (!waiting_.contains(runID))
+        return std::nullopt;
+    const QString title = waiting_.take(runID);
+    saveOwed();
+    return title;
+}
+
+void TelegramInbox::watchPull(const QString& agent, const QString& label, double since)
+{
+    pullWatch_.insert(agent, label);
+    pullSince_.insert(agent, since);
+    saveOwed();
+}
+
+void TelegramInbox::clearPull(const QString& agent)
+{
+    const bool had = pullWatch_.remove(agent) + pullSince_.remove(agent) > 0;
+    if (had)
+        saveOwed();
 }
 
 void TelegramInbox::catchUp()
 {
     const auto owed = TelegramOwed::load(TelegramOwed::path(deps_.home));
-    if (!owed || owed->pending.isEmpty())
+    if (!owed)
         return;
+    waiting_ = owed->waiting;
+    pullWatch_ = owed->pullWatch;
+    pullSince_ = owed->pullSince;
     const qsizetype n = owed->pending.size();
-    reply("I restarted while answering you. Picking up "
-              + (n == 1 ? QStringLiteral("your message") : QStringLiteral("your %1 messages").arg(n)) + " now.",
-          {});
-    queue_.clear();
-    for (qsizetype i = 0; i < n; ++i) {
-        TelegramIncoming turn = owed->pending.at(i);
-        if (i == 0 && owed->sentFirst.value_or(false))
-            turn.text = "(" + deps_.appName
-                        + " restarted while you were answering this, so it may already be above. Answer it once, as "
-                          "if it just arrived:) "
-                        + turn.text;
-        queueTurn(std::move(turn));
+    if (n > 0) {
+        reply("I restarted while answering you. Picking up "
+                  + (n == 1 ? QStringLiteral("your message") : QStringLiteral("your %1 messages").arg(n)) + " now.",
+              {});
+        queue_.clear();
+        for (qsizetype i = 0; i < n; ++i) {
+            TelegramIncoming turn = owed->pending.at(i);
+            if (i == 0 && owed->sentFirst.value_or(false))
+                turn.text = "(" + deps_.appName
+                            + " restarted while you were answering this, so it may already be above. Answer it once, "
+                              "as if it just arrived:) "
+                            + turn.text;
+            queueTurn(std::move(turn));
+        }
     }
     saveOwed();
-    logLine(QStringLiteral("telegram: caught up after a restart (0 answer(s) sent, 0 still running, %1 message(s) "
+    logLine(QStringLiteral("telegram: caught up after a restart (%1 answer(s) owed, %2 pull(s) watched, %3 message(s) "
                            "asked again)")
+                .arg(waiting_.size())
+                .arg(pullWatch_.size())
                 .arg(n));
+    if (deps_.owedRuns)
+        deps_.owedRuns();
 }
 
 void TelegramInbox::rated(const QJsonObject& query, std::function<void()> done)

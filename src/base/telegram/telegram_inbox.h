@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,8 @@ public:
         // run of that id (an id two agents share names no run), and the rating written to it.
         std::function<std::optional<QString>(const QString& runID)> agentOfRun;
         std::function<void(const QString& agent, const QString& runID, const QString& verdict)> rate;
+        // Once the owed maps are back after a restart: delivers the owed runs that ended meanwhile.
+        std::function<void()> owedRuns;
 
         static Deps process(Telegram& telegram);
     };
@@ -51,6 +54,7 @@ public:
     static TelegramInbox& shared();
     static void setShared(TelegramInbox* inbox);
 
+    void setOwedRuns(std::function<void()> owedRuns) { deps_.owedRuns = std::move(owedRuns); }
     // The handlers to install in the bridge.
     Telegram::Handlers handlers();
 
@@ -69,6 +73,15 @@ public:
     void catchUp();
 
     const QList<TelegramIncoming>& queue() const { return queue_; }
+    // Owed answers (run id → title), pulls started from Telegram (agent → label) and when they
+    // started (agent → seconds since 2001); every change is written to the owed file.
+    const QMap<QString, QString>& waiting() const { return waiting_; }
+    const QMap<QString, QString>& pullWatch() const { return pullWatch_; }
+    const QMap<QString, double>& pullSince() const { return pullSince_; }
+    void await(const QString& runID, const QString& title);
+    std::optional<QString> settle(const QString& runID);
+    void watchPull(const QString& agent, const QString& label, double since);
+    void clearPull(const QString& agent);
     const QHash<qint64, QStringList>& recent() const { return recent_; }
     bool draftPending(qint64 chat) const { return draftTimers_.contains(chat); }
     void saveOwed();
@@ -91,6 +104,9 @@ private:
     Deps deps_;
     TelegramPairing pairing_;
     QList<TelegramIncoming> queue_;
+    QMap<QString, QString> waiting_;
+    QMap<QString, QString> pullWatch_;
+    QMap<QString, double> pullSince_;
     QHash<qint64, QStringList> recent_;
     QHash<qint64, quint64> draftTimers_;
 };

@@ -1,7 +1,7 @@
 #include "base/telegram/telegram_inbox.h"
 
 #include "base/speech/voice.h"
-#include "base/telegram/telegram_bench.h"
+#include "base/telegram/inbox_bench.h"
 #include "base/telegram/telegram_owed.h"
 #include "support/files.h"
 
@@ -13,82 +13,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// A polling bridge whose incoming side is the real one, with the other half's seams recorded.
-struct InboxBench : support::TelegramBench {
-    std::unique_ptr<TelegramInbox> inbox;
-    QString photos = dir.filePath("private");
-    int nexts = 0;
-    QStringList drafts;
-    QStringList rates;
-    QMap<QString, QString> runs; // run id → agent, as the store would find it
-    bool takeCommands = false;
-
-    explicit InboxBench(const QByteArray& file = R"({"token":"4242:SECRET-token"})")
-    {
-        writeFile(file);
-        telegram = std::make_unique<Telegram>(deps());
-        TelegramInbox::Deps d;
-        d.telegram = telegram.get();
-        d.defaults = &defaults;
-        d.clock = &clock;
-        d.scheduler = &scheduler;
-        d.home = home;
-        d.photoFolder = photos;
-        d.appName = QStringLiteral("Zephle");
-        d.languageOf = [](const QString& text) { return Voice::languageOf(text, QStringLiteral("en")); };
-        d.recognizerLabel = [] { return QStringLiteral("Whisper"); };
-        d.log = [this](const QString& line) { logged.append(line); };
-        d.command = [this](const QString&, std::function<void(bool)> done) { done(takeCommands); };
-        d.next = [this] { ++nexts; };
-        d.draftReply = [this](qint64 chat, const QString& to) { drafts.append(QString::number(chat) + " " + to); };
-        d.agentOfRun = [this](const QString& id) -> std::optional<QString> {
-            return runs.contains(id) ? std::optional(runs.value(id)) : std::nullopt;
-        };
-        d.rate = [this](const QString& agent, const QString& id, const QString& verdict) {
-            rates.append(agent + "/" + id + " " + verdict);
-        };
-        inbox = std::make_unique<TelegramInbox>(std::move(d));
-        telegram->setHandlers(inbox->handlers());
-        telegram->setEnabled(true);
-    }
-    ~InboxBench()
-    {
-        telegram.reset();
-        inbox.reset();
-    }
-
-    // Pushes one update and waits until the loop asked past it.
-    void deliver(const QJsonObject& update)
-    {
-        const qint64 id = service.pushUpdate(update);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return telegram->offset() > id && service.held() > 0; }, 20'000))
-            << QJsonDocument(update).toJson().constData();
-    }
-    static QJsonObject privateMessage(qint64 from, QJsonObject fields, QJsonObject sender = {})
-    {
-        sender.insert("id", from);
-        fields.insert("from", sender);
-        fields.insert("chat", QJsonObject{{"id", from}, {"type", "private"}});
-        return QJsonObject{{"message", fields}};
-    }
-    static QJsonObject groupMessage(qint64 from, const QString& text, bool forum = true)
-    {
-        return QJsonObject{
-            {"message", QJsonObject{{"from", QJsonObject{{"id", from}}},
-                                    {"chat", QJsonObject{{"id", -100777}, {"type", "supergroup"}, {"is_forum", forum}}},
-                                    {"text", text}}}};
-    }
-    QStringList sentTo(qint64 chat) const
-    {
-        QStringList out;
-        for (const auto& c : service.callsOf("sendMessage"))
-            if (c.params().value("chat_id").toInteger() == chat)
-                out.append(c.params().value("text").toString());
-        return out;
-    }
-    std::optional<TelegramOwed> owed() const { return TelegramOwed::load(TelegramOwed::path(home)); }
-};
 
 QString inboxTestHint() { return TelegramInbox::pairingHint.arg("Zephle"); }
 
@@ -387,7 +311,7 @@ TEST(TelegramOwed, TurnsWaitingAtACrashAreAskedAgainAfterTheRestart)
         ASSERT_TRUE(after.waitForCalls("sendMessage", 1));
         EXPECT_EQ(after.sentTo(5).first(), "I restarted while answering you. Picking up your 2 messages now.");
         EXPECT_TRUE(after.logged.contains(
-            "telegram: caught up after a restart (0 answer(s) sent, 0 still running, 2 message(s) asked again)"));
+            "telegram: caught up after a restart (0 answer(s) owed, 0 pull(s) watched, 2 message(s) asked again)"));
     }
     const QJsonObject o = QJsonDocument::fromJson(first).object();
     EXPECT_EQ(o.value("pending").toArray().size(), 2);
