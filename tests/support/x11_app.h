@@ -5,11 +5,16 @@
 #include "platform/linux/x11_connection.h"
 #include "support/x11_session.h"
 
+#include "support/test_paths.h"
+
 #include <QPoint>
+#include <QProcess>
 #include <QRect>
 #include <xcb/xtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 namespace x11test {
@@ -152,6 +157,23 @@ inline void click(QPoint at)
     xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     x->flush();
+}
+
+// The built app started with `args` in `env`, and stopped as a session ends it (SIGTERM, then
+// killed when it does not end).
+inline std::unique_ptr<QProcess> launchApp(const QProcessEnvironment& env, const QStringList& args = {})
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(env);
+    p->start(support::bundle("/bin/zephle"), args);
+    p->waitForStarted(10000);
+    return p;
+}
+inline void stopApp(QProcess& p)
+{
+    ::kill(pid_t(p.processId()), SIGTERM);
+    if (!p.waitForFinished(10000))
+        p.kill();
 }
 
 // Lets the window manager and the app act for `ms`.

@@ -214,18 +214,8 @@ TEST_F(DockX11, TheDocksPlaceSurvivesARestartOfTheApp)
     const QString home = box.filePath("home"), runtime = box.filePath("run");
     QProcessEnvironment env = x11test::appEnvironment(home, runtime);
     env.insert("ZEPHLE_LOG", box.filePath("app.log"));
-    const auto launch = [&] {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(env);
-        p->start(support::bundle("/bin/zephle"), {});
-        p->waitForStarted(10000);
-        return p;
-    };
-    const auto stop = [](QProcess& p) {
-        ::kill(pid_t(p.processId()), SIGTERM);
-        if (!p.waitForFinished(10000))
-            p.kill();
-    };
+    const auto launch = [&] { return x11test::launchApp(env); };
+    const auto stop = [](QProcess& p) { x11test::stopApp(p); };
 
     std::optional<QRect> first;
     QRect moved;
