@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -36,6 +38,35 @@ inline AgentStore::Deps quietStoreDeps(const QString& agents, const QString& mod
     d.log = [](const QString&) {};
     d.findClaude = [] { return std::optional<QString>(); };
     return d;
+}
+
+// What one change costs the GUI thread: the longest gap between the turns of a 1 ms timer while
+// `step` runs, until `done` holds, and through `redraw`; and the whole time it took.
+struct Stall {
+    double worstMs = 0;
+    double wallMs = 0;
+};
+template <class Step, class Done, class Redraw> Stall stall(Step step, Done done, Redraw redraw)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed(), worst = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        worst = std::max(worst, now - last);
+        last = now;
+    });
+    tick.start(1);
+    QApplication::processEvents();
+    last = clock.nsecsElapsed();
+    step();
+    while (!done() && clock.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 2);
+    redraw();
+    worst = std::max(worst, clock.nsecsElapsed() - last);
+    return {worst / 1e6, clock.nsecsElapsed() / 1e6};
 }
 
 // Runs the registered benchmarks in an application of that kind (a widgets one draws offscreen

@@ -130,28 +130,14 @@ struct Bench {
 
     // The longest gap between the turns of a 1 ms timer while one change is made, until the
     // board shows it, and its redraw; with the whole change's time.
-    std::pair<double, double> change()
+    benchsupport::Stall change()
     {
         const qint64 id = unstarted();
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = clock.nsecsElapsed(), worst = 0;
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            worst = std::max(worst, now - last);
-            last = now;
-        });
-        tick.start(1);
-        QApplication::processEvents();
-        last = clock.nsecsElapsed();
-        model->act({QStringLiteral("start"), QString::number(id)});
-        while ((model->running() > 0 || !started(id)) && clock.elapsed() < 60000)
-            QApplication::processEvents(QEventLoop::AllEvents, 2);
-        window->repaint();
-        worst = std::max(worst, clock.nsecsElapsed() - last);
-        return {worst / 1e6, clock.nsecsElapsed() / 1e6};
+        return benchsupport::stall(
+            [&] {
+                model->act({QStringLiteral("start"), QString::number(id)});
+            },
+            [&] { return model->running() == 0 && started(id); }, [&] { window->repaint(); });
     }
 };
 
@@ -161,9 +147,9 @@ void changeBench(benchmark::State& state, const QString& mode)
     double wall = 0;
     int n = 0;
     for (auto _ : state) {
-        const auto [stall, whole] = b.change();
-        state.SetIterationTime(stall / 1000);
-        wall += whole;
+        const benchsupport::Stall s = b.change();
+        state.SetIterationTime(s.worstMs / 1000);
+        wall += s.wallMs;
         ++n;
     }
     state.counters["wall_ms"] = n ? wall / n : 0;

@@ -143,26 +143,7 @@ struct Bench {
     // The longest gap between the turns of a 1 ms timer while `step` runs and until `done`.
     template <class Step, class Done> double stallMs(Step step, Done done)
     {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = clock.nsecsElapsed(), worst = 0;
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            worst = std::max(worst, now - last);
-            last = now;
-        });
-        tick.start(1);
-        QApplication::processEvents();
-        last = clock.nsecsElapsed();
-        step();
-        while (!done() && clock.elapsed() < 60000)
-            QApplication::processEvents(QEventLoop::AllEvents, 2);
-        // The redraw that follows.
-        redraw();
-        worst = std::max(worst, clock.nsecsElapsed() - last);
-        return worst / 1e6;
+        return benchsupport::stall(step, done, [] { redraw(); }).worstMs;
     }
 
     // The synchronous work of one change and the redraw it causes.

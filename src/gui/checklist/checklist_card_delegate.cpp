@@ -41,19 +41,9 @@ QStringList checklistCardAbout(const QString& text, const QFont& font, qreal wid
     return lines;
 }
 
-struct ChecklistCardFaces {
-    QFont title, caption, tag;
-};
-
-ChecklistCardFaces checklistCardFaces(const QFont& base)
+qreal checklistCardTitleHeight(const QString& text, const QFontMetricsF& metrics, qreal width)
 {
-    return {Look::font(base, Look::Text::callout, QFont::Medium), Look::font(base, Look::Text::caption),
-            ChecklistLook::tagFont(base)};
-}
-
-qreal checklistCardTitleHeight(const QString& text, const QFont& font, qreal width)
-{
-    return QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft, text).height();
+    return metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft, text).height();
 }
 
 } // namespace
@@ -63,20 +53,41 @@ ChecklistCardDelegate::ChecklistCardDelegate(ChecklistModel& board, QObject* par
 {
 }
 
+const ChecklistCardDelegate::Faces& ChecklistCardDelegate::faces(const QFont& base) const
+{
+    // A column measures a thousand cards in one font: its faces are made once.
+    if (!faces_ || faces_->base != base) {
+        sizes_.clear();
+        const QFont title = Look::font(base, Look::Text::callout, QFont::Medium);
+        const QFont caption = Look::font(base, Look::Text::caption);
+        const QFont tag = ChecklistLook::tagFont(base);
+        faces_.emplace(Faces{base, title, caption, tag, QFontMetricsF(title), QFontMetricsF(caption),
+                             std::max(QFontMetricsF(caption).height(), QFontMetricsF(tag).height())});
+    }
+    return *faces_;
+}
+
 QSize ChecklistCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const ChecklistItem* item = checklistCardItem(index);
     if (!item)
         return {};
-    const ChecklistCardFaces f = checklistCardFaces(option.font);
+    const Faces& f = faces(option.font);
     const int width = std::max(40, option.rect.width());
+    // A card keeps its size while its words and its column's width stay: after one change on a
+    // board of thousands, only the changed card is measured again.
+    auto kept = sizes_.constFind(item->id);
+    if (kept != sizes_.cend() && kept->width == width && kept->text == item->text && kept->about == item->about)
+        return kept->size;
     const qreal inner = width - 2 * inset;
-    qreal h = inset + checklistCardTitleHeight(item->text, f.title, inner);
+    qreal h = inset + checklistCardTitleHeight(item->text, f.titleMetrics, inner);
     if (item->about && !item->about->isEmpty())
         h += Look::Space::tight
-             + checklistCardAbout(*item->about, f.caption, inner).size() * QFontMetricsF(f.caption).lineSpacing();
-    h += Look::Space::tight + std::max(QFontMetricsF(f.caption).height(), QFontMetricsF(f.tag).height()) + inset;
-    return QSize(width, int(std::ceil(h)) + gap);
+             + checklistCardAbout(*item->about, f.caption, inner).size() * f.captionMetrics.lineSpacing();
+    h += Look::Space::tight + f.footer + inset;
+    const QSize size(width, int(std::ceil(h)) + gap);
+    sizes_.insert(item->id, {width, item->text, item->about, size});
+    return size;
 }
 
 void ChecklistCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -84,7 +95,7 @@ void ChecklistCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     const ChecklistItem* item = checklistCardItem(index);
     if (!item)
         return;
-    const ChecklistCardFaces f = checklistCardFaces(option.font);
+    const Faces& f = faces(option.font);
     const QPalette& pal = option.palette;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
@@ -112,14 +123,14 @@ void ChecklistCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     const QColor dim = Look::secondary(pal);
     p->setPen(text);
     p->setFont(f.title);
-    const qreal th = checklistCardTitleHeight(item->text, f.title, inner);
+    const qreal th = checklistCardTitleHeight(item->text, f.titleMetrics, inner);
     p->drawText(QRectF(x, y, inner, th), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, item->text);
     y += th;
     if (item->about && !item->about->isEmpty()) {
         y += Look::Space::tight;
         p->setPen(dim);
         p->setFont(f.caption);
-        const qreal ls = QFontMetricsF(f.caption).lineSpacing();
+        const qreal ls = f.captionMetrics.lineSpacing();
         for (const QString& line : checklistCardAbout(*item->about, f.caption, inner)) {
             p->drawText(QRectF(x, y, inner, ls), Qt::AlignLeft | Qt::AlignTop, line);
             y += ls;
@@ -128,7 +139,7 @@ void ChecklistCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     y += Look::Space::tight;
     // The footer: "#42", the tag on the now list, then the estimate and the time taken.
     const QStringList footer = ChecklistTexts::cardFooter(*item);
-    const qreal fh = std::max(QFontMetricsF(f.caption).height(), QFontMetricsF(f.tag).height());
+    const qreal fh = f.footer;
     qreal fx = x;
     auto word = [&](const QString& s, const QFont& font, const QColor& c) {
         p->setFont(font);

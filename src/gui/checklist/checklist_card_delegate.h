@@ -2,7 +2,11 @@
 // One board card drawn: the title, up to three lines of description, and the footer ("#42",
 // the state tag on the now list, the estimate, the time taken), inset 8 on a rounded card of
 // the window's ground, outlined in the accent when it is the picked row. Cards stand 6 apart.
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QStyledItemDelegate>
+#include <optional>
 
 class ChecklistModel;
 
@@ -19,5 +23,20 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    struct Faces {
+        QFont base, title, caption, tag;
+        QFontMetricsF titleMetrics, captionMetrics;
+        qreal footer; // the footer line's height
+    };
+    const Faces& faces(const QFont& base) const;
+
     ChecklistModel& board_;
+    mutable std::optional<Faces> faces_;
+    struct Kept {
+        int width;
+        QString text;
+        std::optional<QString> about;
+        QSize size;
+    };
+    mutable QHash<qint64, Kept> sizes_; // by row id
 };

@@ -106,6 +106,15 @@ struct WindowRig {
         QCoreApplication::processEvents();
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     }
+    // The same on a board card.
+    template <typename Column> QMenu* menuOnCard(Column* column, qint64 id)
+    {
+        const QPoint at = column->cardRect(id).center();
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, column->cards()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(column->cards()->viewport(), &e);
+        QCoreApplication::processEvents();
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
 };
 
 // The entry at `path` of an open menu ("Estimate", "1d").

@@ -6,6 +6,8 @@
 #include "base/checklist/checklist_view.h"
 #include "checklist_window_rig.h"
 #include "gui/checklist/bulk_bar.h"
+#include "gui/checklist/checklist_board.h"
+#include "gui/checklist/checklist_column.h"
 #include "gui/checklist/checklist_detail.h"
 
 #include <QComboBox>
@@ -417,4 +419,40 @@ TEST(ChecklistWindow, ARefusalComesBackAsNotDoneAndTheBoardReloads)
     ASSERT_TRUE(rig.settle());
     EXPECT_EQ(rig.table()->lineOf(4), -1) << "the board reloaded after the refusal";
     EXPECT_EQ(visibleIds(rig.table()).size(), 4);
+}
+
+TEST(ChecklistWindow, ACardsSecondaryClickOffersItsRowsVerbsAndTheBoardFollowsTheStore)
+{
+    WindowRig rig(windowRows(), QStringLiteral("board"));
+    ChecklistBoard* board = rig.view->boardView();
+    ASSERT_TRUE(board->isVisible()) << "the window opens on the stored mode";
+    ChecklistColumn* backlog = board->column("backlog");
+    ASSERT_NE(backlog, nullptr);
+    EXPECT_EQ(backlog->count()->text(), "3");
+    const QPoint at = backlog->cardRect(2).center();
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, backlog->cards()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(backlog->cards()->viewport(), &e);
+    QCoreApplication::processEvents();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(labels(menu), (QStringList{"Accept into Now", "Accept into Detours", "Edit…", "Estimate", "Add a note…",
+                                         "—", "Drop…"}));
+    entry(menu, {"Estimate", "30m"})->trigger();
+    menu->close();
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.storedRow(2).value("estimate").toInt(), 30);
+    menu = rig.menuOnCard(backlog, 2);
+    entry(menu, {"Accept into Detours", "No estimate"})->trigger();
+    menu->close();
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.storedRow(2).value("list").toString(), "detours");
+    EXPECT_EQ(backlog->count()->text(), "2") << "the board shows the engine's next answer";
+    EXPECT_TRUE(board->column("detours")->cardRect(2).isValid());
+    // A secondary click between the cards opens nothing.
+    const QPoint empty(10, backlog->cards()->viewport()->height() - 4);
+    ASSERT_FALSE(backlog->cards()->indexAt(empty).isValid());
+    QContextMenuEvent none(QContextMenuEvent::Mouse, empty, backlog->cards()->viewport()->mapToGlobal(empty));
+    QApplication::sendEvent(backlog->cards()->viewport(), &none);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
