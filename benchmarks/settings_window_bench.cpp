@@ -1,11 +1,13 @@
 // How long the settings window holds the GUI thread: opening it (the view made over the app's
 // state objects, laid out and drawn at the General pane) and switching to each pane of this
 // build (the pane built, laid out and drawn), in milliseconds, medians of rounds. The desktop is
-// the simulated one, the settings a scratch file; a snippet library of 40 snippets in 4 sets.
+// the simulated one, the settings a scratch file; a snippet library of 40 snippets in 4 sets;
+// the Highlight pane with its troubleshooting section, the Voice pane over the app's voice.
 // A frame is 16.7 ms.
 // Run: build/benchmarks/bench_settings_window_bench [--rounds N]   (QT_QPA_PLATFORM=offscreen)
 #include "base/chat_bridge/highlighter.h"
 #include "base/dock/overlay.h"
+#include "base/foundation/clock.h"
 #include "base/live/voice_agent.h"
 #include "base/look/appearance.h"
 #include "base/settings/settings_nav.h"
@@ -13,6 +15,7 @@
 #include "base/shell/policy.h"
 #include "base/snippets/expander.h"
 #include "base/snippets/lens_store.h"
+#include "base/speech/desktop_voice.h"
 #include "gui/settings/settings_view.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
@@ -109,12 +112,30 @@ int main(int argc, char** argv)
     sources.highlighter = &highlighter;
     sources.voiceAgent = &voiceAgent;
     sources.dataHome = dir.path();
+    // The Highlight pane's troubleshooting section and the Voice pane's voice section, as the
+    // app has them.
+    sources.diagnostic = [&desktop, &highlighter] {
+        CaptureDiagnostic::Deps d;
+        d.privacy = &desktop->privacy();
+        d.scheduler = &foundation::Scheduler::main();
+        d.highlighter.monitorsInstalled = [&highlighter] { return highlighter.monitorsInstalled(); };
+        d.highlighter.keysLabel = [&highlighter] { return highlighter.keysLabel(); };
+        d.highlighter.keysSeenAt = [&highlighter] { return highlighter.keysSeenAt(); };
+        d.appName = QStringLiteral("Hobbet");
+        return d;
+    };
+    DesktopVoice::Deps vd;
+    vd.defaults = &defaults;
+    vd.dataHome = [&dir] { return dir.path(); };
+    vd.log = [](const QString&) {};
+    DesktopVoice voice(vd);
+    sources.voice = &voice;
     sources.settingsPanes = false;
 
     const QList<SettingsPane> panes{SettingsPane::features, SettingsPane::screenshots, SettingsPane::lenses,
                                     SettingsPane::dock,     SettingsPane::voice,       SettingsPane::general};
     std::vector<double> open;
-    std::map<SettingsPane, std::vector<double>> switched;
+    std::map<SettingsPane, std::vector<double>> switched, back;
     for (int r = 0; r < rounds; ++r) {
         SettingsNav nav;
         QElapsedTimer t;
@@ -125,6 +146,9 @@ int main(int argc, char** argv)
         view->repaint();
         QCoreApplication::sendPostedEvents();
         open.push_back(t.nsecsElapsed() / 1e6);
+        // The window idles a moment, as it does once open, before the first switch.
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
         for (SettingsPane p : panes) {
             t.restart();
             nav.setPane(p);
@@ -133,13 +157,24 @@ int main(int argc, char** argv)
             switched[p].push_back(t.nsecsElapsed() / 1e6);
             QCoreApplication::processEvents();
         }
+        // Back to each pane while nothing it shows has moved: the one drawn before comes back.
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+        for (SettingsPane p : panes) {
+            t.restart();
+            nav.setPane(p);
+            QCoreApplication::sendPostedEvents();
+            back[p].push_back(t.nsecsElapsed() / 1e6);
+            QCoreApplication::processEvents();
+        }
         delete view;
         QCoreApplication::processEvents();
     }
     std::printf("settings window bench: the simulated desktop, 40 snippets in 4 sets; %d rounds\n", rounds);
     std::printf("%-44s %9.1f ms\n", "open (made, laid out, drawn at General)", settingsBenchMedian(open));
     for (SettingsPane p : panes)
-        std::printf("%-44s %9.1f ms\n", qPrintable(QStringLiteral("switched to ") + SettingsPanes::title(p)),
-                    settingsBenchMedian(switched[p]));
+        std::printf("%-44s %9.1f ms   back to it %5.1f ms\n",
+                    qPrintable(QStringLiteral("switched to ") + SettingsPanes::title(p)),
+                    settingsBenchMedian(switched[p]), settingsBenchMedian(back[p]));
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -65,6 +66,11 @@ private:
 
 QIcon swatch(const Palette::Tone& tone, const QPalette& palette)
 {
+    // Drawn once per colour: the pickers that show them are drawn anew after every change.
+    static QHash<QRgb, QIcon> kept;
+    const QColor color = tone.in(palette);
+    if (const auto it = kept.constFind(color.rgba()); it != kept.constEnd())
+        return *it;
     QIcon icon;
     for (qreal dpr : {1.0, 2.0}) {
         QPixmap px(QSize(12, 12) * dpr);
@@ -73,10 +79,11 @@ QIcon swatch(const Palette::Tone& tone, const QPalette& palette)
         QPainter p(&px);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(tone.in(palette));
+        p.setBrush(color);
         p.drawEllipse(QRectF(0.5, 0.5, 11, 11));
         icon.addPixmap(px);
     }
+    kept.insert(color.rgba(), icon);
     return icon;
 }
 

@@ -121,7 +121,7 @@ SettingsView::SettingsView(SettingsSources sources, SettingsNav& nav, QWidget* p
     });
     connect(&nav_, &SettingsNav::paneChanged, this, [this] {
         markSelected();
-        showPane();
+        showPane(false);
     });
     watch();
     redraw();
@@ -180,8 +180,11 @@ void SettingsView::redraw()
 {
     due_ = false;
     stale_ = false;
+    // What moved may show in any pane: those drawn before are drawn again when shown.
+    dropKept();
     fillSidebar();
-    showPane();
+    showPane(true);
+    warmLater();
 }
 
 void SettingsView::fillSidebar()
@@ -247,7 +250,44 @@ void SettingsView::markSelected()
     filling_ = false;
 }
 
-void SettingsView::showPane()
+void SettingsView::warmLater()
+{
+    if (warming_)
+        return;
+    warming_ = true;
+    QTimer::singleShot(0, this, [this] {
+        warming_ = false;
+        warm();
+    });
+}
+
+void SettingsView::warm()
+{
+    // One pane per turn of the event loop while the window is open and idle, so a switch to a
+    // pane the user has not opened yet only shows it.
+    if (!isVisible() || due_)
+        return;
+    const bool chief = sources_.defaults && SettingsKeys::chief.get(*sources_.defaults);
+    for (SettingsPane p : SettingsPanes::visible(sources_.edition, chief)) {
+        if (p == shown_ || p == SettingsPane::toolbox || !SettingsPanes::built(p) || kept_.contains(int(p)))
+            continue;
+        QWidget* w = paneContent(p, ctx_, this);
+        w->hide();
+        w->setProperty("pane", int(p));
+        kept_.insert(int(p), w);
+        warmLater();
+        return;
+    }
+}
+
+void SettingsView::dropKept()
+{
+    for (const QPointer<QWidget>& w : std::as_const(kept_))
+        delete w.data();
+    kept_.clear();
+}
+
+void SettingsView::showPane(bool changed)
 {
     shown_ = nav_.shownPane();
     Shown::setText(title_, SettingsPanes::title(shown_));
@@ -258,13 +298,33 @@ void SettingsView::showPane()
     const bool samePane = content_ && content_->property("pane").toInt() == int(shown_);
     const int scrolled = samePane ? scroll_->verticalScrollBar()->value() : 0;
     // The Toolbox pane is a view of its own, over its own model: it is not drawn anew.
-    if (samePane && shown_ == SettingsPane::toolbox)
+    if (samePane && (shown_ == SettingsPane::toolbox || !changed))
         return;
+    // The pane going away waits, hidden, for a switch back while nothing it shows has moved.
+    auto putAway = [this] {
+        if (QWidget* old = scroll_->takeWidget()) {
+            old->hide();
+            old->setParent(this);
+            kept_.insert(old->property("pane").toInt(), old);
+        }
+    };
+    if (!changed) {
+        if (QPointer<QWidget> again = kept_.take(int(shown_)); again) {
+            putAway();
+            scroll_->setWidget(again);
+            again->show();
+            content_ = again;
+            return;
+        }
+    }
     QWidget* next = paneContent(shown_, ctx_, nullptr);
     next->setProperty("pane", int(shown_));
     // Every redraw comes on its own turn or from the sidebar, never from inside the old pane,
     // so it can go at once.
-    delete scroll_->takeWidget();
+    if (samePane)
+        delete scroll_->takeWidget();
+    else
+        putAway();
     scroll_->setWidget(next);
     content_ = next;
     if (samePane)
@@ -281,6 +341,8 @@ void SettingsView::showEvent(QShowEvent* event)
         sources_.refreshAccess();
     if (stale_)
         redraw();
+    else
+        warmLater();
     // The sidebar takes the keyboard each time the window shows.
     sidebar_->setFocus(Qt::ActiveWindowFocusReason);
 }

@@ -8,6 +8,7 @@
 #include "base/settings/settings_sources.h"
 #include "gui/settings/settings_panes.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -47,7 +48,12 @@ private:
     void later();
     void fillSidebar();
     void markSelected();
-    void showPane();
+    // `changed`: something it shows may have moved, so it is drawn anew; otherwise a pane drawn
+    // before and kept since comes back as it was.
+    void showPane(bool changed);
+    void dropKept();
+    void warmLater();
+    void warm();
     void redraw();
 
     SettingsSources sources_;
@@ -60,9 +66,11 @@ private:
     QLabel* title_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QPointer<QWidget> content_;
+    QHash<int, QPointer<QWidget>> kept_;
     SettingsPane shown_ = SettingsPane::general;
     bool due_ = false;
     bool stale_ = false;
+    bool warming_ = false;
     bool filling_ = false;
 };
 

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -650,4 +651,32 @@ TEST(SettingsHighlight, TheQuestionBoxRowsFollowTheirLabsSwitch)
     rig.settle();
     rig.open(SettingsPane::screenshots);
     EXPECT_EQ(rig.setting<QCheckBox>("Talk in the question box, hear the answer"), nullptr);
+}
+
+TEST(SettingsOpening, PanesAreDrawnAheadWhileIdleAndDrawnAgainAfterAChange)
+{
+    SettingsRig rig;
+    gui::SettingsView& view = rig.open(SettingsPane::general);
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    auto drawn = [&] {
+        QStringList ids;
+        for (QWidget* w : view.findChildren<QWidget*>(QRegularExpression("^pane:")))
+            ids << w->objectName();
+        ids.sort();
+        return ids;
+    };
+    EXPECT_EQ(drawn(), (QStringList{"pane:dock", "pane:features", "pane:general", "pane:lenses", "pane:screenshots",
+                                    "pane:voice"}));
+    // A switch shows the pane drawn ahead, as it was.
+    QWidget* ahead = view.findChild<QWidget*>("pane:dock");
+    rig.nav.setPane(SettingsPane::dock);
+    EXPECT_EQ(view.content(), ahead);
+    EXPECT_TRUE(ahead->isVisible());
+    // A change may show anywhere: the panes drawn ahead go and the shown one is drawn anew.
+    rig.setting<QCheckBox>("Show the dock")->click();
+    rig.settle();
+    EXPECT_NE(view.content(), nullptr);
+    EXPECT_NE(view.findChild<QWidget*>("pane:dock"), ahead);
+    EXPECT_EQ(rig.setting<QCheckBox>("Show the dock")->isChecked(), rig.dock.overlay->dockOpen());
 }
