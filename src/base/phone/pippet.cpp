@@ -3,6 +3,7 @@
 #include "base/phone/apns.h"
 #include "base/phone/broker.h"
 #include "base/phone/icloud_pair.h"
+#include "base/phone/phone_talk.h"
 #include "base/phone/ring.h"
 
 #include "base/foundation/atomic_file.h"
@@ -551,6 +552,17 @@ Pippet& Pippet::shared()
             Ring::shared().declined(call, deviceId, why);
         };
         d.ring.canRing = [] { return APNs::shared().keyFile().has_value(); };
+        d.tailnetCheck = [](std::function<void(std::optional<QString>, std::optional<QString>)> done) {
+            PhoneTalk::shared().tailnetCheck([done](PhoneTalk::Check c) { done(c.host, c.problem); });
+        };
+        d.call.turnInProgress = [] { return PhoneTalk::shared().turnInProgress(); };
+        d.call.interrupt = [] { PhoneTalk::shared().interrupt(); };
+        d.call.forgetWhere = [](int seconds) { PhoneTalk::shared().forgetWhere(qint64(seconds) * 1000); };
+        d.call.releaseAwake = [] { return PhoneTalk::shared().releaseAwake(); };
+        d.call.trace = [](const QString& line) { PhoneTalk::shared().trace(line); };
+        d.call.setCallReason = [](const std::optional<QString>& reason) { PhoneTalk::shared().setCallReason(reason); };
+        d.call.startCall = [] { PhoneTalk::shared().startCall(); };
+        d.call.talk = [](const HttpRequest& r, Done done) { PhoneTalk::shared().handle(r, true, std::move(done)); };
         return new Pippet(std::move(d));
     }();
     return *instance;

@@ -4,6 +4,7 @@
 #include "base/foundation/notifications.h"
 #include "base/phone/broker.h"
 #include "base/phone/http_listener.h"
+#include "base/phone/phone_talk.h"
 #include "base/phone/pippet.h"
 #include "base/phone/status_page.h"
 #include "base/shell/features.h"
@@ -209,6 +210,7 @@ StatusServer& StatusServer::shared()
         d.featureOn = [](Feature f) { return Features::on(f); };
         d.overlayAddress = [] { return platform::Desktop::current().netInfo().overlayAddress(); };
         d.pippet = [](const HttpRequest& r, Done done) { Pippet::shared().handle(r, std::move(done)); };
+        d.talk = [](const HttpRequest& r, Done done) { PhoneTalk::shared().handle(r, false, std::move(done)); };
         static StatusPage::OncePerSecond page(foundation::Clock::system(),
                                               [] { return StatusPage::page(StatusPage::Deps::process()).toUtf8(); });
         static StatusPage::OncePerSecond json(foundation::Clock::system(),

@@ -1,5 +1,5 @@
 // The echo and mid-thought tests of what a caller said.
-#include "base/live/phone_talk.h"
+#include "base/phone/phone_talk.h"
 
 #include <gtest/gtest.h>
 

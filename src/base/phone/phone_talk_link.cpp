@@ -1,0 +1,156 @@
+// Call links: a one-time https address of the talk page on this machine's overlay-network name,
+// carrying a fresh token, and the check of the overlay network both need, asked of its own
+// command-line tool.
+#include "base/foundation/process_runner.h"
+#include "base/phone/phone_talk.h"
+#include "base/phone/status_server.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QStandardPaths>
+#include <memory>
+
+namespace {
+
+const QString port = QString::number(StatusServer::port);
+
+QString firstLine(const QByteArray& out)
+{
+    for (const QString& line : QString::fromUtf8(out).split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            return line;
+    return QStringLiteral("no answer");
+}
+
+} // namespace
+
+PhoneTalk::Check PhoneTalk::judge(const QByteArray& status, const QByteArray& serve,
+                                  const std::function<void(const QString&)>& log)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(status, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        const QString line = firstLine(status);
+        log(QStringLiteral("talk link: Tailscale status didn't answer: ") + line.left(160));
+        return {std::nullopt, QStringLiteral("Couldn't ask Tailscale on your Mac (it said: ") + line.left(120)
+                                  + QStringLiteral("). Is the Tailscale app open?")};
+    }
+    const QJsonObject o = doc.object();
+    const QJsonValue state = o.value(QLatin1String("BackendState"));
+    const QString backend = state.isString() ? state.toString() : QStringLiteral("?");
+    if (backend != QLatin1String("Running")) {
+        log(QStringLiteral("talk link: Tailscale is ") + backend);
+        return {std::nullopt,
+                QStringLiteral("Tailscale is off on your Mac (") + backend
+                    + QStringLiteral("), so your phone can't reach it. Turn it on (menu bar → Tailscale → "
+                                     "Connect), then send /talk again.")};
+    }
+    if (!QString::fromUtf8(serve).contains(QLatin1Char(':') + port)) {
+        log(QStringLiteral("talk link: Tailscale is running, but serve doesn't send HTTPS to :") + port);
+        return {std::nullopt, QStringLiteral("The talk page needs HTTPS on your tailnet (Safari only lets a page use "
+                                             "the mic over HTTPS). One-time setup, in Terminal on the Mac:\n\n"
+                                             "tailscale serve --bg ")
+                                  + port + QStringLiteral("\n\nThen send /talk again.")};
+    }
+    const QJsonValue self = o.value(QLatin1String("Self"));
+    const QJsonValue name = self.isObject() ? self.toObject().value(QLatin1String("DNSName")) : QJsonValue();
+    if (!name.isString() || name.toString().isEmpty()) {
+        log(QStringLiteral("talk link: Tailscale has no name for this Mac"));
+        return {std::nullopt, QStringLiteral("Tailscale is on, but it has no name for this Mac yet (MagicDNS off?). "
+                                             "Turn on MagicDNS and HTTPS in the Tailscale admin, then send /talk "
+                                             "again.")};
+    }
+    log(QStringLiteral("talk link: Tailscale running, serve on :") + port + QStringLiteral(", host ok"));
+    QString host = name.toString();
+    if (host.endsWith(QLatin1Char('.')))
+        host.chop(1);
+    return {host, std::nullopt};
+}
+
+void PhoneTalk::tailnetCheck(std::function<void(Check)> done) const
+{
+    const auto log = deps_.log;
+    const QString program = deps_.tailscale.contains(QLatin1Char('/'))
+                                ? deps_.tailscale
+                                : QStandardPaths::findExecutable(deps_.tailscale);
+    if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
+        log(QStringLiteral("talk link: no tailscale command on this machine"));
+        done({std::nullopt, QStringLiteral("Calls need Tailscale on this Mac and your phone, so only your devices can "
+                                           "reach it. Install it from tailscale.com, sign in on both, then send /talk "
+                                           "again.")});
+        return;
+    }
+    const auto request = [program](const QStringList& args) {
+        foundation::ProcessRunner::Request r;
+        r.program = program;
+        r.args = args;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TAILSCALE_BE_CLI"), QStringLiteral("1"));
+        r.environment = env;
+        r.input = QByteArray();
+        r.outCap = 1024 * 1024;
+        r.errCap = 64 * 1024;
+        // A tool that hangs is stopped, and what it printed so far is judged.
+        r.timeLimitMs = 5000;
+        return r;
+    };
+    foundation::ProcessRunner::run(request({QStringLiteral("status"), QStringLiteral("--json")}), nullptr,
+                                   [request, log, done](const foundation::ProcessRunner::Result& status) {
+                                       const QByteArray statusOut = status.out + status.err;
+                                       if (!QJsonDocument::fromJson(statusOut).isObject()) {
+                                           done(judge(statusOut, {}, log));
+                                           return;
+                                       }
+                                       foundation::ProcessRunner::run(
+                                           request({QStringLiteral("serve"), QStringLiteral("status")}), nullptr,
+                                           [statusOut, log, done](const foundation::ProcessRunner::Result& serve) {
+                                               done(judge(statusOut, serve.out + serve.err, log));
+                                           });
+                                   });
+}
+
+void PhoneTalk::callLink(std::function<void(std::optional<QString> url, QString message)> done)
+{
+    QPointer<PhoneTalk> self(this);
+    tailnetCheck([self, done](Check check) {
+        if (!self)
+            return;
+        if (!check.host) {
+            done(std::nullopt, check.problem.value_or(QStringLiteral("Couldn't make a call link.")));
+            return;
+        }
+        const QString url = QStringLiteral("https://") + *check.host + QStringLiteral("/talk?t=") + self->newToken();
+        done(url, QStringLiteral("Talk to ") + self->deps_.marloName()
+                      + QStringLiteral(" live (only you can open this, for 10 minutes):\n") + url);
+    });
+}
+
+QString PhoneTalk::masked(const QString& text, const std::optional<QString>& token)
+{
+    if (!token || token->isEmpty())
+        return text;
+    QString out = text;
+    return out.replace(*token, token->left(4) + QStringLiteral("…"));
+}
+
+void PhoneTalk::logTestLinks()
+{
+    QPointer<PhoneTalk> self(this);
+    callLink([self](std::optional<QString>, QString message) {
+        if (!self)
+            return;
+        // The token opens the call: the log, which anyone helping with a problem may read,
+        // gets only its first characters.
+        self->deps_.log(QStringLiteral("phone link: ") + masked(message, self->token_));
+        self->tailnetCheck([self](Check check) {
+            if (!self || check.host)
+                return;
+            const QString token = self->newToken();
+            self->deps_.log(masked(QStringLiteral("phone link (this Mac): http://localhost:") + port
+                                       + QStringLiteral("/talk?t=") + token,
+                                   token));
+        });
+    });
+}
