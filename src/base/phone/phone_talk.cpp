@@ -5,6 +5,7 @@
 
 #include "base/agents/agent_engine.h"
 #include "base/agents/agent_store.h"
+#include "base/agents/toolbox_model.h"
 #include "base/foundation/atomic_file.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/crypto.h"
@@ -387,10 +388,22 @@ PhoneTalk& PhoneTalk::shared()
                 = platform::Desktop::current().standardDefaults().object(QStringLiteral("recognizer"));
             return v && v->typeId() == QMetaType::QString ? v->toString() : QString();
         };
+        // The call page the phone's browser runs comes with its own work; until then the routes
+        // say so in plain pages ("Marlo" becomes the persona's name).
+        d.page = [] {
+            return QStringLiteral("<!doctype html><meta charset=\"utf-8\"><title>Marlo</title>"
+                                  "<p>Calls with Marlo need the talk page, which is not in this build.</p>");
+        };
+        d.expiredPage = [] {
+            return QStringLiteral("<!doctype html><meta charset=\"utf-8\"><title>Marlo</title>"
+                                  "<p>This link to Marlo has expired. Ask for a new one.</p>");
+        };
         auto* talk = new PhoneTalk(std::move(d));
         Marlo::Hooks hooks = Marlo::hooks();
         hooks.calls = talk;
         Marlo::useHooks(hooks);
+        // A tool of the assistant switched: the next turn opens a session that has it.
+        ToolboxModel::onChatToolsChanged([talk] { talk->toolsChanged(); });
         return talk;
     }();
     return *instance;
