@@ -133,6 +133,9 @@ public:
     QString file() const;
     static HttpAnswer json(const QJsonObject& object);
     static QString html(const QString& text);
+    // A page template with the persona's name where "Marlo" stands: HTML-escaped in markup,
+    // JSON-escaped inside scripts.
+    static QString named(const QString& page, const QString& name);
     // A new link token, stored and saved with 10 minutes to open it.
     QString newToken();
 

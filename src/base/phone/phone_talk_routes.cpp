@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUuid>
 #include <cmath>
@@ -90,11 +91,39 @@ void PhoneTalk::handle(const HttpRequest& r, bool authorized, Done done)
     }
 }
 
+QString PhoneTalk::named(const QString& page, const QString& name)
+{
+    // In markup the name is escaped for HTML; inside a script it stands in a string literal, so
+    // it is escaped as JSON there (and never closes the script): "A&B" stays "A&B" on screen
+    // and a backslash or quote in it cannot break the code.
+    QString json = QString::fromUtf8(QJsonDocument(QJsonArray{name}).toJson(QJsonDocument::Compact));
+    json = json.mid(2, json.size() - 4);
+    json.replace(QLatin1String("</"), QLatin1String("<\\/"));
+    json.replace(QLatin1Char('\''), QLatin1String("\\u0027")); // a literal may be single-quoted
+    json.replace(QChar(0x2028), QLatin1String("\\u2028"));
+    json.replace(QChar(0x2029), QLatin1String("\\u2029"));
+    const QString marked = html(name);
+    static const QRegularExpression script(QStringLiteral("<script\\b[^>]*>.*?</script\\s*>"),
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::DotMatchesEverythingOption);
+    QString out;
+    qsizetype at = 0;
+    const auto markup = [&](qsizetype from, qsizetype to) {
+        out += page.mid(from, to - from).replace(QStringLiteral("Marlo"), marked);
+    };
+    for (auto it = script.globalMatch(page); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        markup(at, m.capturedStart());
+        out += m.captured().replace(QStringLiteral("Marlo"), json);
+        at = m.capturedEnd();
+    }
+    markup(at, page.size());
+    return out;
+}
+
 HttpAnswer PhoneTalk::pageAnswer(int status, const QString& page) const
 {
-    QString text = page;
-    text.replace(QStringLiteral("Marlo"), html(deps_.marloName()));
-    return {status, QStringLiteral("text/html; charset=utf-8"), text.toUtf8()};
+    return {status, QStringLiteral("text/html; charset=utf-8"), named(page, deps_.marloName()).toUtf8()};
 }
 
 HttpAnswer PhoneTalk::traceLines() const

@@ -58,7 +58,7 @@ TEST(PhoneCall, AQuestionInPiecesIsHeardAnsweredAndFetchedAsClips)
     const Reply page = rig.page("GET", "/talk");
     ASSERT_EQ(page.status, 200);
     EXPECT_EQ(page.type, "text/html; charset=utf-8");
-    EXPECT_EQ(page.body, "<title>Wren &amp; Co</title><script>const name = \"Wren &amp; Co\";</script>");
+    EXPECT_EQ(page.body, "<title>Wren &amp; Co</title><script>const name = \"Wren & Co\";</script>");
     EXPECT_TRUE(rig.power.held.size() == 1 && rig.power.held.first().startsWith("PreventUserIdleSystemSleep Hobbet"));
 
     const Reply greet = rig.page("POST", "/talk/greet");

@@ -276,3 +276,31 @@ TEST(PhoneTalkState, ALinkTokenSurvivesARestartUntilItExpires)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PhoneTalkState, ThePersonasNameIsEscapedForWhereItStands)
+{
+    const QString page = "<h1>Marlo</h1><script>const who = \"Marlo\";</script><p title=\"Marlo\">x</p>"
+                         "<SCRIPT type=\"module\">say('Marlo')</SCRIPT>";
+    const struct {
+        QString name, out;
+    } cases[] = {
+        {"Wren", "<h1>Wren</h1><script>const who = \"Wren\";</script><p title=\"Wren\">x</p>"
+                 "<SCRIPT type=\"module\">say('Wren')</SCRIPT>"},
+        {"A&B", "<h1>A&amp;B</h1><script>const who = \"A&B\";</script><p title=\"A&amp;B\">x</p>"
+                "<SCRIPT type=\"module\">say('A&B')</SCRIPT>"},
+        {"Mo \"Q\" \\",
+         "<h1>Mo &quot;Q&quot; \\</h1><script>const who = \"Mo \\\"Q\\\" \\\\\";</script>"
+         "<p title=\"Mo &quot;Q&quot; \\\">x</p><SCRIPT type=\"module\">say('Mo \\\"Q\\\" \\\\')</SCRIPT>"},
+        {"Ada's", "<h1>Ada&#39;s</h1><script>const who = \"Ada\\u0027s\";</script><p title=\"Ada&#39;s\">x</p>"
+                  "<SCRIPT type=\"module\">say('Ada\\u0027s')</SCRIPT>"},
+        {"</script><b>",
+         "<h1>&lt;/script&gt;&lt;b&gt;</h1><script>const who = \"<\\/script><b>\";</script>"
+         "<p title=\"&lt;/script&gt;&lt;b&gt;\">x</p><SCRIPT type=\"module\">say('<\\/script><b>')</SCRIPT>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PhoneTalk::named(page, c.name), c.out) << c.name.toStdString();
+}
+
+} // namespace
