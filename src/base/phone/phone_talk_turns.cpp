@@ -3,6 +3,7 @@
 // order it came, the turn closed (with a spoken apology when it failed), the assistant's
 // end-of-call mark, talking over an answer, the "Mm-hm." clip and the turn's timing line.
 #include "base/foundation/clock.h"
+#include "base/foundation/plain_text.h"
 #include "base/phone/phone_talk.h"
 #include "base/phone/phone_talk_relay.h"
 #include "base/speech/voice.h"
@@ -39,16 +40,6 @@ QString trimPunctuation(const QString& text)
     while (a < b && (text[a].isSpace() || text[a].isPunct()))
         ++a;
     while (b > a && (text[b - 1].isSpace() || text[b - 1].isPunct()))
-        --b;
-    return text.mid(a, b - a);
-}
-
-QString trimBlanks(const QString& text)
-{
-    qsizetype a = 0, b = text.size();
-    while (a < b && (text[a] == u' ' || text[a] == u'\t'))
-        ++a;
-    while (b > a && (text[b - 1] == u' ' || text[b - 1] == u'\t'))
         --b;
     return text.mid(a, b - a);
 }
@@ -102,7 +93,7 @@ std::optional<QString> PhoneTalk::failure(const QByteArray& metaJson)
     for (const QChar stop : {QChar(u'·'), QChar(u'\n')})
         if (const qsizetype at = text.indexOf(stop); at >= 0)
             text = text.left(at);
-    text = trimBlanks(text).left(160);
+    text = foundation::trimBlanks(text).left(160);
     return text;
 }
 
@@ -302,7 +293,7 @@ void PhoneTalk::spoke(quint64 generation, const QString& piece)
     QString sentence = piece;
     const QString turn = *current_;
     if (sentence.contains(endMark)) {
-        sentence = trimBlanks(sentence.remove(endMark));
+        sentence = foundation::trimBlanks(sentence.remove(endMark));
         const QString heard = turns_.value(turn).heard.trimmed();
         if (heard.endsWith(QLatin1Char('?'))) {
             trace(QStringLiteral("mac   end of call ignored (they asked a question)"));
