@@ -105,7 +105,7 @@ TEST(PhoneCall, AQuestionInPiecesIsHeardAnsweredAndFetchedAsClips)
     EXPECT_TRUE(again.value("timing").toObject().contains("whisper"));
 
     // Talking over the next answer, after its first clip was fetched.
-    rig.answer("text First part of a long one. \nsleep 2\ntext Second part. \nresult\n");
+    rig.answer("text First part of a long one. \nsleep 5\ntext Second part. \nresult\n");
     rig.talk->toolsChanged(); // the next turn opens a session over the new script
     const Reply second = rig.page("POST", "/talk/turn", {}, R"({"text":"tell me a long story","language":"EN-GB"})");
     const QString secondTurn = second.object().value("turn").toString();
@@ -188,7 +188,8 @@ TEST(PhoneCall, TwoTurnsArrivingTogetherNeverBothAsk)
 {
     CallRig rig;
     rig.talk->newToken();
-    rig.answer("text One answer. \nsleep 1\nresult\n");
+    // The first answer goes on until the rig ends, so the second can only be refused.
+    rig.answer("text One answer. \nhang\n");
     const QMap<QString, QString> q{{"t", *rig.talk->token()}};
     const QByteArray a = calltest::requestBytes("POST", "/talk/turn", q, calltest::spoken("the quick brown fox"), {});
     const QByteArray b = calltest::requestBytes("POST", "/talk/turn", q, calltest::spoken("over the lazy dog"), {});
