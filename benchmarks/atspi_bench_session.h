@@ -46,6 +46,10 @@ struct AtspiBench {
         }
         const QString address = QString::fromUtf8(session.readLine()).trimmed();
         qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        // Settings in memory, as in the tests: the launcher's switch then stays as given.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("GSETTINGS_BACKEND", "memory");
+        launcher.setProcessEnvironment(env);
         launcher.start("/usr/libexec/at-spi-bus-launcher", {"--launch-immediately", "--a11y=1"});
         bus = std::make_shared<platform::lnx::AtspiBus>(address);
         if (!spinUntil([&] { return bus->address().has_value(); }, 8000)) {

@@ -1,7 +1,8 @@
 // The paste route's search for the message box in a chat window of about 2000 elements, through
 // a real accessibility bus (the tests' Qt chat app, tests/fixtures/atspi_peer, with 1000
 // transcript rows) beside the same search on the simulated desktop; and the longest the GUI
-// thread goes without a turn while a request waits for a frozen app. Run under an X server:
+// thread goes without a turn while a request waits for a frozen app, and while the paste route
+// looks for the box in an app stopped with SIGSTOP. Run under an X server:
 //   xvfb-run -a build/benchmarks/bench_atspi_search_bench --benchmark_repetitions=7
 // It starts its own session bus and at-spi2's launcher; the peer is found beside the build's
 // tests (or at $ZEPHLE_ATSPI_PEER).
@@ -52,20 +53,27 @@ struct AtspiBench : benchsupport::AtspiBench {
     }
 };
 
+// The peer's window for a benchmark, or none with the benchmark skipped and why.
+std::optional<platform::AxElement> atspiBenchWindow(benchmark::State& state, AtspiBench& b)
+{
+    if (!b.problem.isEmpty()) {
+        state.SkipWithError(qPrintable(b.problem));
+        return std::nullopt;
+    }
+    const std::optional<platform::AxElement> window = MessageBoxFinder(*b.ax).focusedWindow(b.peer.processId());
+    if (!window)
+        state.SkipWithError("no window");
+    return window;
+}
+
 void atspiBoxSearch(benchmark::State& state)
 {
     AtspiBench& b = AtspiBench::shared();
-    if (!b.problem.isEmpty()) {
-        state.SkipWithError(qPrintable(b.problem));
+    const std::optional<platform::AxElement> window = atspiBenchWindow(state, b);
+    if (!window)
         return;
-    }
     MessageBoxFinder finder(*b.ax);
     const qint64 pid = b.peer.processId();
-    const std::optional<platform::AxElement> window = finder.focusedWindow(pid);
-    if (!window) {
-        state.SkipWithError("no window");
-        return;
-    }
     bool found = false;
     for (auto _ : state)
         found = finder.findPrompt(*window, pid).has_value();
@@ -74,6 +82,24 @@ void atspiBoxSearch(benchmark::State& state)
     state.counters["rows"] = transcriptRows;
 }
 BENCHMARK(atspiBoxSearch)->Unit(benchmark::kMillisecond);
+
+// The walk the box search makes (role and description of each element, breadth first), read
+// one call at a time and in bulk, side by side.
+void atspiWalk(benchmark::State& state, bool bulk)
+{
+    AtspiBench& b = AtspiBench::shared();
+    const std::optional<platform::AxElement> window = atspiBenchWindow(state, b);
+    if (!window)
+        return;
+    const QStringList names{"AXRole", "AXDescription"};
+    qsizetype read = 0;
+    for (auto _ : state)
+        read = bulk ? b.ax->snapshot(*window, names, MessageBoxFinder::searchBudget).size()
+                    : b.ax->platform::Accessibility::snapshot(*window, names, MessageBoxFinder::searchBudget).size();
+    state.counters["elements"] = double(read);
+}
+BENCHMARK_CAPTURE(atspiWalk, oneCallAtATime, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(atspiWalk, inBulk, true)->Unit(benchmark::kMillisecond);
 
 // The same window on the simulated desktop: the transcript's rows, then the box.
 QJsonObject atspiBenchScene()
@@ -129,16 +155,9 @@ BENCHMARK(simBoxSearch)->Unit(benchmark::kMillisecond);
 void frozenPeerLongestGap(benchmark::State& state)
 {
     AtspiBench& b = AtspiBench::shared();
-    if (!b.problem.isEmpty()) {
-        state.SkipWithError(qPrintable(b.problem));
+    const std::optional<platform::AxElement> found = atspiBenchWindow(state, b);
+    if (!found)
         return;
-    }
-    MessageBoxFinder finder(*b.ax);
-    const std::optional<platform::AxElement> found = finder.focusedWindow(b.peer.processId());
-    if (!found) {
-        state.SkipWithError("no window");
-        return;
-    }
     platform::AxElement window = *found;
     platform::Accessibility::setMessagingTimeout(window, 0.3);
     qint64 longest = 0;
@@ -165,6 +184,44 @@ void frozenPeerLongestGap(benchmark::State& state)
     state.counters["longest_gap_ms"] = double(longest);
 }
 BENCHMARK(frozenPeerLongestGap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The paste route's look for the box (focused element, window, the bulk search, focusing it) in
+// a peer stopped with SIGSTOP just before, so the first request may still be sent and wait its
+// full timeout: the longest gap between turns of a 5 ms timer on our GUI thread meanwhile, and
+// the route's own time.
+void stoppedPeerRouteLongestGap(benchmark::State& state)
+{
+    AtspiBench& b = AtspiBench::shared();
+    if (!b.problem.isEmpty()) {
+        state.SkipWithError(qPrintable(b.problem));
+        return;
+    }
+    MessageBoxFinder finder(*b.ax);
+    const qint64 pid = b.peer.processId();
+    const platform::AxElement app = finder.application(pid);
+    qint64 longest = 0;
+    QString said;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ::kill(pid_t(pid), SIGSTOP);
+        QElapsedTimer since;
+        since.start();
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
+        tick.start(5);
+        state.ResumeTiming();
+        said = finder.focusPrompt(pid);
+        state.PauseTiming();
+        longest = std::max(longest, since.elapsed());
+        tick.stop();
+        ::kill(pid_t(pid), SIGCONT);
+        spinUntil([&] { return b.ax->attribute(app, "AXFocusedWindow").ok(); }, 8000);
+        state.ResumeTiming();
+    }
+    state.counters["longest_gap_ms"] = double(longest);
+    state.SetLabel(qPrintable(said));
+}
+BENCHMARK(stoppedPeerRouteLongestGap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

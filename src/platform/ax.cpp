@@ -10,7 +10,8 @@ QString AxResult::string() const
     return s ? *s : QString();
 }
 
-QList<AxNode> Accessibility::snapshot(const AxElement& root, const QStringList& attributes, int maxNodes)
+QList<AxNode> Accessibility::snapshot(const AxElement& root, const QStringList& attributes, int maxNodes,
+                                      const AxDescend& descend)
 {
     QList<AxNode> nodes;
     if (root.isNull() || maxNodes <= 0)
@@ -21,7 +22,7 @@ QList<AxNode> Accessibility::snapshot(const AxElement& root, const QStringList& 
         const AxElement element = nodes[i].element;
         for (const QString& a : attributes)
             nodes[i].values.append(attribute(element, a));
-        if (nodes.size() >= maxNodes)
+        if (nodes.size() >= maxNodes || (descend && !descend(nodes[i])))
             continue;
         const AxResult children = attribute(element, QStringLiteral("AXChildren"));
         if (const auto* list = children.get<QList<AxElement>>()) {
@@ -52,7 +53,7 @@ int NoAccessibility::setAttribute(const AxElement&, const QString&, const AxValu
 int NoAccessibility::perform(const AxElement&, const QString&) { return refuse(); }
 AxResult NoAccessibility::elementAtPosition(const AxElement&, AxPoint) { return {refuse(), {}}; }
 
-QList<AxNode> NoAccessibility::snapshot(const AxElement&, const QStringList&, int)
+QList<AxNode> NoAccessibility::snapshot(const AxElement&, const QStringList&, int, const AxDescend&)
 {
     refuse();
     return {};

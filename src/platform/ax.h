@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <variant>
 
 namespace platform {
@@ -73,6 +74,11 @@ struct AxNode {
     bool operator==(const AxNode&) const = default;
 };
 
+// Whether a bulk read goes on into a node's children, given the node with its values read; an
+// empty one goes into every node's. It is called in the middle of the read, so it looks at the
+// node and asks the platform nothing.
+using AxDescend = std::function<bool(const AxNode&)>;
+
 class Accessibility {
 public:
     virtual ~Accessibility() = default;
@@ -89,8 +95,10 @@ public:
     virtual AxResult elementAtPosition(const AxElement& app, AxPoint point) = 0;
 
     // Breadth first from `root` through "AXChildren", at most `maxNodes` nodes, each with the
-    // asked attributes. Equal to the single reads it stands for; backends may answer it in bulk.
-    virtual QList<AxNode> snapshot(const AxElement& root, const QStringList& attributes, int maxNodes);
+    // asked attributes, leaving out the children of the nodes `descend` refuses. Equal to the
+    // single reads it stands for; backends may answer it in bulk.
+    virtual QList<AxNode> snapshot(const AxElement& root, const QStringList& attributes, int maxNodes,
+                                   const AxDescend& descend = {});
 };
 
 // Without an accessibility backend: every request answers "cannot complete", and the first one
@@ -104,7 +112,8 @@ public:
     int setAttribute(const AxElement& element, const QString& name, const AxValue& value) override;
     int perform(const AxElement& element, const QString& action) override;
     AxResult elementAtPosition(const AxElement& app, AxPoint point) override;
-    QList<AxNode> snapshot(const AxElement& root, const QStringList& attributes, int maxNodes) override;
+    QList<AxNode> snapshot(const AxElement& root, const QStringList& attributes, int maxNodes,
+                           const AxDescend& descend = {}) override;
 
 private:
     int refuse();

@@ -215,6 +215,76 @@ TEST_F(AtspiDesktop, FocusTextPressAndSize)
     EXPECT_EQ(corner, (AxResult{AxError::success, platform::AxPoint{60, 60}}));
 }
 
+TEST_F(AtspiDesktop, ABulkReadEqualsTheSingleReadsItStandsFor)
+{
+    atspitest::ChatPeer peer({"--caption", "Bulk", "--transcript", "40"});
+    ASSERT_TRUE(peer.waitFor("ready")) << peer.out.constData();
+    auto ax = backend();
+    const std::optional<AtspiPeerWindow> w = atspiWindowOf(*ax, peer.pid());
+    ASSERT_TRUE(w);
+    // Reads of one call, of several in turn (a text's role needs its states, a menu's its
+    // parent's role) and of none that apply.
+    const QStringList names{"AXRole",
+                            "AXSubrole",
+                            "AXTitle",
+                            "AXDescription",
+                            "AXValue",
+                            "AXEnabled",
+                            "AXFocused",
+                            "AXPosition",
+                            "AXSize",
+                            "AXParent",
+                            "AXHelp",
+                            "AXMenuItemCmdChar",
+                            "AXMenuItemCmdModifiers"};
+    const platform::AxDescend notTheMenus
+        = [](const platform::AxNode& n) { return n.values[0].string() != QLatin1String("AXMenuBar"); };
+    struct Case {
+        const char* what;
+        AxElement root;
+        int budget;
+        platform::AxDescend descend;
+    };
+    for (const Case& c : {Case{"the application", w->app, 5000, {}}, Case{"the window", w->window, 5000, {}},
+                          Case{"a budget that cuts a level", w->window, 37, {}},
+                          Case{"the menus passed over", w->window, 5000, notTheMenus}}) {
+        const QList<platform::AxNode> bulk = ax->snapshot(c.root, names, c.budget, c.descend);
+        const QList<platform::AxNode> single
+            = ax->platform::Accessibility::snapshot(c.root, names, c.budget, c.descend);
+        ASSERT_EQ(bulk.size(), single.size()) << c.what;
+        for (qsizetype i = 0; i < bulk.size(); ++i) {
+            ASSERT_EQ(bulk[i].element, single[i].element) << c.what << " node " << i;
+            EXPECT_EQ(bulk[i].parent, single[i].parent) << c.what << " node " << i;
+            for (qsizetype a = 0; a < names.size(); ++a)
+                EXPECT_EQ(bulk[i].values.value(a), single[i].values.value(a))
+                    << c.what << " node " << i << " " << qPrintable(names[a]);
+        }
+        if (c.budget == 37)
+            EXPECT_EQ(bulk.size(), 37);
+    }
+    // The window holds the transcript's 40 rows and labels, the box, the menus and their items.
+    const QList<platform::AxNode> all = ax->snapshot(w->window, {"AXRole", "AXTitle"}, 5000);
+    EXPECT_GT(all.size(), 80);
+    const auto has = [&](const char* role, const char* title) {
+        return std::any_of(all.begin(), all.end(), [&](const platform::AxNode& n) {
+            return n.values[0].string() == QLatin1String(role) && n.values[1].string() == QLatin1String(title);
+        });
+    };
+    EXPECT_TRUE(has("AXTextArea", "Message"));
+    EXPECT_TRUE(has("AXStaticText", "Message 39"));
+    EXPECT_TRUE(has("AXMenuItem", "Copy Link"));
+    EXPECT_LT(ax->snapshot(w->window, names, 5000, notTheMenus).size(), all.size());
+
+    // A stopped peer answers the bulk read at once, as it answers each single read.
+    peer.stop();
+    x11test::waitFor([] { return false; }, 300);
+    const QList<platform::AxNode> stopped = ax->snapshot(w->window, names, 5000);
+    ASSERT_EQ(stopped.size(), 1);
+    EXPECT_EQ(stopped.first().values.value(0).error, AxError::cannotComplete);
+    EXPECT_EQ(stopped, ax->platform::Accessibility::snapshot(w->window, names, 5000));
+    peer.resume();
+}
+
 TEST_F(AtspiDesktop, AStoppedOrFrozenPeerCostsNoMoreThanItsTimeoutAndIsToldOnce)
 {
     atspitest::ChatPeer peer({"--caption", "Stops"});

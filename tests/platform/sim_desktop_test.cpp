@@ -290,6 +290,20 @@ TEST(SimDesktop, ASnapshotEqualsTheSingleReads)
     ASSERT_GT(bulk.size(), 30);
     EXPECT_EQ(bulk, single);
     EXPECT_EQ(ax.snapshot(root, names, 7).size(), 7);
+    // A walk that passes over the window's children reads none of them, and still equals the
+    // single reads.
+    const platform::AxDescend notInTheWindow
+        = [](const AxNode& n) { return n.values[0].string() != QLatin1String("AXWindow"); };
+    const QList<AxNode> pruned = ax.snapshot(root, names, 5000, notInTheWindow);
+    EXPECT_EQ(pruned, ax.Accessibility::snapshot(root, names, 5000, notInTheWindow));
+    const auto windowAt = std::find_if(pruned.begin(), pruned.end(), [](const AxNode& n) {
+        return n.values[0].string() == QLatin1String("AXWindow");
+    });
+    ASSERT_NE(windowAt, pruned.end());
+    const int window = int(windowAt - pruned.begin());
+    EXPECT_TRUE(std::none_of(pruned.begin(), pruned.end(), [&](const AxNode& n) { return n.parent == window; }));
+    EXPECT_TRUE(std::any_of(bulk.begin(), bulk.end(), [&](const AxNode& n) { return n.parent == window; }));
+    EXPECT_LT(pruned.size(), bulk.size());
 }
 
 TEST(SimDesktop, TheRecordFileListsEveryEffectInOrder)

@@ -52,6 +52,14 @@ class Buses {
 public:
     std::optional<QString> start()
     {
+        // A start that failed is not tried again half-way: every test of the suite skips with it.
+        if (failed_)
+            return failed_;
+        failed_ = startOnce();
+        return failed_;
+    }
+    std::optional<QString> startOnce()
+    {
         if (!launcher_) {
             const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
             if (daemon.isEmpty() || !QFile::exists(launcherPath))
@@ -64,6 +72,7 @@ public:
             sessionAddress_ = QString::fromUtf8(session_->readLine()).trimmed();
             qputenv("DBUS_SESSION_BUS_ADDRESS", sessionAddress_.toUtf8());
             launcher_ = std::make_unique<QProcess>();
+            launcher_->setProcessEnvironment(launcherEnvironment());
             launcher_->start(launcherPath, {QStringLiteral("--launch-immediately"), QStringLiteral("--a11y=1")});
             bus_ = std::make_shared<platform::lnx::AtspiBus>(sessionAddress_);
             if (!x11test::waitFor([&] { return bus_->address().has_value(); }, 8000))
@@ -86,8 +95,19 @@ public:
         }
         return std::nullopt;
     }
+    // The launcher follows the desktop's accessibility setting whenever its settings say it
+    // changed, and over dconf a launcher started with accessibility on was seen answering "off"
+    // from its start now and then (two suites in fourteen): with settings held in memory nothing
+    // changes under it, so the switch on its command line holds.
+    static QProcessEnvironment launcherEnvironment()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        return env;
+    }
     void stop()
     {
+        failed_.reset();
         bus_.reset();
         for (auto* p : {&launcher_, &session_})
             if (*p) {
@@ -105,6 +125,7 @@ private:
     std::unique_ptr<QProcess> session_, launcher_;
     std::shared_ptr<platform::lnx::AtspiBus> bus_;
     QString sessionAddress_, a11yAddress_;
+    std::optional<QString> failed_;
 };
 
 // A chat app of our own on the accessibility bus, reporting on its standard output.

@@ -2,8 +2,6 @@
 
 #include "base/foundation/graphemes.h"
 
-#include <QQueue>
-
 using platform::AxElement;
 namespace AxError = platform::AxError;
 using platform::AxRect;
@@ -79,12 +77,33 @@ bool MessageBoxFinder::isPrompt(const AxElement& e) const
 {
     if (text(e, QStringLiteral("AXRole")) != QStringLiteral("AXTextArea"))
         return false;
-    for (const char* name : {"AXDescription", "AXTitle", "AXPlaceholderValue"}) {
-        const std::optional<QString> s = text(e, QLatin1String(name));
-        if (s && s->toLower().contains(QLatin1String("prompt")))
+    return speaksOfPrompt(e, ax_.attribute(e, QStringLiteral("AXDescription")));
+}
+
+bool MessageBoxFinder::isPrompt(const platform::AxNode& n) const
+{
+    return n.values.value(0).string() == QLatin1String("AXTextArea") && speaksOfPrompt(n.element, n.values.value(1));
+}
+
+bool MessageBoxFinder::speaksOfPrompt(const AxElement& e, const platform::AxResult& description) const
+{
+    const auto prompt = [](const QString* s) { return s && s->toLower().contains(QLatin1String("prompt")); };
+    if (prompt(description.get<QString>()))
+        return true;
+    for (const char* name : {"AXTitle", "AXPlaceholderValue"}) {
+        const platform::AxResult r = ax_.attribute(e, QLatin1String(name));
+        if (prompt(r.get<QString>()))
             return true;
     }
     return false;
+}
+
+QList<platform::AxNode> MessageBoxFinder::walk(const AxElement& root, int budget, QStringList more,
+                                               const platform::AxDescend& descend) const
+{
+    more.prepend(QStringLiteral("AXDescription"));
+    more.prepend(QStringLiteral("AXRole"));
+    return ax_.snapshot(root, more, budget, descend);
 }
 
 bool MessageBoxFinder::showing(const AxElement& e, qint64 pid) const
@@ -112,20 +131,13 @@ bool MessageBoxFinder::showing(const AxElement& e, qint64 pid) const
 
 std::optional<AxElement> MessageBoxFinder::findPrompt(const AxElement& root, qint64 pid) const
 {
-    QQueue<AxElement> queue;
-    queue.enqueue(root);
-    int budget = searchBudget;
-    while (!queue.isEmpty() && budget > 0) {
-        const AxElement e = queue.dequeue();
-        --budget;
-        if (isPrompt(e) && showing(e, pid))
-            return e;
-        // The conversation's transcript holds no message box and may be huge.
-        if (text(e, QStringLiteral("AXDescription")) == QStringLiteral("Chat messages"))
-            continue;
-        for (const AxElement& c : children(e))
-            queue.enqueue(c);
-    }
+    // The conversation's transcript holds no message box and may be huge.
+    const QList<platform::AxNode> nodes = walk(root, searchBudget, {}, [](const platform::AxNode& n) {
+        return n.values[1].string() != QLatin1String("Chat messages");
+    });
+    for (const platform::AxNode& n : nodes)
+        if (isPrompt(n) && showing(n.element, pid))
+            return n.element;
     return std::nullopt;
 }
 
@@ -180,16 +192,9 @@ std::optional<int> MessageBoxFinder::composerSize(qint64 pid) const
             break;
         root = parent;
     }
-    QQueue<AxElement> queue;
-    queue.enqueue(*root);
-    int count = 0;
-    while (!queue.isEmpty() && count < composerBudget) {
-        const AxElement e = queue.dequeue();
-        ++count;
-        for (const AxElement& c : children(e))
-            queue.enqueue(c);
-    }
-    return count;
+    const qsizetype count = ax_.snapshot(*root, {}, composerBudget).size();
+    // An application that stopped answering gives no reading, not a composer of nothing.
+    return count > 0 ? std::optional(int(count)) : std::nullopt;
 }
 
 bool MessageBoxFinder::pressMenuPaste(qint64 pid) const

@@ -35,6 +35,13 @@ public:
     QString describe(const std::optional<platform::AxElement>& e) const;
     // A text area whose description, title or placeholder speaks of a prompt.
     bool isPrompt(const platform::AxElement& e) const;
+    // The same for a node of `walk`, whose role and description are read already.
+    bool isPrompt(const platform::AxNode& n) const;
+    // A bulk read breadth first from `root`, at most `budget` elements, each with AXRole and
+    // AXDescription first and then the `more` attributes, passing over the children `descend`
+    // refuses.
+    QList<platform::AxNode> walk(const platform::AxElement& root, int budget, QStringList more = {},
+                                 const platform::AxDescend& descend = {}) const;
     // Large enough, inside the focused window, and not covered at its centre.
     bool showing(const platform::AxElement& e, qint64 pid) const;
     // Breadth first from `root` for a showing message box, passing over the transcript.
@@ -55,6 +62,7 @@ public:
 
 private:
     std::optional<platform::AxElement> boxOrFocus(qint64 pid) const;
+    bool speaksOfPrompt(const platform::AxElement& e, const platform::AxResult& description) const;
     platform::Accessibility& ax_;
     std::optional<platform::AxElement> lastPrompt_;
 };

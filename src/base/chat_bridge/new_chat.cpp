@@ -8,8 +8,6 @@
 #include "platform/pasteboard.h"
 #include "platform/privacy.h"
 
-#include <QQueue>
-
 #ifndef ZEPHLE_CLAUDE_LINK_HOST
 #define ZEPHLE_CLAUDE_LINK_HOST "claude.ai"
 #endif
@@ -145,28 +143,24 @@ std::optional<AxElement> NewChat::sendButton(const Chat& c) const
         return std::nullopt;
     const std::optional<AxElement> b = box(c);
     const std::optional<platform::AxRect> boxFrame = b ? finder_.frame(*b) : std::nullopt;
-    QQueue<AxElement> queue;
-    queue.enqueue(*window);
-    for (int looked = 0; !queue.isEmpty() && looked < searchBudget; ++looked) {
-        const AxElement e = queue.dequeue();
-        if (finder_.text(e, QStringLiteral("AXRole")) == QStringLiteral("AXButton")) {
-            for (const char* name : {"AXDescription", "AXTitle"}) {
-                const std::optional<QString> label = finder_.text(e, QLatin1String(name));
-                const QString lower = label.value_or(QString()).toLower();
-                if (lower != QLatin1String("send") && lower != QLatin1String("send message"))
-                    continue;
-                const std::optional<platform::AxRect> f = finder_.frame(e);
-                const bool near = boxFrame && f
-                                  && platform::AxRect{boxFrame->x - 160, boxFrame->y - 160, boxFrame->width + 320,
-                                                      boxFrame->height + 320}
-                                         .intersects(*f);
-                if (finder_.showing(e, c.pid) && near)
-                    return e;
-                break; // a candidate that fails is passed over
-            }
+    for (const platform::AxNode& n : finder_.walk(*window, searchBudget, {QStringLiteral("AXTitle")})) {
+        if (n.values[0].string() != QLatin1String("AXButton"))
+            continue;
+        // The description, then the title.
+        for (const int label : {1, 2}) {
+            const QString* text = n.values[label].get<QString>();
+            const QString lower = text ? text->toLower() : QString();
+            if (lower != QLatin1String("send") && lower != QLatin1String("send message"))
+                continue;
+            const std::optional<platform::AxRect> f = finder_.frame(n.element);
+            const bool near = boxFrame && f
+                              && platform::AxRect{boxFrame->x - 160, boxFrame->y - 160, boxFrame->width + 320,
+                                                  boxFrame->height + 320}
+                                     .intersects(*f);
+            if (finder_.showing(n.element, c.pid) && near)
+                return n.element;
+            break; // a candidate that fails is passed over
         }
-        for (const AxElement& child : finder_.children(e))
-            queue.enqueue(child);
     }
     return std::nullopt;
 }
@@ -179,19 +173,15 @@ int NewChat::showings(const Chat& c) const
     if (!window)
         return 0;
     int found = 0;
-    QQueue<AxElement> queue;
-    queue.enqueue(*window);
-    for (int looked = 0; !queue.isEmpty() && looked < searchBudget; ++looked) {
-        const AxElement e = queue.dequeue();
-        if (!finder_.isPrompt(e)) {
-            std::optional<QString> t = finder_.text(e, QStringLiteral("AXValue"));
-            if (!t)
-                t = finder_.text(e, QStringLiteral("AXDescription"));
-            if (t && squashWhitespace(*t).contains(c.probe))
-                ++found;
-        }
-        for (const AxElement& child : finder_.children(e))
-            queue.enqueue(child);
+    for (const platform::AxNode& n : finder_.walk(*window, searchBudget, {QStringLiteral("AXValue")})) {
+        if (finder_.isPrompt(n))
+            continue;
+        // The value when it is a text, else the description.
+        const QString* t = n.values[2].get<QString>();
+        if (!t)
+            t = n.values[1].get<QString>();
+        if (t && squashWhitespace(*t).contains(c.probe))
+            ++found;
     }
     return found;
 }

@@ -20,12 +20,16 @@
 #include <QMutexLocker>
 #include <QRect>
 #include <QScreen>
+#include <QSet>
 #include <QThread>
 
 #include <xcb/xcb.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace platform::lnx {
 
@@ -151,6 +155,25 @@ struct AtspiScreenSpace {
 };
 
 } // namespace
+
+struct AtspiAccessibility::Batch {
+    // Never an error code of the platform's: a read that met it is read again.
+    static constexpr int unanswered = 1;
+    struct Wanted {
+        QString key;
+        QDBusMessage message;
+        qint64 pid = 0;
+        double timeout = 0;
+        int ms = 0;
+    };
+    const AtspiAccessibility* owner = nullptr;
+    QHash<QString, Reply> answered;
+    QList<Wanted> wanted;
+    QSet<QString> wantedKeys;
+    bool missed = false;
+};
+
+thread_local AtspiAccessibility::Batch* AtspiAccessibility::batch_ = nullptr;
 
 AtspiAccessibility::AtspiAccessibility(std::shared_ptr<AtspiBus> bus) : bus_(std::move(bus)) {}
 
@@ -395,15 +418,35 @@ AtspiAccessibility::Reply AtspiAccessibility::call(const AxElement& on, const QS
     QDBusMessage m = QDBusMessage::createMethodCall(where->bus, where->path, interface, method);
     m.setArguments(args);
     const int ms = std::max(1, int(std::ceil(on.timeout * 1000)));
+    if (batch_ && batch_->owner == this) {
+        // Inside a bulk read: the answer when the call was sent with the others, else the call
+        // is noted for the next round and the read that made it is read again then.
+        QString key = where->bus + u'\x1f' + where->path + u'\x1f' + interface + u'\x1f' + method;
+        for (const QVariant& a : args)
+            key += u'\x1f' + a.toString();
+        if (const auto it = batch_->answered.constFind(key); it != batch_->answered.constEnd())
+            return it.value();
+        batch_->missed = true;
+        if (!batch_->wantedKeys.contains(key)) {
+            batch_->wantedKeys.insert(key);
+            batch_->wanted.append({key, m, on.pid, on.timeout, ms});
+        }
+        return {Batch::unanswered, {}};
+    }
     const QDBusMessage reply = onGuiThread() ? turningWhileWaiting(*c, m, ms) : c->call(m, QDBus::Block, ms);
+    return answer(reply, on.pid, on.timeout);
+}
+
+AtspiAccessibility::Reply AtspiAccessibility::answer(const QDBusMessage& reply, qint64 pid, double timeout)
+{
     if (reply.type() != QDBusMessage::ReplyMessage)
-        return {busError(reply, on.pid, on.timeout), {}};
+        return {busError(reply, pid, timeout), {}};
     {
         QMutexLocker locker(&lock_);
-        Proc& p = procs_[on.pid];
+        Proc& p = procs_[pid];
         if (p.toldHung) {
             p.toldHung = false;
-            qInfo("platform: accessibility: process %lld answers again", qlonglong(on.pid));
+            qInfo("platform: accessibility: process %lld answers again", qlonglong(pid));
         }
     }
     return {AxError::success, reply.arguments()};
@@ -1003,6 +1046,141 @@ AxResult AtspiAccessibility::elementAtPosition(const AxElement& app, AxPoint poi
         return {AxError::success, deepest};
     }
     return {error == AxError::cannotComplete ? error : AxError::noValue, {}};
+}
+
+// --- Bulk reads ----------------------------------------------------------------------------
+
+void AtspiAccessibility::flush(Batch& batch)
+{
+    const QList<Batch::Wanted> wanted = std::exchange(batch.wanted, {});
+    batch.wantedKeys.clear();
+    // The reads wait while the answers come in: a timer or a posted event run meanwhile may
+    // read elements itself, one call at a time, outside this batch.
+    Batch* const held = std::exchange(batch_, nullptr);
+    std::optional<QDBusConnection> c = connected();
+    for (qsizetype from = 0; from < wanted.size(); from += callsInFlight) {
+        const qsizetype to = std::min(wanted.size(), from + callsInFlight);
+        QList<QDBusPendingCall> calls;
+        calls.reserve(to - from);
+        QList<qsizetype> sent;
+        for (qsizetype i = from; i < to; ++i) {
+            // A process that stopped or let a call time out meanwhile is not asked again.
+            if (const int refused = c ? refusal(wanted[i].pid) : AxError::cannotComplete) {
+                batch.answered.insert(wanted[i].key, {refused, {}});
+                continue;
+            }
+            calls << c->asyncCall(wanted[i].message, wanted[i].ms);
+            sent << i;
+        }
+        if (onGuiThread()) {
+            // As for a single call: windows paint and our clipboard is served meanwhile.
+            QEventLoop loop;
+            qsizetype open = 0;
+            std::vector<std::unique_ptr<QDBusPendingCallWatcher>> watchers;
+            for (const QDBusPendingCall& call : std::as_const(calls)) {
+                if (call.isFinished())
+                    continue;
+                ++open;
+                auto& w = watchers.emplace_back(std::make_unique<QDBusPendingCallWatcher>(call));
+                QObject::connect(w.get(), &QDBusPendingCallWatcher::finished, &loop, [&open, &loop] {
+                    if (--open == 0)
+                        loop.quit();
+                });
+            }
+            if (open > 0)
+                loop.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+        } else {
+            for (QDBusPendingCall& call : calls)
+                call.waitForFinished();
+        }
+        for (qsizetype k = 0; k < sent.size(); ++k) {
+            const Batch::Wanted& w = wanted[sent[k]];
+            batch.answered.insert(w.key, answer(calls[k].reply(), w.pid, w.timeout));
+        }
+    }
+    batch_ = held;
+}
+
+template <typename Read> auto AtspiAccessibility::batched(Batch& batch, Read&& read) -> std::optional<decltype(read())>
+{
+    batch.missed = false;
+    auto r = read();
+    if (batch.missed)
+        return std::nullopt;
+    return r;
+}
+
+QList<AxNode> AtspiAccessibility::snapshot(const AxElement& root, const QStringList& attributes, int maxNodes,
+                                           const AxDescend& descend)
+{
+    QList<AxNode> nodes;
+    if (root.isNull() || maxNodes <= 0)
+        return nodes;
+    Batch batch;
+    batch.owner = this;
+    Batch* const outer = batch_;
+    const QString childrenName = QStringLiteral("AXChildren");
+    nodes.reserve(std::min(maxNodes, 10000));
+    nodes.append({root, -1, 0, {}});
+    // A level of the tree at a time: every read of every node of the level is made, the calls
+    // they need are sent together, and the reads that waited for them are made again, until
+    // each has its answer. The reads are the single reads themselves, so they answer alike.
+    for (qsizetype level = 0; level < nodes.size();) {
+        const qsizetype end = nodes.size();
+        const bool growing = nodes.size() < maxNodes;
+        QList<QList<std::optional<AxResult>>> values(end - level);
+        QList<std::optional<AxResult>> children(end - level);
+        for (auto& v : values)
+            v.resize(attributes.size());
+        for (int round = 0;; ++round) {
+            const bool last = round >= bulkRounds;
+            // After so many rounds, one call at a time.
+            batch_ = last ? outer : &batch;
+            bool waiting = false;
+            for (qsizetype i = level; i < end; ++i) {
+                const AxElement element = nodes[i].element;
+                for (qsizetype a = 0; a < attributes.size(); ++a) {
+                    std::optional<AxResult>& v = values[i - level][a];
+                    if (v)
+                        continue;
+                    v = last ? attribute(element, attributes[a])
+                             : batched(batch, [&] { return attribute(element, attributes[a]); });
+                    waiting = waiting || !v;
+                }
+                std::optional<AxResult>& kids = children[i - level];
+                if (growing && !kids) {
+                    kids = last ? attribute(element, childrenName)
+                                : batched(batch, [&] { return attribute(element, childrenName); });
+                    waiting = waiting || !kids;
+                }
+            }
+            if (last || !waiting)
+                break;
+            flush(batch);
+        }
+        batch_ = outer;
+        for (qsizetype i = level; i < end; ++i) {
+            AxNode& node = nodes[i];
+            node.values.reserve(attributes.size());
+            for (const std::optional<AxResult>& v : std::as_const(values[i - level]))
+                node.values.append(*v);
+        }
+        for (qsizetype i = level; i < end; ++i) {
+            if (nodes.size() >= maxNodes || (descend && !descend(nodes[i])))
+                continue;
+            const auto* list = children[i - level] ? children[i - level]->get<QList<AxElement>>() : nullptr;
+            if (!list)
+                continue;
+            const int depth = nodes[i].depth + 1;
+            for (const AxElement& c : *list) {
+                if (nodes.size() >= maxNodes)
+                    break;
+                nodes.append({c, int(i), depth, {}});
+            }
+        }
+        level = end;
+    }
+    return nodes;
 }
 
 } // namespace platform::lnx

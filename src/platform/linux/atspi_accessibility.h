@@ -4,7 +4,9 @@
 // calls on this thread's own connection, each waiting at most the element's messaging timeout.
 // A stopped process answers "cannot complete" at once, and one that let a request time out does
 // so for a short while, each said once in the log; our own process is not asked from the GUI
-// thread, which would have to answer the very call it is blocked in.
+// thread, which would have to answer the very call it is blocked in. A bulk read sends the calls
+// of a whole level of the tree at once and waits for their answers together, since a toolkit
+// answers a call far faster than a round trip through the bus takes.
 #include "platform/ax.h"
 
 #include <QDBusConnection>
@@ -36,6 +38,15 @@ public:
     int setAttribute(const AxElement& element, const QString& name, const AxValue& value) override;
     int perform(const AxElement& element, const QString& action) override;
     AxResult elementAtPosition(const AxElement& app, AxPoint point) override;
+    QList<AxNode> snapshot(const AxElement& root, const QStringList& attributes, int maxNodes,
+                           const AxDescend& descend = {}) override;
+
+    // Calls sent together by a bulk read, at most: each waits its timeout from when it is sent,
+    // so the last of them must not wait behind too many others in a busy app.
+    static constexpr int callsInFlight = 256;
+    // Rounds of calls a level's reads may take before the rest are read one call at a time (a
+    // read that walks, as the focused element's search, would take a round per step).
+    static constexpr int bulkRounds = 8;
 
     // An object on the bus: the connection's name and the object's path.
     struct Ref {
@@ -49,6 +60,8 @@ private:
         int error = AxError::failure;
         QVariantList args;
     };
+    // The answers of a bulk read's calls, and the calls its reads still wait for.
+    struct Batch;
     struct Proc {
         QString bus;
         qint64 hungUntilMs = 0;
@@ -73,6 +86,11 @@ private:
     // One call on an element's object, bounded by its timeout.
     Reply call(const AxElement& on, const QString& interface, const QString& method, const QVariantList& args = {});
     Reply property(const AxElement& on, const QString& interface, const QString& name);
+    Reply answer(const QDBusMessage& reply, qint64 pid, double timeout);
+    // Sends the calls the batch's reads wait for, together, and keeps their answers.
+    void flush(Batch& batch);
+    // A read inside a bulk read: the result, or none while one of its calls is unanswered.
+    template <typename Read> auto batched(Batch& batch, Read&& read) -> std::optional<decltype(read())>;
     // A gate before any call to the process: stopped, lately hung, or ourselves on the GUI thread.
     int refusal(qint64 pid);
     int busError(const QDBusMessage& reply, qint64 pid, double timeout);
@@ -108,6 +126,8 @@ private:
     QList<QString> internedPaths_;
     std::atomic_flag toldNoBus_;
     std::atomic_flag toldSelf_;
+    // The bulk read this thread is in the middle of, if any.
+    static thread_local Batch* batch_;
 };
 
 } // namespace platform::lnx

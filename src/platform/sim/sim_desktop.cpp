@@ -888,7 +888,8 @@ int SimDesktop::press(const AxElement& el, const QString& action)
         .error;
 }
 
-QList<AxNode> SimDesktop::snapshot(const AxElement& root, const QStringList& attributes, int maxNodes)
+QList<AxNode> SimDesktop::snapshot(const AxElement& root, const QStringList& attributes, int maxNodes,
+                                   const AxDescend& descend)
 {
     QList<AxNode> nodes;
     if (maxNodes <= 0)
@@ -920,7 +921,7 @@ QList<AxNode> SimDesktop::snapshot(const AxElement& root, const QStringList& att
                 nodes[i].values.append(read(element, name));
             }
         }
-        if (nodes.size() >= maxNodes)
+        if (nodes.size() >= maxNodes || (descend && !descend(nodes[i])))
             continue;
         QList<AxElement> children;
         if (e) {

@@ -89,7 +89,8 @@ public:
     int write(const AxElement& e, const QString& name, const AxValue& v);
     int press(const AxElement& e, const QString& action);
     AxResult hitTest(const AxElement& app, AxPoint p);
-    QList<AxNode> snapshot(const AxElement& root, const QStringList& attributes, int maxNodes);
+    QList<AxNode> snapshot(const AxElement& root, const QStringList& attributes, int maxNodes,
+                           const AxDescend& descend = {});
     bool postKey(const KeyEvent& e);
     bool requestActivation(qint64 pid);
     bool openUrl(const QUrl& url);

@@ -65,9 +65,10 @@ public:
     }
     int perform(const AxElement& e, const QString& action) override { return d_.press(e, action); }
     AxResult elementAtPosition(const AxElement& app, AxPoint p) override { return d_.hitTest(app, p); }
-    QList<AxNode> snapshot(const AxElement& root, const QStringList& attributes, int maxNodes) override
+    QList<AxNode> snapshot(const AxElement& root, const QStringList& attributes, int maxNodes,
+                           const AxDescend& descend = {}) override
     {
-        return d_.snapshot(root, attributes, maxNodes);
+        return d_.snapshot(root, attributes, maxNodes, descend);
     }
 
 private:

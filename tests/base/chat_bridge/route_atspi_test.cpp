@@ -175,7 +175,11 @@ TEST_F(RouteAtspi, ANewChatTakesTheBriefingThroughTheAppsLinkAndPressesItsSendBu
     std::optional<QString> outcome;
     chat.start(briefing, [&](const QString& o) { outcome = o; });
     ASSERT_TRUE(x11test::waitFor([&] { return outcome.has_value(); }, 15000)) << qPrintable(log.join('\n'));
-    EXPECT_EQ(*outcome, QStringLiteral("sent")) << peer->out.constData() << "\n" << qPrintable(log.join('\n'));
+    const std::optional<platform::RunningApp> front = desktop->workspace().frontmost();
+    EXPECT_EQ(*outcome, QStringLiteral("sent"))
+        << peer->out.constData() << "\n"
+        << qPrintable(log.join('\n')) << "\nin front: " << (front ? front->pid : 0) << ", the peer " << peer->pid()
+        << ", the box: " << qPrintable(MessageBoxFinder(desktop->accessibility()).focusPrompt(peer->pid()));
     // The link came through the desktop's handler with the briefing whole, the box held it, and
     // the press of the peer's Send button sent exactly it.
     peer->waitFor("sent ");
