@@ -149,6 +149,24 @@ void simBoxSearch(benchmark::State& state)
 }
 BENCHMARK(simBoxSearch)->Unit(benchmark::kMillisecond);
 
+// The longest our GUI thread goes between turns of a 5 ms timer while it lives, kept in `longest`.
+struct GapWatch {
+    explicit GapWatch(qint64& longest) : longest(longest)
+    {
+        since.start();
+        QObject::connect(&tick, &QTimer::timeout, [this] { this->longest = std::max(this->longest, since.restart()); });
+        tick.start(5);
+    }
+    void stop()
+    {
+        longest = std::max(longest, since.elapsed());
+        tick.stop();
+    }
+    qint64& longest;
+    QElapsedTimer since;
+    QTimer tick;
+};
+
 // A request to a frozen peer (SIGSTOP would be answered without asking, so its GUI thread is
 // kept busy instead: the request is sent while it is stopped and answered only by the timeout):
 // the longest gap between turns of a 5 ms timer on our GUI thread meanwhile.
@@ -166,16 +184,11 @@ void frozenPeerLongestGap(benchmark::State& state)
         // Past the backend's stopped-process check, so the request is sent and waits.
         b.ax->attribute(window, "AXTitle");
         ::kill(pid_t(b.peer.processId()), SIGSTOP);
-        QElapsedTimer since;
-        since.start();
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
-        tick.start(5);
+        GapWatch gaps(longest);
         state.ResumeTiming();
         benchmark::DoNotOptimize(b.ax->attribute(window, "AXTitle"));
         state.PauseTiming();
-        longest = std::max(longest, since.elapsed());
-        tick.stop();
+        gaps.stop();
         ::kill(pid_t(b.peer.processId()), SIGCONT);
         // Past the pause the backend gives a process that let a request time out.
         spinUntil([&] { return b.ax->attribute(window, "AXTitle").ok(); }, 8000);
@@ -204,16 +217,11 @@ void stoppedPeerRouteLongestGap(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         ::kill(pid_t(pid), SIGSTOP);
-        QElapsedTimer since;
-        since.start();
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
-        tick.start(5);
+        GapWatch gaps(longest);
         state.ResumeTiming();
         said = finder.focusPrompt(pid);
         state.PauseTiming();
-        longest = std::max(longest, since.elapsed());
-        tick.stop();
+        gaps.stop();
         ::kill(pid_t(pid), SIGCONT);
         spinUntil([&] { return b.ax->attribute(app, "AXFocusedWindow").ok(); }, 8000);
         state.ResumeTiming();
