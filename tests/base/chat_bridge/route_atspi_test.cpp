@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -174,12 +175,31 @@ TEST_F(RouteAtspi, ANewChatTakesTheBriefingThroughTheAppsLinkAndPressesItsSendBu
     const QString briefing = QStringLiteral("Where we are: the parser & its tests pass.\nNext: 100% of the docs");
     std::optional<QString> outcome;
     chat.start(briefing, [&](const QString& o) { outcome = o; });
+    // What the new chat sees meanwhile, every half second, for a failure to say.
+    QStringList seen;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        const std::optional<platform::RunningApp> f = desktop->workspace().frontmost();
+        MessageBoxFinder finder(desktop->accessibility());
+        const std::optional<platform::AxElement> w = finder.focusedWindow(peer->pid());
+        const std::optional<platform::AxElement> b = w ? finder.findPrompt(*w, peer->pid()) : std::nullopt;
+        seen << QStringLiteral("front %1, window %2, box %3, value %4")
+                    .arg(f ? f->pid : 0)
+                    .arg(w.has_value())
+                    .arg(b.has_value())
+                    .arg(b ? finder.text(*b, QStringLiteral("AXValue")).value_or(QStringLiteral("(none)")).left(20)
+                           : QString());
+    });
+    look.start(500);
     ASSERT_TRUE(x11test::waitFor([&] { return outcome.has_value(); }, 15000)) << qPrintable(log.join('\n'));
+    look.stop();
     const std::optional<platform::RunningApp> front = desktop->workspace().frontmost();
     EXPECT_EQ(*outcome, QStringLiteral("sent"))
         << peer->out.constData() << "\n"
         << qPrintable(log.join('\n')) << "\nin front: " << (front ? front->pid : 0) << ", the peer " << peer->pid()
-        << ", the box: " << qPrintable(MessageBoxFinder(desktop->accessibility()).focusPrompt(peer->pid()));
+        << ", the box: " << qPrintable(MessageBoxFinder(desktop->accessibility()).focusPrompt(peer->pid()))
+        << "\nmeanwhile:\n"
+        << qPrintable(seen.join('\n'));
     // The link came through the desktop's handler with the briefing whole, the box held it, and
     // the press of the peer's Send button sent exactly it.
     peer->waitFor("sent ");
