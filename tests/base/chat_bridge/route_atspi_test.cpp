@@ -171,7 +171,14 @@ TEST_F(RouteAtspi, ANewChatTakesTheBriefingThroughTheAppsLinkAndPressesItsSendBu
     pb.clearContents();
     pb.setString(QStringLiteral("earlier clipboard"));
 
-    NewChat chat(routeTo(), QStringLiteral("claude.ai"));
+    const BridgeDeps deps = routeTo();
+    // The Claude app the new chat takes is this peer, not the last test's that is going away.
+    ASSERT_TRUE(x11test::waitFor([&] {
+        const std::optional<platform::RunningApp> claude
+            = ChatApps::running(desktop->workspace(), ChatApps::claudeApps(defaults.get()));
+        return claude && claude->pid == peer->pid();
+    }));
+    NewChat chat(deps, QStringLiteral("claude.ai"));
     const QString briefing = QStringLiteral("Where we are: the parser & its tests pass.\nNext: 100% of the docs");
     std::optional<QString> outcome;
     chat.start(briefing, [&](const QString& o) { outcome = o; });
