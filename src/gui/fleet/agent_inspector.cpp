@@ -19,6 +19,10 @@
 
 namespace {
 
+// The grid's rows stand 6 points apart, the Effort picker 5 closer to the Model one above it so
+// the two read as one pair. The gaps are rows of their own, since a grid spaces all rows alike.
+constexpr int inspectorRowGap = 6, inspectorEffortPullUp = 5;
+
 QList<PopUp::Option> inspectorModelOptions()
 {
     QList<PopUp::Option> out;
@@ -90,11 +94,16 @@ AgentInspector::AgentInspector(const Agent& agent, const std::optional<QString>&
 
     grid_ = new QGridLayout;
     grid_->setHorizontalSpacing(12);
-    grid_->setVerticalSpacing(6);
+    grid_->setVerticalSpacing(0);
     grid_->setColumnStretch(1, 1);
     int row = 0;
-    for (const char* label : {"Role", "Reads", "Tools"})
+    const auto gap = [&](int points) {
+        grid_->addItem(new QSpacerItem(0, points, QSizePolicy::Minimum, QSizePolicy::Fixed), row++, 0);
+    };
+    for (const char* label : {"Role", "Reads", "Tools"}) {
         addRow(label, row++);
+        gap(inspectorRowGap);
+    }
     const auto pickerRow = [&](const QString& label, PopUp* pop) {
         auto* l = new QLabel(label, this);
         l->setFont(Look::font(l->font(), Look::Text::callout));
@@ -111,7 +120,9 @@ AgentInspector::AgentInspector(const Agent& agent, const std::optional<QString>&
     effort_->setToolTip(AgentInspectorModel::effortAdvice);
     effort_->setAccessibleName(QStringLiteral("Effort"));
     pickerRow(QStringLiteral("Model"), model_);
+    gap(inspectorRowGap - inspectorEffortPullUp);
     pickerRow(QStringLiteral("Effort"), effort_);
+    gap(inspectorRowGap);
     addRow(QStringLiteral("History"), row++);
     v->addLayout(grid_);
     connect(model_, &PopUp::picked, this, [this](const QString& id) {
@@ -156,7 +167,8 @@ QLabel* AgentInspector::addRow(const QString& label, int row)
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     value->setTextFormat(Qt::PlainText);
     grid_->addWidget(l, row, 0, Qt::AlignLeft | Qt::AlignTop);
-    grid_->addWidget(value, row, 1, Qt::AlignLeft | Qt::AlignTop);
+    // Across the whole column, so a long value wraps at its width instead of being cut off.
+    grid_->addWidget(value, row, 1, Qt::AlignTop);
     values_.insert(label, value);
     return value;
 }

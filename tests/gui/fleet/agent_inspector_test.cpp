@@ -1,10 +1,14 @@
 // The agent inspector panel over a fixture mission: its header, rows and buttons, pickers of one
-// width, and a pick that shows at once but reaches mission.json only when the panel goes away.
+// width, a pick that shows at once but reaches mission.json only when the panel goes away, and
+// its grid as drawn, the Effort picker drawn closer under the Model one, at both ratios, light
+// and dark.
 #include "gui/fleet/agent_inspector.h"
 #include "gui/fleet/fleet_rig.h"
 #include "gui/fleet/pop_up.h"
+#include "gui/look/look_env.h"
 #include "support/files.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -20,7 +24,90 @@ AgentInspector::Env inspectorTestEnv(const QDateTime& now)
     return e;
 }
 
+// The label widget of a grid row, by its text.
+QLabel* inspectorRowLabel(AgentInspector& panel, const QString& text)
+{
+    for (QLabel* l : panel.findChildren<QLabel*>())
+        if (l->text() == text)
+            return l;
+    return nullptr;
+}
+
+// The tops of the runs of rows of `area` (device pixels) in which something is drawn.
+QList<int> inspectorInkRuns(const QImage& img, const QRect& area, QRgb ground)
+{
+    QList<int> tops;
+    bool inside = false;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const bool ink = !testshots::inkBox(img.copy(area.left(), y, area.width(), 1), ground).isEmpty();
+        if (ink && !inside)
+            tops.append(y);
+        inside = ink;
+    }
+    return tops;
+}
+
+class AgentInspectorLook : public LookTest {};
+
 } // namespace
+
+TEST_F(AgentInspectorLook, TheEffortRowIsPulledUpUnderTheModelRow)
+{
+    testshots::rerunAt(2);
+    fleettest::FleetRig f;
+    f.fleet();
+    f.rig.file("alpha/agent.json", R"({"tools": ["Read", "WebFetch"]})");
+    f.make();
+    for (const Palette::Scheme s : {Palette::Scheme::light, Palette::Scheme::dark}) {
+        useScheme(s);
+        AgentInspector panel(*f.store->agentNamed("alpha"), std::nullopt, *f.store, {}, {}, inspectorTestEnv(f.now));
+        panel.show();
+        panel.adjustSize(); // as its popover sizes it: the wrapped rows at their height for the width
+        QCoreApplication::processEvents();
+        if (QWidget* focused = panel.focusWidget())
+            focused->clearFocus(); // no focus ring over the pickers' edges
+        const QRect model = panel.modelPicker()->geometry(), effort = panel.effortPicker()->geometry();
+        QLabel* tools = inspectorRowLabel(panel, "Read, WebFetch");
+        QLabel* role
+            = inspectorRowLabel(panel, QString::fromUtf8("Lead \u00B7 writes one report from the team's pulls"));
+        ASSERT_NE(role, nullptr);
+        EXPECT_GE(role->height(), role->heightForWidth(role->width())) << "a value wraps, never cut off";
+        QLabel* history = inspectorRowLabel(panel, "History");
+        ASSERT_NE(tools, nullptr);
+        ASSERT_NE(history, nullptr);
+        // Every row 6 points below the one above it, the Effort row 1: pulled up by 5.
+        EXPECT_EQ(model.top() - tools->geometry().bottom() - 1, 6) << nameOf(s);
+        EXPECT_EQ(effort.top() - model.bottom() - 1, 1) << nameOf(s);
+        EXPECT_EQ(history->geometry().top() - effort.bottom() - 1, 6) << nameOf(s);
+        EXPECT_EQ(effort.left(), model.left());
+        // Each picker's label stands level with it.
+        QLabel* effortLabel = inspectorRowLabel(panel, "Effort");
+        ASSERT_NE(effortLabel, nullptr);
+        EXPECT_NEAR(effortLabel->geometry().center().y(), effort.center().y(), 1);
+
+        // As drawn: the two chevrons, one picker's height and a point apart.
+        const QImage img = panel.grab().toImage();
+        save(img, QStringLiteral("inspector-%1@%2").arg(nameOf(s)).arg(testshots::ratio()));
+        const qreal r = img.devicePixelRatio();
+        EXPECT_NEAR(r, testshots::ratio(), 0.01);
+        // In the chevrons' columns: each picker's chevron inside its own rows, the Effort one a
+        // picker's height and a point below the Model one, and nothing drawn between the two.
+        const int right = qRound((model.right() + 1) * r), left = right - qRound((PopUp::chevronSide + 3) * r);
+        const QRgb ground = img.pixel(img.width() - 1, img.height() / 2);
+        const auto rows = [&](const QRect& points) {
+            return QRect(left, qRound(points.top() * r), right - left, qRound(points.height() * r));
+        };
+        const QList<int> modelInk = inspectorInkRuns(img, rows(model), ground);
+        const QList<int> effortInk = inspectorInkRuns(img, rows(effort), ground);
+        ASSERT_FALSE(modelInk.isEmpty()) << nameOf(s);
+        ASSERT_FALSE(effortInk.isEmpty()) << nameOf(s);
+        EXPECT_NEAR(effortInk.first() - modelInk.first(), (model.height() + 1) * r, 1) << nameOf(s);
+        EXPECT_EQ(modelInk.size(), effortInk.size()) << "the same chevron in both";
+        const QRect between
+            = rows(QRect(model.left(), model.bottom() + 1, model.width(), effort.top() - model.bottom() - 1));
+        EXPECT_TRUE(testshots::inkBox(img.copy(between), ground).isEmpty()) << nameOf(s);
+    }
+}
 
 TEST(AgentInspectorPanel, ShowsTheAgentAndWritesAPickWhenItGoes)
 {
