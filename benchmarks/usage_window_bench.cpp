@@ -156,7 +156,7 @@ int main(int argc, char** argv)
     usageBenchLongestPass(
         [&] { return usage.report() && activity.report() && !usage.loading() && !activity.loading(); });
 
-    std::vector<double> open, tokenSwitch, tokenAnswer, activitySwitch, activityAnswer;
+    std::vector<double> open, openRest, tokenSwitch, tokenAnswer, activitySwitch, activityAnswer;
     for (int r = 0; r < rounds; ++r) {
         QElapsedTimer t;
         t.start();
@@ -165,20 +165,24 @@ int main(int argc, char** argv)
         view->show();
         QCoreApplication::processEvents();
         open.push_back(t.nsecsElapsed() / 1e6);
+        // What the view leaves to later turns (the activity, below the fold), a pass at a time.
+        openRest.push_back(usageBenchLongestPass([&] { return !view->pending(); }));
 
+        // A switch's own pass: the engine's answer, which the stand-in gives at once, is left to
+        // the passes after it, as it would come on a later frame from a real engine.
         const QString next = usage.period() == "7" ? "today" : "7";
         t.restart();
         usage.setPeriod(next);
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
         tokenSwitch.push_back(t.nsecsElapsed() / 1e6);
-        tokenAnswer.push_back(usageBenchLongestPass([&] { return !usage.loading(); }));
+        tokenAnswer.push_back(usageBenchLongestPass([&] { return !usage.loading() && !view->pending(); }));
 
         const QString period = activity.period() == "all" ? "30" : "all";
         t.restart();
         activity.setPeriod(period);
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
         activitySwitch.push_back(t.nsecsElapsed() / 1e6);
-        activityAnswer.push_back(usageBenchLongestPass([&] { return !activity.loading(); }));
+        activityAnswer.push_back(usageBenchLongestPass([&] { return !activity.loading() && !view->pending(); }));
         delete view;
         QCoreApplication::processEvents();
     }
@@ -186,6 +190,7 @@ int main(int argc, char** argv)
                 "rounds\n",
                 rounds);
     std::printf("%-44s %9.1f ms\n", "open (made, laid out, drawn)", usageBenchMedian(open));
+    std::printf("%-44s %9.1f ms\n", "  longest pass until all of it is made", usageBenchMedian(openRest));
     std::printf("%-44s %9.1f ms\n", "token period switched (redrawn at once)", usageBenchMedian(tokenSwitch));
     std::printf("%-44s %9.1f ms\n", "  longest pass until its answer is drawn", usageBenchMedian(tokenAnswer));
     std::printf("%-44s %9.1f ms\n", "activity period switched (redrawn at once)", usageBenchMedian(activitySwitch));

@@ -4,6 +4,8 @@
 #include "base/foundation/process_runner.h"
 #include "base/foundation/setting.h"
 
+#include <memory>
+
 namespace {
 
 const Setting<QString> activityPeriodSetting{QStringLiteral("activity.period"), QStringLiteral("all")};
@@ -43,21 +45,32 @@ void ActivityModel::load()
         = foundation::EngineRequest{[program] { return program; }, deps_.environment}(
             {QStringLiteral("stats"), word}, activityOutCap, deps_.engineLimitMs);
     foundation::ProcessRunner::run(std::move(request), this, [this, word](const foundation::ProcessRunner::Result& r) {
-        --running_;
-        if (period_ != word) {
-            emit changed();
-            return; // asked for a period no longer chosen
+        if (period_ != word || !r.started) {
+            land(word, std::nullopt, r.started, {});
+            return;
         }
-        // The exit status is not asked: whatever was printed is read.
-        QString why;
-        if (auto report = r.started ? ActivityReport::decode(r.out, &why) : std::nullopt) {
-            report_ = std::move(report);
-            stale_ = false;
-        } else {
-            if (r.started && deps_.log)
-                deps_.log(QStringLiteral("usage: the engine's activity report does not read: ") + why);
-            stale_ = report_.has_value();
-        }
-        emit changed();
+        // The exit status is not asked: whatever was printed is read, off the GUI thread.
+        auto read = std::make_shared<std::pair<std::optional<ActivityReport>, QString>>();
+        deps_.offload(
+            this, [bytes = r.out, read] { read->first = ActivityReport::decode(bytes, &read->second); },
+            [this, word, read] { land(word, std::move(read->first), true, read->second); });
     });
+}
+
+void ActivityModel::land(const QString& word, std::optional<ActivityReport> report, bool answered, const QString& why)
+{
+    --running_;
+    if (period_ != word) {
+        emit changed();
+        return; // asked for a period no longer chosen
+    }
+    if (report) {
+        report_ = std::move(report);
+        stale_ = false;
+    } else {
+        if (answered && deps_.log)
+            deps_.log(QStringLiteral("usage: the engine's activity report does not read: ") + why);
+        stale_ = report_.has_value();
+    }
+    emit changed();
 }

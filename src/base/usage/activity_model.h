@@ -31,6 +31,9 @@ signals:
     void changed();
 
 private:
+    // A run's end for `word`: its report when the answer read, whether it ran, and why not.
+    void land(const QString& word, std::optional<ActivityReport> report, bool answered, const QString& why);
+
     UsageDeps deps_;
     std::optional<ActivityReport> report_;
     std::optional<QString> pinned_;

@@ -32,30 +32,36 @@ LimitHistory LimitHistory::of(const QList<QMap<QString, double>>& rows,
                               const std::optional<UsageReport::Limits>& current, const QString& period,
                               const QDateTime& now)
 {
-    LimitHistory h;
-    QList<Point> saved;
-    for (const auto& row : rows) {
+    // Instants as milliseconds: a date-time in a zone asks the zone's rules at each comparison,
+    // which over a month of quarter-hour readings took longer than a frame.
+    const auto readingAt = [](const QMap<QString, double>& row) -> std::optional<qint64> {
         const auto at = row.constFind(QStringLiteral("at"));
         if (at == row.constEnd() || row.size() < 2 || !std::isfinite(*at) || std::fabs(*at) > 8.0e12)
-            continue;
-        const QDateTime t = QDateTime::fromMSecsSinceEpoch(qint64(*at * 1000.0), now.timeZone());
-        for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
-            if (it.key() == QLatin1String("at"))
-                continue;
-            saved.append({t, seriesName(it.key()), it.value()});
-            if (!h.first || t < *h.first)
-                h.first = t;
-        }
-    }
+            return std::nullopt;
+        return qint64(*at * 1000.0);
+    };
+    LimitHistory h;
+    std::optional<qint64> first;
+    for (const auto& row : rows)
+        if (const std::optional<qint64> t = readingAt(row); t && (!first || *t < *first))
+            first = t;
+    if (first)
+        h.first = QDateTime::fromMSecsSinceEpoch(*first, now.timeZone());
     const auto [from, to] = range(period, h.first, now);
     h.from = from;
     h.to = to;
+    const qint64 fromMs = from.toMSecsSinceEpoch(), toMs = to.toMSecsSinceEpoch();
+    for (const auto& row : rows) {
+        const std::optional<qint64> t = readingAt(row);
+        if (!t || *t < fromMs || *t > toMs)
+            continue;
+        for (auto it = row.constBegin(); it != row.constEnd(); ++it)
+            if (it.key() != QLatin1String("at"))
+                h.points.append({*t, seriesName(it.key()), it.value()});
+    }
     if (current)
         for (const UsageReport::Window& w : current->windows)
-            saved.append({to, w.name, double(w.pct)});
-    for (const Point& p : saved)
-        if (p.at >= from && p.at <= to)
-            h.points.append(p);
+            h.points.append({toMs, w.name, double(w.pct)});
     return h;
 }
 

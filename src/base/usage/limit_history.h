@@ -12,7 +12,7 @@
 
 struct LimitHistory {
     struct Point {
-        QDateTime at;
+        qint64 at = 0; // milliseconds since 1970 UTC: a year of readings compared as numbers
         QString name;
         double pct = 0;
         bool operator==(const Point&) const = default;

@@ -2,7 +2,10 @@
 // What the usage and activity models need from the process: the engine program (asked afresh at
 // each run; none without an engine root), its environment, where a data-home entry is read, the
 // settings, the log and a time limit for a run (a stuck engine must not keep the window waiting
-// for ever).
+// for ever), and where the engine's answers are read (off the GUI thread: a year of days is a
+// few hundred kilobytes of JSON).
+#include "base/foundation/offload.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <functional>
@@ -19,6 +22,7 @@ struct UsageDeps {
     platform::Defaults* defaults = nullptr;
     std::function<void(const QString&)> log;
     qint64 engineLimitMs = 300'000;
+    foundation::Offload offload = foundation::poolOffload();
 
     // The installed desktop's settings, Zephle's data home and engine, the log.
     static UsageDeps process();

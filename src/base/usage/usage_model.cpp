@@ -5,6 +5,8 @@
 #include "base/foundation/setting.h"
 #include "base/foundation/stored_file.h"
 
+#include <memory>
+
 namespace {
 
 const Setting<QString> usagePeriodSetting{QStringLiteral("usagePeriod"), QStringLiteral("7")};
@@ -45,24 +47,35 @@ void UsageModel::load()
     ++running_;
     emit changed();
     run({QStringLiteral("usage"), p}, [this, generation](const std::optional<QByteArray>& out) {
-        --running_;
-        QString why;
-        std::optional<UsageReport> fresh = out ? UsageReport::decode(*out, &why) : std::nullopt;
-        if (out && !fresh && deps_.log)
-            deps_.log(QStringLiteral("usage: the engine's report does not read: ") + why);
-        if (fresh && generation > shown_) {
-            report_ = std::move(fresh);
-            shown_ = generation;
-            error_.reset();
-            stale_ = false;
-        } else if (!fresh && generation > shown_) {
-            if (!report_)
-                error_ = usageFailed;
-            else
-                stale_ = true;
+        if (!out) {
+            land(generation, std::nullopt, false, {});
+            return;
         }
-        emit changed();
+        // Read off the GUI thread; the run counts as out until its answer is read.
+        auto read = std::make_shared<std::pair<std::optional<UsageReport>, QString>>();
+        deps_.offload(
+            this, [bytes = *out, read] { read->first = UsageReport::decode(bytes, &read->second); },
+            [this, generation, read] { land(generation, std::move(read->first), true, read->second); });
     });
+}
+
+void UsageModel::land(quint64 generation, std::optional<UsageReport> fresh, bool answered, const QString& why)
+{
+    --running_;
+    if (answered && !fresh && deps_.log)
+        deps_.log(QStringLiteral("usage: the engine's report does not read: ") + why);
+    if (fresh && generation > shown_) {
+        report_ = std::move(fresh);
+        shown_ = generation;
+        error_.reset();
+        stale_ = false;
+    } else if (!fresh && generation > shown_) {
+        if (!report_)
+            error_ = usageFailed;
+        else
+            stale_ = true;
+    }
+    emit changed();
 }
 
 void UsageModel::checkLimits()

@@ -48,6 +48,9 @@ signals:
     void changed();
 
 private:
+    // A `usage` run's end: its report when it read, whether the engine answered at all, and why
+    // an answer did not read.
+    void land(quint64 generation, std::optional<UsageReport> fresh, bool answered, const QString& why);
     void run(const QStringList& args, std::function<void(const std::optional<QByteArray>&)> done);
 
     UsageDeps deps_;

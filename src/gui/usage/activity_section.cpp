@@ -88,13 +88,12 @@ QWidget* activityTile(const ActivityFigures::Tile& t, QWidget* parent)
 
 } // namespace
 
-ActivitySection::ActivitySection(ActivityModel& model, const QDate& today, QWidget* parent) : QWidget(parent)
+ActivitySection::ActivitySection(ActivityModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
     setObjectName(QStringLiteral("usage:activity"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Look::Margin::none);
     column->setSpacing(Look::Space::large);
-    const QString app = AppName::shown();
 
     auto* header = new QHBoxLayout;
     header->addWidget(
@@ -102,10 +101,10 @@ ActivitySection::ActivitySection(ActivityModel& model, const QDate& today, QWidg
     header->addWidget(UsageLabel::text(QStringLiteral("like Claude's stats card"), Look::Text::caption, this,
                                        UsageLabel::Ink::tertiary));
     header->addStretch(1);
-    auto* picker = new SegmentedPicker(
+    picker_ = new SegmentedPicker(
         UsagePeriods::activity(), model.period(), [&model](const QString& tag) { model.setPeriod(tag); }, this);
-    picker->setObjectName(QStringLiteral("activity:period"));
-    header->addWidget(picker);
+    picker_->setObjectName(QStringLiteral("activity:period"));
+    header->addWidget(picker_);
     column->addLayout(header);
     QWidget* about = UsageLabel::withSymbol(
         QStringLiteral("info.circle"),
@@ -113,78 +112,125 @@ ActivitySection::ActivitySection(ActivityModel& model, const QDate& today, QWidg
                        "against /usage. Not saved."),
         Look::Text::caption, this);
     column->addWidget(about);
+    slot_ = new QVBoxLayout;
+    slot_->setContentsMargins(Look::Margin::none);
+    column->addLayout(slot_);
+}
 
-    const std::optional<ActivityReport>& report = model.report();
-    if (!report || report->period != model.period()) {
-        auto* waiting = new QWidget(this);
-        waiting->setObjectName(QStringLiteral("activity:waiting"));
-        auto* w = new QHBoxLayout(waiting);
-        w->setContentsMargins(Look::Margin::none);
-        auto* spin = new QProgressBar(waiting);
-        spin->setRange(0, 0);
-        spin->setMaximumWidth(120);
-        w->addWidget(spin);
-        w->addWidget(UsageLabel::text(QStringLiteral("Reading your transcripts…"), Look::Text::body, waiting,
-                                      UsageLabel::Ink::secondary));
-        w->addStretch(1);
-        column->addWidget(waiting);
+void ActivitySection::present(const QDate& today)
+{
+    picker_->setChosen(model_.period());
+    const std::optional<ActivityReport>& report = model_.report();
+    if (!report || report->period != model_.period()) {
+        // The figures of another period stay made, out of sight, until a report replaces them.
+        if (content_)
+            content_->hide();
+        if (!waiting_) {
+            waiting_ = waiting();
+            slot_->insertWidget(0, waiting_);
+            waiting_->show();
+        }
         return;
     }
-    const ActivityReport& r = *report;
+    delete waiting_;
+    waiting_ = nullptr;
+    Shown now{*report, model_.pinned(), model_.stale(), today};
+    if (content_ && shown_ == now) {
+        content_->show();
+        return;
+    }
+    if (content_) {
+        // Out of the layout and the tree's searches now; its many widgets are freed later.
+        content_->hide();
+        content_->setObjectName(QString());
+        content_->setParent(nullptr);
+        content_->deleteLater();
+    }
+    content_ = content(*report, today);
+    slot_->addWidget(content_);
+    content_->show();
+    shown_ = std::move(now);
+}
+
+QWidget* ActivitySection::waiting()
+{
+    auto* waiting = new QWidget(this);
+    waiting->setObjectName(QStringLiteral("activity:waiting"));
+    auto* w = new QHBoxLayout(waiting);
+    w->setContentsMargins(Look::Margin::none);
+    auto* spin = new QProgressBar(waiting);
+    spin->setRange(0, 0);
+    spin->setMaximumWidth(120);
+    w->addWidget(spin);
+    w->addWidget(UsageLabel::text(QStringLiteral("Reading your transcripts…"), Look::Text::body, waiting,
+                                  UsageLabel::Ink::secondary));
+    w->addStretch(1);
+    return waiting;
+}
+
+QWidget* ActivitySection::content(const ActivityReport& r, const QDate& today)
+{
+    ActivityModel& model = model_;
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("activity:content"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(Look::Margin::none);
+    column->setSpacing(Look::Space::large);
+    const QString app = AppName::shown();
     if (model.stale())
         column->addWidget(UsageLabel::withSymbol(QStringLiteral("exclamationmark.triangle"),
                                                  QStringLiteral("The last reading failed: these figures are older. "
                                                                 "See the log."),
-                                                 Look::Text::caption, this, Palette::orange().in(palette())));
+                                                 Look::Text::caption, box, Palette::orange().in(box->palette())));
     if (ActivityFigures::empty(r)) {
         QLabel* empty
             = UsageLabel::text(r.period == QLatin1String("all")
                                    ? QStringLiteral("No Claude Code activity on this Mac yet.")
                                    : QStringLiteral("No Claude Code activity in these %1 days.").arg(r.period),
-                               Look::Text::body, this, UsageLabel::Ink::secondary);
+                               Look::Text::body, box, UsageLabel::Ink::secondary);
         empty->setObjectName(QStringLiteral("activity:empty"));
         column->addWidget(empty);
-        return;
+        return box;
     }
 
     auto* tiles = new QGridLayout;
     tiles->setSpacing(Look::Space::roomy);
     const QList<ActivityFigures::Tile> all = ActivityFigures::tiles(r, app);
     for (qsizetype i = 0; i < all.size(); ++i)
-        tiles->addWidget(activityTile(all.at(i), this), int(i / 3), int(i % 3));
+        tiles->addWidget(activityTile(all.at(i), box), int(i / 3), int(i % 3));
     column->addLayout(tiles);
-    const auto line = [this, column](const QString& text) {
+    const auto line = [box, column](const QString& text) {
         auto* row = new QHBoxLayout;
         row->setSpacing(Look::Space::small);
-        row->addWidget(Look::symbol(QStringLiteral("equal.circle"), Look::secondary(palette()), 12, this), 0,
+        row->addWidget(Look::symbol(QStringLiteral("equal.circle"), Look::secondary(box->palette()), 12, box), 0,
                        Qt::AlignTop);
-        row->addWidget(UsageLabel::emphasised(text, Look::Text::caption, this), 1);
+        row->addWidget(UsageLabel::emphasised(text, Look::Text::caption, box), 1);
         column->addLayout(row);
     };
     if (const QString checks = ActivityFigures::checksLine(r, app); !checks.isEmpty())
         line(checks);
-    column->addWidget(new HeatmapView(r, today, QLocale(), this));
+    column->addWidget(new HeatmapView(r, today, QLocale(), box));
     line(ActivityFigures::tokenLine(r, app));
 
     // The per-model block.
     const ModelActivity a = ModelActivity::of(r, model.pinned());
     auto* headline = new QHBoxLayout;
-    headline->addWidget(UsageLabel::text(a.title, Look::Text::headline, this));
+    headline->addWidget(UsageLabel::text(a.title, Look::Text::headline, box));
     headline->addStretch(1);
     if (a.pinned) {
-        auto* all = new QPushButton(this);
+        auto* all = new QPushButton(box);
         gui::Shown::setText(all, QStringLiteral("All models"));
         all->setFlat(true);
         connect(all, &QPushButton::clicked, &model, [&model] { model.setPinned(std::nullopt); });
         headline->addWidget(all);
     }
     column->addLayout(headline);
-    const QColor blue = Palette::blue().in(palette());
-    QColor second = a.pinned ? QColor(Palette::secondary().in(palette())) : Palette::teal().in(palette());
+    const QColor blue = Palette::blue().in(box->palette());
+    QColor second = a.pinned ? QColor(Palette::secondary().in(box->palette())) : Palette::teal().in(box->palette());
     QColor secondBars = second;
     if (a.pinned)
         secondBars.setAlphaF(0.35);
-    column->addWidget(UsageChart::modelsByDay(a, blue, secondBars, this));
+    column->addWidget(UsageChart::modelsByDay(a, blue, secondBars, box));
     auto* legend = new QHBoxLayout;
     legend->setSpacing(28);
     for (const auto& [label, total, color] :
@@ -193,16 +239,16 @@ ActivitySection::ActivitySection(ActivityModel& model, const QDate& today, QWidg
         entry->setSpacing(Look::Space::hair);
         auto* top = new QHBoxLayout;
         top->setSpacing(5);
-        auto* swatch = new QWidget(this);
+        auto* swatch = new QWidget(box);
         swatch->setFixedSize(9, 9);
         swatch->setAutoFillBackground(true);
         QPalette sp = swatch->palette();
         sp.setColor(QPalette::Window, color);
         swatch->setPalette(sp);
         top->addWidget(swatch);
-        top->addWidget(UsageLabel::text(label, Look::Text::caption, this, UsageLabel::Ink::secondary));
+        top->addWidget(UsageLabel::text(label, Look::Text::caption, box, UsageLabel::Ink::secondary));
         entry->addLayout(top);
-        entry->addWidget(UsageLabel::text(UsageNumbers::compact(total), Look::Text::callout, this,
+        entry->addWidget(UsageLabel::text(UsageNumbers::compact(total), Look::Text::callout, box,
                                           UsageLabel::Ink::primary, QFont::Medium));
         legend->addLayout(entry);
     }
@@ -214,7 +260,7 @@ ActivitySection::ActivitySection(ActivityModel& model, const QDate& today, QWidg
     auto* head = new QHBoxLayout;
     head->setContentsMargins(8, 0, 8, 4);
     const auto headCell = [&](const QString& text, int width) {
-        QLabel* l = UsageLabel::text(text, Look::Text::caption, this, UsageLabel::Ink::secondary, QFont::DemiBold);
+        QLabel* l = UsageLabel::text(text, Look::Text::caption, box, UsageLabel::Ink::secondary, QFont::DemiBold);
         if (width > 0) {
             l->setFixedWidth(width);
             l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -237,19 +283,20 @@ ActivitySection::ActivitySection(ActivityModel& model, const QDate& today, QWidg
             tap = [&model, id = row.id] {
                 model.setPinned(model.pinned() == id ? std::nullopt : std::optional<QString>(id));
             };
-        table->addWidget(new ActivityModelRow(row, std::move(tap), this));
+        table->addWidget(new ActivityModelRow(row, std::move(tap), box));
     }
     column->addLayout(table);
 
     auto* footer = new QHBoxLayout;
     if (const QString saved = ActivityFigures::savedText(r); !saved.isEmpty())
-        footer->addWidget(UsageLabel::text(saved, Look::Text::caption, this, UsageLabel::Ink::secondary));
+        footer->addWidget(UsageLabel::text(saved, Look::Text::caption, box, UsageLabel::Ink::secondary));
     footer->addStretch(1);
     const QString help = QStringLiteral("Per model and per day, the tokens add back to the total");
     footer->addWidget(r.tiesOut ? UsageLabel::withSymbol(QStringLiteral("checkmark.seal"), QStringLiteral("Adds up"),
-                                                         Look::Text::caption, this, std::nullopt, help)
+                                                         Look::Text::caption, box, std::nullopt, help)
                                 : UsageLabel::withSymbol(QStringLiteral("exclamationmark.triangle"),
                                                          QStringLiteral("Doesn't add up: a bug"), Look::Text::caption,
-                                                         this, Palette::red().in(palette()), help));
+                                                         box, Palette::red().in(box->palette()), help));
     column->addLayout(footer);
+    return box;
 }

@@ -2,6 +2,7 @@
 
 #include "gui/shell/shown.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -35,6 +36,16 @@ QString SegmentedPicker::chosen() const
 {
     const int id = group_->checkedId();
     return id >= 0 && id < periods_.size() ? periods_.at(id).tag : QString();
+}
+
+void SegmentedPicker::setChosen(const QString& tag)
+{
+    for (qsizetype i = 0; i < periods_.size(); ++i)
+        if (periods_.at(i).tag == tag) {
+            if (QAbstractButton* b = group_->button(int(i)); b && !b->isChecked())
+                b->setChecked(true);
+            return;
+        }
 }
 
 QWidget* SegmentedPicker::segment(const QString& tag) const

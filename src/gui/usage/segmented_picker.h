@@ -14,6 +14,8 @@ public:
     SegmentedPicker(const QList<UsagePeriods::Period>& periods, const QString& chosen,
                     std::function<void(const QString&)> picked, QWidget* parent = nullptr);
     QString chosen() const;
+    // Shows `tag` as chosen without telling `picked`.
+    void setChosen(const QString& tag);
     // The segment of a tag, for tests that click it.
     QWidget* segment(const QString& tag) const;
 

@@ -9,6 +9,8 @@
 #include "base/usage/usage_model.h"
 #include "base/usage/usage_numbers.h"
 #include "base/usage/usage_periods.h"
+#include "gui/shell/shown.h"
+#include "gui/usage/history_chart.h"
 #include "gui/usage/segmented_picker.h"
 #include "gui/usage/share_bar.h"
 #include "gui/usage/usage_chart.h"
@@ -19,41 +21,78 @@
 #include <QVBoxLayout>
 #include <functional>
 
-TokenSection::TokenSection(UsageModel& model, const UsageReport& report, const QDateTime& now, QWidget* parent)
-    : QWidget(parent)
+TokenSection::TokenSection(UsageModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
     setObjectName(QStringLiteral("usage:tokens"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Look::Margin::none);
     column->setSpacing(Look::Space::small);
-    auto* picker = new SegmentedPicker(
+    picker_ = new SegmentedPicker(
         UsagePeriods::tokens(), model.period(), [&model](const QString& tag) { model.setPeriod(tag); }, this);
-    picker->setObjectName(QStringLiteral("usage:period"));
-    column->addWidget(picker);
-
-    const LimitHistory history
-        = LimitHistory::of(report.history.value_or(QList<QMap<QString, double>>()), report.limits, model.period(), now);
+    picker_->setObjectName(QStringLiteral("usage:period"));
+    column->addWidget(picker_);
     column->addSpacing(Look::Space::small);
     column->addWidget(UsageLabel::text(QStringLiteral("History"), Look::Text::headline, this));
-    column->addWidget(UsageChart::history(history, model.period(), this));
-    QLabel* caption
-        = UsageLabel::text(history.caption(AppName::shown()), Look::Text::caption, this, UsageLabel::Ink::secondary);
-    caption->setWordWrap(true);
-    column->addWidget(caption);
+    history_ = new HistoryChart(this);
+    column->addWidget(history_);
+    caption_ = UsageLabel::text(QString(), Look::Text::caption, this, UsageLabel::Ink::secondary);
+    caption_->setWordWrap(true);
+    column->addWidget(caption_);
     column->addSpacing(Look::Space::small);
     column->addWidget(Look::divider(this));
     column->addSpacing(Look::Space::small);
-    if (UsagePeriods::counted(model.period())) {
-        column->addWidget(detail(report));
-    } else {
-        const UsagePeriods::Note note = UsagePeriods::note(model.period());
-        QWidget* label = UsageLabel::withSymbol(note.symbol, note.title + QStringLiteral(": ") + note.text,
-                                                Look::Text::caption, this);
-        label->setObjectName(QStringLiteral("usage:not-counted"));
-        for (QLabel* l : label->findChildren<QLabel*>())
-            l->setWordWrap(true);
-        column->addWidget(label);
+    lower_ = new QVBoxLayout;
+    lower_->setContentsMargins(Look::Margin::none);
+    column->addLayout(lower_);
+}
+
+void TokenSection::present(const UsageReport& report, const QDateTime& now)
+{
+    const QString period = model_.period();
+    picker_->setChosen(period);
+    const LimitHistory history
+        = LimitHistory::of(report.history.value_or(QList<QMap<QString, double>>()), report.limits, period, now);
+    history_->plot(history, period);
+    const QString caption = history.caption(AppName::shown());
+    if (caption_->text() != caption)
+        gui::Shown::setText(caption_, caption);
+    if (UsagePeriods::counted(period)) {
+        // The detail reads all but the saved readings, which move with every check.
+        UsageReport part = report;
+        part.history.reset();
+        if (!shownLower_ || detailOf_ != part) {
+            replaceLower(detail(report));
+            detailOf_ = std::move(part);
+        }
+    } else if (!shownLower_ || detailOf_) {
+        replaceLower(note(period));
+        detailOf_.reset();
     }
+}
+
+void TokenSection::replaceLower(QWidget* next)
+{
+    if (shownLower_) {
+        // Out of the layout and the tree's searches now; its many widgets are freed later.
+        shownLower_->hide();
+        shownLower_->setObjectName(QString());
+        shownLower_->setParent(nullptr);
+        shownLower_->deleteLater();
+    }
+    shownLower_ = next;
+    lower_->addWidget(next);
+    next->show();
+}
+
+QWidget* TokenSection::note(const QString& period)
+{
+    const UsagePeriods::Note note = UsagePeriods::note(period);
+    QWidget* label
+        = UsageLabel::withSymbol(note.symbol, note.title + QStringLiteral(": ") + note.text, Look::Text::caption, this);
+    label->setObjectName(QStringLiteral("usage:not-counted"));
+    for (QLabel* l : label->findChildren<QLabel*>())
+        l->setWordWrap(true);
+    return label;
 }
 
 QWidget* TokenSection::detail(const UsageReport& report)

@@ -18,10 +18,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace UsageChart {
 
-// A chart in the window's scheme, made before its series: a theme set later would recolour them.
-QChart* usageChart(QWidget* parent)
+QChart* themed(const QWidget* parent)
 {
     auto* chart = new QChart;
     const bool dark = Palette::schemeOf(parent ? parent->palette() : QPalette()) == Palette::Scheme::dark;
@@ -29,19 +28,30 @@ QChart* usageChart(QWidget* parent)
     return chart;
 }
 
-// The chart on the window's ground, with no margins of its own beyond the axes'.
-QChartView* usageChartView(QChart* chart, int height, QWidget* parent)
+void dress(QChartView* view, int height)
 {
+    QChart* chart = view->chart();
     chart->setBackgroundVisible(false);
     chart->setPlotAreaBackgroundVisible(false);
     chart->setMargins(QMargins(0, 8, 0, 0)); // room for the top mark's label
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->setAnimationOptions(QChart::NoAnimation);
-    auto* view = new QChartView(chart, parent);
     view->setRenderHint(QPainter::Antialiasing);
     view->setFixedHeight(height);
     view->setStyleSheet(QStringLiteral("background: transparent"));
     view->setFrameShape(QFrame::NoFrame);
+}
+
+} // namespace UsageChart
+
+namespace {
+
+QChart* usageChart(QWidget* parent) { return UsageChart::themed(parent); }
+
+QChartView* usageChartView(QChart* chart, int height, QWidget* parent)
+{
+    auto* view = new QChartView(chart, parent);
+    UsageChart::dress(view, height);
     return view;
 }
 
@@ -88,39 +98,6 @@ QChartView* usageBarsView(QChart* chart, QAbstractBarSeries* series, const QStri
 } // namespace
 
 namespace UsageChart {
-
-QWidget* history(const LimitHistory& h, const QString& period, QWidget* parent)
-{
-    auto* chart = usageChart(parent);
-    auto* x = new QDateTimeAxis;
-    x->setRange(h.from, h.to);
-    x->setFormat(LimitHistory::axisFormat(period));
-    x->setTickCount(6);
-    x->setTitleText(QString());
-    auto* y = new QValueAxis;
-    y->setRange(0, 100);
-    y->setLabelFormat(QStringLiteral("%d"));
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    for (const QString& name : h.names()) {
-        auto* line = new QLineSeries;
-        line->setName(name);
-        // All at once: a point appended alone is a change the chart handles alone.
-        QList<QPointF> points;
-        for (const LimitHistory::Point& p : h.points)
-            if (p.name == name)
-                points.append(QPointF(double(p.at.toMSecsSinceEpoch()), p.pct));
-        line->replace(points);
-        chart->addSeries(line);
-        line->attachAxis(x);
-        line->attachAxis(y);
-    }
-    chart->legend()->setVisible(!h.names().isEmpty());
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    QChartView* view = usageChartView(chart, 160, parent);
-    view->setObjectName(QStringLiteral("chart:history"));
-    return view;
-}
 
 QWidget* tokensByDay(const QMap<QString, UsageReport::Tokens>& byDay, QWidget* parent)
 {

@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -27,9 +26,31 @@ UsageView::UsageView(UsageModel& usage, ActivityModel& activity, QWidget* parent
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll_);
-    connect(&usage_, &UsageModel::changed, this, [this] { rebuildSoon(true); });
-    connect(&activity_, &ActivityModel::changed, this, [this] { rebuildSoon(false); });
-    rebuild();
+    content_ = new QWidget;
+    content_->setObjectName(QStringLiteral("usage:content"));
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(Look::Margin::page);
+    column->setSpacing(18);
+    for (QVBoxLayout** slot : {&bannerSlot_, &stateSlot_, &limitsSlot_, &sections_}) {
+        *slot = new QVBoxLayout;
+        (*slot)->setContentsMargins(Look::Margin::none);
+        (*slot)->setSpacing(18);
+        column->addLayout(*slot);
+    }
+    column->addStretch(1);
+    scroll_->setWidget(content_);
+    activityTimer_ = new QTimer(this);
+    activityTimer_->setSingleShot(true);
+    activityTimer_->setInterval(frameMs);
+    connect(activityTimer_, &QTimer::timeout, this, &UsageView::makeActivity);
+    connect(&usage_, &UsageModel::changed, this, [this] { refreshSoon(true); });
+    connect(&activity_, &ActivityModel::changed, this, [this] { refreshSoon(false); });
+    refresh();
+}
+
+bool UsageView::pending() const
+{
+    return pendingAll_ || pendingActivity_ || remakePosted_ || (usage_.report() && !activitySection_);
 }
 
 void UsageView::showEvent(QShowEvent* e)
@@ -43,14 +64,14 @@ void UsageView::showEvent(QShowEvent* e)
 void UsageView::changeEvent(QEvent* e)
 {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::PaletteChange) {
-        // Every section again, in the new scheme, the activity's too.
-        repaintActivity_ = true;
-        rebuildSoon(true);
+    // Posted: an application's change of scheme is still being told to the other widgets.
+    if (e->type() == QEvent::PaletteChange && !remakePosted_) {
+        remakePosted_ = true;
+        QTimer::singleShot(0, this, &UsageView::remake);
     }
 }
 
-void UsageView::rebuildSoon(bool all)
+void UsageView::refreshSoon(bool all)
 {
     const bool posted = pendingAll_ || pendingActivity_;
     (all ? pendingAll_ : pendingActivity_) = true;
@@ -60,94 +81,135 @@ void UsageView::rebuildSoon(bool all)
         const bool all = pendingAll_, activity = pendingActivity_;
         pendingAll_ = pendingActivity_ = false;
         if (all)
-            rebuild();
+            refresh();
         if (activity)
-            rebuildActivity();
+            refreshActivity();
     });
 }
 
-void UsageView::rebuild()
+void UsageView::place(QVBoxLayout* slot, QWidget*& held, QWidget* next)
 {
-    const int kept = scroll_->verticalScrollBar()->value();
-    content_ = new QWidget;
-    content_->setObjectName(QStringLiteral("usage:content"));
-    column_ = new QVBoxLayout(content_);
-    column_->setContentsMargins(Look::Margin::page);
-    column_->setSpacing(18);
-    // Kept out of the content that goes, to be put in the new one.
-    if (activityHolder_ && repaintActivity_) {
-        delete activityHolder_;
-        activityHolder_ = nullptr;
+    if (held) {
+        // Out of the layout and the tree's searches now; what it holds is freed on a later turn.
+        held->hide();
+        held->setObjectName(QString());
+        held->setParent(nullptr);
+        held->deleteLater();
     }
-    repaintActivity_ = false;
-    if (activityHolder_)
-        activityHolder_->setParent(nullptr);
-    const QDateTime now = now_();
-    const auto& report = usage_.report();
-    if (report && (usage_.loading() || usage_.checking())) {
-        QWidget* updating
-            = UsageLabel::withSymbol(QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Updating…"),
-                                     Look::Text::caption, content_, Look::tertiary(content_->palette()));
-        updating->setObjectName(QStringLiteral("usage:updating"));
-        column_->addWidget(updating);
-    } else if (report && usage_.stale()) {
-        // Never shown as fresh: the engine's newest answer did not come or did not read.
-        QWidget* old = UsageLabel::withSymbol(QStringLiteral("exclamationmark.triangle"),
-                                              QStringLiteral("Couldn't read the newest usage: this is the last good "
-                                                             "report. See the log."),
-                                              Look::Text::caption, content_, Palette::orange().in(content_->palette()));
-        old->setObjectName(QStringLiteral("usage:stale"));
-        column_->addWidget(old);
+    held = next;
+    if (next) {
+        slot->addWidget(next);
+        next->show(); // a widget added to one on screen is not shown by itself
     }
-    if (report) {
-        column_->addWidget(new LimitsSection(usage_, report->limits, now, content_));
-        column_->addWidget(new TokenSection(usage_, *report, now, content_));
-        column_->addWidget(Look::divider(content_));
-        // The activity has a model of its own: kept as it is when only the usage changed.
-        if (!activityHolder_) {
-            activityHolder_ = new QWidget;
-            auto* holder = new QVBoxLayout(activityHolder_);
-            holder->setContentsMargins(Look::Margin::none);
-            rebuildActivity();
-        }
-        column_->addWidget(activityHolder_);
-    } else if (usage_.error()) {
-        delete activityHolder_;
-        activityHolder_ = nullptr;
-        QLabel* error = UsageLabel::text(*usage_.error(), Look::Text::body, content_);
-        Look::tint(error, Palette::red().in(content_->palette()));
-        error->setObjectName(QStringLiteral("usage:error"));
-        column_->addWidget(error);
-    } else {
-        delete activityHolder_;
-        activityHolder_ = nullptr;
-        auto* waiting = new QWidget(content_);
-        waiting->setObjectName(QStringLiteral("usage:waiting"));
-        auto* row = new QHBoxLayout(waiting);
-        row->setContentsMargins(Look::Margin::none);
-        auto* spin = new QProgressBar(waiting);
-        spin->setRange(0, 0);
-        spin->setMaximumWidth(120);
-        row->addWidget(spin);
-        row->addWidget(UsageLabel::text(QStringLiteral("Reading your transcripts…"), Look::Text::body, waiting,
-                                        UsageLabel::Ink::secondary));
-        row->addStretch(1);
-        column_->addWidget(waiting);
-    }
-    column_->addStretch(1);
-    delete scroll_->takeWidget();
-    scroll_->setWidget(content_);
-    scroll_->verticalScrollBar()->setValue(kept);
 }
 
-void UsageView::rebuildActivity()
+void UsageView::refresh()
 {
-    if (!activityHolder_)
-        return;
-    QLayout* holder = activityHolder_->layout();
-    while (QLayoutItem* item = holder->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    const QDateTime now = now_();
+    const auto& report = usage_.report();
+
+    // Never shown as fresh: the engine's newest answer did not come or did not read.
+    const Banner banner = !report                                 ? Banner::none
+                          : usage_.loading() || usage_.checking() ? Banner::updating
+                          : usage_.stale()                        ? Banner::stale
+                                                                  : Banner::none;
+    if (banner != bannerShown_) {
+        QWidget* next = nullptr;
+        if (banner == Banner::updating) {
+            next = UsageLabel::withSymbol(QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Updating…"),
+                                          Look::Text::caption, content_, Look::tertiary(content_->palette()));
+            next->setObjectName(QStringLiteral("usage:updating"));
+        } else if (banner == Banner::stale) {
+            next = UsageLabel::withSymbol(QStringLiteral("exclamationmark.triangle"),
+                                          QStringLiteral("Couldn't read the newest usage: this is the last good "
+                                                         "report. See the log."),
+                                          Look::Text::caption, content_, Palette::orange().in(content_->palette()));
+            next->setObjectName(QStringLiteral("usage:stale"));
+        }
+        place(bannerSlot_, banner_, next);
+        bannerShown_ = banner;
     }
-    holder->addWidget(new ActivitySection(activity_, now_().date(), activityHolder_));
+
+    if (!report) {
+        const QString state = usage_.error().value_or(QString());
+        if (stateShown_ != state) {
+            QWidget* next = nullptr;
+            if (usage_.error()) {
+                QLabel* error = UsageLabel::text(*usage_.error(), Look::Text::body, content_);
+                Look::tint(error, Palette::red().in(content_->palette()));
+                error->setObjectName(QStringLiteral("usage:error"));
+                next = error;
+            } else {
+                next = new QWidget(content_);
+                next->setObjectName(QStringLiteral("usage:waiting"));
+                auto* row = new QHBoxLayout(next);
+                row->setContentsMargins(Look::Margin::none);
+                auto* spin = new QProgressBar(next);
+                spin->setRange(0, 0);
+                spin->setMaximumWidth(120);
+                row->addWidget(spin);
+                row->addWidget(UsageLabel::text(QStringLiteral("Reading your transcripts…"), Look::Text::body, next,
+                                                UsageLabel::Ink::secondary));
+                row->addStretch(1);
+            }
+            place(stateSlot_, state_, next);
+            stateShown_ = state;
+        }
+        return;
+    }
+    place(stateSlot_, state_, nullptr);
+    stateShown_.reset();
+
+    // The limits are few widgets: made again when what they show moved, the reading's age too.
+    LimitsShown limits{report->limits, usage_.checking(), now.toSecsSinceEpoch() / 60};
+    if (limitsShown_ != limits) {
+        place(limitsSlot_, limits_, new LimitsSection(usage_, report->limits, now, content_));
+        limitsShown_ = std::move(limits);
+    }
+    if (!tokens_) {
+        tokens_ = new TokenSection(usage_, content_);
+        sections_->addWidget(tokens_);
+        divider_ = Look::divider(content_);
+        sections_->addWidget(divider_);
+        tokens_->show();
+        divider_->show();
+    }
+    tokens_->present(*report, now);
+    // The activity, below the fold, is made a frame later, on a pass of its own: a timer due at
+    // once would run in the pass that draws the rest.
+    if (!activitySection_ && !activityTimer_->isActive())
+        activityTimer_->start();
+}
+
+void UsageView::makeActivity()
+{
+    activityTimer_->stop();
+    if (activitySection_ || !usage_.report())
+        return;
+    activitySection_ = new ActivitySection(activity_, content_);
+    sections_->addWidget(activitySection_);
+    refreshActivity();
+    activitySection_->show();
+}
+
+void UsageView::refreshActivity()
+{
+    if (activitySection_)
+        activitySection_->present(now_().date());
+}
+
+void UsageView::remake()
+{
+    remakePosted_ = false;
+    QWidget* gone[] = {banner_, state_, limits_, tokens_, divider_, activitySection_};
+    for (QWidget* w : gone)
+        delete w;
+    banner_ = state_ = limits_ = divider_ = nullptr;
+    tokens_ = nullptr;
+    activitySection_ = nullptr;
+    bannerShown_ = Banner::none;
+    stateShown_.reset();
+    limitsShown_.reset();
+    refresh();
+    makeActivity();
 }

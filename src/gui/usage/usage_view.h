@@ -2,15 +2,26 @@
 // The usage window's content: while a report is on screen, the limits, the tokens with their
 // period picker and history, and the activity; "Updating…" while the engine is asked, and a
 // word when the report on screen is older than a run that failed; before any report, the
-// waiting line or the error. Rebuilt from the models at each change they tell of; the engine
-// runs off the GUI thread, so a slow one only keeps the waiting line up.
+// waiting line or the error. The engine runs off the GUI thread, so a slow one only keeps the
+// waiting line up.
+//
+// The sections are made once and shown again at each change the models tell of, each doing no
+// more than what changed asks; the activity, below the fold, is made on a later turn than the
+// rest, so opening the window holds the GUI thread for one frame at a time.
+#include "base/usage/usage_report.h"
+
 #include <QDateTime>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class ActivityModel;
+class ActivitySection;
+class LimitsSection;
+class TokenSection;
 class UsageModel;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 
 class UsageView : public QWidget {
@@ -21,6 +32,10 @@ public:
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); });
 
     static constexpr QSize minimum{520, 420};
+    static constexpr int frameMs = 16;
+
+    // A change of the models, or a section, is still to be drawn.
+    bool pending() const;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -30,17 +45,40 @@ protected:
 private:
     // A change is drawn on the next turn of the event loop, so a click that changes the model is
     // over before the widget it came from is replaced, and a burst of changes draws once.
-    void rebuildSoon(bool all);
-    void rebuild();
-    void rebuildActivity();
+    void refreshSoon(bool all);
+    void refresh();
+    void refreshActivity();
+    void makeActivity();
+    // Every section made again, in the scheme now in force.
+    void remake();
+    void place(QVBoxLayout* slot, QWidget*& held, QWidget* next);
+
+    enum class Banner { none, updating, stale };
+    struct LimitsShown {
+        std::optional<UsageReport::Limits> limits;
+        bool checking = false;
+        qint64 minute = 0;
+        bool operator==(const LimitsShown&) const = default;
+    };
 
     UsageModel& usage_;
     ActivityModel& activity_;
     std::function<QDateTime()> now_;
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
-    QVBoxLayout* column_ = nullptr;
-    QWidget* activityHolder_ = nullptr; // owned by the content while shown in it
-    bool pendingAll_ = false, pendingActivity_ = false;
-    bool repaintActivity_ = false; // the scheme changed: the activity is made again too
+    QVBoxLayout* bannerSlot_ = nullptr;
+    QVBoxLayout* stateSlot_ = nullptr;
+    QVBoxLayout* limitsSlot_ = nullptr;
+    QVBoxLayout* sections_ = nullptr;
+    QWidget* banner_ = nullptr;
+    QWidget* state_ = nullptr; // the waiting line or the error, before any report
+    QWidget* limits_ = nullptr;
+    TokenSection* tokens_ = nullptr;
+    QWidget* divider_ = nullptr;
+    ActivitySection* activitySection_ = nullptr;
+    QTimer* activityTimer_ = nullptr;
+    Banner bannerShown_ = Banner::none;
+    std::optional<QString> stateShown_; // the error text, or empty for the waiting line
+    std::optional<LimitsShown> limitsShown_;
+    bool pendingAll_ = false, pendingActivity_ = false, remakePosted_ = false;
 };

@@ -6,6 +6,7 @@
 #include "support/usage_rig.h"
 
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace usagetest;
@@ -176,4 +177,46 @@ TEST(ActivityModel, ALargeAnswerIsReadWhole)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m.loading(); }, 20000));
     ASSERT_TRUE(m.report());
     EXPECT_EQ(m.report()->days.size(), 6000);
+}
+
+TEST(UsageModel, AnswersAreReadOffTheGuiThreadAndLoadUntilRead)
+{
+    UsageRig rig;
+    rig.answer("usage-7", usageReportJson(33));
+    rig.answer("stats-all", activityReportJson("all", 4));
+    // The pool's offload, with the thread each answer is read on noted, and held until let go.
+    QList<QThread*> readOn;
+    QList<std::function<void()>> held;
+    UsageDeps deps = rig.deps();
+    deps.offload = [&](QObject* context, std::function<void()> work, std::function<void()> done) {
+        held.append([&, context, work = std::move(work), done = std::move(done)] {
+            foundation::poolOffload()(
+                context,
+                [&, work] {
+                    readOn.append(QThread::currentThread());
+                    work();
+                },
+                done);
+        });
+    };
+    UsageModel usage(deps);
+    ActivityModel activity(deps);
+    usage.load();
+    activity.load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.size() == 2; }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(usage.loading()) << "a run is out until its answer is read";
+    EXPECT_TRUE(activity.loading());
+    EXPECT_FALSE(usage.report());
+    EXPECT_FALSE(usage.error()) << "no failure is said while the answer is read";
+    for (const auto& go : std::as_const(held))
+        go();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !usage.loading() && !activity.loading(); }, 20000));
+    ASSERT_TRUE(usage.report());
+    EXPECT_EQ(usage.report()->total.input, 33);
+    ASSERT_TRUE(activity.report());
+    EXPECT_EQ(activity.report()->sessions, 4);
+    ASSERT_EQ(readOn.size(), 2);
+    for (QThread* t : std::as_const(readOn))
+        EXPECT_NE(t, QCoreApplication::instance()->thread());
 }

@@ -53,7 +53,7 @@ TEST(LimitHistory, PointsRangeAndCaption)
     EXPECT_EQ(today.from, QDateTime(QDate(2026, 12, 16), QTime(0, 0), zone));
     EXPECT_EQ(today.first, QDateTime::fromSecsSinceEpoch(qint64(yesterday), zone));
     ASSERT_EQ(today.points.size(), 4); // the morning's three and the current
-    EXPECT_EQ(today.points.last(), (LimitHistory::Point{now, "5-hour limit", 30}));
+    EXPECT_EQ(today.points.last(), (LimitHistory::Point{now.toMSecsSinceEpoch(), "5-hour limit", 30}));
     EXPECT_EQ(today.names(), (QStringList{"5-hour limit", "Weekly · all models", "older key"}));
     const LimitHistory week = LimitHistory::of(rows, current, "7", now);
     EXPECT_EQ(week.points.first().name, "5-hour limit") << "an old name reads as today's";

@@ -6,6 +6,7 @@
 #include "base/foundation/setting.h"
 #include "base/look/palette.h"
 #include "gui/usage/heatmap_view.h"
+#include "gui/usage/history_chart.h"
 #include "gui/usage/meter_bar.h"
 #include "gui/usage/usage_view.h"
 #include "support/picture_ground.h"
@@ -86,7 +87,7 @@ TEST_F(UsageWindowLook, EverySectionIsDrawnInBothSchemesAtBothRatios)
         usage.checkLimits();
         ASSERT_TRUE(QTest::qWaitFor([&] { return usageSettled(usage, activity); }, 60000))
             << home.log.join('\n').toStdString();
-        QCoreApplication::processEvents(); // the view draws a change on the next turn
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pending(); }, 5000)) << "the view draws what changed";
         const auto& report = *usage.report();
         ASSERT_TRUE(report.limits) << "the kept reading goes with the report";
         EXPECT_EQ(report.limits->windows.size(), 3);
@@ -183,7 +184,7 @@ TEST_F(UsageWindowLook, AnEmptyPeriodShowsItsEmptyStateNotZeros)
     view.show();
     usage.load();
     ASSERT_TRUE(QTest::qWaitFor([&] { return usageSettled(usage, activity); }, 60000));
-    QCoreApplication::processEvents(); // the view draws a change on the next turn
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pending(); }, 5000)) << "the view draws what changed";
     auto* noTokens = view.findChild<QLabel*>("usage:no-tokens");
     ASSERT_NE(noTokens, nullptr);
     EXPECT_EQ(noTokens->text(), "No tokens yet today.");
@@ -209,7 +210,7 @@ TEST_F(UsageWindowLook, AReportThatDoesNotReadKeepsTheLastGoodOneAndSaysSo)
     view.show();
     usage.load();
     ASSERT_TRUE(QTest::qWaitFor([&] { return usageSettled(usage, activity); }, 20000));
-    QCoreApplication::processEvents(); // the view draws a change on the next turn
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pending(); }, 5000)) << "the view draws what changed";
     EXPECT_EQ(view.findChild<QWidget*>("usage:stale"), nullptr);
     ASSERT_NE(view.findChild<QLabel*>("usage:total"), nullptr);
     EXPECT_EQ(view.findChild<QLabel*>("usage:total")->text(), "4k");
@@ -217,7 +218,7 @@ TEST_F(UsageWindowLook, AReportThatDoesNotReadKeepsTheLastGoodOneAndSaysSo)
     rig.answer("usage-7", QByteArray(usagetest::usageReportJson(9999)).replace(R"("days": 7)", R"("days": 7.5)"));
     usage.load();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !usage.loading(); }, 20000));
-    QCoreApplication::processEvents(); // the view draws a change on the next turn
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pending(); }, 5000)) << "the view draws what changed";
     auto* stale = view.findChild<QWidget*>("usage:stale");
     ASSERT_NE(stale, nullptr) << "the old report is never shown as fresh";
     EXPECT_TRUE(stale->isVisibleTo(&view));
@@ -244,10 +245,10 @@ TEST_F(UsageWindowLook, ASlowEngineShowsTheWaitingStateAndPeriodsAskOnlyWhatTheE
     bool ticked = false;
     QTimer::singleShot(0, &view, [&] { ticked = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticked; }, 1000));
-    QCoreApplication::processEvents(); // the view draws a change on the next turn
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pending(); }, 5000)) << "the view draws what changed";
     EXPECT_TRUE(usage.loading());
     ASSERT_TRUE(QTest::qWaitFor([&] { return usageSettled(usage, activity); }, 20000));
-    QCoreApplication::processEvents(); // the view draws a change on the next turn
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pending(); }, 5000)) << "the view draws what changed";
     EXPECT_EQ(view.findChild<QWidget*>("usage:waiting"), nullptr);
 
     // Every period the picker offers asks the engine for today or 7 days only.
@@ -258,7 +259,7 @@ TEST_F(UsageWindowLook, ASlowEngineShowsTheWaitingStateAndPeriodsAskOnlyWhatTheE
         ASSERT_NE(segment, nullptr) << tag;
         segment->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !usage.loading(); }, 20000));
-        QCoreApplication::processEvents(); // the view draws a change on the next turn
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pending(); }, 5000)) << "the view draws what changed";
         EXPECT_EQ(view.findChild<QWidget*>("usage:not-counted") != nullptr, QString(tag) != "today") << tag;
     }
     QStringList calls = rig.calls();
@@ -272,7 +273,61 @@ TEST_F(UsageWindowLook, ASlowEngineShowsTheWaitingStateAndPeriodsAskOnlyWhatTheE
     QCoreApplication::processEvents();
     EXPECT_NE(view.findChild<QWidget*>("activity:waiting"), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !activity.loading(); }, 20000));
-    QCoreApplication::processEvents(); // the view draws a change on the next turn
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pending(); }, 5000)) << "the view draws what changed";
     EXPECT_EQ(view.findChild<QWidget*>("activity:waiting"), nullptr);
     EXPECT_TRUE(rig.calls().contains("stats 7"));
+}
+
+TEST_F(UsageWindowLook, APeriodSwitchKeepsTheSectionsAndRedrawsTheirFigures)
+{
+    usagetest::UsageRig rig;
+    const QDateTime now = QDateTime::currentDateTime();
+    // A reading an hour for three days.
+    QStringList readings;
+    for (int h = 0; h < 72; ++h)
+        readings << QStringLiteral(R"({"at": %1, "5-hour limit": %2})")
+                        .arg(QString::number(now.toSecsSinceEpoch() - 3600 * h))
+                        .arg(h % 100);
+    const QString history = QStringLiteral(R"(, "history": [%1])").arg(readings.join(','));
+    rig.answer("usage-7", usagetest::usageReportJson(4321, "7", history));
+    rig.answer("usage-today", usagetest::usageReportJson(12, "today", history));
+    rig.answer("stats-all", usagetest::activityReportJson("all", 3));
+    UsageModel usage(rig.deps());
+    ActivityModel activity(rig.deps());
+    UsageView view(usage, activity);
+    view.resize(620, 680);
+    view.show();
+    usage.load();
+    const auto settled = [&] { return usageSettled(usage, activity) && !view.pending(); };
+    ASSERT_TRUE(QTest::qWaitFor(settled, 20000));
+    auto* chart = view.findChild<HistoryChart*>("chart:history");
+    ASSERT_NE(chart, nullptr);
+    QWidget* activitySection = view.findChild<QWidget*>("usage:activity");
+    ASSERT_NE(activitySection, nullptr);
+    EXPECT_NEAR(chart->range().first.secsTo(now), 7 * 86400, 60);
+    EXPECT_EQ(chart->lines(), QStringList{"5-hour limit"});
+    EXPECT_EQ(chart->points("5-hour limit").size(), 72);
+    EXPECT_EQ(view.findChild<QLabel*>("usage:total")->text(), "4k");
+
+    view.findChild<QWidget*>("usage:period")->findChild<QAbstractButton*>("segment:today")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && usage.report()->period == "today"; }, 20000));
+    // The same chart and activity, their figures those of the new period.
+    EXPECT_EQ(view.findChild<HistoryChart*>("chart:history"), chart);
+    EXPECT_EQ(view.findChild<QWidget*>("usage:activity"), activitySection);
+    const QDateTime midnight = now.date().startOfDay();
+    EXPECT_EQ(chart->range().first, midnight);
+    const qint64 today = std::count_if(readings.cbegin(), readings.cend(), [&, h = 0](const QString&) mutable {
+        return now.addSecs(-3600 * h++) >= midnight;
+    });
+    EXPECT_EQ(chart->points("5-hour limit").size(), today) << "yesterday's readings are not drawn";
+    EXPECT_EQ(view.findChild<QLabel*>("usage:total")->text(), "12");
+    EXPECT_EQ(view.findChildren<QWidget*>("usage:detail").size(), 1) << "the detail of the old report is gone";
+
+    // A period whose tokens are not counted: the note in the detail's place, the chart kept.
+    view.findChild<QWidget*>("usage:period")->findChild<QAbstractButton*>("segment:30")->click();
+    ASSERT_TRUE(QTest::qWaitFor(settled, 20000));
+    EXPECT_EQ(view.findChild<HistoryChart*>("chart:history"), chart);
+    EXPECT_NE(view.findChild<QWidget*>("usage:not-counted"), nullptr);
+    EXPECT_EQ(view.findChild<QWidget*>("usage:detail"), nullptr);
+    EXPECT_NEAR(chart->range().first.secsTo(now), 30 * 86400, 60);
 }

@@ -1,0 +1,78 @@
+#include "gui/usage/history_chart.h"
+
+#include "gui/usage/usage_chart.h"
+
+#include <QChart>
+#include <QDateTimeAxis>
+#include <QLegend>
+#include <QLineSeries>
+#include <QValueAxis>
+
+HistoryChart::HistoryChart(QWidget* parent) : QChartView(UsageChart::themed(parent), parent)
+{
+    setObjectName(QStringLiteral("chart:history"));
+    UsageChart::dress(this, height);
+    x_ = new QDateTimeAxis;
+    x_->setTickCount(6);
+    x_->setTitleText(QString());
+    y_ = new QValueAxis;
+    y_->setRange(0, 100);
+    y_->setLabelFormat(QStringLiteral("%d"));
+    chart()->addAxis(x_, Qt::AlignBottom);
+    chart()->addAxis(y_, Qt::AlignLeft);
+    chart()->legend()->setAlignment(Qt::AlignBottom);
+    chart()->legend()->setVisible(false);
+}
+
+void HistoryChart::plot(const LimitHistory& h, const QString& period)
+{
+    x_->setRange(h.from, h.to);
+    const QString format = LimitHistory::axisFormat(period);
+    if (x_->format() != format)
+        x_->setFormat(format);
+    QMap<QString, QList<QPointF>> points;
+    const QStringList names = h.names();
+    for (const LimitHistory::Point& p : h.points)
+        points[p.name].append(QPointF(double(p.at), p.pct));
+    // A line kept from before keeps its colour; one whose window is gone goes.
+    for (qsizetype i = series_.size() - 1; i >= 0; --i)
+        if (!names.contains(series_.at(i)->name())) {
+            chart()->removeSeries(series_.at(i));
+            delete series_.takeAt(i);
+        }
+    for (const QString& name : names) {
+        QLineSeries* line = nullptr;
+        for (QLineSeries* s : std::as_const(series_))
+            if (s->name() == name)
+                line = s;
+        if (!line) {
+            line = new QLineSeries;
+            line->setName(name);
+            chart()->addSeries(line);
+            line->attachAxis(x_);
+            line->attachAxis(y_);
+            series_.append(line);
+        }
+        // All at once: a point appended alone is a change the chart handles alone.
+        line->replace(points.value(name));
+    }
+    chart()->legend()->setVisible(!names.isEmpty());
+}
+
+QStringList HistoryChart::lines() const
+{
+    QStringList out;
+    for (const QLineSeries* s : series_)
+        out.append(s->name());
+    return out;
+}
+
+QList<QPointF> HistoryChart::points(const QString& line) const
+{
+    for (const QLineSeries* s : series_)
+        if (s->name() == line)
+            return s->points();
+    return {};
+}
+
+std::pair<QDateTime, QDateTime> HistoryChart::range() const { return {x_->min(), x_->max()}; }
