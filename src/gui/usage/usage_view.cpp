@@ -39,6 +39,7 @@ UsageView::UsageView(UsageModel& usage, ActivityModel& activity, QWidget* parent
     }
     column->addStretch(1);
     scroll_->setWidget(content_);
+    content_->installEventFilter(this);
     activityTimer_ = new QTimer(this);
     activityTimer_->setSingleShot(true);
     activityTimer_->setInterval(frameMs);
@@ -61,14 +62,15 @@ void UsageView::showEvent(QShowEvent* e)
         activity_.load();
 }
 
-void UsageView::changeEvent(QEvent* e)
+bool UsageView::eventFilter(QObject* watched, QEvent* e)
 {
-    QWidget::changeEvent(e);
-    // Posted: an application's change of scheme is still being told to the other widgets.
-    if (e->type() == QEvent::PaletteChange && !remakePosted_) {
+    // The sections draw in the content's palette. Posted: an application's change of scheme is
+    // still being told to the other widgets.
+    if (watched == content_ && e->type() == QEvent::PaletteChange && !remakePosted_) {
         remakePosted_ = true;
         QTimer::singleShot(0, this, &UsageView::remake);
     }
+    return QWidget::eventFilter(watched, e);
 }
 
 void UsageView::refreshSoon(bool all)

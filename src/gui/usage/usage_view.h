@@ -40,7 +40,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     // A change of scheme while the window is open draws it again in the new one.
-    void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     // A change is drawn on the next turn of the event loop, so a click that changes the model is

@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QChart>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTimer>
@@ -330,4 +331,35 @@ TEST_F(UsageWindowLook, APeriodSwitchKeepsTheSectionsAndRedrawsTheirFigures)
     EXPECT_NE(view.findChild<QWidget*>("usage:not-counted"), nullptr);
     EXPECT_EQ(view.findChild<QWidget*>("usage:detail"), nullptr);
     EXPECT_NEAR(chart->range().first.secsTo(now), 30 * 86400, 60);
+}
+
+TEST_F(UsageWindowLook, AChangeOfSchemeDrawsTheChartsAgainInIt)
+{
+    usagetest::UsageRig rig;
+    rig.answer("usage-7", usagetest::usageReportJson(4321));
+    rig.answer("stats-all", usagetest::activityReportJson("all", 3));
+    QGuiApplication::setPalette(Palette::qpalette(Palette::Scheme::light));
+    UsageModel usage(rig.deps());
+    ActivityModel activity(rig.deps());
+    UsageView view(usage, activity);
+    view.resize(620, 680);
+    view.show();
+    usage.load();
+    const auto settled = [&] { return usageSettled(usage, activity) && !view.pending(); };
+    ASSERT_TRUE(QTest::qWaitFor(settled, 20000));
+    auto* light = view.findChild<HistoryChart*>("chart:history");
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->chart()->theme(), QChart::ChartThemeLight);
+
+    // What the desktop's change of scheme comes to (an application that has not run its event
+    // loop tells its widgets of no change of the application's palette).
+    view.setPalette(Palette::qpalette(Palette::Scheme::dark));
+    ASSERT_TRUE(QTest::qWaitFor(settled, 20000));
+    auto* dark = view.findChild<HistoryChart*>("chart:history");
+    ASSERT_NE(dark, nullptr);
+    EXPECT_NE(dark, light) << "made again";
+    EXPECT_EQ(dark->chart()->theme(), QChart::ChartThemeDark);
+    EXPECT_EQ(view.findChildren<HistoryChart*>().size(), 1) << "the light one is gone";
+    EXPECT_NE(view.findChild<QWidget*>("usage:activity"), nullptr);
+    EXPECT_EQ(view.findChild<QLabel*>("usage:total")->text(), "4k");
 }
