@@ -7,6 +7,7 @@
 
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace usagetest;
@@ -145,7 +146,10 @@ TEST(ActivityModel, AsksForThePeriodAndDropsAnswersOfAnother)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m.loading(); }, 20000));
     EXPECT_EQ(m.report()->period, "30");
     EXPECT_EQ(m.report()->sessions, 30);
-    EXPECT_EQ(rig.calls(), (QStringList{"stats all", "stats 7", "stats 30"}));
+    // The two runs started together may reach the engine in either order.
+    QStringList calls = rig.calls();
+    std::sort(calls.begin() + 1, calls.end());
+    EXPECT_EQ(calls, (QStringList{"stats all", "stats 30", "stats 7"}));
     EXPECT_EQ((Setting<QString>{"activity.period"}.get(rig.defaults)), "30");
 
     // The same period again still asks; an answer that does not read keeps the report.
