@@ -7,6 +7,7 @@
 #include "base/enhance/ask_flow.h"
 
 #include "../agents/agent_test_support.h"
+#include "../speech/heard_synth.h"
 #include "../speech/helper_rig.h"
 #include "base/agents/agent_engine.h"
 #include "base/agents/agent_store.h"
@@ -333,32 +334,11 @@ namespace {
 
 const QString spoken = "the quick brown fox jumps over the lazy dog";
 
-// The system's engines, with every text they are asked to speak written down.
-struct AskHeardSynth final : platform::SpeechSynth {
-    QMutex lock;
-    QStringList texts;
-    QList<platform::SynthVoice> voices() const override { return platform::speechSynth().voices(); }
-    bool render(const QString& text, const QString& voiceId,
-                const std::function<bool(const platform::PcmChunk&)>& sink) override
-    {
-        {
-            QMutexLocker locker(&lock);
-            texts << text;
-        }
-        return platform::speechSynth().render(text, voiceId, sink);
-    }
-    QStringList said()
-    {
-        QMutexLocker locker(&lock);
-        return texts;
-    }
-};
-
 // The app's voice over a WAV-file microphone playing the words at the pace they were said,
 // followed by quiet, with the system's recogniser.
 struct AskVoiceRig : speechtest::HelperRig {
     platform::Defaults defaults{"test", dir.filePath("defaults.json")};
-    AskHeardSynth synthEngine;
+    speechtest::HeardSynth synthEngine;
     Synthesizer synth{{&synthEngine, &audio, [this] { return std::optional<QString>(temp); }, {}}};
     LocalWhisperEngines engines;
     std::unique_ptr<Whisper> whisper;

@@ -5,6 +5,7 @@
 #include "base/live/voice_agent.h"
 
 #include "../agents/agent_test_support.h"
+#include "../speech/heard_synth.h"
 #include "../speech/helper_rig.h"
 #include "base/agents/agent_store.h"
 #include "base/foundation/clock.h"
@@ -26,34 +27,13 @@ namespace {
 
 const QString question = "the quick brown fox jumps over the lazy dog";
 
-// The system's engines, with every text they are asked to speak written down.
-struct HeardSynth final : platform::SpeechSynth {
-    QMutex lock;
-    QStringList texts;
-    QList<platform::SynthVoice> voices() const override { return platform::speechSynth().voices(); }
-    bool render(const QString& text, const QString& voiceId,
-                const std::function<bool(const platform::PcmChunk&)>& sink) override
-    {
-        {
-            QMutexLocker locker(&lock);
-            texts << text;
-        }
-        return platform::speechSynth().render(text, voiceId, sink);
-    }
-    QStringList said()
-    {
-        QMutexLocker locker(&lock);
-        return texts;
-    }
-};
-
 struct VoiceRig : speechtest::HelperRig {
     QString user = dir.filePath("user");
     QString data = user + "/.zephle";
     QString private_ = dir.filePath("private");
     QStringList log;
     platform::Defaults defaults{"test", dir.filePath("defaults.json")};
-    HeardSynth engine;
+    speechtest::HeardSynth engine;
     Synthesizer synth{{&engine, &audio, [this] { return std::optional<QString>(temp); }, {}}};
     LocalWhisperEngines engines;
     std::unique_ptr<Whisper> whisper;
