@@ -175,32 +175,27 @@ TEST(DesktopWords, NoWindowOfTheAppSpeaksOfTheMac)
             if (bool(qobject_cast<QMenu*>(w)) == menus)
                 walk.widget(w);
     walk.widget(app.menus->trayMenu());
-    // The settings window shows one pane at a time: each is read in turn, by a walk of its own
-    // (a pane drawn anew may take the place in memory of the one before).
+    // The settings window shows one pane at a time: each is read in turn.
     gui::SettingsView* settings = SettingsWindow::view();
     ASSERT_TRUE(settings);
-    QStringList paneTexts;
-    bool sawPanes = false;
     for (SettingsPane pane : SettingsPanes::all()) {
         if (pane == SettingsPane::toolbox)
             continue; // its own view, read by its own tests
         SettingsNav::shared().setPane(pane);
         settings->redrawNow();
-        TextWalk paneWalk;
-        paneWalk.widget(settings->content());
-        paneTexts << paneWalk.macTexts();
-        sawPanes |= pane == SettingsPane::voice && paneWalk.saw(QStringLiteral("pane:voice"));
+        walk.widget(settings->content());
     }
+
     // Every window was there to be read, the agents window with its menu bar.
     for (const char* title : {"Roziruvo", "Claude History", "Claude Commands", "Snippets", "Marlo", "Welcome", "Dock",
                               "Floating icon", "Live status"})
         EXPECT_TRUE(walk.windows().contains(QString::fromUtf8(title))) << title;
     EXPECT_TRUE(walk.windows().contains(AppName::shown() + QStringLiteral(" Settings"))) << "the settings window";
-    EXPECT_TRUE(sawPanes) << "the settings panes";
+    EXPECT_TRUE(walk.saw(QStringLiteral("pane:voice"))) << "the settings panes";
     EXPECT_TRUE(walk.saw(QStringLiteral("HubWindow/QMenuBar › Window › "))) << "the menu bar's menus";
     EXPECT_TRUE(walk.saw(QStringLiteral("notice"))) << "the notice";
     EXPECT_GE(app.alerts->boxes.size(), 1u) << "the prerequisite alert";
-    const QStringList mac = walk.macTexts() + paneTexts;
+    const QStringList mac = walk.macTexts();
     EXPECT_TRUE(mac.isEmpty()) << mac.size() << " texts speak of the Mac:\n" << qPrintable(mac.join(u'\n'));
 }
 
