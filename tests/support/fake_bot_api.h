@@ -2,7 +2,8 @@
 // A Bot API of the tests' own: an HTTPS server on 127.0.0.1 whose certificate is signed by a
 // test authority made here (openssl), so a client that trusts that authority talks to it as
 // to Telegram. Each method answers from a scripted queue (then a default of {"ok":true,
-// "result":true}, and for "sendMessage" the message taken); every request is recorded for the
+// "result":true}, for "sendMessage" the message taken, and for "sendVoice" the message with its
+// voice when the multipart form is one Telegram takes); every request is recorded for the
 // test to check. A scripted answer can carry any HTTP status, a body that is not JSON, or drop
 // the connection mid-answer.
 //
@@ -27,9 +28,18 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace support {
+
+// One part of a multipart form ("sendVoice" and the other uploads).
+struct FormPart {
+    QByteArray name;
+    QByteArray filename; // empty for a plain field
+    QByteArray type;     // empty when the part names none
+    QByteArray bytes;
+};
 
 struct BotApiCall {
     QByteArray verb; // "POST"
@@ -38,6 +48,51 @@ struct BotApiCall {
     QByteArray contentType; // empty when the request had none
     QByteArray body;
     QJsonObject params() const { return QJsonDocument::fromJson(body).object(); }
+
+    // The parts of a multipart form body, read as a server reads them (by the boundary of the
+    // content type); none when the body is no well-formed form.
+    std::optional<QList<FormPart>> form() const
+    {
+        const QByteArray prefix = "multipart/form-data; boundary=";
+        if (!contentType.startsWith(prefix))
+            return std::nullopt;
+        const QByteArray dash = "--" + contentType.mid(prefix.size());
+        if (dash.size() <= 2 || !body.startsWith(dash + "\r\n") || !body.endsWith("\r\n" + dash + "--\r\n"))
+            return std::nullopt;
+        QList<FormPart> parts;
+        qsizetype at = dash.size() + 2;
+        const qsizetype last = body.size() - dash.size() - 6;
+        while (at < last) {
+            const qsizetype headEnd = body.indexOf("\r\n\r\n", at);
+            qsizetype next = body.indexOf("\r\n" + dash, headEnd);
+            if (headEnd < 0 || next < 0)
+                return std::nullopt;
+            FormPart part;
+            for (const QByteArray& line : body.mid(at, headEnd - at).split('\n')) {
+                const QByteArray l = line.trimmed();
+                if (l.toLower().startsWith("content-type:"))
+                    part.type = l.mid(13).trimmed();
+                else if (l.toLower().startsWith("content-disposition: form-data;"))
+                    for (const QByteArray& item : l.mid(31).split(';')) {
+                        const QByteArray kv = item.trimmed();
+                        const auto quoted = [&](const QByteArray& key) {
+                            return kv.startsWith(key + "=\"") && kv.endsWith('"') ? kv.mid(key.size() + 2).chopped(1)
+                                                                                  : QByteArray();
+                        };
+                        if (kv.startsWith("name="))
+                            part.name = quoted("name");
+                        else if (kv.startsWith("filename="))
+                            part.filename = quoted("filename");
+                    }
+            }
+            if (part.name.isEmpty())
+                return std::nullopt;
+            part.bytes = body.mid(headEnd + 4, next - headEnd - 4);
+            parts.append(part);
+            at = next + 2 + dash.size() + 2;
+        }
+        return parts;
+    }
 };
 
 struct BotApiReply {
@@ -208,6 +263,8 @@ private:
                                                        {"result", QJsonObject{{"message_id", ++lastMessageId_},
                                                                               {"text", call.params().value("text")}}}})
                                  .toJson(QJsonDocument::Compact);
+            else if (call.method == "sendVoice")
+                reply = voiceAnswer(call);
             else if (call.method.startsWith("file:"))
                 reply = files_.value(call.method.mid(5), BotApiReply{404, R"({"ok":false,"description":"Not Found"})"});
             else if (call.method == "getUpdates") {
@@ -226,6 +283,29 @@ private:
             socket->write(head + reply.body);
             socket->disconnectFromHost();
         });
+    }
+
+    // As Telegram answers an upload: the message with its voice when the form names the chat and
+    // carries an OGG file, else a refusal.
+    BotApiReply voiceAnswer(const BotApiCall& call)
+    {
+        const auto form = call.form();
+        std::optional<qint64> chat;
+        std::optional<FormPart> voice;
+        for (const FormPart& p : form.value_or(QList<FormPart>())) {
+            if (p.name == "chat_id" && p.filename.isEmpty())
+                chat = p.bytes.toLongLong();
+            else if (p.name == "voice" && !p.filename.isEmpty())
+                voice = p;
+        }
+        if (!chat || !voice || voice->type != "audio/ogg" || !voice->bytes.startsWith("OggS"))
+            return {400, R"({"ok":false,"error_code":400,"description":"Bad Request: wrong voice note"})"};
+        const QJsonObject message{{"message_id", ++lastMessageId_},
+                                  {"chat", QJsonObject{{"id", *chat}}},
+                                  {"voice", QJsonObject{{"file_id", QStringLiteral("VOICE-%1").arg(lastMessageId_)},
+                                                        {"mime_type", "audio/ogg"},
+                                                        {"file_size", voice->bytes.size()}}}};
+        return {200, QJsonDocument(QJsonObject{{"ok", true}, {"result", message}}).toJson(QJsonDocument::Compact)};
     }
 
     void answer(QSslSocket* socket, const BotApiReply& reply)

@@ -49,7 +49,7 @@ void BotApi::call(const QString& method, const QJsonObject& params, bool raw, QO
         return;
     }
     const QByteArray body = QJsonDocument(params).toJson(QJsonDocument::Compact);
-    post(token_, method, &body, context,
+    post(token_, method, &body, QByteArrayLiteral("application/json"), context,
          [this, method, raw, done = std::move(done)](std::optional<QJsonObject> answer) {
              if (!answer || raw) {
                  done(answer);
@@ -109,11 +109,21 @@ void BotApi::download(const QString& filePath, qint64 limit, QObject* context,
 
 void BotApi::getMe(const QString& token, QObject* context, Answer done)
 {
-    post(token, QStringLiteral("getMe"), nullptr, context, std::move(done));
+    post(token, QStringLiteral("getMe"), nullptr, {}, context, std::move(done));
 }
 
-void BotApi::post(const QString& token, const QString& method, const QByteArray* body, QObject* context,
-                  std::function<void(std::optional<QJsonObject>)> done)
+void BotApi::upload(const QString& method, const QByteArray& contentType, const QByteArray& body, QObject* context,
+                    Answer done)
+{
+    if (token_.isEmpty()) {
+        QTimer::singleShot(0, context ? context : this, [done = std::move(done)] { done(std::nullopt); });
+        return;
+    }
+    post(token_, method, &body, contentType, context, std::move(done));
+}
+
+void BotApi::post(const QString& token, const QString& method, const QByteArray* body, const QByteArray& contentType,
+                  QObject* context, std::function<void(std::optional<QJsonObject>)> done)
 {
     const QUrl url(base_ + "/bot" + token + "/" + method, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
@@ -123,7 +133,7 @@ void BotApi::post(const QString& token, const QString& method, const QByteArray*
     QNetworkRequest request(url);
     request.setTransferTimeout(botApiRequestTimeoutMs);
     if (body)
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     if (!authorities_.isEmpty()) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.addCaCertificates(authorities_);

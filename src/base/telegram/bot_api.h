@@ -45,10 +45,14 @@ public:
     // `limit`, else none (an error page is never taken for the file). Unlogged, like the calls.
     void download(const QString& filePath, qint64 limit, QObject* context,
                   std::function<void(std::optional<QByteArray>)> done);
+    // A method whose parameters go as a body of another type (a multipart form with a file):
+    // the whole answer object, or none as for a raw call.
+    void upload(const QString& method, const QByteArray& contentType, const QByteArray& body, QObject* context,
+                Answer done);
 
 private:
-    void post(const QString& token, const QString& method, const QByteArray* body, QObject* context,
-              std::function<void(std::optional<QJsonObject>)> done);
+    void post(const QString& token, const QString& method, const QByteArray* body, const QByteArray& contentType,
+              QObject* context, std::function<void(std::optional<QJsonObject>)> done);
 
     QString base_;
     QString token_;

@@ -14,6 +14,7 @@
 #include "base/telegram/telegram_inbox.h"
 #include "base/telegram/telegram_reports.h"
 #include "base/telegram/telegram_settings.h"
+#include "base/telegram/telegram_voice.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 
@@ -60,7 +61,14 @@ Telegram& Telegram::shared()
 {
     static Telegram* instance = [] {
         auto* t = new Telegram(Deps::process(), QCoreApplication::instance());
+        TelegramVoice::Deps vd;
+        vd.telegram = t;
+        auto* voice = new TelegramVoice(std::move(vd), t);
+        TelegramVoice::setShared(voice);
         TelegramInbox::Deps in = TelegramInbox::Deps::process(*t);
+        in.transcribe = [voice](const QString& fileID, std::function<void(std::optional<QString>)> done) {
+            voice->transcribe(fileID, std::move(done));
+        };
         auto* inbox = new TelegramInbox(std::move(in), t);
         auto* reports = new TelegramReports(TelegramReports::Deps::process(*t, *inbox), t);
         inbox->setOwedRuns([reports] {

@@ -22,6 +22,8 @@ struct InboxBench : TelegramBench {
     QStringList rates;
     QMap<QString, QString> runs; // run id → agent, as the store would find it
     bool takeCommands = false;
+    // Hears a note's file id; none: nothing is made out of any note.
+    std::function<void(const QString&, std::function<void(std::optional<QString>)>)> transcribe;
     int briefs = 0;
 
     explicit InboxBench(const QByteArray& file = R"({"token":"4242:SECRET-token"})")
@@ -41,6 +43,12 @@ struct InboxBench : TelegramBench {
         d.log = [this](const QString& line) { logged.append(line); };
         d.command = [this](const QString&, std::function<void(bool)> done) { done(takeCommands); };
         d.next = [this] { ++nexts; };
+        d.transcribe = [this](const QString& fileID, std::function<void(std::optional<QString>)> done) {
+            if (transcribe)
+                transcribe(fileID, std::move(done));
+            else
+                done(std::nullopt);
+        };
         d.draftReply = [this](qint64 chat, const QString& to) { drafts.append(QString::number(chat) + " " + to); };
         d.agentOfRun = [this](const QString& id) -> std::optional<QString> {
             return runs.contains(id) ? std::optional(runs.value(id)) : std::nullopt;
