@@ -243,7 +243,7 @@ void AgentEngine::stop(const Agent& agent)
     });
 }
 
-void AgentEngine::board(const std::optional<QString>& circle, const QStringList& invite, const QString& agenda,
+bool AgentEngine::board(const std::optional<QString>& circle, const QStringList& invite, const QString& agenda,
                         Started started)
 {
     const QDateTime now = store_.deps().clock->now();
@@ -260,7 +260,7 @@ void AgentEngine::board(const std::optional<QString>& circle, const QStringList&
     }
     if (running) {
         store_.deps().log(QStringLiteral("meeting: skipped, one is already running"));
-        return;
+        return false;
     }
     lastMeeting_ = now;
 
@@ -274,6 +274,7 @@ void AgentEngine::board(const std::optional<QString>& circle, const QStringList&
         args << QStringLiteral("--agenda") << agenda;
     args += modelArgs(kAgents);
     store_.zephle(args, std::move(started));
+    return true;
 }
 
 std::optional<Run> AgentEngine::lastBoard() const

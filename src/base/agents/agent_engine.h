@@ -84,8 +84,9 @@ public:
     void follow(const Conversation& conversation, const QString& text);
     // Stops the agent's working runs; the store refreshes when the engine is done.
     void stop(const Agent& agent);
-    // Calls a meeting, unless one was called in the last minute or one is still working.
-    void board(const std::optional<QString>& circle, const QStringList& invite, const QString& agenda,
+    // Calls a meeting, unless one was called in the last minute or one is still working; false
+    // (and `started` never called) when it was not called for that reason.
+    bool board(const std::optional<QString>& circle, const QStringList& invite, const QString& agenda,
                Started started = {});
     // The newest meeting of the assistant, or none.
     std::optional<Run> lastBoard() const;

@@ -11,6 +11,8 @@
 #include "base/shell/policy.h"
 #include "base/shell/zephle.h"
 #include "base/telegram/message_sender.h"
+#include "base/telegram/telegram_briefs.h"
+#include "base/telegram/telegram_commands.h"
 #include "base/telegram/telegram_inbox.h"
 #include "base/telegram/telegram_reports.h"
 #include "base/telegram/telegram_settings.h"
@@ -70,7 +72,14 @@ Telegram& Telegram::shared()
             voice->transcribe(fileID, std::move(done));
         };
         auto* inbox = new TelegramInbox(std::move(in), t);
-        auto* reports = new TelegramReports(TelegramReports::Deps::process(*t, *inbox), t);
+        auto* briefs = new TelegramBriefs(TelegramBriefs::Deps::process(*t, *inbox), t);
+        auto* commands = new TelegramCommands(TelegramCommands::Deps::process(*t, *inbox, *briefs), t);
+        inbox->setCommand([commands](const QString& text, std::function<void(bool)> done) {
+            commands->command(text, std::move(done));
+        });
+        TelegramReports::Deps out = TelegramReports::Deps::process(*t, *inbox);
+        out.scheduleBrief = [briefs] { briefs->scheduleBrief(); };
+        auto* reports = new TelegramReports(std::move(out), t);
         inbox->setOwedRuns([reports] {
             AgentStore& store = AgentStore::shared();
             store.whenLoaded(reports, [reports, &store] { reports->catchUp(store); });

@@ -32,8 +32,9 @@ public:
         std::function<QString(const QString&)> languageOf; // of a turn's text
         std::function<QString()> recognizerLabel;          // the dictation recognizer's label
         std::function<void(const QString&)> log;
-        // The bridge's other half, not in this build: the private chat's slash commands (true:
-        // taken), transcribing a voice note, the turn runner, a business chat's reply draft.
+        // The bridge's other half: the private chat's slash commands (TelegramCommands; true:
+        // taken), transcribing a voice note and, not in this build, the turn runner and a
+        // business chat's reply draft.
         std::function<void(const QString& text, std::function<void(bool taken)>)> command;
         std::function<void(const QString& fileID, std::function<void(std::optional<QString>)>)> transcribe;
         std::function<void()> next;
@@ -55,6 +56,10 @@ public:
     static void setShared(TelegramInbox* inbox);
 
     void setOwedRuns(std::function<void()> owedRuns) { deps_.owedRuns = std::move(owedRuns); }
+    void setCommand(std::function<void(const QString&, std::function<void(bool)>)> command)
+    {
+        deps_.command = std::move(command);
+    }
     // The handlers to install in the bridge.
     Telegram::Handlers handlers();
 

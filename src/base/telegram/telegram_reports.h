@@ -24,7 +24,7 @@ public:
         // A mission's label: its title, else the persona's name for "chat", else the name
         // capitalized word by word.
         std::function<QString(const QString& agent)> label;
-        std::function<void()> scheduleBrief; // the bridge's brief, not in this build
+        std::function<void()> scheduleBrief; // arms the brief (TelegramBriefs::scheduleBrief)
         std::function<void(const QString&)> log;
 
         static Deps process(Telegram& telegram, TelegramInbox& inbox);

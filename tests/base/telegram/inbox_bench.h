@@ -26,8 +26,11 @@ struct InboxBench : TelegramBench {
     std::function<void(const QString&, std::function<void(std::optional<QString>)>)> transcribe;
     int briefs = 0;
 
-    explicit InboxBench(const QByteArray& file = R"({"token":"4242:SECRET-token"})")
+    // `startMs`: where the clock stands from the start (0: the bench's own fixed moment).
+    explicit InboxBench(const QByteArray& file = R"({"token":"4242:SECRET-token"})", qint64 startMs = 0)
     {
+        if (startMs)
+            clock.set(startMs);
         writeFile(file);
         telegram = std::make_unique<Telegram>(deps());
         TelegramInbox::Deps d;
