@@ -13,6 +13,7 @@
 #include "base/dock/overlay_checks.h"
 #include "base/enhance/send_check.h"
 #include "base/enhance/send_sim.h"
+#include "base/fleet/fleet_layout.h"
 #include "base/foundation/clock.h"
 #include "base/history/brief_check.h"
 #include "base/phone/ring.h"
@@ -25,10 +26,12 @@
 #include "gui/agent_window/agent_windows.h"
 #include "gui/checklist/checklist_window.h"
 #include "gui/commands/commands_window.h"
+#include "gui/devmodes/rendering.h"
 #include "gui/dock/time_dock.h"
 #include "gui/enhance/enhance_checks.h"
 #include "gui/enhance/enhance_render.h"
 #include "gui/enhance/enhance_window.h"
+#include "gui/fleet/fleet_pictures.h"
 #include "gui/history/history_window.h"
 #include "gui/settings/settings_window.h"
 #include "gui/shell/marlo_window.h"
@@ -109,7 +112,12 @@ DevModeTable devModeEntries()
     t[UtilityKind::benchStt] = [](const UtilityMode& mode, ProcessControl& io) {
         SttModes::bench(std::get<BenchStt>(mode), Whisper::shared(), io);
     };
-    t[UtilityKind::fleetShots] = notBuilt; // fleet views: the six layouts as pictures
+    t[UtilityKind::fleetShots] = [](const UtilityMode& mode, ProcessControl& io) {
+        io.post([folder = std::get<FleetShots>(mode).folder, &io] {
+            FleetPictures::write(folder, [&io](const QString& line) { io.print(line); });
+            io.exit(0);
+        });
+    };
 
     // Self-test launch modes, inside the application's start; each ends the process.
     t[SelfTest::serveTest] = [](const SelfTestLaunch& launch, ProcessControl& io) -> std::optional<int> {
@@ -204,7 +212,13 @@ DevModeTable devModeEntries()
     t[SelfTest::guideSim] = notBuilt;   // screen guide: Guide::simulate
     t[SelfTest::guideShot] = notBuilt;  // screen guide: Guide::siteShot
     t[SelfTest::guideCheck] = notBuilt; // screen guide: Guide::check
-    t[SelfTest::render] = notBuilt;     // documentation renderer: Rendering::write
+    t[SelfTest::render] = [](const SelfTestLaunch& launch, ProcessControl& io) -> std::optional<int> {
+        // Says nothing either way: the file is the result.
+        Rendering::Options options;
+        options.wait = [&io](int ms) { io.runLoop(ms, 0); };
+        Rendering::write(launch.values.value(0), launch.values.value(1), options);
+        return 0;
+    };
 
     // Developer launch flags, after a normal start.
     t[DevFlag::guideColors].run = notBuilt;    // screen guide: Guide::colorsRender
@@ -340,6 +354,14 @@ DevModeTable devModeEntries()
             return std::nullopt;
         return QStringLiteral("no mission named %1").arg(launch.values.first());
     };
-    t[DevFlag::fleet].run = notBuilt; // agents window: fleet chart (stores "fleet.layout")
+    // Any word after the flag is stored as the layout, one that names none too (the chart then
+    // draws its outline).
+    t[DevFlag::fleet].run = [](const DevFlagLaunch& launch, ProcessControl&) {
+        if (!launch.values.isEmpty())
+            platform::Desktop::current().standardDefaults().set(FleetLayouts::settingKey, launch.values.first());
+        AgentWindows::state().setShowChart(true);
+        AgentWindows::show();
+        Log::line(QStringLiteral("agents window: fleet chart shown"));
+    };
     return t;
 }

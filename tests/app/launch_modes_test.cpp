@@ -21,13 +21,13 @@ TEST(LaunchModes, EachStageEndsAsItsTablesSay)
         QByteArray out;
         bool appStarted; // the application's initialiser ran (its start line is logged)
     } cases[] = {
-        // Utility modes run instead of the application.
-        {{"--fleet-shots", "out"}, 2, "--fleet-shots: not available in this build\n", false},
+        // Utility modes run instead of the application; the fleet pictures make no folder.
+        {{"--fleet-shots", "/nonexistent/zephle-out"}, 0, "", false},
         // The first utility flag of the table wins: the missing file is its error (said on
         // standard error), and the benchmark never runs.
         {{"--transcribe", "clip.wav", "--bench-stt", "base", "3", "a.wav"}, 1, "", false},
         // A utility mode wins over a self-test on the same command line.
-        {{"--fleet-shots", "out", "--transcribe"}, 2, "--fleet-shots: not available in this build\n", false},
+        {{"--fleet-shots", "/nonexistent/zephle-out", "--transcribe"}, 0, "", false},
         // Self-tests run inside the start.
         {{"--talk-check"}, 2, "--talk-check: not available in this build\n", true},
         // The earlier mode of the table runs, wherever it stands: three labels, numbered on.
@@ -80,7 +80,7 @@ TEST(LaunchModes, UtilityModesNeedNoDisplay)
     } cases[] = {
         {{"--transcribe", clip}, 0, "[en] \n"},
         {{"--bench-stt", "base", "2", "--lang", "en", "a.wav"}, 0, "{\"event\":\"load\",\"model\":\"base\","},
-        {{"--fleet-shots", box.dir.path()}, 2, "--fleet-shots: not available in this build\n"},
+        {{"--fleet-shots", box.dir.path()}, 0, "wrote fleet-outline.png\n"},
     };
     for (const auto& c : cases) {
         const AppSandbox::Ended e = box.run(c.args, 30000, bare);
@@ -138,7 +138,7 @@ TEST(LaunchModes, ASecondLaunchHandsReopenToTheFirstAndEnds)
     // Self-tests and utility modes run beside the first and hand nothing over.
     EXPECT_EQ(box.run({"--transcribe"}).status, 0);
     EXPECT_EQ(box.run({"--bench-stt", "base", "3", "a.wav"}).status, 0);
-    EXPECT_EQ(box.run({"--fleet-shots", box.dir.path()}).status, 2);
+    EXPECT_EQ(box.run({"--fleet-shots", box.dir.path()}).status, 0);
     // A third plain launch: its reopen is the second one the first receives.
     EXPECT_EQ(box.run({}).status, 0);
     ASSERT_TRUE(box.waitForLog("app: reopen", 2)) << box.log().constData();

@@ -129,6 +129,11 @@ QWidget* window() { return held().data(); }
 
 void useContent(std::function<QWidget*(QWidget* parent)> make) { content() = std::move(make); }
 
+QWidget* makeContent(QWidget* parent)
+{
+    return content() ? content()(parent) : new gui::MarloPage(gui::MarloPage::Env::process(), parent);
+}
+
 void show()
 {
     QWidget* w = held();
@@ -140,7 +145,7 @@ void show()
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         auto* layout = new QVBoxLayout(w);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(content() ? content()(w) : new gui::MarloPage(gui::MarloPage::Env::process(), w));
+        layout->addWidget(makeContent(w));
         platform::Defaults& defaults = platform::Desktop::current().standardDefaults();
         w->setWindowTitle(Marlo::name(defaults));
         QObject::connect(&defaults, &platform::Defaults::changed, w, [w, &defaults](const QString& key) {

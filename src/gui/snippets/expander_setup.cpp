@@ -21,22 +21,27 @@
 
 namespace gui {
 
+Expander::Deps expanderDeps()
+{
+    platform::Desktop& desktop = platform::Desktop::current();
+    Expander::Deps d;
+    d.monitors = &desktop.monitors();
+    d.workspace = &desktop.workspace();
+    d.privacy = &desktop.privacy();
+    d.defaults = &desktop.standardDefaults();
+    d.lensesOn = [] { return Features::on(Feature::lenses); };
+    d.editionHasLenses = BridgeDeps::editionAllows(Flavor::current(), Feature::lenses);
+    d.promptApps = [defaults = d.defaults] { return ChatApps::promptApps(defaults); };
+    d.paste = [](const QString& text, int deleting, qint64 pid) { Paster::shared().paste(text, deleting, pid); };
+    d.whenTrusted = [](std::function<void()> work) { Access::whenTrusted(std::move(work)); };
+    d.log = [](const QString& line) { Log::line(line); };
+    return d;
+}
+
 Expander& startExpander()
 {
     static Expander* made = [] {
-        platform::Desktop& desktop = platform::Desktop::current();
-        Expander::Deps d;
-        d.monitors = &desktop.monitors();
-        d.workspace = &desktop.workspace();
-        d.privacy = &desktop.privacy();
-        d.defaults = &desktop.standardDefaults();
-        d.lensesOn = [] { return Features::on(Feature::lenses); };
-        d.editionHasLenses = BridgeDeps::editionAllows(Flavor::current(), Feature::lenses);
-        d.promptApps = [defaults = d.defaults] { return ChatApps::promptApps(defaults); };
-        d.paste = [](const QString& text, int deleting, qint64 pid) { Paster::shared().paste(text, deleting, pid); };
-        d.whenTrusted = [](std::function<void()> work) { Access::whenTrusted(std::move(work)); };
-        d.log = [](const QString& line) { Log::line(line); };
-        auto* e = new Expander(LensStore::locate(), true, std::move(d), QCoreApplication::instance());
+        auto* e = new Expander(LensStore::locate(), true, expanderDeps(), QCoreApplication::instance());
         // A change of the library rebuilds the menus that list it.
         QObject::connect(e, &Expander::changed, e, [] {
             if (ShellMenus* menus = ShellMenus::current())

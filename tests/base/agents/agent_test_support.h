@@ -4,6 +4,7 @@
 #include "base/agents/agent_store.h"
 #include "base/foundation/clock.h"
 #include "base/shell/zephle.h"
+#include "support/files.h"
 #include "support/qt_printers.h"
 #include "support/test_paths.h"
 
@@ -32,22 +33,7 @@ inline void write(const QString& path, const QByteArray& bytes)
 
 inline QString fixtureHome(const QString& name) { return support::fixture("/homes/") + name; }
 
-// Copies a folder tree; the fixtures are read-only sources, tests change their copies.
-inline void copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    QDir().mkpath(to);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + path.mid(from.size());
-        if (it.fileInfo().isDir()) {
-            QDir().mkpath(target);
-        } else {
-            QDir().mkpath(QFileInfo(target).absolutePath());
-            ASSERT_TRUE(QFile::copy(path, target)) << qPrintable(path);
-        }
-    }
-}
+using support::copyTree;
 
 using Files = QMap<QString, QByteArray>;
 
