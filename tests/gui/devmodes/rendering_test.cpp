@@ -1,9 +1,11 @@
-// The documentation's pictures, drawn in this process over its throwaway home: every name the
+// The documentation's pictures, drawn in this process over the tour's fixture home: every name the
 // catalogue lists, light and dark, at one and two device pixels per point. Each must be drawn
 // (ink beyond its ground), at its size, on the window's own ground of the scheme it asked for.
 #include "gui/devmodes/rendering.h"
 #include "base/devmodes/picture_catalogue.h"
+#include "support/files.h"
 #include "support/shots.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -38,6 +40,8 @@ bool near(QRgb a, QRgb b, int tolerance = 6)
 TEST(Rendering, EveryPictureIsDrawnAtItsSizeOnItsSchemesGround)
 {
     testshots::rerunAt(2);
+    // The tour's missions in this process's throwaway home, before the store first reads it.
+    support::copyTree(support::fixture("/homes/tour"), QDir::homePath() + "/.zephle");
     const qreal ratio = testshots::ratio();
     const QString shots = testshots::folder(QDir::tempPath() + "/zephle-render-shots");
     for (const QString& base : PictureCatalogue::names())
