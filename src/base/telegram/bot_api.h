@@ -20,6 +20,8 @@ class BotApi : public QObject {
     Q_OBJECT
 public:
     using Answer = std::function<void(std::optional<QJsonObject>)>;
+    // Telegram hands bots files of up to 20 MB: the largest download taken.
+    static constexpr qint64 fileLimit = 19'999'999;
 
     // `base` is the origin, e.g. "https://api.telegram.org".
     explicit BotApi(QString base, QObject* parent = nullptr);

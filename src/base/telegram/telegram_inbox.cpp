@@ -25,8 +25,6 @@ namespace {
 constexpr qint64 draftDelayMs = 20'000;
 constexpr qsizetype recentLines = 8;
 constexpr qint64 busyDay = 150;
-// Telegram hands bots files of up to 20 MB.
-constexpr qint64 photoLimit = 20 << 20;
 
 const Setting<QString> turnDaySetting{QStringLiteral("marlo.day"), QString()};
 const Setting<qint64> turnCountSetting{QStringLiteral("marlo.turns"), 0};
@@ -307,7 +305,7 @@ void TelegramInbox::download(const QString& fileID, std::function<void(std::opti
             if (!self || !path)
                 return done(std::nullopt);
             self->deps_.telegram->api().download(
-                *path, photoLimit, self, [self, done](std::optional<QByteArray> bytes) {
+                *path, BotApi::fileLimit, self, [self, done](std::optional<QByteArray> bytes) {
                     if (!self || !bytes || self->deps_.photoFolder.isEmpty()
                         || !foundation::ensurePrivateFolder(self->deps_.photoFolder))
                         return done(std::nullopt);

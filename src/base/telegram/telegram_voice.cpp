@@ -19,9 +19,7 @@
 
 namespace {
 
-// Telegram hands bots files of up to 20 MB.
-constexpr qint64 noteLimit = 20 << 20;
-// And takes voice notes of up to 50 MB.
+// Telegram takes voice notes of up to 50 MB.
 constexpr qint64 replyLimit = 50 << 20;
 
 TelegramVoice* sharedVoice = nullptr;
@@ -164,7 +162,7 @@ void TelegramVoice::transcribe(const QString& fileID, std::function<void(std::op
         const QString ext = extensionOf(path.toString());
         // Only a 200 is the file: an error page is never heard as a note.
         self->deps_.telegram->api().download(
-            path.toString(), noteLimit, self, [self, ext, done](std::optional<QByteArray> bytes) {
+            path.toString(), BotApi::fileLimit, self, [self, ext, done](std::optional<QByteArray> bytes) {
                 const std::optional<QString> folder = bytes ? self->deps_.tempFolder() : std::nullopt;
                 const std::optional<QString> source
                     = folder ? foundation::writePrivateTempFile(*folder, QStringLiteral("tg"), ext, *bytes)

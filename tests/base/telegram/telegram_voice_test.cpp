@@ -270,6 +270,7 @@ TEST(TelegramVoice, NotesOfEveryKindAreHeardAndQueuedAsSpokenTurns)
     ASSERT_GT(wav.size(), 16000 * 2);
     const QByteArray ogg = v.oggOf(wav);
     const QByteArray mp4 = v.mp4Of(wav);
+    const QByteArray quiet = v.oggOf(platform::Wav::mono16(16000, QVector<qint16>(3 * 16000, 0)));
     ASSERT_TRUE(ogg.startsWith("OggS"));
     ASSERT_FALSE(mp4.isEmpty());
     const QString failed = QStringLiteral("I couldn't make out the sound in that.");
@@ -288,6 +289,7 @@ TEST(TelegramVoice, NotesOfEveryKindAreHeardAndQueuedAsSpokenTurns)
         {"round video note (MP4)", "video_note", "video_notes/file_2.mp4", mp4, 200, sentence, 1},
         {"audio file as WAV, read as it is", "audio", "music/file_3.WAV", wav, 200, sentence, 0},
         {"video with no extension", "video", "videos/file_4", mp4, 200, sentence, 1},
+        {"a silent voice note", "voice", "voice/file_0.ogg", quiet, 200, {}, 1},
         {"a broken voice note", "voice", "voice/file_5.ogg", "OggS but nothing after it", 200, {}, 1},
         {"a broken video note", "video_note", "video_notes/file_6.mp4", QByteArray(5000, 'x'), 200, {}, 1},
         {"an error page for the file", "voice", "voice/file_7.ogg", R"({"ok":false})", 502, {}, 0},
