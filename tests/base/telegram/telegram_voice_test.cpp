@@ -15,6 +15,7 @@
 #include "platform/sim/timed_audio.h"
 #include "platform/wav.h"
 #include "support/test_paths.h"
+#include "support/word_errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,29 +33,9 @@
 
 namespace {
 
-const QString sentence = QStringLiteral("the quick brown fox jumps over the lazy dog");
+using support::wordErrors;
 
-// Words a recognition got wrong against what was said: insertions, deletions and substitutions.
-// The machine's recogniser carries what it learnt of the voice from clip to clip, so the same
-// clip may come out a word apart from one test to the next.
-qsizetype wordErrors(const QString& heard, const QString& said)
-{
-    const QStringList a = heard.toLower().split(' ', Qt::SkipEmptyParts);
-    const QStringList b = said.toLower().split(' ', Qt::SkipEmptyParts);
-    QList<qsizetype> row(b.size() + 1);
-    for (qsizetype j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (qsizetype i = 1; i <= a.size(); ++i) {
-        qsizetype diagonal = row[0];
-        row[0] = i;
-        for (qsizetype j = 1; j <= b.size(); ++j) {
-            const qsizetype above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
+const QString sentence = QStringLiteral("the quick brown fox jumps over the lazy dog");
 
 bool ffmpeg(const QStringList& args)
 {
@@ -582,4 +563,9 @@ TEST(TelegramVoice, ANotesExtensionIsTelegramsOrBin)
     for (const auto& [path, ext] : cases)
         EXPECT_EQ(TelegramVoice::extensionOf(path), ext) << path.toStdString();
     EXPECT_EQ(TelegramVoice::modelFor(nullptr), WhisperModel::local());
+    // The measure the recognitions above are held to.
+    EXPECT_EQ(wordErrors("The Quick  fox", "the quick fox"), 0);
+    EXPECT_EQ(wordErrors("the quick box", "the quick fox"), 1);
+    EXPECT_EQ(wordErrors("quick fox jumps", "the quick fox"), 2);
+    EXPECT_EQ(wordErrors("", "the quick fox"), 3);
 }
