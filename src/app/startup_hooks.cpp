@@ -19,6 +19,7 @@
 #include "base/guard/permissions.h"
 #include "base/guard/prerequisites.h"
 #include "base/guard/welcome.h"
+#include "base/guide/guide_models.h"
 #include "base/history/take_to_chat.h"
 #include "base/look/window_fill.h"
 #include "base/phone/broker.h"
@@ -93,6 +94,7 @@ StartupServices startupHooks()
         installSpeech();
         // Whoever prepares the warm enhance process first starts it with the picked model.
         Enhance::installWarmPick();
+        Guide::installWarmPick();
         foundation::Scheduler::main().after(0, [] {
             // Its first read of the disk runs on a worker, so a big data home does not hold up
             // the start; the line says what it found once that read is published.

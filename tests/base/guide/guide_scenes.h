@@ -2,6 +2,7 @@
 // Small simulated desktops for the guide's readings, built as scene JSON, and the reading as a
 // table of "n role label [window]" rows that the tests compare whole.
 #include "base/guide/guide_control.h"
+#include "base/guide/guide_state.h"
 #include "base/guide/read_budget.h"
 #include "platform/facilities.h"
 #include "platform/sim/sim_desktop.h"
@@ -70,6 +71,19 @@ inline QStringList table(const GuideControls& controls)
                     .arg(c.n)
                     .arg(c.role, c.label, c.window ? QStringLiteral(" [") + *c.window + u']' : QString());
     return rows;
+}
+
+// The steps as "id say @control kind[+enter][ done][ (note)]" rows.
+inline QStringList stepRows(const QList<GuideStep>& steps)
+{
+    QStringList out;
+    for (const GuideStep& s : steps)
+        out << QString::number(s.id) + u' ' + s.say
+                   + (s.control ? QStringLiteral(" @") + QString::number(*s.control) : QString()) + u' '
+                   + GuideStep::text(s.kind) + (s.thenEnter ? QStringLiteral("+enter") : QString())
+                   + (s.done ? QStringLiteral(" done") : QString())
+                   + (s.note ? QStringLiteral(" (") + *s.note + u')' : QString());
+    return out;
 }
 
 } // namespace guidetest

@@ -1,0 +1,515 @@
+// Guide sessions on the simulated desktop through the real stand-in engine and the scripted
+// fake claude: a goal goes in and steps stream into the state while the agent still writes,
+// the run's end reconciles with what streamed, a later look continues the session, a question
+// edits the steps in place, a model this Claude Code lacks falls back once, an engine that
+// cannot start says so, and a closed guide never comes back from late work.
+#include "base/agents/engine_launcher.h"
+#include "base/agents/warm_agent.h"
+#include "base/enhance/enhance_models.h"
+#include "base/foundation/clock.h"
+#include "base/guide/guide_driver.h"
+#include "base/guide/guide_models.h"
+#include "base/guide/guide_screen.h"
+#include "base/guide/screen_picture.h"
+#include "guide_scenes.h"
+#include "platform/defaults.h"
+#include "support/test_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+using namespace guidetest;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QJsonArray reportsDesk()
+{
+    return {app("com.example.reports", "Reports",
+                {window("Reports", frame(100, 100, 600, 400),
+                        {el("AXSearchField", frame(120, 120, 200, 24), {{"description", "Search reports"}}),
+                         el("AXButton", frame(120, 160, 80, 30), {{"title", "Open"}})})},
+                {{"front", true}})};
+}
+
+QStringList rows(const GuideState& state) { return stepRows(state.steps); }
+
+struct SessionRig {
+    QTemporaryDir dir;
+    Scene scene;
+    platform::Defaults defaults{QStringLiteral("test"), dir.filePath("defaults.json")};
+    QStringList log;
+    QString script = QStringLiteral("guide");
+    std::optional<QString> root = support::engineRoot();
+    std::unique_ptr<EngineLauncher> launcher;
+    std::unique_ptr<WarmAgent> warm;
+    std::unique_ptr<Guide::GuideScreen> screen;
+    std::unique_ptr<Guide::GuideDriver> driver;
+
+    QString home() const { return dir.path() + "/home"; }
+    QString dataHome() const { return home() + "/.zephle"; }
+    QString temp() const { return dir.path() + "/tmp"; }
+    QString gate() const { return dir.path() + "/gate"; }
+    QString runDir(const QString& id) const { return dataHome() + "/agents/guide/runs/" + id; }
+
+    explicit SessionRig(const QJsonArray& apps = reportsDesk()) : scene(apps)
+    {
+        QDir().mkpath(home() + "/.local/bin");
+        QDir().mkpath(dataHome() + "/agents");
+        QDir().mkpath(temp());
+        QFile::setPermissions(temp(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::copy(support::fixture("/fake_claude/fake_claude"), home() + "/.local/bin/claude");
+        QFile::setPermissions(home() + "/.local/bin/claude", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ~SessionRig()
+    {
+        driver.reset();
+        if (warm)
+            warm->release(500);
+        Enhance::missing().clear();
+    }
+
+    QProcessEnvironment env() const
+    {
+        QProcessEnvironment e;
+        const QProcessEnvironment sys = QProcessEnvironment::systemEnvironment();
+        for (const QString& k : sys.keys())
+            if (!k.startsWith("ZEPHLE_") && !k.startsWith("FAKE_") && k != "CLAUDE_CONFIG_DIR")
+                e.insert(k, sys.value(k));
+        e.insert("HOME", home());
+        e.insert("ZEPHLE_HOME", dataHome());
+        e.insert("PATH", home() + "/.local/bin:/usr/bin:/bin");
+        e.insert("FAKE_CLAUDE_SCRIPT", support::fixture("/fake_claude/scripts/") + script);
+        e.insert("FAKE_CLAUDE_GATE", gate());
+        e.insert("FAKE_CLAUDE_ARGS", dir.path() + "/claude-args");
+        return e;
+    }
+
+    Guide::GuideDriver& make(bool warmToo = true)
+    {
+        EngineLauncher::Deps ld;
+        ld.root = root;
+        ld.environment = [this] { return env(); };
+        ld.claudePath = [this] { return std::optional<QString>(home() + "/.local/bin/claude"); };
+        ld.tempFolder = [this] { return std::optional<QString>(temp()); };
+        ld.log = [this](const QString& line) { log << line; };
+        launcher = std::make_unique<EngineLauncher>(ld);
+
+        WarmAgent::Deps wd;
+        wd.root = [this, warmToo]() -> std::optional<QString> { return warmToo ? root : std::nullopt; };
+        wd.environment = [this] { return env(); };
+        wd.picked = [this] { return std::optional<QString>(Guide::runModel(Guide::picked(defaults))); };
+        wd.tempFolder = [this] { return std::optional<QString>(temp()); };
+        wd.log = [this](const QString& line) { log << line; };
+        wd.coldLaunch = [this](const QStringList& args, const QStringList& temps, WarmAgent::Started started) {
+            launcher->launch(args, temps, std::move(started));
+        };
+        wd.readRun
+            = [this](const QString& agent, const QString& id) { return RunState::readIn(dataHome(), agent, id); };
+        warm = std::make_unique<WarmAgent>(QStringLiteral("guide"), wd);
+
+        Guide::GuideScreen::Deps sd;
+        sd.desktop = scene.desktop.get();
+        sd.defaults = &defaults;
+        sd.log = [this](const QString& line) { log << line; };
+        screen = std::make_unique<Guide::GuideScreen>(sd);
+
+        Guide::GuideDriver::Deps d;
+        d.screen = screen.get();
+        d.snap
+            = [this](const platform::AxRect& area, int width, std::function<void(Guide::GuideDriver::Picture)> done) {
+                  Guide::PictureDeps p;
+                  p.capture = &scene.desktop->capture();
+                  p.displays = {platform::AxRect{0, 0, 1440, 900}};
+                  p.log = [this](const QString& line) { log << line; };
+                  p.folder = [this] { return std::optional<QString>(temp()); };
+                  Guide::snap(p, area, width, std::move(done));
+              };
+        d.warm = warm.get();
+        d.home = dataHome();
+        d.picked = [this] { return Guide::picked(defaults); };
+        d.log = [this](const QString& line) { log << line; };
+        d.appName = QStringLiteral("Zephle");
+        driver = std::make_unique<Guide::GuideDriver>(d);
+        driver->setDryRun(true);
+        return *driver;
+    }
+
+    bool waitFor(const std::function<bool()>& done, int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > ms)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            scene.sim->advance(0);
+        }
+        return true;
+    }
+    bool logged(const QString& text) const
+    {
+        return std::any_of(log.begin(), log.end(), [&](const QString& l) { return l.contains(text); });
+    }
+    void open() { QFile(gate()).open(QIODevice::WriteOnly); }
+    GuideState& state() const { return *driver->state(); }
+    QStringList claudeArgs() const { return QString::fromUtf8(readFile(dir.path() + "/claude-args")).split(QChar(0)); }
+};
+
+const QStringList streamedSteps{"1 Type: weekly report, then press Enter @1 type+enter"};
+const QStringList allSteps{"1 Type: weekly report, then press Enter @1 type+enter", "2 Click Open @2 click"};
+
+} // namespace
+
+TEST(GuideSession, AGoalStreamsStepsIntoTheStateWhileTheAgentStillWrites)
+{
+    SessionRig rig;
+    Guide::GuideDriver& driver = rig.make();
+    driver.start();
+    EXPECT_EQ(rig.state().phase, GuideState::Phase::asking);
+    EXPECT_EQ(rig.state().appName, "Reports");
+    EXPECT_TRUE(rig.logged("guide: open for Reports"));
+    ASSERT_TRUE(rig.waitFor([&] { return rig.warm->ready() && driver.pre(); })) << qPrintable(rig.log.join('\n'));
+
+    // A goal of blanks does nothing.
+    rig.state().goal = " \n ";
+    driver.begin();
+    EXPECT_EQ(rig.state().phase, GuideState::Phase::asking);
+
+    rig.state().goal = "Get to the weekly report";
+    driver.begin();
+    EXPECT_EQ(rig.state().phase, GuideState::Phase::looking);
+    ASSERT_TRUE(rig.waitFor([&] { return rows(rig.state()) == streamedSteps; })) << qPrintable(rig.log.join('\n'));
+    // The agent waits at its gate: the steps came from its stream, not from its answer.
+    ASSERT_TRUE(rig.state().runID);
+    const QString first = *rig.state().runID;
+    EXPECT_TRUE(Guide::GuideDriver::runIdOk(first)) << qPrintable(first);
+    EXPECT_EQ(readFile(rig.runDir(first) + "/status").trimmed(), "working");
+    EXPECT_EQ(rig.state().phase, GuideState::Phase::showing);
+    EXPECT_TRUE(rig.state().streaming);
+    EXPECT_EQ(rows(rig.state()), streamedSteps);
+    EXPECT_TRUE(rig.logged("guide: using the screen read ahead "));
+    EXPECT_TRUE(rig.logged("warm guide: run started on the ready claude")) << "the warm process took the look";
+    EXPECT_TRUE(rig.logged("guide: a click on the box merged into the typing on it"));
+    EXPECT_TRUE(rig.logged("guide: first step in "));
+
+    rig.open();
+    ASSERT_TRUE(rig.waitFor([&] { return !rig.state().streaming; })) << qPrintable(rig.log.join('\n'));
+    // The end added the last step, which had no line break, and nothing written after the result.
+    EXPECT_EQ(rows(rig.state()), allSteps);
+    EXPECT_EQ(rig.state().phase, GuideState::Phase::showing);
+    EXPECT_EQ(rig.state().after, "The report opens.");
+    EXPECT_FALSE(rig.state().last);
+    EXPECT_TRUE(rig.logged("guide: 2 step(s), 2 on screen"));
+    EXPECT_EQ(rig.state().steps.at(1).target, (platform::AxRect{120, 160, 80, 30}));
+
+    // What the agent was given: the goal, the screen and its controls, the picture; no tools.
+    EXPECT_EQ(readFile(rig.runDir(first) + "/input.md"), "Goal: Get to the weekly report");
+    const QByteArray context = readFile(rig.runDir(first) + "/context.md");
+    EXPECT_TRUE(context.contains("App in front: Reports. Its window at 100,100 size 600x400.\n"))
+        << context.constData();
+    EXPECT_TRUE(context.contains("\"Open\" at 120,160 size 80x30")) << context.constData();
+    EXPECT_TRUE(QFileInfo::exists(rig.runDir(first) + "/input.png"));
+    const QStringList args = rig.claudeArgs();
+    const qsizetype model = args.indexOf("--model");
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(args.value(model + 1), "claude-haiku-5-5");
+    const qsizetype tools = args.indexOf("--tools");
+    ASSERT_GE(tools, 0) << "the guide agent runs without tools";
+    EXPECT_EQ(args.value(tools + 1), "");
+
+    // The user did the steps: the next look continues the same claude session.
+    for (GuideStep& s : rig.state().steps)
+        s.done = true;
+    driver.look(!rig.state().runID, std::nullopt, false);
+    ASSERT_TRUE(rig.waitFor([&] {
+        return rig.state().runID != first && !rig.state().streaming && rig.state().phase == GuideState::Phase::showing;
+    })) << qPrintable(rig.log.join('\n'));
+    const QString second = *rig.state().runID;
+    EXPECT_EQ(readFile(rig.runDir(second) + "/input.md"),
+              "I did those steps. Goal: Get to the weekly report. What are the steps on the screen now?");
+    EXPECT_EQ(readFile(rig.runDir(second) + "/resume").trimmed(),
+              readFile(rig.runDir(first) + "/session_id").trimmed());
+    EXPECT_EQ(rows(rig.state()),
+              QStringList({"3 Type: weekly report, then press Enter @1 type+enter", "4 Click Open @2 click"}))
+        << "ids run on across looks";
+}
+
+TEST(GuideSession, AQuestionAboutTheStepsEditsThemInPlace)
+{
+    SessionRig rig;
+    Guide::GuideDriver& driver = rig.make();
+    driver.start();
+    ASSERT_TRUE(rig.waitFor([&] { return rig.warm->ready() && driver.pre(); }));
+    rig.state().goal = "Get to the weekly report";
+    driver.begin();
+    ASSERT_TRUE(rig.waitFor([&] { return !rig.state().steps.isEmpty(); })) << qPrintable(rig.log.join('\n'));
+    // The agent's next process, made ready when this run ends, answers questions.
+    rig.script = "guide_answer";
+    rig.open();
+    ASSERT_TRUE(rig.waitFor([&] { return !rig.state().streaming; }));
+    const QString look = *rig.state().runID;
+    rig.state().steps[0].done = true;
+
+    // Blanks leave the box as it is.
+    rig.state().moreOpen = true;
+    rig.state().more = "   ";
+    driver.tell();
+    EXPECT_TRUE(rig.state().moreOpen);
+    EXPECT_EQ(rig.state().more, "   ");
+
+    rig.state().more = "Which one is the weekly report?";
+    driver.tell();
+    EXPECT_FALSE(rig.state().moreOpen);
+    EXPECT_TRUE(rig.state().more.isEmpty());
+    EXPECT_TRUE(rig.state().answering);
+    ASSERT_TRUE(rig.waitFor([&] { return !rig.state().answering; })) << qPrintable(rig.log.join('\n'));
+    EXPECT_EQ(rows(rig.state()), QStringList({"1 Type: weekly report, then press Enter @1 type+enter done (The box is "
+                                              "at the top.)",
+                                              "2 Click Open report @2 click"}));
+    EXPECT_EQ(rig.state().answer, "Which report do you mean?");
+    EXPECT_EQ(rig.state().phase, GuideState::Phase::showing);
+    EXPECT_TRUE(rig.logged("guide: question answered, 3 change(s)"));
+    const QString question = *rig.state().runID;
+    EXPECT_NE(question, look) << "the question's run is the current one";
+    EXPECT_EQ(readFile(rig.runDir(question) + "/input.md"),
+              "Question: Which one is the weekly report?\nGoal: Get to the weekly report\nThe steps so far:\n"
+              "1. (done) Type: weekly report, then press Enter\n2. Click Open\n"
+              "Answer by changing these steps, not starting over.");
+    EXPECT_EQ(readFile(rig.runDir(question) + "/resume").trimmed(),
+              readFile(rig.runDir(look) + "/session_id").trimmed());
+}
+
+TEST(GuideSession, AModelThisClaudeCodeLacksFallsBackOnce)
+{
+    SessionRig rig;
+    rig.script = "guide_models";
+    Guide::GuideDriver& driver = rig.make();
+    driver.start();
+    ASSERT_TRUE(rig.waitFor([&] { return rig.warm->ready() && driver.pre(); }));
+    rig.state().goal = "Get to the weekly report";
+    driver.begin();
+    ASSERT_TRUE(rig.waitFor([&] { return rig.logged("guide: 1 step(s), 1 on screen, done"); }))
+        << qPrintable(rig.log.join('\n'));
+    EXPECT_EQ(rig.state().phase, GuideState::Phase::showing);
+    EXPECT_TRUE(rig.state().last);
+    EXPECT_TRUE(rig.logged("guide: Haiku 5.5 not in this Claude Code; Claude Code's Sonnet instead"));
+    EXPECT_TRUE(Enhance::missing().contains("claude-haiku-5-5"));
+    EXPECT_EQ(rows(rig.state()), QStringList{"1 Click Open @2 click"});
+    EXPECT_EQ(rig.state().answer, "Claude Code's Sonnet answered. Your Claude Code doesn't have Haiku 5.5 yet. Update "
+                                  "Claude Code, or pick another model in Settings \u203A Magic.");
+    const QStringList args = rig.claudeArgs();
+    EXPECT_EQ(args.value(args.indexOf("--model") + 1), "sonnet");
+
+    // A new pick tries every model again.
+    Guide::pick("opus", rig.defaults, *rig.warm, [&rig](const QString& line) { rig.log << line; });
+    EXPECT_TRUE(Enhance::missing().isEmpty());
+    EXPECT_EQ(Guide::pickedModel(rig.defaults), "opus");
+    EXPECT_TRUE(rig.logged("guide: model opus"));
+}
+
+TEST(GuideSession, AnEngineThatCannotStartSaysSo)
+{
+    SessionRig rig;
+    rig.root = rig.dir.path() + "/no-engine";
+    Guide::GuideDriver& driver = rig.make();
+    driver.start();
+    ASSERT_TRUE(rig.waitFor([&] { return driver.pre().has_value(); }));
+    rig.state().goal = "Get to the weekly report";
+    driver.begin();
+    ASSERT_TRUE(rig.waitFor([&] { return rig.state().phase == GuideState::Phase::failed; }))
+        << qPrintable(rig.log.join('\n'));
+    EXPECT_EQ(rig.state().say, "Zephle couldn't start the guide.");
+    EXPECT_TRUE(QDir(rig.temp()).entryList(QDir::Files).isEmpty()) << "the launch's files went";
+}
+
+TEST(GuideSession, AClosedGuideNeverComesBackFromLateWork)
+{
+    SessionRig rig;
+    Guide::GuideDriver& driver = rig.make();
+    driver.setDryRun(false);
+    QStringList shown;
+    Guide::GuideViews views;
+    views.showBubble = [&] { shown << "bubble"; };
+    views.showRings = [&] { shown << "rings"; };
+    views.showAskPanel = [&](GuideState*) { shown << "ask"; };
+    driver.setViews(views);
+    driver.start();
+    rig.state().goal = "Get to the weekly report";
+    // Before the read ahead: the look reads afresh on a worker, and the guide is closed meanwhile.
+    driver.begin();
+    driver.close();
+    shown.clear();
+    // Long enough for the reading, the picture and a run start to come back.
+    rig.waitFor([] { return false; }, 1500);
+    EXPECT_TRUE(shown.isEmpty()) << qPrintable(shown.join(' '));
+    EXPECT_FALSE(rig.logged("guide: looking,"));
+    EXPECT_FALSE(QFileInfo::exists(rig.dataHome() + "/agents/guide/runs")) << "no run was started";
+    EXPECT_FALSE(rig.state().runID);
+}
+
+namespace {
+
+// The stream file and answer of one real run of the guide agent through the engine.
+struct RealRun {
+    QByteArray events;
+    QByteArray result;
+    QByteArray session;
+};
+
+std::optional<RealRun> realRun(SessionRig& rig)
+{
+    rig.make(false);
+    rig.open();
+    std::optional<QString> id;
+    bool heard = false;
+    rig.launcher->launch({"run", "guide", "Goal: Get to the weekly report"}, {}, [&](std::optional<QString> run) {
+        id = run;
+        heard = true;
+    });
+    if (!rig.waitFor([&] { return heard; }) || !id)
+        return std::nullopt;
+    const QString dir = rig.runDir(*id);
+    if (!rig.waitFor([&] { return readFile(dir + "/status").trimmed() == "done"; }))
+        return std::nullopt;
+    return RealRun{readFile(dir + "/events.jsonl"), readFile(dir + "/result.md"), readFile(dir + "/session_id")};
+}
+
+// Where the reply's first line is complete: the end of the stream line whose text piece
+// brings its line feed.
+qsizetype firstLineEnd(const QByteArray& events)
+{
+    QString text;
+    qsizetype at = 0;
+    for (const QByteArray& line : events.split('\n')) {
+        at += line.size() + 1;
+        const QJsonObject delta
+            = QJsonDocument::fromJson(line).object().value("event").toObject().value("delta").toObject();
+        text += delta.value("text").toString();
+        if (text.contains(u'\n'))
+            return at;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(GuideSession, AStreamReplayedInPiecesGivesEachStepOnceAndTheEndAddsTheRest)
+{
+    SessionRig source;
+    const std::optional<RealRun> run = realRun(source);
+    ASSERT_TRUE(run) << qPrintable(source.log.join('\n'));
+    const qsizetype resultAt = run->events.indexOf("{\"type\":\"result\"");
+    ASSERT_GT(resultAt, 0);
+    ASSERT_GT(run->events.indexOf("Never shown"), resultAt) << "a step line follows the result in the file";
+    const qsizetype firstEnd = firstLineEnd(run->events);
+    ASSERT_GT(firstEnd, 0);
+
+    const QString id = QStringLiteral("20261216-101500");
+    for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(64), run->events.size()}) {
+        SessionRig rig;
+        foundation::ManualClock clock;
+        foundation::ManualScheduler scheduler(clock);
+        QStringList launched;
+        WarmAgent::Deps wd;
+        wd.root = [] { return std::optional<QString>(); };
+        wd.environment = [] { return QProcessEnvironment(); };
+        wd.picked = [] { return std::optional<QString>(); };
+        wd.tempFolder = [&rig] { return std::optional<QString>(rig.temp()); };
+        wd.log = [&rig](const QString& line) { rig.log << line; };
+        wd.coldLaunch = [&](const QStringList& args, const QStringList&, WarmAgent::Started started) {
+            launched = args;
+            started(id);
+        };
+        wd.readRun
+            = [&rig](const QString& agent, const QString& run) { return RunState::readIn(rig.dataHome(), agent, run); };
+        wd.clock = &clock;
+        wd.scheduler = &scheduler;
+        WarmAgent warm(QStringLiteral("guide"), wd);
+
+        Guide::GuideScreen::Deps sd;
+        sd.desktop = rig.scene.desktop.get();
+        sd.defaults = &rig.defaults;
+        Guide::GuideScreen screen(sd);
+        Guide::GuideDriver::Deps d;
+        d.screen = &screen;
+        d.snap = [](const platform::AxRect&, int, std::function<void(Guide::GuideDriver::Picture)> done) {
+            done(std::nullopt);
+        };
+        d.warm = &warm;
+        d.home = rig.dataHome();
+        d.picked = [&rig] { return Guide::picked(rig.defaults); };
+        d.clock = &clock;
+        d.scheduler = &scheduler;
+        d.log = [&rig](const QString& line) { rig.log << line; };
+        d.appName = QStringLiteral("Zephle");
+        Guide::GuideDriver driver(d);
+        driver.setDryRun(true);
+        driver.start();
+        GuideState& state = *driver.state();
+        state.goal = "Get to the weekly report";
+        driver.begin();
+        ASSERT_TRUE(rig.waitFor([&] { return state.say == "Thinking"; })) << qPrintable(rig.log.join('\n'));
+        scheduler.advance(0);
+        ASSERT_EQ(state.runID, id);
+        EXPECT_EQ(launched.mid(0, 3), QStringList({"run", "guide", "Goal: Get to the weekly report"}));
+        EXPECT_FALSE(launched.contains("--image")) << "a missing picture goes without its flag";
+
+        const QString dir = rig.runDir(id);
+        QDir().mkpath(dir);
+        QFile status(dir + "/status");
+        ASSERT_TRUE(status.open(QIODevice::WriteOnly));
+        status.write("working");
+        status.close();
+        QFile events(dir + "/events.jsonl");
+        ASSERT_TRUE(events.open(QIODevice::WriteOnly));
+        for (qsizetype at = 0; at < run->events.size(); at += piece) {
+            events.write(run->events.mid(at, piece));
+            events.flush();
+            scheduler.advance(40);
+            const qsizetype fed = std::min(at + piece, run->events.size());
+            if (piece == 1 && fed < firstEnd)
+                ASSERT_TRUE(state.steps.isEmpty()) << "a line waits for its line feed, at byte " << fed;
+            if (piece == 1 && fed == firstEnd)
+                EXPECT_EQ(state.steps.size(), 1) << "the first step shows once its line is complete";
+        }
+        if (piece < run->events.size()) {
+            EXPECT_EQ(rows(state), streamedSteps) << "pieces of " << piece;
+            EXPECT_TRUE(state.streaming);
+            EXPECT_EQ(state.phase, GuideState::Phase::showing);
+        } else {
+            // One read that holds the result: the result ends the stream before its steps are
+            // taken, and the run's end brings them all.
+            EXPECT_TRUE(state.steps.isEmpty());
+            EXPECT_EQ(state.phase, GuideState::Phase::looking);
+        }
+
+        // The run ends: its answer brings the last step, which had no line feed; the streamed
+        // ones are not added twice.
+        QFile result(dir + "/result.md");
+        ASSERT_TRUE(result.open(QIODevice::WriteOnly));
+        result.write(run->result);
+        result.close();
+        ASSERT_TRUE(status.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        status.write("done");
+        status.close();
+        scheduler.advance(100);
+        EXPECT_EQ(rows(state), allSteps) << "pieces of " << piece;
+        EXPECT_FALSE(state.streaming);
+        EXPECT_EQ(state.after, "The report opens.");
+        // No tick follows the end.
+        const int before = int(rig.log.size());
+        scheduler.advance(1000);
+        EXPECT_EQ(rig.log.size(), before) << qPrintable(rig.log.mid(before).join('\n'));
+    }
+}
