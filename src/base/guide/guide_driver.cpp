@@ -25,6 +25,12 @@ constexpr qint64 freshForMs = 60'000;
 constexpr double freshTolerance = 2;
 constexpr int freshLimit = 200;
 
+QPointer<GuideDriver>& sharedDriver()
+{
+    static QPointer<GuideDriver> driver;
+    return driver;
+}
+
 QString kb(const GuideDriver::Picture& png) { return QString::number(png ? png->size() / 1024 : 0); }
 
 } // namespace
@@ -60,6 +66,10 @@ GuideDriver::GuideDriver(Deps deps, QObject* parent) : QObject(parent), deps_(st
 }
 
 GuideDriver::~GuideDriver() = default;
+
+GuideDriver* GuideDriver::shared() { return sharedDriver().data(); }
+
+void GuideDriver::setShared(GuideDriver* driver) { sharedDriver() = driver; }
 
 qint64 GuideDriver::now() const { return deps_.clock->nowMs(); }
 

@@ -60,6 +60,11 @@ public:
     explicit GuideDriver(Deps deps, QObject* parent = nullptr);
     ~GuideDriver() override;
 
+    // The application's one driver, made and installed by whoever builds the guide's windows
+    // (the screen's reading needs our own windows' frames); null until then.
+    static GuideDriver* shared();
+    static void setShared(GuideDriver* driver);
+
     void setViews(GuideViews views) { views_ = std::move(views); }
     // Check modes: no bubble, no rings, no watch of the user.
     void setDryRun(bool on) { dryRun_ = on; }

@@ -404,6 +404,102 @@ qsizetype firstLineEnd(const QByteArray& events)
 
 } // namespace
 
+namespace {
+
+// A session whose run the test plays by hand on a manual clock: the launch is answered with a
+// run id of the test's, and the test writes the run folder.
+struct ReplayRig {
+    SessionRig rig;
+    foundation::ManualClock clock;
+    foundation::ManualScheduler scheduler{clock};
+    QString id = QStringLiteral("20261216-101500");
+    QStringList launched;
+    QList<std::pair<QString, QString>> spoken;
+    std::unique_ptr<WarmAgent> warm;
+    std::unique_ptr<Guide::GuideScreen> screen;
+    std::unique_ptr<Guide::GuideDriver> driver;
+    QFile events;
+    QString dir() const { return rig.runDir(id); }
+
+    ReplayRig()
+    {
+        WarmAgent::Deps wd;
+        wd.root = [] { return std::optional<QString>(); };
+        wd.environment = [] { return QProcessEnvironment(); };
+        wd.picked = [] { return std::optional<QString>(); };
+        wd.tempFolder = [this] { return std::optional<QString>(rig.temp()); };
+        wd.log = [this](const QString& line) { rig.log << line; };
+        wd.coldLaunch = [this](const QStringList& args, const QStringList&, WarmAgent::Started started) {
+            launched = args;
+            started(id);
+        };
+        wd.readRun
+            = [this](const QString& agent, const QString& run) { return RunState::readIn(rig.dataHome(), agent, run); };
+        wd.clock = &clock;
+        wd.scheduler = &scheduler;
+        warm = std::make_unique<WarmAgent>(QStringLiteral("guide"), wd);
+
+        Guide::GuideScreen::Deps sd;
+        sd.desktop = rig.scene.desktop.get();
+        sd.defaults = &rig.defaults;
+        screen = std::make_unique<Guide::GuideScreen>(sd);
+        Guide::GuideDriver::Deps d;
+        d.screen = screen.get();
+        d.snap = [](const platform::AxRect&, int, std::function<void(Guide::GuideDriver::Picture)> done) {
+            done(std::nullopt);
+        };
+        d.warm = warm.get();
+        d.home = rig.dataHome();
+        d.picked = [this] { return Guide::picked(rig.defaults); };
+        d.clock = &clock;
+        d.scheduler = &scheduler;
+        d.log = [this](const QString& line) { rig.log << line; };
+        d.appName = QStringLiteral("Zephle");
+        d.askWithVoice = [] { return true; };
+        d.speak = [this](const QString& text, const QString& id) { spoken.append({text, id}); };
+        driver = std::make_unique<Guide::GuideDriver>(d);
+        driver->setDryRun(true);
+    }
+    GuideState& state() const { return *driver->state(); }
+
+    // The goal goes in; true once the run is started and its folder says "working".
+    bool ask(const QString& goal, bool readAhead = false)
+    {
+        driver->start();
+        if (readAhead && !rig.waitFor([&] { return driver->pre().has_value(); }))
+            return false;
+        state().goal = goal;
+        driver->begin();
+        if (!rig.waitFor([&] { return !launched.isEmpty(); }))
+            return false;
+        scheduler.advance(0);
+        QDir().mkpath(dir());
+        write("status", "working");
+        events.setFileName(dir() + "/events.jsonl");
+        return state().runID == id && events.open(QIODevice::WriteOnly);
+    }
+    void write(const QString& name, const QByteArray& bytes) const
+    {
+        QFile f(dir() + u'/' + name);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(bytes);
+    }
+    void stream(const QByteArray& bytes)
+    {
+        events.write(bytes);
+        events.flush();
+        scheduler.advance(40);
+    }
+    void end(const QByteArray& result)
+    {
+        write("result.md", result);
+        write("status", "done");
+        scheduler.advance(100);
+    }
+};
+
+} // namespace
+
 TEST(GuideSession, AStreamReplayedInPiecesGivesEachStepOnceAndTheEndAddsTheRest)
 {
     SessionRig source;
@@ -415,68 +511,14 @@ TEST(GuideSession, AStreamReplayedInPiecesGivesEachStepOnceAndTheEndAddsTheRest)
     const qsizetype firstEnd = firstLineEnd(run->events);
     ASSERT_GT(firstEnd, 0);
 
-    const QString id = QStringLiteral("20261216-101500");
     for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(64), run->events.size()}) {
-        SessionRig rig;
-        foundation::ManualClock clock;
-        foundation::ManualScheduler scheduler(clock);
-        QStringList launched;
-        WarmAgent::Deps wd;
-        wd.root = [] { return std::optional<QString>(); };
-        wd.environment = [] { return QProcessEnvironment(); };
-        wd.picked = [] { return std::optional<QString>(); };
-        wd.tempFolder = [&rig] { return std::optional<QString>(rig.temp()); };
-        wd.log = [&rig](const QString& line) { rig.log << line; };
-        wd.coldLaunch = [&](const QStringList& args, const QStringList&, WarmAgent::Started started) {
-            launched = args;
-            started(id);
-        };
-        wd.readRun
-            = [&rig](const QString& agent, const QString& run) { return RunState::readIn(rig.dataHome(), agent, run); };
-        wd.clock = &clock;
-        wd.scheduler = &scheduler;
-        WarmAgent warm(QStringLiteral("guide"), wd);
-
-        Guide::GuideScreen::Deps sd;
-        sd.desktop = rig.scene.desktop.get();
-        sd.defaults = &rig.defaults;
-        Guide::GuideScreen screen(sd);
-        Guide::GuideDriver::Deps d;
-        d.screen = &screen;
-        d.snap = [](const platform::AxRect&, int, std::function<void(Guide::GuideDriver::Picture)> done) {
-            done(std::nullopt);
-        };
-        d.warm = &warm;
-        d.home = rig.dataHome();
-        d.picked = [&rig] { return Guide::picked(rig.defaults); };
-        d.clock = &clock;
-        d.scheduler = &scheduler;
-        d.log = [&rig](const QString& line) { rig.log << line; };
-        d.appName = QStringLiteral("Zephle");
-        Guide::GuideDriver driver(d);
-        driver.setDryRun(true);
-        driver.start();
-        GuideState& state = *driver.state();
-        state.goal = "Get to the weekly report";
-        driver.begin();
-        ASSERT_TRUE(rig.waitFor([&] { return state.say == "Thinking"; })) << qPrintable(rig.log.join('\n'));
-        scheduler.advance(0);
-        ASSERT_EQ(state.runID, id);
-        EXPECT_EQ(launched.mid(0, 3), QStringList({"run", "guide", "Goal: Get to the weekly report"}));
-        EXPECT_FALSE(launched.contains("--image")) << "a missing picture goes without its flag";
-
-        const QString dir = rig.runDir(id);
-        QDir().mkpath(dir);
-        QFile status(dir + "/status");
-        ASSERT_TRUE(status.open(QIODevice::WriteOnly));
-        status.write("working");
-        status.close();
-        QFile events(dir + "/events.jsonl");
-        ASSERT_TRUE(events.open(QIODevice::WriteOnly));
+        ReplayRig r;
+        ASSERT_TRUE(r.ask("Get to the weekly report")) << qPrintable(r.rig.log.join('\n'));
+        GuideState& state = r.state();
+        EXPECT_EQ(r.launched.mid(0, 3), QStringList({"run", "guide", "Goal: Get to the weekly report"}));
+        EXPECT_FALSE(r.launched.contains("--image")) << "a missing picture goes without its flag";
         for (qsizetype at = 0; at < run->events.size(); at += piece) {
-            events.write(run->events.mid(at, piece));
-            events.flush();
-            scheduler.advance(40);
+            r.stream(run->events.mid(at, piece));
             const qsizetype fed = std::min(at + piece, run->events.size());
             if (piece == 1 && fed < firstEnd)
                 ASSERT_TRUE(state.steps.isEmpty()) << "a line waits for its line feed, at byte " << fed;
@@ -495,21 +537,117 @@ TEST(GuideSession, AStreamReplayedInPiecesGivesEachStepOnceAndTheEndAddsTheRest)
         }
 
         // The run ends: its answer brings the last step, which had no line feed; the streamed
-        // ones are not added twice.
-        QFile result(dir + "/result.md");
-        ASSERT_TRUE(result.open(QIODevice::WriteOnly));
-        result.write(run->result);
-        result.close();
-        ASSERT_TRUE(status.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        status.write("done");
-        status.close();
-        scheduler.advance(100);
+        // ones are not added twice; the steps are read aloud once.
+        r.end(run->result);
         EXPECT_EQ(rows(state), allSteps) << "pieces of " << piece;
         EXPECT_FALSE(state.streaming);
         EXPECT_EQ(state.after, "The report opens.");
+        EXPECT_EQ(r.spoken,
+                  (QList<std::pair<QString, QString>>{{"Type: weekly report, then press Enter. Click Open", r.id}}));
         // No tick follows the end.
-        const int before = int(rig.log.size());
-        scheduler.advance(1000);
-        EXPECT_EQ(rig.log.size(), before) << qPrintable(rig.log.mid(before).join('\n'));
+        const int before = int(r.rig.log.size());
+        r.scheduler.advance(1000);
+        EXPECT_EQ(r.rig.log.size(), before) << qPrintable(r.rig.log.mid(before).join('\n'));
     }
+}
+
+TEST(GuideSession, AGoalThatNamesAControlRingsItUntilTheFirstStepStreamsIn)
+{
+    const QByteArray click
+        = R"({"type":"stream_event","event":{"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"{\"say\": \"Click Open\", \"target\": 2}\n"}}})"
+          "\n";
+    {
+        ReplayRig r;
+        ASSERT_TRUE(r.ask("Click the Open button", true)) << qPrintable(r.rig.log.join('\n'));
+        EXPECT_TRUE(r.rig.logged("guide: instant ring on \"Open\""));
+        EXPECT_EQ(rows(r.state()), QStringList{"1 Open @2 click"});
+        EXPECT_EQ(r.state().phase, GuideState::Phase::showing);
+        EXPECT_TRUE(r.state().streaming);
+        EXPECT_EQ(r.state().say, "Reading the screen") << "a ring already shown keeps its line";
+        EXPECT_EQ(r.state().count, 0);
+        r.stream(click);
+        EXPECT_EQ(rows(r.state()), QStringList{"1 Click Open @2 click"}) << "the streamed step replaced the ring";
+        r.end("{\"say\": \"Click Open\", \"target\": 2}\n{\"after\": \"Opened.\", \"done\": true}");
+        EXPECT_EQ(rows(r.state()), QStringList{"1 Click Open @2 click"});
+        EXPECT_TRUE(r.state().last);
+    }
+    {
+        // Nothing streams: the end drops the ring and shows the answer's steps.
+        ReplayRig r;
+        ASSERT_TRUE(r.ask("Click the Open button", true));
+        r.end("{\"say\": \"Click Search reports\", \"target\": 1}\n{\"say\": \"Click Open\", \"target\": 2}");
+        EXPECT_EQ(rows(r.state()), QStringList({"1 Click Search reports @1 click", "2 Click Open @2 click"}));
+        EXPECT_EQ(r.state().phase, GuideState::Phase::showing);
+    }
+}
+
+TEST(GuideSession, TheRunsEndDecidesThePhaseAndSaysWhatWentWrong)
+{
+    struct Case {
+        const char* name;
+        QByteArray status;
+        QByteArray result;
+        QByteArray errorKind;
+        GuideState::Phase phase;
+        QString say;
+    };
+    const QList<Case> cases{
+        {"no steps, done",
+         "done",
+         "{\"after\": \"It is open already.\", \"done\": true}",
+         {},
+         GuideState::Phase::done,
+         "It is open already."},
+        {"no steps, done, no after", "done", "{\"after\": \"\", \"done\": true}", {}, GuideState::Phase::done, "Done."},
+        {"no steps, not done",
+         "done",
+         "{\"after\": \"\"}",
+         {},
+         GuideState::Phase::failed,
+         "No steps found on this screen."},
+        {"an answer that does not parse",
+         "done",
+         "I can't help with that.",
+         {},
+         GuideState::Phase::failed,
+         "The guide didn't answer. Try Look again."},
+        {"a failed run", "error", "", "rate_limit", GuideState::Phase::failed,
+         "Your Claude plan's limit is reached for now. Try again later."},
+    };
+    for (const Case& c : cases) {
+        ReplayRig r;
+        ASSERT_TRUE(r.ask("Get to the weekly report")) << c.name;
+        if (!c.errorKind.isEmpty()) {
+            r.write("error_kind", c.errorKind);
+            r.write("stderr.txt", "limit reached");
+        }
+        r.write("result.md", c.result);
+        r.write("status", c.status);
+        r.scheduler.advance(100);
+        EXPECT_EQ(r.state().phase, c.phase) << c.name;
+        EXPECT_EQ(r.state().say, c.say) << c.name;
+        EXPECT_FALSE(r.state().streaming) << c.name;
+    }
+
+    // Every step already crossed off before the end: with "done" the guide ends, without it
+    // it looks again a second later.
+    ReplayRig r;
+    ASSERT_TRUE(r.ask("Get to the weekly report"));
+    r.stream(
+        R"({"type":"stream_event","event":{"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"{\"say\": \"Click Open\", \"target\": 2}\n"}}})"
+        "\n");
+    ASSERT_EQ(r.state().steps.size(), 1);
+    r.state().steps[0].done = true;
+    r.end("{\"say\": \"Click Open\", \"target\": 2}\n{\"after\": \"\", \"done\": false}");
+    EXPECT_EQ(r.state().phase, GuideState::Phase::showing);
+    r.launched.clear();
+    r.scheduler.advance(999);
+    EXPECT_TRUE(r.launched.isEmpty());
+    r.scheduler.advance(1);
+    EXPECT_EQ(r.state().phase, GuideState::Phase::looking) << "a look again after a second";
+    ASSERT_TRUE(r.rig.waitFor([&] { return !r.launched.isEmpty(); }));
+    EXPECT_EQ(r.launched.mid(0, 3),
+              QStringList({"follow", r.id,
+                           "I did those steps. Goal: Get to the weekly report. What are the steps on the "
+                           "screen now?"}));
 }
