@@ -651,3 +651,48 @@ TEST(GuideSession, TheRunsEndDecidesThePhaseAndSaysWhatWentWrong)
                            "I did those steps. Goal: Get to the weekly report. What are the steps on the "
                            "screen now?"}));
 }
+
+TEST(GuideSession, OnlyTheEnginesOwnRunIdsNameARunFolder)
+{
+    for (const char* ok : {"20261216-101500", "20261216-101500-02", "20261216-101500-117"})
+        EXPECT_TRUE(Guide::GuideDriver::runIdOk(ok)) << ok;
+    for (const char* bad : {"", "..", "../20261216-101500", "20261216-101500/..", "20261216-101500 ", "a/b",
+                            "2026121-101500", "20261216-101500-x"})
+        EXPECT_FALSE(Guide::GuideDriver::runIdOk(bad)) << bad;
+
+    ReplayRig r;
+    r.id = "../../outside";
+    r.driver->start();
+    r.state().goal = "Get to the weekly report";
+    r.driver->begin();
+    ASSERT_TRUE(r.rig.waitFor([&] { return !r.launched.isEmpty(); }));
+    r.scheduler.advance(0);
+    EXPECT_EQ(r.state().phase, GuideState::Phase::failed);
+    EXPECT_EQ(r.state().say, "Zephle couldn't start the guide.");
+    EXPECT_FALSE(r.state().runID);
+    EXPECT_TRUE(r.rig.logged("guide: the engine named a run that is not a run id"));
+}
+
+TEST(GuideSession, AFallbackThatIsMissingTooEndsTheLookWithBothNames)
+{
+    ReplayRig r;
+    ASSERT_TRUE(r.ask("Get to the weekly report"));
+    r.write("error_kind", "model_not_found");
+    r.write("status", "error");
+    r.launched.clear();
+    r.scheduler.advance(100);
+    EXPECT_TRUE(r.rig.logged("guide: Haiku 5.5 not in this Claude Code; Claude Code's Sonnet instead"));
+    EXPECT_EQ(r.state().phase, GuideState::Phase::looking) << "the look is done again";
+    // The second run answers with the same folder, so it too reports the model missing.
+    ASSERT_TRUE(r.rig.waitFor([&] { return !r.launched.isEmpty(); }));
+    EXPECT_EQ(r.launched.mid(0, 3), QStringList({"run", "guide", "Goal: Get to the weekly report"}));
+    r.scheduler.advance(0);
+    r.scheduler.advance(100);
+    EXPECT_EQ(r.state().phase, GuideState::Phase::failed);
+    EXPECT_EQ(r.state().say,
+              "Your Claude Code can't run Haiku 5.5 or Claude Code's Sonnet. Update Claude Code, then try "
+              "again.");
+    EXPECT_TRUE(Enhance::missing().contains("claude-haiku-5-5"));
+    EXPECT_TRUE(Enhance::missing().contains("sonnet"));
+    EXPECT_TRUE(r.spoken.isEmpty()) << "a fallback speaks nothing";
+}
