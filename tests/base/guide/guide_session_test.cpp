@@ -413,6 +413,7 @@ struct ReplayRig {
     foundation::ManualClock clock;
     foundation::ManualScheduler scheduler{clock};
     QString id = QStringLiteral("20261216-101500");
+    bool starts = true; // whether the engine names a run
     QStringList launched;
     QList<std::pair<QString, QString>> spoken;
     std::unique_ptr<WarmAgent> warm;
@@ -431,7 +432,7 @@ struct ReplayRig {
         wd.log = [this](const QString& line) { rig.log << line; };
         wd.coldLaunch = [this](const QStringList& args, const QStringList&, WarmAgent::Started started) {
             launched = args;
-            started(id);
+            started(starts ? std::optional<QString>(id) : std::nullopt);
         };
         wd.readRun
             = [this](const QString& agent, const QString& run) { return RunState::readIn(rig.dataHome(), agent, run); };
@@ -695,4 +696,56 @@ TEST(GuideSession, AFallbackThatIsMissingTooEndsTheLookWithBothNames)
     EXPECT_TRUE(Enhance::missing().contains("claude-haiku-5-5"));
     EXPECT_TRUE(Enhance::missing().contains("sonnet"));
     EXPECT_TRUE(r.spoken.isEmpty()) << "a fallback speaks nothing";
+}
+
+TEST(GuideSession, AQuestionThatGetsNoAnswerSaysSoAndLeavesTheSteps)
+{
+    ReplayRig r;
+    ASSERT_TRUE(r.ask("Get to the weekly report"));
+    r.end("{\"say\": \"Click Search reports\", \"target\": 1}\n{\"say\": \"Click Open\", \"target\": 2}");
+    const QStringList steps = rows(r.state());
+    ASSERT_EQ(steps.size(), 2);
+
+    const auto askAndStart = [&r](const QString& question) {
+        r.launched.clear();
+        r.state().more = question;
+        r.driver->tell();
+        const bool launched = r.rig.waitFor([&] { return !r.launched.isEmpty(); });
+        r.scheduler.advance(0);
+        return launched;
+    };
+    // The engine names no run.
+    r.starts = false;
+    ASSERT_TRUE(askAndStart("Which one?"));
+    EXPECT_EQ(r.launched.mid(0, 2), QStringList({"follow", r.id}));
+    EXPECT_FALSE(r.state().answering);
+    EXPECT_EQ(r.state().answer, "Zephle couldn't reach your Claude. Ask again.");
+    EXPECT_EQ(rows(r.state()), steps);
+
+    // The run fails.
+    r.starts = true;
+    r.write("status", "working");
+    ASSERT_TRUE(askAndStart("Which one?"));
+    EXPECT_TRUE(r.state().answering);
+    r.write("status", "error");
+    r.scheduler.advance(100);
+    EXPECT_FALSE(r.state().answering);
+    EXPECT_EQ(r.state().answer, "The guide didn't answer that. Ask again.");
+    EXPECT_EQ(rows(r.state()), steps);
+
+    // An answer with nothing usable.
+    r.write("status", "working");
+    ASSERT_TRUE(askAndStart("Which one?"));
+    r.end("Sorry, I can't tell.");
+    EXPECT_EQ(r.state().answer, "The guide had nothing to change for that. Ask it another way.");
+    EXPECT_EQ(rows(r.state()), steps);
+    EXPECT_EQ(r.state().phase, GuideState::Phase::showing);
+
+    // A question asked after the guide was closed comes back to nobody.
+    r.write("status", "working");
+    ASSERT_TRUE(askAndStart("Which one?"));
+    r.driver->close();
+    r.end("{\"ask\": \"Too late\"}");
+    EXPECT_NE(r.state().answer, "Too late");
+    EXPECT_TRUE(r.state().answering) << "the closed session's state is left as it was";
 }
