@@ -15,6 +15,7 @@
 #include "base/enhance/send_sim.h"
 #include "base/fleet/fleet_layout.h"
 #include "base/foundation/clock.h"
+#include "base/guide/read_check.h"
 #include "base/history/brief_check.h"
 #include "base/phone/ring.h"
 #include "base/phone/status_server.h"
@@ -236,9 +237,12 @@ DevModeTable devModeEntries()
         TargetCheck check(BridgeDeps::process(), [&io](const QString& line) { io.print(line); });
         io.exit(check.run(launch.grok));
     };
-    t[DevFlag::guideReadCheck].run = notBuilt; // screen guide: Guide::readCheck
-    t[DevFlag::guideDnsCheck].run = notBuilt;  // screen guide: Guide::dnsCheck
-    t[DevFlag::guideAskCheck].run = notBuilt;  // screen guide: Guide::askCheck
+    t[DevFlag::guideReadCheck].run = [](const DevFlagLaunch&, ProcessControl& io) {
+        io.exit(Guide::ReadCheck::run(
+            {&platform::Desktop::current(), nullptr, [&io](const QString& line) { io.print(line); }}));
+    };
+    t[DevFlag::guideDnsCheck].run = notBuilt; // screen guide: Guide::dnsCheck
+    t[DevFlag::guideAskCheck].run = notBuilt; // screen guide: Guide::askCheck
     t[DevFlag::pillCheck].run = [](const DevFlagLaunch&, ProcessControl& io) { io.exit(EnhanceChecks::pillCheck(io)); };
     t[DevFlag::orderCheck].run = [](const DevFlagLaunch&, ProcessControl& io) {
         Overlay* overlay = Overlay::current();

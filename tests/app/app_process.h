@@ -88,6 +88,20 @@ struct AppSandbox {
         return e;
     }
 
+    // Runs to its end over a simulated desktop from `scene`, written into the sandbox so its
+    // record stays there.
+    Ended runOn(const QByteArray& scene, const QStringList& args, int limitMs = 30000) const
+    {
+        const QString path = dir.path() + "/scene.json";
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(scene) != scene.size())
+            return {};
+        f.close();
+        QProcessEnvironment e = env();
+        e.insert("ZEPHLE_DESKTOP", "sim:" + path);
+        return run(args, limitMs, e);
+    }
+
     // Waits until the log holds `text` at least `times` times; false when it does not in time.
     bool waitForLog(const QByteArray& text, qsizetype times = 1, int limitMs = 20000) const
     {

@@ -7,23 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-// A scene in the sandbox, so its record stays there.
-QString writeScene(const AppSandbox& box, const QByteArray& json)
-{
-    const QString path = box.dir.path() + "/scene.json";
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(json);
-    return path;
-}
-
-AppSandbox::Ended runOn(const AppSandbox& box, const QByteArray& scene, const QStringList& args)
-{
-    QProcessEnvironment env = box.env();
-    env.insert("ZEPHLE_DESKTOP", "sim:" + writeScene(box, scene));
-    return box.run(args, 30000, env);
-}
-
 const QByteArray claudeFront = R"({"scene": 1, "apps": [{"template": "claude", "pid": 4101, "front": true}]})";
 const QByteArray grokBehind = R"({"scene": 1, "apps": [{"template": "grok", "pid": 4201},
     {"template": "browser", "bundle": "com.apple.Safari", "name": "Safari", "pid": 4102, "front": true}]})";
@@ -59,7 +42,7 @@ TEST(PasteRouteModes, TheTargetCheckPrintsHowAPasteWouldFindTheBox)
     };
     for (const auto& c : cases) {
         AppSandbox box;
-        const AppSandbox::Ended e = runOn(box, c.scene, c.args);
+        const AppSandbox::Ended e = box.runOn(c.scene, c.args);
         EXPECT_EQ(e.status, c.status) << c.name << "\n" << box.log().constData();
         QString out = QString::fromUtf8(e.out);
         out.replace(QRegularExpression(QStringLiteral("does: \\d+ms")), QStringLiteral("does: <ms>ms"));

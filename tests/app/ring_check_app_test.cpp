@@ -21,7 +21,7 @@ namespace {
 const QString kTeam = QStringLiteral("TEAM4X9Z2Q");
 const QString kAnnBearer = QString(64, '1');
 
-quint16 freePort()
+quint16 freeRingPort()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -82,7 +82,7 @@ struct RingCheck {
 TEST(RingCheckApp, WithoutAPushKeyTwoPhonesAreNotRungAndStayRingable)
 {
     RingCheck check;
-    auto app = check.box.start({"--ring-check", QString::number(freePort())}, check.env);
+    auto app = check.box.start({"--ring-check", QString::number(freeRingPort())}, check.env);
     EXPECT_EQ(ringLine(*app), "ring: none | Needs the APNs key: put AuthKey_<KEYID>.p8 in ~/apns | phones left: 2");
     AppSandbox::stop(*app);
     EXPECT_TRUE(check.box.log().contains("ring: no APNs key")) << check.box.log().constData();
@@ -109,7 +109,7 @@ TEST(RingCheckApp, TwoPhonesRingAndTheOneThatAnswersEndsTheRingOnTheOther)
     k.write(key);
     k.close();
 
-    const quint16 port = freePort();
+    const quint16 port = freeRingPort();
     auto app = check.box.start({"--ring-check", QString::number(port)}, check.env);
     const QByteArray line = ringLine(*app);
     const QRegularExpression shape("^ring: ([0-9a-f]{32}) \\| Ringing 2 iPhones\u2026 \\| phones left: 2$");
