@@ -50,6 +50,7 @@
 #include "gui/history/history_window.h"
 #include "gui/settings/settings_window.h"
 #include "gui/snippets/expander_setup.h"
+#include "gui/telegram/marlo_setup_window.h"
 #include "gui/usage/usage_window.h"
 
 #include <QCoreApplication>
@@ -141,6 +142,8 @@ MenuContext menuHooks()
     AgentWindows::installMenuSeams(ctx.services);
     // The Highlight menu's "Permissions…" and the start's welcome open the one Welcome window.
     WelcomeWindow::install();
+    // The welcome's offer of the assistant's set-up, and the persona window's set-up steps.
+    MarloSetupWindow::install();
     gui::installHighlighterMenus(ctx.services);
     gui::installSnippetMenus(ctx.services);
     ctx.services.otherAppStart = [] { OtherApp::shared().start(); };

@@ -7,6 +7,7 @@
 #include "base/shell/app_name.h"
 #include "base/shell/marlo.h"
 #include "gui/guard/reset_hint_view.h"
+#include "gui/shell/fit_height.h"
 #include "gui/shell/look.h"
 #include "gui/shell/shown.h"
 #include "platform/privacy.h"
@@ -273,16 +274,7 @@ void WelcomeView::refresh()
     fitHeight();
 }
 
-void WelcomeView::fitHeight()
-{
-    QLayout* l = layout();
-    l->invalidate();
-    l->activate();
-    const int h = l->hasHeightForWidth() ? l->totalHeightForWidth(contentWidth) : l->totalSizeHint().height();
-    setFixedHeight(h);
-    if (QWidget* w = window(); w != this && w->isWindow())
-        w->adjustSize();
-}
+void WelcomeView::fitHeight() { gui::fitHeight(this, contentWidth); }
 
 void WelcomeView::showEvent(QShowEvent* e)
 {

@@ -145,6 +145,11 @@ void show()
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         auto* layout = new QVBoxLayout(w);
         layout->setContentsMargins(0, 0, 0, 0);
+        // The set-up sizes itself to its steps; the window follows it and is not resized by hand.
+        if (content())
+            layout->setSizeConstraint(QLayout::SetFixedSize);
+        else
+            w->resize(560, 420);
         layout->addWidget(makeContent(w));
         platform::Defaults& defaults = platform::Desktop::current().standardDefaults();
         w->setWindowTitle(Marlo::name(defaults));
@@ -152,7 +157,6 @@ void show()
             if (key == QLatin1String("marlo.name"))
                 w->setWindowTitle(Marlo::name(defaults));
         });
-        w->resize(560, 420);
         KeptWindow::place(w);
         held() = w;
     }

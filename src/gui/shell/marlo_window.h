@@ -1,9 +1,9 @@
 #pragma once
 // The assistant persona's setup window ("--marlo"): made once, titled with the persona's name
 // (and retitled when it changes), centred at creation, kept when closed. It holds the persona's
-// own page: the name with its rename, the four looks and the picture drawn from the chosen one.
-// The Telegram bot's steps of the setup belong to the Telegram bridge, which is not in this
-// build; when it arrives it installs its wizard as the window's content instead.
+// set-up: the Telegram bridge installs its steps (name and look, the bot, the owner's hello, a
+// first goal) as the window's content; without them it holds the persona's own page: the name
+// with its rename, the four looks and the picture drawn from the chosen one.
 #include <QWidget>
 #include <functional>
 
@@ -50,8 +50,7 @@ namespace MarloWindow {
 // it to the front.
 void show();
 QWidget* window();
-// The Telegram bridge's wizard, when it arrives: builds the window's content in place of the
-// persona page.
+// The Telegram bridge's set-up: builds the window's content in place of the persona page.
 void useContent(std::function<QWidget*(QWidget* parent)> make);
 // The window's content as it is made now: the wizard when installed, else the persona page.
 QWidget* makeContent(QWidget* parent);

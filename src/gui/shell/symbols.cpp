@@ -67,6 +67,7 @@ const QHash<QString, QString>& table()
         {"pin.slash", "actions/22/window-unpin"},
         {"eye", "actions/22/visibility"},
         {"eye.fill", "actions/22/visibility"},
+        {"lock", "actions/22/lock"},
         // Arrows and navigation
         {"chevron.down", "actions/22/go-down"},
         {"chevron.up", "actions/22/go-up"},
@@ -103,6 +104,7 @@ const QHash<QString, QString>& table()
         {"speaker.wave.2", "actions/22/player-volume"},
         {"speaker.wave.2.fill", "actions/22/player-volume"},
         {"phone.fill", "actions/22/call-start"},
+        {"phone", "devices/22/phone"},
         {"bubble.left", "actions/22/dialog-messages"},
         {"bubble.left.fill", "actions/22/dialog-messages"},
         {"bubble.right", "actions/22/dialog-messages"},
@@ -182,6 +184,7 @@ const QHash<QString, QString>& table()
         {"wrench.and.screwdriver.fill", "actions/22/tools"},
         {"cpu.fill", "preferences/22/preferences-devices-cpu"},
         {"gauge.with.dots.needle.33percent", "actions/22/speedometer"},
+        {"powerplug", "status/22/battery-100-charging"},
         {"location.fill", "actions/22/find-location"},
         {"car.fill", "actions/22/go-jump"},
         {"point.3.connected.trianglepath.dotted", "actions/22/network-connect"},

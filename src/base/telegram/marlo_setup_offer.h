@@ -1,0 +1,32 @@
+#pragma once
+// The assistant's set-up offered once, after the first-run welcome: only where the edition and
+// the organisation allow Telegram, only while no bot is set up, and never a second time. The
+// mark is stored before the short wait, so two offers in a row show one window.
+#include <functional>
+
+namespace foundation {
+class Scheduler;
+}
+namespace platform {
+class Defaults;
+}
+
+namespace MarloSetupOffer {
+
+inline constexpr long long delayMs = 1500;
+
+struct Deps {
+    std::function<bool()> allowed;    // the Telegram feature may be used at all
+    std::function<bool()> configured; // a bot token is stored
+    platform::Defaults* defaults = nullptr;
+    foundation::Scheduler* scheduler = nullptr;
+    std::function<void()> show;
+
+    // This process's, showing through `show`.
+    static Deps process(std::function<void()> show);
+};
+
+// True when the window is on its way.
+bool offer(const Deps& deps);
+
+} // namespace MarloSetupOffer
