@@ -5,11 +5,15 @@
 // accessibility is on (without it the Welcome window asks for it first); elsewhere they skip.
 #include "app/app_process.h"
 #include "base/agent_window/reading_route.h"
+#include "platform/defaults.h"
 #include "support/atspi_session.h"
 #include "support/shots.h"
 #include "support/x11_app.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -21,10 +25,17 @@ using x11test::ShownWindow;
 class ShellX11 : public atspitest::Test {
 protected:
     // A home with a `claude` of its own, so the start shows no prerequisite alert over the
-    // windows under test.
+    // windows under test, and whose assistant set-up was offered before, so it does not open
+    // by itself.
     struct Box : AppSandbox {
         Box()
         {
+            const QString defaults = home() + "/.config/zephle/defaults/" + AppSandbox::bundleId() + ".json";
+            QDir().mkpath(QFileInfo(defaults).path());
+            QFile d(defaults);
+            d.open(QIODevice::WriteOnly);
+            d.write(QJsonDocument(QJsonObject{{"marlo.offered", platform::Defaults::encode(true)}}).toJson());
+            d.close();
             const QString bin = home() + "/.local/bin";
             QDir().mkpath(bin);
             QFile claude(bin + "/claude");

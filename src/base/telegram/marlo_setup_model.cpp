@@ -85,6 +85,11 @@ MarloSetupModel::MarloSetupModel(Deps deps, QObject* parent) : QObject(parent), 
     look_ = Marlo::lookIndex(*deps_.defaults);
     // A token already on the clipboard when the window opens is not taken: it may be old.
     lastChange_ = deps_.pasteboard ? deps_.pasteboard->changeCount() : 0;
+    // A rename made elsewhere shows in the texts that name the persona.
+    connect(deps_.defaults, &platform::Defaults::changed, this, [this](const QString& key) {
+        if (key == QLatin1String("marlo.name"))
+            emit changed();
+    });
     if (deps_.telegram)
         connect(deps_.telegram, &Telegram::changed, this, [this] {
             refreshCode();

@@ -19,6 +19,7 @@
 #include "gui/telegram/chip.h"
 #include "gui/telegram/drag_avatar.h"
 #include "gui/telegram/look_button.h"
+#include "gui/telegram/marlo_setup_window.h"
 #include "gui/telegram/setup_step_row.h"
 #include "platform/pasteboard.h"
 #include "support/picture_ground.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -393,15 +395,24 @@ TEST(MarloSetupView, TheWholeSetUpByKeyboardAgainstTelegramAndTheEngine)
 TEST(MarloSetupView, LaterClosesAndTheWindowReopensWhereItStopped)
 {
     SetupWindowRig r;
-    MarloWindow::useContent(
-        [&r](QWidget* parent) -> QWidget* { return new gui::MarloSetupView(*r.model, r.viewEnv(), parent); });
+    MarloWindow::useContent([&r](QWidget* parent) -> QWidget* {
+        return MarloSetupWindow::content(new gui::MarloSetupView(*r.model, r.viewEnv()), parent);
+    });
     MarloWindow::show();
     QWidget* window = MarloWindow::window();
     ASSERT_TRUE(window);
     auto* view = window->findChild<gui::MarloSetupView*>();
     ASSERT_TRUE(view);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    EXPECT_EQ(window->width(), gui::MarloSetupView::contentWidth) << "the window takes the set-up's size";
+    // The window takes the set-up's size, or stands inside a screen too short for it.
+    r.settle();
+    EXPECT_EQ(view->width(), gui::MarloSetupView::contentWidth);
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_LE(window->height(), screen.height());
+    if (view->height() < screen.height() - 100)
+        EXPECT_EQ(window->size(), view->size());
+    else
+        EXPECT_LT(window->height(), view->height()) << "the steps scroll";
     EXPECT_TRUE(r.model->watching());
 
     // A token copied now is caught by the watch and connects the bot.
@@ -475,6 +486,11 @@ TEST(MarloSetupView, AStartWaitsForTheOwnerAndAFailedDraftSaysWhy)
     ASSERT_TRUE(r.wait([&] { return r.model->draft().has_value(); })) << qPrintable(r.log());
     r.settle();
     EXPECT_EQ(view.draftLine()->text(), "Task · once, now");
+    // A rename made elsewhere reaches the notes that name the persona at once.
+    Marlo::rename("Zed", r.bench.defaults, 0, {}, r.bench.scheduler);
+    EXPECT_TRUE(view.notes().at(0)->text().startsWith("Zed needs this computer on."))
+        << view.notes().at(0)->text().toStdString();
+    EXPECT_TRUE(view.notes().at(2)->text().contains("Calls with Zed, then send /talk"));
     EXPECT_FALSE(view.startButton()->isEnabled()) << "no owner yet";
     EXPECT_TRUE(view.changeButton()->isEnabled());
 }
