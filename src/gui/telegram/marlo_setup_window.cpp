@@ -62,8 +62,11 @@ QWidget* content(QWidget* view, QWidget* parent) { return new SetupFrame(view, p
 void install()
 {
     MarloWindow::useContent([](QWidget* parent) -> QWidget* {
-        auto* model = new MarloSetupModel(MarloSetupModel::Deps::process(), parent);
-        return content(new gui::MarloSetupView(*model, gui::MarloSetupView::Env::process()), parent);
+        auto* model = new MarloSetupModel(MarloSetupModel::Deps::process());
+        QWidget* frame = content(new gui::MarloSetupView(*model, gui::MarloSetupView::Env::process()), parent);
+        // The model lives exactly as long as its window's content (also one drawn for a picture).
+        model->setParent(frame);
+        return frame;
     });
     MarloSetup::install([] { MarloSetupOffer::offer(MarloSetupOffer::Deps::process([] { MarloWindow::show(); })); });
 }
