@@ -15,6 +15,7 @@
 #include "base/settings/settings_nav.h"
 #include "base/snippets/expander.h"
 #include "base/snippets/lens_store.h"
+#include "base/telegram/marlo_setup_model.h"
 #include "gui/agent_window/hub_window.h"
 #include "gui/chat_bridge/capture_diagnostic_view.h"
 #include "gui/commands/commands_view.h"
@@ -28,8 +29,8 @@
 #include "gui/settings/settings_view.h"
 #include "gui/settings/settings_window.h"
 #include "gui/shell/disclosure.h"
-#include "gui/shell/marlo_window.h"
 #include "gui/snippets/expander_setup.h"
+#include "gui/telegram/marlo_setup_view.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -78,8 +79,10 @@ QWidget* dockView(Keep& keep)
 QWidget* viewFor(const DocPictureEntry& entry, Keep& keep)
 {
     switch (entry.picture) {
-    case DocPicture::marlo:
-        return MarloWindow::makeContent(nullptr);
+    case DocPicture::marlo: {
+        MarloSetupModel& model = keep.own(new MarloSetupModel(MarloSetupModel::Deps::process()));
+        return new gui::MarloSetupView(model, gui::MarloSetupView::Env::process());
+    }
     case DocPicture::pair: {
         Pippet::shared().newCode();
         PippetPairModel& model = keep.own(new PippetPairModel(PippetPairModel::process()));

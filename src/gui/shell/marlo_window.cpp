@@ -129,11 +129,6 @@ QWidget* window() { return held().data(); }
 
 void useContent(std::function<QWidget*(QWidget* parent)> make) { content() = std::move(make); }
 
-QWidget* makeContent(QWidget* parent)
-{
-    return content() ? content()(parent) : new gui::MarloPage(gui::MarloPage::Env::process(), parent);
-}
-
 void show()
 {
     QWidget* w = held();
@@ -150,7 +145,7 @@ void show()
             layout->setSizeConstraint(QLayout::SetFixedSize);
         else
             w->resize(560, 420);
-        layout->addWidget(makeContent(w));
+        layout->addWidget(content() ? content()(w) : new gui::MarloPage(gui::MarloPage::Env::process(), w));
         platform::Defaults& defaults = platform::Desktop::current().standardDefaults();
         w->setWindowTitle(Marlo::name(defaults));
         QObject::connect(&defaults, &platform::Defaults::changed, w, [w, &defaults](const QString& key) {

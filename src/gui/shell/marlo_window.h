@@ -52,7 +52,5 @@ void show();
 QWidget* window();
 // The Telegram bridge's set-up: builds the window's content in place of the persona page.
 void useContent(std::function<QWidget*(QWidget* parent)> make);
-// The window's content as it is made now: the wizard when installed, else the persona page.
-QWidget* makeContent(QWidget* parent);
 
 } // namespace MarloWindow
