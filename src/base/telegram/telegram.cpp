@@ -13,9 +13,11 @@
 #include "base/telegram/message_sender.h"
 #include "base/telegram/telegram_briefs.h"
 #include "base/telegram/telegram_commands.h"
+#include "base/telegram/telegram_drafts.h"
 #include "base/telegram/telegram_inbox.h"
 #include "base/telegram/telegram_reports.h"
 #include "base/telegram/telegram_settings.h"
+#include "base/telegram/telegram_turns.h"
 #include "base/telegram/telegram_voice.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
@@ -84,8 +86,16 @@ Telegram& Telegram::shared()
             AgentStore& store = AgentStore::shared();
             store.whenLoaded(reports, [reports, &store] { reports->catchUp(store); });
         });
+        auto* turns = new TelegramTurns(TelegramTurns::Deps::process(*t, *inbox), t);
+        turns->setVoiceReply(
+            [voice](const QString& answer, std::function<void()> done) { voice->sendVoice(answer, std::move(done)); });
+        inbox->setTurnRunner([turns] { turns->next(); });
+        t->setSessionCloser([turns](bool fresh) { turns->closeSession(fresh); });
+        auto* drafts = new TelegramDrafts(TelegramDrafts::Deps::process(*t, *inbox), t);
+        inbox->setDraftReply([drafts](qint64 chat, const QString& to) { drafts->draftReply(chat, to); });
         t->setHandlers(inbox->handlers());
         TelegramInbox::setShared(inbox);
+        TelegramTurns::setShared(turns);
         TelegramReports::setShared(reports);
         // The store is made a turn after launch, before this turn's work.
         foundation::Scheduler::main().after(0, [reports] { AgentStore::shared().setReporter(reports); });
@@ -315,7 +325,8 @@ void Telegram::renamed()
 
 void Telegram::toolsChanged()
 {
-    // The chat's live session goes with the bridge's turn runner, which holds none in this build.
+    if (closeSession_)
+        closeSession_(false);
 }
 
 void Telegram::disconnect()
@@ -351,6 +362,8 @@ void Telegram::forgetOwner()
 
 void Telegram::newConversation()
 {
+    if (closeSession_)
+        closeSession_(true);
     file_.sessionID.reset();
     save();
 }

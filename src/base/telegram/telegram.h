@@ -116,6 +116,9 @@ public:
     bool hasToken() const override { return !file_.token.isEmpty(); }
     void renamed() override;
 
+    // Closes the turn loop's live session: for a new conversation (`fresh`, at once), or for new
+    // tools or a new name (only while no turn is in flight).
+    void setSessionCloser(std::function<void(bool fresh)> close) { closeSession_ = std::move(close); }
     // The incoming side's handlers; set once, before the first start.
     void setHandlers(Handlers handlers) { deps_.handlers = std::move(handlers); }
     BotApi& api() { return api_; }
@@ -170,6 +173,7 @@ private:
     void afterStart();
 
     Deps deps_;
+    std::function<void(bool)> closeSession_;
     BotApi api_;
     TelegramFile file_;
     bool enabled_ = false;

@@ -16,8 +16,10 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 
 namespace {
@@ -326,12 +328,70 @@ void TelegramInbox::queueTurn(TelegramIncoming turn)
 void TelegramInbox::saveOwed()
 {
     TelegramOwed owed;
-    owed.pending = queue_;
+    // The turns already handed to the engine first: a restart asks them again as such.
+    owed.pending = answering_;
+    if (current_)
+        owed.pending.append(*current_);
+    owed.sent = int(owed.pending.size());
+    owed.pending += queue_;
     owed.waiting = waiting_;
     owed.pullWatch = pullWatch_;
     owed.pullSince = pullSince_;
-    owed.sentFirst = false;
+    owed.sentFirst = owed.sent > 0;
     owed.save(TelegramOwed::path(deps_.home));
+}
+
+std::optional<TelegramIncoming> TelegramInbox::takeNext()
+{
+    if (current_ || queue_.isEmpty())
+        return std::nullopt;
+    TelegramIncoming turn = queue_.takeFirst();
+    saveOwed();
+    current_ = turn;
+    saveOwed();
+    return turn;
+}
+
+std::optional<TelegramIncoming> TelegramInbox::endCurrent()
+{
+    std::optional<TelegramIncoming> turn = std::exchange(current_, std::nullopt);
+    if (turn)
+        answering_.append(*turn);
+    saveOwed();
+    return turn;
+}
+
+void TelegramInbox::answered(const TelegramIncoming& turn)
+{
+    if (answering_.removeOne(turn))
+        saveOwed();
+}
+
+bool TelegramInbox::photoOwed(const QString& file) const
+{
+    const QString url = QUrl::fromLocalFile(file).toString();
+    const auto uses = [&](const TelegramIncoming& t) { return t.image == url; };
+    return std::any_of(queue_.begin(), queue_.end(), uses) || std::any_of(answering_.begin(), answering_.end(), uses)
+           || (current_ && uses(*current_));
+}
+
+void TelegramInbox::sweepPhotos(const std::optional<TelegramOwed>& owed) const
+{
+    // A photo whose turn was answered before a crash, or that no owed turn names any more, is
+    // nobody's: it goes now rather than stay in the folder for ever.
+    if (deps_.photoFolder.isEmpty())
+        return;
+    QSet<QString> kept;
+    if (owed)
+        for (const TelegramIncoming& t : owed->pending)
+            if (t.image)
+                kept.insert(QUrl(*t.image).toLocalFile());
+    const QDir folder(deps_.photoFolder);
+    for (const QString& name : folder.entryList({QStringLiteral("zephle-telegram-*.jpg")}, QDir::Files)) {
+        const QString path = folder.filePath(name);
+        if (!kept.contains(path))
+            QFile::remove(path);
+    }
 }
 
 void TelegramInbox::await(const QString& runID, const QString& title)
@@ -366,24 +426,39 @@ void TelegramInbox::clearPull(const QString& agent)
 void TelegramInbox::catchUp()
 {
     const auto owed = TelegramOwed::load(TelegramOwed::path(deps_.home));
+    sweepPhotos(owed);
     if (!owed)
         return;
     waiting_ = owed->waiting;
     pullWatch_ = owed->pullWatch;
     pullSince_ = owed->pullSince;
-    const qsizetype n = owed->pending.size();
+    // Turns this process holds itself (the bridge started again while it ran) are in the file
+    // only as its mirror: they are not asked a second time.
+    const bool own = current_ || !queue_.isEmpty() || !answering_.isEmpty();
+    const qsizetype n = own ? 0 : owed->pending.size();
     if (n > 0) {
         reply("I restarted while answering you. Picking up "
                   + (n == 1 ? QStringLiteral("your message") : QStringLiteral("your %1 messages").arg(n)) + " now.",
               {});
+        // The turns the engine already had (the first one, in a file that only tells of it).
+        const qsizetype sent = std::max(owed->sent.value_or(0), owed->sentFirst.value_or(false) ? 1 : 0);
         queue_.clear();
+        current_.reset();
+        answering_.clear();
         for (qsizetype i = 0; i < n; ++i) {
             TelegramIncoming turn = owed->pending.at(i);
-            if (i == 0 && owed->sentFirst.value_or(false))
+            if (i < sent)
                 turn.text = "(" + deps_.appName
                             + " restarted while you were answering this, so it may already be above. Answer it once, "
                               "as if it just arrived:) "
                             + turn.text;
+            // A photo the restart took away (the private folder does not outlive the machine's
+            // restart) is never handed on: the words go, saying so.
+            if (turn.image && !QFile::exists(QUrl(*turn.image).toLocalFile())) {
+                turn.image.reset();
+                turn.text = "(The photo sent with this was lost when " + deps_.appName
+                            + " restarted; ask them to send it again if you need it:) " + turn.text;
+            }
             queueTurn(std::move(turn));
         }
     }

@@ -7,6 +7,7 @@
 // forum group takes reports after "/here".
 #include "base/telegram/telegram.h"
 #include "base/telegram/telegram_incoming.h"
+#include "base/telegram/telegram_owed.h"
 #include "base/telegram/telegram_pairing.h"
 
 #include <QHash>
@@ -60,6 +61,8 @@ public:
     {
         deps_.command = std::move(command);
     }
+    void setTurnRunner(std::function<void()> next) { deps_.next = std::move(next); }
+    void setDraftReply(std::function<void(qint64, const QString&)> draft) { deps_.draftReply = std::move(draft); }
     // The handlers to install in the bridge.
     Telegram::Handlers handlers();
 
@@ -78,6 +81,18 @@ public:
     void catchUp();
 
     const QList<TelegramIncoming>& queue() const { return queue_; }
+    // The turn the live session is answering, and the turns whose answers are on their way to
+    // Telegram: all of them stay owed until Telegram took their answer.
+    const std::optional<TelegramIncoming>& current() const { return current_; }
+    const QList<TelegramIncoming>& answering() const { return answering_; }
+    // The oldest queued turn made the current one (none while one is current or none waits).
+    std::optional<TelegramIncoming> takeNext();
+    // The current turn ended: its answer is now on its way.
+    std::optional<TelegramIncoming> endCurrent();
+    // Telegram took the answer to `turn` (or it cannot be delivered at all): no longer owed.
+    void answered(const TelegramIncoming& turn);
+    // Whether an owed turn still needs the photo at `file`.
+    bool photoOwed(const QString& file) const;
     // Owed answers (run id → title), pulls started from Telegram (agent → label) and when they
     // started (agent → seconds since 2001); every change is written to the owed file.
     const QMap<QString, QString>& waiting() const { return waiting_; }
@@ -108,7 +123,11 @@ private:
 
     Deps deps_;
     TelegramPairing pairing_;
+    void sweepPhotos(const std::optional<TelegramOwed>& owed) const;
+
     QList<TelegramIncoming> queue_;
+    std::optional<TelegramIncoming> current_;
+    QList<TelegramIncoming> answering_;
     QMap<QString, QString> waiting_;
     QMap<QString, QString> pullWatch_;
     QMap<QString, double> pullSince_;

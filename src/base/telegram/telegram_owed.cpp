@@ -47,6 +47,8 @@ std::optional<TelegramOwed> TelegramOwed::load(const QString& path)
     const QJsonObject pullWatch = r.object("pullWatch");
     const QJsonObject pullSince = r.object("pullSince");
     const std::optional<bool> sentFirst = r.optionalBoolean("sentFirst");
+    // Ours beside the required keys; a value that is no count is read as absent.
+    const QJsonValue sent = doc.object().value("sent");
     if (!r.ok())
         return std::nullopt;
     TelegramOwed owed;
@@ -68,6 +70,8 @@ std::optional<TelegramOwed> TelegramOwed::load(const QString& path)
         owed.pullSince.insert(it.key(), it.value().toDouble());
     }
     owed.sentFirst = sentFirst;
+    if (const auto n = foundation::integerValue(sent); n && *n >= 0 && *n <= owed.pending.size())
+        owed.sent = int(*n);
     return owed;
 }
 
@@ -83,10 +87,12 @@ void TelegramOwed::save(const QString& path) const
     QJsonObject since;
     for (auto it = pullSince.begin(); it != pullSince.end(); ++it)
         since.insert(it.key(), it.value());
-    const QJsonObject o{{"pending", list},
-                        {"waiting", owedObject(waiting)},
-                        {"pullWatch", owedObject(pullWatch)},
-                        {"pullSince", since},
-                        {"sentFirst", sentFirst.value_or(false)}};
+    QJsonObject o{{"pending", list},
+                  {"waiting", owedObject(waiting)},
+                  {"pullWatch", owedObject(pullWatch)},
+                  {"pullSince", since},
+                  {"sentFirst", sentFirst.value_or(false)}};
+    if (sent)
+        o.insert("sent", *sent);
     foundation::writeFileAtomically(path, QJsonDocument(o).toJson(QJsonDocument::Compact), true);
 }

@@ -14,6 +14,9 @@ struct TelegramOwed {
     QMap<QString, QString> pullWatch; // agent → a short label of a pull started from Telegram
     QMap<QString, double> pullSince;  // agent → when that pull started, seconds since 2001
     std::optional<bool> sentFirst;    // the first pending turn was already handed on
+    // How many of the first pending turns were handed on (an answer still on its way to
+    // Telegram, then the one being answered); none in a file that only tells "sentFirst".
+    std::optional<int> sent;
 
     bool nothingOwed() const { return pending.isEmpty() && waiting.isEmpty() && pullWatch.isEmpty(); }
 

@@ -12,6 +12,24 @@
 
 namespace support {
 
+// The incoming side's dependencies on a bench: its bridge, settings, clock and home, photos in
+// `photos`, the language read off the text and a Whisper recogniser, lines into the bench's log.
+inline TelegramInbox::Deps inboxDeps(TelegramBench& bench, const QString& photos)
+{
+    TelegramInbox::Deps d;
+    d.telegram = bench.telegram.get();
+    d.defaults = &bench.defaults;
+    d.clock = &bench.clock;
+    d.scheduler = &bench.scheduler;
+    d.home = bench.home;
+    d.photoFolder = photos;
+    d.appName = QStringLiteral("Zephle");
+    d.languageOf = [](const QString& text) { return Voice::languageOf(text, QStringLiteral("en")); };
+    d.recognizerLabel = [] { return QStringLiteral("Whisper"); };
+    d.log = [&bench](const QString& line) { bench.logged.append(line); };
+    return d;
+}
+
 // A polling bridge whose incoming side is the real one, with the other half's seams recorded.
 struct InboxBench : TelegramBench {
     std::unique_ptr<TelegramInbox> inbox;
@@ -33,17 +51,7 @@ struct InboxBench : TelegramBench {
             clock.set(startMs);
         writeFile(file);
         telegram = std::make_unique<Telegram>(deps());
-        TelegramInbox::Deps d;
-        d.telegram = telegram.get();
-        d.defaults = &defaults;
-        d.clock = &clock;
-        d.scheduler = &scheduler;
-        d.home = home;
-        d.photoFolder = photos;
-        d.appName = QStringLiteral("Zephle");
-        d.languageOf = [](const QString& text) { return Voice::languageOf(text, QStringLiteral("en")); };
-        d.recognizerLabel = [] { return QStringLiteral("Whisper"); };
-        d.log = [this](const QString& line) { logged.append(line); };
+        TelegramInbox::Deps d = inboxDeps(*this, photos);
         d.command = [this](const QString&, std::function<void(bool)> done) { done(takeCommands); };
         d.next = [this] { ++nexts; };
         d.transcribe = [this](const QString& fileID, std::function<void(std::optional<QString>)> done) {
