@@ -1,77 +1,15 @@
 // Two real copies of the app set up with the same bot, against the tests' Bot API on 127.0.0.1:
 // one polls, the other sees the bot held and stays quiet, and takes over once the first is
 // killed outright.
-#include "app/app_process.h"
-#include "platform/defaults.h"
+#include "app/telegram_app_box.h"
 #include "platform/sim/file_microphone.h"
 #include "platform/wav.h"
-#include "support/fake_bot_api.h"
 #include "support/files.h"
 #include "support/test_paths.h"
 
 #include <QJsonArray>
 #include <QTest>
 #include <gtest/gtest.h>
-
-namespace {
-
-constexpr auto appTestToken = "4242:SECRET-app-token";
-
-struct TelegramAppBox {
-    AppSandbox box;
-    support::FakeBotApi service;
-    QString secondRuntime = box.dir.path() + "/run2";
-
-    TelegramAppBox()
-    {
-        QDir().mkpath(secondRuntime);
-        QFile::setPermissions(secondRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString authority = box.dir.path() + "/authority.pem";
-        QFile pem(authority);
-        pem.open(QIODevice::WriteOnly);
-        pem.write(service.authority().toPem());
-        pem.close();
-        // The bridge switched on and pointed at the fake, as the settings would store it.
-        const QString defaults = box.home() + "/.config/zephle/defaults/" + AppSandbox::bundleId() + ".json";
-        QDir().mkpath(QFileInfo(defaults).path());
-        QFile d(defaults);
-        d.open(QIODevice::WriteOnly);
-        d.write(QJsonDocument(QJsonObject{
-                                  {"feature.telegram", platform::Defaults::encode(true)},
-                                  {"telegram.apiBase", platform::Defaults::encode(service.base())},
-                                  {"telegram.apiAuthority", platform::Defaults::encode(authority)},
-                                  // No machine-wide wake lock from a test.
-                                  {"marlo.keepAwake", platform::Defaults::encode(false)},
-                              })
-                    .toJson());
-        d.close();
-        QDir().mkpath(box.home() + "/.zephle");
-        QFile t(box.home() + "/.zephle/telegram.json");
-        t.open(QIODevice::WriteOnly);
-        t.write(QByteArray(R"({"token":")") + appTestToken + R"(","owner":5,"chat":5})");
-        t.close();
-        QFile::setPermissions(t.fileName(), QFile::ReadOwner | QFile::WriteOwner);
-    }
-
-    // The log holds `text` (the fake is served meanwhile).
-    bool waitForLog(const QByteArray& text, int ms = 30'000)
-    {
-        return QTest::qWaitFor([&] { return box.log().contains(text); }, ms);
-    }
-    static QByteArray pollingLine(const QProcess& p)
-    {
-        return "telegram: polling (pid " + QByteArray::number(p.processId()) + ",";
-    }
-    QList<qint64> offsets() const
-    {
-        QList<qint64> out;
-        for (const auto& c : service.callsOf("getUpdates"))
-            out.append(c.params().value("offset").toInteger());
-        return out;
-    }
-};
-
-} // namespace
 
 TEST(TelegramApp, ASecondCopyStaysQuietAndTakesOverWhenThePollerIsKilled)
 {
@@ -147,29 +85,28 @@ TEST(TelegramApp, AnswersOwedWhenTheAppWentDownAreDeliveredOnceAfterTheRestart)
             out.append(c.params().value("text").toString());
         return out;
     };
-    auto app = t.box.start({});
+    const QProcessEnvironment env = t.withFakeClaude("echo Answer to \nresult\n");
+    auto app = t.box.start({}, env);
     ASSERT_TRUE(QTest::qWaitFor([&] { return t.box.log().count("telegram: sent answer for helper") == 2; }, 40'000))
         << t.box.log().constData();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return texts().size() == 3; }, 20'000));
+    // The message not answered yet is asked of the assistant and answered.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(owedPath); }, 40'000))
+        << support::readAll(owedPath).constData();
+    EXPECT_EQ(texts().size(), 4) << texts().join("\n---\n").toStdString();
     EXPECT_TRUE(texts().contains("I restarted while answering you. Picking up your message now."));
     EXPECT_TRUE(texts().contains("📌 Helper\n\nAnswer one.\n"));
     EXPECT_TRUE(texts().contains("🏛 Meeting room\n\nAnswer two.\n"));
+    EXPECT_TRUE(texts().contains("Answer to still there?"));
     for (const auto& c : t.service.callsOf("sendMessage"))
         EXPECT_EQ(c.params().value("chat_id").toInteger(), 5);
-    // What is still owed is the unanswered message alone.
-    const QJsonObject owed = QJsonDocument::fromJson(support::readAll(owedPath)).object();
-    EXPECT_TRUE(owed.value("waiting").toObject().isEmpty()) << support::readAll(owedPath).constData();
-    EXPECT_EQ(owed.value("pending").toArray().size(), 1);
     EXPECT_EQ(AppSandbox::stop(*app), 0);
 
-    // Started again: the message is asked again, and no answer comes twice.
-    app = t.box.start({});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return texts().size() == 4; }, 40'000)) << t.box.log().constData();
-    QTest::qWait(500);
-    EXPECT_EQ(texts().count("📌 Helper\n\nAnswer one.\n"), 1);
-    EXPECT_EQ(texts().count("🏛 Meeting room\n\nAnswer two.\n"), 1);
-    EXPECT_EQ(texts().last(), "I restarted while answering you. Picking up your message now.");
+    // Started again with nothing owed: nothing comes a second time.
+    app = t.box.start({}, env);
+    ASSERT_TRUE(t.waitForLog(TelegramAppBox::pollingLine(*app))) << t.box.log().constData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.service.held() == 1; }, 30'000));
     EXPECT_EQ(AppSandbox::stop(*app), 0);
+    EXPECT_EQ(texts().size(), 4) << texts().join("\n---\n").toStdString();
     EXPECT_FALSE(t.box.log().contains("SECRET"));
 }
 

@@ -20,6 +20,7 @@
 #include <QList>
 #include <QPointer>
 #include <QProcess>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -204,6 +205,36 @@ public:
     int abandoned = 0;
     void script(const QString& method, const QByteArray& json) { script(method, BotApiReply{200, json, false}); }
 
+    // Requests of these methods (without a scripted answer) are kept unanswered until the test
+    // releases them one by one; one whose client went away meanwhile was never answered.
+    QSet<QString> holding;
+    qsizetype heldCalls() const
+    {
+        qsizetype n = 0;
+        for (const Parked& p : parked_)
+            n += p.socket ? 1 : 0;
+        return n;
+    }
+    // Answers the oldest held request still waiting and returns it; none when none waits.
+    std::optional<BotApiCall> release()
+    {
+        while (!parked_.isEmpty()) {
+            const Parked p = parked_.takeFirst();
+            if (!p.socket)
+                continue;
+            answer(p.socket, p.reply);
+            return p.call;
+        }
+        return std::nullopt;
+    }
+    std::optional<BotApiCall> oldestHeld() const
+    {
+        for (const Parked& p : parked_)
+            if (p.socket)
+                return p.call;
+        return std::nullopt;
+    }
+
     QList<BotApiCall> calls;
     QList<BotApiCall> callsOf(const QString& method) const
     {
@@ -269,6 +300,10 @@ private:
                 reply = files_.value(call.method.mid(5), BotApiReply{404, R"({"ok":false,"description":"Not Found"})"});
             else if (call.method == "getUpdates") {
                 answerUpdates(socket, call.params().value("offset").toInteger());
+                return;
+            }
+            if (holding.contains(call.method)) {
+                parked_.append({socket, call, reply});
                 return;
             }
             QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status)
@@ -346,6 +381,12 @@ private:
         QPointer<QSslSocket> socket;
         qint64 offset;
     };
+    struct Parked {
+        QPointer<QSslSocket> socket;
+        BotApiCall call;
+        BotApiReply reply;
+    };
+    QList<Parked> parked_;
     QHash<QString, BotApiReply> files_;
     QList<Held> held_;
     QList<QJsonObject> updates_;

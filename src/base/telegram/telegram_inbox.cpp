@@ -345,11 +345,11 @@ std::optional<TelegramIncoming> TelegramInbox::takeNext()
 {
     if (current_ || queue_.isEmpty())
         return std::nullopt;
-    TelegramIncoming turn = queue_.takeFirst();
+    // One write: between a write without it in the queue and one with it in flight, the turn
+    // would be owed nowhere, and a crash then would lose it.
+    current_ = queue_.takeFirst();
     saveOwed();
-    current_ = turn;
-    saveOwed();
-    return turn;
+    return current_;
 }
 
 std::optional<TelegramIncoming> TelegramInbox::endCurrent()
