@@ -15,6 +15,7 @@
 #include "base/enhance/send_sim.h"
 #include "base/fleet/fleet_layout.h"
 #include "base/foundation/clock.h"
+#include "base/guide/dns_check.h"
 #include "base/guide/read_check.h"
 #include "base/history/brief_check.h"
 #include "base/phone/ring.h"
@@ -241,7 +242,12 @@ DevModeTable devModeEntries()
         io.exit(Guide::ReadCheck::run(
             {&platform::Desktop::current(), nullptr, [&io](const QString& line) { io.print(line); }}));
     };
-    t[DevFlag::guideDnsCheck].run = notBuilt; // screen guide: Guide::dnsCheck
+    t[DevFlag::guideDnsCheck].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
+        // Blocks the main thread while each look's run works, as the check ends the process.
+        const auto print = [&io](const QString& line) { io.print(line); };
+        // The bubble's pictures come with the guide's windows.
+        io.exit(Guide::DnsCheck::run(launch.values.value(0), {Guide::MockLook::Deps::process(print), print, {}}));
+    };
     t[DevFlag::guideAskCheck].run = notBuilt; // screen guide: Guide::askCheck
     t[DevFlag::pillCheck].run = [](const DevFlagLaunch&, ProcessControl& io) { io.exit(EnhanceChecks::pillCheck(io)); };
     t[DevFlag::orderCheck].run = [](const DevFlagLaunch&, ProcessControl& io) {
