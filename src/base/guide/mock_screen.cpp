@@ -55,6 +55,10 @@ QFont font(double size, bool bold = false)
     return f;
 }
 
+// A text's rectangle places it; a word taller or longer than its box still shows whole, as the
+// agent reads these pictures.
+constexpr int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
+
 QRectF inset(const AxRect& r, double dx, double dy) { return r.toQRectF().adjusted(dx, dy, -dx, -dy); }
 
 void rounded(QPainter& p, const AxRect& r, double radius, const QColor& fill)
@@ -69,7 +73,7 @@ void label(QPainter& p, const AxRect& r, double dx, double dy, const QString& s,
 {
     p.setFont(font(size));
     p.setPen(colour);
-    p.drawText(inset(r, dx, dy), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+    p.drawText(inset(r, dx, dy), textFlags, s);
 }
 
 QByteArray picture(const Builder& b, bool second)
@@ -102,7 +106,7 @@ QByteArray picture(const Builder& b, bool second)
     for (const Drawn& t : b.texts) {
         p.setFont(font(t.size, t.bold));
         p.setPen(t.colour);
-        p.drawText(t.rect.toQRectF(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, t.text);
+        p.drawText(t.rect.toQRectF(), textFlags, t.text);
     }
     p.end();
     QByteArray png;

@@ -99,5 +99,7 @@ TEST(GuideMockScreen, TheFirstScreenDrawsTheWarningInRedAndTheLinkInBlue)
     const auto bluish = [](QColor c) { return c.blue() > 200 && c.red() < 80; };
     EXPECT_TRUE(has(QRect(100, 232, 300, 22), reddish));
     EXPECT_TRUE(has(QRect(100, 410, 120, 20), bluish));
+    // The link's words show whole below the top of their small box, not cut at its edge.
+    EXPECT_TRUE(has(QRect(100, 424, 120, 6), bluish));
     EXPECT_FALSE(has(QRect(100, 200, 500, 28), reddish));
 }
