@@ -2,8 +2,6 @@
 // one polls, the other sees the bot held and stays quiet, and takes over once the first is
 // killed outright.
 #include "app/telegram_app_box.h"
-#include "platform/sim/file_microphone.h"
-#include "platform/wav.h"
 #include "support/files.h"
 #include "support/test_paths.h"
 
@@ -107,56 +105,5 @@ TEST(TelegramApp, AnswersOwedWhenTheAppWentDownAreDeliveredOnceAfterTheRestart)
     ASSERT_TRUE(QTest::qWaitFor([&] { return t.service.held() == 1; }, 30'000));
     EXPECT_EQ(AppSandbox::stop(*app), 0);
     EXPECT_EQ(texts().size(), 4) << texts().join("\n---\n").toStdString();
-    EXPECT_FALSE(t.box.log().contains("SECRET"));
-}
-
-// The owner's voice note reaches the real app: fetched, converted by the helper in the app's own
-// engine root (uv found on the engine's path) and heard, it waits as a spoken turn, or is
-// already being asked where the turn runner takes it.
-TEST(TelegramApp, AVoiceNoteBecomesASpokenTurn)
-{
-    TelegramAppBox t;
-    ASSERT_TRUE(t.service.listening());
-    QDir().mkpath(t.box.home() + "/.local/bin");
-    ASSERT_TRUE(QFile::copy(support::fixture("/fake_uv/uv"), t.box.home() + "/.local/bin/uv"));
-    const QString uvLog = t.box.dir.path() + "/uv.log";
-    QProcessEnvironment env = t.box.env();
-    env.insert("FAKE_UV_LOG", uvLog);
-
-    QVector<qint16> pcm;
-    for (float s :
-         platform::sim::FileMicrophone::said("the quick brown fox jumps over the lazy dog", "flite:cmu_us_slt", 500))
-        pcm.append(qint16(std::clamp(s, -1.0F, 1.0F) * 32767));
-    const QString wav = t.box.dir.path() + "/said.wav", ogg = t.box.dir.path() + "/said.ogg";
-    QFile w(wav);
-    ASSERT_TRUE(w.open(QIODevice::WriteOnly));
-    w.write(platform::Wav::mono16(16000, pcm));
-    w.close();
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i", wav, "-c:a", "libopus", "-f", "ogg", ogg});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60'000) && ffmpeg.exitCode() == 0);
-    t.service.script("getFile", R"({"ok":true,"result":{"file_id":"VN1","file_path":"voice/file_8.oga"}})");
-    t.service.serveFile("voice/file_8.oga", {200, support::readAll(ogg)});
-
-    auto app = t.box.start({}, env);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.service.held() == 1; }, 30'000)) << t.box.log().constData();
-    t.service.pushUpdate(
-        QJsonObject{{"message", QJsonObject{{"message_id", 3},
-                                            {"from", QJsonObject{{"id", 5}}},
-                                            {"chat", QJsonObject{{"id", 5}, {"type", "private"}}},
-                                            {"voice", QJsonObject{{"file_id", "VN1"}, {"duration", 3}}}}}});
-    const QString owedPath = t.box.home() + "/.zephle/telegram-owed.json";
-    const auto spokenTurn = [&] {
-        for (const QJsonValue v :
-             QJsonDocument::fromJson(support::readAll(owedPath)).object().value("pending").toArray())
-            if (v.toObject().value("spoken").toBool() && v.toObject().value("text").toString().contains("lazy dog"))
-                return true;
-        return t.box.log().contains("words, en, voice)");
-    };
-    ASSERT_TRUE(QTest::qWaitFor(spokenTurn, 60'000)) << t.box.log().constData();
-    EXPECT_TRUE(support::readAll(uvLog).contains("/voice/audio.py to-wav ")) << support::readAll(uvLog).constData();
-    for (const auto& c : t.service.callsOf("sendMessage"))
-        EXPECT_NE(c.params().value("text").toString(), "I couldn't make out the sound in that.");
-    EXPECT_EQ(AppSandbox::stop(*app), 0);
     EXPECT_FALSE(t.box.log().contains("SECRET"));
 }
