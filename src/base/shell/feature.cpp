@@ -2,14 +2,15 @@
 
 #include "base/shell/marlo.h"
 
+// Names of their own: the unity build puts this file beside others with rows of their own.
 namespace {
-struct Row {
+struct FeatureRow {
     Feature f;
     const char* id;
     bool defaultOnFull;
     bool defaultOnPublic;
 };
-constexpr Row rows[FeatureInfo::count] = {
+constexpr FeatureRow featureRows[FeatureInfo::count] = {
     {Feature::capture, "capture", true, true},   {Feature::lenses, "lenses", true, true},
     {Feature::commands, "commands", true, true}, {Feature::usage, "usage", true, false},
     {Feature::history, "history", true, true},   {Feature::sessions, "sessions", true, true},
@@ -20,7 +21,7 @@ constexpr Row rows[FeatureInfo::count] = {
     {Feature::location, "location", true, true}, {Feature::webStatus, "webStatus", false, true},
     {Feature::board, "board", true, true},
 };
-const Row& row(Feature f) { return rows[static_cast<int>(f)]; }
+const FeatureRow& featureRow(Feature f) { return featureRows[static_cast<int>(f)]; }
 } // namespace
 
 const std::array<Feature, FeatureInfo::count>& allFeatures()
@@ -34,11 +35,11 @@ const std::array<Feature, FeatureInfo::count>& allFeatures()
     return all;
 }
 
-QString featureId(Feature f) { return QString::fromLatin1(row(f).id); }
+QString featureId(Feature f) { return QString::fromLatin1(featureRow(f).id); }
 
 std::optional<Feature> featureFromRawValue(const QString& raw)
 {
-    for (const Row& r : rows)
+    for (const FeatureRow& r : featureRows)
         if (raw == QLatin1String(r.id))
             return r.f;
     return std::nullopt;
@@ -97,7 +98,7 @@ QString featureLabel(Feature f)
 
 bool featureDefaultOn(Feature f, bool publicEdition)
 {
-    return publicEdition ? row(f).defaultOnPublic : row(f).defaultOnFull;
+    return publicEdition ? featureRow(f).defaultOnPublic : featureRow(f).defaultOnFull;
 }
 
 bool featureWendle(Feature f) { return static_cast<int>(f) <= static_cast<int>(Feature::makeRoom); }
