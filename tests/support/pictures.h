@@ -1,5 +1,5 @@
 #pragma once
-// Small real pictures for tests that hand pictures around.
+// Small real pictures for tests that hand pictures around, and the counting of a colour in one.
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
@@ -17,6 +17,16 @@ inline QByteArray colourPng(int w, int h, QColor colour)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// How many pixels of `image` are exactly `colour` (alpha not counted).
+inline int pixelsOf(const QImage& image, QRgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xffffff) == (colour & 0xffffff);
+    return n;
 }
 
 } // namespace support

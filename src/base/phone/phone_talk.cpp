@@ -388,16 +388,19 @@ PhoneTalk& PhoneTalk::shared()
                 = platform::Desktop::current().standardDefaults().object(QStringLiteral("recognizer"));
             return v && v->typeId() == QMetaType::QString ? v->toString() : QString();
         };
-        // The call page the phone's browser runs comes with its own work; until then the routes
-        // say so in plain pages ("Marlo" becomes the persona's name).
-        d.page = [] {
-            return QStringLiteral("<!doctype html><meta charset=\"utf-8\"><title>Marlo</title>"
-                                  "<p>Calls with Marlo need the talk page, which is not in this build.</p>");
+        // The two pages come with the bundle (Resources/talk), read once; "Marlo" stands where
+        // the persona's name goes.
+        const auto bundled = [](const char* file) {
+            const auto& resources = platform::Desktop::current().bundle().resourcesPath;
+            const auto bytes = resources
+                                   ? foundation::readFile(*resources + QStringLiteral("/talk/") + QLatin1String(file))
+                                   : std::nullopt;
+            return bytes ? QString::fromUtf8(*bytes)
+                         : QStringLiteral("<!doctype html><meta charset=\"utf-8\"><title>Marlo</title>"
+                                          "<p>This build's bundle has no talk page.</p>");
         };
-        d.expiredPage = [] {
-            return QStringLiteral("<!doctype html><meta charset=\"utf-8\"><title>Marlo</title>"
-                                  "<p>This link to Marlo has expired. Ask for a new one.</p>");
-        };
+        d.page = [page = bundled("talk.html")] { return page; };
+        d.expiredPage = [page = bundled("expired.html")] { return page; };
         auto* talk = new PhoneTalk(std::move(d));
         Marlo::Hooks hooks = Marlo::hooks();
         hooks.calls = talk;

@@ -7,6 +7,7 @@
 #include "base/phone/phone_talk.h"
 #include "base/phone/pippet.h"
 #include "base/phone/status_page.h"
+#include "base/phone/talk_library.h"
 #include "base/shell/features.h"
 #include "base/shell/log.h"
 #include "platform/desktop.h"
@@ -37,6 +38,8 @@ StatusServer::StatusServer(Deps deps, QObject* parent) : QObject(parent), deps_(
         deps_.pippet = none;
     if (!deps_.talk)
         deps_.talk = none;
+    if (!deps_.talkLibrary)
+        deps_.talkLibrary = [](const QString&) { return HttpAnswer::notFound(); };
     if (!deps_.page)
         deps_.page = [] { return QByteArray(); };
     if (!deps_.statusJson)
@@ -188,6 +191,11 @@ void StatusServer::route(const HttpRequest& r, Done done) const
             done(HttpAnswer::notFound());
         return;
     }
+    if (r.path.startsWith(TalkLibrary::prefix)) {
+        done(phone && r.method == QLatin1String("GET") ? deps_.talkLibrary(r.path.mid(TalkLibrary::prefix.size()))
+                                                       : HttpAnswer::notFound());
+        return;
+    }
     if (r.method != QLatin1String("GET") || !deps_.featureOn(Feature::webStatus)) {
         done(HttpAnswer::notFound());
         return;
@@ -211,6 +219,8 @@ StatusServer& StatusServer::shared()
         d.overlayAddress = [] { return platform::Desktop::current().netInfo().overlayAddress(); };
         d.pippet = [](const HttpRequest& r, Done done) { Pippet::shared().handle(r, std::move(done)); };
         d.talk = [](const HttpRequest& r, Done done) { PhoneTalk::shared().handle(r, false, std::move(done)); };
+        d.talkLibrary
+            = [library = TalkLibrary(TalkLibrary::bundled())](const QString& name) { return library.answer(name); };
         static StatusPage::OncePerSecond page(foundation::Clock::system(),
                                               [] { return StatusPage::page(StatusPage::Deps::process()).toUtf8(); });
         static StatusPage::OncePerSecond json(foundation::Clock::system(),

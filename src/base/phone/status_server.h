@@ -1,7 +1,8 @@
 #pragma once
 // The application's one local HTTP server, on port 8787 of the loopback address and, when this
 // machine is on the overlay network, of that network's own interface. It serves the phone
-// app's routes under "/pippet/", the phone call's talk routes under "/talk" and the read-only
+// app's routes under "/pippet/", the phone call's talk routes under "/talk" (and the talk
+// page's scripts under "/talk-lib/") and the read-only
 // status page and "/status.json", and runs while the web status or the phone feature is on.
 //
 // Each connection carries one request, read within bounds (a head of 64 KiB, a body of 25 MB,
@@ -36,6 +37,8 @@ public:
         std::function<QStringList()> overlayNames;
         Handler pippet;
         Handler talk;
+        // The talk page's scripts by name ("/talk-lib/<name>"), served while the phone is on.
+        std::function<HttpAnswer(const QString& name)> talkLibrary;
         std::function<QByteArray()> page;
         std::function<QByteArray()> statusJson;
         std::function<void(const QString&)> log;

@@ -10,6 +10,7 @@
 #include "base/phone/phone_talk.h"
 #include "base/phone/pippet.h"
 #include "base/phone/status_server.h"
+#include "base/phone/talk_library.h"
 #include "base/speech/desktop_voice.h"
 #include "base/speech/dictation.h"
 #include "base/speech/local_whisper_engines.h"
@@ -121,6 +122,10 @@ struct CallRig : speechtest::HelperRig {
     std::unique_ptr<StatusServer> server;
     QString phoneToken;
     QStringList settled;
+    // The persona's name and the two page templates the routes serve.
+    QString marlo = "Wren & Co";
+    QString pageTemplate = "<title>Marlo</title><script>const name = \"Marlo\";</script>";
+    QString expiredTemplate = "<p>This link to Marlo has expired.</p>";
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     explicit CallRig(bool manualTime = false)
@@ -162,7 +167,7 @@ struct CallRig : speechtest::HelperRig {
         d.log = note;
         d.power = &power;
         d.appName = "Hobbet";
-        d.marloName = [] { return QString("Wren & Co"); };
+        d.marloName = [this] { return marlo; };
         d.locationDisabled = [] { return false; };
         d.fullUserName = [] { return QString("Ada Lovelace"); };
         d.voice = [this] { return static_cast<Voice*>(voice.get()); };
@@ -183,8 +188,8 @@ struct CallRig : speechtest::HelperRig {
             return failed ? std::optional<QString>("the model is overloaded") : std::nullopt;
         };
         d.recognizerChoice = [] { return "whisper:" + WhisperModel::local(); };
-        d.page = [] { return QString("<title>Marlo</title><script>const name = \"Marlo\";</script>"); };
-        d.expiredPage = [] { return QString("<p>This link to Marlo has expired.</p>"); };
+        d.page = [this] { return pageTemplate; };
+        d.expiredPage = [this] { return expiredTemplate; };
         d.tailscale = dir.filePath("no-tailscale");
         talk = std::make_unique<PhoneTalk>(d);
 
@@ -209,6 +214,9 @@ struct CallRig : speechtest::HelperRig {
         s.featureOn = [this](Feature f) { return f == Feature::phone; };
         s.pippet = [this](const HttpRequest& r, StatusServer::Done done) { pippet->handle(r, std::move(done)); };
         s.talk = [this](const HttpRequest& r, StatusServer::Done done) { talk->handle(r, false, std::move(done)); };
+        s.talkLibrary = [library = TalkLibrary(support::bundle("/Resources/talk/lib"))](const QString& name) {
+            return library.answer(name);
+        };
         s.log = note;
         s.port = 0;
         server = std::make_unique<StatusServer>(s);

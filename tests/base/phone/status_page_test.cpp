@@ -2,6 +2,7 @@
 #include "base/phone/status_page.h"
 #include "base/agents/agent_test_support.h"
 #include "base/phone/status_server.h"
+#include "support/pictures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -52,6 +53,8 @@ struct StatusPageRig : Rig {
 };
 
 } // namespace
+
+using support::pixelsOf;
 
 TEST(StatusPage, AnEmptyHomeIsNothingInFlight)
 {
@@ -156,15 +159,6 @@ Browsed browse(const QStringList& args)
         return {};
     }
     return {p.exitCode() == 0, p.readAllStandardOutput()};
-}
-
-int pixelsOf(const QImage& image, QRgb colour)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += (image.pixel(x, y) & 0xffffff) == (colour & 0xffffff);
-    return n;
 }
 
 } // namespace

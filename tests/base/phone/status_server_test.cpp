@@ -1,6 +1,7 @@
 // The local server over a real socket on 127.0.0.1: the reading of a request, the router, the
 // head of every answer, and the bounds that keep a slow, flooding or foreign client out.
 #include "base/phone/status_server.h"
+#include "base/phone/talk_library.h"
 #include "support/http_peer.h"
 
 #include <QHostAddress>
@@ -8,6 +9,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -28,6 +30,7 @@ struct ServerRig {
     int handlerStatus = 200;
     std::unique_ptr<StatusServer> server;
     QStringList log;
+    QTemporaryDir library; // the talk page's scripts
 
     explicit ServerRig(qint64 idleMs = 10'000, int limit = StatusServer::connectionLimit)
     {
@@ -51,6 +54,7 @@ struct ServerRig {
         };
         d.pippet = echo("pippet");
         d.talk = echo("talk");
+        d.talkLibrary = [this](const QString& name) { return TalkLibrary(library.path()).answer(name); };
         d.page = [] { return QByteArray("<p>page</p>"); };
         d.statusJson = [] { return QByteArray("{\"up\": 0}"); };
         d.log = [this](const QString& line) { log << line; };
@@ -167,6 +171,47 @@ TEST(StatusServer, RoutesByPathMethodAndFeature)
         const QByteArray who = rig.echoed(e).value("who").toString().toUtf8();
         EXPECT_EQ(who.isEmpty() ? e.body() : who, c.who);
     }
+}
+
+TEST(StatusServer, ServesOnlyTheTalkPagesOwnScriptsByName)
+{
+    ServerRig rig;
+    for (const auto& [name, type] : TalkLibrary::files()) {
+        QFile f(rig.library.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name.toUtf8());
+    }
+    QFile other(rig.library.filePath("other.js"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("not one of them");
+    other.close();
+
+    HttpExchange e = httpExchange(rig.port(), {{get("/talk-lib/ort-wasm-simd-threaded.wasm")}});
+    EXPECT_EQ(e.status(), 200);
+    EXPECT_TRUE(e.head().contains("Content-Type: application/wasm\r\n")) << e.head().constData();
+    EXPECT_EQ(e.body(), "ort-wasm-simd-threaded.wasm");
+    e = httpExchange(rig.port(), {{get("/talk-lib/bundle.min.js?t=x")}});
+    EXPECT_TRUE(e.head().contains("Content-Type: text/javascript; charset=utf-8\r\n")) << e.head().constData();
+    EXPECT_EQ(e.body(), "bundle.min.js");
+
+    const struct {
+        const char* what;
+        QSet<Feature> on;
+        QByteArray request;
+    } refused[] = {
+        {"a file not on the list", {Feature::phone}, get("/talk-lib/other.js")},
+        {"a path out of the folder", {Feature::phone}, get("/talk-lib/../talk-lib/bundle.min.js")},
+        {"an encoded path out of it", {Feature::phone}, get("/talk-lib/%2E%2E%2Ftalk-lib%2Fbundle.min.js")},
+        {"the folder itself", {Feature::phone}, get("/talk-lib/")},
+        {"with the phone off", {Feature::webStatus}, get("/talk-lib/bundle.min.js")},
+        {"a POST", {Feature::phone}, "POST /talk-lib/bundle.min.js HTTP/1.1\r\nHost: localhost\r\n\r\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        rig.on = c.on;
+        EXPECT_EQ(httpExchange(rig.port(), {{c.request}}).status(), 404);
+    }
+    EXPECT_TRUE(rig.seen.isEmpty()) << "the talk routes never see them";
 }
 
 TEST(StatusServer, ReadsTheTargetQueryAndBearerAsTheHandlersExpect)
