@@ -7,4 +7,12 @@ namespace GuideSettings {
 inline const Setting<bool> frontOnly{QStringLiteral("guide.frontOnly"), false};
 // The id of the model the guide agent runs with (one of Guide::models()).
 inline const Setting<QString> model{QStringLiteral("guide.model"), QStringLiteral("haiku-5-5")};
+// Exactly "circle" draws ellipses; anything else rounded rectangles.
+inline const Setting<QString> ringShape{QStringLiteral("guide.ringShape"), QString()};
+// A key of the ring colour table; one the table lacks draws red.
+inline const Setting<QString> ringColor{QStringLiteral("guide.ringColor"), QStringLiteral("red")};
+// Rings the user acts on pulse.
+inline const Setting<bool> blink{QStringLiteral("guide.blink"), true};
+// The bubble's top-left corner where the user last dropped it, as "{x, y}".
+inline const Setting<QString> panelTop{QStringLiteral("guide.panelTop"), QString()};
 } // namespace GuideSettings

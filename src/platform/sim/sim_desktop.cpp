@@ -245,6 +245,21 @@ void SimDesktop::activate(const QString& bundleId)
         }
 }
 
+void SimDesktop::moveWindow(qint64 pid, quint64 number, double dx, double dy)
+{
+    std::lock_guard l(lock_);
+    const auto w = windows_.find(number);
+    if (w == windows_.end() || w->pid != pid)
+        return;
+    w->frame.x += dx;
+    w->frame.y += dy;
+    for (SimElement& e : elements_)
+        if (e.pid == pid && e.window == number) {
+            e.frame.x += dx;
+            e.frame.y += dy;
+        }
+}
+
 void SimDesktop::activateSelf()
 {
     std::lock_guard l(lock_);

@@ -58,6 +58,8 @@ public:
     void copy(const QString& text); // another application copies text
     void copyItems(const QList<PasteboardItem>& items);
     void setHung(qint64 pid, bool hung);
+    // The user drags a window of `pid` by (dx, dy): it and every element in it move.
+    void moveWindow(qint64 pid, quint64 number, double dx, double dy);
     void wake();
     // Moves the manual clock on (no effect on the real clock).
     void advance(double seconds);

@@ -1,0 +1,388 @@
+#include "base/guide/guide_follow.h"
+
+#include "base/foundation/main_thread.h"
+#include "base/guide/control_reader.h"
+#include "base/guide/crossing.h"
+#include "base/guide/guide_screen.h"
+#include "base/guide/guide_settings.h"
+#include "base/guide/outcome.h"
+#include "platform/desktop.h"
+#include "platform/screens.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace Guide {
+
+namespace {
+constexpr qint64 tickMs = 500;
+constexpr qint64 clickFocusDelayMs = 350;
+constexpr qint64 againDelayMs = 1000;
+constexpr int returnKeyCode = 36;
+constexpr int keypadEnterKeyCode = 76;
+constexpr quint64 commandFlag = 0x100000;
+constexpr quint64 controlFlag = 0x40000;
+// A moved control: |Δx| + |Δy| + |Δwidth| + |Δheight| above this moves its ring.
+constexpr double moveSlack = 3;
+constexpr double narrowest = 2;
+// One tick's reads of the controls together: well under a second even for an app that hangs.
+constexpr qint64 tickBudgetMs = 1500;
+constexpr double tickTimeout = 0.3;
+
+bool typesSomething(const QString& characters)
+{
+    for (const QChar c : characters) {
+        const ushort u = c.unicode();
+        if (c.category() == QChar::Other_Control || (u >= 0xF700 && u <= 0xF8FF))
+            continue;
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+KeyKind keyKind(const platform::InputEvent& e)
+{
+    if (e.keyCode == returnKeyCode || e.keyCode == keypadEnterKeyCode)
+        return KeyKind::returnKey;
+    if (e.flags & (commandFlag | controlFlag))
+        return KeyKind::none;
+    return typesSomething(e.characters) ? KeyKind::typing : KeyKind::none;
+}
+
+struct GuideFollow::Pending {
+    KeyKind kind = KeyKind::none;
+    quint64 generation = 0;
+};
+
+struct GuideFollow::TickRead {
+    std::optional<QString> lookedTitle; // the looked-at app's window now (front only)
+    std::optional<QString> frontTitle;  // the app in front's window now (all windows)
+    bool pageChanged = false;
+    QList<std::pair<int, std::optional<platform::AxRect>>> frames;
+    std::optional<QString> url;
+    QHash<int, QString> boxes;
+};
+
+GuideFollow::GuideFollow(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps))
+{
+    if (!deps_.offload)
+        deps_.offload = foundation::poolOffload();
+}
+
+GuideFollow::~GuideFollow()
+{
+    stopWatching();
+    stopFollowing();
+    scheduler().cancel(clickFocusTask_);
+    scheduler().cancel(againTask_);
+}
+
+foundation::Scheduler& GuideFollow::scheduler() const
+{
+    return deps_.scheduler ? *deps_.scheduler : foundation::Scheduler::main();
+}
+
+platform::Defaults& GuideFollow::defaults() const
+{
+    return deps_.defaults ? *deps_.defaults : deps_.desktop->standardDefaults();
+}
+
+void GuideFollow::log(const QString& line) const
+{
+    if (deps_.log)
+        deps_.log(line);
+}
+
+void GuideFollow::startFollowing()
+{
+    if (dryRun)
+        return;
+    stopFollowing();
+    timer_ = scheduler().every(tickMs, [this] { followTick(); });
+}
+
+void GuideFollow::stopFollowing()
+{
+    scheduler().cancel(timer_);
+    timer_ = 0;
+}
+
+void GuideFollow::watchForYou()
+{
+    if (dryRun)
+        return;
+    stopWatching();
+    if (deps_.state->phase != GuideState::Phase::showing)
+        return;
+    token_ = deps_.desktop->monitors().addGlobal(platform::InputMask::leftMouseDown | platform::InputMask::keyDown,
+                                                 [this](const platform::InputEvent& e) { onEvent(e); });
+}
+
+void GuideFollow::stopWatching()
+{
+    if (token_)
+        deps_.desktop->monitors().remove(*token_);
+    token_.reset();
+    keys_.clear();
+}
+
+void GuideFollow::reset()
+{
+    stopWatching();
+    stopFollowing();
+    scheduler().cancel(clickFocusTask_);
+    scheduler().cancel(againTask_);
+    clickFocusTask_ = againTask_ = 0;
+    clickFocus.reset();
+    elements.clear();
+    ++generation_;
+}
+
+void GuideFollow::onEvent(const platform::InputEvent& e)
+{
+    foundation::assertMainThread();
+    if (e.type == platform::InputEvent::leftMouseDown) {
+        const QList<platform::ScreenInfo> screens = deps_.desktop->screens().screens();
+        const double top = screens.isEmpty() ? 0 : screens.first().frame.maxY();
+        act(guide_act::Click{{e.location.x, top - e.location.y}});
+        return;
+    }
+    if (e.type != platform::InputEvent::keyDown)
+        return;
+    // Only the kind of key goes on; the characters stay in the event, which is dropped here.
+    const KeyKind kind = keyKind(e);
+    if (kind == KeyKind::none)
+        return;
+    keys_.push_back({kind, generation_});
+    runNextKey();
+}
+
+void GuideFollow::runNextKey()
+{
+    if (keyInFlight_ || keys_.empty())
+        return;
+    const Pending key = keys_.front();
+    keys_.pop_front();
+    keyInFlight_ = true;
+    auto focus = std::make_shared<std::optional<Focus>>();
+    GuideScreen* screen = deps_.screen;
+    deps_.offload(
+        this, [screen, focus] { *focus = screen->focusNow(); },
+        [this, key, focus] {
+            keyInFlight_ = false;
+            if (key.generation == generation_) {
+                const std::optional<Focus>& f = *focus;
+                const std::optional<platform::AxRect> frame = f ? f->frame : std::nullopt;
+                const bool text = f && f->text;
+                const bool afterClick = f && clickFocus && f->element == *clickFocus;
+                if (key.kind == KeyKind::returnKey)
+                    act(guide_act::ReturnKey{frame, text, afterClick});
+                else
+                    act(guide_act::Typed{frame, text, afterClick});
+            }
+            runNextKey();
+        });
+}
+
+void GuideFollow::act(const GuideAct& a)
+{
+    const std::optional<int> id = crossing(deps_.state->steps, a);
+    if (!id)
+        return;
+    cross(*id);
+    if (!std::holds_alternative<guide_act::Click>(a))
+        return;
+    scheduler().cancel(clickFocusTask_);
+    const quint64 generation = generation_;
+    clickFocusTask_ = scheduler().after(clickFocusDelayMs, [this, generation] {
+        clickFocusTask_ = 0;
+        auto focus = std::make_shared<std::optional<Focus>>();
+        GuideScreen* screen = deps_.screen;
+        deps_.offload(
+            this, [screen, focus] { *focus = screen->focusNow(); },
+            [this, generation, focus] {
+                if (generation != generation_)
+                    return;
+                if (*focus)
+                    clickFocus = (*focus)->element;
+                else
+                    clickFocus.reset();
+            });
+    });
+}
+
+void GuideFollow::cross(int id)
+{
+    GuideState& s = *deps_.state;
+    if (s.phase != GuideState::Phase::showing)
+        return;
+    QList<GuideStep> steps = s.steps;
+    const auto it = std::find_if(steps.begin(), steps.end(), [&](const GuideStep& t) { return t.id == id; });
+    if (it == steps.end())
+        return;
+    it->done = !it->done;
+    const bool done = it->done;
+    s.publish(&GuideState::steps, std::move(steps));
+    log(QStringLiteral("guide: step %1 %2").arg(id).arg(done ? QStringLiteral("done") : QStringLiteral("not done")));
+    if (deps_.showRings)
+        deps_.showRings();
+    if (deps_.showBubble)
+        deps_.showBubble();
+    if (std::any_of(s.steps.begin(), s.steps.end(), [](const GuideStep& t) { return !t.done; }) || s.streaming)
+        return;
+    stopWatching();
+    if (!s.last) {
+        scheduler().cancel(againTask_);
+        const quint64 generation = generation_;
+        againTask_ = scheduler().after(againDelayMs, [this, generation] {
+            againTask_ = 0;
+            const GuideState& st = *deps_.state;
+            const bool allDone
+                = std::all_of(st.steps.begin(), st.steps.end(), [](const GuideStep& t) { return t.done; });
+            if (generation == generation_ && allDone && st.phase == GuideState::Phase::showing && deps_.look)
+                deps_.look(!st.runID.has_value(), std::nullopt, false);
+        });
+        return;
+    }
+    s.say = s.after.isEmpty() ? QStringLiteral("All done.") : s.after;
+    s.publish(&GuideState::phase, GuideState::Phase::done);
+    if (deps_.clearRings)
+        deps_.clearRings();
+    if (deps_.showBubble)
+        deps_.showBubble();
+}
+
+void GuideFollow::crossByOutcome(const std::optional<QString>& url,
+                                 const std::function<std::optional<QString>(int)>& boxText)
+{
+    const QList<int> hits = outcomeHits(deps_.state->steps, url, boxText);
+    if (hits.isEmpty())
+        return;
+    QStringList ids;
+    for (int id : hits)
+        ids << QString::number(id);
+    log(QStringLiteral("guide: crossed off by what's on screen: [") + ids.join(QStringLiteral(", ")) + u']');
+    for (int id : hits)
+        cross(id);
+}
+
+void GuideFollow::lookAgain(bool changed)
+{
+    lookedAt.reset();
+    if (deps_.look)
+        deps_.look(!deps_.state->runID.has_value(), std::nullopt, changed);
+}
+
+void GuideFollow::followTick()
+{
+    const GuideState& s = *deps_.state;
+    if (s.phase != GuideState::Phase::showing || tickInFlight_)
+        return;
+    const bool frontOnly = GuideSettings::frontOnly.get(defaults());
+    const std::optional<LookedAt> looked = lookedAt;
+    std::optional<qint64> frontPid;
+    if (!frontOnly && looked)
+        if (const std::optional<platform::RunningApp> front = deps_.screen->frontApp())
+            frontPid = front->pid;
+    std::optional<qint64> urlPid;
+    if (looked)
+        urlPid = looked->pid;
+    else if (const std::optional<platform::RunningApp> front = deps_.desktop->workspace().frontmost())
+        urlPid = front->pid;
+    QList<std::pair<int, platform::AxElement>> controls;
+    QList<std::pair<int, platform::AxElement>> boxes;
+    for (const GuideStep& step : s.steps) {
+        const auto e = elements.constFind(step.id);
+        if (step.done || e == elements.constEnd())
+            continue;
+        if (step.target)
+            controls.append({step.id, *e});
+        if (step.kind == GuideStep::Kind::type && !step.thenEnter && step.value())
+            boxes.append({step.id, *e});
+    }
+
+    tickInFlight_ = true;
+    auto read = std::make_shared<TickRead>();
+    GuideScreen* screen = deps_.screen;
+    platform::Accessibility* ax = &deps_.desktop->accessibility();
+    deps_.offload(
+        this,
+        [=] {
+            if (frontOnly && looked && looked->title) {
+                read->lookedTitle = screen->windowTitle(looked->pid);
+                read->pageChanged = read->lookedTitle && *read->lookedTitle != *looked->title;
+            } else if (frontPid) {
+                read->frontTitle = screen->windowTitle(*frontPid);
+            }
+            if (read->pageChanged)
+                return;
+            ReadBudget budget(tickBudgetMs);
+            BoundedAx bounded(*ax, budget);
+            for (const auto& [id, e] : controls)
+                read->frames.append({id, frameOf(bounded, e, tickTimeout)});
+            for (const auto& [id, e] : boxes)
+                if (const platform::AxResult v = bounded.get(e, QStringLiteral("AXValue"), tickTimeout);
+                    v.get<QString>())
+                    read->boxes.insert(id, *v.get<QString>());
+            if (urlPid) {
+                ReadBudget urlBudget(tickBudgetMs);
+                BoundedAx urlAx(*ax, urlBudget);
+                read->url = currentURL(urlAx, *urlPid);
+            }
+        },
+        [this, read, generation = generation_] {
+            tickInFlight_ = false;
+            applyTick(*read, generation);
+            emit ticked();
+        });
+}
+
+void GuideFollow::applyTick(const TickRead& read, quint64 generation)
+{
+    GuideState& s = *deps_.state;
+    if (generation != generation_ || s.phase != GuideState::Phase::showing)
+        return;
+    if (read.pageChanged) {
+        log(QStringLiteral("guide: the page changed, looking again"));
+        lookAgain(true);
+        return;
+    }
+    if (lookedAt && read.frontTitle && !lookedTitles.contains(*read.frontTitle)) {
+        log(QStringLiteral("guide: a new page in front, looking again"));
+        lookAgain(true);
+        return;
+    }
+    if (!s.steps.isEmpty()) {
+        QList<GuideStep> steps = s.steps;
+        bool moved = false;
+        for (const auto& [id, frame] : read.frames) {
+            const auto it
+                = std::find_if(steps.begin(), steps.end(), [id = id](const GuideStep& t) { return t.id == id; });
+            if (it == steps.end() || it->done || !it->target || !frame || frame->width <= narrowest)
+                continue;
+            const platform::AxRect& t = *it->target;
+            const double shift = std::abs(frame->x - t.x) + std::abs(frame->y - t.y) + std::abs(frame->width - t.width)
+                                 + std::abs(frame->height - t.height);
+            if (shift > moveSlack) {
+                it->target = *frame;
+                moved = true;
+            }
+        }
+        if (moved) {
+            s.publish(&GuideState::steps, std::move(steps));
+            log(QStringLiteral("guide: a control moved, rings follow"));
+            if (deps_.showRings)
+                deps_.showRings();
+            if (deps_.showBubble)
+                deps_.showBubble();
+        }
+    }
+    const QHash<int, QString> boxes = read.boxes;
+    crossByOutcome(read.url, [&boxes](int id) -> std::optional<QString> {
+        const auto it = boxes.constFind(id);
+        return it == boxes.constEnd() ? std::nullopt : std::optional(*it);
+    });
+}
+
+} // namespace Guide

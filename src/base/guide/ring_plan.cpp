@@ -1,0 +1,65 @@
+#include "base/guide/ring_plan.h"
+
+#include "base/guide/guide_geometry.h"
+#include "base/guide/guide_settings.h"
+#include "base/look/ring_style.h"
+
+#include <algorithm>
+
+namespace Guide {
+
+RingLook RingLook::read(const platform::Defaults& defaults)
+{
+    RingLook look;
+    look.circle = GuideSettings::ringShape.get(defaults) == u"circle";
+    const QString key = GuideSettings::ringColor.get(defaults);
+    look.ink = Palette::red();
+    for (const RingStyle::Color& c : RingStyle::colors())
+        if (c.key == key) {
+            look.ink = c.tone;
+            break;
+        }
+    look.blink = GuideSettings::blink.get(defaults);
+    return look;
+}
+
+Palette::Tone infoInk() { return Palette::blue(); }
+
+QList<RingPlan> ringPlans(const QList<GuideStep>& steps, double primaryTop, double pad)
+{
+    QList<RingPlan> out;
+    QList<platform::AxRect> met;
+    for (const GuideStep& s : steps) {
+        if (s.done || !s.target)
+            continue;
+        RingPlan p;
+        p.right = met.contains(*s.target);
+        met << *s.target;
+        platform::NsRect f = GuideGeometry::cocoa(*s.target, primaryTop);
+        f = {f.x - 4 - pad, f.y - 3 - pad, f.width + 8 + 2 * pad, f.height + 6 + 2 * pad};
+        p.frame = f;
+        p.number = s.id;
+        p.info = s.kind == GuideStep::Kind::see;
+        out << p;
+    }
+    return out;
+}
+
+RingShape ringShape(QSizeF size, double inset, bool circle, bool right)
+{
+    const QRectF r(inset, inset, size.width() - 2 * inset, size.height() - 2 * inset);
+    RingShape out;
+    if (circle) {
+        const double dx = std::min(0.2 * r.width(), 40.0);
+        const double dy = std::min(0.2 * r.height() + 4, 40.0);
+        out.outline = r.adjusted(-dx, -dy, dx, dy);
+    } else {
+        out.outline = r;
+    }
+    // The badge's centre sits 2 points inside the ring rectangle's top corner.
+    const QPointF centre = right ? QPointF(r.right() - 2, r.top() + 2) : QPointF(r.left() + 2, r.top() + 2);
+    out.badge = QRectF(centre.x() - 13, centre.y() - 13, 26, 26);
+    return out;
+}
+
+} // namespace Guide

@@ -1,0 +1,50 @@
+#pragma once
+// Where the numbered rings of the open steps go and how each is drawn: one window per ring, in
+// the bottom-left space, its ring drawn `pad` inside the window's edges. The look settings are
+// read each time they are asked, so a changed setting shows at the next redraw.
+#include "base/guide/guide_step.h"
+#include "base/look/palette.h"
+
+#include <QList>
+
+namespace platform {
+class Defaults;
+}
+
+namespace Guide {
+
+struct RingLook {
+    bool circle = false;
+    Palette::Tone ink;
+    bool blink = true;
+
+    static RingLook read(const platform::Defaults& defaults);
+    // The pad between a ring window's edges and the ring rectangle.
+    double pad() const { return circle ? 44 : 22; }
+};
+
+// Point-out rings: always blue and steady.
+Palette::Tone infoInk();
+
+struct RingPlan {
+    platform::NsRect frame;
+    int number = 0;
+    // Not the first ring on its rectangle: only a badge, at the top right, never pulsing.
+    bool right = false;
+    bool info = false;
+    bool operator==(const RingPlan&) const = default;
+};
+
+// One plan per open step with a target, in the steps' order. `primaryTop` is the primary
+// screen's top edge in the bottom-left space (0 without screens).
+QList<RingPlan> ringPlans(const QList<GuideStep>& steps, double primaryTop, double pad);
+
+// Inside a ring view of `size` drawn `inset` from its edges, in the view's own y-down space:
+// the rectangle the outline follows (the ellipse's bounds when `circle`) and the badge's disc.
+struct RingShape {
+    QRectF outline;
+    QRectF badge;
+};
+RingShape ringShape(QSizeF size, double inset, bool circle, bool right);
+
+} // namespace Guide
