@@ -1,6 +1,7 @@
 #include "gui/guide/guide_windows.h"
 
 #include "base/guide/guide_geometry.h"
+#include "platform/screens.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -12,6 +13,12 @@ double primaryTop()
 {
     const QScreen* primary = QGuiApplication::primaryScreen();
     return primary ? platform::frame(primary).maxY() : 0;
+}
+
+double primaryTop(const platform::Screens& screens)
+{
+    const QList<platform::ScreenInfo> all = screens.screens();
+    return all.isEmpty() ? 0 : all.first().frame.maxY();
 }
 
 QList<platform::AxRect> ourFrames()

@@ -7,6 +7,9 @@
 #include <QList>
 
 class QWindow;
+namespace platform {
+class Screens;
+}
 
 namespace GuideWindows {
 
@@ -17,5 +20,7 @@ QList<platform::AxRect> ourFrames();
 void placeOver(QWindow* window, const platform::AxRect& r);
 // The top edge of the primary screen in the bottom-left space (0 without screens).
 double primaryTop();
+// The same of the desktop's own screens, which the guide's rectangles were read against.
+double primaryTop(const platform::Screens& screens);
 
 } // namespace GuideWindows

@@ -1,0 +1,59 @@
+#pragma once
+// The guide's bubble window: a borderless panel above the guided app's windows and below the
+// rings, which never takes the front and takes the keyboard only when asked to (the question
+// box). Unplaced, it sits in a corner clear of the rings; once the user drags it, it hangs from
+// the top-left corner they dropped it at, in this session and the next ones.
+#include "gui/guide/guide_bubble.h"
+
+#include <QObject>
+#include <QPointer>
+#include <optional>
+
+namespace platform {
+class Desktop;
+class Defaults;
+} // namespace platform
+
+class BubbleWindow : public QObject {
+public:
+    struct Deps {
+        platform::Desktop* desktop = nullptr;
+        platform::Defaults* defaults = nullptr; // the standard defaults when null
+        GuideState* state = nullptr;
+        // The session's operations; the window adds showing again and the drag.
+        GuideBubbleActions actions;
+        QString appName;
+        const foundation::Clock* clock = nullptr;
+    };
+    explicit BubbleWindow(Deps deps, QObject* parent = nullptr);
+    ~BubbleWindow() override;
+
+    // Shows the bubble, or shows it again at its content's size and its place.
+    void show();
+    void dragged(platform::NsPoint mouse);
+    void dropped();
+    // Takes the window away; the next show makes a new one.
+    void close();
+    // The question box is open: the bubble takes the keyboard.
+    void makeKey();
+
+    GuideBubble* bubble() const { return panel_; }
+    bool dryRun = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    platform::Defaults& defaults() const;
+
+    Deps deps_;
+    QPointer<GuideBubble> panel_;
+    bool placing_ = false;
+    // Where the guide put the window last: a move to it that arrives late is still ours.
+    std::optional<platform::NsPoint> set_;
+    struct Drag {
+        platform::NsPoint mouse;
+        platform::NsPoint origin;
+    };
+    std::optional<Drag> drag_;
+};

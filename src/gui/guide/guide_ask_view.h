@@ -1,0 +1,32 @@
+#pragma once
+// The card that asks what the user wants to do in the app in front: the goal field takes the
+// keyboard at once and grows to eight lines; Return starts the guide, Escape leaves it. Every
+// keystroke goes straight into the guide's goal.
+#include <QPlainTextEdit>
+#include <QWidget>
+#include <functional>
+
+class GuideState;
+
+class GuideAskView : public QWidget {
+public:
+    GuideAskView(GuideState& state, QString appName, QString shownName, std::function<void()> begin,
+                 std::function<void()> close, QWidget* parent = nullptr);
+
+    static constexpr int cardWidth = 440;
+    static constexpr int maxLines = 8;
+    QPlainTextEdit* field() const { return field_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fit();
+
+    GuideState& state_;
+    std::function<void()> begin_;
+    std::function<void()> close_;
+    QPlainTextEdit* field_ = nullptr;
+};

@@ -1,0 +1,59 @@
+#include "gui/guide/guide_rings.h"
+
+#include "gui/guide/guide_windows.h"
+#include "gui/guide/ring_view.h"
+#include "platform/desktop.h"
+#include "platform/geometry.h"
+#include "platform/windows.h"
+
+#include <QWidget>
+#include <QWindow>
+
+GuideRings::GuideRings(platform::Desktop& desktop) : desktop_(desktop) {}
+
+GuideRings::~GuideRings() { clear(); }
+
+void GuideRings::show(const QList<GuideStep>& steps)
+{
+    if (dryRun)
+        return;
+    clear();
+    const Guide::RingLook look = Guide::RingLook::read(desktop_.standardDefaults());
+    const double pad = look.pad();
+    platform::OwnWindows& own = desktop_.ownWindows();
+    for (const Guide::RingPlan& plan : Guide::ringPlans(steps, GuideWindows::primaryTop(desktop_.screens()), pad)) {
+        const QSize size(qRound(plan.frame.width), qRound(plan.frame.height));
+        auto* ring = new RingView(size, pad, plan.number, plan.right, plan.info, look);
+        ring->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
+                             | Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint);
+        ring->setAttribute(Qt::WA_ShowWithoutActivating);
+        ring->setWindowTitle(QStringLiteral("Guide ring %1").arg(plan.number));
+        ring->winId();
+        QWindow* w = ring->windowHandle();
+        own.setNonActivating(w, false);
+        own.setLevel(w, platform::WindowLevel::aboveScreenSaver);
+        own.setAllSpaces(w, true);
+        platform::place(w, plan.frame);
+        own.orderFrontRegardless(w);
+        windows_ << ring;
+    }
+}
+
+void GuideRings::clear()
+{
+    if (dryRun)
+        return;
+    for (QWidget* w : std::as_const(windows_)) {
+        desktop_.ownWindows().orderOut(w->windowHandle());
+        delete w;
+    }
+    windows_.clear();
+}
+
+QList<RingView*> GuideRings::rings() const
+{
+    QList<RingView*> out;
+    for (QWidget* w : windows_)
+        out << static_cast<RingView*>(w);
+    return out;
+}
