@@ -51,6 +51,9 @@ public:
     // A panel that does not take the front; `keyCapable` panels may still take the keyboard.
     virtual void setNonActivating(QWindow* window, bool keyCapable);
     virtual quint64 windowNumber(const QWindow* window) const;
+    // Whether a compositing manager draws see-through windows over what is under them; without
+    // one, the see-through parts of a window show black.
+    virtual bool composited() const { return true; }
 
 protected:
     // Keeps `level` for level() and gives the window the flags of `shownLevel`.

@@ -94,6 +94,12 @@ void GuideFollow::log(const QString& line) const
         deps_.log(line);
 }
 
+void GuideFollow::setState(GuideState* state)
+{
+    reset();
+    deps_.state = state;
+}
+
 void GuideFollow::startFollowing()
 {
     if (dryRun)

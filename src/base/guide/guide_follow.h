@@ -67,6 +67,9 @@ public:
     // No watch and no timer: a check mode runs the guide without windows.
     bool dryRun = false;
 
+    // A new session's state: what was followed for the old one goes.
+    void setState(GuideState* state);
+
     void startFollowing();
     void stopFollowing();
     void watchForYou();

@@ -63,6 +63,9 @@ void BubbleWindow::show()
     }
     panel_->layout()->activate();
     const QSizeF size = panel_->size();
+    // Without a compositing manager the see-through corners would show black.
+    if (!own.composited())
+        panel_->setMask(QRegion(panel_->outline().toFillPolygon().toPolygon()));
     GuideState& state = *deps_.state;
     if (!state.placed)
         if (const std::optional<QString> saved = GuideSettings::panelTop.stored(defaults())) {
@@ -119,7 +122,15 @@ void BubbleWindow::close()
     if (!panel_)
         return;
     deps_.desktop->ownWindows().orderOut(panel_->windowHandle());
-    delete panel_.data();
+    // Later: the close may come from one of the bubble's own buttons.
+    panel_->deleteLater();
+    panel_ = nullptr;
+}
+
+void BubbleWindow::setState(GuideState* state)
+{
+    close();
+    deps_.state = state;
 }
 
 void BubbleWindow::makeKey()

@@ -34,6 +34,8 @@ public:
     void dropped();
     // Takes the window away; the next show makes a new one.
     void close();
+    // A new session: its bubble is a new window over its own state.
+    void setState(GuideState* state);
     // The question box is open: the bubble takes the keyboard.
     void makeKey();
 

@@ -420,6 +420,15 @@ bool GuideBubble::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+QPainterPath GuideBubble::outline() const
+{
+    QPainterPath path;
+    const QRectF r = rect();
+    const double radius = minimized_ ? r.height() / 2 : panelRadius;
+    path.addRoundedRect(r, radius, radius);
+    return path;
+}
+
 void GuideBubble::paintEvent(QPaintEvent*)
 {
     if (minimized_)

@@ -6,6 +6,7 @@
 #include "base/guide/guide_state.h"
 #include "platform/geometry.h"
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -41,6 +42,8 @@ public:
 
     static constexpr int panelWidth = 340;
     QLineEdit* questionField() const { return field_; }
+    // The outline of what it draws: the panel's rounded rectangle, or the pill's capsule.
+    QPainterPath outline() const;
     // The drawn waiting line, for tests that read it.
     QString waitingLine() const;
 

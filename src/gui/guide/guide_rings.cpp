@@ -23,7 +23,7 @@ void GuideRings::show(const QList<GuideStep>& steps)
     platform::OwnWindows& own = desktop_.ownWindows();
     for (const Guide::RingPlan& plan : Guide::ringPlans(steps, GuideWindows::primaryTop(desktop_.screens()), pad)) {
         const QSize size(qRound(plan.frame.width), qRound(plan.frame.height));
-        auto* ring = new RingView(size, pad, plan.number, plan.right, plan.info, look);
+        auto* ring = new RingView(size, pad, plan.number, plan.right, plan.info, look, own.composited());
         ring->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
                              | Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint);
         ring->setAttribute(Qt::WA_ShowWithoutActivating);

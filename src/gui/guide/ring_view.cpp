@@ -1,6 +1,7 @@
 #include "gui/guide/ring_view.h"
 
 #include <QApplication>
+#include <QBitmap>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -16,17 +17,31 @@ constexpr int numberPoints = 15;
 } // namespace
 
 RingView::RingView(QSize size, double inset, int number, bool right, bool info, const Guide::RingLook& look,
-                   QWidget* parent)
+                   bool composited, QWidget* parent)
     : QWidget(parent),
       number_(number),
       right_(right),
       circle_(look.circle),
+      composited_(composited),
       ink_((info ? Guide::infoInk() : look.ink).in(QApplication::palette())),
       shape_(Guide::ringShape(size, inset, look.circle, right))
 {
     resize(size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
+    if (!composited_) {
+        QBitmap cut(size);
+        cut.fill(Qt::color0);
+        QPainter p(&cut);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        if (!right_)
+            p.strokePath(outline(), QPen(Qt::color1, lineWidth));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::color1);
+        p.drawEllipse(shape_.badge);
+        p.end();
+        setMask(cut);
+    }
     if (!info && look.blink && !right) {
         // From full to dim and back, without end: one animation of the outline's opacity.
         pulse_.setStartValue(1.0);
@@ -43,26 +58,33 @@ RingView::RingView(QSize size, double inset, int number, bool right, bool info, 
     }
 }
 
+QPainterPath RingView::outline() const
+{
+    QPainterPath ring;
+    if (circle_)
+        ring.addEllipse(shape_.outline);
+    else
+        ring.addRoundedRect(shape_.outline, 10, 10);
+    return ring;
+}
+
 void RingView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (!right_) {
-        QPainterPath ring;
-        if (circle_)
-            ring.addEllipse(shape_.outline);
-        else
-            ring.addRoundedRect(shape_.outline, 10, 10);
+        const QPainterPath ring = outline();
         p.setOpacity(opacity_);
         // The glow: widening strokes of the ink, faint at the outside.
-        for (int i = int(glowRadius); i > 0; i -= 2) {
+        for (int i = int(glowRadius); composited_ && i > 0; i -= 2) {
             QColor glow = ink_;
             glow.setAlphaF(float(glowOpacity * 0.18 * (1.0 - double(i) / (glowRadius + 2))));
             p.strokePath(ring, QPen(glow, lineWidth + 2 * i, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         }
         QColor fill = ink_;
         fill.setAlphaF(float(fillAlpha));
-        p.fillPath(ring, fill);
+        if (composited_)
+            p.fillPath(ring, fill);
         p.strokePath(ring, QPen(ink_, lineWidth));
         p.setOpacity(1);
     }

@@ -3,15 +3,18 @@
 // step's number at its top-left corner (top-right for the second step on the same control,
 // which draws no outline of its own). Rings the user acts on pulse; the disc stays steady.
 // A ring never changes after it is made: a changed setting shows in the rings drawn next.
+// Without a compositing manager a see-through window shows black, so there the window is cut
+// to the outline and the disc, and the glow and the faint wash inside are left out.
 #include "base/guide/ring_plan.h"
 
+#include <QPainterPath>
 #include <QVariantAnimation>
 #include <QWidget>
 
 class RingView : public QWidget {
 public:
     RingView(QSize size, double inset, int number, bool right, bool info, const Guide::RingLook& look,
-             QWidget* parent = nullptr);
+             bool composited = true, QWidget* parent = nullptr);
 
     bool pulsing() const { return pulse_.state() == QAbstractAnimation::Running; }
     double ringOpacity() const { return opacity_; }
@@ -23,9 +26,12 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    QPainterPath outline() const;
+
     int number_;
     bool right_;
     bool circle_;
+    bool composited_;
     QColor ink_;
     Guide::RingShape shape_;
     double opacity_ = 1;

@@ -87,4 +87,15 @@ void X11OwnWindows::setAllSpaces(QWindow* w, bool all)
     x_.flush();
 }
 
+bool X11OwnWindows::composited() const
+{
+    xcb_connection_t* c = x_.xcb();
+    // Our one screen is the connection's first.
+    const xcb_get_selection_owner_cookie_t cookie = xcb_get_selection_owner(c, x_.atom("_NET_WM_CM_S0"));
+    xcb_get_selection_owner_reply_t* r = xcb_get_selection_owner_reply(c, cookie, nullptr);
+    const bool owned = r && r->owner != XCB_NONE;
+    free(r);
+    return owned;
+}
+
 } // namespace platform::lnx

@@ -18,6 +18,8 @@ public:
     void setLevel(QWindow* window, int level) override;
     void orderFrontRegardless(QWindow* window) override;
     void setAllSpaces(QWindow* window, bool all) override;
+    // A compositing manager owns the screen's _NET_WM_CM_S<n> selection.
+    bool composited() const override;
 
 private:
     // The level the window system shows the window at.
