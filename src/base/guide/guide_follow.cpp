@@ -15,7 +15,7 @@
 namespace Guide {
 
 namespace {
-constexpr qint64 tickMs = 500;
+constexpr qint64 followTickMs = 500;
 constexpr qint64 clickFocusDelayMs = 350;
 constexpr qint64 againDelayMs = 1000;
 constexpr int returnKeyCode = 36;
@@ -105,7 +105,7 @@ void GuideFollow::startFollowing()
     if (dryRun)
         return;
     stopFollowing();
-    timer_ = scheduler().every(tickMs, [this] { followTick(); });
+    timer_ = scheduler().every(followTickMs, [this] { followTick(); });
 }
 
 void GuideFollow::stopFollowing()
