@@ -74,6 +74,8 @@ int main(int argc, char** argv)
         return engine::briefCommand(args);
     if (sub == QLatin1String("checklist"))
         return engine::checklistCommand(args);
+    if (sub == QLatin1String("usps-keys"))
+        return engine::uspsKeysCommand(args);
     // Internal modes, started only by this program itself.
     if (sub == QLatin1String("worker") && args.size() == 1)
         return engine::runWorker(args.at(0));

@@ -36,6 +36,7 @@ int appAccountsCommand(const QStringList& args);
 int appSessionCommand(const QStringList& args);
 int briefCommand(const QStringList& args);
 int checklistCommand(const QStringList& args);
+int uspsKeysCommand(const QStringList& args);
 
 // Shared by the subcommands.
 // `text` with every key or token in it (Anthropic and GitHub keys, AWS access key ids, JSON Web

@@ -29,10 +29,10 @@ void configure(QProcess& process, const ProcessRunner::Request& r)
         process.setProcessEnvironment(*r.environment);
     if (!r.workingDir.isEmpty())
         process.setWorkingDirectory(r.workingDir);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setProcessChannelMode(r.mergeErr ? QProcess::MergedChannels : QProcess::SeparateChannels);
     if (!r.input)
         process.setInputChannelMode(QProcess::ForwardedInputChannel);
-    if (r.errCap <= 0)
+    if (r.errCap <= 0 && !r.mergeErr)
         process.setStandardErrorFile(QProcess::nullDevice());
     if (r.ownGroup)
         process.setChildProcessModifier([] { ::setpgid(0, 0); });

@@ -37,6 +37,9 @@ public:
         // on a full pipe, and dropped. A standard error cap of 0 discards it unread.
         qsizetype outCap = 64 * 1024;
         qsizetype errCap = 0;
+        // Standard error goes into the same pipe as standard output, in the order written, for
+        // a child whose answer is read from both together; `errCap` is then unused.
+        bool mergeErr = false;
         // Killed after this long; 0 means no limit.
         qint64 timeLimitMs = 0;
         // The child leads a process group of its own, so a kill at the limit also ends what it

@@ -7,8 +7,8 @@ namespace GuideSettings {
 inline const Setting<bool> frontOnly{QStringLiteral("guide.frontOnly"), false};
 // The id of the model the guide agent runs with (one of Guide::models()).
 inline const Setting<QString> model{QStringLiteral("guide.model"), QStringLiteral("haiku-5-5")};
-// Exactly "circle" draws ellipses; anything else rounded rectangles.
-inline const Setting<QString> ringShape{QStringLiteral("guide.ringShape"), QString()};
+// Exactly "circle" draws ellipses; anything else ("box") rounded rectangles.
+inline const Setting<QString> ringShape{QStringLiteral("guide.ringShape"), QStringLiteral("box")};
 // A key of the ring colour table; one the table lacks draws red.
 inline const Setting<QString> ringColor{QStringLiteral("guide.ringColor"), QStringLiteral("red")};
 // Rings the user acts on pulse.

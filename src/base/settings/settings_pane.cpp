@@ -132,11 +132,4 @@ QList<Group> filtered(const QList<Group>& groups, const QString& search, const Q
     return out;
 }
 
-bool built(SettingsPane pane)
-{
-    using P = SettingsPane;
-    return pane == P::general || pane == P::features || pane == P::screenshots || pane == P::lenses || pane == P::dock
-           || pane == P::voice || pane == P::toolbox;
-}
-
 } // namespace SettingsPanes

@@ -58,7 +58,4 @@ QList<Group> groups(Flavor edition, bool chiefOn);
 // without case in the user's locale; identifiers are never searched; empty sections go.
 QList<Group> filtered(const QList<Group>& groups, const QString& search, const QLocale& locale = QLocale());
 
-// Whether this build has the pane's content yet; the others show that they are still to come.
-bool built(SettingsPane pane);
-
 } // namespace SettingsPanes

@@ -4,13 +4,24 @@
 // start. The window holds no data of its own; everything here belongs to its owner. The
 // application fills it from the process's objects; tests fill it with their own.
 #include "base/chat_bridge/capture_diagnostic.h"
+#include "base/settings/guide_sees.h"
+#include "base/settings/support_pane.h"
+#include "base/settings/usps_keys_model.h"
 #include "base/shell/flavor.h"
+#include "base/shell/menu_feedback.h"
 
 #include <QString>
 #include <functional>
 
 class AgentStore;
 class Appearance;
+class Broker;
+class ICloudPair;
+class Location;
+class MacAccess;
+class Telegram;
+class TelegramInbox;
+class WarmAgent;
 class DesktopVoice;
 class Expander;
 class Features;
@@ -65,4 +76,34 @@ struct SettingsSources {
     std::function<bool()> askScreen;
     // Whether permissions are granted in the desktop's settings panes (not on Linux).
     bool settingsPanes = true;
+
+    // Magic and Enhance: the warm processes a model pick prepares anew, and the log line.
+    WarmAgent* guideWarm = nullptr;
+    WarmAgent* enhanceWarm = nullptr;
+    std::function<void(const QString&)> log;
+    // Guide me: what the live view reads, and the guide's rings drawn again in a new look
+    // (nothing while no rings are shown).
+    GuideSees::Deps guideSees;
+    std::function<void()> ringsChanged;
+    // Assistant.
+    Telegram* telegram = nullptr;
+    TelegramInbox* inbox = nullptr;
+    Broker* broker = nullptr;
+    ICloudPair* icloud = nullptr;
+    std::function<void(const QString&)> renamePersona;
+    std::function<void()> openSetup;
+    std::function<void()> openPairing;
+    // A question with its first button as the default; true when that button ended it. A modal
+    // alert when empty.
+    std::function<bool(const QString& question, const QString& info, const QString& go)> confirm;
+    // Packages: how the engine is reached.
+    UspsKeysModel::Deps usps;
+    // Location and Chief of Staff.
+    Location* location = nullptr;
+    MacAccess* macAccess = nullptr;
+    // Support: the version and system, the permissions as they stand, and the desktop's opener.
+    std::function<Feedback::About()> about;
+    std::function<SupportPane::Access()> access;
+    std::function<bool(const QUrl&)> openUrl;
+    foundation::Scheduler* scheduler = nullptr; // Scheduler::main() when null
 };

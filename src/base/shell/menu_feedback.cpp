@@ -2,8 +2,8 @@
 
 #include "base/shell/app_name.h"
 #include "platform/desktop.h"
+#include "platform/opener.h"
 
-#include <QDesktopServices>
 #include <QSysInfo>
 #include <QUrlQuery>
 
@@ -89,7 +89,7 @@ void compose(Flavor edition, const About& about, const std::function<bool(const 
 void compose()
 {
     compose(Flavor::current(), About::from(platform::Desktop::current().bundle(), AppName::shown()),
-            [](const QUrl& u) { return QDesktopServices::openUrl(u); });
+            [](const QUrl& u) { return platform::Desktop::current().opener().open(u); });
 }
 
 } // namespace Feedback

@@ -12,12 +12,15 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace gui {
 
@@ -174,9 +177,13 @@ QComboBox* SettingsForm::picker(const QString& label, const QList<Option>& optio
 {
     auto* combo = new QComboBox(this);
     combo->setObjectName(nameFor(label));
-    // A long option shows in the open list; closed, the picker keeps to the form's width.
+    // Closed, the picker is as wide as its longest option up to a cap, so a chosen option reads
+    // whole ("PocketSphinx (English) · installed"); past the cap the open list shows it.
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo->setMinimumContentsLength(18);
+    qsizetype longest = 18;
+    for (const Option& o : options)
+        longest = std::max(longest, Shown::words(o.label).size());
+    combo->setMinimumContentsLength(int(std::min<qsizetype>(longest, 40)));
     auto* model = qobject_cast<QStandardItemModel*>(combo->model());
     int selected = -1;
     QString group;
@@ -258,6 +265,69 @@ QWidget* SettingsForm::radios(const QString& label, const QList<Option>& options
     return box;
 }
 
+QWidget* SettingsForm::choices(const QString& label, const QList<Choice>& options, const QString& chosen,
+                               std::function<void(const QString&)> picked, const QString& name)
+{
+    const QString id = nameFor(name.isEmpty() ? label : name);
+    auto* box = new QWidget(this);
+    box->setObjectName(id);
+    box->setAccessibleName(Shown::words(label));
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(Look::Space::medium);
+    auto* group = new QButtonGroup(box);
+    for (const Choice& o : options) {
+        auto* row = new QWidget(box);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(Look::Space::small);
+        auto* r = new QRadioButton(row);
+        r->setObjectName(id + QLatin1Char(':') + o.value);
+        r->setAccessibleName(Shown::words(o.name));
+        r->setChecked(o.value == chosen);
+        group->addButton(r);
+        auto* words = new QWidget(row);
+        auto* lines = new QVBoxLayout(words);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(2);
+        auto* name = rowLabel(o.name, words);
+        name->setBuddy(r);
+        auto* note = rowLabel(o.note, words);
+        note->setFont(Look::font(font(), Look::Text::caption));
+        Look::tint(note, Palette::secondary());
+        lines->addWidget(name);
+        lines->addWidget(note);
+        h->addWidget(r, 0, Qt::AlignTop);
+        h->addWidget(words, 1);
+        v->addWidget(row);
+        connect(r, &QRadioButton::clicked, this, [picked, value = o.value] {
+            if (picked)
+                picked(value);
+        });
+    }
+    addRow(box);
+    return box;
+}
+
+QLineEdit* SettingsForm::field(const QString& label, const QString& text, bool secret,
+                               std::function<void(const QString&)> edited, const QString& placeholder)
+{
+    auto* e = new QLineEdit(this);
+    e->setObjectName(nameFor(label));
+    e->setAccessibleName(Shown::words(label));
+    e->setText(text);
+    if (secret)
+        e->setEchoMode(QLineEdit::Password);
+    if (!placeholder.isEmpty())
+        Shown::setPlaceholder(e, placeholder);
+    connect(e, &QLineEdit::textEdited, this, [edited = std::move(edited)](const QString& t) {
+        if (edited)
+            edited(t);
+    });
+    addRow(labelled(label, e, this, 2));
+    return e;
+}
+
 QPushButton* SettingsForm::button(const QString& text, std::function<void()> pressed)
 {
     auto* b = new QPushButton(this);
@@ -318,5 +388,7 @@ QLabel* SettingsForm::subheader(const QString& text)
 }
 
 void SettingsForm::widget(QWidget* w) { addRow(w); }
+
+void SettingsForm::end() { column_->addStretch(1); }
 
 } // namespace gui

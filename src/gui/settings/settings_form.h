@@ -14,6 +14,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 class SegmentedPicker;
@@ -50,7 +51,20 @@ public:
     // One radio button per option under the label; the buttons are named "<label>:<value>".
     QWidget* radios(const QString& label, const QList<Option>& options, const QString& chosen,
                     std::function<void(const QString&)> picked);
+    // One radio choice per row, its name over a caption note; the label is the group's accessible
+    // name and is not shown. The group is named for `name` (the label when empty), its buttons
+    // "<name>:<value>".
+    struct Choice {
+        QString value;
+        QString name;
+        QString note;
+    };
+    QWidget* choices(const QString& label, const QList<Choice>& options, const QString& chosen,
+                     std::function<void(const QString&)> picked, const QString& name = {});
     QPushButton* button(const QString& text, std::function<void()> pressed);
+    // A text field under its label; every edit is handed on as typed.
+    QLineEdit* field(const QString& label, const QString& text, bool secret, std::function<void(const QString&)> edited,
+                     const QString& placeholder = {});
     // A label and a value, the value's help as its tooltip.
     QLabel* value(const QString& label, const QString& value, const QString& help = {});
     // A caption-sized note in the secondary colour.
@@ -59,6 +73,9 @@ public:
     QLabel* subheader(const QString& text);
     // Any widget as a row of its own.
     void widget(QWidget* w);
+    // After the last section: the room below a short pane stays empty instead of spreading
+    // between its sections.
+    void end();
 
     // The control named for a label (its objectName), for tests.
     template <class T> T* control(const QString& label) const { return findChild<T*>(nameFor(label)); }

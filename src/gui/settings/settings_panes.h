@@ -5,9 +5,12 @@
 #include "base/shell/feature.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 class LabsState;
+class SupportState;
+class UspsKeysModel;
 struct SettingsSources;
 class QWidget;
 
@@ -16,8 +19,20 @@ namespace gui {
 class SettingsForm;
 
 struct PaneContext {
+    PaneContext(SettingsSources& sources, LabsState& labs);
+    ~PaneContext();
     SettingsSources& sources;
     LabsState& labs;
+    // The Packages pane's keys and the Support pane's copy button outlive a drawing: made on
+    // first use, and a change of theirs draws the pane again.
+    UspsKeysModel& usps();
+    // A fresh one, as the Packages pane comes on screen: empty fields, no note, then asked.
+    void freshUsps();
+    SupportState& support();
+
+private:
+    std::unique_ptr<UspsKeysModel> usps_;
+    std::unique_ptr<SupportState> support_;
 };
 
 void generalPane(SettingsForm& form, PaneContext& ctx);
@@ -26,10 +41,19 @@ void highlightPane(SettingsForm& form, PaneContext& ctx);
 void snippetsPane(SettingsForm& form, PaneContext& ctx);
 void dockPane(SettingsForm& form, PaneContext& ctx);
 void voicePane(SettingsForm& form, PaneContext& ctx);
+void magicPane(SettingsForm& form, PaneContext& ctx);
+void enhancePane(SettingsForm& form, PaneContext& ctx);
+void guidePane(SettingsForm& form, PaneContext& ctx);
+void modelsPane(SettingsForm& form, PaneContext& ctx);
+void assistantPane(SettingsForm& form, PaneContext& ctx);
+void packagesPane(SettingsForm& form, PaneContext& ctx);
+void locationPane(SettingsForm& form, PaneContext& ctx);
+void chiefPane(SettingsForm& form, PaneContext& ctx);
+void supportPane(SettingsForm& form, PaneContext& ctx);
+// Asks before the bot is disconnected; true when it was.
+bool confirmDisconnect(SettingsSources& sources, QWidget* over);
 // One feature's switch as another pane shows it; nothing when the edition lacks the feature.
 void featurePart(SettingsForm& form, SettingsSources& sources, Feature f, const std::optional<QString>& label);
-// A pane this build does not have yet: it says so.
-void laterPane(SettingsForm& form, SettingsPane pane);
 
 // The pane's content; the Toolbox pane is its own view, the others a form.
 QWidget* paneContent(SettingsPane pane, PaneContext& ctx, QWidget* parent);

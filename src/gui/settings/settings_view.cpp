@@ -5,12 +5,18 @@
 #include "base/dock/overlay.h"
 #include "base/live/voice_agent.h"
 #include "base/look/appearance.h"
+#include "base/phone/icloud_pair.h"
 #include "base/settings/settings_keys.h"
 #include "base/settings/settings_nav.h"
+#include "base/settings/usps_keys_model.h"
 #include "base/shell/features.h"
+#include "base/shell/location.h"
+#include "base/shell/mac_access.h"
 #include "base/snippets/expander.h"
 #include "base/speech/desktop_voice.h"
 #include "base/speech/whisper.h"
+#include "base/telegram/telegram.h"
+#include "base/telegram/telegram_inbox.h"
 #include "gui/settings/settings_panes.h"
 #include "gui/shell/icon_tile.h"
 #include "gui/shell/look.h"
@@ -120,8 +126,11 @@ SettingsView::SettingsView(SettingsSources sources, SettingsNav& nav, QWidget* p
         fillSidebar();
     });
     connect(&nav_, &SettingsNav::paneChanged, this, [this] {
+        const SettingsPane was = shown_;
         markSelected();
         showPane(false);
+        if (shown_ == SettingsPane::tracking && was != SettingsPane::tracking)
+            ctx_.freshUsps();
     });
     watch();
     redraw();
@@ -156,6 +165,21 @@ void SettingsView::watch()
         connect(sources_.whisper, &Whisper::stateChanged, this, [this] { later(); });
     if (sources_.appearance)
         connect(sources_.appearance, &Appearance::modeChanged, this, [this] { later(); });
+    if (sources_.telegram)
+        connect(sources_.telegram, &Telegram::changed, this, [this] { later(); });
+    if (sources_.inbox)
+        connect(sources_.inbox, &TelegramInbox::paired, this, [this] { later(); });
+    if (sources_.icloud)
+        connect(sources_.icloud, &ICloudPair::changed, this, [this] { later(); });
+    if (sources_.location) {
+        connect(sources_.location, &Location::statusChanged, this, [this] { later(); });
+        connect(sources_.location, &Location::placeChanged, this, [this] { later(); });
+        connect(sources_.location, &Location::shareChanged, this, [this] { later(); });
+    }
+    if (sources_.macAccess) {
+        connect(sources_.macAccess, &MacAccess::calendarChanged, this, [this] { later(); });
+        connect(sources_.macAccess, &MacAccess::mailNoteChanged, this, [this] { later(); });
+    }
 }
 
 void SettingsView::later()
@@ -211,10 +235,6 @@ void SettingsView::fillSidebar()
             QFont f = font();
             f.setBold(p == selected);
             item->setFont(f);
-            if (!SettingsPanes::built(p)) {
-                item->setForeground(Look::tertiary(palette()));
-                item->setToolTip(Shown::words(QStringLiteral("Not in this build yet")));
-            }
             if (p == selected)
                 current = item;
         }
@@ -269,7 +289,7 @@ void SettingsView::warm()
         return;
     const bool chief = sources_.defaults && SettingsKeys::chief.get(*sources_.defaults);
     for (SettingsPane p : SettingsPanes::visible(sources_.edition, chief)) {
-        if (p == shown_ || p == SettingsPane::toolbox || !SettingsPanes::built(p) || kept_.contains(int(p)))
+        if (p == shown_ || p == SettingsPane::toolbox || kept_.contains(int(p)))
             continue;
         QWidget* w = paneContent(p, ctx_, this);
         w->hide();
@@ -343,6 +363,8 @@ void SettingsView::showEvent(QShowEvent* event)
         redraw();
     else
         warmLater();
+    if (shown_ == SettingsPane::tracking)
+        ctx_.freshUsps();
     // The sidebar takes the keyboard each time the window shows.
     sidebar_->setFocus(Qt::ActiveWindowFocusReason);
 }

@@ -1,18 +1,24 @@
 #include "gui/settings/settings_window.h"
 
 #include "base/agents/agent_store.h"
+#include "base/agents/warm_agent.h"
 #include "base/chat_bridge/highlighter.h"
+#include "base/chat_bridge/other_app.h"
 #include "base/dock/overlay.h"
 #include "base/foundation/clock.h"
 #include "base/guard/access.h"
 #include "base/guard/permissions.h"
 #include "base/guard/welcome.h"
+#include "base/guide/guide_screen.h"
 #include "base/live/voice_agent.h"
 #include "base/look/appearance.h"
 #include "base/look/clock_style.h"
+#include "base/phone/broker.h"
+#include "base/phone/icloud_pair.h"
 #include "base/settings/settings_nav.h"
 #include "base/shell/app_name.h"
 #include "base/shell/features.h"
+#include "base/shell/location.h"
 #include "base/shell/log.h"
 #include "base/shell/mac_access.h"
 #include "base/shell/marlo.h"
@@ -21,8 +27,13 @@
 #include "base/snippets/expander.h"
 #include "base/speech/desktop_voice.h"
 #include "base/speech/whisper.h"
+#include "base/telegram/telegram.h"
+#include "base/telegram/telegram_inbox.h"
+#include "gui/guide/guide_windows.h"
+#include "gui/phone/pippet_pair_view.h"
 #include "gui/settings/settings_view.h"
 #include "gui/shell/kept_window.h"
+#include "gui/shell/marlo_window.h"
 #include "gui/shell/shown.h"
 #include "gui/snippets/lens_window.h"
 #include "platform/desktop.h"
@@ -124,6 +135,42 @@ SettingsSources processSources()
     s.reopenApp = [] { Permissions::reopen(); };
     s.restoreSnippets = [](const LensStore& store) { store.restoreDefaultsAsking(); };
     s.settingsPanes = desktop.privacy().settingsPanes();
+
+    s.guideWarm = &WarmAgent::guide();
+    s.enhanceWarm = &WarmAgent::enhance();
+    s.log = [](const QString& line) { Log::line(line); };
+    s.guideSees.workspace = &desktop.workspace();
+    s.guideSees.accessibility = &desktop.accessibility();
+    s.guideSees.screens = &desktop.screens();
+    s.guideSees.privacy = &desktop.privacy();
+    s.guideSees.lastOther = [] { return OtherApp::shared().last(); };
+    s.guideSees.topWindowApp = [] { return OtherApp::shared().topWindowApp(); };
+    s.guideSees.count = [](QObject* context, qint64 pid, std::function<void(int)> done) {
+        static Guide::GuideScreen* screen = [] {
+            Guide::GuideScreen::Deps d;
+            d.desktop = &platform::Desktop::current();
+            d.ourFrames = [] { return GuideWindows::ourFrames(); };
+            return new Guide::GuideScreen(d, qApp);
+        }();
+        screen->read(context, pid, false, std::nullopt, GuideSees::controlLimit,
+                     [done = std::move(done)](const Guide::WindowReading& r) { done(int(r.controls.size())); });
+    };
+    s.telegram = &Telegram::shared();
+    s.inbox = &TelegramInbox::shared();
+    s.broker = &Broker::shared();
+    s.icloud = &ICloudPair::shared();
+    s.renamePersona = [](const QString& name) { Marlo::rename(name); };
+    s.openSetup = [] { MarloWindow::show(); };
+    s.openPairing = [] { PippetPair::show(); };
+    s.usps = UspsKeysModel::process();
+    s.location = &Location::shared();
+    s.macAccess = &MacAccess::shared();
+    s.about = [] { return Feedback::About::from(platform::Desktop::current().bundle(), AppName::shown()); };
+    s.access = [] {
+        const platform::Privacy& p = platform::Desktop::current().privacy();
+        return SupportPane::Access{p.trusted(), p.screenAccess(), p.inputAccess()};
+    };
+    s.openUrl = [](const QUrl& url) { return platform::Desktop::current().opener().open(url); };
     return s;
 }
 

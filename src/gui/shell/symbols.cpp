@@ -158,6 +158,7 @@ const QHash<QString, QString>& table()
         {"cat", "actions/22/animal"},
         {"tag", "actions/22/tag"},
         {"globe", "actions/22/globe"},
+        {"at", "actions/22/im-user"},
         {"clock", "actions/22/clock"},
         {"calendar", "actions/22/view-calendar"},
         {"folder", "places/22/folder"},

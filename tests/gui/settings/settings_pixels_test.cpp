@@ -3,6 +3,7 @@
 // selected pane's row is marked in the sidebar, and a look chosen in the Dock pane repaints the
 // open dock. Read from the pixels; the pictures are kept to be looked at.
 #include "base/look/appearance.h"
+#include "gui/settings/ring_preview.h"
 #include "settings_rig.h"
 #include "support/shots.h"
 
@@ -14,6 +15,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include "base/look/ring_style.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,25 +60,25 @@ QRect partOf(const QWidget* w, const QWidget* top, qreal dpr)
 
 } // namespace
 
-TEST(SettingsPixels, EveryPaneInBothSchemesAtBothRatios)
+namespace {
+
+// Every pane of `panes` in both schemes: the ground is the scheme's, every text stands out and
+// the selected row is marked. The pictures are kept under `prefix`.
+void everyPane(SettingsRig& rig, const QList<SettingsPane>& panes, const QString& prefix)
 {
-    testshots::rerunAt(2);
     const QString shots = testshots::folder(QDir::tempPath() + "/zephle-settings-shots");
     const QString suffix = testshots::ratio() > 1 ? "@2x" : "";
-    SettingsRig rig;
-    rig.withVoice();
     for (Appearance::Mode mode : {Appearance::Mode::light, Appearance::Mode::dark}) {
         Appearance::shared().setMode(mode);
         QTest::qWait(30);
         const bool dark = mode == Appearance::Mode::dark;
-        for (SettingsPane pane : {SettingsPane::general, SettingsPane::features, SettingsPane::screenshots,
-                                  SettingsPane::lenses, SettingsPane::dock, SettingsPane::voice}) {
+        for (SettingsPane pane : panes) {
             gui::SettingsView& view = rig.open(pane);
             rig.settle();
             const QImage shot = view.grab().toImage();
             const qreal dpr = shot.devicePixelRatio();
             EXPECT_DOUBLE_EQ(dpr, testshots::ratio());
-            const QString name = SettingsPanes::id(pane) + (dark ? "-dark" : "-light") + suffix;
+            const QString name = prefix + SettingsPanes::id(pane) + (dark ? "-dark" : "-light") + suffix;
             EXPECT_TRUE(shot.save(shots + "/settings-" + name + ".png"));
 
             const auto [ground, _] = groundAndContrast(shot, shot.rect());
@@ -90,7 +93,7 @@ TEST(SettingsPixels, EveryPaneInBothSchemesAtBothRatios)
                     || w->visibleRegion().boundingRect().width() < 8)
                     continue;
                 QString text;
-                if (auto* l = qobject_cast<QLabel*>(w))
+                if (auto* l = qobject_cast<QLabel*>(w); l && l->isEnabled())
                     text = l->pixmap().isNull() ? l->text() : QString();
                 else if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isEnabled())
                     text = b->text();
@@ -100,7 +103,9 @@ TEST(SettingsPixels, EveryPaneInBothSchemesAtBothRatios)
                 const auto [g, contrast] = groundAndContrast(shot, partOf(w, &view, dpr));
                 EXPECT_GE(contrast, 2.0) << name.toStdString() << " \"" << text.left(40).toStdString() << "\" on " << g;
             }
-            EXPECT_GT(texts, 3) << name.toStdString();
+            // The full edition's Guide me pane is its switch, off and dimmed, and its introduction.
+            const int least = pane == SettingsPane::guide && rig.edition == Flavor::hobbet ? 1 : 4;
+            EXPECT_GE(texts, least) << name.toStdString();
             // The selected pane's row is marked: its band differs from the rows around it.
             QListWidget* list = view.sidebar();
             const QListWidgetItem* current = list->currentItem();
@@ -116,6 +121,29 @@ TEST(SettingsPixels, EveryPaneInBothSchemesAtBothRatios)
         }
     }
     Appearance::shared().setMode(Appearance::Mode::light);
+}
+
+} // namespace
+
+TEST(SettingsPixels, EveryPaneInBothSchemesAtBothRatios)
+{
+    testshots::rerunAt(2);
+    {
+        SettingsRig rig;
+        rig.withVoice();
+        rig.withPlace(3, 0);
+        rig.withTelegram(R"({"token":"123:abc","owner":42,"owner_name":"Ada","chat":42})");
+        rig.dock.defaults->set("labs.chief", true);
+        everyPane(rig,
+                  {SettingsPane::general, SettingsPane::features, SettingsPane::screenshots, SettingsPane::lenses,
+                   SettingsPane::guide, SettingsPane::dock, SettingsPane::voice, SettingsPane::models,
+                   SettingsPane::telegram, SettingsPane::tracking, SettingsPane::location, SettingsPane::chief,
+                   SettingsPane::support},
+                  "");
+    }
+    // The public edition's own: Magic, and Guide me with everything below its switch.
+    SettingsRig rig(Flavor::mossby);
+    everyPane(rig, {SettingsPane::magic, SettingsPane::guide}, "public-");
 }
 
 TEST(SettingsPixels, ADockBackgroundChosenHereRepaintsTheOpenDock)
@@ -149,4 +177,60 @@ TEST(SettingsPixels, ADockBackgroundChosenHereRepaintsTheOpenDock)
     EXPECT_NE(before, paper) << before.name().toStdString();
     // Warm paper: red above blue.
     EXPECT_GT(paper.red(), paper.blue()) << paper.name().toStdString();
+}
+
+TEST(SettingsPixels, TheRingPreviewIsDrawnInTheChosenColourAndShape)
+{
+    testshots::rerunAt(2);
+    const QString shots = testshots::folder(QDir::tempPath() + "/zephle-settings-shots");
+    const QString suffix = testshots::ratio() > 1 ? "@2x" : "";
+    SettingsRig rig(Flavor::mossby, {}, {{"guide.blink", false}});
+    struct Case {
+        QString color, shape;
+        bool dark;
+    } cases[] = {{"blue", "box", false}, {"green", "circle", true}, {"pink", "box", true}, {"orange", "circle", false}};
+    for (const Case& c : cases) {
+        Appearance::shared().setMode(c.dark ? Appearance::Mode::dark : Appearance::Mode::light);
+        rig.dock.defaults->set("guide.ringColor", c.color);
+        rig.dock.defaults->set("guide.ringShape", c.shape);
+        rig.open(SettingsPane::guide);
+        rig.settle();
+        auto* preview = rig.view->content()->findChild<gui::RingPreview*>();
+        ASSERT_TRUE(preview);
+        EXPECT_FALSE(preview->blinking());
+        const QImage img = preview->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal dpr = img.devicePixelRatio();
+        EXPECT_DOUBLE_EQ(dpr, testshots::ratio());
+        img.save(shots + "/settings-ring-" + c.color + "-" + c.shape + suffix + ".png");
+        QColor want;
+        for (const RingStyle::Color& rc : RingStyle::colors())
+            if (rc.key == c.color)
+                want = rc.tone.in(preview->palette());
+        const QRectF field = preview->field();
+        // The stroke on the ring's left edge, level with the field's middle: the box hugs the
+        // field 4 points out, the circle's oval reaches 40 further.
+        const double left = field.left() - 4 - (c.shape == "circle" ? 40 : 0);
+        const QColor stroke = img.pixelColor((QPointF(left, field.center().y()) * dpr).toPoint());
+        EXPECT_LT(std::abs(stroke.hueF() - want.hueF()), 0.04)
+            << c.color.toStdString() << " " << stroke.name().toStdString();
+        EXPECT_GT(stroke.saturationF(), 0.5) << c.color.toStdString();
+        // Over the field the ring's fill is a faint wash: the field's own ground still shows.
+        const QColor base = preview->palette().color(QPalette::Base);
+        const QColor inside = img.pixelColor((QPointF(field.right() - 10, field.center().y()) * dpr).toPoint());
+        EXPECT_LT(std::abs(inside.red() - base.red()) + std::abs(inside.green() - base.green())
+                      + std::abs(inside.blue() - base.blue()),
+                  60)
+            << c.color.toStdString() << " " << inside.name().toStdString();
+        // Well away from the ring nothing is coloured.
+        const QColor away = img.pixelColor(QPoint(2, 2) * dpr);
+        EXPECT_LT(away.saturationF(), 0.1) << c.color.toStdString();
+        // The badge carries the number in white on the colour.
+        const QRectF frame = preview->ringFrame();
+        const double m = c.shape == "circle" ? 44 : 22;
+        const QPointF badge = frame.topLeft() + QPointF(m + 2, m + 2);
+        const QColor rim = img.pixelColor((QPointF(badge.x() - 10, badge.y()) * dpr).toPoint());
+        EXPECT_LT(std::abs(rim.hueF() - want.hueF()), 0.04)
+            << c.color.toStdString() << " badge " << rim.name().toStdString();
+    }
+    Appearance::shared().setMode(Appearance::Mode::light);
 }

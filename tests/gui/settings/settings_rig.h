@@ -5,16 +5,23 @@
 // gate of the edition and policy the test asks for. The operations of other windows are kept
 // as the names of what was asked.
 #include "base/agents/agent_store.h"
+#include "base/agents/warm_agent.h"
 #include "base/chat_bridge/highlighter.h"
+#include "base/chat_bridge/other_app.h"
+#include "base/guide/guide_screen.h"
 #include "base/live/voice_agent.h"
 #include "base/look/appearance.h"
 #include "base/settings/settings_nav.h"
 #include "base/settings/settings_sources.h"
 #include "base/shell/features.h"
+#include "base/shell/location.h"
+#include "base/shell/mac_access.h"
 #include "base/shell/policy.h"
 #include "base/snippets/expander.h"
 #include "base/snippets/lens_store.h"
 #include "base/speech/desktop_voice.h"
+#include "base/telegram/telegram_bench.h"
+#include "base/telegram/telegram_inbox.h"
 #include "gui/dock/overlay_rig.h"
 #include "gui/settings/settings_view.h"
 
@@ -41,6 +48,27 @@ struct SettingsRig {
     QStringList asked;
     bool trustAnswer = false;
     bool screenAnswer = false;
+    // What the model panes prepared and logged, the links opened, the text copied, the
+    // questions asked and how they are answered.
+    std::unique_ptr<WarmAgent> guideWarm, enhanceWarm;
+    QStringList logged;
+    QList<QUrl> opened;
+    QStringList copied;
+    QStringList questions;
+    bool confirmAnswer = false;
+    int ringRedraws = 0;
+    // What the guide sees, over this desktop.
+    std::unique_ptr<OtherApp> other;
+    std::unique_ptr<Guide::GuideScreen> guideScreen;
+    // The package keys' engine (none: no engine root is known).
+    UspsKeysModel::Deps usps;
+    // Location and calendar access over a desktop of their own (withPlace()).
+    std::shared_ptr<platform::sim::SimDesktop> place;
+    std::unique_ptr<Location> location;
+    std::unique_ptr<MacAccess> macAccess;
+    // The Telegram bridge over the fake Bot API (withTelegram()).
+    std::unique_ptr<support::TelegramBench> bot;
+    std::unique_ptr<TelegramInbox> inbox;
     std::unique_ptr<gui::SettingsView> view;
 
     explicit SettingsRig(Flavor e = Flavor::hobbet, Policy p = {}, const QVariantMap& stored = {})
@@ -92,6 +120,72 @@ struct SettingsRig {
         v.scheduler = &dock.scheduler;
         v.log = [](const QString&) {};
         voiceAgent = std::make_unique<VoiceAgent>(v);
+
+        const auto warmAgent = [](const QString& name) {
+            WarmAgent::Deps w;
+            w.root = [] { return std::optional<QString>(); }; // no engine: a preparation does nothing
+            w.log = [](const QString&) {};
+            return std::make_unique<WarmAgent>(name, w);
+        };
+        guideWarm = warmAgent(QStringLiteral("guide"));
+        enhanceWarm = warmAgent(QStringLiteral("enhance"));
+        other = std::make_unique<OtherApp>(dock.desktop->workspace(), dock.desktop->windowList());
+        other->start();
+        Guide::GuideScreen::Deps g;
+        g.desktop = dock.desktop.get();
+        g.log = [](const QString&) {};
+        guideScreen = std::make_unique<Guide::GuideScreen>(g);
+    }
+
+    // Location Services and the calendar as the scene's permissions say (0 not asked, 2 denied,
+    // 3 allowed), with location.json in this home.
+    void withPlace(int locationStatus, int calendarStatus, const QJsonObject& requests = {})
+    {
+        QString reason;
+        QJsonObject perms{{"location", locationStatus}, {"calendar", calendarStatus}};
+        if (!requests.isEmpty())
+            perms.insert("requests", requests);
+        place = platform::sim::SimDesktop::fromScene(QJsonObject{{"scene", 1}, {"permissions", perms}}, dock.dir.path(),
+                                                     &reason);
+        EXPECT_TRUE(place) << qPrintable(reason);
+        std::shared_ptr<platform::Desktop> d = place->desktop();
+        Location::Deps l;
+        l.geo = &d->geo();
+        l.privacy = &d->privacy();
+        l.defaults = dock.defaults.get();
+        l.clock = &dock.clock;
+        l.file = dock.dir.filePath("home/location.json");
+        l.featureOn = [] { return true; };
+        l.appName = [] { return QStringLiteral("Hobbet"); };
+        l.log = [this](const QString& line) { logged << line; };
+        location = std::make_unique<Location>(l);
+        MacAccess::Deps m;
+        m.calendar = &d->calendar();
+        m.scripts = &d->scripts();
+        m.privacy = &d->privacy();
+        m.appName = [] { return QStringLiteral("Hobbet"); };
+        m.log = [this](const QString& line) { logged << line; };
+        macAccess = std::make_unique<MacAccess>(m);
+    }
+
+    // The bridge over the fake Bot API with `file` as its telegram.json (none: not set up).
+    Telegram& withTelegram(const std::optional<QByteArray>& file)
+    {
+        bot = std::make_unique<support::TelegramBench>();
+        bot->persona = QStringLiteral("Pim");
+        if (file)
+            bot->writeFile(*file);
+        Telegram& t = bot->make();
+        TelegramInbox::Deps d;
+        d.telegram = &t;
+        d.defaults = &bot->defaults;
+        d.clock = &bot->clock;
+        d.scheduler = &bot->scheduler;
+        d.home = bot->home;
+        d.appName = QStringLiteral("Hobbet");
+        d.log = [](const QString&) {};
+        inbox = std::make_unique<TelegramInbox>(d);
+        return t;
     }
 
     // The app's voice over this home's settings and voice models.
@@ -154,6 +248,45 @@ struct SettingsRig {
         };
         s.restoreSnippets = [this](const LensStore&) { asked << QStringLiteral("restore"); };
         s.settingsPanes = false;
+        s.guideWarm = guideWarm.get();
+        s.enhanceWarm = enhanceWarm.get();
+        s.log = [this](const QString& line) { logged << line; };
+        s.guideSees.workspace = &dock.desktop->workspace();
+        s.guideSees.accessibility = &dock.desktop->accessibility();
+        s.guideSees.screens = &dock.desktop->screens();
+        s.guideSees.privacy = &dock.desktop->privacy();
+        s.guideSees.lastOther = [this] { return other->last(); };
+        s.guideSees.topWindowApp = [this] { return other->topWindowApp(); };
+        s.guideSees.count = [this](QObject* context, qint64 pid, std::function<void(int)> done) {
+            guideScreen->read(
+                context, pid, false, std::nullopt, GuideSees::controlLimit,
+                [done = std::move(done)](const Guide::WindowReading& r) { done(int(r.controls.size())); });
+        };
+        s.guideSees.scheduler = &dock.scheduler;
+        s.ringsChanged = [this] { ++ringRedraws; };
+        s.usps = usps;
+        s.location = location.get();
+        s.macAccess = macAccess.get();
+        s.telegram = bot ? bot->telegram.get() : nullptr;
+        s.inbox = inbox.get();
+        s.openSetup = [this] { asked << QStringLiteral("setup"); };
+        s.openPairing = [this] { asked << QStringLiteral("pairing"); };
+        s.renamePersona = [this](const QString& name) { asked << QStringLiteral("rename:") + name; };
+        s.confirm = [this](const QString& question, const QString& info, const QString& go) {
+            questions << question + u'|' + info + u'|' + go;
+            return confirmAnswer;
+        };
+        s.about = [] {
+            return Feedback::About{QStringLiteral("Hobbet"), QStringLiteral("1.4"), QStringLiteral("88"),
+                                   QStringLiteral("Linux"), QStringLiteral("Debian 12")};
+        };
+        s.access = [] { return SupportPane::Access{true, false, false}; };
+        s.openUrl = [this](const QUrl& url) {
+            opened << url;
+            return true;
+        };
+        s.copyText = [this](const QString& text) { copied << text; };
+        s.scheduler = &dock.scheduler;
         return s;
     }
 

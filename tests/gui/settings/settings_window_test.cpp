@@ -158,10 +158,9 @@ TEST(SettingsSidebar, KeysMoveThroughThePanesAndAPaneTheSidebarLacksStaysShown)
     rig.settle();
     EXPECT_EQ(view.title()->text(), "Enhance");
     EXPECT_EQ(view.sidebar()->currentItem(), nullptr);
-    // A pane still to come says so rather than showing nothing.
-    const QLabel* note = view.content()->findChild<QLabel*>("note");
-    ASSERT_TRUE(note);
-    EXPECT_TRUE(note->text().contains("not in this build yet"));
+    // Shown directly, it holds the enhancer's model choice.
+    ASSERT_TRUE(view.content()->findChild<QWidget*>("setting:Model"));
+    EXPECT_FALSE(view.content()->findChild<QWidget*>("setting:Guide model"));
 }
 
 TEST(SettingsGeneral, AFreshHomeShowsTheDefaultsAndEveryRowStoresAndActs)
@@ -666,8 +665,9 @@ TEST(SettingsOpening, PanesAreDrawnAheadWhileIdleAndDrawnAgainAfterAChange)
         ids.sort();
         return ids;
     };
-    EXPECT_EQ(drawn(), (QStringList{"pane:dock", "pane:features", "pane:general", "pane:lenses", "pane:screenshots",
-                                    "pane:voice"}));
+    EXPECT_EQ(drawn(), (QStringList{"pane:dock", "pane:features", "pane:general", "pane:guide", "pane:lenses",
+                                    "pane:location", "pane:models", "pane:screenshots", "pane:support", "pane:telegram",
+                                    "pane:tracking", "pane:voice"}));
     // A switch shows the pane drawn ahead, as it was.
     QWidget* ahead = view.findChild<QWidget*>("pane:dock");
     rig.nav.setPane(SettingsPane::dock);

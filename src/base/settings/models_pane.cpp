@@ -1,0 +1,35 @@
+#include "base/settings/models_pane.h"
+
+namespace ModelsPane {
+
+QList<Use> uses(const QString& persona)
+{
+    return {{QStringLiteral("chat"), QStringLiteral("Chat")},
+            {QStringLiteral("voice"), QStringLiteral("Talk to ") + persona},
+            {QStringLiteral("phone"), QStringLiteral("Phone calls")},
+            {QStringLiteral("agents"), QStringLiteral("Missions")}};
+}
+
+Setting<QString> setting(const QString& use) { return {QStringLiteral("model.") + use, QString()}; }
+
+QList<Option> options(const QString& use, const QList<Model>& models)
+{
+    // Talking and calls run Opus at low effort when nothing is chosen, so the empty choice says so.
+    const bool spoken = use == QLatin1String("voice") || use == QLatin1String("phone");
+    QList<Option> out;
+    for (const Model& m : models)
+        out.append({m.id, m.id.isEmpty() && spoken ? lowEffortDefault : m.label});
+    return out;
+}
+
+QString footer()
+{
+    return QStringLiteral(
+        "Each reply in a chat shows which model answered and how long it took, so you can feel the difference. "
+        "Talking and phone calls use Opus 5.5 at low effort unless you pick another: in our tests it answered in "
+        "under a second and got every time sum right. Screen guide always uses Sonnet. \"Opus\" is Claude Code's "
+        "alias for what your install calls Opus; Opus 5.5 by name needs Claude Code 2.1.280 or newer (claude "
+        "update).");
+}
+
+} // namespace ModelsPane

@@ -1,0 +1,34 @@
+#pragma once
+// The Models pane's four uses, each a "model.<use>" setting its reader takes as its model, the
+// label of each row, its options and the note under them.
+#include "base/foundation/setting.h"
+
+#include <QList>
+#include <QString>
+
+namespace ModelsPane {
+
+struct Use {
+    QString use;   // "chat", "voice", "phone", "agents"
+    QString label; // shown verbatim
+};
+QList<Use> uses(const QString& persona);
+// "model.<use>"; empty means no choice, and the reader uses its own default.
+Setting<QString> setting(const QString& use);
+
+struct Option {
+    QString id; // stored as is: empty (no choice) or an alias
+    QString label;
+    bool operator==(const Option&) const = default;
+};
+struct Model {
+    QString id;
+    QString label;
+};
+// The voice agent's model list with the empty choice named for what the use runs without one.
+QList<Option> options(const QString& use, const QList<Model>& models);
+inline const QString lowEffortDefault = QStringLiteral("Opus 5.5, low effort");
+
+QString footer();
+
+} // namespace ModelsPane

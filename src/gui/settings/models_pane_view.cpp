@@ -1,0 +1,45 @@
+#include "base/live/voice_agent.h"
+#include "base/settings/labs_state.h"
+#include "base/settings/models_pane.h"
+#include "base/settings/settings_sources.h"
+#include "gui/settings/settings_form.h"
+#include "gui/settings/settings_panes.h"
+
+#include <QComboBox>
+#include <QDir>
+
+namespace gui {
+
+void modelsPane(SettingsForm& form, PaneContext& ctx)
+{
+    SettingsSources& s = ctx.sources;
+    platform::Defaults& d = *s.defaults;
+    LabsState& labs = ctx.labs;
+    const QString persona = s.personaName ? s.personaName() : QStringLiteral("Marlo");
+    // The labels follow the aliases the data home resolves, read at every drawing.
+    QList<ModelsPane::Model> models;
+    for (const VoiceAgent::Model& m : VoiceAgent::models(QDir(s.dataHome).filePath(QStringLiteral("models.json"))))
+        models.append({m.id, m.label});
+
+    form.section(QStringLiteral("Models"));
+    for (const ModelsPane::Use& u : ModelsPane::uses(persona)) {
+        QList<SettingsForm::Option> options;
+        for (const ModelsPane::Option& o : ModelsPane::options(u.use, models))
+            options.append({o.id, o.label, {}, {}, {}});
+        const Setting<QString> setting = ModelsPane::setting(u.use);
+        QComboBox* picker
+            = form.picker(u.label, options, setting.get(d), [&s, &d, &labs, use = u.use, setting](const QString& id) {
+                  // The voice agent stores its own and starts its next
+                  // turn in a new conversation on the new model.
+                  if (use == QLatin1String("voice") && s.voiceAgent)
+                      s.voiceAgent->setModel(id);
+                  else
+                      setting.set(d, id);
+                  labs.bump();
+              });
+        picker->setObjectName(SettingsForm::nameFor(QStringLiteral("model.") + u.use));
+    }
+    form.footer(ModelsPane::footer());
+}
+
+} // namespace gui
