@@ -21,6 +21,8 @@ const Row rows[] = {
     {"Show in Finder", "Show in File Manager"},
     {"Match the Mac", "Match the system"},
     {"on your iPhone", "on your phone"},
+    {"the version, macOS and", "the version, the system and"},
+    {"Pair your iPhone", "Pair your phone"},
     {"on this Mac", "on this computer"},
     {"this Mac's", "this computer's"},
     {"On this Mac", "On this computer"},

@@ -111,6 +111,8 @@ TEST(GuideSees, AnAppWithoutAWindowAndMissingTrustSayWhy)
         EXPECT_EQ(sees.app(), "Bare");
         EXPECT_EQ(sees.window(), "No window");
         EXPECT_EQ(sees.screen(), "Built-in Display, 1440 \u00d7 900"); // no frame: the main screen
+        // The count reads this desktop off the GUI thread: it ends before the desktop goes.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sees.controls().has_value(); }, 5000));
     }
     {
         Rig rig(false);

@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -186,6 +187,14 @@ struct SettingsRig {
         d.log = [](const QString&) {};
         inbox = std::make_unique<TelegramInbox>(d);
         return t;
+    }
+
+    ~SettingsRig()
+    {
+        // The guide's live view counts controls on the pool: those counts end before the
+        // desktop they read goes.
+        view.reset();
+        QThreadPool::globalInstance()->waitForDone(10000);
     }
 
     // The app's voice over this home's settings and voice models.
