@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,7 +39,7 @@ QJsonObject scene(bool trusted)
                             QJsonObject{{"bundle", "com.example.bare"}, {"name", "Bare"}, {"pid", 4402}}}}};
 }
 
-struct Rig {
+struct SeesRig {
     QTemporaryDir dir;
     std::shared_ptr<platform::sim::SimDesktop> sim;
     std::shared_ptr<platform::Desktop> desktop;
@@ -48,7 +49,7 @@ struct Rig {
     foundation::ManualScheduler scheduler{clock};
     int counts = 0;
 
-    explicit Rig(bool trusted)
+    explicit SeesRig(bool trusted)
     {
         QString reason;
         sim = platform::sim::SimDesktop::fromScene(scene(trusted), dir.path(), &reason,
@@ -62,6 +63,9 @@ struct Rig {
         g.log = [](const QString&) {};
         screen = std::make_unique<Guide::GuideScreen>(g);
     }
+    // A count still reading this desktop on the pool ends before the desktop goes.
+    ~SeesRig() { QThreadPool::globalInstance()->waitForDone(10000); }
+
     GuideSees::Deps deps()
     {
         GuideSees::Deps d;
@@ -85,7 +89,7 @@ struct Rig {
 
 TEST(GuideSees, WithOurWindowInFrontItDescribesTheAppBeforeOnTheScreenItsWindowIsOn)
 {
-    Rig rig(true);
+    SeesRig rig(true);
     rig.sim->activateSelf();
     GuideSees sees(rig.deps());
     sees.refresh();
@@ -104,7 +108,7 @@ TEST(GuideSees, WithOurWindowInFrontItDescribesTheAppBeforeOnTheScreenItsWindowI
 TEST(GuideSees, AnAppWithoutAWindowAndMissingTrustSayWhy)
 {
     {
-        Rig rig(true);
+        SeesRig rig(true);
         rig.sim->activate("com.example.bare");
         GuideSees sees(rig.deps());
         sees.refresh();
@@ -115,7 +119,7 @@ TEST(GuideSees, AnAppWithoutAWindowAndMissingTrustSayWhy)
         ASSERT_TRUE(QTest::qWaitFor([&] { return sees.controls().has_value(); }, 5000));
     }
     {
-        Rig rig(false);
+        SeesRig rig(false);
         GuideSees sees(rig.deps());
         sees.refresh();
         EXPECT_EQ(sees.app(), "Notes");
@@ -127,7 +131,7 @@ TEST(GuideSees, AnAppWithoutAWindowAndMissingTrustSayWhy)
 
 TEST(GuideSees, ReadsEveryTwoSecondsOnlyWhileStartedAndNeverTwoCountsAtOnce)
 {
-    Rig rig(true);
+    SeesRig rig(true);
     GuideSees sees(rig.deps());
     int readings = 0;
     QObject::connect(&sees, &GuideSees::changed, [&readings] { ++readings; });
