@@ -8,21 +8,6 @@
 
 namespace Guide {
 
-RingLook RingLook::read(const platform::Defaults& defaults)
-{
-    RingLook look;
-    look.circle = GuideSettings::ringShape.get(defaults) == u"circle";
-    const QString key = GuideSettings::ringColor.get(defaults);
-    look.ink = Palette::red();
-    for (const RingStyle::Color& c : RingStyle::colors())
-        if (c.key == key) {
-            look.ink = c.tone;
-            break;
-        }
-    look.blink = GuideSettings::blink.get(defaults);
-    return look;
-}
-
 Palette::Tone infoInk() { return Palette::blue(); }
 
 QList<RingPlan> ringPlans(const QList<GuideStep>& steps, double primaryTop, double pad)

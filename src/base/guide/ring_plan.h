@@ -1,8 +1,9 @@
 #pragma once
 // Where the numbered rings of the open steps go and how each is drawn: one window per ring, in
-// the bottom-left space, its ring drawn `pad` inside the window's edges. The look settings are
-// read each time they are asked, so a changed setting shows at the next redraw.
+// the bottom-left space, its ring drawn `pad` inside the window's edges. The look (RingLook) is
+// read each time it is asked, so a changed setting shows at the next redraw.
 #include "base/guide/guide_step.h"
+#include "base/guide/ring_look.h"
 #include "base/look/palette.h"
 
 #include <QList>
@@ -12,16 +13,6 @@ class Defaults;
 }
 
 namespace Guide {
-
-struct RingLook {
-    bool circle = false;
-    Palette::Tone ink;
-    bool blink = true;
-
-    static RingLook read(const platform::Defaults& defaults);
-    // The pad between a ring window's edges and the ring rectangle.
-    double pad() const { return circle ? 44 : 22; }
-};
 
 // Point-out rings: always blue and steady.
 Palette::Tone infoInk();

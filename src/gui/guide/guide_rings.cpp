@@ -18,8 +18,8 @@ void GuideRings::show(const QList<GuideStep>& steps)
     if (dryRun)
         return;
     clear();
-    const Guide::RingLook look = Guide::RingLook::read(desktop_.standardDefaults());
-    const double pad = look.pad();
+    const Guide::RingLook look = Guide::RingLook::from(desktop_.standardDefaults());
+    const double pad = Guide::ringMargin(look.circle);
     platform::OwnWindows& own = desktop_.ownWindows();
     for (const Guide::RingPlan& plan : Guide::ringPlans(steps, GuideWindows::primaryTop(desktop_.screens()), pad)) {
         const QSize size(qRound(plan.frame.width), qRound(plan.frame.height));

@@ -23,7 +23,7 @@ RingView::RingView(QSize size, double inset, int number, bool right, bool info, 
       right_(right),
       circle_(look.circle),
       composited_(composited),
-      ink_((info ? Guide::infoInk() : look.ink).in(QApplication::palette())),
+      ink_((info ? Guide::infoInk() : look.color).in(QApplication::palette())),
       shape_(Guide::ringShape(size, inset, look.circle, right))
 {
     resize(size);

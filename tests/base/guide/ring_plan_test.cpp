@@ -43,25 +43,25 @@ TEST(RingPlan, TheLookFollowsTheSettingsAndFallsBackToARedPulsingRectangle)
 {
     QTemporaryDir dir;
     platform::Defaults defaults(QStringLiteral("test"), dir.filePath("defaults.json"));
-    Guide::RingLook look = Guide::RingLook::read(defaults);
+    Guide::RingLook look = Guide::RingLook::from(defaults);
     EXPECT_FALSE(look.circle);
-    EXPECT_EQ(look.ink, Palette::red());
+    EXPECT_EQ(look.color, Palette::red());
     EXPECT_TRUE(look.blink);
-    EXPECT_EQ(look.pad(), 22);
+    EXPECT_EQ(Guide::ringMargin(look.circle), 22);
     defaults.set(GuideSettings::ringShape.key, QStringLiteral("circle"));
     defaults.set(GuideSettings::ringColor.key, QStringLiteral("green"));
     defaults.set(GuideSettings::blink.key, false);
-    look = Guide::RingLook::read(defaults);
+    look = Guide::RingLook::from(defaults);
     EXPECT_TRUE(look.circle);
-    EXPECT_EQ(look.ink, Palette::green());
+    EXPECT_EQ(look.color, Palette::green());
     EXPECT_FALSE(look.blink);
-    EXPECT_EQ(look.pad(), 44);
+    EXPECT_EQ(Guide::ringMargin(look.circle), 44);
     defaults.set(GuideSettings::ringShape.key, QStringLiteral("Circle"));
     defaults.set(GuideSettings::ringColor.key, QStringLiteral("teal"));
     defaults.set(GuideSettings::blink.key, QStringLiteral("no"));
-    look = Guide::RingLook::read(defaults);
+    look = Guide::RingLook::from(defaults);
     EXPECT_FALSE(look.circle);
-    EXPECT_EQ(look.ink, Palette::red()) << "a key the table lacks";
+    EXPECT_EQ(look.color, Palette::red()) << "a key the table lacks";
     EXPECT_TRUE(look.blink) << "a pulse setting stored as text";
 }
 

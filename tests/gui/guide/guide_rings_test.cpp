@@ -97,7 +97,7 @@ TEST(GuideRings, ARingDrawsItsOutlineAndNumberedDiscAtBothRatiosLightAndDark)
     for (const Palette::Scheme scheme : {Palette::Scheme::light, Palette::Scheme::dark}) {
         QApplication::setPalette(Palette::qpalette(scheme));
         Guide::RingLook look;
-        look.ink = Palette::red();
+        look.color = Palette::red();
         // A 200 × 40 control in a window of its pad on each side.
         RingView ring(QSize(200 + 44, 40 + 44), 22, 3, false, false, look);
         ring.show();
