@@ -29,15 +29,13 @@
 #include "gui/settings/settings_view.h"
 #include "gui/settings/settings_window.h"
 #include "gui/shell/disclosure.h"
+#include "gui/shell/png_file.h"
 #include "gui/snippets/expander_setup.h"
 #include "gui/telegram/marlo_setup_view.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGridLayout>
-#include <QImageWriter>
 #include <QPainter>
 #include <memory>
 #include <vector>
@@ -214,17 +212,7 @@ QImage draw(const QString& name, const Options& options)
 
 void write(const QString& name, const QString& path, const Options& options)
 {
-    const QImage image = draw(name, options);
-    if (image.isNull())
-        return;
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!QImageWriter(&buffer, "png").write(image) || png.isEmpty())
-        return;
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(png);
+    PngFile::write(draw(name, options), path);
 }
 
 } // namespace Rendering

@@ -5,13 +5,11 @@
 #include "base/fleet/fleet_layout.h"
 #include "base/shell/features.h"
 #include "gui/fleet/fleet_pane.h"
+#include "gui/shell/png_file.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
-#include <QImageWriter>
 
 namespace FleetPictures {
 
@@ -36,14 +34,8 @@ void write(const QString& folder, const std::function<void(const QString&)>& say
         image.fill(Qt::transparent);
         pane.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
         pane.hide();
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!QImageWriter(&buffer, "png").write(image))
-            continue;
         const QString file = QStringLiteral("fleet-") + name + QStringLiteral(".png");
-        QFile out(folder + u'/' + file);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(png) != png.size())
+        if (!PngFile::write(image, folder + u'/' + file))
             continue;
         say(QStringLiteral("wrote ") + file);
     }

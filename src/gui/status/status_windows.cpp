@@ -4,12 +4,10 @@
 #include "base/status/status_card.h"
 #include "base/status/status_model.h"
 #include "base/status/status_reader.h"
+#include "gui/shell/png_file.h"
 #include "gui/status/status_view.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
-#include <QImageWriter>
 
 namespace StatusWindows {
 
@@ -50,18 +48,7 @@ Rendered render(const QString& transcript, const QString& out, const foundation:
     rendered.summary
         = StatusCard::summary(!reader.taskOrder().isEmpty() || !reader.todos().isEmpty(), model.rows(), reader.ask());
     const QImage image = picture(view, view.devicePixelRatioF());
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !QImageWriter(&buffer, "png").write(image))
-        return rendered;
-    QFile file(out);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return rendered;
-    rendered.written = file.write(png) == png.size() && file.flush();
-    file.close();
-    if (!rendered.written)
-        file.remove(); // no half picture left behind
+    rendered.written = PngFile::write(image, out);
     return rendered;
 }
 
