@@ -80,6 +80,8 @@ TEST(StatusPage, AnEmptyHomeIsNothingInFlight)
 TEST(StatusPage, MissionsCostsReportsAndLimits)
 {
     StatusPageRig rig;
+    // Noon today, so the runs two hours old are "2 hours ago" at any hour of a run.
+    rig.clock.set(QDateTime(QDate::currentDate(), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch());
     rig.mission("a", R"({"title": "A <&> title", "kind": "watch", "schedule": {"everyHours": 1}})",
                 "\n\n\n\nword\n\n\n\n", 0.125);
     rig.mission("b", R"({"title": "B"})", QByteArray(1500, 'x') + "[[END_CALL]]", 0.124);

@@ -85,7 +85,8 @@ TEST(LimitMeter, ToneFillAndNotes)
     EXPECT_EQ(LimitMeter::percent(120), "120%");
     EXPECT_EQ(LimitMeter::notes({"Top projects", "  shop 60%\t", " one space"}),
               (QList<LimitMeter::NoteLine>{{"Top projects", false}, {"shop 60%", true}, {"one space", false}}));
-    const QDateTime now = QDateTime::currentDateTime();
+    // Noon today, so five minutes earlier is still today at any hour of a run.
+    const QDateTime now(QDate::currentDate(), QTime(12, 0));
     EXPECT_EQ(LimitMeter::caption(double(now.toSecsSinceEpoch() - 300), now, "Zephle"),
               "From Claude Code's /usage, 5 minutes ago. The same limits Claude Code and Zephle's agents draw from.");
 }

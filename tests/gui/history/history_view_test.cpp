@@ -62,9 +62,12 @@ struct HistoryRig {
     std::unique_ptr<HistoryModel> model;
     std::unique_ptr<HistoryView> view;
 
+    // Noon today, so the sessions an hour and five hours old stay today at any hour of a run.
+    foundation::ManualClock clock{QDateTime(QDate::currentDate(), QTime(12, 0)).toMSecsSinceEpoch()};
+
     HistoryRig()
     {
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime now = clock.now().toUTC();
         projects.session(shop, "/home/ann/shop", now.addSecs(-3600),
                          {{"The login page breaks on Safari", "A needle in the CSS.", QColor(220, 30, 30), 2},
                           {"Look at the cookie banner", "Nothing there.", std::nullopt, 0},
@@ -97,7 +100,7 @@ struct HistoryRig {
         };
         d.dataFile = [home](const QString& name) { return home + "/" + name; };
         d.defaults = &defaults;
-        d.clock = &foundation::Clock::system();
+        d.clock = &clock;
         d.log = [this](const QString& line) { log << line; };
         return d;
     }
@@ -277,7 +280,7 @@ TEST(HistoryView, SidebarSearchFiltersAndGroups)
 TEST(HistoryView, ASessionOfTwoTranscriptsAForkAndASideTaskAsTheEngineTellsThem)
 {
     HistoryRig rig;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = rig.clock.now().toUTC();
     // The notes session resumed into a new file, the garden's beginning copied into a fork, and
     // a task the shop's session handed to another.
     const QString notesOn = QStringLiteral("44444444-4444-4444-8444-444444444444");
@@ -326,7 +329,7 @@ TEST(HistoryView, ACustomTitleWithLineBreaksShowsOnItsRowsOneLine)
     HistoryRig rig;
     // The engine cuts a prompt's title to its first line but keeps a custom title whole.
     const QString plans = QStringLiteral("66666666-6666-4666-8666-666666666666");
-    rig.projects.session(plans, "/home/ann/plans", QDateTime::currentDateTimeUtc().addDays(-2),
+    rig.projects.session(plans, "/home/ann/plans", rig.clock.now().toUTC().addDays(-2),
                          {{"Draft the plan", "Drafted."}}, "Plan the\nlaunch\tweek");
     rig.open();
     const int row = rig.rowOf(plans);
