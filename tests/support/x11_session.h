@@ -21,8 +21,9 @@
 
 namespace x11test {
 
-// Spins the event loop until `done` holds; false after `ms`.
-template <typename Pred> bool waitFor(Pred done, int ms = 8000)
+// Spins the event loop until `done` holds; false after `ms`. The default is generous: a wait
+// ends as soon as its condition holds, and on a loaded machine a new X client can take seconds.
+template <typename Pred> bool waitFor(Pred done, int ms = 20000)
 {
     QElapsedTimer t;
     t.start();
@@ -72,7 +73,7 @@ struct Peer {
         p->waitForFinished(5000);
     }
     qint64 pid() const { return p->processId(); }
-    bool waitFor(const QByteArray& text, int ms = 8000)
+    bool waitFor(const QByteArray& text, int ms = 20000)
     {
         return x11test::waitFor(
             [&] {
