@@ -9,6 +9,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
@@ -90,8 +91,13 @@ public:
                     },
                     8000))
                 return QStringLiteral("the accessibility registry did not answer");
-            if (!x11test::waitFor([&] { return bus_->enabled() == true; }, 5000))
-                return QStringLiteral("the accessibility bus says accessibility is off");
+            // Now and then a launcher started with the switch on still answers "off" at first
+            // (seen under load): switch it on the way a desktop's setting does, then wait.
+            if (!x11test::waitFor([&] { return bus_->enabled() == true; }, 2000)) {
+                switchOn();
+                if (!x11test::waitFor([&] { return bus_->enabled() == true; }, 10000))
+                    return QStringLiteral("the accessibility bus says accessibility is off");
+            }
         }
         return std::nullopt;
     }
@@ -104,6 +110,16 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
         return env;
+    }
+    void switchOn()
+    {
+        QDBusMessage set
+            = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+        set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+            << QVariant::fromValue(QDBusVariant(true));
+        QDBusConnection::connectToBus(sessionAddress_, QStringLiteral("zephle-test-a11y-switch"))
+            .call(set, QDBus::Block, 2000);
     }
     void stop()
     {
