@@ -1,6 +1,7 @@
 // The one table of what every utility mode, self-test launch mode and developer launch flag runs
 // in this build. An entry left empty prints "<flag>: not available in this build" and ends the
 // process with status 2; the subsystem that owns an entry fills it here when it arrives.
+#include "app/guide_modes.h"
 #include "app/stt_modes.h"
 #include "app/zephle_app.h"
 #include "base/agent_window/shelf_model.h"
@@ -304,8 +305,8 @@ DevModeTable devModeEntries()
         // The lines say what failed; the status says whether anything did.
         io.exit(check.run() == 0 ? 0 : 1);
     };
-    t[DevFlag::guideOpen].run = notBuilt; // screen guide: Guide::start
-    t[DevFlag::guideSees].run = notBuilt; // screen guide: the guide-view report
+    t[DevFlag::guideOpen].run = [](const DevFlagLaunch&, ProcessControl&) { GuideModes::open(); };
+    t[DevFlag::guideSees].run = [](const DevFlagLaunch&, ProcessControl& io) { io.exit(GuideModes::seesReport(io)); };
     t[DevFlag::menuDump].run = [](const DevFlagLaunch&, ProcessControl& io) {
         QString text;
         QTextStream out(&text);

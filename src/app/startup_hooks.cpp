@@ -47,6 +47,7 @@
 #include "gui/enhance/enhance_window.h"
 #include "gui/fleet/agent_inspector.h"
 #include "gui/guard/welcome_window.h"
+#include "gui/guide/guide_host.h"
 #include "gui/history/history_window.h"
 #include "gui/settings/settings_window.h"
 #include "gui/snippets/expander_setup.h"
@@ -71,7 +72,8 @@ StartupServices startupHooks()
         // The gate's first use logs the policy line, on every start, once settings are in place.
         Features::shared();
     };
-    // s.guideWatcher: Guide::watcher(), with the screen guide.
+    // The guide's watch of the app in front before ours, for the life of the process.
+    s.guideWatcher = [] { GuideHost::shared(); };
     s.seedSnippets = [] { LensStore::locate().seedDefaults(); };
     s.expander = [] { gui::startExpander(); };
     // The live Dock overlay, for the life of the process; its panels come a turn later.
@@ -175,6 +177,9 @@ MenuContext menuHooks()
     installVoiceAgentMenu(ctx.services);
     ctx.services.commandsToggle = [] { CommandsWindow::toggle(); };
     ctx.services.enhanceOpen = [] { EnhanceWindow::open(); };
+    // The Magic menu's "Guide me…" and the dock's tile open the one guide.
+    ctx.services.guideStart = [] { GuideHost::shared().open(); };
+    DockOwners::shared().setGuide([] { GuideHost::shared().open(); });
     DockOwners::shared().setEnhance([] { EnhanceWindow::open(); });
     // The checklist board: the dock's board tile and the mission card's Checklist button, each
     // shown only where the edition offers the board.

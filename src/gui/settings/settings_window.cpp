@@ -29,7 +29,7 @@
 #include "base/speech/whisper.h"
 #include "base/telegram/telegram.h"
 #include "base/telegram/telegram_inbox.h"
-#include "gui/guide/guide_windows.h"
+#include "gui/guide/guide_host.h"
 #include "gui/phone/pippet_pair_view.h"
 #include "gui/settings/settings_view.h"
 #include "gui/shell/kept_window.h"
@@ -69,6 +69,24 @@ void raise(QWidget* w)
 } // namespace
 
 namespace SettingsWindow {
+
+GuideSees::Deps guideSeesSources()
+{
+    platform::Desktop& desktop = platform::Desktop::current();
+    GuideSees::Deps d;
+    d.workspace = &desktop.workspace();
+    d.accessibility = &desktop.accessibility();
+    d.screens = &desktop.screens();
+    d.privacy = &desktop.privacy();
+    d.lastOther = [] { return OtherApp::shared().last(); };
+    d.topWindowApp = [] { return OtherApp::shared().topWindowApp(); };
+    d.count = [](QObject* context, qint64 pid, std::function<void(int)> done) {
+        GuideHost::shared().screen().read(
+            context, pid, false, std::nullopt, GuideSees::controlLimit,
+            [done = std::move(done)](const Guide::WindowReading& r) { done(int(r.controls.size())); });
+    };
+    return d;
+}
 
 SettingsSources processSources()
 {
@@ -139,21 +157,10 @@ SettingsSources processSources()
     s.guideWarm = &WarmAgent::guide();
     s.enhanceWarm = &WarmAgent::enhance();
     s.log = [](const QString& line) { Log::line(line); };
-    s.guideSees.workspace = &desktop.workspace();
-    s.guideSees.accessibility = &desktop.accessibility();
-    s.guideSees.screens = &desktop.screens();
-    s.guideSees.privacy = &desktop.privacy();
-    s.guideSees.lastOther = [] { return OtherApp::shared().last(); };
-    s.guideSees.topWindowApp = [] { return OtherApp::shared().topWindowApp(); };
-    s.guideSees.count = [](QObject* context, qint64 pid, std::function<void(int)> done) {
-        static Guide::GuideScreen* screen = [] {
-            Guide::GuideScreen::Deps d;
-            d.desktop = &platform::Desktop::current();
-            d.ourFrames = [] { return GuideWindows::ourFrames(); };
-            return new Guide::GuideScreen(d, qApp);
-        }();
-        screen->read(context, pid, false, std::nullopt, GuideSees::controlLimit,
-                     [done = std::move(done)](const Guide::WindowReading& r) { done(int(r.controls.size())); });
+    s.guideSees = guideSeesSources();
+    s.ringsChanged = [] {
+        if (GuideHost* guide = GuideHost::existing())
+            guide->restyleRings();
     };
     s.telegram = &Telegram::shared();
     s.inbox = &TelegramInbox::shared();

@@ -20,5 +20,7 @@ QWidget* window();
 gui::SettingsView* view();
 // The running application's sources.
 SettingsSources processSources();
+// What the live view of what the guide sees reads in the running application.
+GuideSees::Deps guideSeesSources();
 
 } // namespace SettingsWindow

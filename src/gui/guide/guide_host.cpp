@@ -1,0 +1,226 @@
+#include "gui/guide/guide_host.h"
+
+#include "base/chat_bridge/highlighter.h"
+#include "base/guide/guide_driver.h"
+#include "base/guide/screen_picture.h"
+#include "base/guide/step_copy.h"
+#include "base/shell/app_name.h"
+#include "base/shell/log.h"
+#include "base/speech/voice.h"
+#include "gui/guide/bubble_window.h"
+#include "gui/guide/guide_ask_view.h"
+#include "gui/guide/guide_rings.h"
+#include "gui/guide/guide_windows.h"
+#include "platform/desktop.h"
+#include "platform/pasteboard.h"
+#include "platform/screens.h"
+#include "platform/windows.h"
+
+#include <QCoreApplication>
+#include <QWindow>
+
+namespace {
+
+// Where the ask panel's top edge stands below the top of the main screen's visible area.
+constexpr double guideHostAskDrop = 60;
+
+GuideHost*& guideHostShared()
+{
+    static GuideHost* host = nullptr;
+    return host;
+}
+
+} // namespace
+
+GuideHost::GuideHost(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps))
+{
+    if (!deps_.log)
+        deps_.log = [](const QString& line) { Log::line(line); };
+    if (deps_.appName.isEmpty())
+        deps_.appName = AppName::shown();
+    platform::Desktop* desktop = deps_.desktop;
+
+    Guide::GuideScreen::Deps sd;
+    sd.desktop = desktop;
+    sd.defaults = deps_.defaults;
+    sd.ourFrames = [] { return GuideWindows::ourFrames(); };
+    sd.log = deps_.log;
+    screen_ = std::make_unique<Guide::GuideScreen>(sd);
+
+    Guide::GuideDriver::Deps dd;
+    dd.screen = screen_.get();
+    dd.snap = [desktop, log = deps_.log](const platform::AxRect& area, int width,
+                                         std::function<void(Guide::GuideDriver::Picture)> done) {
+        Guide::PictureDeps p;
+        p.capture = &desktop->capture();
+        for (const platform::ScreenInfo& s : desktop->screens().screens())
+            p.displays << s.axFrame;
+        p.log = log;
+        Guide::snap(p, area, width, std::move(done));
+    };
+    dd.warm = deps_.warm;
+    dd.home = deps_.home;
+    dd.picked = deps_.picked;
+    dd.clock = deps_.clock;
+    dd.scheduler = deps_.scheduler;
+    dd.log = deps_.log;
+    dd.appName = deps_.appName;
+    dd.askWithVoice = deps_.askWithVoice;
+    dd.speak = deps_.speak;
+    driver_ = std::make_unique<Guide::GuideDriver>(dd);
+
+    rings_ = std::make_unique<GuideRings>(*desktop);
+
+    Guide::GuideFollow::Deps fd;
+    fd.state = driver_->state();
+    fd.desktop = desktop;
+    fd.screen = screen_.get();
+    fd.defaults = deps_.defaults;
+    fd.scheduler = deps_.scheduler;
+    fd.log = deps_.log;
+    fd.showRings = [this] { rings_->show(driver_->state()->steps); };
+    fd.clearRings = [this] { rings_->clear(); };
+    fd.showBubble = [this] { bubble_->show(); };
+    fd.look = [this](bool first, std::optional<QString> note, bool changed) { driver_->look(first, note, changed); };
+    follow_ = std::make_unique<Guide::GuideFollow>(fd);
+
+    BubbleWindow::Deps bd;
+    bd.desktop = desktop;
+    bd.defaults = deps_.defaults;
+    bd.state = driver_->state();
+    bd.appName = deps_.appName;
+    bd.clock = deps_.clock;
+    bd.actions.close = [this] { close(); };
+    bd.actions.look = [this](bool first, std::optional<QString> note, bool changed) {
+        driver_->look(first, note, changed);
+    };
+    bd.actions.cross = [this](int id) { follow_->cross(id); };
+    bd.actions.copy = [this, desktop](int id) {
+        Guide::copy(*driver_->state(), desktop->pasteboards().general(),
+                    deps_.scheduler ? *deps_.scheduler : foundation::Scheduler::main(), id);
+    };
+    bd.actions.openMore = [this] { driver_->openMore(); };
+    bd.actions.tell = [this] { driver_->tell(); };
+    bubble_ = std::make_unique<BubbleWindow>(bd);
+
+    Guide::GuideViews views;
+    views.showAskPanel = [this](GuideState* state) { showAskPanel(state); };
+    views.hideAskPanel = [this] { hideAskPanel(); };
+    views.showBubble = [this] { bubble_->show(); };
+    views.hideBubble = [this] { bubble_->close(); };
+    views.focusBubble = [this] { bubble_->makeKey(); };
+    views.showRings = [this] {
+        syncFollow();
+        rings_->show(driver_->state()->steps);
+    };
+    views.clearRings = [this] { rings_->clear(); };
+    views.watchForYou = [this] {
+        syncFollow();
+        follow_->watchForYou();
+    };
+    views.stopWatching = [this] { follow_->stopWatching(); };
+    views.startFollowing = [this] {
+        syncFollow();
+        follow_->startFollowing();
+    };
+    // A look begins or the guide closes: what the follow knew of the last look goes with it.
+    views.stopFollowing = [this] { follow_->reset(); };
+    driver_->setViews(views);
+    connect(driver_.get(), &Guide::GuideDriver::stateReplaced, this, &GuideHost::replaced);
+}
+
+GuideHost::~GuideHost()
+{
+    if (guideHostShared() == this)
+        guideHostShared() = nullptr;
+    if (Guide::GuideDriver::shared() == driver_.get())
+        Guide::GuideDriver::setShared(nullptr);
+    hideAskPanel();
+    delete ask_.data();
+}
+
+GuideHost& GuideHost::shared()
+{
+    if (!guideHostShared()) {
+        Deps d;
+        d.desktop = &platform::Desktop::current();
+        d.askWithVoice = [] {
+            const Highlighter* h = Highlighter::shared();
+            return h && h->askWithVoice();
+        };
+        d.speak = [](const QString& text, const QString& id) {
+            if (Voice* voice = Voice::shared())
+                voice->speak(text, id);
+        };
+        guideHostShared() = new GuideHost(d, QCoreApplication::instance());
+        Guide::GuideDriver::setShared(&guideHostShared()->driver());
+    }
+    return *guideHostShared();
+}
+
+GuideHost* GuideHost::existing() { return guideHostShared(); }
+
+GuideAskView* GuideHost::askPanel() const { return ask_.data(); }
+
+void GuideHost::open() { driver_->start(); }
+
+void GuideHost::close() { driver_->close(); }
+
+void GuideHost::restyleRings()
+{
+    if (!rings_->isEmpty())
+        rings_->show(driver_->state()->steps);
+}
+
+void GuideHost::replaced(GuideState* state)
+{
+    follow_->setState(state);
+    bubble_->setState(state);
+}
+
+void GuideHost::syncFollow()
+{
+    if (const auto& at = driver_->lookedAt())
+        follow_->lookedAt = Guide::LookedAt{at->first, at->second};
+    else
+        follow_->lookedAt.reset();
+    follow_->lookedTitles = driver_->lookedTitles();
+    follow_->elements = driver_->steps().elements;
+}
+
+void GuideHost::showAskPanel(GuideState* state)
+{
+    hideAskPanel();
+    GuideState* s = state;
+    auto* view = new GuideAskView(
+        *s, s->appName, deps_.appName, [this] { driver_->begin(); }, [this] { close(); });
+    view->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    view->setWindowTitle(QStringLiteral("Guide me"));
+    view->winId();
+    view->adjustSize();
+    QWindow* w = view->windowHandle();
+    platform::OwnWindows& own = deps_.desktop->ownWindows();
+    own.setNonActivating(w, true);
+    own.setLevel(w, platform::WindowLevel::floating);
+    const std::optional<platform::ScreenInfo> main = deps_.desktop->screens().mainScreen();
+    const platform::NsRect visible = main ? main->visibleFrame : platform::NsRect{};
+    const QSize size = view->size();
+    platform::place(w, {visible.midX() - size.width() / 2.0, visible.maxY() - size.height() - guideHostAskDrop,
+                        double(size.width()), double(size.height())});
+    own.orderFrontRegardless(w);
+    // The goal is typed here: the panel takes the keyboard.
+    w->requestActivate();
+    view->field()->setFocus();
+    ask_ = view;
+}
+
+void GuideHost::hideAskPanel()
+{
+    if (!ask_)
+        return;
+    GuideAskView* view = ask_.data();
+    ask_.clear();
+    deps_.desktop->ownWindows().orderOut(view->windowHandle());
+    // Later: Return and Escape come from inside the panel.
+    view->deleteLater();
+}
