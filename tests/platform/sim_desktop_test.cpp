@@ -92,6 +92,25 @@ TEST(SimDesktop, AClickThroughACoveringSheetHitsTheSheet)
     EXPECT_EQ(ax.attribute(box, "AXFocused").value, AxValue(true));
 }
 
+TEST(SimDesktop, OurWindowOverAControlTakesTheClickUnlessItLetsClicksThrough)
+{
+    Rig rig("claude_sheet.json");
+    const qint64 pid = 4201;
+    const AxElement search = rig.sim->find(pid, "AXTextField", "Search");
+    const AxRect f = rig.sim->element(search)->frame;
+    QWindow over;
+    over.setTitle(QStringLiteral("over the field"));
+    over.setGeometry(QRect(int(f.x) - 4, int(f.y) - 4, int(f.width) + 8, int(f.height) + 8));
+    rig.desktop->ownWindows().orderFrontRegardless(&over);
+    ASSERT_TRUE(over.isVisible());
+    EXPECT_TRUE(rig.sim->click(rig.centre(search)).isNull()) << "a window of ours under the mouse takes the click";
+    EXPECT_NE(rig.sim->app(pid)->focusedElement, search.node);
+    // A ring-like window lets every click through to the control under it.
+    over.setFlag(Qt::WindowTransparentForInput);
+    EXPECT_EQ(rig.sim->click(rig.centre(search)), search);
+    EXPECT_EQ(rig.sim->app(pid)->focusedElement, search.node);
+}
+
 TEST(SimDesktop, TypingAndBackspaceEditTheValueByGraphemeCluster)
 {
     const struct {

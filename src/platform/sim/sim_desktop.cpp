@@ -535,8 +535,13 @@ AxElement SimDesktop::click(AxPoint p)
     for (const WindowInfo& w : list) {
         if (!contains(w.bounds, p))
             continue;
-        if (w.ownerPid == selfPid_)
-            return {}; // our own window takes it
+        if (w.ownerPid == selfPid_) {
+            // A window of ours that lets clicks through (the guide's rings) is not there for
+            // the mouse; any other takes the click.
+            if (passesClicks(w.number))
+                continue;
+            return {};
+        }
         const SimWindow& win = windows_[w.number];
         SimApp* a = appLocked(win.pid);
         if (!a)
@@ -986,6 +991,14 @@ QList<WindowInfo> SimDesktop::windowList() const
     for (const Entry& e : all)
         out << e.info;
     return out;
+}
+
+bool SimDesktop::passesClicks(quint64 number) const
+{
+    for (const QPointer<QWindow>& w : ownWindows_)
+        if (w && quint64(w->winId()) == number)
+            return w->flags().testFlag(Qt::WindowTransparentForInput);
+    return false;
 }
 
 void SimDesktop::noteOwnWindow(QWindow* w)

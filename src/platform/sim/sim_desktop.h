@@ -98,6 +98,8 @@ public:
     bool openUrl(const QUrl& url);
     QList<WindowInfo> windowList() const;
     void noteOwnWindow(QWindow* w);
+    // Whether our window with this number lets the mouse through to what is under it.
+    bool passesClicks(quint64 number) const;
     void emitGlobal(const InputEvent& e);
     std::optional<MonitorToken> addGlobal(quint64 mask, std::function<void(const InputEvent&)> handler);
     void removeGlobal(MonitorToken token);
