@@ -102,6 +102,18 @@ struct AppSandbox {
         return run(args, limitMs, e);
     }
 
+    // The effects a simulated desktop recorded in its record file, one JSON object a line.
+    static QList<QJsonObject> effects(const QString& path)
+    {
+        QList<QJsonObject> out;
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : f.readAll().split('\n'))
+                if (!line.isEmpty())
+                    out << QJsonDocument::fromJson(line).object();
+        return out;
+    }
+
     // Waits until the log holds `text` at least `times` times; false when it does not in time.
     bool waitForLog(const QByteArray& text, qsizetype times = 1, int limitMs = 20000) const
     {

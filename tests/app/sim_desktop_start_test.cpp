@@ -9,17 +9,6 @@
 namespace {
 QString scene(const char* name) { return support::fixture("/scenes/") + QLatin1String(name); }
 
-// The record file's effects, each line one JSON object.
-QList<QJsonObject> effects(const QString& path)
-{
-    QList<QJsonObject> out;
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : f.readAll().split('\n'))
-            if (!line.isEmpty())
-                out << QJsonDocument::fromJson(line).object();
-    return out;
-}
 bool isMoveAlert(const QJsonObject& o)
 {
     return o.value("effect") == "alert" && o.value("message").toString().startsWith("Move ");
@@ -45,7 +34,7 @@ TEST(SimDesktopStart, TheAppRunsAgainstASceneAndItsAlertsAreAnsweredByTheScene)
     t.start();
     QList<QJsonObject> seen;
     while (t.elapsed() < 20000) {
-        seen = effects(record);
+        seen = AppSandbox::effects(record);
         if (std::any_of(seen.begin(), seen.end(), isMoveAlert))
             break;
         QThread::msleep(50);

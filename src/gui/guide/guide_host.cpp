@@ -91,9 +91,8 @@ GuideHost::GuideHost(Deps deps, QObject* parent) : QObject(parent), deps_(std::m
     bd.appName = deps_.appName;
     bd.clock = deps_.clock;
     bd.actions.close = [this] { close(); };
-    bd.actions.look = [this](bool first, std::optional<QString> note, bool changed) {
-        driver_->look(first, note, changed);
-    };
+    bd.actions.look
+        = [this](bool first, std::optional<QString> note, bool changed) { driver_->look(first, note, changed); };
     bd.actions.cross = [this](int id) { follow_->cross(id); };
     bd.actions.copy = [this, desktop](int id) {
         Guide::copy(*driver_->state(), desktop->pasteboards().general(),

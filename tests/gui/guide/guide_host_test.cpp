@@ -4,6 +4,7 @@
 // crossing its step, a pasted text crossing its typing step by what the box shows, a look
 // again once the steps ran out, a question answered beside the steps, the page address reached
 // crossing the last step, and the close taking every window and watch away.
+#include "gui/guide/guide_host.h"
 #include "base/agents/engine_launcher.h"
 #include "base/agents/warm_agent.h"
 #include "base/enhance/enhance_models.h"
@@ -13,7 +14,6 @@
 #include "gui/guide/bubble_window.h"
 #include "gui/guide/guide_ask_view.h"
 #include "gui/guide/guide_bubble.h"
-#include "gui/guide/guide_host.h"
 #include "gui/guide/guide_rings.h"
 #include "gui/guide/guide_windows.h"
 #include "gui/guide/ring_view.h"
@@ -51,11 +51,11 @@ QJsonArray reportsScreen()
 
 QJsonArray reportsApps()
 {
-    QJsonObject win{{"title", "Reports"},
-                    {"frame", frame(60, 80, 600, 400)},
-                    {"document", "https://reports.example/home"},
-                    {"elements",
-                     QJsonArray{el("AXSearchField", frame(80, 100, 200, 24), {{"description", "Search reports"}}),
+    QJsonObject win{
+        {"title", "Reports"},
+        {"frame", frame(60, 80, 600, 400)},
+        {"document", "https://reports.example/home"},
+        {"elements", QJsonArray{el("AXSearchField", frame(80, 100, 200, 24), {{"description", "Search reports"}}),
                                 el("AXButton", frame(80, 140, 80, 30),
                                    {{"title", "Weekly"},
                                     {"onPress", QJsonArray{QJsonObject{{"do", "navigate"},
@@ -309,8 +309,7 @@ TEST(GuideHostSession, AWholeSessionFromTheGoalToItsEndAsTheUserHasIt)
 
     // The user reaches the page another way than the step said: the address crosses it, and
     // the goal is reached.
-    rig.scene.sim->click(
-        {rig.control("AXButton", "Weekly").midX(), rig.control("AXButton", "Weekly").midY()});
+    rig.scene.sim->click({rig.control("AXButton", "Weekly").midX(), rig.control("AXButton", "Weekly").midY()});
     ASSERT_TRUE(rig.waitFor([&] { return rig.state().phase == GuideState::Phase::done; })) << qPrintable(rig.said());
     EXPECT_TRUE(rig.logged("guide: crossed off by what's on screen: [3]"));
     EXPECT_EQ(rig.state().say, "The weekly report is open.");
