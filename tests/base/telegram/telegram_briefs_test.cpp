@@ -143,10 +143,14 @@ TEST(TelegramBriefs, WorkingPullsHoldTheBriefBackForAtMostAnHour)
     b.open();
     ASSERT_TRUE(b.waitForHeldPoll());
     // A pull whose agent never finishes: its worker lives, so the store sees it working.
-    b.script("hang\n");
+    b.script("text Still working\nhang\n");
     b.store->zephle({"pull", "mission-slow"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return b.newest("mission-slow").has_value(); }, 20'000));
     ASSERT_EQ(b.newest("mission-slow")->status, "working");
+    // The agent reads its script when it starts: the next script waits until this one plays.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return support::readAll(b.newest("mission-slow")->dir + "/events.jsonl").contains("Still working"); },
+        20'000));
     b.script("text Fresh.\nresult\n");
 
     b.briefer->scheduleBrief();

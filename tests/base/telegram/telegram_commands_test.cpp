@@ -408,6 +408,8 @@ TEST(TelegramCommands, TheGreetingComesOnceAfterPairingAndAfterSetUpButNotAfterA
     b.say("/start");
     EXPECT_EQ(b.replies(), QStringList{help(true).replace("Marlo:", "Ada:")});
     // Setting the same bot up again greets the known owner, once, under the persona's name now.
+    // The loop's own question for the bot's name goes first, so the scripted answer is the set-up's.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b.service.callsOf("getMe").isEmpty(); }, 20'000));
     b.service.script("getMe", R"({"ok":true,"result":{"id":4242,"is_bot":true,"username":"marlo_home_bot"}})");
     bool done = false;
     b.telegram->setUp("4242:SECRET-token", nullptr, [&](std::optional<QString>) { done = true; });

@@ -138,6 +138,8 @@ TEST(TelegramSetUp, TheSameBotKeepsItsOwnerAndIsGreetedAnotherForgetsThem)
     EXPECT_EQ(t.status(), "On");
     EXPECT_EQ(bench.catchUps, 1);
     ASSERT_TRUE(bench.waitForHeldPoll());
+    // The loop asks for the bot's name once it polls: the answer scripted next is the set-up's.
+    ASSERT_TRUE(bench.waitForCalls("setMyCommands", 1));
 
     bench.service.script("getMe", setupBotAnswer);
     EXPECT_EQ(setUpAndWait(bench, setupTestToken), "marlo_home_bot");
@@ -152,6 +154,8 @@ TEST(TelegramSetUp, TheSameBotKeepsItsOwnerAndIsGreetedAnotherForgetsThem)
     EXPECT_EQ(greetings[0].params().value("text").toString(), Telegram::hello("Marlo"));
     EXPECT_TRUE(Telegram::hello("Marlo").startsWith("Hi, I'm Marlo, your own Claude"));
     EXPECT_EQ(bench.service.abandoned, 1) << "the old loop's long poll ends when set-up stops it";
+    // The restarted loop asks for the name again; the answer scripted next is the new set-up's.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bench.service.callsOf("getMe").size() >= 3; }, 20'000));
 
     bench.service.script("getMe", R"({"ok":true,"result":{"username":"other_bot"}})");
     EXPECT_EQ(setUpAndWait(bench, "77:another"), "other_bot");
