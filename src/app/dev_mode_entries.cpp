@@ -18,6 +18,7 @@
 #include "base/foundation/clock.h"
 #include "base/guide/dns_check.h"
 #include "base/guide/read_check.h"
+#include "base/guide/scenario_sim.h"
 #include "base/history/brief_check.h"
 #include "base/phone/ring.h"
 #include "base/phone/status_server.h"
@@ -35,6 +36,7 @@
 #include "gui/enhance/enhance_render.h"
 #include "gui/enhance/enhance_window.h"
 #include "gui/fleet/fleet_pictures.h"
+#include "gui/guide/bubble_picture.h"
 #include "gui/history/history_window.h"
 #include "gui/settings/settings_window.h"
 #include "gui/shell/marlo_window.h"
@@ -49,6 +51,8 @@
 #include "platform/opener.h"
 
 #include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -91,6 +95,17 @@ void spin(qint64 ms)
 OverlayChecks::Io checkIo(ProcessControl& io)
 {
     return {[&io](const QString& line) { io.print(line); }, spin};
+}
+
+// The guide checks' canned scenes as a test breaks them on purpose: the JSON object in the file
+// ZEPHLE_GUIDE_CHECK_SCENE names, read by the guide's check modes alone; unset, the checks run
+// as they are.
+QJsonObject guideCheckScene()
+{
+    QFile f(qEnvironmentVariable("ZEPHLE_GUIDE_CHECK_SCENE"));
+    if (f.fileName().isEmpty() || !f.open(QIODevice::ReadOnly) || f.size() > (1 << 20))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
 }
 
 // The missions are known once the store's first read is in: one still under way is overtaken by
@@ -212,7 +227,14 @@ DevModeTable devModeEntries()
         // A render that wrote nothing is no success.
         return files.isEmpty() ? 1 : 0;
     };
-    t[SelfTest::guideSim] = notBuilt;   // screen guide: Guide::simulate
+    t[SelfTest::guideSim] = [](const SelfTestLaunch& launch, ProcessControl& io) -> std::optional<int> {
+        Guide::ScenarioSim::Deps deps;
+        deps.print = [&io](const QString& line) { io.print(line); };
+        deps.picture = BubblePicture::shot([&io](int ms) { io.runLoop(ms, 0); });
+        deps.nowMs = [] { return foundation::Clock::system().nowMs(); };
+        deps.moved = Guide::ScenarioSim::movedIn(guideCheckScene());
+        return Guide::ScenarioSim::run(launch.values.value(0), deps) ? 0 : 1;
+    };
     t[SelfTest::guideShot] = notBuilt;  // screen guide: Guide::siteShot
     t[SelfTest::guideCheck] = notBuilt; // screen guide: Guide::check
     t[SelfTest::render] = [](const SelfTestLaunch& launch, ProcessControl& io) -> std::optional<int> {
