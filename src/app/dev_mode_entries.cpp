@@ -17,6 +17,7 @@
 #include "base/fleet/fleet_layout.h"
 #include "base/foundation/clock.h"
 #include "base/guide/dns_check.h"
+#include "base/guide/fold_check.h"
 #include "base/guide/read_check.h"
 #include "base/guide/scenario_sim.h"
 #include "base/history/brief_check.h"
@@ -248,7 +249,15 @@ DevModeTable devModeEntries()
     // Developer launch flags, after a normal start.
     t[DevFlag::guideColors].run = notBuilt;    // screen guide: Guide::colorsRender
     t[DevFlag::guide308Check].run = notBuilt;  // screen guide: Guide::check308
-    t[DevFlag::guideFoldCheck].run = notBuilt; // screen guide: Guide::foldCheck
+    t[DevFlag::guideFoldCheck].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
+        Guide::FoldCheck::Deps deps;
+        deps.print = [&io](const QString& line) { io.print(line); };
+        deps.picture = BubblePicture::shot(spin);
+        deps.nowMs = [] { return foundation::Clock::system().nowMs(); };
+        if (const QJsonValue answer = guideCheckScene().value(QStringLiteral("answer")); answer.isString())
+            deps.answer = answer.toString();
+        io.exit(Guide::FoldCheck::run(launch.values.value(0), deps));
+    };
     t[DevFlag::enhanceRecentCheck].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
         io.exit(EnhanceChecks::recentCheck(io, launch.values.value(0)));
     };

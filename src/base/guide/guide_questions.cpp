@@ -111,19 +111,10 @@ void GuideDriver::askStarted(quint64 session, const std::optional<QString>& id)
 
 void GuideDriver::answered(const std::optional<QString>& text, const QString& fallback)
 {
-    GuideState& s = *state_;
-    s.answering = false;
+    Guide::answered(steps_, text, fallback, deps_.log);
     if (!text) {
-        s.answer = fallback;
-        emit s.changed();
         call(views_.showBubble);
         return;
-    }
-    applyAnswer(steps_, *text, deps_.log);
-    if (s.steps.isEmpty()) {
-        s.phase = GuideState::Phase::failed;
-        s.say = s.answer.value_or(QStringLiteral("No steps for that."));
-        emit s.changed();
     }
     call(views_.showRings);
     call(views_.watchForYou);

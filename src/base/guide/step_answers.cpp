@@ -113,4 +113,22 @@ AnswerOutcome applyAnswer(StepAssembly& assembly, const QString& text, const Ste
     return out;
 }
 
+void answered(StepAssembly& steps, const std::optional<QString>& text, const QString& fallback,
+              const StepAssembly::Log& log)
+{
+    GuideState& s = *steps.state();
+    s.answering = false;
+    if (!text) {
+        s.answer = fallback;
+        emit s.changed();
+        return;
+    }
+    applyAnswer(steps, *text, log);
+    if (s.steps.isEmpty()) {
+        s.phase = GuideState::Phase::failed;
+        s.say = s.answer.value_or(QStringLiteral("No steps for that."));
+        emit s.changed();
+    }
+}
+
 } // namespace Guide

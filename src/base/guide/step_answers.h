@@ -15,5 +15,9 @@ struct AnswerOutcome {
 // Applies the answer's lines to the assembly's state; sets `answer` when nothing changed, and
 // logs the count of changes.
 AnswerOutcome applyAnswer(StepAssembly& steps, const QString& text, const StepAssembly::Log& log);
+// The agent's answer to a question, or none with the words said instead: folded in, and an
+// answer that left no steps ends the steps with its words.
+void answered(StepAssembly& steps, const std::optional<QString>& text, const QString& fallback,
+              const StepAssembly::Log& log);
 
 } // namespace Guide
