@@ -38,6 +38,7 @@
 #include "gui/enhance/enhance_window.h"
 #include "gui/fleet/fleet_pictures.h"
 #include "gui/guide/bubble_picture.h"
+#include "gui/guide/ring_colors_render.h"
 #include "gui/history/history_window.h"
 #include "gui/settings/settings_window.h"
 #include "gui/shell/marlo_window.h"
@@ -50,6 +51,7 @@
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 #include "platform/opener.h"
+#include "platform/windows.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -247,7 +249,16 @@ DevModeTable devModeEntries()
     };
 
     // Developer launch flags, after a normal start.
-    t[DevFlag::guideColors].run = notBuilt;    // screen guide: Guide::colorsRender
+    t[DevFlag::guideColors].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
+        platform::Desktop& desktop = platform::Desktop::current();
+        RingColorsRender::Deps deps;
+        deps.print = [&io](const QString& line) { io.print(line); };
+        deps.wait = spin;
+        deps.look = Guide::RingLook::from(desktop.standardDefaults());
+        deps.composited = desktop.ownWindows().composited();
+        deps.scene = guideCheckScene();
+        io.exit(RingColorsRender::run(launch.values.value(0), deps));
+    };
     t[DevFlag::guide308Check].run = notBuilt;  // screen guide: Guide::check308
     t[DevFlag::guideFoldCheck].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
         Guide::FoldCheck::Deps deps;
