@@ -20,6 +20,7 @@
 #include "base/guide/fold_check.h"
 #include "base/guide/read_check.h"
 #include "base/guide/scenario_sim.h"
+#include "base/guide/tour_check.h"
 #include "base/history/brief_check.h"
 #include "base/phone/ring.h"
 #include "base/phone/status_server.h"
@@ -38,6 +39,7 @@
 #include "gui/enhance/enhance_window.h"
 #include "gui/fleet/fleet_pictures.h"
 #include "gui/guide/bubble_picture.h"
+#include "gui/guide/check_panel.h"
 #include "gui/guide/ring_colors_render.h"
 #include "gui/history/history_window.h"
 #include "gui/settings/settings_window.h"
@@ -259,7 +261,18 @@ DevModeTable devModeEntries()
         deps.scene = guideCheckScene();
         io.exit(RingColorsRender::run(launch.values.value(0), deps));
     };
-    t[DevFlag::guide308Check].run = notBuilt;  // screen guide: Guide::check308
+    t[DevFlag::guide308Check].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
+        platform::Desktop& desktop = platform::Desktop::current();
+        CheckPanel panel(desktop);
+        Guide::TourCheck::Deps deps;
+        deps.print = [&io](const QString& line) { io.print(line); };
+        deps.desktop = &desktop;
+        deps.panel = panel.panel();
+        deps.picture = BubblePicture::shot(spin);
+        deps.wait = spin;
+        deps.nowMs = [] { return foundation::Clock::system().nowMs(); };
+        io.exit(Guide::TourCheck::run(launch.values.value(0), deps));
+    };
     t[DevFlag::guideFoldCheck].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
         Guide::FoldCheck::Deps deps;
         deps.print = [&io](const QString& line) { io.print(line); };
