@@ -20,6 +20,10 @@ QString wordsOf(const QString& flag, int count, bool takesPort)
         {QStringLiteral("--fleet"), QStringLiteral("[layout]")},
         {QStringLiteral("--paste-target-check"), QStringLiteral("[grok]")},
         {QStringLiteral("--checklist"), QStringLiteral("<board>")},
+        {QStringLiteral("--guide-sim"), QStringLiteral("<folder>")},
+        {QStringLiteral("--guide-308-check"), QStringLiteral("<picture prefix>")},
+        {QStringLiteral("--guide-fold-check"), QStringLiteral("<picture prefix>")},
+        {QStringLiteral("--guide-colors"), QStringLiteral("<picture prefix>")},
     };
     if (const auto it = named.find(flag); it != named.end())
         return *it;
