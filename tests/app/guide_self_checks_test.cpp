@@ -21,7 +21,7 @@ struct SelfCheckRun {
 // Runs `flag` with an output path under the sandbox over the built-in simulated desktop (or the
 // desktop scene given), at `ratio` device pixels per point; `broken` is the check's scene.
 SelfCheckRun selfCheck(const AppSandbox& box, const QString& flag, const QString& name, qreal ratio,
-              const QByteArray& broken = {}, const QByteArray& desktop = {})
+                       const QByteArray& broken = {}, const QByteArray& desktop = {})
 {
     QProcessEnvironment env = box.env();
     env.insert("ZEPHLE_DESKTOP", "sim");
@@ -94,55 +94,55 @@ QString fileText(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-const QString simLines = QStringLiteral(
-    "== Google, three steps on one box (the PM's): 1 click, 2 type, 3 enter\n"
-    "  PASS click the box → step 1\n"
-    "  PASS click it again → nothing\n"
-    "  PASS type o → step 2\n"
-    "  PASS type n → nothing\n"
-    "  PASS Return → step 3\n"
-    "== Google as Bram got it (type, Enter): 1 type, 2 enter\n"
-    "  PASS click the box → nothing\n"
-    "  PASS Return before typing → nothing\n"
-    "  PASS type o → step 1\n"
-    "  PASS Return → step 2\n"
-    "== typing somewhere else: 1 type\n"
-    "  PASS type in another box → nothing\n"
-    "  PASS type in the box → step 1\n"
-    "== type, then Enter, as one step: 1 type+enter\n"
-    "  PASS type n → nothing\n"
-    "  PASS Return → step 1\n"
-    "== the guide's own kinds: 1 click, 2 type\n"
-    "  PASS type x → nothing\n"
-    "  PASS click the box → step 1\n"
-    "  PASS type x → step 2\n"
-    "== Nike: the box grows when clicked (the field moved away): 4 click, 5 type, 6 enter\n"
-    "  PASS click the small box → step 4\n"
-    "  PASS type in the grown box, far off → step 5\n"
-    "  PASS Return in the grown box → step 6\n"
-    "== Nike: typing in some other far box doesn't count: 4 click, 5 type\n"
-    "  PASS click the small box → step 4\n"
-    "  PASS type in a far box that didn't take focus from the click → nothing\n"
-    "  PASS type in a box just beside it → step 5\n"
-    "== two controls, any order: 1 click, 2 click\n"
-    "  PASS click Cancel → step 2\n"
-    "  PASS click Save → step 1\n"
-    "  PASS panel with no rings → top right\n"
-    "  PASS panel with a ring under the top right (Nike's search icon) → bottom right\n"
-    "  PASS panel with rings top right and bottom right → bottom left\n"
-    "== Copy\n"
-    "  PASS \"Type: store.example/account/membership\" copies \"store.example/account/membership\"\n"
-    "  PASS \"Type: nearest Chipotle to me, then press Enter\" copies \"nearest Chipotle to me\"\n"
-    "  PASS \"Type: \"onion ring recipe\"\" copies \"onion ring recipe\"\n"
-    "  PASS \"Type: air force 1 in the search box\" copies \"air force 1\"\n"
-    "  PASS \"Type: 3d9e6a1f7c2b5e84.hostlane-dns-052.example in the Answer / Value box\" copies "
-    "\"3d9e6a1f7c2b5e84.hostlane-dns-052.example\"\n"
-    "  PASS \"Type: demo in the Host box\" copies \"demo\"\n"
-    "  PASS \"Type your email\" copies nothing\n"
-    "  PASS \"Click the address bar\" copies nothing\n"
-    "all passed\n");
+const QString simLines
+    = QStringLiteral("== Google, three steps on one box (the PM's): 1 click, 2 type, 3 enter\n"
+                     "  PASS click the box → step 1\n"
+                     "  PASS click it again → nothing\n"
+                     "  PASS type o → step 2\n"
+                     "  PASS type n → nothing\n"
+                     "  PASS Return → step 3\n"
+                     "== Google as Bram got it (type, Enter): 1 type, 2 enter\n"
+                     "  PASS click the box → nothing\n"
+                     "  PASS Return before typing → nothing\n"
+                     "  PASS type o → step 1\n"
+                     "  PASS Return → step 2\n"
+                     "== typing somewhere else: 1 type\n"
+                     "  PASS type in another box → nothing\n"
+                     "  PASS type in the box → step 1\n"
+                     "== type, then Enter, as one step: 1 type+enter\n"
+                     "  PASS type n → nothing\n"
+                     "  PASS Return → step 1\n"
+                     "== the guide's own kinds: 1 click, 2 type\n"
+                     "  PASS type x → nothing\n"
+                     "  PASS click the box → step 1\n"
+                     "  PASS type x → step 2\n"
+                     "== Nike: the box grows when clicked (the field moved away): 4 click, 5 type, 6 enter\n"
+                     "  PASS click the small box → step 4\n"
+                     "  PASS type in the grown box, far off → step 5\n"
+                     "  PASS Return in the grown box → step 6\n"
+                     "== Nike: typing in some other far box doesn't count: 4 click, 5 type\n"
+                     "  PASS click the small box → step 4\n"
+                     "  PASS type in a far box that didn't take focus from the click → nothing\n"
+                     "  PASS type in a box just beside it → step 5\n"
+                     "== two controls, any order: 1 click, 2 click\n"
+                     "  PASS click Cancel → step 2\n"
+                     "  PASS click Save → step 1\n"
+                     "  PASS panel with no rings → top right\n"
+                     "  PASS panel with a ring under the top right (Nike's search icon) → bottom right\n"
+                     "  PASS panel with rings top right and bottom right → bottom left\n"
+                     "== Copy\n"
+                     "  PASS \"Type: store.example/account/membership\" copies \"store.example/account/membership\"\n"
+                     "  PASS \"Type: nearest Chipotle to me, then press Enter\" copies \"nearest Chipotle to me\"\n"
+                     "  PASS \"Type: \"onion ring recipe\"\" copies \"onion ring recipe\"\n"
+                     "  PASS \"Type: air force 1 in the search box\" copies \"air force 1\"\n"
+                     "  PASS \"Type: 3d9e6a1f7c2b5e84.hostlane-dns-052.example in the Answer / Value box\" copies "
+                     "\"3d9e6a1f7c2b5e84.hostlane-dns-052.example\"\n"
+                     "  PASS \"Type: demo in the Host box\" copies \"demo\"\n"
+                     "  PASS \"Type your email\" copies nothing\n"
+                     "  PASS \"Click the address bar\" copies nothing\n"
+                     "all passed\n");
 
-const QStringList simPictures{"1",      "2",      "3",           "4",      "5",    "type",         "copy-hover",
+const QStringList simPictures{"1",      "2",      "3",           "4",    "5",        "type",         "copy-hover",
                               "copied", "noring", "type-noring", "pill", "thinking", "pill-thinking"};
 
 } // namespace guideselfchecks
@@ -193,20 +193,20 @@ TEST(GuideSelfChecks, TheSimulationFailsWhenTheSearchBoxIsNotWhereTheClicksGo)
 }
 
 namespace guideselfchecks {
-const QString foldLines = QStringLiteral(
-    "  1. [done] Type: Acme Notes in the App name box\n"
-    "  2. Type your home page URL in the Application home page box  ↳ Your site's front page, e.g. "
-    "https://www.mysite.example\n"
-    "  3. Type: https://www.mysite.example/privacy in the privacy policy box\n"
-    "PASS a done step stays as it was\n"
-    "PASS the step is reworded with the answer\n"
-    "PASS a made-up address isn't typed: no /terms step\n"
-    "PASS a line under the step it's about\n"
-    "PASS what only you know, said plainly\n"
-    "PASS then: kept from the answer, said once\n"
-    "PASS a step can still be put in, numbered on\n"
-    "PASS still showing, nothing started over\n"
-    "all passed\n");
+const QString foldLines
+    = QStringLiteral("  1. [done] Type: Acme Notes in the App name box\n"
+                     "  2. Type your home page URL in the Application home page box  ↳ Your site's front page, e.g. "
+                     "https://www.mysite.example\n"
+                     "  3. Type: https://www.mysite.example/privacy in the privacy policy box\n"
+                     "PASS a done step stays as it was\n"
+                     "PASS the step is reworded with the answer\n"
+                     "PASS a made-up address isn't typed: no /terms step\n"
+                     "PASS a line under the step it's about\n"
+                     "PASS what only you know, said plainly\n"
+                     "PASS then: kept from the answer, said once\n"
+                     "PASS a step can still be put in, numbered on\n"
+                     "PASS still showing, nothing started over\n"
+                     "all passed\n");
 
 // The light and dark bubble at `prefix`: the panel's width, its ground in its scheme, the step
 // discs in `discs`.
@@ -245,7 +245,8 @@ TEST(GuideSelfChecks, TheFoldCheckFailsWhenTheAnswerTypesAnAddressNobodyGave)
 {
     // The privacy address the answer types is not the one the user gave, so the guide drops it
     // and says so about the privacy box.
-    const QByteArray answer = R"({"answer": "{\"edit\": 3, \"say\": \"Type: https://www.mysite.example/privacy-policy in the privacy policy box\", \"target\": null, \"do\": \"type\"}\n{\"note\": 2, \"say\": \"Your site's front page, e.g. https://www.mysite.example\"}\n{\"after\": \"Then click Save at the bottom\", \"done\": false}"})";
+    const QByteArray answer
+        = R"({"answer": "{\"edit\": 3, \"say\": \"Type: https://www.mysite.example/privacy-policy in the privacy policy box\", \"target\": null, \"do\": \"type\"}\n{\"note\": 2, \"say\": \"Your site's front page, e.g. https://www.mysite.example\"}\n{\"after\": \"Then click Save at the bottom\", \"done\": false}"})";
     AppSandbox box;
     const SelfCheckRun c = selfCheck(box, "--guide-fold-check", "fold", 1, answer);
     EXPECT_EQ(c.ended.status, 1) << c.ended.err.constData();
@@ -257,19 +258,19 @@ TEST(GuideSelfChecks, TheFoldCheckFailsWhenTheAnswerTypesAnAddressNobodyGave)
 }
 
 namespace guideselfchecks {
-const QString tourLines = QStringLiteral(
-    "PASS after an app switch, the rest waits for the next look  (Switch to Safari in the Dock)\n"
-    "PASS the address bar's click and typing are one step, with a ring\n"
-    "PASS the same with no target (Bram's wording) is one step too\n"
-    "PASS not yet: the site, but not the models page\n"
-    "PASS the address reached: that step is crossed off\n"
-    "PASS the steps that led there are crossed off too\n"
-    "PASS the box holds the text: crossed off\n"
-    "PASS a tour's parts are \"see\" steps, never crossed off by themselves\n"
-    "PASS dragged: it follows the mouse  (%1)\n"
-    "PASS dragged far: stays on the screen\n"
-    "PASS its spot is remembered (next look, next time)  (%2)\n"
-    "all passed\n");
+const QString tourLines
+    = QStringLiteral("PASS after an app switch, the rest waits for the next look  (Switch to Safari in the Dock)\n"
+                     "PASS the address bar's click and typing are one step, with a ring\n"
+                     "PASS the same with no target (Bram's wording) is one step too\n"
+                     "PASS not yet: the site, but not the models page\n"
+                     "PASS the address reached: that step is crossed off\n"
+                     "PASS the steps that led there are crossed off too\n"
+                     "PASS the box holds the text: crossed off\n"
+                     "PASS a tour's parts are \"see\" steps, never crossed off by themselves\n"
+                     "PASS dragged: it follows the mouse  (%1)\n"
+                     "PASS dragged far: stays on the screen\n"
+                     "PASS its spot is remembered (next look, next time)  (%2)\n"
+                     "all passed\n");
 
 QString selfCheckSettings(const AppSandbox& box)
 {
@@ -285,8 +286,9 @@ TEST(GuideSelfChecks, TheTourCheckPassesDragsTheBubbleAndLeavesTheSavedSpotAsItW
         EXPECT_EQ(c.ended.status, 0) << c.ended.err.constData();
         // The tour's ring lies along the top, so the bubble opens at the bottom right of the
         // 1440 × 875 visible frame and is dragged up and to the left.
-        EXPECT_EQ(c.out, tourLines.arg("1084,16 → 784,216",
-                                       "top-left before 784,%1 size 340x%2; after 784,%1 size 340x%2; aimed at 784,216")
+        EXPECT_EQ(c.out, tourLines
+                             .arg("1084,16 → 784,216",
+                                  "top-left before 784,%1 size 340x%2; after 784,%1 size 340x%2; aimed at 784,216")
                              .arg(216 + 195)
                              .arg(195))
             << qPrintable(c.out);
@@ -305,14 +307,15 @@ TEST(GuideSelfChecks, TheTourCheckPassesDragsTheBubbleAndLeavesTheSavedSpotAsItW
     f.close();
     const SelfCheckRun c = selfCheck(box, "--guide-308-check", "tour", 1);
     EXPECT_EQ(c.ended.status, 0) << qPrintable(c.out);
-    EXPECT_TRUE(fileText(selfCheckSettings(box)).contains(R"("string": "{120, 700}")")) << qPrintable(fileText(selfCheckSettings(box)));
+    EXPECT_TRUE(fileText(selfCheckSettings(box)).contains(R"("string": "{120, 700}")"))
+        << qPrintable(fileText(selfCheckSettings(box)));
 }
 
 TEST(GuideSelfChecks, TheTourCheckFailsWhenTheScreenLeavesNoRoomToDrag)
 {
     AppSandbox box;
     const SelfCheckRun c = selfCheck(box, "--guide-308-check", "tour", 1, {},
-                            R"({"scene": 1, "screens": [{"frame": [0, 0, 420, 500], "scale": 1}]})");
+                                     R"({"scene": 1, "screens": [{"frame": [0, 0, 420, 500], "scale": 1}]})");
     EXPECT_EQ(c.ended.status, 1) << c.ended.err.constData();
     EXPECT_TRUE(c.out.contains("PASS a tour's parts are \"see\" steps, never crossed off by themselves\n"))
         << qPrintable(c.out);
@@ -336,7 +339,8 @@ void colorCanvases(const QString& prefix, qreal ratio, int ringWidth, int ringHe
         const QColor blue = Palette::blue().in(scheme), ink = action.in(scheme);
         EXPECT_GT(inkCount(img, blue, info), int(300 * ratio * ratio)) << prefix.toStdString() << (dark ? " dark" : "");
         EXPECT_EQ(inkCount(img, ink, info, 12), 0);
-        EXPECT_GT(inkCount(img, ink, act, 40), int(150 * ratio * ratio)) << prefix.toStdString() << (dark ? " dark" : "");
+        EXPECT_GT(inkCount(img, ink, act, 40), int(150 * ratio * ratio))
+            << prefix.toStdString() << (dark ? " dark" : "");
         EXPECT_EQ(inkCount(img, blue, act, 12), 0);
     }
 }

@@ -12,7 +12,6 @@ class GuideState;
 
 namespace Guide {
 
-using BubbleShot
-    = std::function<void(GuideState& state, Palette::Scheme scheme, int settleMs, const QString& path)>;
+using BubbleShot = std::function<void(GuideState& state, Palette::Scheme scheme, int settleMs, const QString& path)>;
 
 } // namespace Guide

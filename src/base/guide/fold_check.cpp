@@ -80,17 +80,16 @@ QList<FoldCheck::Verdict> FoldCheck::afterAnswer(const GuideState& state)
     out << Verdict{three && three->say.contains(domain + QStringLiteral("/privacy"))
                        && three->value() == privacyAddress(),
                    QStringLiteral("the step is reworded with the answer")};
-    const bool noTerms = std::none_of(state.steps.cbegin(), state.steps.cend(), [](const GuideStep& s) {
-        return s.say.contains(QLatin1String("/terms"));
-    });
+    const bool noTerms = std::none_of(state.steps.cbegin(), state.steps.cend(),
+                                      [](const GuideStep& s) { return s.say.contains(QLatin1String("/terms")); });
     out << Verdict{foldIds(state) == QList<int>{1, 2, 3} && noTerms,
                    QStringLiteral("a made-up address isn't typed: no /terms step")};
     const GuideStep* two = foldStepWithId(state, 2);
     out << Verdict{two && two->note && two->note->contains(QLatin1String("front page")),
                    QStringLiteral("a line under the step it's about")};
-    out << Verdict{state.answer
-                       && state.answer->contains(QLatin1String("Only you know the address for the terms of service box")),
-                   QStringLiteral("what only you know, said plainly")};
+    out << Verdict{
+        state.answer && state.answer->contains(QLatin1String("Only you know the address for the terms of service box")),
+        QStringLiteral("what only you know, said plainly")};
     out << Verdict{state.after == QLatin1String("Then click Save at the bottom")
                        && BubbleText::nextSteps(state.after) == QLatin1String("Then: click Save at the bottom"),
                    QStringLiteral("then: kept from the answer, said once")};
@@ -106,7 +105,8 @@ int FoldCheck::run(const QString& out, const Deps& deps)
     state.phase = GuideState::Phase::showing;
     state.runID = QStringLiteral("check");
     state.count = 3;
-    steps.lastQuestion = QStringLiteral("my privacy policy is at ") + privacyAddress() + QStringLiteral(", where does it go?");
+    steps.lastQuestion
+        = QStringLiteral("my privacy policy is at ") + privacyAddress() + QStringLiteral(", where does it go?");
     steps.controls.clear();
     state.steps = {foldStep(1, QStringLiteral("Type: Acme Notes in the App name box"), true),
                    foldStep(2, QStringLiteral("Type your home page URL in the Application home page box"), false),

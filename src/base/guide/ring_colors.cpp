@@ -63,8 +63,9 @@ QPointF RingColors::labelAt(const QRectF& ring, double inset, QSizeF label)
 
 QString RingColors::blinkLine(const Drawn& drawn, bool blinkSetting)
 {
-    return QStringLiteral("info ring blinks: ") + colorsBool(drawn.infoBlinks) + QStringLiteral(", action ring blinks: ")
-           + colorsBool(drawn.actionBlinks) + QStringLiteral(" (Blink setting: ") + colorsBool(blinkSetting) + u')';
+    return QStringLiteral("info ring blinks: ") + colorsBool(drawn.infoBlinks)
+           + QStringLiteral(", action ring blinks: ") + colorsBool(drawn.actionBlinks)
+           + QStringLiteral(" (Blink setting: ") + colorsBool(blinkSetting) + u')';
 }
 
 QString RingColors::Verdict::line() const { return (held ? QStringLiteral("PASS ") : QStringLiteral("FAIL ")) + label; }
@@ -73,11 +74,10 @@ QList<RingColors::Verdict> RingColors::verdicts(const QList<Drawn>& passes, bool
                                                 const Palette::Tone& chosen)
 {
     const bool steady = std::none_of(passes.cbegin(), passes.cend(), [](const Drawn& d) { return d.infoBlinks; });
-    const bool asSet = std::all_of(passes.cbegin(), passes.cend(),
-                                   [&](const Drawn& d) { return d.actionBlinks == blinkSetting; });
-    QList<Verdict> out{
-        {steady && asSet && !passes.isEmpty(),
-         QStringLiteral("the info ring holds still, the action ring blinks as the Blink setting says")}};
+    const bool asSet
+        = std::all_of(passes.cbegin(), passes.cend(), [&](const Drawn& d) { return d.actionBlinks == blinkSetting; });
+    QList<Verdict> out{{steady && asSet && !passes.isEmpty(),
+                        QStringLiteral("the info ring holds still, the action ring blinks as the Blink setting says")}};
     for (const Drawn& d : passes) {
         const bool dark = d.scheme == Palette::Scheme::dark;
         out << Verdict{d.infoInk == infoInk().in(d.scheme) && d.actionInk == chosen.in(d.scheme),

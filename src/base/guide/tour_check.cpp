@@ -94,13 +94,11 @@ int TourCheck::run(const QString& out, const Deps& deps)
         follow.lookedTitles.clear();
         state = std::move(next);
     };
-    const auto add = [&](const QString& say, std::optional<int> target, const QString& kind) {
-        steps.addStep(say, target, kind);
-    };
+    const auto add
+        = [&](const QString& say, std::optional<int> target, const QString& kind) { steps.addStep(say, target, kind); };
     const BoxText noBox = [](int) -> std::optional<QString> { return std::nullopt; };
-    const auto step = [&](qsizetype i) -> const GuideStep* {
-        return i < state->steps.size() ? &state->steps[i] : nullptr;
-    };
+    const auto step
+        = [&](qsizetype i) -> const GuideStep* { return i < state->steps.size() ? &state->steps[i] : nullptr; };
 
     fresh();
     add(QStringLiteral("Switch to Safari in the Dock"), 10, QStringLiteral("click"));

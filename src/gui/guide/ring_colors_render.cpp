@@ -87,8 +87,9 @@ int run(const QString& out, const Deps& deps)
                 deps.print(Guide::RingColors::blinkLine(drawn, deps.look.blink));
         });
         passes << pass.drawn;
-        PngFile::write(pass.image,
-                       out + (scheme == Palette::Scheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        PngFile::write(
+            pass.image,
+            out + (scheme == Palette::Scheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
     }
     bool all = true;
     for (const Guide::RingColors::Verdict& v : Guide::RingColors::verdicts(passes, deps.look.blink, deps.look.color)) {
