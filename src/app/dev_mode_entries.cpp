@@ -22,6 +22,7 @@
 #include "base/guide/scenario_sim.h"
 #include "base/guide/tour_check.h"
 #include "base/history/brief_check.h"
+#include "base/phone/phone_talk.h"
 #include "base/phone/ring.h"
 #include "base/phone/status_server.h"
 #include "base/settings/settings_nav.h"
@@ -185,9 +186,16 @@ DevModeTable devModeEntries()
     };
     t[SelfTest::snippetsCheck] = onScratchLibrary(LensChecks::defaults);
     t[SelfTest::lensCheck] = onScratchLibrary(LensChecks::saveAndExpand);
-    // Phone calls: the talk check runs `talkCheck` over the phone link's tailnet check, which
-    // is not built yet.
-    t[SelfTest::talkCheck] = notBuilt;
+    // The overlay-network check runs on a worker while this thread waits, so it asks the tool
+    // without the shared phone service or the main loop; the host's name is not printed.
+    t[SelfTest::talkCheck] = [](const SelfTestLaunch&, ProcessControl& io) -> std::optional<int> {
+        return talkCheck(
+            [] {
+                const PhoneTalk::Check c = PhoneTalk::tailnetCheckNow(PhoneTalk::defaultTool, Log::line);
+                return TailnetAnswer{c.host, c.problem};
+            },
+            talkCheckTimeoutMs, io);
+    };
     t[SelfTest::renderStatus] = [](const SelfTestLaunch& launch, ProcessControl& io) -> std::optional<int> {
         const QString out = launch.values.value(1);
         const StatusWindows::Rendered r
@@ -390,7 +398,8 @@ DevModeTable devModeEntries()
         if (!launch.values.isEmpty())
             ChecklistWindow::open(launch.values.first());
     };
-    t[DevFlag::talkLink].run = notBuilt; // phone calls: PhoneTalk::logTestLinks
+    // The links go to the log with their token cut short; the full token stays in phone.json.
+    t[DevFlag::talkLink].run = [](const DevFlagLaunch&, ProcessControl&) { PhoneTalk::shared().logTestLinks(); };
     // The pane word is kept as asked and applied as the window opens, whatever moved the
     // navigation in between; a word that names no pane asks for General.
     t[DevFlag::settings].onRead = [](const DevFlagLaunch& launch) {

@@ -1,5 +1,5 @@
-// The real binary's command-line stages: what a mode that is not in this build prints and how it
-// ends, which stage takes a command line, and the hand-over of a second launch to the first.
+// The real binary's command-line stages: which stage takes a command line, how each ends, and the
+// hand-over of a second launch to the first.
 #include "app/app_process.h"
 #include "platform/wav.h"
 
@@ -28,10 +28,9 @@ TEST(LaunchModes, EachStageEndsAsItsTablesSay)
         {{"--transcribe", "clip.wav", "--bench-stt", "base", "3", "a.wav"}, 1, "", false},
         // A utility mode wins over a self-test on the same command line.
         {{"--fleet-shots", "/nonexistent/zephle-out", "--transcribe"}, 0, "", false},
-        // Self-tests run inside the start.
-        {{"--talk-check"}, 2, "--talk-check: not available in this build\n", true},
-        // The earlier mode of the table runs, wherever it stands: three labels, numbered on.
-        {{"--snippets-check", "--picture-labels"},
+        // Self-tests run inside the start. The earlier mode of the table runs, wherever it
+        // stands: three labels, numbered on.
+        {{"--talk-check", "--snippets-check", "--picture-labels"},
          0,
          "\"\U0001F5BC 1 \"\n\"\\n\U0001F5BC 2 \"\n\"\\n\U0001F5BC 3 \"\n",
          true},
@@ -41,10 +40,11 @@ TEST(LaunchModes, EachStageEndsAsItsTablesSay)
         // last word (a flag or not) makes it a bench with an unknown option and no files.
         {{"--bench-stt", "base", "three", "--transcribe"}, 0, "", true},
         {{"--bench-stt", "base", "3", "--transcribe"}, 0, "{\"event\":\"load\",\"model\":\"base\",\"ms\":", false},
-        // Developer flags act after a normal start; only the first one due speaks.
-        {{"--history", "--talk-link"}, 2, "--talk-link: not available in this build\n", true},
-        // "--marlo" is posted at once and opens the persona's window, so the later flag speaks.
-        {{"--marlo", "--talk-link"}, 2, "--talk-link: not available in this build\n", true},
+        // Developer flags act after a normal start: the window opens and the later check ends
+        // the process (a name no mission has, said on standard error).
+        {{"--history", "--mission", "nothing-here"}, 1, "", true},
+        // "--marlo" is posted at once and opens the persona's window, so the later flag ends it.
+        {{"--marlo", "--mission", "nothing-here"}, 1, "", true},
     };
     for (const Case& c : cases) {
         AppSandbox box;
@@ -97,9 +97,10 @@ TEST(LaunchModes, AnUnusablePortFallsThroughToTheNormalStart)
     // passed over.
     for (const char* port : {"70000", "x", "-1"}) {
         AppSandbox box;
-        const AppSandbox::Ended e = box.run({"--serve-test", port, "--talk-link"});
-        EXPECT_EQ(e.status, 2) << port;
-        EXPECT_EQ(e.out, "--talk-link: not available in this build\n") << port;
+        const AppSandbox::Ended e = box.run({"--serve-test", port, "--mission", "nothing-here"});
+        EXPECT_EQ(e.status, 1) << port;
+        EXPECT_TRUE(e.err.contains("zephle: no mission named nothing-here\n")) << port;
+        EXPECT_FALSE(e.out.contains("pair code")) << port;
         EXPECT_TRUE(box.log().contains("app: quit\n"));
     }
 }
@@ -186,13 +187,15 @@ TEST(LaunchModes, ASecondLaunchHandsItsOpeningFlagsToTheFirstAndRunsItsChecksIts
     EXPECT_TRUE(e.out.contains("\n  zephle --mission <name> | shelf   open a mission")) << e.out.constData();
     EXPECT_TRUE(e.out.contains("\n  --menu-dump\n")) << e.out.constData();
     EXPECT_TRUE(e.out.contains("--usage")) << e.out.constData();
-    EXPECT_FALSE(e.out.contains("--talk-link")) << "not in this build";
+    EXPECT_TRUE(e.out.contains("\n  --talk-link\n")) << e.out.constData();
     EXPECT_EQ(box.log().count(startLine), startsBefore);
 
-    // A window this build does not have: the second launch says so rather than nothing.
+    // The talk links are the running copy's to log: they open its call, with its token.
     e = box.run({"--talk-link"});
-    EXPECT_EQ(e.status, 2);
-    EXPECT_EQ(e.out, "--talk-link: not available in this build\n");
+    EXPECT_EQ(e.status, 0);
+    EXPECT_TRUE(e.out.isEmpty()) << e.out.constData();
+    ASSERT_TRUE(box.waitForLog("phone link: ")) << box.log().constData();
+    EXPECT_TRUE(box.log().contains("already runs; handed it --talk-link")) << box.log().constData();
 
     // A check that prints and ends runs in the new process, beside the running copy, with no
     // start-up checks or alerts of its own.

@@ -104,7 +104,7 @@ PhoneTalk::PhoneTalk(Deps deps, QObject* parent) : QObject(parent), deps_(std::m
     if (!deps_.randomBytes)
         deps_.randomBytes = [](int n) { return crypto::randomBytes(n).value_or(QByteArray()); };
     if (deps_.tailscale.isEmpty())
-        deps_.tailscale = QStringLiteral("/usr/bin/tailscale");
+        deps_.tailscale = defaultTool;
     load();
 }
 

@@ -86,7 +86,8 @@ public:
         std::function<int(int n)> random;
         // n bytes from the system's secure generator.
         std::function<QByteArray(int n)> randomBytes;
-        // The overlay network's command-line tool.
+        // The overlay network's command-line tool: a path, or a name looked up on the path
+        // (defaultTool when empty).
         QString tailscale;
     };
     explicit PhoneTalk(Deps deps, QObject* parent = nullptr);
@@ -174,6 +175,11 @@ public:
     // Asks the overlay network's tool for this machine's name and whether it serves HTTPS to
     // the local server; `done` once, on this thread.
     void tailnetCheck(std::function<void(Check)> done) const;
+    // The same check run to its end before returning, on any thread: it touches no state of a
+    // service and needs no event loop. `tool` as in Deps::tailscale.
+    static Check tailnetCheckNow(const QString& tool, const std::function<void(const QString&)>& log);
+    // The overlay network's tool when none is given: the command found on the path.
+    static inline const QString defaultTool = QStringLiteral("tailscale");
     static Check judge(const QByteArray& status, const QByteArray& serve,
                        const std::function<void(const QString&)>& log);
     // A new link, or why none can be made.

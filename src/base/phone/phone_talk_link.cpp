@@ -69,46 +69,81 @@ PhoneTalk::Check PhoneTalk::judge(const QByteArray& status, const QByteArray& se
     return {host, std::nullopt};
 }
 
+namespace {
+
+// The tool as given, or found on the path when given as a bare name; empty when there is none
+// that can run.
+QString phoneTalkLinkProgram(const QString& tool)
+{
+    const QString program = tool.contains(QLatin1Char('/')) ? tool : QStandardPaths::findExecutable(tool);
+    return !program.isEmpty() && QFileInfo(program).isExecutable() ? program : QString();
+}
+
+PhoneTalk::Check phoneTalkLinkNoTool(const std::function<void(const QString&)>& log)
+{
+    log(QStringLiteral("talk link: no tailscale command on this machine"));
+    return {std::nullopt, QStringLiteral("Calls need Tailscale on this Mac and your phone, so only your devices can "
+                                         "reach it. Install it from tailscale.com, sign in on both, then send /talk "
+                                         "again.")};
+}
+
+foundation::ProcessRunner::Request phoneTalkLinkRequest(const QString& program, const QStringList& args)
+{
+    foundation::ProcessRunner::Request r;
+    r.program = program;
+    r.args = args;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAILSCALE_BE_CLI"), QStringLiteral("1"));
+    r.environment = env;
+    r.input = QByteArray();
+    r.outCap = 1024 * 1024;
+    r.errCap = 64 * 1024;
+    // A tool that hangs is stopped, and what it printed so far is judged.
+    r.timeLimitMs = 5000;
+    return r;
+}
+
+const QStringList phoneTalkLinkStatusArgs{QStringLiteral("status"), QStringLiteral("--json")};
+const QStringList phoneTalkLinkServeArgs{QStringLiteral("serve"), QStringLiteral("status")};
+
+} // namespace
+
 void PhoneTalk::tailnetCheck(std::function<void(Check)> done) const
 {
     const auto log = deps_.log;
-    const QString program = deps_.tailscale.contains(QLatin1Char('/'))
-                                ? deps_.tailscale
-                                : QStandardPaths::findExecutable(deps_.tailscale);
-    if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
-        log(QStringLiteral("talk link: no tailscale command on this machine"));
-        done({std::nullopt, QStringLiteral("Calls need Tailscale on this Mac and your phone, so only your devices can "
-                                           "reach it. Install it from tailscale.com, sign in on both, then send /talk "
-                                           "again.")});
+    const QString program = phoneTalkLinkProgram(deps_.tailscale);
+    if (program.isEmpty()) {
+        done(phoneTalkLinkNoTool(log));
         return;
     }
-    const auto request = [program](const QStringList& args) {
-        foundation::ProcessRunner::Request r;
-        r.program = program;
-        r.args = args;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TAILSCALE_BE_CLI"), QStringLiteral("1"));
-        r.environment = env;
-        r.input = QByteArray();
-        r.outCap = 1024 * 1024;
-        r.errCap = 64 * 1024;
-        // A tool that hangs is stopped, and what it printed so far is judged.
-        r.timeLimitMs = 5000;
-        return r;
-    };
-    foundation::ProcessRunner::run(request({QStringLiteral("status"), QStringLiteral("--json")}), nullptr,
-                                   [request, log, done](const foundation::ProcessRunner::Result& status) {
+    foundation::ProcessRunner::run(phoneTalkLinkRequest(program, phoneTalkLinkStatusArgs), nullptr,
+                                   [program, log, done](const foundation::ProcessRunner::Result& status) {
                                        const QByteArray statusOut = status.out + status.err;
                                        if (!QJsonDocument::fromJson(statusOut).isObject()) {
                                            done(judge(statusOut, {}, log));
                                            return;
                                        }
                                        foundation::ProcessRunner::run(
-                                           request({QStringLiteral("serve"), QStringLiteral("status")}), nullptr,
+                                           phoneTalkLinkRequest(program, phoneTalkLinkServeArgs), nullptr,
                                            [statusOut, log, done](const foundation::ProcessRunner::Result& serve) {
                                                done(judge(statusOut, serve.out + serve.err, log));
                                            });
                                    });
+}
+
+PhoneTalk::Check PhoneTalk::tailnetCheckNow(const QString& tool, const std::function<void(const QString&)>& log)
+{
+    const QString program = phoneTalkLinkProgram(tool);
+    if (program.isEmpty())
+        return phoneTalkLinkNoTool(log);
+    const foundation::ProcessRunner::Result status
+        = foundation::ProcessRunner::runNow(phoneTalkLinkRequest(program, phoneTalkLinkStatusArgs));
+    const QByteArray statusOut = status.out + status.err;
+    if (!QJsonDocument::fromJson(statusOut).isObject())
+        return judge(statusOut, {}, log);
+    const foundation::ProcessRunner::Result serve
+        = foundation::ProcessRunner::runNow(phoneTalkLinkRequest(program, phoneTalkLinkServeArgs));
+    return judge(statusOut, serve.out + serve.err, log);
 }
 
 void PhoneTalk::callLink(std::function<void(std::optional<QString> url, QString message)> done)

@@ -249,6 +249,8 @@ void StatusServer::testServe(quint16 port, const std::function<void(const QStrin
     Pippet& pippet = Pippet::shared();
     pippet.newCode();
     print(QStringLiteral("pair code: ") + pippet.code()->value);
+    // A fresh talk link for the developer, in the log with its token cut short.
+    PhoneTalk::shared().logTestLinks();
     Broker::shared().start();
     foundation::Scheduler::main().after(3000, [print] {
         Pippet::shared().routes(nullptr, [print](QList<Pippet::Route> routes, std::optional<QString>) {

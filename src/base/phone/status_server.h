@@ -69,8 +69,9 @@ public:
     bool serveAlso(quint16 port);
 
     // The headless serve mode of the self-tests: the shared server's routes on 127.0.0.1:`port`
-    // as well, a new pairing code printed ("pair code: …", never logged) and, 3 s later, the
-    // pairing link when this machine has a route ("pair link: …"). A port it cannot listen on
+    // as well, a new pairing code printed ("pair code: …", never logged), the talk links in the
+    // log (PhoneTalk::logTestLinks) and, 3 s later, the pairing link when this machine has a
+    // route ("pair link: …"). A port it cannot listen on
     // prints "can't listen on <port>" and starts nothing.
     static void testServe(quint16 port, const std::function<void(const QString&)>& print);
 
