@@ -32,6 +32,10 @@ public:
         Q_UNUSED(scheme);
         return true;
     }
+    // Whether the application that takes mailto: links attaches the file that a link's
+    // "attach" item names (most ignore it, some on purpose); none while the desktop has not
+    // said yet. Never waits, as takes() does not.
+    virtual std::optional<bool> mailAttaches() { return false; }
 };
 
 } // namespace platform

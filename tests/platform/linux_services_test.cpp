@@ -1,9 +1,10 @@
 // The Linux facilities that need no window system: the Trash, the file manager's fallback,
-// Terminal scripts, the user's name and the synthesised pop.
+// the mail program, Terminal scripts, the user's name and the synthesised pop.
 #include "platform/linux/linux_opener.h"
 #include "platform/linux/linux_os_info.h"
 #include "platform/linux/linux_sounds.h"
 #include "platform/linux/unavailable.h"
+#include "support/mail_desktop.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -117,4 +118,61 @@ TEST(LinuxSounds, ThePopIsAShortMonoWave)
     for (qsizetype i = 0; i < samples; ++i)
         peak = std::max<qint16>(peak, qint16(std::abs(pcm[i])));
     EXPECT_GT(peak, 5000);
+}
+
+TEST(LinuxOpener, KnowsOnceOffTheGuiThreadWhetherTheMailProgramAttachesALinksFile)
+{
+    // By the desktop file's name: the mail programs that take a mailto: link's "attach" item.
+    const struct {
+        const char* desktopFile;
+        bool attaches;
+    } programs[] = {
+        {"org.gnome.Evolution.desktop", true},
+        {"evolution.desktop", true},
+        {"org.kde.kmail2.desktop", true},
+        {"claws-mail.desktop", true},
+        {"thunderbird.desktop", false},
+        {"org.gnome.Geary.desktop", false},
+        {"/usr/share/applications/evolution-ish/thunderbird.desktop", false},
+        {"", false},
+    };
+    for (const auto& p : programs)
+        EXPECT_EQ(LinuxOpener::attachesFromLinks(p.desktopFile), p.attaches) << p.desktopFile;
+
+    // The program is asked for once, on the pool; until it answers the mail names its log.
+    QThreadPool pool;
+    QSemaphore answer;
+    std::atomic<int> asked{0};
+    std::atomic<bool> onGuiThread{false};
+    LinuxOpener opener([](const QString&) { return false; }, &pool,
+                       [&] {
+                           ++asked;
+                           onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+                           answer.acquire();
+                           return QStringLiteral("org.kde.kmail2.desktop");
+                       });
+    EXPECT_EQ(opener.mailAttaches(), std::nullopt);
+    answer.release();
+    pool.waitForDone();
+    EXPECT_EQ(opener.mailAttaches(), true);
+    EXPECT_EQ(opener.mailAttaches(), true);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(onGuiThread);
+}
+
+TEST(LinuxOpener, TheMailProgramIsTheOneTheDesktopNamesForMailtoLinks)
+{
+    for (const auto& [file, attaches] :
+         {std::pair{"org.gnome.Evolution.desktop", true}, std::pair{"thunderbird.desktop", false}}) {
+        QTemporaryDir dir;
+        support::MailDesktop desktop(dir.path(), file);
+        ASSERT_TRUE(desktop.ok());
+        EXPECT_EQ(LinuxOpener::defaultHandler("mailto"), file);
+        QThreadPool pool;
+        LinuxOpener opener([](const QString&) { return false; }, &pool);
+        pool.waitForDone();
+        EXPECT_EQ(opener.mailAttaches(), attaches) << file;
+    }
+    // A scheme nothing takes has no handler.
+    EXPECT_EQ(LinuxOpener::defaultHandler("x-zephle-nothing"), "");
 }

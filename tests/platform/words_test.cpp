@@ -23,6 +23,11 @@ TEST(Words, ShownTextSpeaksOfThisDesktop)
         {"Match the Mac", "Match the system"},
         {"to talk through by voice on your iPhone", "to talk through by voice on your phone"},
         {"Your voice stays on the Mac.", "Your voice stays on this computer."},
+        // The assistant's footer: where the Claude login stays and who polls Telegram.
+        {"nothing is hosted, and your Claude login never leaves the Mac.",
+         "nothing is hosted, and your Claude login never leaves this computer."},
+        {"Turns show in Chats. Your Mac polls Telegram; nothing is exposed.",
+         "Turns show in Chats. Your computer polls Telegram; nothing is exposed."},
         {"Show or hide the fleet chart (⇧⌘F)", "Show or hide the fleet chart (Ctrl+Shift+F)"},
         {"Quit ⌘Q", "Quit Ctrl+Q"},
         {"Hold ⌃⌥ and drag", "Hold Alt+Super and drag"},

@@ -22,14 +22,17 @@ QList<Option> options(const QString& use, const QList<Model>& models)
     return out;
 }
 
-QString footer()
+QString footer(const QString& guideModel)
 {
     return QStringLiteral(
-        "Each reply in a chat shows which model answered and how long it took, so you can feel the difference. "
-        "Talking and phone calls use Opus 5.5 at low effort unless you pick another: in our tests it answered in "
-        "under a second and got every time sum right. Screen guide always uses Sonnet. \"Opus\" is Claude Code's "
-        "alias for what your install calls Opus; Opus 5.5 by name needs Claude Code 2.1.280 or newer (claude "
-        "update).");
+               "Each reply in a chat shows which model answered and how long it took, so you can feel the difference. "
+               "Talking and phone calls use Opus 5.5 at low effort unless you pick another: in our tests it answered "
+               "in "
+               "under a second and got every time sum right. Screen guide uses its own pick, now %1. \"Opus\" is "
+               "Claude "
+               "Code's alias for what your install calls Opus; Opus 5.5 by name needs Claude Code 2.1.280 or newer "
+               "(claude update).")
+        .arg(guideModel);
 }
 
 } // namespace ModelsPane

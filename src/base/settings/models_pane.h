@@ -29,6 +29,8 @@ struct Model {
 QList<Option> options(const QString& use, const QList<Model>& models);
 inline const QString lowEffortDefault = QStringLiteral("Opus 5.5, low effort");
 
-QString footer();
+// The note under the pickers. The screen guide keeps a pick of its own (`guideModel`, the name
+// of its current model), so the note names that rather than a model it may not be using.
+QString footer(const QString& guideModel);
 
 } // namespace ModelsPane

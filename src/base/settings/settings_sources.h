@@ -101,7 +101,9 @@ struct SettingsSources {
     // Location and Chief of Staff.
     Location* location = nullptr;
     MacAccess* macAccess = nullptr;
-    // Support: the version and system, the permissions as they stand, and the desktop's opener.
+    // Support: the maker's links, the version and system, the permissions as they stand, and
+    // the desktop's opener.
+    Maker maker;
     std::function<Feedback::About()> about;
     std::function<SupportPane::Access()> access;
     std::function<bool(const QUrl&)> openUrl;

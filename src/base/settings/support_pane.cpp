@@ -14,17 +14,17 @@ QString intro(const QString& appName)
         .arg(appName);
 }
 
-const QList<Link>& links()
+QList<Link> links(const Maker& maker)
 {
-    // The maker's pages sit under the same reserved name as the feedback mailbox until the
-    // maker's own are filled in, so no link leads to a stranger's page.
-    static const QList<Link> list{
-        {QStringLiteral("Mastodon"), QStringLiteral("at"), QStringLiteral("https://social.zephle.example/@bram")},
-        {QStringLiteral("LinkedIn"), QStringLiteral("person.crop.square"),
-         QStringLiteral("https://www.zephle.example/in/bram")},
-        {QStringLiteral("Website"), QStringLiteral("globe"), QStringLiteral("https://www.zephle.example/")},
-        {QStringLiteral("Feedback"), QStringLiteral("bubble.left.and.text.bubble.right"), Feedback::page().toString()},
-    };
+    QList<Link> list;
+    const QString profileIcons[] = {QStringLiteral("at"), QStringLiteral("person.crop.square")};
+    for (qsizetype i = 0; i < maker.profiles.size() && i < 2; ++i)
+        list.append({maker.profiles[i].network, profileIcons[i], maker.profiles[i].address.toString()});
+    if (!maker.website.isEmpty())
+        list.append({QStringLiteral("Website"), QStringLiteral("globe"), maker.website.toString()});
+    if (!maker.feedbackPage.isEmpty())
+        list.append({QStringLiteral("Feedback"), QStringLiteral("bubble.left.and.text.bubble.right"),
+                     maker.feedbackPage.toString()});
     return list;
 }
 

@@ -3,6 +3,7 @@
 // diagnostics text (the version, the system, which permissions and parts are on; never anything
 // the user made or typed). Diagnostics are read at the moment of copying.
 #include "base/shell/flavor.h"
+#include "base/shell/maker.h"
 #include "base/shell/menu_feedback.h"
 
 #include <QList>
@@ -20,7 +21,9 @@ struct Link {
     QString icon;
     QString address;
 };
-const QList<Link>& links();
+// The founder's two profiles, the website and the feedback page, in that order, each only when
+// the build names it.
+QList<Link> links(const Maker& maker);
 // The address without any "https://" or "www.".
 QString shown(const QString& address);
 

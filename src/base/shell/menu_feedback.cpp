@@ -1,42 +1,15 @@
 #include "base/shell/menu_feedback.h"
 
 #include "base/shell/app_name.h"
+#include "base/shell/log.h"
 #include "platform/desktop.h"
 #include "platform/opener.h"
 
+#include <QFileInfo>
 #include <QSysInfo>
 #include <QUrlQuery>
 
 namespace Feedback {
-
-// The maker's mailboxes and page. They sit under a reserved name until the maker's own
-// endpoints are filled in, so a mail can never reach a stranger's domain by mistake.
-QString addressFor(Flavor edition)
-{
-    return edition == Flavor::lumora ? QStringLiteral("lumora-feedback@zephle.example")
-                                     : QStringLiteral("feedback@zephle.example");
-}
-
-QString pageHost() { return QStringLiteral("zephle.example"); }
-
-QString address()
-{
-    static const QString a = addressFor(Flavor::current());
-    return a;
-}
-
-QUrl page()
-{
-    static const QUrl u = [] {
-        QUrl url;
-        url.setScheme(QStringLiteral("https"));
-        url.setHost(pageHost());
-        url.setPath(QStringLiteral("/feedback/"));
-        url.setQuery(QStringLiteral("product=mossby"));
-        return url;
-    }();
-    return u;
-}
 
 About About::from(const platform::Bundle& bundle, const QString& appName)
 {
@@ -49,16 +22,27 @@ About About::from(const platform::Bundle& bundle, const QString& appName)
     return a;
 }
 
-QString mailBody(const About& about)
+QString mailBody(const About& about, const LogFile& log)
 {
-    return QStringLiteral("\n\n\n---\n%1 %2 (%3)\n%4 %5\n")
-        .arg(about.appName, about.version.value_or(QStringLiteral("?")), about.build.value_or(QStringLiteral("?")),
-             about.osName, about.osVersion);
+    QString body = QStringLiteral("\n\n\n---\n%1 %2 (%3)\n%4 %5\n")
+                       .arg(about.appName, about.version.value_or(QStringLiteral("?")),
+                            about.build.value_or(QStringLiteral("?")), about.osName, about.osVersion);
+    if (!log.path.isEmpty() && !log.attach)
+        body += QStringLiteral("Log: ") + log.path + u'\n';
+    return body;
 }
 
-std::optional<QUrl> mailLink(const QString& address, const About& about)
+LogFile logFile(const QString& path, std::optional<bool> attaches)
 {
-    if (address.trimmed().isEmpty())
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile())
+        return {};
+    return {file.absoluteFilePath(), attaches.value_or(false)};
+}
+
+std::optional<QUrl> mailLink(const QString& address, const About& about, const LogFile& log)
+{
+    if (!address.isEmpty() && !Maker::plainMailbox(address))
         return std::nullopt;
     // Every value is percent-encoded whole, so an "&", "=" or "+" in a name stays text and
     // cannot start another query item.
@@ -66,30 +50,39 @@ std::optional<QUrl> mailLink(const QString& address, const About& about)
     QUrl url;
     url.setScheme(QStringLiteral("mailto"));
     url.setPath(address, QUrl::DecodedMode);
-    url.setQuery(QStringLiteral("subject=%1&body=%2")
-                     .arg(enc(about.appName + QStringLiteral(" feedback")), enc(mailBody(about))),
-                 QUrl::StrictMode);
+    QString query = QStringLiteral("subject=%1&body=%2")
+                        .arg(enc(about.appName + QStringLiteral(" feedback")), enc(mailBody(about, log)));
+    if (!log.path.isEmpty() && log.attach)
+        query += QStringLiteral("&attach=") + enc(log.path);
+    url.setQuery(query, QUrl::StrictMode);
     if (!url.isValid())
         return std::nullopt;
     return url;
 }
 
-void compose(Flavor edition, const About& about, const std::function<bool(const QUrl&)>& open)
+bool compose(Flavor edition, const Maker& maker, const About& about, const std::function<bool(const QUrl&)>& open,
+             const LogFile& log)
 {
     if (!open)
-        return;
-    if (edition == Flavor::mossby) {
-        open(page());
-        return;
-    }
-    if (auto link = mailLink(addressFor(edition), about))
-        open(*link);
+        return false;
+    if (edition == Flavor::mossby)
+        return !maker.feedbackPage.isEmpty() && open(maker.feedbackPage);
+    const auto link = mailLink(maker.address(edition), about, log);
+    return link && open(*link);
 }
 
 void compose()
 {
-    compose(Flavor::current(), About::from(platform::Desktop::current().bundle(), AppName::shown()),
-            [](const QUrl& u) { return platform::Desktop::current().opener().open(u); });
+    platform::Desktop& desktop = platform::Desktop::current();
+    const Flavor edition = Flavor::current();
+    const bool opened = compose(
+        edition, Maker::current(), About::from(desktop.bundle(), AppName::shown()),
+        [&desktop](const QUrl& u) { return desktop.opener().open(u); },
+        logFile(Log::url(), desktop.opener().mailAttaches()));
+    if (!opened)
+        Log::line(edition == Flavor::mossby && Maker::current().feedbackPage.isEmpty()
+                      ? QStringLiteral("feedback: this build names no feedback page")
+                      : QStringLiteral("feedback: nothing on this desktop took the mail link"));
 }
 
 } // namespace Feedback

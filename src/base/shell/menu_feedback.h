@@ -2,6 +2,7 @@
 // The menus' feedback entry: a mail to the maker, or the maker's feedback page in the public
 // edition. Nothing is sent by us; the user's mail program or browser takes over.
 #include "base/shell/flavor.h"
+#include "base/shell/maker.h"
 
 #include <QString>
 #include <QUrl>
@@ -14,16 +15,6 @@ struct Bundle;
 
 namespace Feedback {
 
-// The maker's endpoints, fixed in the build: they are never read from the user's settings,
-// which the settings migration copies wholesale from other builds.
-QString addressFor(Flavor edition);
-QString pageHost();
-
-// The feedback mailbox of the running edition, worked out once.
-QString address();
-// https://<host>/feedback/?product=mossby, worked out once.
-QUrl page();
-
 // What the mail's body names.
 struct About {
     QString appName;
@@ -34,15 +25,30 @@ struct About {
     static About from(const platform::Bundle& bundle, const QString& appName);
 };
 
-// The body: three empty lines, "---", the name with version and build, the system line.
-QString mailBody(const About& about);
-// mailto:<address>?subject=<name> feedback&body=<body>; none when no link can be formed.
-std::optional<QUrl> mailLink(const QString& address, const About& about);
+// The app's log as the mail carries it: attached where the desktop's mail program takes a file
+// from the link, else its path named in the body for the user to attach. No path: no log.
+struct LogFile {
+    QString path;
+    bool attach = false;
+};
 
-// Sends the user to the feedback channel through `open`: the page in the public edition, the
-// mail link elsewhere; does nothing when no link can be formed.
-void compose(Flavor edition, const About& about, const std::function<bool(const QUrl&)>& open);
-// The running application's form, opening through the desktop.
+// The body: three empty lines, "---", the name with version and build, the system line, and
+// "Log: <path>" when the log is named rather than attached.
+QString mailBody(const About& about, const LogFile& log = {});
+// mailto:<address>?subject=<name> feedback&body=<body>[&attach=<path>]; an empty address leaves
+// the recipient to the user. None when no link can be formed (an address that is not one plain
+// mailbox).
+std::optional<QUrl> mailLink(const QString& address, const About& about, const LogFile& log = {});
+// The log at `path` as this desktop's mail can carry it: nothing when there is no such file,
+// attached when `attaches` says the mail program takes it (none: not known yet, so named).
+LogFile logFile(const QString& path, std::optional<bool> attaches);
+
+// Sends the user to the feedback channel through `open`: the maker's page in the public
+// edition, the mail link to the edition's mailbox elsewhere. False when nothing was opened (no
+// page in this build, no link, or the desktop took none).
+bool compose(Flavor edition, const Maker& maker, const About& about, const std::function<bool(const QUrl&)>& open,
+             const LogFile& log = {});
+// The running application's form, opening through the desktop, with the app's log.
 void compose();
 
 } // namespace Feedback

@@ -1,3 +1,4 @@
+#include "base/guide/guide_models.h"
 #include "base/live/voice_agent.h"
 #include "base/settings/labs_state.h"
 #include "base/settings/models_pane.h"
@@ -39,7 +40,13 @@ void modelsPane(SettingsForm& form, PaneContext& ctx)
               });
         picker->setObjectName(SettingsForm::nameFor(QStringLiteral("model.") + u.use));
     }
-    form.footer(ModelsPane::footer());
+    // The guide's pick is made in its own pane; the note reads it as it stands now.
+    const QString guideId = Guide::pickedModel(d);
+    QString guideName = guideId;
+    for (const Enhance::ModelRow& row : Guide::models())
+        if (row.id == guideId)
+            guideName = row.name;
+    form.footer(ModelsPane::footer(guideName));
 }
 
 } // namespace gui

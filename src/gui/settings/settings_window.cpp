@@ -172,6 +172,7 @@ SettingsSources processSources()
     s.usps = UspsKeysModel::process();
     s.location = &Location::shared();
     s.macAccess = &MacAccess::shared();
+    s.maker = Maker::current();
     s.about = [] { return Feedback::About::from(platform::Desktop::current().bundle(), AppName::shown()); };
     s.access = [] {
         const platform::Privacy& p = platform::Desktop::current().privacy();

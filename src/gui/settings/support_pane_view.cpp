@@ -24,7 +24,7 @@ void supportPane(SettingsForm& form, PaneContext& ctx)
     Shown::setText(intro, SupportPane::intro(app));
     intro->setWordWrap(true);
     form.widget(intro);
-    for (const SupportPane::Link& link : SupportPane::links()) {
+    for (const SupportPane::Link& link : SupportPane::links(s.maker)) {
         auto* row = new QWidget;
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);

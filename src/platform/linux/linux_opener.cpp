@@ -11,12 +11,39 @@
 
 namespace platform::lnx {
 
-LinuxOpener::LinuxOpener(std::function<bool(const QString&)> hasHandler, QThreadPool* pool)
+LinuxOpener::LinuxOpener(std::function<bool(const QString&)> hasHandler, QThreadPool* pool,
+                         std::function<QString()> mailHandler)
     : hasHandler_(hasHandler ? std::move(hasHandler) : std::function<bool(const QString&)>(schemeHasHandler)),
       pool_(pool ? pool : QThreadPool::globalInstance())
 {
     // Asked before anyone needs it: "Open in Claude" wants the answer at its click.
     takes(QStringLiteral("claude"));
+    // And "Send Feedback…" whether its mail can carry the log.
+    if (!mailHandler)
+        mailHandler = [] { return defaultHandler(QStringLiteral("mailto")); };
+    pool_->start([answers = answers_, ask = std::move(mailHandler)] {
+        const bool attaches = attachesFromLinks(ask());
+        QMutexLocker hold(&answers->lock);
+        answers->mailAttaches = attaches;
+    });
+}
+
+std::optional<bool> LinuxOpener::mailAttaches()
+{
+    QMutexLocker hold(&answers_->lock);
+    return answers_->mailAttaches;
+}
+
+bool LinuxOpener::attachesFromLinks(const QString& desktopFile)
+{
+    // By the desktop file's own name, so "org.gnome.Evolution.desktop" and a distribution's
+    // "evolution.desktop" both count; a path before it does not decide.
+    const QString name = desktopFile.section(u'/', -1).toLower();
+    static const char* const takers[] = {"evolution", "kmail", "claws-mail"};
+    for (const char* t : takers)
+        if (name.contains(QLatin1String(t)))
+            return true;
+    return false;
 }
 
 std::optional<bool> LinuxOpener::takes(const QString& schemeAsked)
@@ -37,20 +64,23 @@ std::optional<bool> LinuxOpener::takes(const QString& schemeAsked)
     return std::nullopt;
 }
 
-bool LinuxOpener::schemeHasHandler(const QString& scheme)
+bool LinuxOpener::schemeHasHandler(const QString& scheme) { return !defaultHandler(scheme).isEmpty(); }
+
+QString LinuxOpener::defaultHandler(const QString& scheme)
 {
     QProcess p;
     p.start(QStringLiteral("xdg-mime"),
             {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
     if (!p.waitForStarted(2000))
-        return false;
+        return {};
     if (!p.waitForFinished(2000)) {
         p.kill();
         p.waitForFinished(1000);
-        return false;
+        return {};
     }
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
-           && !p.readAllStandardOutput().trimmed().isEmpty();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 
 bool LinuxOpener::open(const QUrl& url)

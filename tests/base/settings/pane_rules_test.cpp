@@ -78,7 +78,11 @@ TEST(ModelsPane, TheEmptyChoiceIsNamedForWhatEachUseRunsWithout)
     for (const ModelsPane::Use& u : ModelsPane::uses("Pim"))
         labels << u.label;
     EXPECT_EQ(labels, (QStringList{"Chat", "Talk to Pim", "Phone calls", "Missions"}));
-    EXPECT_TRUE(ModelsPane::footer().contains("Screen guide always uses Sonnet. \"Opus\" is Claude Code's alias"));
+    // The guide keeps its own pick, so the note names it rather than a model it may not use.
+    const QString footer = ModelsPane::footer("Opus 5.5");
+    EXPECT_TRUE(footer.contains("Screen guide uses its own pick, now Opus 5.5. \"Opus\" is Claude Code's alias"))
+        << footer.toStdString();
+    EXPECT_FALSE(footer.contains("always uses Sonnet"));
 }
 
 TEST(AssistantPane, TheFooterGrowsWithABotAndTheOwnerIsWhoeverSendsTheCode)
@@ -246,13 +250,25 @@ TEST(SupportPane, TheDiagnosticsListTheEditionsPartsInOrderWithTheirSwitches)
     EXPECT_TRUE(parts.contains("phone off") && parts.contains("webStatus off") && parts.contains("voice on"));
 }
 
-TEST(SupportPane, LinksShowWithoutTheirSchemeAndVersionMissingPartsAreQuestionMarks)
+TEST(SupportPane, LinksAreTheBuildsOwnAndShowWithoutTheirSchemeAndVersionMissingPartsAreQuestionMarks)
 {
-    EXPECT_EQ(SupportPane::shown("https://www.zephle.example/"), "zephle.example/");
-    EXPECT_EQ(SupportPane::links().size(), 4);
-    for (const SupportPane::Link& l : SupportPane::links())
-        EXPECT_TRUE(l.address.startsWith("https://")) << l.label.toStdString();
-    EXPECT_EQ(SupportPane::links()[3].address, Feedback::page().toString());
+    EXPECT_EQ(SupportPane::shown("https://www.maker.test/in/www.b"), "maker.test/in/b");
+    Maker maker;
+    maker.profiles = {{"Mastodon", QUrl("https://social.maker.test/@bram")},
+                      {"LinkedIn", QUrl("https://www.linkedin.test/in/bram")}};
+    maker.website = QUrl("https://www.maker.test/");
+    maker.feedbackPage = QUrl("https://maker.test/feedback/");
+    const QList<SupportPane::Link> links = SupportPane::links(maker);
+    ASSERT_EQ(links.size(), 4);
+    const QStringList rows[] = {{"Mastodon", "at", "https://social.maker.test/@bram"},
+                                {"LinkedIn", "person.crop.square", "https://www.linkedin.test/in/bram"},
+                                {"Website", "globe", "https://www.maker.test/"},
+                                {"Feedback", "bubble.left.and.text.bubble.right", "https://maker.test/feedback/"}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ((QStringList{links[i].label, links[i].icon, links[i].address}), rows[i]) << i;
+    // A build that names only its website draws that row alone; one that names nothing, none.
+    EXPECT_EQ(SupportPane::links(Maker{{}, {}, {}, QUrl("https://www.maker.test/"), {}}).size(), 1);
+    EXPECT_TRUE(SupportPane::links(Maker{}).isEmpty());
     EXPECT_EQ(SupportPane::version({"A", std::nullopt, std::nullopt, "", ""}), "? (?)");
     EXPECT_EQ(SupportPane::version({"A", QString("2.0"), QString("41"), "", ""}), "2.0 (41)");
 }

@@ -1,7 +1,11 @@
 #include "base/shell/menu_feedback.h"
 #include "platform/bundle.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -10,14 +14,28 @@ Feedback::About about(QString name = "Zephle")
 {
     return {name, QString("1.2"), QString("45"), "Linux", "Debian GNU/Linux 12 (bookworm)"};
 }
+// A maker's endpoints as a build writes them into Info.json.
+Maker feedbackMaker()
+{
+    return Maker::from(platform::Bundle::fromInfo(QJsonObject{
+        {"ZephleMaker",
+         QJsonObject{
+             {"feedback", "feedback@maker.test"},
+             {"teamFeedback", "team@maker.test"},
+             {"feedbackPage", "https://maker.test/feedback/?from=app"},
+             {"website", "https://www.maker.test/"},
+             {"profiles",
+              QJsonArray{QJsonObject{{"network", "Mastodon"}, {"address", "https://social.maker.test/@bram"}},
+                         QJsonObject{{"network", "LinkedIn"}, {"address", "https://www.linkedin.test/in/bram"}}}}}}}));
+}
 } // namespace
 
 TEST(Feedback, MailLinkCarriesSubjectAndBody)
 {
-    const auto link = Feedback::mailLink("feedback@zephle.example", about());
+    const auto link = Feedback::mailLink("feedback@maker.test", about());
     ASSERT_TRUE(link);
     EXPECT_EQ(link->scheme(), "mailto");
-    EXPECT_EQ(link->path(), "feedback@zephle.example");
+    EXPECT_EQ(link->path(), "feedback@maker.test");
     const QUrlQuery q(*link);
     EXPECT_EQ(q.queryItems(QUrl::FullyDecoded).size(), 2);
     EXPECT_EQ(q.queryItems(QUrl::FullyDecoded).at(0).first, "subject");
@@ -31,7 +49,7 @@ TEST(Feedback, MailLinkCarriesSubjectAndBody)
 
 TEST(Feedback, NamesWithQueryCharactersStayText)
 {
-    const auto link = Feedback::mailLink("feedback@zephle.example", about("A&B=C+D #1"));
+    const auto link = Feedback::mailLink("feedback@maker.test", about("A&B=C+D #1"));
     ASSERT_TRUE(link);
     const QUrlQuery q(*link);
     EXPECT_EQ(q.queryItems(QUrl::FullyDecoded).size(), 2);
@@ -50,35 +68,137 @@ TEST(Feedback, MissingVersionAndBuildShowAsQuestionMarks)
 
 TEST(Feedback, ComposeOpensThePageOrTheMailByEdition)
 {
+    const Maker maker = feedbackMaker();
     const struct {
         Flavor::Value edition;
         const char* opened;
     } table[] = {
-        {Flavor::mossby, "https://zephle.example/feedback/"},
-        {Flavor::hobbet, "mailto:feedback@zephle.example"},
-        {Flavor::lumora, "mailto:lumora-feedback@zephle.example"},
+        {Flavor::mossby, "https://maker.test/feedback/"},
+        {Flavor::hobbet, "mailto:feedback@maker.test"},
+        {Flavor::lumora, "mailto:team@maker.test"},
     };
     for (const auto& row : table) {
         QList<QUrl> opened;
-        Feedback::compose(row.edition, about(), [&](const QUrl& u) {
+        EXPECT_TRUE(Feedback::compose(row.edition, maker, about(), [&](const QUrl& u) {
             opened << u;
             return true;
-        });
+        }));
         ASSERT_EQ(opened.size(), 1) << row.opened;
         EXPECT_EQ(opened[0].toString(QUrl::RemoveQuery), row.opened);
         if (row.edition == Flavor::mossby)
-            EXPECT_EQ(opened[0].query(), "product=mossby");
+            EXPECT_EQ(opened[0].query(), "from=app");
         else
             EXPECT_EQ(QUrlQuery(opened[0]).queryItemValue("subject"), "Zephle feedback");
     }
-    EXPECT_NE(Feedback::addressFor(Flavor::lumora), Feedback::addressFor(Flavor::hobbet));
-    EXPECT_EQ(Feedback::addressFor(Flavor::mossby), Feedback::addressFor(Flavor::hobbet));
+}
+
+TEST(Feedback, ABuildWithoutTheMakersEndpointsLeavesTheRecipientToTheUserAndOpensNoPage)
+{
+    QList<QUrl> opened;
+    const auto open = [&](const QUrl& u) {
+        opened << u;
+        return true;
+    };
+    EXPECT_TRUE(Feedback::compose(Flavor::hobbet, Maker{}, about(), open));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].scheme(), "mailto");
+    EXPECT_EQ(opened[0].path(), "");
+    EXPECT_EQ(QUrlQuery(opened[0]).queryItemValue("subject"), "Zephle feedback");
+    // The public edition has only its page: none named, nothing opened, and it says so.
+    EXPECT_FALSE(Feedback::compose(Flavor::mossby, Maker{}, about(), open));
+    EXPECT_EQ(opened.size(), 1);
+    // A desktop that takes nothing is not reported as a mail opened.
+    EXPECT_FALSE(Feedback::compose(Flavor::hobbet, feedbackMaker(), about(), [](const QUrl&) { return false; }));
+}
+
+TEST(Feedback, TheLogIsAttachedWhereTheMailProgramTakesItElseItsPathIsNamed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("logs/zephle & co.log");
+    QDir().mkpath(dir.filePath("logs"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("12:00:00.000 start\n");
+    f.close();
+    const struct {
+        const char* name;
+        std::optional<bool> attaches;
+        bool attached;
+    } cases[] = {
+        {"a mail program that takes attachments", true, true},
+        {"one that does not", false, false},
+        {"the desktop has not said yet", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Feedback::LogFile log = Feedback::logFile(path, c.attaches);
+        EXPECT_EQ(log.path, path);
+        EXPECT_EQ(log.attach, c.attached);
+        const auto link = Feedback::mailLink("feedback@maker.test", about(), log);
+        ASSERT_TRUE(link);
+        const QUrlQuery q(*link);
+        const QString body = q.queryItemValue("body", QUrl::FullyDecoded);
+        EXPECT_TRUE(body.startsWith("\n\n\n---\nZephle 1.2 (45)\n")) << body.toStdString();
+        if (c.attached) {
+            EXPECT_EQ(q.queryItemValue("attach", QUrl::FullyDecoded), path);
+            EXPECT_FALSE(body.contains(path));
+            EXPECT_EQ(q.queryItems().size(), 3);
+        } else {
+            EXPECT_FALSE(q.hasQueryItem("attach"));
+            EXPECT_TRUE(body.endsWith("\nLog: " + path + "\n")) << body.toStdString();
+            EXPECT_EQ(q.queryItems().size(), 2);
+        }
+    }
+    // No log file yet: neither attached nor named.
+    const Feedback::LogFile none = Feedback::logFile(dir.filePath("missing.log"), true);
+    EXPECT_TRUE(none.path.isEmpty());
+    EXPECT_FALSE(QUrlQuery(*Feedback::mailLink("feedback@maker.test", about(), none)).hasQueryItem("attach"));
+    EXPECT_FALSE(Feedback::mailBody(about(), none).contains("Log:"));
+    EXPECT_TRUE(Feedback::logFile(dir.filePath("logs"), true).path.isEmpty()) << "a folder is not a log";
+}
+
+TEST(Feedback, TheMakersEndpointsAreTheBundlesAndOnlyPlainSecureOnesAreKept)
+{
+    const Maker m = feedbackMaker();
+    EXPECT_EQ(m.address(Flavor::hobbet), "feedback@maker.test");
+    EXPECT_EQ(m.address(Flavor::mossby), "feedback@maker.test");
+    EXPECT_EQ(m.address(Flavor::lumora), "team@maker.test");
+    EXPECT_EQ(m.website, QUrl("https://www.maker.test/"));
+    ASSERT_EQ(m.profiles.size(), 2);
+    EXPECT_EQ(m.profiles[0], (Maker::Profile{"Mastodon", QUrl("https://social.maker.test/@bram")}));
+    EXPECT_EQ(m.profiles[1].network, "LinkedIn");
+
+    // What the data may not carry: another scheme, a link without a host or with a login, a
+    // mailbox that would add recipients or query items, a third profile.
+    const platform::Bundle odd = platform::Bundle::fromInfo(QJsonObject{
+        {"ZephleMaker",
+         QJsonObject{
+             {"feedback", "a@maker.test?cc=b@elsewhere.test"},
+             {"teamFeedback", "a@maker.test, b@elsewhere.test"},
+             {"feedbackPage", "http://maker.test/feedback"},
+             {"website", "https://user:pw@maker.test/"},
+             {"profiles", QJsonArray{QJsonObject{{"network", "Files"}, {"address", "file:///etc/passwd"}},
+                                     QJsonObject{{"network", ""}, {"address", "https://a.test/"}},
+                                     QJsonObject{{"network", "One"}, {"address", "https://one.test/"}},
+                                     QJsonObject{{"network", "Two"}, {"address", "https://two.test/"}},
+                                     QJsonObject{{"network", "Three"}, {"address", "https://three.test/"}}}}}}});
+    const Maker o = Maker::from(odd);
+    EXPECT_EQ(o.feedback, "");
+    EXPECT_EQ(o.teamFeedback, "");
+    EXPECT_TRUE(o.feedbackPage.isEmpty());
+    EXPECT_TRUE(o.website.isEmpty());
+    ASSERT_EQ(o.profiles.size(), 2);
+    EXPECT_EQ(o.profiles[0].network, "One");
+    EXPECT_EQ(o.profiles[1].network, "Two");
+    // No data at all: a build that names nothing.
+    const Maker bare = Maker::from(platform::Bundle::fromInfo(QJsonObject{{"CFBundleName", "Zephle"}}));
+    EXPECT_TRUE(bare.feedback.isEmpty() && bare.feedbackPage.isEmpty() && bare.profiles.isEmpty());
 }
 
 TEST(Feedback, NoLinkNoOpening)
 {
-    EXPECT_FALSE(Feedback::mailLink("", about()));
-    EXPECT_FALSE(Feedback::mailLink("  ", about()));
+    EXPECT_FALSE(Feedback::mailLink("not an address", about()));
+    EXPECT_FALSE(Feedback::mailLink("a@b.test?body=x", about()));
     // No opener: nothing to do, and no crash.
-    Feedback::compose(Flavor::hobbet, about(), {});
+    EXPECT_FALSE(Feedback::compose(Flavor::hobbet, feedbackMaker(), about(), {}));
 }

@@ -426,10 +426,17 @@ TEST(SettingsSupport, LinksOpenTheirAddressAndDiagnosticsAreCopiedForAMoment)
     EXPECT_EQ(rowText(rig, "Version"), "1.4 (88)");
     QPushButton* site = rig.control<QPushButton>("link:Website");
     ASSERT_TRUE(site);
-    EXPECT_EQ(site->toolTip(), "Opens https://www.zephle.example/");
-    EXPECT_EQ(rig.control<QLabel>("address:Website")->text(), "zephle.example/");
+    EXPECT_EQ(site->toolTip(), "Opens https://www.maker.test/");
+    EXPECT_EQ(rig.control<QLabel>("address:Website")->text(), "maker.test/");
     site->click();
-    EXPECT_EQ(rig.opened, QList<QUrl>{QUrl("https://www.zephle.example/")});
+    EXPECT_EQ(rig.opened, QList<QUrl>{QUrl("https://www.maker.test/")});
+    // The build's two profiles come first, each under its network's name.
+    QStringList rows;
+    for (QPushButton* b : rig.view->content()->findChildren<QPushButton*>())
+        if (b->objectName().startsWith("link:"))
+            rows << b->objectName().mid(5);
+    EXPECT_EQ(rows, (QStringList{"Mastodon", "LinkedIn", "Website", "Feedback"}));
+    EXPECT_EQ(rig.control<QLabel>("address:LinkedIn")->text(), "linkedin.test/in/bram");
 
     QPushButton* copy = rig.setting<QPushButton>(SupportPane::copyLabel);
     ASSERT_TRUE(copy);
@@ -447,6 +454,17 @@ TEST(SettingsSupport, LinksOpenTheirAddressAndDiagnosticsAreCopiedForAMoment)
     rig.dock.advance(1500);
     rig.settle();
     EXPECT_EQ(rig.setting<QPushButton>(SupportPane::copyLabel)->text(), "Copy diagnostics");
+}
+
+TEST(SettingsSupport, ABuildThatNamesNoEndpointsDrawsNoLinkRows)
+{
+    SettingsRig rig;
+    rig.maker = Maker{};
+    rig.open(SettingsPane::support);
+    for (QPushButton* b : rig.view->content()->findChildren<QPushButton*>())
+        EXPECT_FALSE(b->objectName().startsWith("link:")) << b->objectName().toStdString();
+    EXPECT_EQ(rowText(rig, "Version"), "1.4 (88)");
+    EXPECT_TRUE(rig.setting<QPushButton>(SupportPane::copyLabel));
 }
 
 TEST(SettingsVoice, TheRecognizerPickerShowsItsChoiceWhole)

@@ -16,6 +16,7 @@
 #include "base/shell/features.h"
 #include "base/shell/location.h"
 #include "base/shell/mac_access.h"
+#include "base/shell/maker.h"
 #include "base/shell/policy.h"
 #include "base/snippets/expander.h"
 #include "base/snippets/lens_store.h"
@@ -24,9 +25,12 @@
 #include "base/telegram/telegram_inbox.h"
 #include "gui/dock/overlay_rig.h"
 #include "gui/settings/settings_view.h"
+#include "platform/bundle.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
 #include <QThreadPool>
 
@@ -70,6 +74,19 @@ struct SettingsRig {
     // The Telegram bridge over the fake Bot API (withTelegram()).
     std::unique_ptr<support::TelegramBench> bot;
     std::unique_ptr<TelegramInbox> inbox;
+    // The maker's endpoints as a build names them (an empty Maker: a build that names none).
+    Maker maker = Maker::from(platform::Bundle::fromInfo(QJsonObject{
+        {"ZephleMaker",
+         QJsonObject{
+             {"feedback", "feedback@maker.test"},
+             {"feedbackPage", "https://maker.test/feedback/"},
+             {"website", "https://www.maker.test/"},
+             {"profiles",
+              QJsonArray{QJsonObject{{"network", "Mastodon"}, {"address", "https://social.maker.test/@bram"}},
+                         QJsonObject{{"network", "LinkedIn"}, {"address", "https://www.linkedin.test/in/bram"}}}}}}}));
+    // Where the panes store their settings: this home's own file unless a test hands them the
+    // application's, which the engine's launches read.
+    platform::Defaults* paneDefaults = nullptr;
     std::unique_ptr<gui::SettingsView> view;
 
     explicit SettingsRig(Flavor e = Flavor::hobbet, Policy p = {}, const QVariantMap& stored = {})
@@ -235,7 +252,7 @@ struct SettingsRig {
         s.features = features.get();
         s.policy = &policy;
         s.policyFolder = QStringLiteral("/etc/zephle");
-        s.defaults = dock.defaults.get();
+        s.defaults = paneDefaults ? paneDefaults : dock.defaults.get();
         s.appearance = appearance.get();
         s.expander = expander.get();
         s.overlay = dock.overlay.get();
@@ -285,6 +302,7 @@ struct SettingsRig {
             questions << question + u'|' + info + u'|' + go;
             return confirmAnswer;
         };
+        s.maker = maker;
         s.about = [] {
             return Feedback::About{QStringLiteral("Hobbet"), QStringLiteral("1.4"), QStringLiteral("88"),
                                    QStringLiteral("Linux"), QStringLiteral("Debian 12")};
