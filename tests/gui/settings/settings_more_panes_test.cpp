@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -224,6 +225,15 @@ TEST(SettingsModels, EachUseStoresItsChoiceAndOnlyTalkingClosesItsConversation)
     QComboBox* agents = rig.setting<QComboBox>("model.agents");
     EXPECT_EQ(agents->currentText(), "Sonnet 9.1");
     EXPECT_EQ(agents->currentData().toString(), "sonnet");
+
+    // The note names the guide's own pick as it stands, not a fixed model.
+    EXPECT_TRUE(footersOf(rig).value(0).contains("Screen guide uses its own pick, now Haiku 5.5."))
+        << footersOf(rig).value(0).toStdString();
+    rig.dock.defaults->set("guide.model", QStringLiteral("opus"));
+    rig.view->labs().bump();
+    rig.settle();
+    EXPECT_TRUE(footersOf(rig).value(0).contains("Screen guide uses its own pick, now Opus 5.5."))
+        << footersOf(rig).value(0).toStdString();
 }
 
 TEST(SettingsAssistant, AFreshHomeOffersTheSetupAndTheOwnerIsForgottenForANewCode)
@@ -238,6 +248,10 @@ TEST(SettingsAssistant, AFreshHomeOffersTheSetupAndTheOwnerIsForgottenForANewCod
     EXPECT_TRUE(rig.setting<QCheckBox>(AssistantPane::keepAwakeLabel)->isEnabled());
     EXPECT_EQ(rowText(rig, "Your account"), "Not connected");
     EXPECT_EQ(footersOf(rig), shownAs({AssistantPane::footer(false, "Pim")}));
+    // In this desktop's words: the login stays on this computer, and no Mac is named.
+    EXPECT_TRUE(footersOf(rig).value(0).endsWith("your Claude login never leaves this computer."))
+        << footersOf(rig).value(0).toStdString();
+    EXPECT_FALSE(footersOf(rig).value(0).contains(QRegularExpression("\\bMac\\b")));
     rig.setting<QPushButton>(AssistantPane::setUpLabel)->click();
     rig.setting<QPushButton>(AssistantPane::pairLabel)->click();
     EXPECT_EQ(rig.asked, (QStringList{"setup", "pairing"}));
@@ -263,6 +277,9 @@ TEST(SettingsAssistant, AnOwnersRowsGoWithForgetAndDisconnectAsksFirst)
     EXPECT_TRUE(rig.setting<QCheckBox>(AssistantPane::draftsLabel)->isEnabled());
     EXPECT_EQ(rig.setting<QPushButton>(AssistantPane::disconnectLabel)->toolTip(), AssistantPane::disconnectHelp);
     EXPECT_TRUE(footersOf(rig).value(0).startsWith("To have Pim draft replies"));
+    EXPECT_TRUE(footersOf(rig).value(0).contains("Your computer polls Telegram; nothing is exposed."))
+        << footersOf(rig).value(0).toStdString();
+    EXPECT_FALSE(footersOf(rig).value(0).contains(QRegularExpression("\\bMac\\b")));
 
     QPushButton* forget = rig.setting<QPushButton>(AssistantPane::forgetLabel("Ada"));
     ASSERT_TRUE(forget);

@@ -141,6 +141,14 @@ TEST(SettingsPixels, EveryPaneInBothSchemesAtBothRatios)
                    SettingsPane::support},
                   "");
     }
+    // A fresh home: the assistant not set up yet (its short footer), and a build that names no
+    // endpoints of the maker (no link rows).
+    {
+        SettingsRig rig;
+        rig.withTelegram(std::nullopt);
+        rig.maker = Maker{};
+        everyPane(rig, {SettingsPane::telegram, SettingsPane::support}, "fresh-");
+    }
     // The public edition's own: Magic, and Guide me with everything below its switch.
     SettingsRig rig(Flavor::mossby);
     everyPane(rig, {SettingsPane::magic, SettingsPane::guide}, "public-");
