@@ -2,14 +2,13 @@
 // xdg-open as Qt's X11 platform hands it over, with the log attached when the desktop's mail
 // program takes a link's attachment and its path named in the body when it does not.
 #include "base/shell/menu_feedback.h"
-#include "platform/bundle.h"
 #include "platform/linux/linux_opener.h"
+#include "support/files.h"
 #include "support/mail_desktop.h"
+#include "support/maker_info.h"
 
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -20,8 +19,7 @@ TEST(FeedbackX11, TheMailReachesTheDesktopsOpenerWithTheLogAttachedOrNamed)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs an X server: CTest runs this under xvfb-run with QT_QPA_PLATFORM=xcb";
-    const Maker maker = Maker::from(platform::Bundle::fromInfo(QJsonObject{
-        {"ZephleMaker", QJsonObject{{"feedback", "feedback@maker.test"}, {"teamFeedback", "team@maker.test"}}}}));
+    const Maker maker = support::testMaker();
     const Feedback::About about{"Hobbet", QString("1.4"), QString("88"), "Linux", "Debian GNU/Linux 12 (bookworm)"};
     const struct {
         const char* program;
@@ -40,11 +38,7 @@ TEST(FeedbackX11, TheMailReachesTheDesktopsOpenerWithTheLogAttachedOrNamed)
         ASSERT_TRUE(desktop.ok());
         QFile::remove(desktop.calls());
         const QString log = dir.filePath("logs/zephle.log");
-        QDir().mkpath(dir.filePath("logs"));
-        QFile f(log);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("12:00:00.000 start\n");
-        f.close();
+        support::writeFile(log, "12:00:00.000 start\n");
 
         QThreadPool pool;
         platform::lnx::LinuxOpener opener({}, &pool);

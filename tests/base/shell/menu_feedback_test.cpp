@@ -1,8 +1,8 @@
 #include "base/shell/menu_feedback.h"
 #include "platform/bundle.h"
+#include "support/files.h"
+#include "support/maker_info.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -13,20 +13,6 @@ namespace {
 Feedback::About about(QString name = "Zephle")
 {
     return {name, QString("1.2"), QString("45"), "Linux", "Debian GNU/Linux 12 (bookworm)"};
-}
-// A maker's endpoints as a build writes them into Info.json.
-Maker feedbackMaker()
-{
-    return Maker::from(platform::Bundle::fromInfo(QJsonObject{
-        {"ZephleMaker",
-         QJsonObject{
-             {"feedback", "feedback@maker.test"},
-             {"teamFeedback", "team@maker.test"},
-             {"feedbackPage", "https://maker.test/feedback/?from=app"},
-             {"website", "https://www.maker.test/"},
-             {"profiles",
-              QJsonArray{QJsonObject{{"network", "Mastodon"}, {"address", "https://social.maker.test/@bram"}},
-                         QJsonObject{{"network", "LinkedIn"}, {"address", "https://www.linkedin.test/in/bram"}}}}}}}));
 }
 } // namespace
 
@@ -68,7 +54,7 @@ TEST(Feedback, MissingVersionAndBuildShowAsQuestionMarks)
 
 TEST(Feedback, ComposeOpensThePageOrTheMailByEdition)
 {
-    const Maker maker = feedbackMaker();
+    const Maker maker = support::testMaker();
     const struct {
         Flavor::Value edition;
         const char* opened;
@@ -108,18 +94,14 @@ TEST(Feedback, ABuildWithoutTheMakersEndpointsLeavesTheRecipientToTheUserAndOpen
     EXPECT_FALSE(Feedback::compose(Flavor::mossby, Maker{}, about(), open));
     EXPECT_EQ(opened.size(), 1);
     // A desktop that takes nothing is not reported as a mail opened.
-    EXPECT_FALSE(Feedback::compose(Flavor::hobbet, feedbackMaker(), about(), [](const QUrl&) { return false; }));
+    EXPECT_FALSE(Feedback::compose(Flavor::hobbet, support::testMaker(), about(), [](const QUrl&) { return false; }));
 }
 
 TEST(Feedback, TheLogIsAttachedWhereTheMailProgramTakesItElseItsPathIsNamed)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("logs/zephle & co.log");
-    QDir().mkpath(dir.filePath("logs"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("12:00:00.000 start\n");
-    f.close();
+    support::writeFile(path, "12:00:00.000 start\n");
     const struct {
         const char* name;
         std::optional<bool> attaches;
@@ -159,7 +141,7 @@ TEST(Feedback, TheLogIsAttachedWhereTheMailProgramTakesItElseItsPathIsNamed)
 
 TEST(Feedback, TheMakersEndpointsAreTheBundlesAndOnlyPlainSecureOnesAreKept)
 {
-    const Maker m = feedbackMaker();
+    const Maker m = support::testMaker();
     EXPECT_EQ(m.address(Flavor::hobbet), "feedback@maker.test");
     EXPECT_EQ(m.address(Flavor::mossby), "feedback@maker.test");
     EXPECT_EQ(m.address(Flavor::lumora), "team@maker.test");
@@ -200,5 +182,5 @@ TEST(Feedback, NoLinkNoOpening)
     EXPECT_FALSE(Feedback::mailLink("not an address", about()));
     EXPECT_FALSE(Feedback::mailLink("a@b.test?body=x", about()));
     // No opener: nothing to do, and no crash.
-    EXPECT_FALSE(Feedback::compose(Flavor::hobbet, feedbackMaker(), about(), {}));
+    EXPECT_FALSE(Feedback::compose(Flavor::hobbet, support::testMaker(), about(), {}));
 }

@@ -6,6 +6,7 @@
 #include "base/agent_window/hub_commit.h"
 #include "base/agents/agent_engine.h"
 #include "base/agents/agent_test_support.h"
+#include "base/agents/engine_home.h"
 #include "base/agents/engine_launcher.h"
 #include "base/agents/teams_file.h"
 #include "base/foundation/private_temp.h"
@@ -594,70 +595,15 @@ TEST(MissionForm, CancelLeavesNothingBehind)
 // ---------------------------------------------------------------------------------------------
 // Through the agents window and the real engine
 
-// The basic data home under the real engine, with the fake agent as `claude`.
-struct EngineWindow {
-    agenttest::Rig rig;
-    QString temp = rig.dir.path() + "/private";
-    QString dataHome = rig.dir.path() + "/home";
-    QString fake = support::fixture("/fake_claude/fake_claude");
-    QProcessEnvironment env;
-    std::unique_ptr<EngineLauncher> launcher;
-    std::unique_ptr<AgentStore> store;
-    std::unique_ptr<AgentEngine> agentEngine;
+// The basic data home under the real engine, with the fake agent as `claude`, and the agents
+// window over it.
+struct EngineWindow : agenttest::EngineHome {
     QTemporaryDir settings;
     platform::Defaults defaults{QStringLiteral("com.example.engine-window"), settings.path() + "/d.json"};
     HubState state{HubState::Deps{&defaults}};
     std::unique_ptr<HubWindow> window;
 
-    EngineWindow()
-    {
-        agenttest::copyTree(agenttest::fixtureHome("basic"), dataHome);
-        foundation::ensurePrivateFolder(temp);
-        const QProcessEnvironment sys = QProcessEnvironment::systemEnvironment();
-        for (const QString& k : sys.keys())
-            if (!k.startsWith("ZEPHLE_") && !k.startsWith("FAKE_CLAUDE"))
-                env.insert(k, sys.value(k));
-        env.insert("HOME", rig.dir.path());
-        env.insert("ZEPHLE_HOME", dataHome);
-        env.insert("PATH", "/usr/bin:/bin");
-        script("text Nothing moved today.\nresult\n");
-
-        rig.root = support::engineRoot();
-        EngineLauncher::Deps l;
-        l.root = rig.root;
-        l.environment = [this] { return env; };
-        l.claudePath = [this] { return std::optional<QString>(fake); };
-        l.tempFolder = [this] { return std::optional<QString>(temp); };
-        l.log = [this](const QString& line) { rig.logs.append(line); };
-        l.ended = [this] {
-            if (store)
-                store->refresh();
-        };
-        l.scheduler = &rig.scheduler;
-        launcher = std::make_unique<EngineLauncher>(std::move(l));
-        AgentStore::Deps d = rig.deps();
-        d.launcher = launcher.get();
-        d.probe = {}; // the engine's workers are real processes
-        d.findClaude = [this] { return std::optional<QString>(fake); };
-        store = std::make_unique<AgentStore>(std::move(d));
-        AgentEngine::Deps a;
-        a.tempFolder = [this] { return std::optional<QString>(temp); };
-        a.environment = [this] { return env; };
-        agentEngine = std::make_unique<AgentEngine>(*store, a);
-    }
-    ~EngineWindow()
-    {
-        window.reset();
-        // Workers still running belong to a test that failed; they carry this home.
-        agenttest::killProcessesOf(dataHome);
-        agentEngine.reset();
-        store.reset();
-    }
-    void script(const QByteArray& text)
-    {
-        agenttest::write(rig.dir.path() + "/script", text);
-        env.insert("FAKE_CLAUDE_SCRIPT", rig.dir.path() + "/script");
-    }
+    ~EngineWindow() { window.reset(); }
     HubWindow& open()
     {
         HubWindow::Env e;

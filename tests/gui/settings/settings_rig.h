@@ -25,12 +25,10 @@
 #include "base/telegram/telegram_inbox.h"
 #include "gui/dock/overlay_rig.h"
 #include "gui/settings/settings_view.h"
-#include "platform/bundle.h"
+#include "support/maker_info.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QTest>
 #include <QThreadPool>
 
@@ -75,15 +73,7 @@ struct SettingsRig {
     std::unique_ptr<support::TelegramBench> bot;
     std::unique_ptr<TelegramInbox> inbox;
     // The maker's endpoints as a build names them (an empty Maker: a build that names none).
-    Maker maker = Maker::from(platform::Bundle::fromInfo(QJsonObject{
-        {"ZephleMaker",
-         QJsonObject{
-             {"feedback", "feedback@maker.test"},
-             {"feedbackPage", "https://maker.test/feedback/"},
-             {"website", "https://www.maker.test/"},
-             {"profiles",
-              QJsonArray{QJsonObject{{"network", "Mastodon"}, {"address", "https://social.maker.test/@bram"}},
-                         QJsonObject{{"network", "LinkedIn"}, {"address", "https://www.linkedin.test/in/bram"}}}}}}}));
+    Maker maker = support::testMaker();
     // Where the panes store their settings: this home's own file unless a test hands them the
     // application's, which the engine's launches read.
     platform::Defaults* paneDefaults = nullptr;
