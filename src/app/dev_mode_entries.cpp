@@ -72,6 +72,7 @@ constexpr std::nullptr_t notBuilt = nullptr;
 
 // The snippet checks delete, overwrite and save snippets, so they run on a scratch library:
 // the bundle's built-in set with a user root and switched-off sets of their own, gone after.
+// Where it lies is said on standard error, apart from the check's own lines.
 SelfTestHandler onScratchLibrary(void (*check)(const LensStore&, const LensChecks::Print&))
 {
     return [check](const SelfTestLaunch&, ProcessControl& io) -> std::optional<int> {
@@ -85,6 +86,7 @@ SelfTestHandler onScratchLibrary(void (*check)(const LensStore&, const LensCheck
         env.userRoot = dir.path() + QStringLiteral("/lenses");
         env.defaults = &offSets;
         env.log = [](const QString&) {};
+        io.printError(QStringLiteral("snippets: on a scratch library in %1, removed at the end").arg(dir.path()));
         check(LensStore(LensStore::locate().folder(), env), [&io](const QString& line) { io.print(line); });
         return 0;
     };
@@ -177,9 +179,21 @@ DevModeTable devModeEntries()
         return std::nullopt;
     };
     t[SelfTest::pictureLabels] = [](const SelfTestLaunch&, ProcessControl& io) -> std::optional<int> {
-        // Each label advances the stored counter, as a real paste does.
+        // The labels go on from the stored counter, as the next pastes would, but on a copy of
+        // it: a check leaves the user's numbering as it was.
+        QTemporaryDir dir;
+        if (!dir.isValid()) {
+            io.printError(QStringLiteral("picture labels: no scratch folder for the check"));
+            return 1;
+        }
         const BridgeDeps deps = BridgeDeps::process();
-        PictureLabels labels(*deps.defaults, *deps.clock);
+        platform::Defaults copy(QStringLiteral("picture-labels"), dir.path() + QStringLiteral("/defaults.json"));
+        for (const QString& key : PictureLabels::keys())
+            if (const std::optional<QVariant> value = deps.defaults->object(key))
+                copy.set(key, *value);
+        io.printError(QStringLiteral("picture labels: on a copy of the picture counter in %1, removed at the end")
+                          .arg(dir.path()));
+        PictureLabels labels(copy, *deps.clock);
         for (int i = 0; i < 3; ++i)
             io.print(LensChecks::quoted(labels.next()));
         return 0;

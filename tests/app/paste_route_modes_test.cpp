@@ -2,6 +2,7 @@
 // and without the chat app, the picture labels and the send simulation.
 #include "app/app_process.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -50,16 +51,33 @@ TEST(PasteRouteModes, TheTargetCheckPrintsHowAPasteWouldFindTheBox)
     }
 }
 
-TEST(PasteRouteModes, PictureLabelsAdvanceTheStoredNumbering)
+TEST(PasteRouteModes, PictureLabelsGoOnFromTheStoredNumberingOnACopyOfIt)
 {
     AppSandbox box;
     const QByteArray pic = "\xF0\x9F\x96\xBC ";
-    const AppSandbox::Ended first = box.run({"--picture-labels"});
-    EXPECT_EQ(first.status, 0);
-    EXPECT_EQ(first.out, "\"" + pic + "1 \"\n\"\\n" + pic + "2 \"\n\"\\n" + pic + "3 \"\n");
-    // Within five minutes the next run goes on where this one stopped.
-    const AppSandbox::Ended second = box.run({"--picture-labels"});
-    EXPECT_EQ(second.out, "\"\\n" + pic + "4 \"\n\"\\n" + pic + "5 \"\n\"\\n" + pic + "6 \"\n");
+    const AppSandbox::Ended fresh = box.run({"--picture-labels"});
+    EXPECT_EQ(fresh.status, 0);
+    EXPECT_EQ(fresh.out, "\"" + pic + "1 \"\n\"\\n" + pic + "2 \"\n\"\\n" + pic + "3 \"\n");
+
+    // A paste a moment ago numbered its picture 7: the labels go on from there, as the next
+    // pastes would, and leave the stored numbering as it was, run after run.
+    const QString defaults = box.home() + "/.config/zephle/defaults/" + AppSandbox::bundleId() + ".json";
+    QDir().mkpath(QFileInfo(defaults).path());
+    const QByteArray stored = QByteArray(R"({"pictures.n": {"int": "7"}, "pictures.at": {"double": )")
+                              + QByteArray::number(QDateTime::currentSecsSinceEpoch()) + "}}";
+    QFile f(defaults);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(stored);
+    f.close();
+    for (int run = 0; run < 2; ++run) {
+        const AppSandbox::Ended e = box.run({"--picture-labels"});
+        EXPECT_EQ(e.status, 0) << run;
+        EXPECT_EQ(e.out, "\"\\n" + pic + "8 \"\n\"\\n" + pic + "9 \"\n\"\\n" + pic + "10 \"\n") << run;
+        EXPECT_TRUE(e.err.contains("picture labels: on a copy of the picture counter in ")) << e.err.constData();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), stored) << run;
+        f.close();
+    }
 }
 
 TEST(PasteRouteModes, TheSendSimulationPassesEveryCase)

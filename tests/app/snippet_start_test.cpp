@@ -49,6 +49,7 @@ TEST(SnippetStart, TheSelfChecksPrintWhatTheySawOnAScratchLibrary)
         const AppSandbox::Ended e = box.run({c.flag});
         EXPECT_EQ(e.status, 0);
         EXPECT_EQ(e.out, c.out);
+        EXPECT_TRUE(e.err.contains("snippets: on a scratch library in ")) << e.err.constData();
         EXPECT_FALSE(QFileInfo::exists(box.home() + "/.zephle/lenses")) << "the user's library is not touched";
     }
 }

@@ -32,3 +32,5 @@ void PictureLabels::continueAfter(qint64 n)
     lastNumber.set(defaults_, n);
     lastAt.set(defaults_, clock_.nowSeconds());
 }
+
+QStringList PictureLabels::keys() { return {numbered.key, lines.key, lastNumber.key, lastAt.key}; }

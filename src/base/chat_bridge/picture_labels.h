@@ -4,6 +4,7 @@
 #include "base/foundation/clock.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 class Defaults;
@@ -23,6 +24,8 @@ public:
     QString next();
     // The next label follows `n` (the enhancer sent that many pictures itself).
     void continueAfter(qint64 n);
+    // The settings the labels read and write, for a copy to label on.
+    static QStringList keys();
 
 private:
     platform::Defaults& defaults_;
