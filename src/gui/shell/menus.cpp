@@ -1,9 +1,12 @@
 #include "gui/shell/menus.h"
 
+#include "gui/shell/app_keys.h"
+
 #include "base/shell/features.h"
 #include "base/shell/log.h"
 #include "base/shell/menu_model.h"
 #include "gui/shell/app_delegate.h"
+#include "gui/shell/app_keys.h"
 #include "gui/shell/menu_view.h"
 #include "gui/shell/tray_icon.h"
 #include "gui/shell/tray_watch.h"
@@ -156,6 +159,7 @@ ShellMenus::ShellMenus(MenuContext ctx, Options options, QObject* parent)
 {
     rebuildTrayMenu();
     connect(trayMenu_.get(), &QMenu::aboutToShow, this, [this] { rebuildTrayMenu(); });
+    new AppKeys([this] { return MenuModel::applicationMenu(ctx_).children; }, this);
 
     const auto overlayToggle = ctx_.services.overlay.toggle;
     delegate_ = new ZephleAppDelegate({ctx_.services.snippetMenuStyleStart, ctx_.services.otherAppStart, overlayToggle},

@@ -280,6 +280,48 @@ TEST_F(GuiMenus, EditCommandsReachTheFocusedField)
     EXPECT_TRUE(windows->actions().last()->isChecked());
 }
 
+// Quit and Settings answer their keys in every one of our windows, not only in the one whose
+// menu bar has them, and a key the menu bar took runs once.
+TEST_F(GuiMenus, TheApplicationsKeysWorkInEveryWindowAndRunOnce)
+{
+    MenuTestEnv env(Flavor::hobbet);
+    gui::ShellMenus menus(env.full());
+    QWidget agents;
+    auto* agentsLayout = new QVBoxLayout(&agents);
+    agentsLayout->setMenuBar(menus.makeMainMenuBar(&agents));
+    agentsLayout->addWidget(new QLineEdit);
+    QWidget settings; // another of our windows, with no menu bar
+    auto* field = new QLineEdit;
+    (new QVBoxLayout(&settings))->addWidget(field);
+    agents.show();
+    settings.show();
+
+    struct Case {
+        QWidget* front;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {&settings, Qt::Key_Q, Qt::ControlModifier, {"quit"}},
+        {&settings, Qt::Key_Comma, Qt::ControlModifier, {"settings"}},
+        {&agents, Qt::Key_Q, Qt::ControlModifier, {"quit"}},
+        {&settings, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier, {}},
+        {&settings, Qt::Key_Q, Qt::NoModifier, {}},
+    };
+    for (const Case& c : cases) {
+        c.front->activateWindow();
+        if (!QTest::qWaitForWindowActive(c.front))
+            GTEST_SKIP() << "this platform gives no window focus";
+        QWidget* target = c.front->focusWidget() ? c.front->focusWidget() : c.front;
+        env.calls.clear();
+        QTest::keyClick(target, c.key, c.mods);
+        EXPECT_EQ(env.calls, c.calls) << QKeySequence(c.key | c.mods).toString().toStdString() << " in "
+                                      << (c.front == &settings ? "settings" : "agents");
+    }
+    EXPECT_EQ(field->text(), "q") << "typing is left to the field";
+}
+
 TEST_F(GuiMenus, MnemonicEscapes)
 {
     const struct {
