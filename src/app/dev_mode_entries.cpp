@@ -41,6 +41,7 @@
 #include "gui/fleet/fleet_pictures.h"
 #include "gui/guide/bubble_picture.h"
 #include "gui/guide/check_panel.h"
+#include "gui/guide/check_pictures.h"
 #include "gui/guide/ring_colors_render.h"
 #include "gui/history/history_window.h"
 #include "gui/settings/settings_window.h"
@@ -262,8 +263,20 @@ DevModeTable devModeEntries()
         deps.moved = Guide::ScenarioSim::movedIn(guideCheckScene());
         return Guide::ScenarioSim::run(launch.values.value(0), deps) ? 0 : 1;
     };
-    t[SelfTest::guideShot] = notBuilt;  // screen guide: Guide::siteShot
-    t[SelfTest::guideCheck] = notBuilt; // screen guide: Guide::check
+    t[SelfTest::guideShot] = [](const SelfTestLaunch& launch, ProcessControl& io) -> std::optional<int> {
+        // A run that wrote no picture is no success.
+        return Guide::SiteShot::run(launch.values.value(0), launch.values.value(1), launch.values.value(2),
+                                    launch.dark, CheckPictures::siteShot([&io](const QString& line) { io.print(line); }))
+                   ? 0
+                   : 1;
+    };
+    t[SelfTest::guideCheck] = [](const SelfTestLaunch& launch, ProcessControl& io) -> std::optional<int> {
+        // A check that wrote not all of its pictures is no success.
+        return Guide::GuideCheck::run(launch.values.value(0), launch.values.value(1), launch.values.value(2),
+                                      CheckPictures::guideCheck([&io](const QString& line) { io.print(line); }))
+                   ? 0
+                   : 1;
+    };
     t[SelfTest::render] = [](const SelfTestLaunch& launch, ProcessControl& io) -> std::optional<int> {
         // Says nothing either way: the file is the result.
         Rendering::Options options;
@@ -323,8 +336,8 @@ DevModeTable devModeEntries()
     t[DevFlag::guideDnsCheck].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
         // Blocks the main thread while each look's run works, as the check ends the process.
         const auto print = [&io](const QString& line) { io.print(line); };
-        // The bubble's pictures come with the guide's windows.
-        io.exit(Guide::DnsCheck::run(launch.values.value(0), {Guide::MockLook::Deps::process(print), print, {}}));
+        io.exit(Guide::DnsCheck::run(launch.values.value(0),
+                                     {Guide::MockLook::Deps::process(print), print, CheckPictures::dnsSteps()}));
     };
     t[DevFlag::guideAskCheck].run = notBuilt; // screen guide: Guide::askCheck
     t[DevFlag::pillCheck].run = [](const DevFlagLaunch&, ProcessControl& io) { io.exit(EnhanceChecks::pillCheck(io)); };

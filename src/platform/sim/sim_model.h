@@ -5,6 +5,7 @@
 #include "platform/workspace.h"
 
 #include <QList>
+#include <QImage>
 #include <QString>
 #include <optional>
 
@@ -49,6 +50,8 @@ struct SimWindow {
     bool visible = true;
     bool main = false;
     std::optional<QString> document;
+    // What the window shows, filling its frame, in place of the drawn outline of its tree.
+    QImage picture;
     quint64 element = 0; // its AXWindow element
     qint64 recency = 0;  // larger is nearer the front within a layer
 };

@@ -1,5 +1,6 @@
 // What a capture of the simulated desktop shows: a wireframe at the screen's scale, windows
-// back to front, each with its title bar, its controls' outlines and their labels.
+// back to front, each with its title bar, its controls' outlines and their labels, or the
+// picture the scene gives the window.
 #include "platform/sim/sim_desktop.h"
 
 #include <QPainter>
@@ -48,6 +49,10 @@ QImage SimDesktop::picture(const AxRect& area) const
     std::reverse(order.begin(), order.end());
     for (const SimWindow* w : order) {
         const QRectF f = w->frame.toQRectF();
+        if (!w->picture.isNull()) {
+            p.drawImage(f, w->picture);
+            continue;
+        }
         p.setPen(Qt::black);
         p.setBrush(Qt::white);
         p.drawRect(f);

@@ -455,6 +455,14 @@ bool SimDesktop::loadApp(const QJsonObject& a, const QString& baseDir, QString* 
             w.minimized = wo.value(QStringLiteral("minimized")).toBool(false);
             if (wo.contains(QStringLiteral("document")))
                 w.document = wo.value(QStringLiteral("document")).toString();
+            if (wo.contains(QStringLiteral("picture"))) {
+                const QString file = QDir(baseDir).absoluteFilePath(wo.value(QStringLiteral("picture")).toString());
+                QString why;
+                const std::optional<QByteArray> png = sceneFile(file, kPictureLimit, &why);
+                if (!png || !w.picture.loadFromData(*png, "PNG"))
+                    return fail(reason, QStringLiteral("window picture %1 cannot be read: %2")
+                                            .arg(file, png ? QStringLiteral("not a PNG") : why));
+            }
             const quint64 number = w.number, root = w.element;
             if (!buildTree(in, number, root, wo.value(QStringLiteral("elements")).toArray(), reason))
                 return false;
@@ -488,7 +496,6 @@ bool SimDesktop::loadApp(const QJsonObject& a, const QString& baseDir, QString* 
             add(item, extras);
         }
     }
-    Q_UNUSED(baseDir);
     if (a.value(QStringLiteral("front")).toBool(false))
         bringToFrontLocked(in, false);
     return true;
