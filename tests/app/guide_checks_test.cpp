@@ -129,6 +129,21 @@ TEST(GuideChecks, TheDnsCheckTakesBothLooksIntoTheStepsAndEveryExpectationHolds)
         const QImage shot(r.out + name);
         EXPECT_EQ(shot.size(), QSize(1440, 900)) << name;
     }
+    // The bubble after each look, dark; the second holds the first look's steps, done, above
+    // the new ones, so it is the taller.
+    const QImage one(r.out + "-1-steps.png"), two(r.out + "-2-steps.png");
+    ASSERT_FALSE(one.isNull());
+    ASSERT_FALSE(two.isNull());
+    EXPECT_EQ(one.width(), 340);
+    EXPECT_EQ(two.width(), 340);
+    EXPECT_GT(two.height(), one.height() + 60);
+    for (const QImage* bubble : {&one, &two}) {
+        int dark = 0;
+        for (int y = 0; y < bubble->height(); ++y)
+            for (int x = 0; x < bubble->width(); ++x)
+                dark += bubble->pixelColor(x, y).alpha() > 200 && bubble->pixelColor(x, y).lightness() < 90;
+        EXPECT_GT(dark, bubble->width() * bubble->height() / 2);
+    }
     // The looks' pictures and contexts went to the private folder, and none was left behind.
     const QDir temp(box.runtime() + "/zephle");
     EXPECT_TRUE(temp.exists());

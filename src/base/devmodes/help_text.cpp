@@ -24,6 +24,9 @@ QString wordsOf(const QString& flag, int count, bool takesPort)
         {QStringLiteral("--guide-308-check"), QStringLiteral("<picture prefix>")},
         {QStringLiteral("--guide-fold-check"), QStringLiteral("<picture prefix>")},
         {QStringLiteral("--guide-colors"), QStringLiteral("<picture prefix>")},
+        {QStringLiteral("--guide-check"), QStringLiteral("<bundle id> <goal> <out.png>")},
+        {QStringLiteral("--guide-shot"), QStringLiteral("<bundle id> <goal> <out.png> [--dark]")},
+        {QStringLiteral("--guide-dns-check"), QStringLiteral("<picture prefix>")},
     };
     if (const auto it = named.find(flag); it != named.end())
         return *it;
