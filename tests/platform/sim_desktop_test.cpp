@@ -435,6 +435,39 @@ TEST(SimDesktop, CapturesAreWireframesAndNeedScreenAccess)
     EXPECT_FALSE(QFile::exists(denied));
 }
 
+// A window given a picture shows it in captures, scaled to its frame at the screen's scale; a
+// picture that is no PNG fails the scene.
+TEST(SimDesktop, AWindowsPictureIsWhatCapturesShow)
+{
+    QTemporaryDir dir;
+    QImage page(40, 20, QImage::Format_RGB32);
+    page.fill(QColor(0x1f, 0x6f, 0xeb));
+    page.setPixelColor(0, 0, Qt::red);
+    ASSERT_TRUE(page.save(dir.path() + "/page.png"));
+    QFile junk(dir.path() + "/junk.png");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a picture");
+    junk.close();
+    const auto scene = [](const char* picture) {
+        return QJsonDocument::fromJson(QByteArray(R"({"scene": 1, "screens": [{"frame": [0, 0, 400, 300],
+            "visible": [0, 0, 400, 300], "scale": 2}], "apps": [{"bundle": "b", "pid": 4002, "windows": [
+            {"title": "Page", "frame": [100, 50, 40, 20], "picture": ")") + picture + R"(",
+             "elements": [{"role": "AXButton", "title": "Hidden by the picture", "frame": [100, 50, 40, 20]}]}]}]})")
+            .object();
+    };
+    QString reason;
+    const auto sim = SimDesktop::fromScene(scene("page.png"), dir.path(), &reason);
+    ASSERT_TRUE(sim) << qPrintable(reason);
+    const QImage shot = sim->picture({90, 40, 60, 40});
+    ASSERT_EQ(shot.size(), QSize(120, 80));
+    EXPECT_EQ(shot.pixelColor(20, 20), QColor(Qt::red)) << "the picture's corner at the window's";
+    EXPECT_EQ(shot.pixelColor(60, 40), QColor(0x1f, 0x6f, 0xeb));
+    EXPECT_EQ(shot.pixelColor(5, 5), QColor(0x6b, 0x7b, 0x8c)) << "the desktop around it";
+    EXPECT_FALSE(SimDesktop::fromScene(scene("junk.png"), dir.path(), &reason));
+    EXPECT_TRUE(reason.contains("window picture")) << qPrintable(reason);
+    EXPECT_FALSE(SimDesktop::fromScene(scene("missing.png"), dir.path(), &reason));
+}
+
 // Apps without a pid are numbered from 4001; a number already held, by an app that named it or
 // by this process itself on a machine just started, is passed over instead of failing the scene.
 TEST(SimDesktop, AnAppWithoutAPidNeverTakesOneInUse)
