@@ -265,15 +265,15 @@ DevModeTable devModeEntries()
     };
     t[SelfTest::guideShot] = [](const SelfTestLaunch& launch, ProcessControl& io) -> std::optional<int> {
         // A run that wrote no picture is no success.
-        return Guide::SiteShot::run(launch.values.value(0), launch.values.value(1), launch.values.value(2),
-                                    launch.dark, CheckPictures::siteShot([&io](const QString& line) { io.print(line); }))
+        return Guide::SiteShot::run(launch.values.value(0), launch.values.value(1), launch.values.value(2), launch.dark,
+                                    CheckPictures::siteShot([&io](const QString& line) { io.print(line); }, spin))
                    ? 0
                    : 1;
     };
     t[SelfTest::guideCheck] = [](const SelfTestLaunch& launch, ProcessControl& io) -> std::optional<int> {
         // A check that wrote not all of its pictures is no success.
         return Guide::GuideCheck::run(launch.values.value(0), launch.values.value(1), launch.values.value(2),
-                                      CheckPictures::guideCheck([&io](const QString& line) { io.print(line); }))
+                                      CheckPictures::guideCheck([&io](const QString& line) { io.print(line); }, spin))
                    ? 0
                    : 1;
     };
@@ -337,7 +337,7 @@ DevModeTable devModeEntries()
         // Blocks the main thread while each look's run works, as the check ends the process.
         const auto print = [&io](const QString& line) { io.print(line); };
         io.exit(Guide::DnsCheck::run(launch.values.value(0),
-                                     {Guide::MockLook::Deps::process(print), print, CheckPictures::dnsSteps()}));
+                                     {Guide::MockLook::Deps::process(print), print, BubblePicture::shot(spin)}));
     };
     t[DevFlag::guideAskCheck].run = notBuilt; // screen guide: Guide::askCheck
     t[DevFlag::pillCheck].run = [](const DevFlagLaunch&, ProcessControl& io) { io.exit(EnhanceChecks::pillCheck(io)); };

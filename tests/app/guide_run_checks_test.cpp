@@ -133,23 +133,23 @@ TEST(GuideRunChecks, TheFullRunRingsEveryStepCoversTheOwnerAndDrawsBothBubbles)
         SCOPED_TRACE(r);
         AppSandbox box;
         const QString out = box.dir.path() + "/check.png";
-        const AppSandbox::Ended e
-            = box.run({"--guide-check", "com.example.notes", "Make a note", out}, 60000,
-                      withAgent(box, "guide_check", writeScene(box, notesScene(r, true)), r));
+        const AppSandbox::Ended e = box.run({"--guide-check", "com.example.notes", "Make a note", out}, 60000,
+                                            withAgent(box, "guide_check", writeScene(box, notesScene(r, true)), r));
         EXPECT_EQ(e.status, 0) << e.out.constData() << e.err.constData();
-        EXPECT_EQ(runTimesOut(e.out),
-                  QString(checkTimings)
-                      + "guide answered in Ns: {\"say\": \"Look at the New Note button\", \"target\": 1, \"do\": \"see\"}\n"
-                        "{\"say\": \"Click New Note\", \"target\": 1, \"do\": \"click\"}\n"
-                        "{\"say\": \"Click Safari in the Dock\", \"target\": 5, \"do\": \"click\"}\n"
-                        "{\"say\": \"Type: Groceries in the Title box\", \"target\": 2, \"do\": \"type\"}\n"
-                        "{\"say\": \"Click the Save button\", \"target\": 42, \"do\": \"click\"}\n"
-                        "{\"after\": \"Then the note is saved.\", \"done\": true}\n"
-                        "1. Look at the New Note button\n"
-                        "2. Click New Note\n"
-                        "3. Click Safari in the Dock\n"
-                        "4. Type: Groceries in the Title box\n"
-                        "5. Click the Save button (not on screen)\n");
+        EXPECT_EQ(
+            runTimesOut(e.out),
+            QString(checkTimings)
+                + "guide answered in Ns: {\"say\": \"Look at the New Note button\", \"target\": 1, \"do\": \"see\"}\n"
+                  "{\"say\": \"Click New Note\", \"target\": 1, \"do\": \"click\"}\n"
+                  "{\"say\": \"Click Safari in the Dock\", \"target\": 5, \"do\": \"click\"}\n"
+                  "{\"say\": \"Type: Groceries in the Title box\", \"target\": 2, \"do\": \"type\"}\n"
+                  "{\"say\": \"Click the Save button\", \"target\": 42, \"do\": \"click\"}\n"
+                  "{\"after\": \"Then the note is saved.\", \"done\": true}\n"
+                  "1. Look at the New Note button\n"
+                  "2. Click New Note\n"
+                  "3. Click Safari in the Dock\n"
+                  "4. Type: Groceries in the Title box\n"
+                  "5. Click the Save button (not on screen)\n");
 
         // The whole screen at its own scale, with the rings over the controls.
         const QImage rings(out);
@@ -263,8 +263,8 @@ public:
                 char buf[4096];
                 (void)::recv(c, buf, sizeof buf, 0);
                 const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
-                                         + QByteArray::number(accountPage.size())
-                                         + "\r\nConnection: close\r\n\r\n" + accountPage;
+                                         + QByteArray::number(accountPage.size()) + "\r\nConnection: close\r\n\r\n"
+                                         + accountPage;
                 (void)::send(c, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
                 ::close(c);
             }
@@ -341,8 +341,7 @@ TEST(GuideRunChecks, ThePageCaptureRingsTheRealPageCoversTheOwnerAndSetsTheBubbl
         const AppSandbox::Ended e
             = box.run(args, 60000, withAgent(box, "guide_shot", writeScene(box, browserScene(r, true)), r));
         EXPECT_EQ(e.status, 0) << e.out.constData() << e.err.constData();
-        EXPECT_EQ(QString::fromUtf8(e.out),
-                  QString(shotSteps) + "wrote " + out + ", covered 1 owner row(s)\n");
+        EXPECT_EQ(QString::fromUtf8(e.out), QString(shotSteps) + "wrote " + out + ", covered 1 owner row(s)\n");
 
         const QImage shot(out);
         ASSERT_FALSE(shot.isNull());
@@ -418,8 +417,8 @@ TEST(GuideRunChecks, HelpListsTheChecksWithTheWordsTheyTake)
     AppSandbox box;
     const AppSandbox::Ended e = box.run({"--help"});
     EXPECT_EQ(e.status, 0);
-    for (const char* row : {"\n  --guide-check <bundle id> <goal> <out.png>\n",
-                            "\n  --guide-shot <bundle id> <goal> <out.png> [--dark]\n",
-                            "\n  --guide-dns-check <picture prefix>\n"})
+    for (const char* row :
+         {"\n  --guide-check <bundle id> <goal> <out.png>\n",
+          "\n  --guide-shot <bundle id> <goal> <out.png> [--dark]\n", "\n  --guide-dns-check <picture prefix>\n"})
         EXPECT_TRUE(e.out.contains(row)) << row << e.out.constData();
 }

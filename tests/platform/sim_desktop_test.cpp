@@ -451,7 +451,8 @@ TEST(SimDesktop, AWindowsPictureIsWhatCapturesShow)
     const auto scene = [](const char* picture) {
         return QJsonDocument::fromJson(QByteArray(R"({"scene": 1, "screens": [{"frame": [0, 0, 400, 300],
             "visible": [0, 0, 400, 300], "scale": 2}], "apps": [{"bundle": "b", "pid": 4002, "windows": [
-            {"title": "Page", "frame": [100, 50, 40, 20], "picture": ")") + picture + R"(",
+            {"title": "Page", "frame": [100, 50, 40, 20], "picture": ")")
+                                       + picture + R"(",
              "elements": [{"role": "AXButton", "title": "Hidden by the picture", "frame": [100, 50, 40, 20]}]}]}]})")
             .object();
     };

@@ -149,7 +149,7 @@ int DnsCheck::run(const QString& out, const Deps& deps)
     const auto draw = [&](const MockScreen& screen, const QString& name) {
         writeBytes(out + u'-' + name + QStringLiteral(".png"), screen.png);
         if (deps.stepsPicture)
-            deps.stepsPicture(state, out + u'-' + name + QStringLiteral("-steps.png"));
+            deps.stepsPicture(state, Palette::Scheme::dark, 400, out + u'-' + name + QStringLiteral("-steps.png"));
     };
     bool all = true;
     const auto report = [&](const QList<Verdict>& verdicts) {

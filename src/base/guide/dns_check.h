@@ -2,6 +2,7 @@
 // The guide and its agent on a task over two browser tabs, without a browser: what to type is
 // on the hosting provider's page, where to type it on the registrar's form. Two scripted looks,
 // each answer taken by the guide's own step handling, then nine expectations, one line each.
+#include "base/guide/bubble_shot.h"
 #include "base/guide/mock_look.h"
 #include "base/guide/step_assembly.h"
 
@@ -17,8 +18,8 @@ public:
     struct Deps {
         MockLook::Deps look;
         std::function<void(const QString&)> print;
-        // The bubble over the state, written to the path; none draws no bubble picture.
-        std::function<void(GuideState& state, const QString& path)> stepsPicture;
+        // The bubble over the state, dark, written to a path; none draws no bubble picture.
+        BubbleShot stepsPicture;
     };
 
     // The status: 0 when all nine held, 1 otherwise or when a look got no answer.

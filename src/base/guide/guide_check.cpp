@@ -168,12 +168,12 @@ bool GuideCheck::run(const QString& bundle, const QString& goal, const QString& 
     }
     const bool bubbles = deps.bubbles
                          && deps.bubbles(
-            state, beside(out, QStringLiteral("-steps.png")),
-            [&state] {
-                state.publish(&GuideState::moreOpen, true);
-                state.publish(&GuideState::more, followUp);
-            },
-            beside(out, QStringLiteral("-more.png")));
+                             state, beside(out, QStringLiteral("-steps.png")),
+                             [&state] {
+                                 state.publish(&GuideState::moreOpen, true);
+                                 state.publish(&GuideState::more, followUp);
+                             },
+                             beside(out, QStringLiteral("-more.png")));
     return written && bubbles ? true : guideCheckShort(deps);
 }
 

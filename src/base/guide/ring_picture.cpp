@@ -7,8 +7,8 @@ namespace Guide {
 
 QRectF RingPicture::ringRect(const platform::AxRect& target, const platform::AxRect& shown, double scale)
 {
-    const QRectF r(scale * (target.minX() - shown.minX()), scale * (target.minY() - shown.minY()),
-                   scale * target.width, scale * target.height);
+    const QRectF r(scale * (target.minX() - shown.minX()), scale * (target.minY() - shown.minY()), scale * target.width,
+                   scale * target.height);
     return r.adjusted(-4 * scale, -3 * scale, 4 * scale, 3 * scale);
 }
 

@@ -4,23 +4,15 @@
 #include "base/guide/guide_state.h"
 #include "base/guide/ring_look.h"
 #include "base/guide/ring_plan.h"
-#include "gui/guide/bubble_shot.h"
+#include "gui/guide/bubble_picture.h"
 #include "gui/shell/png_file.h"
 #include "platform/desktop.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace CheckPictures {
 
 namespace {
-double checkPicturesRatio()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->devicePixelRatio() : 1;
-}
-
 template <class D> void checkPicturesCommon(D& d)
 {
     platform::Desktop& desktop = platform::Desktop::current();
@@ -35,44 +27,37 @@ template <class D> void checkPicturesCommon(D& d)
 }
 } // namespace
 
-Guide::GuideCheck::Deps guideCheck(Guide::GuideCheck::Print print)
+Guide::GuideCheck::Deps guideCheck(Guide::GuideCheck::Print print, Wait wait)
 {
     Guide::GuideCheck::Deps d;
     checkPicturesCommon(d);
     d.print = std::move(print);
-    d.bubbles = [](GuideState& state, const QString& steps, const std::function<void()>& openMore,
-                   const QString& more) {
-        BubbleShot shot(state, Palette::Scheme::dark);
-        BubbleShot::settle(500);
-        shot.refit();
-        const bool first = PngFile::write(shot.image(checkPicturesRatio()), steps);
+    d.bubbles = [wait = std::move(wait)](GuideState& state, const QString& steps, const std::function<void()>& openMore,
+                                         const QString& more) {
+        const bool first = PngFile::write(BubblePicture::draw(state, Palette::Scheme::dark, 500, wait), steps);
         openMore();
-        BubbleShot::settle(300);
-        shot.refit();
-        BubbleShot::settle(300);
-        return PngFile::write(shot.image(checkPicturesRatio()), more) && first;
+        return PngFile::write(BubblePicture::draw(state, Palette::Scheme::dark, 600, wait), more) && first;
     };
     return d;
 }
 
-Guide::SiteShot::Deps siteShot(Guide::SiteShot::Print print)
+Guide::SiteShot::Deps siteShot(Guide::SiteShot::Print print, Wait wait)
 {
     Guide::SiteShot::Deps d;
     checkPicturesCommon(d);
     d.print = std::move(print);
     d.ground = Palette::windowBackground().in(QApplication::palette());
-    d.bubble = [](GuideState& state, bool dark, double scale) {
-        BubbleShot shot(state, dark ? Palette::Scheme::dark : Palette::Scheme::light);
-        BubbleShot::settle(500);
-        shot.refit();
-        return shot.image(scale);
+    d.bubble = [wait = std::move(wait)](GuideState& state, bool dark, double scale) {
+        QImage image = BubblePicture::draw(state, dark ? Palette::Scheme::dark : Palette::Scheme::light, 500, wait);
+        // Drawn at the screen's ratio; the picture wants the capture's.
+        if (image.isNull() || qFuzzyCompare(image.devicePixelRatio(), scale))
+            return image;
+        const QSizeF points = image.deviceIndependentSize();
+        image = image.scaled((points * scale).toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        image.setDevicePixelRatio(scale);
+        return image;
     };
     return d;
-}
-
-std::function<void(GuideState& state, const QString& path)> dnsSteps()
-{
-    return [](GuideState& state, const QString& path) { BubbleShot::write(state, Palette::Scheme::dark, 400, path); };
 }
 
 } // namespace CheckPictures

@@ -4,13 +4,11 @@
 #include "base/guide/guide_check.h"
 #include "base/guide/site_shot.h"
 
-class GuideState;
-
 namespace CheckPictures {
 
-Guide::GuideCheck::Deps guideCheck(Guide::GuideCheck::Print print);
-Guide::SiteShot::Deps siteShot(Guide::SiteShot::Print print);
-// The two-look record check's bubble picture: dark, after 0.4 s of the main loop.
-std::function<void(GuideState& state, const QString& path)> dnsSteps();
+using Wait = std::function<void(int ms)>;
+
+Guide::GuideCheck::Deps guideCheck(Guide::GuideCheck::Print print, Wait wait);
+Guide::SiteShot::Deps siteShot(Guide::SiteShot::Print print, Wait wait);
 
 } // namespace CheckPictures

@@ -4,8 +4,8 @@
 #include "platform/geometry.h"
 #include "platform/workspace.h"
 
-#include <QList>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <optional>
 
