@@ -2,6 +2,7 @@
 #include "base/guide/ring_plan.h"
 #include "base/foundation/clock.h"
 #include "base/guide/guide_settings.h"
+#include "base/guide/guide_state.h"
 #include "base/guide/step_copy.h"
 #include "platform/defaults.h"
 #include "platform/pasteboard.h"
