@@ -60,6 +60,16 @@ GuideDriver::GuideDriver(Deps deps, QObject* parent) : QObject(parent), deps_(st
     }
     if (deps_.appName.isEmpty())
         deps_.appName = AppName::shown();
+    // A picture that comes back after the driver is gone (the application ends during a look)
+    // goes to nobody.
+    if (deps_.snap)
+        deps_.snap = [snap = std::move(deps_.snap), self = QPointer<GuideDriver>(this)](
+                         const platform::AxRect& area, int width, std::function<void(Picture)> done) {
+            snap(area, width, [self, done = std::move(done)](Picture png) {
+                if (self)
+                    done(std::move(png));
+            });
+        };
     steps_ = StepAssembly(deps_.log);
     state_ = std::make_unique<GuideState>(now());
     steps_.setState(state_.get());

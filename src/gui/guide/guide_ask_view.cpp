@@ -69,6 +69,33 @@ void GuideAskView::fit()
     adjustSize();
 }
 
+namespace {
+constexpr double guideAskCorner = 14;
+
+QPainterPath guideAskCard(const QRect& r)
+{
+    QPainterPath card;
+    card.addRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), guideAskCorner, guideAskCorner);
+    return card;
+}
+} // namespace
+
+void GuideAskView::cutToCard(bool on)
+{
+    cut_ = on;
+    if (on)
+        setMask(QRegion(guideAskCard(rect()).toFillPolygon().toPolygon()));
+    else
+        clearMask();
+}
+
+void GuideAskView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (cut_)
+        cutToCard(true);
+}
+
 void GuideAskView::showEvent(QShowEvent*)
 {
     field_->setFocus();
@@ -97,8 +124,7 @@ void GuideAskView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    const QPainterPath card = guideAskCard(rect());
     QColor ground = palette().color(QPalette::Window);
     ground.setAlpha(245);
     p.fillPath(card, ground);

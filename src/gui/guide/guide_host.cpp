@@ -17,6 +17,7 @@
 #include "platform/windows.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -151,8 +152,13 @@ GuideHost& GuideHost::shared()
             if (Voice* voice = Voice::shared())
                 voice->speak(text, id);
         };
-        guideHostShared() = new GuideHost(d, QCoreApplication::instance());
-        Guide::GuideDriver::setShared(&guideHostShared()->driver());
+        auto* host = new GuideHost(d, QCoreApplication::instance());
+        guideHostShared() = host;
+        Guide::GuideDriver::setShared(&host->driver());
+        // Its windows are widgets and its watch is the desktop's: they go while the
+        // application and the desktop are still whole.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
+                         [guard = QPointer<GuideHost>(host)] { delete guard.data(); });
     }
     return *guideHostShared();
 }
@@ -164,6 +170,22 @@ GuideAskView* GuideHost::askPanel() const { return ask_.data(); }
 void GuideHost::open() { driver_->start(); }
 
 void GuideHost::close() { driver_->close(); }
+
+void GuideHost::begin()
+{
+    GuideState* state = driver_->state();
+    driver_->begin();
+    if (state->phase == GuideState::Phase::asking)
+        return;
+    // Opened from one of our own windows (the menu bar of the agents window, the dock), the
+    // guide would leave that window over the app it guides: the app comes forward, under its
+    // rings, as the user was in it.
+    platform::Workspace& workspace = deps_.desktop->workspace();
+    const std::optional<platform::RunningApp> front = workspace.frontmost(), self = workspace.self();
+    const std::optional<platform::RunningApp> guided = screen_->frontApp();
+    if (guided && front && self && front->pid == self->pid)
+        workspace.activate(*guided);
+}
 
 void GuideHost::restyleRings()
 {
@@ -192,7 +214,7 @@ void GuideHost::showAskPanel(GuideState* state)
     hideAskPanel();
     GuideState* s = state;
     auto* view = new GuideAskView(
-        *s, s->appName, deps_.appName, [this] { driver_->begin(); }, [this] { close(); });
+        *s, s->appName, deps_.appName, [this] { begin(); }, [this] { close(); });
     view->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     view->setWindowTitle(QStringLiteral("Guide me"));
     view->winId();
@@ -201,15 +223,18 @@ void GuideHost::showAskPanel(GuideState* state)
     platform::OwnWindows& own = deps_.desktop->ownWindows();
     own.setNonActivating(w, true);
     own.setLevel(w, platform::WindowLevel::floating);
+    view->cutToCard(!own.composited());
     const std::optional<platform::ScreenInfo> main = deps_.desktop->screens().mainScreen();
     const platform::NsRect visible = main ? main->visibleFrame : platform::NsRect{};
     const QSize size = view->size();
     platform::place(w, {visible.midX() - size.width() / 2.0, visible.maxY() - size.height() - guideHostAskDrop,
                         double(size.width()), double(size.height())});
     own.orderFrontRegardless(w);
-    // The goal is typed here: the panel takes the keyboard.
+    // The goal is typed here: the panel takes the keyboard, now and again on the next turn, as
+    // a menu that opened the guide gives the keyboard back to its own window when it closes.
     w->requestActivate();
     view->field()->setFocus();
+    QTimer::singleShot(0, view, [w] { w->requestActivate(); });
     ask_ = view;
 }
 

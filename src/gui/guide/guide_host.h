@@ -58,6 +58,8 @@ public:
     // Opens the guide for the app in front; closes the guide.
     void open();
     void close();
+    // The goal's Return: the first look, with the app it guides brought forward.
+    void begin();
     // The rings again in the current look (a ring setting changed), when some are shown.
     void restyleRings();
 

@@ -18,12 +18,17 @@ std::atomic<quint64> atspiBusSerials{0};
 // A thread's connections, one per bus object and address. They are not let go when the thread
 // ends: a pool thread may end while the application object is being torn down, when the bus
 // manager must not be called; the process's exit closes them.
+// Set once a thread's table is gone: at the process's exit the main thread's table goes before
+// a bus held by a static, whose end must then leave it alone.
+thread_local bool atspiThreadConnectionsGone = false;
+
 struct AtspiThreadConnections {
     struct One {
         QString name;
         QString address;
     };
     QHash<quint64, One> byBus;
+    ~AtspiThreadConnections() { atspiThreadConnectionsGone = true; }
 };
 
 thread_local AtspiThreadConnections atspiThreadConnections;
@@ -38,6 +43,8 @@ AtspiBus::AtspiBus(QString sessionAddress) : sessionAddress_(std::move(sessionAd
 AtspiBus::~AtspiBus()
 {
     QMutexLocker locker(&lock_);
+    if (atspiThreadConnectionsGone)
+        return; // the process is ending: its exit closes the connections
     // Other threads' connections end with their threads; this one's now.
     if (auto it = atspiThreadConnections.byBus.find(serial_); it != atspiThreadConnections.byBus.end()) {
         QDBusConnection::disconnectFromBus(it->name);

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -17,6 +18,10 @@
 namespace platform::lnx {
 
 namespace {
+
+// Far left of and above every screen.
+constexpr int captureOffScreen = -32000;
+
 bool writePng(const QImage& image, const QString& path)
 {
     return !image.isNull() && !path.isEmpty() && image.save(path, "PNG");
@@ -98,21 +103,35 @@ void ScreenCapture::display(const AxRect& area, int maxWidth, bool excludeOwn,
             later([done] { done(std::nullopt); });
         return;
     }
-    QList<QWindow*> withdrawn;
+    QList<QPointer<QWindow>> withdrawn;
+    // While one of our windows has the keyboard (the user types into it), ours are moved off
+    // the screen instead: windows hidden and shown again move the keyboard elsewhere, and what
+    // is typed meanwhile lands in another window.
+    QList<std::pair<QPointer<QWindow>, QPoint>> movedAway;
     if (excludeOwn) {
         const OwnWindows levels;
+        const bool typing = QGuiApplication::focusWindow() != nullptr;
         for (QWindow* w : QGuiApplication::topLevelWindows())
             if (w->isVisible() && levels.level(w) >= WindowLevel::floating) {
-                withdrawn << w;
-                w->hide();
+                if (typing) {
+                    movedAway.append({w, w->position()});
+                    w->setPosition(captureOffScreen, captureOffScreen);
+                } else {
+                    withdrawn << w;
+                    w->hide();
+                }
             }
     }
     // The X server repaints what the withdrawn windows covered before the grab reads it.
-    QTimer::singleShot(withdrawn.isEmpty() ? 0 : 120, QCoreApplication::instance(), [area, maxWidth, withdrawn, done] {
+    const bool cleared = withdrawn.isEmpty() && movedAway.isEmpty();
+    QTimer::singleShot(cleared ? 0 : 120, QCoreApplication::instance(), [area, maxWidth, withdrawn, movedAway, done] {
         QImage image = grab(area);
-        for (QWindow* w : withdrawn) {
-            w->show();
-        }
+        for (const QPointer<QWindow>& w : withdrawn)
+            if (w)
+                w->show();
+        for (const auto& [w, at] : movedAway)
+            if (w)
+                w->setPosition(at);
         std::optional<QByteArray> png;
         if (!image.isNull()) {
             if (maxWidth > 0 && image.width() > maxWidth)

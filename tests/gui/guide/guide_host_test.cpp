@@ -49,7 +49,7 @@ QJsonArray reportsScreen()
     return {QJsonObject{{"frame", frame(g.x(), g.y(), g.width(), g.height())}, {"scale", 1}}};
 }
 
-QJsonArray reportsApps()
+QJsonArray reportsApps(bool front = true)
 {
     QJsonObject win{
         {"title", "Reports"},
@@ -64,12 +64,12 @@ QJsonArray reportsApps()
                                 el("AXButton", frame(180, 140, 80, 30), {{"title", "Export"}}),
                                 el("AXTextField", frame(80, 200, 200, 24), {{"description", "File name"}})}}};
     return {guidetest::app("com.example.reports", "Reports", {win},
-                           {{"front", true}, {"options", QJsonObject{{"landing", 0}}}})};
+                           {{"front", front}, {"options", QJsonObject{{"landing", 0}}}})};
 }
 
 struct HostRig {
     QTemporaryDir dir;
-    guidetest::Scene scene{reportsApps(), {{"screens", reportsScreen()}}};
+    guidetest::Scene scene;
     platform::Defaults defaults{QStringLiteral("test"), dir.filePath("defaults.json")};
     QStringList log;
     // The fake claude's script for the next engine launch: every look and question is one.
@@ -83,7 +83,7 @@ struct HostRig {
     QString dataHome() const { return home() + "/.zephle"; }
     QString temp() const { return dir.path() + "/tmp"; }
 
-    HostRig()
+    explicit HostRig(bool front = true) : scene(reportsApps(front), {{"screens", reportsScreen()}})
     {
         QDir().mkpath(home() + "/.local/bin");
         QDir().mkpath(dataHome() + "/agents");
@@ -205,8 +205,12 @@ bool encloses(const AxRect& outer, const AxRect& inner)
 
 TEST(GuideHostSession, AWholeSessionFromTheGoalToItsEndAsTheUserHasIt)
 {
-    HostRig rig;
+    HostRig rig(false);
     GuideHost& host = rig.make();
+    // The user was in Reports and opens the guide from one of our own windows.
+    rig.scene.sim->activate("com.example.reports");
+    rig.scene.sim->activateSelf();
+    ASSERT_TRUE(rig.waitFor([&] { return host.screen().frontApp().has_value(); }));
     host.open();
     EXPECT_EQ(rig.state().phase, GuideState::Phase::asking);
     EXPECT_EQ(rig.state().appName, "Reports");
@@ -228,6 +232,9 @@ TEST(GuideHostSession, AWholeSessionFromTheGoalToItsEndAsTheUserHasIt)
     QTest::keyClick(ask->field(), Qt::Key_Return);
     EXPECT_FALSE(host.askPanel());
     EXPECT_NE(rig.state().phase, GuideState::Phase::asking);
+    EXPECT_TRUE(
+        rig.waitFor([&] { return rig.scene.sim->frontmostPid() == rig.scene.pid("com.example.reports"); }, 5000))
+        << "the app it guides came forward";
 
     const QStringList firstSteps{"1 Click Export @3 click", "2 Type: q3-report in the File name box @4 type"};
     ASSERT_TRUE(rig.waitFor([&] {

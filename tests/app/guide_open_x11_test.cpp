@@ -1,0 +1,208 @@
+// The guide opened in the real app under X with a window manager and no tray, as a person opens
+// it: the Magic menu's "Guide me…" in the agents window's menu bar, or the dock's "Guide me"
+// tile, puts up the goal's card; a goal typed on the keyboard rings the tests' chat app's
+// controls through AT-SPI, and a click on a ringed control crosses its step. CTest's
+// guide_open_x11 runs these under xvfb-run with openbox and an accessibility bus; elsewhere
+// they skip.
+#include "app/app_process.h"
+#include "base/agent_window/reading_route.h"
+#include "base/guide/control_reader.h"
+#include "base/guide/read_budget.h"
+#include "support/atspi_session.h"
+#include "support/shots.h"
+#include "support/x11_app.h"
+#include "support/x11_user_keys.h"
+#include "support/x11_user_pointer.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace guide_open_x11 {
+
+using x11test::ShownWindow;
+
+class GuideOpenX11 : public atspitest::Test {
+protected:
+    // The public edition, which has the guide (and no assistant to set up), with the fake
+    // claude playing the guide's answer over the chat app.
+    struct Box : AppSandbox {
+        Box()
+        {
+            QDir().mkpath(home() + "/.local/bin");
+            const QString claude = home() + "/.local/bin/claude";
+            QFile::copy(support::fixture("/fake_claude/fake_claude"), claude);
+            QFile::setPermissions(claude, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        QProcessEnvironment xEnv() const
+        {
+            QProcessEnvironment e = env();
+            e.remove("ZEPHLE_DESKTOP");
+            e.remove("CLAUDE_CONFIG_DIR");
+            e.insert("QT_QPA_PLATFORM", "xcb");
+            e.insert("ZEPHLE_FLAVOR", "mossby");
+            e.insert("FAKE_CLAUDE_SCRIPT", support::fixture("/fake_claude/scripts/guide_peer"));
+            return e;
+        }
+    };
+
+    // Our app's override-redirect windows (the bubble, the rings, open menus) by title.
+    static std::optional<QRect> floating(qint64 pid, const QString& title)
+    {
+        platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+        for (quint32 w : x11test::openMenus(pid))
+            if (x->title(w) == title)
+                return x11test::rootRect(w);
+        return std::nullopt;
+    }
+    // The controls of an app's focused window as the guide reads them.
+    GuideControls controls(qint64 pid)
+    {
+        Guide::ReadBudget budget;
+        Guide::BoundedAx bounded(*ax, budget);
+        return Guide::read(bounded, pid, {}, false, std::nullopt, 200).controls;
+    }
+    static std::optional<GuideControl> named(const GuideControls& cs, const QString& label)
+    {
+        for (const GuideControl& c : cs)
+            if (c.label == label)
+                return c;
+        return std::nullopt;
+    }
+    static QPoint centre(const GuideControl& c) { return QPoint(int(c.frame.midX()), int(c.frame.midY())); }
+    static QRect rect(const GuideControl& c)
+    {
+        return QRect(int(c.frame.x), int(c.frame.y), int(c.frame.width), int(c.frame.height));
+    }
+    void shot(const QString& name)
+    {
+        x11test::pause(500);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(testshots::folder(dir.filePath("shots")) + "/" + name);
+    }
+    void SetUp() override
+    {
+        atspitest::Test::SetUp();
+        if (IsSkipped())
+            return;
+        ax = backend();
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<platform::Accessibility> ax;
+};
+
+TEST_F(GuideOpenX11, GuideMeInTheMagicMenuOpensTheCardAndTheGoalRingsTheChatAppsControls)
+{
+    Box box;
+    std::unique_ptr<QProcess> app = box.start({}, box.xEnv());
+    const qint64 pid = app->processId();
+    std::optional<ShownWindow> agents;
+    ASSERT_TRUE(x11test::waitFor([&] { return (agents = x11test::appWindow(pid, HubRules::windowTitle)); }, 20000))
+        << box.log().constData();
+    x11test::pause(1200);
+    std::optional<GuideControl> magic;
+    ASSERT_TRUE(x11test::waitFor([&] { return (magic = named(controls(pid), "Magic")).has_value(); }, 10000))
+        << "the agents window's menu bar holds Magic";
+
+    // The user was in the chat app: it comes up after the app and takes the front.
+    atspitest::ChatPeer peer({"--caption", "Chat Peer", "--frame", "600,360,640,400"});
+    ASSERT_TRUE(peer.waitFor("ready")) << peer.out.constData();
+    GuideControls peerControls;
+    std::optional<GuideControl> search;
+    ASSERT_TRUE(
+        x11test::waitFor([&] { return (search = named(peerControls = controls(peer.pid()), "Search chats")); }, 10000))
+        << peerControls.size() << " controls of the chat app";
+    platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+    ASSERT_TRUE(x11test::waitFor([&] { return x->pidOf(x11test::activeWindow()) == peer.pid(); }))
+        << "agents window at " << agents->frame.x() << "," << agents->frame.y() << " " << agents->frame.width() << "x"
+        << agents->frame.height();
+
+    // Magic › Guide me…, its first row.
+    x11test::click(centre(*magic));
+    QList<quint32> menus;
+    ASSERT_TRUE(x11test::waitFor([&] { return !(menus = x11test::openMenus(pid)).isEmpty(); }, 5000));
+    const std::optional<QRect> menu = x11test::rootRect(menus.last());
+    ASSERT_TRUE(menu);
+    x11test::click(menu->topLeft() + QPoint(40, 10));
+    std::optional<ShownWindow> card;
+    ASSERT_TRUE(x11test::waitFor([&] { return (card = x11test::appWindow(pid, "Guide me")).has_value(); }, 5000))
+        << "the row opened the guide: " << box.log().constData();
+    EXPECT_TRUE(box.waitForLog("guide: open for atspi_peer")) << box.log().constData();
+    // Centred at the top of the screen, and it has the keyboard.
+    const QRect area = x11test::workArea();
+    EXPECT_NEAR(card->client.center().x(), area.center().x(), 2);
+    EXPECT_NEAR(card->client.top(), area.top() + 60, 2);
+    const bool keyed = x11test::waitFor([&] { return x11test::activeWindow() == card->id; }, 5000);
+    shot("guide_open_card.png");
+    ASSERT_TRUE(keyed) << "the card has the keyboard";
+    // Without a compositing manager its corners are cut away, not drawn black.
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const QColor corner = screen.pixelColor(card->client.topLeft() + QPoint(1, 1));
+    const QColor inside = screen.pixelColor(card->client.topLeft() + QPoint(20, card->client.height() - 6));
+    EXPECT_GT(corner.value(), 60) << "the corner shows what is under the card";
+    EXPECT_GT(inside.value(), 60) << "the card's own ground";
+    // Its reading ahead pictures the screen without the card, and the card keeps the keyboard.
+    ASSERT_TRUE(box.waitForLog("guide: screen read ahead in ")) << box.log().constData();
+    x11test::pause(300);
+    EXPECT_EQ(x11test::activeWindow(), card->id) << "the keyboard stayed with the card";
+    EXPECT_EQ(x11test::appWindow(pid, "Guide me")->client, card->client) << "and the card is back in its place";
+
+    x11test::UserKeyboard keys(*x);
+    ASSERT_TRUE(keys.problem().isEmpty()) << qPrintable(keys.problem());
+    ASSERT_TRUE(keys.type("Send hello"));
+    ASSERT_TRUE(keys.key(0xff0d, true) && keys.key(0xff0d, false)); // Return
+    ASSERT_TRUE(x11test::waitFor([&] { return !x11test::appWindow(pid, "Guide me"); }, 5000)) << "the card went";
+    EXPECT_TRUE(x11test::waitFor([&] { return x->pidOf(x11test::activeWindow()) == peer.pid(); }, 5000))
+        << "the app it guides came forward, over the agents window";
+
+    // The steps come in: a ring over each control they name, and the bubble.
+    std::optional<QRect> ring1, ring3;
+    ASSERT_TRUE(x11test::waitFor(
+        [&] { return (ring1 = floating(pid, "Guide ring 1")) && (ring3 = floating(pid, "Guide ring 3")); }, 20000))
+        << box.log().constData();
+    EXPECT_TRUE(ring1->contains(rect(*search))) << "ring 1 stands over the search field";
+    EXPECT_TRUE(floating(pid, "Guide"));
+    EXPECT_TRUE(box.waitForLog("guide: 3 step(s), 3 on screen, done")) << box.log().constData();
+    shot("guide_open_rings.png");
+
+    // A click of the user's on the ringed field, through its ring, crosses its step: its ring goes.
+    x11test::UserPointer mouse(*x);
+    ASSERT_TRUE(mouse.problem().isEmpty()) << qPrintable(mouse.problem());
+    ASSERT_TRUE(mouse.click(centre(*search)));
+    EXPECT_TRUE(box.waitForLog("guide: step 1 done")) << box.log().constData();
+    EXPECT_TRUE(x11test::waitFor([&] { return !floating(pid, "Guide ring 1"); }, 5000));
+    EXPECT_TRUE(x11test::waitFor([&] { return floating(pid, "Guide ring 3").has_value(); }, 5000))
+        << "the other rings stay";
+    shot("guide_open_crossed.png");
+    EXPECT_EQ(AppSandbox::stop(*app), 0) << app->readAllStandardError().constData();
+}
+
+TEST_F(GuideOpenX11, TheDocksGuideMeTileOpensTheCard)
+{
+    Box box;
+    std::unique_ptr<QProcess> app = box.start({"--dock-open"}, box.xEnv());
+    const qint64 pid = app->processId();
+    ASSERT_TRUE(x11test::waitFor([&] { return x11test::appWindow(pid, HubRules::windowTitle).has_value(); }, 20000));
+    std::optional<QRect> dock;
+    ASSERT_TRUE(
+        x11test::waitFor([&] { return (dock = floating(pid, "Dock")) || x11test::appWindow(pid, "Dock"); }, 10000))
+        << x11test::appTitles(pid).join(", ").toStdString();
+    x11test::pause(800);
+    if (!dock)
+        dock = x11test::appWindow(pid, "Dock")->client;
+    Guide::ReadBudget budget;
+    Guide::BoundedAx bounded(*ax, budget);
+    const platform::AxRect pick{double(dock->x()), double(dock->y()), double(dock->width()), double(dock->height())};
+    const GuideControls tiles = Guide::read(bounded, pid, {}, false, pick, 200).controls;
+    const std::optional<GuideControl> tile = named(tiles, "Guide me");
+    ASSERT_TRUE(tile) << tiles.size() << " controls in the dock";
+    shot("guide_open_dock.png");
+    x11test::click(centre(*tile));
+    EXPECT_TRUE(x11test::waitFor([&] { return x11test::appWindow(pid, "Guide me").has_value(); }, 5000))
+        << box.log().constData();
+    EXPECT_TRUE(box.waitForLog("guide: open for ")) << box.log().constData();
+    EXPECT_EQ(AppSandbox::stop(*app), 0);
+}
+
+} // namespace guide_open_x11
