@@ -94,6 +94,8 @@ protected:
 
 TEST_F(GuideOpenX11, GuideMeInTheMagicMenuOpensTheCardAndTheGoalRingsTheChatAppsControls)
 {
+    atspitest::ChatPeer peer({"--caption", "Chat Peer", "--frame", "600,360,640,400"});
+    ASSERT_TRUE(peer.waitFor("ready")) << peer.out.constData();
     Box box;
     std::unique_ptr<QProcess> app = box.start({}, box.xEnv());
     const qint64 pid = app->processId();
@@ -105,18 +107,22 @@ TEST_F(GuideOpenX11, GuideMeInTheMagicMenuOpensTheCardAndTheGoalRingsTheChatApps
     ASSERT_TRUE(x11test::waitFor([&] { return (magic = named(controls(pid), "Magic")).has_value(); }, 10000))
         << "the agents window's menu bar holds Magic";
 
-    // The user was in the chat app: it comes up after the app and takes the front.
-    atspitest::ChatPeer peer({"--caption", "Chat Peer", "--frame", "600,360,640,400"});
-    ASSERT_TRUE(peer.waitFor("ready")) << peer.out.constData();
+    // The user was in the chat app: they bring it to the front, as a taskbar does.
     GuideControls peerControls;
     std::optional<GuideControl> search;
     ASSERT_TRUE(
         x11test::waitFor([&] { return (search = named(peerControls = controls(peer.pid()), "Search chats")); }, 10000))
         << peerControls.size() << " controls of the chat app";
     platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+    const std::optional<ShownWindow> peerWindow = x11test::appWindow(peer.pid(), "Chat Peer");
+    ASSERT_TRUE(peerWindow);
+    x->sendClientMessage(peerWindow->id, "_NET_ACTIVE_WINDOW", {2, 0, 0});
+    x->flush();
     ASSERT_TRUE(x11test::waitFor([&] { return x->pidOf(x11test::activeWindow()) == peer.pid(); }))
         << "agents window at " << agents->frame.x() << "," << agents->frame.y() << " " << agents->frame.width() << "x"
         << agents->frame.height();
+    // The app hears of the change on a connection of its own: a moment for it to come in.
+    x11test::pause(1500);
 
     // Magic › Guide me…, its first row.
     x11test::click(centre(*magic));

@@ -172,9 +172,9 @@ void GuideFollow::runNextKey()
     keys_.pop_front();
     keyInFlight_ = true;
     auto focus = std::make_shared<std::optional<Focus>>();
-    GuideScreen* screen = deps_.screen;
+    platform::Accessibility* ax = &deps_.desktop->accessibility();
     deps_.offload(
-        this, [screen, focus] { *focus = screen->focusNow(); },
+        this, [ax, focus] { *focus = GuideScreen::focusNow(*ax); },
         [this, key, focus] {
             keyInFlight_ = false;
             if (key.generation == generation_) {
@@ -204,9 +204,9 @@ void GuideFollow::act(const GuideAct& a)
     clickFocusTask_ = scheduler().after(clickFocusDelayMs, [this, generation] {
         clickFocusTask_ = 0;
         auto focus = std::make_shared<std::optional<Focus>>();
-        GuideScreen* screen = deps_.screen;
+        platform::Accessibility* ax = &deps_.desktop->accessibility();
         deps_.offload(
-            this, [screen, focus] { *focus = screen->focusNow(); },
+            this, [ax, focus] { *focus = GuideScreen::focusNow(*ax); },
             [this, generation, focus] {
                 if (generation != generation_)
                     return;
@@ -310,16 +310,16 @@ void GuideFollow::followTick()
 
     tickInFlight_ = true;
     auto read = std::make_shared<TickRead>();
-    GuideScreen* screen = deps_.screen;
+    // The worker reads through the desktop alone, which outlives the guide's own objects.
     platform::Accessibility* ax = &deps_.desktop->accessibility();
     deps_.offload(
         this,
         [=] {
             if (frontOnly && looked && looked->title) {
-                read->lookedTitle = screen->windowTitle(looked->pid);
+                read->lookedTitle = GuideScreen::windowTitle(*ax, looked->pid);
                 read->pageChanged = read->lookedTitle && *read->lookedTitle != *looked->title;
             } else if (frontPid) {
-                read->frontTitle = screen->windowTitle(*frontPid);
+                read->frontTitle = GuideScreen::windowTitle(*ax, *frontPid);
             }
             if (read->pageChanged)
                 return;

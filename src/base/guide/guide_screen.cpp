@@ -60,9 +60,14 @@ std::optional<platform::RunningApp> GuideScreen::frontApp() const
 
 std::optional<QString> GuideScreen::windowTitle(qint64 pid) const
 {
+    return windowTitle(deps_.desktop->accessibility(), pid);
+}
+
+std::optional<QString> GuideScreen::windowTitle(platform::Accessibility& ax, qint64 pid)
+{
     ReadBudget budget(qint64(1000 * BehindLimits::titleTimeout) + 100);
-    BoundedAx ax(deps_.desktop->accessibility(), budget);
-    return title(ax, pid, std::nullopt);
+    BoundedAx bounded(ax, budget);
+    return title(bounded, pid, std::nullopt);
 }
 
 QList<AxRect> GuideScreen::ourFrames() const { return deps_.ourFrames ? deps_.ourFrames() : QList<AxRect>(); }
@@ -87,9 +92,10 @@ AxRect GuideScreen::screenRect(const AxRect& around) const
                                        main ? std::optional<AxRect>(main->axFrame) : std::nullopt);
 }
 
-std::optional<Focus> GuideScreen::focusNow() const
+std::optional<Focus> GuideScreen::focusNow() const { return focusNow(deps_.desktop->accessibility()); }
+
+std::optional<Focus> GuideScreen::focusNow(platform::Accessibility& ax)
 {
-    platform::Accessibility& ax = deps_.desktop->accessibility();
     AxElement system = ax.systemWide();
     // Asked on every key press: a short bound, so a hung app costs a moment at most.
     platform::Accessibility::setMessagingTimeout(system, 0.3);

@@ -12,6 +12,7 @@
 #include <optional>
 
 namespace platform {
+class Accessibility;
 class Desktop;
 class Defaults;
 } // namespace platform
@@ -45,6 +46,10 @@ public:
     // else the last other app that came to the front while it still runs.
     std::optional<platform::RunningApp> frontApp() const;
     std::optional<QString> windowTitle(qint64 pid) const;
+    // The same on any thread, of the desktop's accessibility alone: work on a worker may
+    // outlive this object, never the desktop.
+    static std::optional<QString> windowTitle(platform::Accessibility& ax, qint64 pid);
+    static std::optional<Focus> focusNow(platform::Accessibility& ax);
     QList<platform::AxRect> ourFrames() const;
     platform::AxRect shownArea() const;
     platform::AxRect screenRect(const platform::AxRect& around) const;

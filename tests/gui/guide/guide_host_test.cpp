@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QWindow>
 
@@ -94,6 +95,8 @@ struct HostRig {
     ~HostRig()
     {
         host.reset();
+        // Readings still on the pool read this desktop: it goes after them.
+        QThreadPool::globalInstance()->waitForDone(10000);
         Enhance::missing().clear();
     }
 
