@@ -23,6 +23,9 @@ const Row rows[] = {
     {"on your iPhone", "on your phone"},
     {"the version, macOS and", "the version, the system and"},
     {"Pair your iPhone", "Pair your phone"},
+    // The secret store is the desktop's keyring (the Secret Service).
+    {"Save to Keychain", "Save to the keyring"},
+    {"your Keychain", "your keyring"},
     {"never leaves the Mac", "never leaves this computer"},
     {"on this Mac", "on this computer"},
     {"this Mac's", "this computer's"},

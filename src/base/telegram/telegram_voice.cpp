@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUuid>
 
@@ -108,11 +109,21 @@ void TelegramVoice::audio(const QStringList& args, std::function<void(bool)> don
         return;
     }
     foundation::ProcessRunner::Request r;
-    r.program = QStringLiteral("/usr/bin/env");
-    r.args = QStringList{QStringLiteral("uv"), QStringLiteral("run"), QStringLiteral("--quiet"),
-                         QStringLiteral("--script"), *root + QStringLiteral("/voice/audio.py")}
-             + args;
-    r.environment = deps_.environment();
+    const QProcessEnvironment env = deps_.environment();
+    r.environment = env;
+    const QString script = *root + QStringLiteral("/voice/audio.py");
+    // The helper needs nothing beyond Python's own library, so where uv is missing (Debian has
+    // no package of it) the system's Python runs it as it stands.
+    if (!QStandardPaths::findExecutable(QStringLiteral("uv"), env.value(QStringLiteral("PATH")).split(u':'))
+             .isEmpty()) {
+        r.program = QStringLiteral("/usr/bin/env");
+        r.args = QStringList{QStringLiteral("uv"), QStringLiteral("run"), QStringLiteral("--quiet"),
+                             QStringLiteral("--script"), script}
+                 + args;
+    } else {
+        r.program = QStringLiteral("/usr/bin/python3");
+        r.args = QStringList{script} + args;
+    }
     r.input = QByteArray(); // it reads nothing
     r.outCap = 0;
     r.errCap = 0;

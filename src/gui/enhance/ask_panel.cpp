@@ -11,6 +11,7 @@
 #include "base/speech/voice.h"
 #include "gui/agent_window/agent_windows.h"
 #include "gui/enhance/ask_view.h"
+#include "gui/shell/window_shape.h"
 #include "platform/desktop.h"
 #include "platform/pasteboard.h"
 #include "platform/windows.h"
@@ -79,6 +80,8 @@ void attach(AskFlow& flow)
         platform::OwnWindows& own = platform::Desktop::current().ownWindows();
         own.setLevel(p->windowHandle(), 3);
         own.setAllSpaces(p->windowHandle(), true);
+        // The panel is as big as the card its view paints.
+        WindowShape::cutToRoundedRect(p, AskView::radius);
         askHeld() = p;
     };
     w.fit = [&flow] {

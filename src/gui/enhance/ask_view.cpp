@@ -10,6 +10,7 @@
 #include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
 #include "gui/shell/thinking_dots.h"
+#include "gui/shell/window_shape.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -227,8 +228,7 @@ void AskView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    const QPainterPath card = WindowShape::roundedRect(QRectF(rect()), radius);
     // The panel's material: the window colour, nearly opaque, edged by a hairline.
     QColor fill = palette().color(QPalette::Window);
     fill.setAlpha(248);

@@ -5,6 +5,7 @@
 #include "gui/enhance/enhance_window.h"
 #include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
+#include "gui/shell/window_shape.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -29,6 +30,7 @@ EnhancePill::EnhancePill(EnhanceModel& model, QWidget* parent) : QWidget(parent)
         update();
     });
     resize(sizeHint());
+    WindowShape::cutToCapsule(this);
 }
 
 QSize EnhancePill::sizeHint() const
@@ -47,9 +49,7 @@ void EnhancePill::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath capsule;
-    capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
+    const QPainterPath capsule = WindowShape::roundedRect(QRectF(rect()), (height() - 1) / 2.0);
     QColor ground = palette().color(QPalette::Window);
     ground.setAlpha(245);
     p.fillPath(capsule, ground);

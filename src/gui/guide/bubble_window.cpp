@@ -4,6 +4,7 @@
 #include "base/guide/bubble_place.h"
 #include "base/guide/guide_settings.h"
 #include "gui/guide/guide_windows.h"
+#include "gui/shell/window_shape.h"
 #include "platform/desktop.h"
 #include "platform/screens.h"
 #include "platform/windows.h"
@@ -60,12 +61,13 @@ void BubbleWindow::show()
         own.setLevel(w, platform::WindowLevel::screenSaver);
         own.setAllSpaces(w, true);
         w->installEventFilter(this);
+        // The panel and the pill it folds to are each cut to what they paint.
+        WindowShape::cutToOutline(
+            panel_, [](const QWidget& v) { return static_cast<const GuideBubble&>(v).outline(); },
+            [desktop = deps_.desktop] { return desktop->ownWindows().composited(); });
     }
     panel_->layout()->activate();
     const QSizeF size = panel_->size();
-    // Without a compositing manager the see-through corners would show black.
-    if (!own.composited())
-        panel_->setMask(QRegion(panel_->outline().toFillPolygon().toPolygon()));
     GuideState& state = *deps_.state;
     if (!state.placed)
         if (const std::optional<QString> saved = GuideSettings::panelTop.stored(defaults())) {

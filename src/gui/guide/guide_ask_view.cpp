@@ -3,6 +3,7 @@
 #include "base/guide/bubble_text.h"
 #include "base/guide/guide_state.h"
 #include "gui/shell/look.h"
+#include "gui/shell/window_shape.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -69,33 +70,6 @@ void GuideAskView::fit()
     adjustSize();
 }
 
-namespace {
-constexpr double guideAskCorner = 14;
-
-QPainterPath guideAskCard(const QRect& r)
-{
-    QPainterPath card;
-    card.addRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), guideAskCorner, guideAskCorner);
-    return card;
-}
-} // namespace
-
-void GuideAskView::cutToCard(bool on)
-{
-    cut_ = on;
-    if (on)
-        setMask(QRegion(guideAskCard(rect()).toFillPolygon().toPolygon()));
-    else
-        clearMask();
-}
-
-void GuideAskView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (cut_)
-        cutToCard(true);
-}
-
 void GuideAskView::showEvent(QShowEvent*)
 {
     field_->setFocus();
@@ -124,7 +98,7 @@ void GuideAskView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath card = guideAskCard(rect());
+    const QPainterPath card = WindowShape::roundedRect(QRectF(rect()), corner);
     QColor ground = palette().color(QPalette::Window);
     ground.setAlpha(245);
     p.fillPath(card, ground);

@@ -16,14 +16,11 @@ public:
     static constexpr int cardWidth = 440;
     static constexpr int maxLines = 8;
     QPlainTextEdit* field() const { return field_; }
-    // Without a compositing manager the see-through corners would show black: the window is
-    // cut to the card's outline instead, at every size it takes.
-    void cutToCard(bool on);
+    static constexpr double corner = 14; // the card's rounded corners
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -33,5 +30,4 @@ private:
     std::function<void()> begin_;
     std::function<void()> close_;
     QPlainTextEdit* field_ = nullptr;
-    bool cut_ = false;
 };

@@ -11,6 +11,7 @@
 #include "gui/guide/guide_ask_view.h"
 #include "gui/guide/guide_rings.h"
 #include "gui/guide/guide_windows.h"
+#include "gui/shell/window_shape.h"
 #include "platform/desktop.h"
 #include "platform/pasteboard.h"
 #include "platform/screens.h"
@@ -223,7 +224,8 @@ void GuideHost::showAskPanel(GuideState* state)
     platform::OwnWindows& own = deps_.desktop->ownWindows();
     own.setNonActivating(w, true);
     own.setLevel(w, platform::WindowLevel::floating);
-    view->cutToCard(!own.composited());
+    WindowShape::cutToRoundedRect(view, GuideAskView::corner,
+                                  [desktop = deps_.desktop] { return desktop->ownWindows().composited(); });
     const std::optional<platform::ScreenInfo> main = deps_.desktop->screens().mainScreen();
     const platform::NsRect visible = main ? main->visibleFrame : platform::NsRect{};
     const QSize size = view->size();

@@ -2,6 +2,7 @@
 
 #include "gui/shell/look.h"
 #include "gui/shell/shown.h"
+#include "gui/shell/window_shape.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -45,6 +46,7 @@ NoticePanel::NoticePanel(const QString& text, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     setObjectName(QStringLiteral("notice"));
+    WindowShape::cutToOutline(this, [](const QWidget& w) { return outline(w.size()); });
 
     setFont(Look::font(font(), Look::Text::callout, QFont::Medium));
 
@@ -99,21 +101,25 @@ void NoticePanel::present()
     raise();
 }
 
+QPainterPath NoticePanel::outline(const QSize& size)
+{
+    // The short ends are half circles while the notice is one line; taller ones keep rounded
+    // corners so the text stays inside.
+    return WindowShape::roundedRect(QRectF(QPointF(0, 0), QSizeF(size)),
+                                    std::min<qreal>((size.height() - 1) / 2.0, 18));
+}
+
 void NoticePanel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // A capsule: the short ends are half circles while the notice is one line; taller ones keep
-    // rounded corners so the text stays inside.
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radius = std::min<qreal>(r.height() / 2, 18);
     QColor fill = palette().color(QPalette::Window);
     fill.setAlphaF(0.92);
     QColor edge = palette().color(QPalette::WindowText);
     edge.setAlphaF(0.12);
     p.setPen(QPen(edge, 1));
     p.setBrush(fill);
-    p.drawRoundedRect(r, radius, radius);
+    p.drawPath(outline(size()));
 
     p.translate(insetX, insetY);
     QAbstractTextDocumentLayout::PaintContext ctx;

@@ -4,6 +4,7 @@
 // in. Long texts wrap: the panel is never wider than the screen.
 #include "base/shell/notice.h"
 
+#include <QPainterPath>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -34,6 +35,9 @@ public:
     static QPoint originFor(const QRect& visible, const QSize& size);
     // The screen notices go to: the active window's, else the primary.
     static QScreen* mainScreen();
+
+    // What the panel paints: a capsule while it is one line, rounded corners when taller.
+    static QPainterPath outline(const QSize& size);
 
     // Makes Notice::show() draw with these panels.
     static void install();

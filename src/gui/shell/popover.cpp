@@ -1,6 +1,7 @@
 #include "gui/shell/popover.h"
 
 #include "base/look/palette.h"
+#include "gui/shell/window_shape.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@ Popover::Popover(QWidget* parent) : QFrame(parent, Qt::Popup | Qt::FramelessWind
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(1, arrow + 1, 1, 1);
     layout_->setSizeConstraint(QLayout::SetFixedSize);
+    WindowShape::cutToOutline(this, [](const QWidget& w) { return static_cast<const Popover&>(w).outline(); });
 }
 
 void Popover::setContent(QWidget* content)
@@ -70,10 +72,8 @@ void Popover::place()
     move(at);
 }
 
-void Popover::paintEvent(QPaintEvent*)
+QPainterPath Popover::outline() const
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0.5, arrow + 0.5, -0.5, -0.5);
     double tip = width() / 2.0;
     if (anchor_)
@@ -86,7 +86,14 @@ void Popover::paintEvent(QPaintEvent*)
     point.lineTo(tip, 0.5);
     point.lineTo(tip + arrow, card.top() + 1);
     point.closeSubpath();
-    path = path.united(point);
+    return path.united(point);
+}
+
+void Popover::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = outline();
     p.fillPath(path, palette().color(QPalette::Window));
     p.setPen(QPen(Palette::separator().in(palette()), 1));
     p.drawPath(path);

@@ -4,6 +4,7 @@
 // while a field holds their key and clear the field when the user dismisses it, so `closed` is
 // only signalled for the user's dismissals, never for dismiss() by the host itself.
 #include <QFrame>
+#include <QPainterPath>
 #include <QPointer>
 
 class QVBoxLayout;
@@ -26,6 +27,8 @@ public:
     void dismiss();
 
     static constexpr int arrow = 8; // the arrow's height above the card
+    // What it paints: the rounded card with its arrow up at the anchor's centre.
+    QPainterPath outline() const;
 
 signals:
     // The user closed it: a click outside it, Escape, or the window system.

@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
@@ -99,17 +100,20 @@ struct VoiceBench {
     std::unique_ptr<TelegramVoice> tg;
     bool withVoice = true;
     bool withRoot = true;
+    bool withUv = true;
     // The helper's time limit runs on a clock of its own, apart from the bridge's.
     foundation::ManualClock helperClock;
     foundation::ManualScheduler helperTimer{helperClock};
 
-    explicit VoiceBench(const QByteArray& file = R"({"token":"4242:SECRET-token","owner":5,"chat":5})") : bench(file)
+    explicit VoiceBench(const QByteArray& file = R"({"token":"4242:SECRET-token","owner":5,"chat":5})", bool uv = true)
+        : bench(file), withUv(uv)
     {
         QDir().mkpath(user + "/.local/bin");
         QDir().mkpath(made);
         QDir().mkpath(privateDir);
         QFile::setPermissions(privateDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile::copy(support::fixture("/fake_uv/uv"), user + "/.local/bin/uv");
+        if (withUv)
+            QFile::copy(support::fixture("/fake_uv/uv"), user + "/.local/bin/uv");
         Whisper::Env env;
         env.engines = &engines;
         env.folder = bench.dir.filePath("whisper");
@@ -568,4 +572,20 @@ TEST(TelegramVoice, ANotesExtensionIsTelegramsOrBin)
     EXPECT_EQ(wordErrors("the quick box", "the quick fox"), 1);
     EXPECT_EQ(wordErrors("quick fox jumps", "the quick fox"), 2);
     EXPECT_EQ(wordErrors("", "the quick fox"), 3);
+}
+
+// Debian packages no uv: where none is on the engine's path the helper, which needs nothing
+// beyond Python's own library, runs under the system's Python and the note is still heard.
+TEST(TelegramVoice, WithoutUvTheHelperRunsUnderTheSystemsPython)
+{
+    VoiceBench v(R"({"token":"4242:SECRET-token","owner":5,"chat":5})", false);
+    if (!QStandardPaths::findExecutable("uv", Zephle::pathFor(v.user).split(':')).isEmpty())
+        GTEST_SKIP() << "a uv is installed on this machine's own path";
+    ASSERT_TRUE(v.bench.waitForHeldPoll());
+    v.keep("F-note", "voice/file_1.oga", v.oggOf(spokenWav(sentence)));
+    v.sendNote("voice", "F-note");
+    ASSERT_EQ(v.bench.inbox->queue().size(), 1) << v.bench.logged.join('\n').toStdString();
+    EXPECT_LE(wordErrors(v.bench.inbox->queue().last().text, sentence), 1);
+    EXPECT_EQ(v.launches(), QStringList()) << "no uv was asked";
+    EXPECT_EQ(v.leftOver(), QStringList());
 }

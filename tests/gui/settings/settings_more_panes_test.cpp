@@ -336,10 +336,10 @@ TEST(SettingsPackages, KeysAreSavedReadBackAsSetAndRemovedThroughTheEngineAndThe
     EXPECT_EQ(rig.setting<QLineEdit>("Consumer Secret")->echoMode(), QLineEdit::Password);
     ASSERT_TRUE(save->isEnabled());
     save->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowText(rig, "USPS API keys") == "In your Keychain"; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowText(rig, "USPS API keys") == "In your keyring"; }, 10000));
     EXPECT_FALSE(rig.setting<QLineEdit>("Consumer Key"));
     EXPECT_TRUE(rig.setting<QPushButton>("Remove keys"));
-    EXPECT_EQ(rig.view->content()->findChild<QLabel*>("note")->text(), "Saved in your Keychain.");
+    EXPECT_EQ(rig.view->content()->findChild<QLabel*>("note")->text(), "Saved in your keyring.");
 
     // What the keyring holds is exactly what was typed, trimmed.
     QProcess lookup;
@@ -350,7 +350,7 @@ TEST(SettingsPackages, KeysAreSavedReadBackAsSetAndRemovedThroughTheEngineAndThe
 
     rig.setting<QPushButton>("Remove keys")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowText(rig, "USPS API keys") == "Not set"; }, 10000));
-    EXPECT_EQ(rig.view->content()->findChild<QLabel*>("note")->text(), "Removed from your Keychain.");
+    EXPECT_EQ(rig.view->content()->findChild<QLabel*>("note")->text(), "Removed from your keyring.");
 }
 
 TEST(SettingsPackages, AFailedSaveKeepsTheTypedKeysAndNoKeyringSavesNothing)
