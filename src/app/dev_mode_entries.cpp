@@ -16,6 +16,7 @@
 #include "base/enhance/send_sim.h"
 #include "base/fleet/fleet_layout.h"
 #include "base/foundation/clock.h"
+#include "base/guide/ask_check.h"
 #include "base/guide/dns_check.h"
 #include "base/guide/fold_check.h"
 #include "base/guide/read_check.h"
@@ -42,6 +43,7 @@
 #include "gui/guide/bubble_picture.h"
 #include "gui/guide/check_panel.h"
 #include "gui/guide/check_pictures.h"
+#include "gui/guide/guide_host.h"
 #include "gui/guide/ring_colors_render.h"
 #include "gui/history/history_window.h"
 #include "gui/settings/settings_window.h"
@@ -339,7 +341,23 @@ DevModeTable devModeEntries()
         io.exit(Guide::DnsCheck::run(launch.values.value(0),
                                      {Guide::MockLook::Deps::process(print), print, BubblePicture::shot(spin)}));
     };
-    t[DevFlag::guideAskCheck].run = notBuilt; // screen guide: Guide::askCheck
+    t[DevFlag::guideAskCheck].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
+        // The live guide, with its bubble and rings on the screen; the check polls on the main
+        // loop and ends the process itself.
+        GuideHost& host = GuideHost::shared();
+        Guide::AskCheck::Deps deps;
+        deps.print = [&io](const QString& line) { io.print(line); };
+        deps.exit = [&io](int status) { io.exit(status); };
+        deps.workspace = &platform::Desktop::current().workspace();
+        deps.driver = &host.driver();
+        deps.screen = &host.screen();
+        deps.close = [] { GuideHost::shared().close(); };
+        deps.picture = BubblePicture::writer(spin);
+        deps.scheduler = &foundation::Scheduler::main();
+        deps.clock = &foundation::Clock::system();
+        Guide::AskCheck::run(launch.values.value(0), launch.values.value(1), launch.values.value(2),
+                             launch.values.value(3), launch.done, std::move(deps));
+    };
     t[DevFlag::pillCheck].run = [](const DevFlagLaunch&, ProcessControl& io) { io.exit(EnhanceChecks::pillCheck(io)); };
     t[DevFlag::orderCheck].run = [](const DevFlagLaunch&, ProcessControl& io) {
         Overlay* overlay = Overlay::current();

@@ -1,6 +1,6 @@
 // The screen guide's check modes in the real binary over simulated desktops: what each prints,
 // and a scene made to break a check makes it say FAIL and end with 1.
-#include "app/app_process.h"
+#include "app/scripted_agent.h"
 
 #include <QDir>
 #include <QImage>
@@ -66,14 +66,7 @@ struct DnsRun {
 // follow-up (a resumed session) plays `second`.
 DnsRun dnsCheck(const AppSandbox& box, const QString& first, const QString& second)
 {
-    QDir().mkpath(box.home() + "/.local/bin");
-    const QString claude = box.home() + "/.local/bin/claude";
-    QFile::copy(support::fixture("/fake_claude/fake_claude"), claude);
-    QFile::setPermissions(claude, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment env = box.env();
-    env.remove("CLAUDE_CONFIG_DIR");
-    env.insert("FAKE_CLAUDE_SCRIPT", support::fixture("/fake_claude/scripts/") + first);
-    env.insert("FAKE_CLAUDE_RESUMED_SCRIPT", support::fixture("/fake_claude/scripts/") + second);
+    QProcessEnvironment env = withScriptedAgent(box, first, second);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     DnsRun r;
     r.out = box.dir.path() + "/dns";

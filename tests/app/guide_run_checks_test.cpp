@@ -2,7 +2,7 @@
 // desktops, against the real engine and the scripted agent: the full run and the page capture
 // (of a real page as Debian's chromium draws it), what they print, the pictures they draw, the
 // owner's rows covered also in the capture the agent is sent, and their private files gone.
-#include "app/app_process.h"
+#include "app/scripted_agent.h"
 #include "base/guide/owner_rows.h"
 #include "base/guide/ring_plan.h"
 #include "base/look/palette.h"
@@ -23,29 +23,12 @@
 
 namespace guideruns {
 
-// The engine in the sandbox runs the scripted agent as `claude`.
 QProcessEnvironment withAgent(const AppSandbox& box, const QString& script, const QString& scene, double ratio)
 {
-    QDir().mkpath(box.home() + "/.local/bin");
-    const QString claude = box.home() + "/.local/bin/claude";
-    QFile::remove(claude);
-    QFile::copy(support::fixture("/fake_claude/fake_claude"), claude);
-    QFile::setPermissions(claude, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment env = box.env();
-    env.remove("CLAUDE_CONFIG_DIR");
-    env.insert("FAKE_CLAUDE_SCRIPT", support::fixture("/fake_claude/scripts/") + script);
+    QProcessEnvironment env = withScriptedAgent(box, script);
     env.insert("ZEPHLE_DESKTOP", "sim:" + scene);
     env.insert("QT_SCALE_FACTOR", QString::number(ratio));
     return env;
-}
-
-QString writeScene(const AppSandbox& box, const QByteArray& scene)
-{
-    const QString path = box.dir.path() + "/scene.json";
-    QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(scene);
-    return path;
 }
 
 QString runTimesOut(const QByteArray& out)
@@ -134,7 +117,7 @@ TEST(GuideRunChecks, TheFullRunRingsEveryStepCoversTheOwnerAndDrawsBothBubbles)
         AppSandbox box;
         const QString out = box.dir.path() + "/check.png";
         const AppSandbox::Ended e = box.run({"--guide-check", "com.example.notes", "Make a note", out}, 60000,
-                                            withAgent(box, "guide_check", writeScene(box, notesScene(r, true)), r));
+                                            withAgent(box, "guide_check", sceneFile(box, notesScene(r, true)), r));
         EXPECT_EQ(e.status, 0) << e.out.constData() << e.err.constData();
         EXPECT_EQ(
             runTimesOut(e.out),
@@ -217,7 +200,7 @@ TEST(GuideRunChecks, AFullRunThatFallsShortSaysSoAndEndsWithOne)
         AppSandbox box;
         const QString out = box.dir.path() + "/check.png";
         const AppSandbox::Ended e = box.run({"--guide-check", c.bundle, "Make a note", out}, 60000,
-                                            withAgent(box, c.script, writeScene(box, notesScene(1, c.window)), 1));
+                                            withAgent(box, c.script, sceneFile(box, notesScene(1, c.window)), 1));
         EXPECT_EQ(e.status, 1) << e.out.constData() << e.err.constData();
         EXPECT_EQ(runTimesOut(e.out), c.lines + "FAIL the guide check did not write its pictures\n");
         for (const char* name : {"/check.png", "/check-steps.png", "/check-more.png"})
@@ -339,7 +322,7 @@ TEST(GuideRunChecks, ThePageCaptureRingsTheRealPageCoversTheOwnerAndSetsTheBubbl
         if (darkLook)
             args.prepend("--dark");
         const AppSandbox::Ended e
-            = box.run(args, 60000, withAgent(box, "guide_shot", writeScene(box, browserScene(r, true)), r));
+            = box.run(args, 60000, withAgent(box, "guide_shot", sceneFile(box, browserScene(r, true)), r));
         EXPECT_EQ(e.status, 0) << e.out.constData() << e.err.constData();
         EXPECT_EQ(QString::fromUtf8(e.out), QString(shotSteps) + "wrote " + out + ", covered 1 owner row(s)\n");
 
@@ -404,7 +387,7 @@ TEST(GuideRunChecks, APageCaptureThatFallsShortSaysSoAndEndsWithOne)
         const QString out = box.dir.path() + "/shot.png";
         const AppSandbox::Ended e
             = box.run({"--guide-shot", c.bundle, "Change my password", out}, 60000,
-                      withAgent(box, "guide_shot", writeScene(box, browserScene(1, c.screen)), 1));
+                      withAgent(box, "guide_shot", sceneFile(box, browserScene(1, c.screen)), 1));
         EXPECT_EQ(e.status, 1) << e.out.constData() << e.err.constData();
         EXPECT_EQ(QString::fromUtf8(e.out), QString(c.lines) + "FAIL the page capture wrote no picture\n");
         EXPECT_FALSE(QFile::exists(out));

@@ -27,6 +27,8 @@ QString wordsOf(const QString& flag, int count, bool takesPort)
         {QStringLiteral("--guide-check"), QStringLiteral("<bundle id> <goal> <out.png>")},
         {QStringLiteral("--guide-shot"), QStringLiteral("<bundle id> <goal> <out.png> [--dark]")},
         {QStringLiteral("--guide-dns-check"), QStringLiteral("<picture prefix>")},
+        {QStringLiteral("--guide-ask-check"),
+         QStringLiteral("<bundle id> <goal> <question> <picture prefix> <steps done>")},
     };
     if (const auto it = named.find(flag); it != named.end())
         return *it;

@@ -13,5 +13,7 @@ class GuideState;
 namespace Guide {
 
 using BubbleShot = std::function<void(GuideState& state, Palette::Scheme scheme, int settleMs, const QString& path)>;
+// The same picture for a check that fails without it: true when the file was written.
+using BubbleWrite = std::function<bool(GuideState& state, Palette::Scheme scheme, int settleMs, const QString& path)>;
 
 } // namespace Guide

@@ -57,11 +57,17 @@ QImage draw(GuideState& state, Palette::Scheme scheme, int settleMs, const Wait&
     return drawWidget(bubble, settleMs, wait);
 }
 
-Guide::BubbleShot shot(Wait wait)
+Guide::BubbleWrite writer(Wait wait)
 {
     return [wait = std::move(wait)](GuideState& state, Palette::Scheme scheme, int settleMs, const QString& path) {
-        PngFile::write(draw(state, scheme, settleMs, wait), path);
+        return PngFile::write(draw(state, scheme, settleMs, wait), path);
     };
+}
+
+Guide::BubbleShot shot(Wait wait)
+{
+    return [write = writer(std::move(wait))](GuideState& state, Palette::Scheme scheme, int settleMs,
+                                             const QString& path) { write(state, scheme, settleMs, path); };
 }
 
 } // namespace BubblePicture

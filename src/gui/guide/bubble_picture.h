@@ -19,6 +19,8 @@ QImage draw(GuideState& state, Palette::Scheme scheme, int settleMs, const Wait&
 QImage drawWidget(QWidget& widget, int settleMs, const Wait& wait);
 // A picture maker for the checks that waits with `wait`.
 Guide::BubbleShot shot(Wait wait);
+// The same, saying whether each picture was written.
+Guide::BubbleWrite writer(Wait wait);
 
 // The application's palette in `scheme` while one lives.
 class SchemeScope {
