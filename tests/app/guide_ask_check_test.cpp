@@ -153,9 +153,9 @@ TEST(GuideAskCheck, TheQuestionGoesThroughTheLiveGuideAndTheBubbleIsPicturedLigh
         ASSERT_GT(closed, 0);
         ASSERT_GT(open, closed + 20) << "the box for telling more, open, makes the bubble taller";
         AppSandbox box;
-        const AskRun r = askCheck(box, {"com.example.notes", "Make a note", "Where does the note go?",
-                                        QString::number(c.done)},
-                                  "guide_ask", c.ratio);
+        const AskRun r
+            = askCheck(box, {"com.example.notes", "Make a note", "Where does the note go?", QString::number(c.done)},
+                       "guide_ask", c.ratio);
         EXPECT_EQ(r.ended.status, 0) << r.ended.out.constData() << r.ended.err.constData();
         const QString steps = stepsLines(c.crossed);
         QString after = steps;
@@ -203,12 +203,11 @@ TEST(GuideAskCheck, APictureThatCannotBeWrittenFailsTheCheck)
 {
     AppSandbox box;
     const QString out = box.dir.path() + "/no such folder/ask";
-    const AskRun r = askCheck(box, {"com.example.notes", "Make a note", "Where does the note go?", "1"}, "guide_ask",
-                              1, out);
+    const AskRun r
+        = askCheck(box, {"com.example.notes", "Make a note", "Where does the note go?", "1"}, "guide_ask", 1, out);
     EXPECT_EQ(r.ended.status, 1) << r.ended.out.constData() << r.ended.err.constData();
-    EXPECT_TRUE(r.ended.out.endsWith(("FAIL could not write " + out + "-light.png\nFAIL could not write " + out
-                                      + "-dark.png\n")
-                                         .toUtf8()))
+    EXPECT_TRUE(r.ended.out.endsWith(
+        ("FAIL could not write " + out + "-light.png\nFAIL could not write " + out + "-dark.png\n").toUtf8()))
         << r.ended.out.constData();
     EXPECT_TRUE(r.ended.out.contains("  ? Do you want it in a folder too?\n")) << r.ended.out.constData();
 }
@@ -218,7 +217,6 @@ TEST(GuideAskCheck, HelpListsTheCheckWithItsWords)
     AppSandbox box;
     const AppSandbox::Ended e = box.run({"--help"});
     EXPECT_EQ(e.status, 0);
-    EXPECT_TRUE(
-        e.out.contains("\n  --guide-ask-check <bundle id> <goal> <question> <picture prefix> <steps done>\n"))
+    EXPECT_TRUE(e.out.contains("\n  --guide-ask-check <bundle id> <goal> <question> <picture prefix> <steps done>\n"))
         << e.out.constData();
 }

@@ -385,9 +385,8 @@ TEST(GuideRunChecks, APageCaptureThatFallsShortSaysSoAndEndsWithOne)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         const QString out = box.dir.path() + "/shot.png";
-        const AppSandbox::Ended e
-            = box.run({"--guide-shot", c.bundle, "Change my password", out}, 60000,
-                      withAgent(box, "guide_shot", sceneFile(box, browserScene(1, c.screen)), 1));
+        const AppSandbox::Ended e = box.run({"--guide-shot", c.bundle, "Change my password", out}, 60000,
+                                            withAgent(box, "guide_shot", sceneFile(box, browserScene(1, c.screen)), 1));
         EXPECT_EQ(e.status, 1) << e.out.constData() << e.err.constData();
         EXPECT_EQ(QString::fromUtf8(e.out), QString(c.lines) + "FAIL the page capture wrote no picture\n");
         EXPECT_FALSE(QFile::exists(out));

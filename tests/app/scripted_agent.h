@@ -4,8 +4,7 @@
 #include "app/app_process.h"
 
 // `script` answers a new session; `resumed`, when given, a session that is followed up.
-inline QProcessEnvironment withScriptedAgent(const AppSandbox& box, const QString& script,
-                                             const QString& resumed = {})
+inline QProcessEnvironment withScriptedAgent(const AppSandbox& box, const QString& script, const QString& resumed = {})
 {
     QDir().mkpath(box.home() + "/.local/bin");
     const QString claude = box.home() + "/.local/bin/claude";

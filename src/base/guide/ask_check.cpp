@@ -89,8 +89,8 @@ void askCheckLooked(const std::shared_ptr<AskRun>& run, qint64 done)
         s.steps[i].done = true;
         emit s.changed();
     }
-    run->print(AskCheck::report(QStringLiteral("steps (first ") + QString::number(done) + QStringLiteral(" crossed off)"),
-                                s));
+    run->print(
+        AskCheck::report(QStringLiteral("steps (first ") + QString::number(done) + QStringLiteral(" crossed off)"), s));
 
     run->askedMs = run->deps.clock->nowMs();
     s.more = run->question;
@@ -121,8 +121,7 @@ void AskCheck::wait(foundation::Scheduler& scheduler, foundation::Clock& clock, 
             scheduler.after(tickMs, [self] { self->tick(self); });
         }
     };
-    auto poll = std::make_shared<Poll>(
-        Poll{scheduler, clock, std::move(holds), capMs, std::move(then), clock.nowMs()});
+    auto poll = std::make_shared<Poll>(Poll{scheduler, clock, std::move(holds), capMs, std::move(then), clock.nowMs()});
     poll->tick(poll);
 }
 
@@ -143,8 +142,8 @@ QStringList AskCheck::report(const QString& title, const GuideState& state)
     return lines;
 }
 
-void AskCheck::run(const QString& bundle, const QString& goal, const QString& question, const QString& out,
-                   qint64 done, Deps deps)
+void AskCheck::run(const QString& bundle, const QString& goal, const QString& question, const QString& out, qint64 done,
+                   Deps deps)
 {
     const std::optional<platform::RunningApp> app = askCheckApp(*deps.workspace, bundle);
     if (!app) {

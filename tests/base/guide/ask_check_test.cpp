@@ -1,7 +1,7 @@
 // The question check's two pieces of its own: the poll it waits with, on a hand-driven clock,
 // and the report of the guide's steps.
-#include "base/foundation/clock.h"
 #include "base/guide/ask_check.h"
+#include "base/foundation/clock.h"
 #include "base/guide/guide_state.h"
 
 #include <gtest/gtest.h>
@@ -87,11 +87,10 @@ TEST(AskCheckReport, EachStepOnALineWithItsNoteUnderItThenTheAnswerAndWhatFollow
     s.steps[2].note = QStringLiteral("Share is the arrow.");
     s.answer = QStringLiteral("Which folder?");
     s.after = QStringLiteral("Then it is shared.");
-    EXPECT_EQ(AskCheck::report("after: where?", s), QStringList({"== after: where?", "  1. [done] Click New Note",
-                                                                 "  2. Look for the note (no ring)",
-                                                                 "     \u21B3 It is at the top.", "  7. Click Share",
-                                                                 "     \u21B3 Share is the arrow.", "  ? Which folder?",
-                                                                 "  then: Then it is shared."}));
+    EXPECT_EQ(AskCheck::report("after: where?", s),
+              QStringList({"== after: where?", "  1. [done] Click New Note", "  2. Look for the note (no ring)",
+                           "     \u21B3 It is at the top.", "  7. Click Share", "     \u21B3 Share is the arrow.",
+                           "  ? Which folder?", "  then: Then it is shared."}));
 }
 
 TEST(AskCheckReport, NoAnswerAndNoClosingTextAddNoLines)
