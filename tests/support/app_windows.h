@@ -97,8 +97,10 @@ struct AppWindows {
         SettingsWindow::open(SettingsWindow::processSources());
         status = std::make_unique<StatusWindow>(StatusWindow::Env::process());
         status->show();
-        // The start's check for what the app needs (claude is not installed here): its alert.
+        // The start's check for what the app needs (claude is not installed here): its alert,
+        // which comes once the search has asked the login shell too, on a worker.
         Setup::check();
+        QTest::qWaitFor([this] { return !alerts->boxes.empty(); }, 20000);
         // A paste that ends on the clipboard, and its notice.
         Notice::show(QStringLiteral("Copied. Press ⌘V where you want it."), 3.0);
         QTest::qWait(200);
