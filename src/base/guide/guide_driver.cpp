@@ -104,6 +104,7 @@ void GuideDriver::start()
     state_ = std::make_unique<GuideState>(now());
     steps_.setState(state_.get());
     steps_.seenBefore.clear();
+    rangAtOnce_ = false;
     state_->appName = app && app->localizedName && !app->localizedName->isEmpty() ? *app->localizedName
                                                                                   : QStringLiteral("this app");
     emit stateReplaced(state_.get());
@@ -171,6 +172,7 @@ void GuideDriver::look(bool first, const std::optional<QString>& note, bool chan
     call(views_.clearRings);
     GuideState& s = *state_;
     s.clearForLook(now());
+    rangAtOnce_ = false;
     s.phase = GuideState::Phase::looking;
     s.say = QStringLiteral("Reading the screen");
     emit s.changed();
@@ -244,6 +246,7 @@ void GuideDriver::lookWith(quint64 session, bool first, const std::optional<QStr
             steps_.elements.insert(step.id, *f.element);
         s.phase = GuideState::Phase::showing;
         s.streaming = true;
+        rangAtOnce_ = true;
         emit s.changed();
         log(QStringLiteral("guide: instant ring on \"") + f.label.left(40) + u'"');
         call(views_.showRings);

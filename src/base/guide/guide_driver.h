@@ -74,6 +74,11 @@ public:
     GuideState* state() const { return state_.get(); }
     StepAssembly& steps() { return steps_; }
     const std::optional<Look>& pre() const { return pre_; }
+    // Whether the current look rang a control at once from the reading taken ahead, before its
+    // agent answered; the ring stays until the first streamed step takes its place.
+    bool rangAtOnce() const { return rangAtOnce_; }
+    // The steps of the current run's answer that have streamed in so far; 0 until it starts.
+    int streamed() const { return streamed_; }
     // The app and window title of the last look's reading, and the titles it took controls from.
     const std::optional<std::pair<qint64, std::optional<QString>>>& lookedAt() const { return lookedAt_; }
     const QSet<QString>& lookedTitles() const { return lookedTitles_; }
@@ -129,6 +134,7 @@ private:
     std::optional<std::pair<qint64, std::optional<QString>>> lookedAt_;
     QSet<QString> lookedTitles_;
     int streamed_ = 0;
+    bool rangAtOnce_ = false;
     std::optional<qint64> asked_;
     std::optional<QString> fellBack_;
     QObject* reads_ = nullptr; // the context of this session's screen readings
