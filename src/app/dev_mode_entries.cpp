@@ -7,6 +7,7 @@
 #include "base/agent_window/shelf_model.h"
 #include "base/agents/agent_store.h"
 #include "base/agents/agent_timing.h"
+#include "base/agents/warm_agent.h"
 #include "base/chat_bridge/bridge_deps.h"
 #include "base/chat_bridge/picture_labels.h"
 #include "base/chat_bridge/target_check.h"
@@ -19,6 +20,8 @@
 #include "base/guide/ask_check.h"
 #include "base/guide/dns_check.h"
 #include "base/guide/fold_check.h"
+#include "base/guide/guide_models.h"
+#include "base/guide/guide_timing.h"
 #include "base/guide/read_check.h"
 #include "base/guide/scenario_sim.h"
 #include "base/guide/tour_check.h"
@@ -228,7 +231,25 @@ DevModeTable devModeEntries()
     t[SelfTest::timeAgents] = [](const SelfTestLaunch&, ProcessControl& io) -> std::optional<int> {
         return AgentTiming::timeAgents([&io](const QString& line) { io.print(line); });
     };
-    t[SelfTest::timeGuide] = notBuilt; // screen guide: Guide::time
+    t[SelfTest::timeGuide] = [](const SelfTestLaunch& launch, ProcessControl& io) -> std::optional<int> {
+        // The live guide as the user gets it: its warm agent starts with the user's model, as
+        // after a normal start.
+        Guide::installWarmPick();
+        GuideHost& host = GuideHost::shared();
+        Guide::GuideTiming::Deps deps;
+        deps.driver = &host.driver();
+        deps.screen = &host.screen();
+        deps.warm = &WarmAgent::guide();
+        deps.running
+            = [](const QString& bundle) { return platform::Desktop::current().workspace().runningApps(bundle); };
+        deps.hideAskPanel = [&host] { host.hideAskPanel(); };
+        deps.print = [&io](const QString& line) { io.print(line); };
+        deps.wait = spin;
+        deps.nowMs = [] { return foundation::Clock::system().nowMs(); };
+        // The line is the result, whatever it says.
+        Guide::GuideTiming::run(launch.values.value(0), launch.values.value(1), deps);
+        return 0;
+    };
     t[SelfTest::timeDock] = [](const SelfTestLaunch&, ProcessControl& io) -> std::optional<int> {
         gui::timeDock({[&io](const QString& line) { io.print(line); }, spin});
         return 0;

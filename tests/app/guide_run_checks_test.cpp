@@ -1,11 +1,13 @@
 // The guide checks that ask the guide agent themselves, in the real binary over simulated
 // desktops, against the real engine and the scripted agent: the full run and the page capture
 // (of a real page as Debian's chromium draws it), what they print, the pictures they draw, the
-// owner's rows covered also in the capture the agent is sent, and their private files gone.
+// owner's rows covered also in the capture the agent is sent, and their private files gone; and
+// the timing of the live guide, which starts its own runs as it does for a user.
 #include "app/scripted_agent.h"
 #include "base/guide/owner_rows.h"
 #include "base/guide/ring_plan.h"
 #include "base/look/palette.h"
+#include "support/timing_line.h"
 
 #include <QDirIterator>
 #include <QImage>
@@ -394,13 +396,85 @@ TEST(GuideRunChecks, APageCaptureThatFallsShortSaysSoAndEndsWithOne)
     }
 }
 
+namespace guideruns {
+
+// The guide's own windows that went up over the desktop.
+QStringList guideWindowsShown(const AppSandbox& box)
+{
+    QStringList shown;
+    for (const QJsonObject& o : AppSandbox::effects(box.dir.path() + "/desktop.jsonl"))
+        if (o.value("effect") == "level" && o.value("window").toString().startsWith("Guide"))
+            shown << o.value("window").toString();
+    return shown;
+}
+
+QByteArray recordedNotesScene()
+{
+    return notesScene(1, true).replace(R"({"scene": 1,)", R"({"scene": 1, "record": "desktop.jsonl",)");
+}
+
+const char* timedSteps = "1 Click New Note | 2 Type: Groceries in the Title box | 3 Click the Save button (no ring)";
+
+} // namespace guideruns
+
+TEST(GuideRunChecks, TheTimingSaysWhenTheRingTheFirstStepAndAllStepsCameFromTheGoal)
+{
+    const struct {
+        const char* goal;
+        bool rungAtOnce;
+    } cases[] = {{"Click the New Note button", true}, {"Make a note", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.goal);
+        AppSandbox box;
+        const AppSandbox::Ended e = box.run({"--time-guide", "com.example.notes", c.goal}, 90000,
+                                            withAgent(box, "guide_timing", sceneFile(box, recordedNotesScene()), 1));
+        EXPECT_EQ(e.status, 0) << e.err.constData() << box.log().constData();
+        const std::optional<timing::Line> line = timing::parse(QString::fromUtf8(e.out));
+        ASSERT_TRUE(line) << e.out.constData() << box.log().constData();
+        EXPECT_EQ(line->goal, c.goal);
+        EXPECT_EQ(line->steps, timedSteps);
+        ASSERT_TRUE(line->first) << "the steps streamed in";
+        EXPECT_LE(*line->first, line->all);
+        EXPECT_EQ(line->instant.has_value(), c.rungAtOnce) << e.out.constData() << box.log().constData();
+        if (line->instant)
+            EXPECT_LE(*line->instant, *line->first);
+        // The look used the reading taken ahead, and the guide stayed off the screen.
+        EXPECT_TRUE(box.log().contains("guide: using the screen read ahead")) << box.log().constData();
+        EXPECT_EQ(guideWindowsShown(box), QStringList());
+    }
+}
+
+TEST(GuideRunChecks, TheTimingOfAnAppThatIsNotThereOrOfAnAnswerWithoutStepsSaysSo)
+{
+    {
+        AppSandbox box;
+        const AppSandbox::Ended e = box.run({"--time-guide", "com.example.none", "Make a note"}, 30000,
+                                            withAgent(box, "guide_timing", sceneFile(box, recordedNotesScene()), 1));
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(e.out, "not running\n");
+        EXPECT_FALSE(box.log().contains("guide: open for")) << box.log().constData();
+    }
+    {
+        AppSandbox box;
+        const AppSandbox::Ended e = box.run({"--time-guide", "com.example.notes", "Make a note"}, 90000,
+                                            withAgent(box, "guide_prose", sceneFile(box, recordedNotesScene()), 1));
+        EXPECT_EQ(e.status, 0);
+        const std::optional<timing::Line> line = timing::parse(QString::fromUtf8(e.out));
+        ASSERT_TRUE(line) << e.out.constData() << box.log().constData();
+        EXPECT_TRUE(e.out.endsWith(": \n")) << e.out.constData();
+        EXPECT_EQ(line->steps, "");
+        EXPECT_FALSE(line->instant);
+        EXPECT_FALSE(line->first);
+    }
+}
+
 TEST(GuideRunChecks, HelpListsTheChecksWithTheWordsTheyTake)
 {
     AppSandbox box;
     const AppSandbox::Ended e = box.run({"--help"});
     EXPECT_EQ(e.status, 0);
-    for (const char* row :
-         {"\n  --guide-check <bundle id> <goal> <out.png>\n",
-          "\n  --guide-shot <bundle id> <goal> <out.png> [--dark]\n", "\n  --guide-dns-check <picture prefix>\n"})
+    for (const char* row : {"\n  --guide-check <bundle id> <goal> <out.png>\n",
+                            "\n  --guide-shot <bundle id> <goal> <out.png> [--dark]\n",
+                            "\n  --guide-dns-check <picture prefix>\n", "\n  --time-guide <bundle id> <goal>\n"})
         EXPECT_TRUE(e.out.contains(row)) << row << e.out.constData();
 }

@@ -29,6 +29,7 @@ QString wordsOf(const QString& flag, int count, bool takesPort)
         {QStringLiteral("--guide-dns-check"), QStringLiteral("<picture prefix>")},
         {QStringLiteral("--guide-ask-check"),
          QStringLiteral("<bundle id> <goal> <question> <picture prefix> <steps done>")},
+        {QStringLiteral("--time-guide"), QStringLiteral("<bundle id> <goal>")},
     };
     if (const auto it = named.find(flag); it != named.end())
         return *it;

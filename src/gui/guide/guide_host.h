@@ -70,10 +70,11 @@ public:
     BubbleWindow& bubble() const { return *bubble_; }
     // The goal's ask panel while the user types the goal; null otherwise.
     GuideAskView* askPanel() const;
+    // Takes the ask panel off the screen, when there is one.
+    void hideAskPanel();
 
 private:
     void showAskPanel(GuideState* state);
-    void hideAskPanel();
     // What the driver's look learnt, for the follow tick.
     void syncFollow();
     void replaced(GuideState* state);
