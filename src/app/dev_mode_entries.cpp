@@ -73,9 +73,6 @@
 using namespace devmodes;
 
 namespace {
-// An entry whose owner is not in this build yet, spelled out so the table reads complete.
-constexpr std::nullptr_t notBuilt = nullptr;
-
 // The snippet checks delete, overwrite and save snippets, so they run on a scratch library:
 // the bundle's built-in set with a user root and switched-off sets of their own, gone after.
 // Where it lies is said on standard error, apart from the check's own lines.

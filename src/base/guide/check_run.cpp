@@ -6,6 +6,7 @@
 #include "base/shell/zephle.h"
 #include "platform/replace_file.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -82,6 +83,16 @@ bool checkFilesWrite(const QString& path, const QByteArray& bytes)
 } // namespace
 
 bool CheckFiles::writePicture(const QByteArray& png) const { return checkFilesWrite(picture_, png); }
+
+bool CheckFiles::writePicture(const QImage& image) const
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG"))
+        png.clear();
+    return writePicture(png);
+}
 bool CheckFiles::writeContext(const QString& text) const { return checkFilesWrite(context_, text.toUtf8()); }
 
 } // namespace Guide

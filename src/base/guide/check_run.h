@@ -6,6 +6,8 @@
 #include "base/agents/run_state.h"
 #include "base/foundation/engine_request.h"
 
+#include <QImage>
+
 #include <functional>
 #include <optional>
 
@@ -57,6 +59,8 @@ public:
     // Written whole with mode 0600, replacing what is there, never through a link; false when
     // it could not be.
     bool writePicture(const QByteArray& png) const;
+    // The image encoded as PNG first; what cannot be encoded is written as an empty file.
+    bool writePicture(const QImage& image) const;
     bool writeContext(const QString& text) const;
 
 private:

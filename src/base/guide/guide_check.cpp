@@ -12,7 +12,6 @@
 #include "platform/desktop.h"
 #include "platform/os_info.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -62,16 +61,6 @@ bool guideCheckShort(const GuideCheck::Deps& deps)
 {
     deps.print(QStringLiteral("FAIL the guide check did not write its pictures"));
     return false;
-}
-
-QByteArray guideCheckPng(const QImage& image)
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "PNG"))
-        return {};
-    return png;
 }
 } // namespace
 
@@ -129,7 +118,7 @@ bool GuideCheck::run(const QString& bundle, const QString& goal, const QString& 
     if (!capture.isNull()) {
         const double s = capture.width() / screen.width;
         OwnerRows::coverAll(capture, OwnerRows::of(found, owner), window, screen, s, Qt::white);
-        files.writePicture(guideCheckPng(capture));
+        files.writePicture(capture);
     }
     files.writeContext(describe(state.appName, window, screen, OwnerRows::hidden(found, owner)));
 

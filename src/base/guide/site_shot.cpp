@@ -11,7 +11,6 @@
 #include "platform/desktop.h"
 #include "platform/os_info.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPainter>
@@ -74,16 +73,6 @@ bool siteShotShort(const SiteShot::Deps& deps)
 {
     deps.print(QStringLiteral("FAIL the page capture wrote no picture"));
     return false;
-}
-
-QByteArray siteShotPng(const QImage& image)
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "PNG"))
-        return {};
-    return png;
 }
 
 // The platform captures in the background; the check waits for it here.
@@ -190,7 +179,7 @@ bool SiteShot::run(const QString& bundle, const QString& goal, const QString& ou
         sent = QImage(files.picture());
         if (!sent.isNull()) {
             OwnerRows::coverAll(sent, ownerRows, window, window, sent.width() / window.width, deps.ground);
-            if (!files.writePicture(siteShotPng(sent)))
+            if (!files.writePicture(sent))
                 QFile::remove(files.picture());
         }
     }
