@@ -7,6 +7,7 @@
 #include "platform/linux/x11_input_devices.h"
 #include "support/x11_session.h"
 #include "support/x11_user_keys.h"
+#include "support/x11_user_pointer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -178,6 +179,66 @@ TEST_F(X11Desktop, XTestKeysReachTheFieldAndOnlyTheUsersKeysReachAMonitor)
     EXPECT_EQ(flags[0].keyCode, MacKey::shift);
     EXPECT_EQ(flags[0].flags & ModifierFlag::independentMask, ModifierFlag::shift);
     EXPECT_EQ(flags[1].flags & ModifierFlag::independentMask, 0u);
+}
+
+// The global watch hears whatever goes to another app, also in the moment our own window still
+// counts as the active one (a click into another app arrives before Qt hears the focus left),
+// and nothing that goes to one of our windows: the highlight chord and the expander stayed deaf
+// after one of our windows had been active.
+TEST_F(X11Desktop, TheGlobalWatchHearsWhatGoesToAnotherAppAndNothingThatGoesToOurs)
+{
+    Peer other({"--caption", "other", "--frame", "60,60,240,120"});
+    ASSERT_TRUE(other.waitFor("ready"));
+    QWindow ours;
+    ours.setTitle("ours");
+    ours.setGeometry(500, 60, 240, 120);
+    ours.show();
+    ASSERT_TRUE(waitFor([&] { return ours.isExposed(); }));
+    x11test::UserKeyboard user(*lnx::X11Connection::shared());
+    ASSERT_EQ(user.problem(), "");
+    x11test::UserPointer pointer(*lnx::X11Connection::shared());
+    ASSERT_EQ(pointer.problem(), "");
+    QList<InputEvent> seen;
+    const auto token = desktop->monitors().addGlobal(InputMask::keyDown | InputMask::leftMouseDown,
+                                                     [&](const InputEvent& e) { seen << e; });
+    ASSERT_TRUE(token);
+    const auto count = [&](InputEvent::Type type) {
+        return std::count_if(seen.begin(), seen.end(), [&](const InputEvent& e) { return e.type == type; });
+    };
+    const auto oursActive = [&] {
+        ours.requestActivate();
+        return waitFor([&] {
+            return QGuiApplication::applicationState() == Qt::ApplicationActive
+                   && lnx::X11Connection::shared()->inputFocus() == quint32(ours.winId());
+        });
+    };
+
+    // Ours active: keys and a click on it go to it, so the watch hears none of them; a marker key
+    // typed into the other app afterwards shows the watch was reading all along.
+    ASSERT_TRUE(oursActive());
+    ASSERT_TRUE(user.type("a"));
+    ASSERT_TRUE(pointer.click({620, 120}));
+    ASSERT_TRUE(front(other));
+    ASSERT_TRUE(user.type("z"));
+    ASSERT_TRUE(waitFor([&] { return count(InputEvent::keyDown) >= 1; }));
+    ASSERT_EQ(count(InputEvent::keyDown), 1) << "the key typed into our window is not the watch's";
+    EXPECT_EQ(seen.last().characters, "z");
+    EXPECT_EQ(count(InputEvent::leftMouseDown), 0) << "the click on our window is not the watch's";
+
+    // Ours active again, then a person's click into the other app: heard, although our window
+    // was the active one when the button went down.
+    ASSERT_TRUE(oursActive());
+    seen.clear();
+    ASSERT_TRUE(pointer.click({180, 120}));
+    ASSERT_TRUE(waitFor([&] { return count(InputEvent::leftMouseDown) == 1; }));
+    ASSERT_TRUE(waitFor([&] {
+        const auto f = workspace().frontmost();
+        return f && f->pid == other.pid();
+    }));
+    ASSERT_TRUE(user.type("q"));
+    ASSERT_TRUE(waitFor([&] { return count(InputEvent::keyDown) == 1; }));
+    EXPECT_EQ(seen.last().characters, "q");
+    desktop->monitors().remove(*token);
 }
 
 // A modifier the user still holds is released around a synthetic key, so the key arrives

@@ -4,8 +4,10 @@
 #include "platform/linux/x11_connection.h"
 #include "platform/linux/x11_keymap.h"
 
+#include <QCoreApplication>
 #include <QCursor>
-#include <QGuiApplication>
+
+#include <cstdlib>
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
@@ -72,7 +74,7 @@ bool XInputMonitors::startGlobal(MonitorToken token, quint64 mask, std::function
             ev.type = InputEvent::leftMouseDown;
             ev.flags = flags_;
             ev.location = where;
-            deliver(ev, InputMask::leftMouseDown);
+            deliver(ev, InputMask::leftMouseDown, true);
             return;
         }
         if (ge->event_type != XCB_INPUT_RAW_KEY_PRESS && ge->event_type != XCB_INPUT_RAW_KEY_RELEASE)
@@ -98,7 +100,7 @@ bool XInputMonitors::startGlobal(MonitorToken token, quint64 mask, std::function
                 return;
             ev.type = InputEvent::flagsChanged;
             ev.flags = flags_;
-            deliver(ev, InputMask::flagsChanged);
+            deliver(ev, InputMask::flagsChanged, false);
             return;
         }
         if (!down)
@@ -109,7 +111,7 @@ bool XInputMonitors::startGlobal(MonitorToken token, quint64 mask, std::function
         ev.characters = KeyTable::characters(*code, flags_);
         if (ev.characters.isEmpty() && !typed.isEmpty() && typed.at(0).isPrint())
             ev.characters = ev.charactersIgnoringModifiers = typed;
-        deliver(ev, InputMask::keyDown);
+        deliver(ev, InputMask::keyDown, false);
     });
     return true;
 }
@@ -124,10 +126,47 @@ void XInputMonitors::stopGlobal(MonitorToken token)
     }
 }
 
-void XInputMonitors::deliver(const InputEvent& e, quint64 bit)
+quint32 XInputMonitors::target(bool pointer)
 {
+    if (!pointer) {
+        const quint32 focus = x_.inputFocus();
+        // None and PointerRoot: keys go to the window under the pointer.
+        if (focus > XCB_INPUT_FOCUS_POINTER_ROOT)
+            return focus;
+    }
+    xcb_connection_t* c = x_.xcb();
+    quint32 at = x_.root();
+    // Frames of a window manager and client windows nest a few levels deep at most.
+    for (int depth = 0; depth < 16; ++depth) {
+        xcb_query_pointer_reply_t* r = xcb_query_pointer_reply(c, xcb_query_pointer(c, at), nullptr);
+        const quint32 child = r ? r->child : 0;
+        std::free(r);
+        if (!child)
+            break;
+        at = child;
+    }
+    x_.afterReply();
+    return at == x_.root() ? 0 : at;
+}
+
+bool XInputMonitors::ours(quint32 window)
+{
+    if (!window)
+        return false;
+    if (window != judged_) {
+        judged_ = window;
+        judgedOurs_ = x_.pidOf(window) == QCoreApplication::applicationPid();
+    }
+    return judgedOurs_;
+}
+
+void XInputMonitors::deliver(const InputEvent& e, quint64 bit, bool pointer)
+{
+    bool wanted = false;
+    for (const Global& g : std::as_const(globals_))
+        wanted = wanted || (g.mask & bit);
     // Our own windows' input belongs to the local monitors.
-    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+    if (!wanted || ours(target(pointer)))
         return;
     const QList<Global> all = globals_.values();
     for (const Global& g : all)
