@@ -1,10 +1,10 @@
 #include "base/shell/log.h"
 
+#include "base/foundation/atomic_file.h"
 #include "base/shell/flavor.h"
 #include "platform/desktop.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
@@ -71,7 +71,8 @@ bool appendTo(const QString& path, const QString& text, qint64 msSinceEpoch)
     QMutexLocker locker(&writeLock);
     int fd = openAppend(native);
     if (fd < 0 && errno == ENOENT) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        // Its folders are as private as the file: the data home's rule (0700).
+        foundation::makePrivateFolders(QFileInfo(path).absolutePath());
         fd = openAppend(native);
     }
     if (fd < 0)

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <sys/stat.h>
 
 namespace {
 
@@ -103,13 +104,30 @@ TEST(Log, UnwritablePlacesLoseTheRecordQuietly)
     EXPECT_FALSE(Log::appendTo(dir.path() + "/file/sub/x.log", "x", 0)); // a file stands where a folder must
 }
 
-TEST(Log, NewLogFilesArePrivate)
+TEST(Log, NewLogFilesAndTheirFoldersArePrivate)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + "/p.log";
     ASSERT_TRUE(Log::appendTo(path, "x", 0));
     EXPECT_EQ(QFile(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
+
+    // The folders made for it are the owner's only, as the data home is, whatever the umask;
+    // a folder that was there keeps its mode.
+    const auto mode = [](const QString& p) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? st.st_mode & 07777 : 0xffffu;
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkdir("shared"));
+    ASSERT_TRUE(QFile::setPermissions(dir.path() + "/shared", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                                  | QFile::ReadOther | QFile::ExeOther));
+    const mode_t umaskBefore = ::umask(0);
+    ASSERT_TRUE(Log::appendTo(dir.path() + "/shared/Zephle/logs/z.log", "x", 0));
+    ::umask(umaskBefore);
+    EXPECT_EQ(mode(dir.path() + "/shared"), 0705u);
+    EXPECT_EQ(mode(dir.path() + "/shared/Zephle"), 0700u);
+    EXPECT_EQ(mode(dir.path() + "/shared/Zephle/logs"), 0700u);
+    EXPECT_EQ(mode(dir.path() + "/shared/Zephle/logs/z.log"), 0600u);
 }
 
 TEST(Log, RecordsFromManyThreadsStayWholeAndInOrder)
