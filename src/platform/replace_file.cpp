@@ -60,9 +60,51 @@ bool replaceFile(const QString& path, const QByteArray& bytes, unsigned mode, st
     // rename() replaces the directory entry itself: a link there goes, its target stays.
     if (ok)
         ok = ::rename(temp.constData(), target.constData()) == 0;
-    if (!ok)
+    if (!ok) {
         ::unlink(temp.constData());
+        return false;
+    }
+    // The new name lives in the folder: until the folder is on the disk too, a power loss can
+    // bring back the old file after the caller was told the new one is written.
+    syncFolder(QFileInfo(path).absolutePath());
+    return true;
+}
+
+bool syncFolder(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
     return ok;
+}
+
+bool renameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray src = QFile::encodeName(from);
+    const QByteArray dst = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    struct stat st {};
+    if (::lstat(dst.constData(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(src.constData(), dst.constData()) == 0;
+}
+
+bool exchangePaths(const QString& a, const QString& b)
+{
+    const QByteArray first = QFile::encodeName(a);
+    const QByteArray second = QFile::encodeName(b);
+    if (::renameat2(AT_FDCWD, first.constData(), AT_FDCWD, second.constData(), RENAME_EXCHANGE) == 0)
+        return true;
+    if (errno == ENOSYS)
+        errno = EINVAL;
+    return false;
 }
 
 namespace {

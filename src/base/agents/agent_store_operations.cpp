@@ -17,6 +17,7 @@
 #include "base/shell/log.h"
 #include "platform/desktop.h"
 #include "platform/opener.h"
+#include "platform/replace_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -65,23 +65,6 @@ bool isFolder(const QString& path)
 bool writeMarker(const QString& dir, const QString& name, const QByteArray& bytes)
 {
     return isFolder(dir) && foundation::writeFileAtomically(dir + u'/' + name, bytes);
-}
-
-// Never over something that is there: a plain rename onto an empty folder would replace it.
-bool renameNoReplace(const QString& from, const QString& to)
-{
-    const QByteArray src = QFile::encodeName(from);
-    const QByteArray dst = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the no-replace flag: look first, then rename.
-    if (occupied(to)) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(src.constData(), dst.constData()) == 0;
 }
 
 void removeFile(const QString& path) { QFile::remove(path); }
@@ -241,7 +224,7 @@ std::optional<QString> AgentStore::moveFolder(const QString& name, const QString
         for (int n = 2; occupied(dest); ++n)
             dest = stamped + u'-' + QString::number(n);
     }
-    if (!renameNoReplace(from + u'/' + name, dest)) {
+    if (!platform::renameNoReplace(from + u'/' + name, dest)) {
         const QString why = QString::fromLocal8Bit(std::strerror(errno));
         deps_.log(QStringLiteral("mission: couldn't move ") + name + QStringLiteral(": ") + why);
         return std::nullopt;
