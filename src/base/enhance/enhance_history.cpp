@@ -9,12 +9,18 @@
 #include "base/shell/zephle.h"
 #include "platform/desktop.h"
 #include "platform/opener.h"
+#include "platform/replace_file.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +39,8 @@ EnhanceHistory::Deps historyDeps(EnhanceHistory::Deps d)
         d.trash = [](const QString& path) { return platform::Desktop::current().opener().trash(path).ok; };
     if (!d.log)
         d.log = [](const QString& line) { Log::line(line); };
+    if (!d.exchange)
+        d.exchange = [](const QString& a, const QString& b) { return platform::exchangePaths(a, b); };
     return d;
 }
 
@@ -50,23 +58,117 @@ bool historyPlainName(const QString& name)
            && !name.contains(u'\0');
 }
 
-// A new folder of this moment's second, claimed by creating it: when it exists already (an ask
-// saved in the same second, perhaps sent since), the next free "-NN" name.
-std::optional<QString> historyClaimFolder(const QString& folder, const QString& base)
+// A save is put together in a hidden folder of its own, ".ask.tmp-<pid>-<random>", and renamed
+// into place whole: a kill leaves the ask as it was, and that folder, which a later save sweeps.
+const QString historyTempStart = QStringLiteral(".ask.tmp-");
+// A save takes milliseconds: what a writer has not touched for this long is left over, whoever
+// holds its pid now.
+constexpr qint64 historyLeftoverAgeSeconds = 10 * 60;
+
+std::optional<QString> historyNewTemp(const QString& folder)
 {
-    if (!foundation::makePrivateFolders(folder))
-        return std::nullopt;
-    QDir dir(folder);
-    for (int n = 1; n <= historySameSecondLimit; ++n) {
-        const QString name = n == 1 ? base : base + QStringLiteral("-%1").arg(n, 2, 10, QLatin1Char('0'));
-        if (dir.exists(name))
-            continue;
-        if (dir.mkdir(name)) {
-            QFile::setPermissions(dir.filePath(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            return name;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString path = folder + u'/' + historyTempStart + QString::number(::getpid()) + u'-'
+                             + QString::number(QRandomGenerator::global()->generate64(), 36);
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0) {
+            // mkdir honours the umask, which may take the owner's bits too.
+            ::chmod(QFile::encodeName(path).constData(), 0700);
+            return path;
         }
+        if (errno != EEXIST)
+            return std::nullopt;
     }
     return std::nullopt;
+}
+
+// The pid of the save that fills a hidden folder of ours; none for any other name.
+std::optional<pid_t> historyTempWriter(const QString& name)
+{
+    static const QRegularExpression temp(QStringLiteral("^\\.ask\\.tmp-(\\d{1,9})-[0-9a-z]+$"));
+    const QRegularExpressionMatch m = temp.match(name);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return pid_t(m.captured(1).toInt());
+}
+
+void historyRemove(const QString& path)
+{
+    if (!QDir(path).removeRecursively())
+        QFile::remove(path);
+}
+
+// Removes what interrupted saves left in the history: a hidden folder of a save whose writer is
+// gone (or untouched for ten minutes), and an ask folder without entry.json, which saves before
+// the hidden folders could leave, once untouched for ten minutes. A broken entry.json is kept.
+void historySweep(const QString& folder)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QString path = folder + u'/' + name;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        const bool untouched = now - qint64(st.st_mtim.tv_sec) > historyLeftoverAgeSeconds;
+        if (const std::optional<pid_t> writer = historyTempWriter(name)) {
+            const bool gone = ::kill(*writer, 0) != 0 && errno == ESRCH;
+            if (gone || untouched)
+                historyRemove(path);
+            continue;
+        }
+        struct stat entry {};
+        if (untouched && EnhanceHistory::stampTime(name)
+            && ::lstat(QFile::encodeName(path + QStringLiteral("/entry.json")).constData(), &entry) != 0
+            && errno == ENOENT)
+            historyRemove(path);
+    }
+}
+
+// The new folder of a saved ask goes in under this moment's second, or the next free "-NN" of
+// it when that is taken (an ask saved in the same second, perhaps sent since).
+std::optional<QString> historyPlaceNew(const QString& folder, const QString& temp, const QString& base)
+{
+    for (int n = 1; n <= historySameSecondLimit; ++n) {
+        const QString name = n == 1 ? base : base + QStringLiteral("-%1").arg(n, 2, 10, QLatin1Char('0'));
+        if (platform::renameNoReplace(temp, folder + u'/' + name))
+            return name;
+        if (errno != EEXIST && errno != ENOTEMPTY)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// A saved ask again: its new folder takes the old one's place in one swap, and the old one goes
+// only then. Where the file system cannot swap two folders, the new files replace the old one by
+// one, the record last, and only then do the pictures past the new count go: a kill there can
+// leave new pictures beside the old record, never a record without its pictures.
+bool historyReplace(const EnhanceHistory::Deps& d, const QString& temp, const QString& dir)
+{
+    // Cleared since its first save: the work comes back under the same name.
+    if (platform::renameNoReplace(temp, dir))
+        return true;
+    if (errno != EEXIST && errno != ENOTEMPTY)
+        return false;
+    if (d.exchange(temp, dir)) {
+        historyRemove(temp);
+        return true;
+    }
+    if (errno != EINVAL)
+        return false;
+    QStringList files = QDir(temp).entryList({QStringLiteral("picture-*")}, QDir::Files, QDir::Name);
+    files << QStringLiteral("entry.json");
+    for (const QString& f : files) {
+        if (::rename(QFile::encodeName(temp + u'/' + f).constData(), QFile::encodeName(dir + u'/' + f).constData())
+            != 0)
+            return false;
+    }
+    platform::syncFolder(dir);
+    for (const QString& f : QDir(dir).entryList({QStringLiteral("picture-*")}, QDir::Files | QDir::System)) {
+        if (!files.contains(f))
+            QFile::remove(dir + u'/' + f);
+    }
+    historyRemove(temp);
+    return true;
 }
 
 std::optional<QString> historyBetween(const QString& open, const QString& close, const QString& text)
@@ -125,42 +227,54 @@ void save(const Deps& given, EnhanceModel& model, bool sent)
         return;
     const Deps d = historyDeps(given);
     const QDateTime now = d.clock->now();
+    if (!foundation::makePrivateFolders(d.folder()))
+        return;
+    historySweep(d.folder());
 
-    QString name;
-    if (const std::optional<QString>& entry = model.entry(); entry && historyPlainName(*entry)) {
-        name = *entry;
-        // Cleared since its first save: the work comes back under the same name.
-        if (!foundation::makePrivateFolders(d.folder() + u'/' + name))
-            return;
-    } else {
-        const std::optional<QString> claimed = historyClaimFolder(d.folder(), stamp(now));
-        if (!claimed)
-            return;
-        name = *claimed;
-        model.setEntry(name);
-    }
-    const QString dir = d.folder() + u'/' + name;
-
-    // Pictures of an earlier save that are no longer in the window go.
-    const QStringList old = QDir(dir).entryList({QStringLiteral("picture-*")}, QDir::Files | QDir::System);
-    for (const QString& f : old)
-        QFile::remove(dir + u'/' + f);
-    const QList<EnhanceShot>& shots = model.shots();
-    for (qsizetype i = 0; i < shots.size(); ++i)
-        foundation::writeFileAtomically(dir + QStringLiteral("/picture-%1.png").arg(i + 1), shots[i].png);
-
+    std::optional<QString> kept = model.entry();
+    if (kept && !historyPlainName(*kept))
+        kept.reset();
     bool wasSent = false;
-    if (const auto bytes = foundation::stored::whole(dir + QStringLiteral("/entry.json"))) {
-        if (const auto previous = Entry::fromJson(*bytes))
-            wasSent = previous->sent;
+    if (kept) {
+        if (const auto bytes = foundation::stored::whole(d.folder() + u'/' + *kept + QStringLiteral("/entry.json"))) {
+            if (const auto previous = Entry::fromJson(*bytes))
+                wasSent = previous->sent;
+        }
     }
+
+    const std::optional<QString> temp = historyNewTemp(d.folder());
+    if (!temp)
+        return;
+    bool written = true;
+    const QList<EnhanceShot>& shots = model.shots();
+    for (qsizetype i = 0; i < shots.size() && written; ++i)
+        written = foundation::writeFileAtomically(*temp + QStringLiteral("/picture-%1.png").arg(i + 1), shots[i].png);
     Entry e;
     e.ask = model.draft();
     e.notes = model.notes();
     e.result = model.result();
     e.at = now;
     e.sent = sent || wasSent;
-    foundation::writeFileAtomically(dir + QStringLiteral("/entry.json"), e.toJson());
+    written = written && foundation::writeFileAtomically(*temp + QStringLiteral("/entry.json"), e.toJson());
+    if (!written) {
+        historyRemove(*temp);
+        return;
+    }
+
+    if (kept) {
+        if (!historyReplace(d, *temp, d.folder() + u'/' + *kept)) {
+            historyRemove(*temp);
+            return;
+        }
+    } else {
+        const std::optional<QString> name = historyPlaceNew(d.folder(), *temp, stamp(now));
+        if (!name) {
+            historyRemove(*temp);
+            return;
+        }
+        model.setEntry(*name);
+    }
+    platform::syncFolder(d.folder());
 }
 
 QList<Item> recent(int limit) { return recent(Deps{}, limit); }

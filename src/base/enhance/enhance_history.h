@@ -5,9 +5,12 @@
 // time of the last "Clear Recent". The recent list also holds the asks of older enhance runs
 // (agents/enhance/runs, the engine's, only read here) from before the history began.
 //
-// Every file is written whole (a crash leaves the previous one), and a new ask always gets a
-// folder of its own: when another ask already has its second, the name takes "-02", "-03", …,
-// so an ask sent and emptied from the window is never taken over by the next one.
+// A save is put together in a hidden folder beside the asks and renamed into place whole, a
+// saved ask again swapped with its old folder in one step: a kill leaves the ask as it was,
+// never a folder without entry.json nor a record without its pictures. What killed saves
+// leave is swept by the next save. A new ask always gets a folder of its own: when another ask
+// already has its second, the name takes "-02", "-03", …, so an ask sent and emptied from the
+// window is never taken over by the next one.
 #include "base/enhance/enhance_history_entry.h"
 #include "base/enhance/enhance_history_item.h"
 #include "base/enhance/enhance_run_ask.h"
@@ -29,6 +32,9 @@ struct Deps {
     foundation::Clock* clock = nullptr;        // the system clock when null
     std::function<bool(const QString&)> trash; // to the Trash (the desktop's) when unset
     std::function<void(const QString&)> log;   // Log::line when unset
+    // Swaps two folders in one step (platform::exchangePaths when unset); false with errno
+    // EINVAL where the file system cannot.
+    std::function<bool(const QString&, const QString&)> exchange;
 
     QString folder() const;      // enhance/history
     QString clearedFile() const; // enhance/cleared.txt

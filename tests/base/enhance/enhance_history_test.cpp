@@ -6,8 +6,12 @@
 #include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+#include <sys/time.h>
 #include <unistd.h>
 
 using EnhanceHistory::Item;
@@ -247,4 +251,129 @@ TEST(EnhanceHistory, AnEntryReadsOnlyWithAllItsKeysOfTheirTypes)
                                  QByteArray(R"({"ask":"a","notes":[],"result":"","at":1,"sent":0})"), QByteArray("[]"),
                                  QByteArray("not json")})
         EXPECT_FALSE(EnhanceHistory::Entry::fromJson(bad)) << bad.constData();
+}
+
+TEST(EnhanceHistory, ASaveSweepsWhatKilledSavesLeftAndNothingElse)
+{
+    HistoryHome h(false);
+    const QString folder = h.home + "/enhance/history";
+    // A pid whose process is gone, and one still running, as a save filling its folder would be.
+    QProcess ended;
+    ended.start("true", {});
+    ASSERT_TRUE(ended.waitForStarted(10'000));
+    const QString gone = QString::number(ended.processId());
+    ASSERT_TRUE(ended.waitForFinished(10'000));
+    QProcess running;
+    running.start("sleep", {"300"});
+    ASSERT_TRUE(running.waitForStarted(10'000));
+    const QString alive = QString::number(running.processId());
+
+    struct Case {
+        const char* what;
+        QString name;
+        QByteArray entry; // written as entry.json when not empty
+        bool untouched;   // last changed an hour ago
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a killed save's folder", ".ask.tmp-" + gone + "-k1", {}, false, false},
+        {"a running save's folder", ".ask.tmp-" + alive + "-r1", {}, false, true},
+        {"a folder of a running pid untouched for an hour", ".ask.tmp-" + alive + "-r2", {}, true, false},
+        {"an ask folder an older crash left without entry.json", "20260101-090000", {}, true, false},
+        {"an ask folder without entry.json just made", "20260106-101500", {}, false, true},
+        {"an ask whose record is broken", "20260102-090000", "{broken", true, true},
+        {"a hidden folder of another name", ".kept", {}, true, true},
+    };
+    for (const Case& c : cases) {
+        const QString dir = folder + u'/' + c.name;
+        support::writeFile(dir + "/picture-1.png", colourPng(2, 2, Qt::red));
+        if (!c.entry.isEmpty())
+            support::writeFile(dir + "/entry.json", c.entry);
+        if (c.untouched) {
+            const struct timeval hourAgo {
+                QDateTime::currentSecsSinceEpoch() - 3600, 0
+            };
+            const struct timeval times[2] = {hourAgo, hourAgo};
+            ASSERT_EQ(::utimes(QFile::encodeName(dir).constData(), times), 0) << c.what;
+        }
+    }
+
+    QuietModel q;
+    q.model.setDraft("a new ask");
+    EnhanceHistory::save(h.deps(), q.model, false);
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(folder + u'/' + c.name), c.kept) << c.what;
+    EXPECT_EQ(q.model.entry(), "20260106-101500-02") << "the folder without entry.json is in the way for now";
+    EXPECT_EQ(itemLines(EnhanceHistory::recent(h.deps(), 20)), QStringList{"20260106-101500-02 a new ask"})
+        << "a folder without a record that reads is never listed";
+    const QStringList hidden
+        = QDir(folder).entryList({".ask.tmp-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_EQ(hidden, QStringList{".ask.tmp-" + alive + "-r1"}) << "the save left nothing of its own";
+    running.kill();
+    running.waitForFinished(10'000);
+}
+
+TEST(EnhanceHistory, ASavedAskAgainTakesTheOldFoldersPlaceOnlyOnceItIsWhole)
+{
+    // The folders swapped in one step; where the file system cannot swap, the files replaced
+    // one by one, the record last; and where nothing can be placed, the old ask as it was.
+    struct Case {
+        const char* what;
+        std::function<bool(const QString&, const QString&)> exchange; // the platform's when unset
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"swapped", {}, true},
+        {"no swapping on this file system",
+         [](const QString&, const QString&) {
+             errno = EINVAL;
+             return false;
+         },
+         true},
+        {"the swap refused",
+         [](const QString&, const QString&) {
+             errno = EIO;
+             return false;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        HistoryHome h(false);
+        QuietModel q;
+        EnhanceModel& m = q.model;
+        m.setDraft("first");
+        m.attach(colourPng(3, 3, Qt::red));
+        m.attach(colourPng(4, 4, Qt::green));
+        m.attach(colourPng(5, 5, Qt::blue));
+        EnhanceHistory::save(h.deps(), m, false);
+        const QString name = *m.entry();
+        const QString dir = h.folder(name);
+        const QByteArray firstPicture = support::readAll(dir + "/picture-1.png");
+
+        EnhanceHistory::Deps d = h.deps();
+        d.exchange = c.exchange;
+        m.setDraft("second");
+        m.setShots({EnhanceShot{QUuid::createUuid(), colourPng(6, 6, Qt::black), "only"}});
+        h.clock.advance(1000);
+        EnhanceHistory::save(d, m, false);
+        EXPECT_EQ(m.entry(), name) << c.what;
+        const auto e = h.entry(name);
+        ASSERT_TRUE(e) << c.what;
+        if (c.replaced) {
+            EXPECT_EQ(e->ask, "second") << c.what;
+            EXPECT_EQ(e->notes, QStringList{"only"}) << c.what;
+            EXPECT_EQ(QDir(dir).entryList(QDir::Files, QDir::Name), (QStringList{"entry.json", "picture-1.png"}))
+                << c.what;
+            EXPECT_EQ(support::readAll(dir + "/picture-1.png"), m.shots()[0].png) << c.what;
+        } else {
+            EXPECT_EQ(e->ask, "first") << c.what;
+            EXPECT_EQ(QDir(dir).entryList(QDir::Files, QDir::Name),
+                      (QStringList{"entry.json", "picture-1.png", "picture-2.png", "picture-3.png"}))
+                << c.what;
+            EXPECT_EQ(support::readAll(dir + "/picture-1.png"), firstPicture) << c.what;
+        }
+        EXPECT_EQ(QDir(h.home + "/enhance/history").entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{name})
+            << c.what << ": nothing of the save is left beside it";
+    }
 }
