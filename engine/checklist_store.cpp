@@ -136,12 +136,22 @@ bool ChecklistStore::read()
     if (error.error != QJsonParseError::NoError || !doc.isObject() || !board.value(QLatin1String("items")).isArray()
         || !board.value(QLatin1String("next")).isDouble())
         return false;
+    // Past the bound a number is damage: counting on from it would overflow.
+    const auto past
+        = [](const QJsonValue& v, qint64 bound) { return v.toDouble() > double(bound) || v.toInteger() > bound; };
+    const QJsonValue next = board.value(QLatin1String("next"));
+    if (past(next, lastId + 1))
+        return false;
     items_ = board.value(QLatin1String("items")).toArray();
-    next_ = board.value(QLatin1String("next")).toInteger();
+    next_ = next.toInteger();
     for (const QJsonValue& v : std::as_const(items_)) {
-        if (!v.isObject() || !v.toObject().value(QLatin1String("id")).isDouble())
+        const QJsonValue id = v.toObject().value(QLatin1String("id"));
+        if (!v.isObject() || !id.isDouble() || past(id, lastId)) {
+            items_ = {};
+            next_ = 1;
             return false;
-        next_ = std::max(next_, v.toObject().value(QLatin1String("id")).toInteger() + 1);
+        }
+        next_ = std::max(next_, id.toInteger() + 1);
     }
     return true;
 }

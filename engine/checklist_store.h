@@ -39,16 +39,25 @@ public:
 
     // Takes the scope's lock, waiting a few seconds for another writer; false when it stays busy.
     bool lock();
-    // Reads the board: false when its file is there but is not a board (it is left as it is). A
-    // board never written is empty.
+    // Reads the board: false when its file is there but is not a board (it is left as it is),
+    // also when a row's number is past lastId or `next` past the number after it. A board never
+    // written is empty.
     bool read();
     // Writes the board whole; false when it could not be written.
     bool write();
 
     QJsonArray& items() { return items_; }
     const QJsonArray& items() const { return items_; }
-    // The next free row number, taken.
-    qint64 takeId() { return next_++; }
+    // The highest row number: the largest whole number that a reader holding JSON numbers as
+    // doubles keeps exactly. A board whose row or `next` is past it is no board (see read()).
+    static constexpr qint64 lastId = (qint64(1) << 53) - 1;
+    // The next free row number, taken; none once the board has used every number up to lastId.
+    std::optional<qint64> takeId()
+    {
+        if (next_ > lastId)
+            return std::nullopt;
+        return next_++;
+    }
     // The index of row `id` in items(), or -1.
     int find(qint64 id) const;
 

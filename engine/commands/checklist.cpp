@@ -187,9 +187,11 @@ std::optional<QString> change(ChecklistStore& store, const ChecklistLine& line, 
         const QString text = line.operands.at(0).trimmed();
         if (text.isEmpty())
             return QStringLiteral("Say what the item is.");
-        QJsonObject row{{"id", store.takeId()}, {"text", text}, {"list", "backlog"},
-                        {"added", now()},       {"by", by},     {"notes", QJsonArray()},
-                        {"words", QJsonArray()}};
+        const std::optional<qint64> id = store.takeId();
+        if (!id)
+            return QStringLiteral("This board has used up its item numbers.");
+        QJsonObject row{{"id", *id}, {"text", text},          {"list", "backlog"},    {"added", now()},
+                        {"by", by},  {"notes", QJsonArray()}, {"words", QJsonArray()}};
         if (line.flags.contains("--for") && !flag("--for").isEmpty()) {
             if (const auto bad = checkRepo(store.scope(), flag("--for")))
                 return bad;

@@ -177,6 +177,52 @@ TEST(ChecklistCommand, RefusesInOnePlainSentenceAndChangesNothing)
               QStringList{"repo%3A%2Fwork%2Fprojects%2Fparcels.json"});
 }
 
+TEST(ChecklistCommand, ItemNumbersPastTheLastAreDamageAndTheLastIsTheLastGiven)
+{
+    // 2^53 - 1 is the last number; counting on from 2^63 - 1 would overflow.
+    const QByteArray row = R"({"text": "Old", "list": "backlog", "added": "2026-12-15T09:30:00Z", "by": "bram",
+                               "notes": [], "words": [], "id": )";
+    const QByteArray unreadable = "This board's checklist file cannot be read; it is left as it is.\n";
+    const QByteArray usedUp = "This board has used up its item numbers.\n";
+    struct Case {
+        const char* what;
+        QByteArray board;
+        QList<qint64> given; // the numbers the next adds get, before they are refused
+        QByteArray refusal;  // why the add after those is refused
+        bool shown;          // whether `show` reads the board
+    };
+    const Case cases[] = {
+        {"a next of 2^63 - 1", R"({"next": 9223372036854775807, "items": []})", {}, unreadable, false},
+        {"a row of 2^63 - 1", R"({"next": 1, "items": [)" + row + "9223372036854775807}]}", {}, unreadable, false},
+        {"a row far past every whole number", R"({"next": 1, "items": [)" + row + "1e300}]}", {}, unreadable, false},
+        {"a next of 2^53 + 1", R"({"next": 9007199254740993, "items": []})", {}, unreadable, false},
+        {"a row of the last number", R"({"next": 1, "items": [)" + row + "9007199254740991}]}", {}, usedUp, true},
+        {"a next just before the last",
+         R"({"next": 9007199254740990, "items": [)" + row + "5}]}",
+         {9007199254740990, 9007199254740991},
+         usedUp,
+         true},
+    };
+    for (const Case& c : cases) {
+        EngineHome h;
+        const QString file = h.dataHome() + "/checklist/repo%3A%2Fwork%2Fprojects%2Fparcels.json";
+        QDir().mkpath(h.dataHome() + "/checklist");
+        ASSERT_TRUE(EngineHome::write(file, c.board)) << c.what;
+        for (const qint64 id : c.given) {
+            checklistAdd(h, "New " + QString::number(id));
+            EXPECT_EQ(checklistRow(checklistShow(h), id).value("text").toString(), "New " + QString::number(id))
+                << c.what;
+        }
+        const QByteArray before = EngineHome::read(file);
+        const EngineResult r = h.run(checklistArgs({}, {"add", "One more"}));
+        EXPECT_EQ(r.code, 1) << c.what << ": " << r.out.constData();
+        EXPECT_EQ(r.err.toStdString(), c.refusal.toStdString()) << c.what;
+        EXPECT_TRUE(EngineHome::read(file) == before) << c.what << ": the board is left as it was";
+        const EngineResult shown = h.run({"checklist", "--by", "bram", "--repo", checklistRepo, "--", "show"});
+        EXPECT_EQ(shown.code, c.shown ? 0 : 1) << c.what << ": " << shown.err.constData();
+    }
+}
+
 TEST(ChecklistCommand, AMissionBoardIsNamedByItsTitleAndKeptApartFromRepositories)
 {
     EngineHome h;
