@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -14,45 +15,54 @@ namespace {
 // Read in pieces of this size (well under the 1 MiB a read may take): a buffer that large
 // would be mapped and unmapped for every request.
 constexpr qsizetype kChunk = 64 << 10;
-// After the answer the read side is drained this long, so unread request bytes do not turn the
-// close into a reset that could cut the answer short at the peer.
+// After the answer, unread request bytes are drained this long, so they do not turn the close
+// into a reset that could cut the answer short at the peer.
 constexpr qint64 kLingerMs = 1000;
 } // namespace
 
 HttpConnection::HttpConnection(int fd, Deps deps, Serve serve, QObject* parent)
-    : QObject(parent), fd_(fd), deps_(deps), serve_(std::move(serve))
+    : QObject(parent), fd_(fd), deps_(std::move(deps)), serve_(std::move(serve)), reader_(deps_.bodyLimit)
 {
     if (!deps_.scheduler)
         deps_.scheduler = &foundation::Scheduler::main();
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
     readNote_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(readNote_, &QSocketNotifier::activated, this, &HttpConnection::readable);
-    writeNote_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
-    writeNote_->setEnabled(false);
-    connect(writeNote_, &QSocketNotifier::activated, this, &HttpConnection::writable);
 }
 
 void HttpConnection::start()
 {
-    armIdle();
+    // One deadline for the whole head, armed once: bytes trickling in do not move it.
+    arm(deps_.headMs);
     // The request is usually in by the time the connection is accepted.
     readable();
 }
 
 HttpConnection::~HttpConnection()
 {
-    if (idle_)
-        deps_.scheduler->cancel(idle_);
+    if (deadline_)
+        deps_.scheduler->cancel(deadline_);
     if (fd_ >= 0)
         ::close(fd_);
 }
 
-void HttpConnection::armIdle()
+HttpConnection::Phase HttpConnection::phase() const
 {
-    if (idle_)
-        deps_.scheduler->cancel(idle_);
-    idle_ = deps_.scheduler->after(sent_ ? kLingerMs : deps_.idleMs, [this] {
-        idle_ = 0;
+    if (fd_ < 0 || sent_)
+        return Phase::done;
+    if (!out_.isEmpty())
+        return Phase::sending;
+    if (answering_)
+        return Phase::answering;
+    return reader_.headDone() ? Phase::body : Phase::head;
+}
+
+void HttpConnection::arm(qint64 ms)
+{
+    if (deadline_)
+        deps_.scheduler->cancel(deadline_);
+    deadline_ = deps_.scheduler->after(ms, [this] {
+        deadline_ = 0;
         close();
     });
 }
@@ -77,8 +87,11 @@ void HttpConnection::readable()
     }
     if (ended)
         readNote_->setEnabled(false);
-    armIdle();
-    handled(reader_.feed(QByteArray(buffer, n > 0 ? n : 0), ended));
+    const bool hadHead = reader_.headDone();
+    const HttpReader::State state = reader_.feed(QByteArray(buffer, n > 0 ? n : 0), ended);
+    if (!hadHead && reader_.headDone() && state == HttpReader::State::reading)
+        arm(deps_.headMs + reader_.declared() * 1000 / std::max<qint64>(deps_.bodyBytesPerSecond, 1));
+    handled(state);
 }
 
 void HttpConnection::handled(HttpReader::State state)
@@ -96,9 +109,9 @@ void HttpConnection::handled(HttpReader::State state)
         break;
     }
     answering_ = true;
-    if (idle_) {
-        deps_.scheduler->cancel(idle_);
-        idle_ = 0;
+    if (deadline_) {
+        deps_.scheduler->cancel(deadline_);
+        deadline_ = 0;
     }
     const QPointer<HttpConnection> alive(this);
     serve_(HttpRequest::parse(reader_.head(), reader_.body()), [alive](HttpAnswer answer) {
@@ -111,33 +124,46 @@ void HttpConnection::send(const QByteArray& bytes)
 {
     answering_ = true;
     out_ = bytes;
-    armIdle();
     writable();
 }
 
 void HttpConnection::writable()
 {
+    bool moved = false;
     while (!out_.isEmpty()) {
         const ssize_t n = ::send(fd_, out_.constData(), size_t(out_.size()), MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+                // The peer's window is full: wait for room, and give up on a peer taking none.
+                if (!writeNote_) {
+                    writeNote_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
+                    connect(writeNote_, &QSocketNotifier::activated, this, &HttpConnection::writable);
+                }
                 writeNote_->setEnabled(true);
+                if (moved || !deadline_)
+                    arm(deps_.idleMs);
                 return;
             }
             close(); // the peer is gone
             return;
         }
         out_.remove(0, n);
-        armIdle();
+        moved = true;
     }
-    writeNote_->setEnabled(false);
+    if (writeNote_)
+        writeNote_->setEnabled(false);
     sent_ = true;
     ::shutdown(fd_, SHUT_WR);
-    if (!readNote_->isEnabled()) {
+    emit answered();
+    // Nothing of the peer's left unread: closing now sends no reset, and the place is free at
+    // once for the peer's next request. Only unread bytes are drained first.
+    char probe;
+    const ssize_t unread = readNote_->isEnabled() ? ::recv(fd_, &probe, 1, MSG_PEEK | MSG_DONTWAIT) : 0;
+    if (unread <= 0) {
         close();
         return;
     }
-    armIdle(); // now the linger
+    arm(kLingerMs);
 }
 
 void HttpConnection::close()
@@ -145,12 +171,13 @@ void HttpConnection::close()
     if (fd_ < 0)
         return;
     readNote_->setEnabled(false);
-    writeNote_->setEnabled(false);
+    if (writeNote_)
+        writeNote_->setEnabled(false);
     ::close(fd_);
     fd_ = -1;
-    if (idle_) {
-        deps_.scheduler->cancel(idle_);
-        idle_ = 0;
+    if (deadline_) {
+        deps_.scheduler->cancel(deadline_);
+        deadline_ = 0;
     }
     emit finished();
     deleteLater();

@@ -1,8 +1,8 @@
 #pragma once
 // One accepted connection of the local server: it reads one request (bounded in size and in
-// idle time), hands it on, writes the answer and closes. The socket is driven directly rather
-// than through QTcpSocket, which closes for writing too when the peer finishes sending: a peer
-// that sends its request and then shuts its side must still get the answer.
+// time), hands it on, writes the answer and closes. The socket is driven directly rather than
+// through QTcpSocket, which closes for writing too when the peer finishes sending: a peer that
+// sends its request and then shuts its side must still get the answer.
 #include "base/phone/http_request.h"
 
 #include <QByteArray>
@@ -24,17 +24,36 @@ public:
     using Serve = std::function<void(HttpRequest, Done)>;
     struct Deps {
         foundation::Scheduler* scheduler = nullptr;
-        // A connection that sends nothing, or takes nothing of the answer, for this long is
-        // closed; a request being answered has no limit of its own.
+        // The whole head must be in this long after the connection, however it trickles.
+        qint64 headMs = 5'000;
+        // The body gets as long again, and a second more for each `bodyBytesPerSecond` it
+        // declares: a slow link sends its audio, a peer sending nothing keeps no place for long.
+        qint64 bodyBytesPerSecond = 64 << 10;
+        // A peer that takes nothing of the answer for this long is closed; a request being
+        // answered has no limit of its own.
         qint64 idleMs = 10'000;
+        // The largest body the route of a head takes (HttpReader's own default without one).
+        HttpReader::BodyLimit bodyLimit;
+    };
+    enum class Phase {
+        head,      // the head is not complete
+        body,      // the head is, the declared body is not
+        answering, // the request is with its route
+        sending,   // the answer is being written
+        done,      // written (at most a short drain of the peer's unread bytes is left) or closed
     };
     // Takes `fd` (an accepted, connected socket) and closes it when done.
     HttpConnection(int fd, Deps deps, Serve serve, QObject* parent = nullptr);
     ~HttpConnection() override;
     // Begins reading; the caller connects `finished` first, which may come within this call.
     void start();
+    Phase phase() const;
+    // Closes without an answer, to make room for a newer connection.
+    void drop() { close(); }
 
 signals:
+    // The whole answer is written; the connection holds no request any more.
+    void answered();
     void finished();
 
 private:
@@ -42,7 +61,7 @@ private:
     void writable();
     void handled(HttpReader::State state);
     void send(const QByteArray& bytes);
-    void armIdle();
+    void arm(qint64 ms);
     void close();
 
     int fd_;
@@ -54,5 +73,5 @@ private:
     QByteArray out_;
     bool answering_ = false;
     bool sent_ = false;
-    foundation::TaskId idle_ = 0;
+    foundation::TaskId deadline_ = 0;
 };

@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray trimBlanks(const QByteArray& s)
@@ -126,6 +128,12 @@ HttpRequest HttpRequest::parse(const QByteArray& head, QByteArray body)
     return r;
 }
 
+HttpReader::HttpReader(BodyLimit limit) : limit_(std::move(limit))
+{
+    if (!limit_)
+        limit_ = [](const QByteArray&) { return smallBody; };
+}
+
 HttpReader::State HttpReader::feed(const QByteArray& bytes, bool ended)
 {
     if (state_ != State::reading)
@@ -142,8 +150,8 @@ HttpReader::State HttpReader::feed(const QByteArray& bytes, bool ended)
         headDone_ = true;
         head_ = buffer_.left(end);
         buffer_.remove(0, end + 4);
-        declared_ = HttpRequest::declaredLength(head_);
-        if (declared_ > bodyLimit) {
+        declared_ = std::max<qint64>(HttpRequest::declaredLength(head_), 0);
+        if (declared_ > limit_(head_)) {
             state_ = State::tooLarge;
             return state_;
         }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <functional>
 #include <optional>
 
 struct HttpRequest {
@@ -33,20 +34,29 @@ struct HttpRequest {
 class HttpReader {
 public:
     static constexpr qint64 headLimit = 65'536;
-    static constexpr qint64 bodyLimit = 24'999'999;
+    // The largest body most routes take: a few KiB of JSON.
+    static constexpr qint64 smallBody = 8 << 10;
+    // The largest body the request of this head may send, asked once the head is in.
+    using BodyLimit = std::function<qint64(const QByteArray& head)>;
     enum class State {
         reading,  // wants more bytes
         complete, // head() and body() hold the request
         dropped,  // no request will come of it: close without an answer
-        tooLarge, // the declared body is past the limit: answer 413 without reading it
+        tooLarge, // the declared body is past the route's limit: answer 413 without reading it
     };
+    // Without a limit, a body of `smallBody` at most.
+    explicit HttpReader(BodyLimit limit = {});
     // `bytes` arrived; `ended` when the peer finished sending (or failed).
     State feed(const QByteArray& bytes, bool ended);
     State state() const { return state_; }
+    bool headDone() const { return headDone_; }
+    // The body length the head declared; 0 before the head is in.
+    qint64 declared() const { return declared_; }
     const QByteArray& head() const { return head_; }
     const QByteArray& body() const { return body_; }
 
 private:
+    BodyLimit limit_;
     QByteArray buffer_;
     QByteArray head_, body_;
     qint64 declared_ = 0;

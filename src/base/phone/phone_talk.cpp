@@ -174,6 +174,11 @@ bool PhoneTalk::valid(const std::optional<QString>& t)
     return true;
 }
 
+bool PhoneTalk::opens(const std::optional<QString>& t) const
+{
+    return t && token_ && now() <= expiresMs_ && sameSecret(*t, *token_);
+}
+
 void PhoneTalk::touch()
 {
     opened_ = true;

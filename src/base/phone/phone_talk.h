@@ -113,12 +113,17 @@ public:
     // Every request under "/talk"; `authorized` when the phone app's service already checked
     // the caller. `done` runs once, on this thread, maybe after the call returned.
     void handle(const HttpRequest& request, bool authorized, Done done);
+    // The largest body the route of a request (its head) takes: audio with a good link token,
+    // else a few KiB.
+    qint64 bodyLimit(const HttpRequest& head) const;
 
     // ---- call state ----
     const std::optional<QString>& token() const { return token_; }
     qint64 expiresMs() const { return expiresMs_; }
     bool opened() const { return opened_; }
     bool valid(const std::optional<QString>& t);
+    // Whether `t` is the live link token, leaving the token as it is.
+    bool opens(const std::optional<QString>& t) const;
     void touch();
     void keepAwake();
     // Whether a keep-awake is held now.

@@ -91,6 +91,13 @@ void PhoneTalk::handle(const HttpRequest& r, bool authorized, Done done)
     }
 }
 
+qint64 PhoneTalk::bodyLimit(const HttpRequest& r) const
+{
+    const bool audio = r.method == QLatin1String("POST")
+                       && (r.path == QLatin1String("/talk/chunk") || r.path == QLatin1String("/talk/turn"));
+    return audio && opens(item(r.query, QStringLiteral("t"))) ? audioLimit : HttpReader::smallBody;
+}
+
 QString PhoneTalk::named(const QString& page, const QString& name)
 {
     // In markup the name is escaped for HTML; inside a script it stands in a string literal, so

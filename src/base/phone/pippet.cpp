@@ -190,7 +190,7 @@ void Pippet::setPush(const std::optional<QString>& voip, const std::optional<QSt
     emit devicesChanged();
 }
 
-std::optional<qsizetype> Pippet::bearerCheck(const std::optional<QString>& bearer)
+std::optional<qsizetype> Pippet::pairedBy(const std::optional<QString>& bearer) const
 {
     if (!bearer || devices_.isEmpty())
         return std::nullopt;
@@ -200,6 +200,12 @@ std::optional<qsizetype> Pippet::bearerCheck(const std::optional<QString>& beare
     for (qsizetype i = 0; i < devices_.size(); ++i)
         if (sameSecret(devices_[i].token_sha256, digest) && !found)
             found = i;
+    return found;
+}
+
+std::optional<qsizetype> Pippet::bearerCheck(const std::optional<QString>& bearer)
+{
+    const auto found = pairedBy(bearer);
     if (!found)
         return std::nullopt;
     const double now = deps_.clock->nowSeconds();
@@ -443,6 +449,15 @@ void Pippet::handle(const HttpRequest& r, Done done)
     } else {
         reply(error(404, QStringLiteral("not_found")));
     }
+}
+
+qint64 Pippet::bodyLimit(const HttpRequest& r) const
+{
+    // Only a paired phone's call sends audio; a stranger's request is held to a few KiB.
+    const bool audio
+        = r.method == QLatin1String("POST")
+          && (r.path == QLatin1String("/pippet/call/chunk") || r.path == QLatin1String("/pippet/call/turn"));
+    return audio && pairedBy(r.bearer) ? PhoneTalk::audioLimit : HttpReader::smallBody;
 }
 
 void Pippet::hello(int phone, Done done)

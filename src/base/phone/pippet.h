@@ -117,6 +117,9 @@ public:
 
     // The one entry point of the phone app's requests; `done` runs once, on this thread.
     void handle(const HttpRequest& request, Done done);
+    // The largest body the route of a request (its head) takes: a paired phone's call audio,
+    // else a few KiB.
+    qint64 bodyLimit(const HttpRequest& head) const;
 
     // 2n lower-case hex digits of n random bytes.
     QString hex(int n) const;
@@ -140,6 +143,8 @@ private:
     void callRoute(const HttpRequest& request, int phone, Done done);
     // The index of the phone the bearer names (its last_seen updated), or none.
     std::optional<qsizetype> bearerCheck(const std::optional<QString>& bearer);
+    // The paired phone of a bearer token, without marking it seen.
+    std::optional<qsizetype> pairedBy(const std::optional<QString>& bearer) const;
 
     Deps deps_;
     QList<PippetDevice> devices_;

@@ -16,9 +16,8 @@
 #include <QHostAddress>
 #include <QNetworkProxy>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <algorithm>
+
 #include <unistd.h>
 
 StatusServer::StatusServer(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps))
@@ -34,6 +33,11 @@ StatusServer::StatusServer(Deps deps, QObject* parent) : QObject(parent), deps_(
     if (!deps_.overlayNames)
         deps_.overlayNames = [] { return QStringList(); };
     const auto none = [](const HttpRequest&, Done done) { done(HttpAnswer::notFound()); };
+    const auto small = [](const HttpRequest&) { return HttpReader::smallBody; };
+    if (!deps_.pippetBody)
+        deps_.pippetBody = small;
+    if (!deps_.talkBody)
+        deps_.talkBody = small;
     if (!deps_.pippet)
         deps_.pippet = none;
     if (!deps_.talk)
@@ -64,27 +68,16 @@ void StatusServer::follow()
         stop();
 }
 
-HttpListener* StatusServer::listen(const QString& host, quint16 port, bool reuse)
+HttpListener* StatusServer::listen(const QString& host, quint16 port)
 {
     auto* l = new HttpListener([this](int fd) { accepted(fd); }, this);
     l->setProxy(QNetworkProxy::NoProxy);
-    if (!reuse) {
-        // QTcpServer always sets SO_REUSEADDR; the headless mode must fail on a port in use
-        // instead, so it binds its own socket.
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 128) != 0
-            || !l->setSocketDescriptor(fd)) {
-            if (fd >= 0)
-                ::close(fd);
-            delete l;
-            return nullptr;
-        }
-        return l;
-    }
+    // QTcpServer sets SO_REUSEADDR, which on Linux never lets two listeners share a port (a
+    // second server on a port in use still fails) but keeps this server's own closed
+    // connections, waiting out TIME-WAIT, from holding the port against its next start.
+    // Room in the kernel's queue for a burst of connections: the oldest unfinished ones make
+    // way for them here, so none should wait out a dropped handshake.
+    l->setListenBacklogSize(1024);
     if (!l->listen(QHostAddress(host), port)) {
         delete l;
         return nullptr;
@@ -101,7 +94,7 @@ void StatusServer::start()
         hosts << *overlay;
     QStringList addresses;
     for (const QString& host : hosts) {
-        HttpListener* l = listen(host, deps_.port, true);
+        HttpListener* l = listen(host, deps_.port);
         if (!l) {
             deps_.log(QStringLiteral("status page: can't listen on ") + host);
             continue;
@@ -134,7 +127,7 @@ void StatusServer::stop()
 
 bool StatusServer::serveAlso(quint16 port)
 {
-    HttpListener* l = listen(QStringLiteral("127.0.0.1"), port, false);
+    HttpListener* l = listen(QStringLiteral("127.0.0.1"), port);
     if (!l)
         return false;
     extra_.append(l);
@@ -143,15 +136,51 @@ bool StatusServer::serveAlso(quint16 port)
 
 void StatusServer::accepted(int fd)
 {
-    if (connections_ >= deps_.connectionLimit) {
-        ::close(fd); // a flood waits for nobody
+    if (open_.size() >= deps_.connectionLimit && !makeRoom()) {
+        ::close(fd); // every place holds a request being read in time or answered
         return;
     }
-    ++connections_;
+    HttpConnection::Deps cd;
+    cd.scheduler = deps_.scheduler;
+    cd.headMs = deps_.headMs;
+    cd.idleMs = deps_.idleMs;
+    cd.bodyLimit = [this](const QByteArray& head) { return bodyLimit(HttpRequest::parse(head, {})); };
     auto* c = new HttpConnection(
-        fd, {deps_.scheduler, deps_.idleMs}, [this](HttpRequest r, Done done) { route(r, std::move(done)); }, this);
-    connect(c, &HttpConnection::finished, this, [this] { --connections_; });
+        fd, std::move(cd), [this](HttpRequest r, Done done) { route(r, std::move(done)); }, this);
+    open_.append(c);
+    // A place is held until the answer is out, not until the peer has seen the close: a
+    // client asking again at once must not find its own last connection in the way.
+    const auto release = [this, c] { open_.removeOne(c); };
+    connect(c, &HttpConnection::answered, this, release);
+    connect(c, &HttpConnection::finished, this, release);
     c->start();
+}
+
+bool StatusServer::makeRoom()
+{
+    // The oldest still sending its head, else the oldest still sending its body: loopback is
+    // shared by every local client and by the overlay network's forwarder, so a limit per
+    // address could not tell a flood from the phone.
+    for (const HttpConnection::Phase phase : {HttpConnection::Phase::head, HttpConnection::Phase::body}) {
+        const auto oldest = std::find_if(open_.cbegin(), open_.cend(),
+                                         [phase](const HttpConnection* c) { return c->phase() == phase; });
+        if (oldest != open_.cend()) {
+            (*oldest)->drop(); // leaves open_ as it finishes
+            return true;
+        }
+    }
+    return false;
+}
+
+qint64 StatusServer::bodyLimit(const HttpRequest& r) const
+{
+    if (!hostAllowed(r.host) || !deps_.featureOn(Feature::phone))
+        return HttpReader::smallBody;
+    if (r.path.startsWith(QLatin1String("/pippet/")))
+        return deps_.pippetBody(r);
+    if (r.path == QLatin1String("/talk") || r.path.startsWith(QLatin1String("/talk/")))
+        return deps_.talkBody(r);
+    return HttpReader::smallBody;
 }
 
 bool StatusServer::hostAllowed(const std::optional<QString>& host) const
@@ -219,6 +248,8 @@ StatusServer& StatusServer::shared()
         d.overlayAddress = [] { return platform::Desktop::current().netInfo().overlayAddress(); };
         d.pippet = [](const HttpRequest& r, Done done) { Pippet::shared().handle(r, std::move(done)); };
         d.talk = [](const HttpRequest& r, Done done) { PhoneTalk::shared().handle(r, false, std::move(done)); };
+        d.pippetBody = [](const HttpRequest& r) { return Pippet::shared().bodyLimit(r); };
+        d.talkBody = [](const HttpRequest& r) { return PhoneTalk::shared().bodyLimit(r); };
         d.talkLibrary
             = [library = TalkLibrary(TalkLibrary::bundled())](const QString& name) { return library.answer(name); };
         static StatusPage::OncePerSecond page(foundation::Clock::system(),

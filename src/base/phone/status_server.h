@@ -5,8 +5,11 @@
 // page's scripts under "/talk-lib/") and the read-only
 // status page and "/status.json", and runs while the web status or the phone feature is on.
 //
-// Each connection carries one request, read within bounds (a head of 64 KiB, a body of 25 MB,
-// 10 s without a byte) and at most 32 at once. Only requests naming this machine in their Host
+// Each connection carries one request, read within bounds: a head of 64 KiB within 5 s of the
+// connection, a body no larger than its route takes (a few KiB, audio 4 MiB once the caller is
+// known) within a time that grows with its length, and at most 32 requests at once; a full
+// server makes room by closing the oldest connection that is still sending its head, so slow
+// or silent clients cannot keep anyone out. Only requests naming this machine in their Host
 // line are served: a page elsewhere that rebinds its own name to 127.0.0.1 reads nothing.
 #include "base/phone/http_connection.h"
 #include "base/phone/http_request.h"
@@ -37,6 +40,9 @@ public:
         std::function<QStringList()> overlayNames;
         Handler pippet;
         Handler talk;
+        // The largest body each handler's route of a request (its head only) takes.
+        std::function<qint64(const HttpRequest&)> pippetBody;
+        std::function<qint64(const HttpRequest&)> talkBody;
         // The talk page's scripts by name ("/talk-lib/<name>"), served while the phone is on.
         std::function<HttpAnswer(const QString& name)> talkLibrary;
         std::function<QByteArray()> page;
@@ -44,6 +50,7 @@ public:
         std::function<void(const QString&)> log;
         foundation::Scheduler* scheduler = nullptr;
         quint16 port = StatusServer::port; // 0: any free port (tests)
+        qint64 headMs = 5'000;
         qint64 idleMs = 10'000;
         int connectionLimit = StatusServer::connectionLimit;
     };
@@ -77,21 +84,26 @@ public:
 
     // Routes one request to its answer (the whole router, for the connections and the tests).
     void route(const HttpRequest& request, Done done) const;
+    // The largest body the route of a request (its head) takes; none past the small bound for
+    // a request that will not be served.
+    qint64 bodyLimit(const HttpRequest& head) const;
     // Whether a Host line's name is one of this machine's.
     bool hostAllowed(const std::optional<QString>& host) const;
-    // Open connections, for the tests of the cap.
-    int connections() const { return connections_; }
+    // Connections holding a request (not yet answered), for the tests of the cap.
+    int connections() const { return int(open_.size()); }
 
 signals:
     void addressesChanged();
 
 private:
-    HttpListener* listen(const QString& host, quint16 port, bool reuse);
+    HttpListener* listen(const QString& host, quint16 port);
     void accepted(int fd);
+    // Closes the oldest connection whose request is not in yet; false when there is none.
+    bool makeRoom();
 
     Deps deps_;
     QList<HttpListener*> listeners_;
     QList<HttpListener*> extra_;
     QStringList addresses_;
-    int connections_ = 0;
+    QList<HttpConnection*> open_; // oldest first
 };

@@ -214,6 +214,8 @@ struct CallRig : speechtest::HelperRig {
         s.featureOn = [this](Feature f) { return f == Feature::phone; };
         s.pippet = [this](const HttpRequest& r, StatusServer::Done done) { pippet->handle(r, std::move(done)); };
         s.talk = [this](const HttpRequest& r, StatusServer::Done done) { talk->handle(r, false, std::move(done)); };
+        s.pippetBody = [this](const HttpRequest& r) { return pippet->bodyLimit(r); };
+        s.talkBody = [this](const HttpRequest& r) { return talk->bodyLimit(r); };
         s.talkLibrary = [library = TalkLibrary(support::bundle("/Resources/talk/lib"))](const QString& name) {
             return library.answer(name);
         };

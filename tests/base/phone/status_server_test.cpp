@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -32,7 +34,7 @@ struct ServerRig {
     QStringList log;
     QTemporaryDir library; // the talk page's scripts
 
-    explicit ServerRig(qint64 idleMs = 10'000, int limit = StatusServer::connectionLimit)
+    explicit ServerRig(const std::function<void(StatusServer::Deps&)>& tune = {})
     {
         StatusServer::Deps d;
         d.featureOn = [this](Feature f) { return on.contains(f); };
@@ -59,8 +61,8 @@ struct ServerRig {
         d.statusJson = [] { return QByteArray("{\"up\": 0}"); };
         d.log = [this](const QString& line) { log << line; };
         d.port = 0;
-        d.idleMs = idleMs;
-        d.connectionLimit = limit;
+        if (tune)
+            tune(d);
         server = std::make_unique<StatusServer>(d);
         server->start();
     }
@@ -285,20 +287,53 @@ TEST(StatusServer, AHeadPastItsLimitIsDroppedUnlessItCameWhole)
     EXPECT_TRUE(e.reply.isEmpty());
 }
 
-TEST(StatusServer, ABodyPastTheLimitIsRefusedWithoutBeingRead)
+TEST(StatusServer, ABodyPastItsRoutesLimitIsRefusedWithoutBeingRead)
 {
-    ServerRig rig;
-    const HttpExchange e = httpExchange(
-        rig.port(), {{"POST /pippet/x HTTP/1.1\r\nHost: localhost\r\nContent-Length: 25000000\r\n\r\nabc"}});
-    EXPECT_EQ(e.statusLine(), "HTTP/1.1 413 Payload Too Large");
-    EXPECT_TRUE(rig.seen.isEmpty());
-    EXPECT_EQ(
-        httpExchange(rig.port(), {{"POST /pippet/x HTTP/1.1\r\nHost: localhost\r\nContent-Length: 24999999\r\n\r\n"
-                                   "abc"},
-                                  true})
-            .status(),
-        200)
-        << "the largest body allowed is waited for";
+    // Each handler says what its route of a head takes; here a phone known by its bearer sends
+    // audio, everyone else a few KiB.
+    ServerRig rig([](StatusServer::Deps& d) {
+        d.pippetBody = [](const HttpRequest& r) { return r.bearer == "known" ? 4 << 20 : HttpReader::smallBody; };
+        d.talkBody
+            = [](const HttpRequest& r) { return r.query.value("t") == "good" ? 4 << 20 : HttpReader::smallBody; };
+    });
+    const auto post = [](const QByteArray& target, qint64 length, const QByteArray& head = {}) {
+        return "POST " + target + " HTTP/1.1\r\nHost: localhost\r\n" + head
+               + "Content-Length: " + QByteArray::number(length) + "\r\n\r\n";
+    };
+    const qint64 small = HttpReader::smallBody, audio = 4 << 20;
+    const struct {
+        const char* what;
+        QByteArray head;
+        qint64 length;
+        int status;
+    } cases[] = {
+        {"pairing at its limit", post("/pippet/pair", small), small, 200},
+        {"pairing past it", post("/pippet/pair", small + 1), small + 1, 413},
+        {"a stranger's audio", post("/pippet/call/chunk", small + 1), small + 1, 413},
+        {"a known phone's audio", post("/pippet/call/chunk", audio, "Authorization: Bearer known\r\n"), audio, 200},
+        {"past the audio limit", post("/pippet/call/chunk", audio + 1, "Authorization: Bearer known\r\n"), 0, 413},
+        {"talk audio with the link", post("/talk/chunk?t=good", audio), audio, 200},
+        {"talk audio without it", post("/talk/chunk?t=bad", small + 1), small + 1, 413},
+        {"the status page", post("/status.json", small + 1), small + 1, 413},
+        {"a foreign host",
+         "POST /talk/chunk?t=good HTTP/1.1\r\nHost: attacker.example\r\nContent-Length: "
+             + QByteArray::number(small + 1) + "\r\n\r\n",
+         small + 1, 413},
+        {"the old limit", post("/pippet/pair", 25'000'000), 3, 413},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig.seen.clear();
+        const HttpExchange e = httpExchange(rig.port(), {{c.head, QByteArray(c.length, 'a')}, false, 20'000});
+        EXPECT_EQ(e.status(), c.status) << e.statusLine().constData();
+        if (c.status == 413) {
+            EXPECT_EQ(e.statusLine(), "HTTP/1.1 413 Payload Too Large");
+            EXPECT_TRUE(rig.seen.isEmpty()) << "no handler saw it";
+        } else {
+            ASSERT_EQ(rig.seen.size(), 1);
+            EXPECT_EQ(rig.seen.first().body.size(), c.length);
+        }
+    }
 }
 
 TEST(StatusServer, OnlyRequestsNamingThisMachineAreServed)
@@ -329,49 +364,206 @@ TEST(StatusServer, OnlyRequestsNamingThisMachineAreServed)
     EXPECT_TRUE(rig.seen.isEmpty());
 }
 
-TEST(StatusServer, ASilentConnectionIsClosedAndTheCountIsCapped)
+TEST(StatusServer, ClientsInParallelAreAllAnswered)
 {
-    ServerRig rig(300, 2);
-    // Idle: a peer that sends half a head and then nothing is closed without an answer.
-    HttpExchange e = httpExchange(rig.port(), {{"GET / HTTP/1.1\r\n"}, false, 10'000});
-    EXPECT_TRUE(e.closed);
-    EXPECT_TRUE(e.reply.isEmpty());
-
-    // Two silent peers fill the server; a third is turned away at once, and a place comes free
-    // when one goes.
-    ServerRig capped(60'000, 2);
-    QList<int> silent;
-    for (int i = 0; i < 2; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(capped.port());
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        silent << fd;
-    }
-    for (int spin = 0; spin < 500 && capped.server->connections() < 2; ++spin)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_EQ(capped.server->connections(), 2);
-    e = httpExchange(capped.port(), {{get("/")}, false, 5000});
-    EXPECT_TRUE(e.closed);
-    EXPECT_TRUE(e.reply.isEmpty());
-    ::close(silent.takeFirst());
-    for (int spin = 0; spin < 500 && capped.server->connections() > 1; ++spin)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(httpGet(capped.port(), "/").status(), 200);
-    ::close(silent.takeFirst());
+    // Each client asks again the moment its answer is in, as a browser or wrk does: the places
+    // of answered connections come free at once, so none is ever refused.
+    ServerRig rig;
+    constexpr int kClients = 16, kEach = 500;
+    std::atomic<int> answered{0};
+    QList<std::function<void()>> clients;
+    for (int c = 0; c < kClients; ++c)
+        clients << [&] {
+            for (int i = 0; i < kEach; ++i)
+                if (support::blockingExchange(rig.port(), {{get("/status.json")}}).status() == 200)
+                    ++answered;
+        };
+    support::whileServing(clients);
+    EXPECT_EQ(answered, kClients * kEach) << kClients * kEach - answered << " refused";
 }
 
-TEST(StatusServer, TheHeadlessListenerFailsOnAPortInUse)
+TEST(StatusServer, AHeadAndABodyMustBeInWithinTheirTimeHoweverTheyTrickle)
+{
+    ServerRig rig([](StatusServer::Deps& d) { d.headMs = 1000; });
+    const QByteArray head = "POST /pippet/x HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100\r\n\r\n";
+    const struct {
+        const char* what;
+        QByteArray first;  // sent at once
+        QByteArray slowly; // then a byte every 50 ms, each one a sign of life
+    } cases[] = {
+        {"a head", "GET / HTTP/1.1\r\n", "X-Slow: " + QByteArray(200, 'a')},
+        {"a small body", head, QByteArray(100, 'b')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HttpExchange e;
+        int sent = 0;
+        support::whileServing({[&] {
+            const int fd = support::connectLoopback(rig.port());
+            if (fd < 0)
+                return;
+            ::send(fd, c.first.constData(), size_t(c.first.size()), MSG_NOSIGNAL);
+            char byte;
+            for (; sent < c.slowly.size(); ++sent) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (::recv(fd, &byte, 1, MSG_DONTWAIT) == 0
+                    || ::send(fd, c.slowly.constData() + sent, 1, MSG_NOSIGNAL) != 1) {
+                    e.closed = true;
+                    break;
+                }
+            }
+            ::close(fd);
+        }});
+        EXPECT_TRUE(e.closed) << "still open after " << sent << " bytes in " << sent * 50 << " ms";
+        EXPECT_LT(sent, c.slowly.size() * 3 / 4) << "closed near its time, not at the peer's pace";
+    }
+    EXPECT_TRUE(rig.seen.isEmpty());
+}
+
+TEST(StatusServer, AFullServerClosesItsOldestUnfinishedHeadForANewcomer)
+{
+    ServerRig rig([](StatusServer::Deps& d) {
+        d.connectionLimit = 2;
+        d.headMs = 60'000;
+    });
+    QList<int> silent;
+    for (int i = 0; i < 2; ++i) {
+        const int fd = support::connectLoopback(rig.port());
+        ASSERT_GE(fd, 0);
+        silent << fd;
+        for (int spin = 0; spin < 500 && rig.server->connections() <= i; ++spin)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_EQ(rig.server->connections(), 2);
+    EXPECT_EQ(httpGet(rig.port(), "/").status(), 200) << "the newcomer is answered";
+    char byte;
+    timeval tv{5, 0};
+    ::setsockopt(silent[0], SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    EXPECT_EQ(::recv(silent[0], &byte, 1, 0), 0) << "the oldest silent one was closed for it";
+    EXPECT_EQ(::recv(silent[1], &byte, 1, MSG_DONTWAIT), -1) << "the younger one is still open";
+    for (const int fd : silent)
+        ::close(fd);
+}
+
+namespace {
+
+// `count` peers on one thread of their own, each sending a head that never ends a byte every
+// `everyMs`, and connecting again whenever the server closes it, until this goes.
+class Tricklers {
+public:
+    Tricklers(quint16 port, int count, int everyMs)
+    {
+        thread_ = std::thread([this, port, count, everyMs] {
+            struct Slot {
+                int fd = -1;
+                int at = 0;
+                std::chrono::steady_clock::time_point due;
+            };
+            std::vector<Slot> peers(static_cast<size_t>(count));
+            const QByteArray head = "GET / HTTP/1.1\r\nHost: localhost\r\nX-Slow: " + QByteArray(60'000, 'a');
+            while (!stop_) {
+                const auto now = std::chrono::steady_clock::now();
+                for (Slot& s : peers) {
+                    if (now < s.due)
+                        continue;
+                    s.due = now + std::chrono::milliseconds(everyMs);
+                    char byte;
+                    if (s.fd >= 0
+                        && (::recv(s.fd, &byte, 1, MSG_DONTWAIT) == 0
+                            || (::send(s.fd, head.constData() + s.at % head.size(), 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0
+                                && errno != EAGAIN))) {
+                        ::close(s.fd);
+                        s.fd = -1;
+                        ++closed;
+                    }
+                    if (s.fd < 0) {
+                        s.fd = support::connectLoopback(port, SOCK_NONBLOCK);
+                        s.at = 0;
+                    } else {
+                        ++s.at;
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            for (const Slot& s : peers)
+                if (s.fd >= 0)
+                    ::close(s.fd);
+        });
+    }
+    ~Tricklers()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    std::atomic<int> closed{0}; // connections the server closed
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST(StatusServer, SlowAndSilentClientsCannotKeepAClientOut)
+{
+    // 500 peers trickling a head a byte a second and 2000 that connect and say nothing, all
+    // on loopback as the overlay network's forwarder is, while a client asks twice a second.
+    ServerRig rig;
+    Tricklers tricklers(rig.port(), 500, 1000);
+    std::atomic<bool> idleDone{false};
+    QList<int> idle;
+    constexpr int kAsks = 20;
+    int answered = 0;
+    qint64 slowestMs = 0;
+    support::whileServing(
+        {[&] {
+             for (int i = 0; i < 2000; ++i) {
+                 const int fd = support::connectLoopback(rig.port());
+                 idle << fd;
+             }
+             idleDone = true;
+         },
+         [&] {
+             for (int i = 0; i < kAsks; ++i) {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                 const auto start = std::chrono::steady_clock::now();
+                 const HttpExchange e = support::blockingExchange(rig.port(), {{get("/status.json")}});
+                 slowestMs = std::max<qint64>(slowestMs, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                             std::chrono::steady_clock::now() - start)
+                                                             .count());
+                 answered += e.status() == 200;
+             }
+         }});
+    std::printf("slowest answer among the slow clients: %lld ms\n", static_cast<long long>(slowestMs));
+    EXPECT_TRUE(idleDone);
+    EXPECT_EQ(answered, kAsks);
+    EXPECT_GT(tricklers.closed, 0) << "the trickling peers were closed to make room";
+    EXPECT_LE(rig.server->connections(), StatusServer::connectionLimit);
+    for (const int fd : idle)
+        ::close(fd);
+}
+
+TEST(StatusServer, TheHeadlessListenerFailsOnAPortInUseAndStartsAgainAfterServing)
 {
     ServerRig rig;
     EXPECT_FALSE(rig.server->serveAlso(rig.port()));
-    StatusServer other({});
     // A free port: find one by binding and letting it go.
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     const quint16 free = probe.serverPort();
     probe.close();
-    EXPECT_TRUE(other.serveAlso(free));
+    StatusServer::Deps d;
+    d.featureOn = [](Feature f) { return f == Feature::webStatus; };
+    d.page = [] { return QByteArray("<p>page</p>"); };
+    auto first = std::make_unique<StatusServer>(d);
+    ASSERT_TRUE(first->serveAlso(free));
+    // Served and closed by the server first: these connections wait out TIME-WAIT on the port.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(httpGet(free, "/").status(), 200);
+    first.reset();
+    StatusServer again(d);
+    EXPECT_TRUE(again.serveAlso(free)) << "the server's own closed connections do not hold the port";
+    EXPECT_EQ(httpGet(free, "/").status(), 200);
+    StatusServer third(d);
+    EXPECT_FALSE(third.serveAlso(free)) << "a second server on the port still fails";
 }
