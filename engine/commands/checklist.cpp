@@ -1,9 +1,11 @@
 // checklist --by <who> [--json] (--mission <name> | --repo <folder>) [<flag> <value>]… -- <verb> [<operand>]…
+// checklist --help
 //
 // The shared to-do board of a mission or a repository: ideas go into the backlog, are accepted
 // into now or detours, started, done, or dropped with a reason. `show` prints the board as one
-// JSON object; every other verb changes it and prints nothing. Every flag takes the next word
-// as its value, whatever it looks like; the verb and its free text stand after "--".
+// JSON object with --json (the app's form) and as lines for a person without it; every other
+// verb changes it and prints nothing. Every flag takes the next word as its value, whatever it
+// looks like; the verb and its free text stand after "--". A mission is one of the home's agents.
 //
 // A refusal is one plain sentence on standard error (the app shows it as it is) and exit 1;
 // a command line that is not one is exit 2.
@@ -31,8 +33,37 @@ int sayNo(int code, const QString& sentence)
     return code;
 }
 
+const char* const checklistHelp
+    = R"(Usage: checklist --by <who> [--json] (--mission <name> | --repo <folder>) [<flag> <value>]... -- <verb> [<operand>]...
+       checklist --help
+
+The to-do board of a mission (one of the home's agents) or of a repository (a full path).
+Ideas go into the backlog, are accepted into now or detours, started, done, or dropped with a reason.
+
+Verbs, after "--":
+  show                               the board: lines to read, or one JSON object with --json
+  add <text>         [--for <repo>]  a new idea in the backlog
+  accept <id>        --to now|detours [--estimate 30m|2h]
+  estimate <id>      [--estimate 30m|2h]   without --estimate, clears it
+  move <id>          --to now|detours
+  start <id>                         begun (an item in now or detours)
+  done <id>                          finished (an item in now or detours)
+  reopen <id>                        a done or dropped item back in now
+  drop <id>          --why <reason>
+  retag <id>         --for <repo>
+  note <id> <text>
+  edit <id> <title>  [--about <description>]
+  reword <id> <title> [--about <description>]   keeps the old wording
+
+Every flag takes the next word as its value, even one that starts with "-".
+A refusal is one sentence on standard error: exit 1, or exit 2 for a command line that is not one.
+
+Example: checklist --by bram --repo /home/ann/parcels -- add "Track the parcel"
+)";
+
 struct ChecklistLine {
     QMap<QString, QString> flags;
+    bool help = false;
     bool json = false;
     QString verb;
     QStringList operands;
@@ -53,6 +84,10 @@ std::optional<ChecklistLine> parseLine(const QStringList& args, QString* why)
         if (name == QLatin1String("--json")) {
             line.json = true;
             continue;
+        }
+        if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+            line.help = true;
+            return line;
         }
         if (!checklistFlags().contains(name)) {
             *why = QStringLiteral("The checklist has no option %1.").arg(name);
@@ -141,7 +176,52 @@ void setOrClear(QJsonObject& row, const QString& key, const QString& value)
         row.insert(key, value);
 }
 
-int show(const ChecklistStore& store)
+// The board as a person reads it in a terminal: its name, then each list that holds rows, in
+// the board's order, a row a line with what it carries.
+QByteArray showText(const ChecklistScope& s, const QList<QJsonValue>& rows)
+{
+    QString out = s.name;
+    if (s.workspace)
+        out += QStringLiteral(" (workspace %1: %2)").arg(*s.workspace, s.repos.join(QStringLiteral(", ")));
+    out += u'\n';
+    if (rows.isEmpty())
+        return (out + QStringLiteral("Nothing on the board yet.\n")).toUtf8();
+    static const QList<std::pair<QString, QString>> lists{
+        {"now", "Now"}, {"detours", "Detours"}, {"backlog", "Backlog"}, {"done", "Done"}, {"dropped", "Dropped"}};
+    for (const auto& [list, title] : lists) {
+        QStringList lines;
+        for (const QJsonValue& v : rows) {
+            const QJsonObject row = v.toObject();
+            if (listOf(row) != list)
+                continue;
+            QStringList facts;
+            if (row.contains(QLatin1String("repo")))
+                facts << QStringLiteral("for ") + row.value(QLatin1String("repo")).toString();
+            if (row.value(QLatin1String("estimate")).isDouble()) {
+                const qint64 m = row.value(QLatin1String("estimate")).toInteger();
+                facts << (m % 60 == 0 && m > 0 ? QString::number(m / 60) + u'h' : QString::number(m) + u'm');
+            }
+            if (row.contains(QLatin1String("started")) && list != QLatin1String("done"))
+                facts << QStringLiteral("started");
+            const qsizetype notes = row.value(QLatin1String("notes")).toArray().size();
+            if (notes > 0)
+                facts << QStringLiteral("%1 note%2").arg(notes).arg(notes == 1 ? "" : "s");
+            if (row.contains(QLatin1String("why")))
+                facts << QStringLiteral("why: ") + row.value(QLatin1String("why")).toString();
+            QString line = QStringLiteral("  #%1 %2")
+                               .arg(row.value(QLatin1String("id")).toInteger())
+                               .arg(row.value(QLatin1String("text")).toString().simplified());
+            if (!facts.isEmpty())
+                line += QStringLiteral(" (") + facts.join(QStringLiteral(", ")) + u')';
+            lines << line;
+        }
+        if (!lines.isEmpty())
+            out += QStringLiteral("%1 (%2)\n").arg(title).arg(lines.size()) + lines.join(u'\n') + u'\n';
+    }
+    return out.toUtf8();
+}
+
+int show(const ChecklistStore& store, bool json)
 {
     const ChecklistScope& s = store.scope();
     QJsonObject out{{"name", s.name}};
@@ -161,7 +241,7 @@ int show(const ChecklistStore& store)
     for (const QJsonValue& v : sorted)
         ordered.append(v);
     out.insert("items", ordered);
-    const QByteArray bytes = QJsonDocument(out).toJson(QJsonDocument::Compact) + '\n';
+    const QByteArray bytes = json ? QJsonDocument(out).toJson(QJsonDocument::Compact) + '\n' : showText(s, sorted);
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
     return 0;
@@ -300,6 +380,11 @@ int checklistCommand(const QStringList& args)
     const auto line = parseLine(args, &why);
     if (!line)
         return sayNo(2, why);
+    if (line->help) {
+        std::fputs(checklistHelp, stdout);
+        std::fflush(stdout);
+        return 0;
+    }
     const auto verb = verbs().constFind(line->verb);
     if (verb == verbs().constEnd())
         return sayNo(2, QStringLiteral("The checklist has no verb \"%1\".").arg(line->verb));
@@ -329,9 +414,14 @@ int checklistCommand(const QStringList& args)
     const bool repo = line->flags.contains(QStringLiteral("--repo"));
     if (mission && repo)
         return sayNo(2, QStringLiteral("Give --mission or --repo, not both."));
-    if (mission)
-        scope = ChecklistScope::forMission(home, line->flags.value(QStringLiteral("--mission")), &why);
-    else if (repo)
+    if (mission) {
+        // A board only for a mission there is: a mistyped name would otherwise keep a board
+        // nobody ever sees.
+        const QString name = line->flags.value(QStringLiteral("--mission"));
+        if (!name.isEmpty() && !loadAgent(home, name))
+            return sayNo(1, QStringLiteral("There is no mission named \"%1\".").arg(name));
+        scope = ChecklistScope::forMission(home, name, &why);
+    } else if (repo)
         scope = ChecklistScope::forRepo(home, line->flags.value(QStringLiteral("--repo")), &why);
     else
         why = QStringLiteral("No repository or mission given.");
@@ -343,7 +433,7 @@ int checklistCommand(const QStringList& args)
     if (!verb->changes) {
         if (!store.read())
             return sayNo(1, unreadable);
-        return show(store);
+        return show(store, line->json);
     }
     if (!store.lock())
         return sayNo(1, QStringLiteral("The checklist is busy; try again in a moment."));

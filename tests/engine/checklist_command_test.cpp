@@ -233,8 +233,54 @@ TEST(ChecklistCommand, AMissionBoardIsNamedByItsTitleAndKeptApartFromRepositorie
     EXPECT_EQ(board.value("name").toString(), "Parcel watch");
     EXPECT_EQ(board.value("items").toArray().size(), 1);
     EXPECT_EQ(checklistShow(h).value("items").toArray(), QJsonArray()) << "a repository's board is another";
-    // A mission the home does not hold still has a board, named for itself.
-    EXPECT_EQ(checklistShow(h, {"--mission", "later"}).value("name").toString(), "later");
+    // A mission the home does not hold is refused in one sentence, and no board is made for it.
+    for (const QStringList& verb : {QStringList{"show"}, QStringList{"add", "Ask the courier"}}) {
+        const EngineResult r = h.run(checklistArgs({}, verb, {"--mission", "no-such-mission"}));
+        EXPECT_EQ(r.code, 1) << verb.join(' ').toStdString();
+        EXPECT_EQ(r.err, "There is no mission named \"no-such-mission\".\n");
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    EXPECT_EQ(h.run(checklistArgs({}, {"add", "x"}, {"--mission", "../mission-parcels"})).code, 1);
+    EXPECT_EQ(QDir(h.dataHome() + "/checklist").entryList({"mission*.json"}, QDir::Files).size(), 1)
+        << "only the board of the mission there is";
+}
+
+TEST(ChecklistCommand, SaysHowItIsUsedAndShowsABoardToAPersonWithoutJson)
+{
+    EngineHome h;
+    // Asked for help, wherever the flag stands before "--": the usage and every verb, exit 0.
+    for (const QStringList& args : {QStringList{"checklist", "--help"}, QStringList{"checklist", "-h"},
+                                    QStringList{"checklist", "--by", "bram", "--help", "--", "show"}}) {
+        const EngineResult r = h.run(args);
+        EXPECT_EQ(r.code, 0) << args.join(' ').toStdString() << ": " << r.err.constData();
+        EXPECT_TRUE(r.err.isEmpty());
+        EXPECT_TRUE(r.out.startsWith("Usage: checklist --by <who>")) << r.out.constData();
+        for (const char* verb : {"show", "add", "accept", "estimate", "move", "start", "done", "reopen", "drop",
+                                 "retag", "note", "edit", "reword"})
+            EXPECT_TRUE(r.out.contains(QByteArray("  ") + verb)) << verb;
+    }
+    // An empty board, then one with rows in several lists: lines to read, never JSON.
+    EngineResult r = h.run(checklistArgs({}, {"show"}));
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_EQ(r.out, checklistRepo.toUtf8() + "\nNothing on the board yet.\n");
+    checklistAdd(h, "Track the parcel");
+    checklistAdd(h, "Write the label");
+    ASSERT_EQ(h.run(checklistArgs({"--to", "now", "--estimate", "2h"}, {"accept", "2"})).code, 0);
+    ASSERT_EQ(h.run(checklistArgs({}, {"start", "2"})).code, 0);
+    ASSERT_EQ(h.run(checklistArgs({}, {"note", "2", "Ask at the desk"})).code, 0);
+    ASSERT_EQ(h.run(checklistArgs({"--why", "the courier tracks it"}, {"drop", "1"})).code, 0);
+    r = h.run(checklistArgs({}, {"show"}));
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_EQ(r.out, checklistRepo.toUtf8()
+                         + "\n"
+                           "Now (1)\n"
+                           "  #2 Write the label (2h, started, 1 note)\n"
+                           "Dropped (1)\n"
+                           "  #1 Track the parcel (why: the courier tracks it)\n")
+        << r.out.constData();
+    // "--help" after "--" is the text of an idea.
+    checklistAdd(h, "--help");
+    EXPECT_TRUE(h.run(checklistArgs({}, {"show"})).out.contains("Backlog (1)\n  #3 --help\n"));
 }
 
 TEST(ChecklistCommand, AWorkspaceBoardListsItsRepositoriesAndARepositoryInItSharesIt)

@@ -22,6 +22,16 @@
 
 namespace {
 
+// A mission of the home, as the engine finds an agent: its folder with a persona.
+void registryMission(const QString& name)
+{
+    const QString dir = Zephle::home() + "/agents/" + name;
+    QDir().mkpath(dir);
+    QFile persona(dir + "/persona.md");
+    ASSERT_TRUE(persona.open(QIODevice::WriteOnly));
+    persona.write("# " + name.toUtf8() + "\n");
+}
+
 bool registrySettled(ChecklistModel* board)
 {
     return board && QTest::qWaitFor([&] { return board->running() == 0 && !board->name().isEmpty(); }, 20000);
@@ -32,6 +42,8 @@ bool registrySettled(ChecklistModel* board)
 TEST(ChecklistRegistry, OneWindowPerScopeBroughtBackWithItsBoardAndTitledByItsName)
 {
     support::ScopedVariable root("ZEPHLE_ROOT", support::engineRoot().toUtf8());
+    registryMission("parcel-watch");
+    registryMission("garden");
     ChecklistWindow::open(QStringLiteral("parcel-watch"), QStringLiteral("Parcel watch"));
     QWidget* w = ChecklistWindow::window("mission:parcel-watch");
     ChecklistModel* board = ChecklistWindow::board("mission:parcel-watch");
