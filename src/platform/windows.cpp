@@ -7,7 +7,18 @@ namespace platform {
 
 namespace {
 const char* const levelProperty = "platform.level";
+const char* const floatingProperty = "platform.floats";
+} // namespace
+
+void OwnWindows::setFloatingWindow(QWindow* w)
+{
+    if (!w)
+        return;
+    w->setProperty(floatingProperty, true);
+    setLevel(w, WindowLevel::floating);
 }
+
+bool OwnWindows::floatsByItself(const QWindow* w) { return w && w->property(floatingProperty).toBool(); }
 
 void OwnWindows::setLevel(QWindow* w, int level) { keepLevel(w, level, level); }
 

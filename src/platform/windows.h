@@ -44,6 +44,11 @@ public:
     virtual ~OwnWindows() = default;
     virtual void setLevel(QWindow* window, int level);
     virtual int level(const QWindow* window) const;
+    // A titled window whose own level is floating, as the Enhance window's: it floats above our
+    // other titled windows and the panels under it. A backend that keeps lifted titled windows
+    // in the normal layer (X11) shows this one at its level all the same.
+    void setFloatingWindow(QWindow* window);
+    static bool floatsByItself(const QWindow* window);
     virtual void orderFrontRegardless(QWindow* window);
     virtual void orderOut(QWindow* window);
     // Shown on every virtual desktop.

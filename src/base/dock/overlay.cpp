@@ -622,7 +622,8 @@ void Overlay::touched(QWindow* w)
     platform::OwnWindows& own = deps_.desktop->ownWindows();
     own.orderFrontRegardless(w);
     later([this, window = QPointer<QWindow>(w)] {
-        if (window && touchedLast_ == window)
+        // Not a window the click closed or folded meanwhile: ordering it front would show it.
+        if (window && touchedLast_ == window && window->isVisible())
             deps_.desktop->ownWindows().orderFrontRegardless(window);
     });
 }

@@ -70,6 +70,55 @@ QString pillCount(qsizetype n)
     return QString::number(n) + (n == 1 ? QStringLiteral(" picture") : QStringLiteral(" pictures"));
 }
 
+QRect firstPlace(QSize wanted, QSize least, const QMargins& frame, const QRect& area, const QList<QRect>& keepClear)
+{
+    // The parts of the area beside what is kept clear: left of it, right of it, above, below.
+    QRect clear;
+    for (const QRect& r : keepClear)
+        if (r.intersects(area))
+            clear = clear.united(r.intersected(area));
+    QList<QRect> parts{area};
+    if (!clear.isEmpty()) {
+        parts = {QRect(QPoint(area.left(), area.top()), QPoint(clear.left() - 1, area.bottom())),
+                 QRect(QPoint(clear.right() + 1, area.top()), QPoint(area.right(), area.bottom())),
+                 QRect(QPoint(area.left(), area.top()), QPoint(area.right(), clear.top() - 1)),
+                 QRect(QPoint(area.left(), clear.bottom() + 1), QPoint(area.right(), area.bottom()))};
+    }
+    const auto clientIn = [&](const QRect& part) {
+        const QSize room = part.marginsRemoved(frame).size();
+        return QSize(std::min(wanted.width(), room.width()), std::min(wanted.height(), room.height()));
+    };
+    std::optional<QRect> best;
+    for (const QRect& part : parts) {
+        const QSize c = clientIn(part);
+        if (c.width() < least.width() || c.height() < least.height())
+            continue;
+        if (!best || qint64(c.width()) * c.height() > qint64(clientIn(*best).width()) * clientIn(*best).height())
+            best = part;
+    }
+    if (best) {
+        const QSize c = clientIn(*best);
+        const QSize outer = c.grownBy(frame);
+        const QPoint at = onScreen(best->center() - QPoint(outer.width() / 2, outer.height() / 2), outer, area);
+        return {at + QPoint(frame.left(), frame.top()), c};
+    }
+    // No part beside them holds the least size: the side with more room, flush with the area's
+    // edge there and no wider than that room allows, so the panels overlap as little of it as
+    // can be; the window opens above them.
+    QSize c = clientIn(area).expandedTo(least);
+    const int leftRoom = clear.isEmpty() ? 0 : clear.left() - area.left();
+    const int rightRoom = clear.isEmpty() ? 0 : area.right() - clear.right();
+    const int room = std::max(leftRoom, rightRoom) - frame.left() - frame.right();
+    if (!clear.isEmpty())
+        c.setWidth(std::max(least.width(), std::min(c.width(), room)));
+    const QSize outer = c.grownBy(frame);
+    QPoint at = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    if (!clear.isEmpty())
+        at.setX(leftRoom >= rightRoom ? area.left() : area.right() + 1 - outer.width());
+    at = onScreen(at, outer, area);
+    return {at + QPoint(frame.left(), frame.top()), c};
+}
+
 QPoint onScreen(QPoint origin, QSize size, const QRect& v)
 {
     if (v.isEmpty())

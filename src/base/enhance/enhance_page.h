@@ -7,6 +7,8 @@
 #include "base/chat_bridge/paste_target.h"
 
 #include <QDateTime>
+#include <QList>
+#include <QMargins>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -58,6 +60,13 @@ QString pillCount(qsizetype pictures);
 // `origin` moved so that a frame of `size` lies inside `visible`; the lower bound first, so a
 // frame larger than the area ends flush with its right and bottom edges.
 QPoint onScreen(QPoint origin, QSize size, const QRect& visible);
+
+// Where the window first goes, its frame being the client and `frame` around it: the client
+// of the `wanted` size, smaller where the free area `area` is smaller but never below `least`,
+// centred in the part of the area that `keepClear` (our own panels, such as the dock) leaves
+// free; the whole area when they leave no part where the least size fits. The client's
+// rectangle.
+QRect firstPlace(QSize wanted, QSize least, const QMargins& frame, const QRect& area, const QList<QRect>& keepClear);
 
 // One press on the pill, from its press to its release.
 class PillDrag {

@@ -6,6 +6,7 @@
 #include "base/foundation/clock.h"
 #include "gui/shell/field_box.h"
 #include "gui/shell/look.h"
+#include "gui/shell/shown.h"
 #include "gui/shell/symbols.h"
 #include "gui/shell/thinking_dots.h"
 #include "platform/words.h"
@@ -429,7 +430,9 @@ void EnhanceView::refresh()
 void EnhanceView::refreshStrip()
 {
     EnhanceModel& m = *deps_.model;
-    stripHint_->setText(EnhancePage::stripHint(deps_.keysLabel ? deps_.keysLabel() : QStringLiteral("none")));
+    // The chord as this desktop names its keys ("Ctrl+Alt"), like every other text of ours.
+    gui::Shown::setText(stripHint_,
+                        EnhancePage::stripHint(deps_.keysLabel ? deps_.keysLabel() : QStringLiteral("none")));
     strip_->setCurrentIndex(m.shots().isEmpty() ? 0 : 1);
     QList<QUuid> ids;
     for (const EnhanceShot& s : m.shots())

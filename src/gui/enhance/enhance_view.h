@@ -47,6 +47,8 @@ public:
     // The line over the result box, and the note under it.
     QLabel* overlayLabel() const { return overlayText_; }
     QLabel* noteLabel() const { return noteText_; }
+    // The hint where pictures will be, while there are none.
+    QLabel* stripHintLabel() const { return stripHint_; }
     QWidget* preview() const { return preview_; }
     // The row of each picture, in order.
     QList<QWidget*> pictureRows() const;

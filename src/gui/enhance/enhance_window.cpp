@@ -35,6 +35,9 @@ namespace {
 const QString pillKey = QStringLiteral("enhance.pill");
 const QString windowKey = QStringLiteral("enhance.window");
 constexpr QSize enhanceWindowSize{820, 520};
+// What the window manager's decorations take, before it has framed the window once: openbox's
+// title bar and borders, with room to spare.
+constexpr QMargins enhanceFrameAllowance{2, 28, 2, 6};
 
 platform::Defaults& enhanceDefaults() { return platform::Desktop::current().standardDefaults(); }
 
@@ -62,8 +65,9 @@ protected:
     {
         QWidget::changeEvent(e);
         if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
-            // Minimising never leaves the window in the task bar: it folds into the pill.
-            setWindowState(windowState() & ~Qt::WindowMinimized);
+            // Minimising never leaves the window in the task bar: it folds into the pill. The
+            // state is not undone here, which would map the window again just as the fold
+            // withdraws it; opening clears it before the window shows.
             QMetaObject::invokeMethod(
                 this, [] { EnhanceWindow::fold(); }, Qt::QueuedConnection);
         }
@@ -144,12 +148,28 @@ EnhanceFrame* makeEnhanceWindow()
     layout->addWidget(new EnhanceView(std::move(d), w), 1);
     QObject::connect(fold, &QToolButton::clicked, w, [] { EnhanceWindow::fold(); });
     QObject::connect(recent, &QToolButton::clicked, w, [recent] { EnhanceRecentMenu::show(recent); });
-    w->resize(enhanceWindowSize);
-    const QRect area = enhanceFreeArea(QCursor::pos());
+    const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
     const std::optional<QVariant> saved = enhanceDefaults().object(windowKey);
-    QPoint at = saved ? EnhancePage::pointFrom(saved->toString())
-                      : area.center() - QPoint(enhanceWindowSize.width() / 2, enhanceWindowSize.height() / 2);
-    w->move(EnhancePage::onScreen(at, enhanceWindowSize, enhanceFreeArea(at)));
+    if (saved) {
+        // Where it was left, as large as the free area there allows.
+        const QPoint at = EnhancePage::pointFrom(saved->toString());
+        const QRect area = enhanceFreeArea(at);
+        const QSize size
+            = enhanceWindowSize.boundedTo(area.marginsRemoved(enhanceFrameAllowance).size()).expandedTo(least);
+        w->resize(size);
+        w->move(EnhancePage::onScreen(at, size.grownBy(enhanceFrameAllowance), area));
+        return w;
+    }
+    // The first time: inside the free area, beside our own panels (the dock, its icon), so
+    // that none of them covers the window's buttons.
+    QList<QRect> panels;
+    for (QWindow* o : QGuiApplication::topLevelWindows())
+        if (o->isVisible() && o->type() == Qt::Tool && o->flags().testFlag(Qt::WindowStaysOnTopHint))
+            panels << o->frameGeometry();
+    const QRect client = EnhancePage::firstPlace(enhanceWindowSize, least, enhanceFrameAllowance,
+                                                 enhanceFreeArea(QCursor::pos()), panels);
+    w->resize(client.size());
+    w->move(client.topLeft() - QPoint(enhanceFrameAllowance.left(), enhanceFrameAllowance.top()));
     return w;
 }
 
@@ -195,13 +215,15 @@ void open()
     installEnhanceHooks();
     if (!h.window) {
         h.window = makeEnhanceWindow();
-        // Floating over ordinary windows while screenshots are gathered (on this desktop a
-        // titled window keeps the normal layer; the level orders it among our own).
+        // Floating over ordinary windows, ours among them, while screenshots are gathered.
         h.window->winId();
-        platform::Desktop::current().ownWindows().setLevel(h.window->windowHandle(), 3);
+        platform::Desktop::current().ownWindows().setFloatingWindow(h.window->windowHandle());
     }
     if (h.pill)
         h.pill->hide();
+    // A fold by minimising leaves the state set: the window comes back as it was, not as an icon.
+    if (h.window->windowState() & Qt::WindowMinimized)
+        h.window->setWindowState(h.window->windowState() & ~Qt::WindowMinimized);
     h.window->show();
     h.window->raise();
     h.window->activateWindow();

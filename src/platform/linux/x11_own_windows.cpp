@@ -32,7 +32,7 @@ bool isMenuOwnWindow(const QWindow* w)
 
 int X11OwnWindows::shownLevel(const QWindow* w, int level) const
 {
-    return isFramedOwnWindow(w) ? WindowLevel::normal : level;
+    return isFramedOwnWindow(w) && !floatsByItself(w) ? WindowLevel::normal : level;
 }
 
 void X11OwnWindows::raiseFrom(QWindow* w)

@@ -2,7 +2,8 @@
 // Our windows' levels on X11. A panel (a tool window) at ≥ 3 floats above other apps
 // (_NET_WM_STATE_ABOVE) and at ≥ 1000 leaves the window manager's hands (override-redirect).
 // Our ordinary titled windows stay in the normal layer whatever level they are given, so they
-// never cover the app the user works in; the level is still kept for level(). Ordering a
+// never cover the app the user works in; the level is still kept for level(). A titled window
+// that floats by itself (setFloatingWindow: the Enhance window) is shown at its level. Ordering a
 // window front raises that window alone, and then those of ours the window manager does not
 // keep above it (override-redirect panels, open menus). "All spaces" is _NET_WM_DESKTOP
 // 0xFFFFFFFF.

@@ -9,6 +9,7 @@
 #include "gui/enhance/enhance_window.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
+#include "support/picture_ground.h"
 #include "support/pictures.h"
 #include "support/shots.h"
 
@@ -93,6 +94,17 @@ TEST(EnhanceView, WhatItShowsAtOneAndTwoPixelsPerPoint)
     QImage empty = r.picture();
     EXPECT_EQ(empty.devicePixelRatio(), ratio);
     EXPECT_EQ(empty.width(), int(820 * ratio));
+    // The highlighter's chord in this desktop's key names, drawn in the strip's hint.
+    const QLabel* hint = r.view->stripHintLabel();
+    EXPECT_TRUE(hint->text().startsWith("Hold Alt+Super and draw while this is open")) << hint->text().toStdString();
+    EXPECT_FALSE(hint->text().contains(QChar(0x2303)) || hint->text().contains(QChar(0x2325)));
+    const QRect hintPixels(enhanceArea(hint, r.view.get()).topLeft() * ratio, hint->size() * ratio);
+    const QRgb hintGround = testpictures::ground(empty, hintPixels);
+    int ink = 0;
+    for (int y = hintPixels.top(); y <= hintPixels.bottom(); ++y)
+        for (int x = hintPixels.left(); x <= hintPixels.right(); ++x)
+            ink += testpictures::standsOut(empty.pixel(x, y), hintGround, 120);
+    EXPECT_GT(ink, int(200 * ratio * ratio)) << "the hint's words are drawn";
     r.shot("empty");
 
     // A problem, in orange, where the rewrite would be.

@@ -12,9 +12,13 @@
 #include "support/x11_session.h"
 
 #include "support/pictures.h"
+#include "support/shots.h"
 #include "support/test_paths.h"
 
+#include <QDir>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QWindow>
@@ -26,6 +30,7 @@
 
 namespace {
 class EnhanceX11 : public x11test::Test {};
+class EnhanceX11Scale2 : public x11test::Test {};
 
 // A real press at `from`, a move to `to` in steps, and the release.
 void enhanceDrag(QPoint from, QPoint to)
@@ -112,6 +117,144 @@ TEST_F(EnhanceX11, DraggingThePillLeavesTheKeyboardWithTheAppInFront)
         defaults.remove("enhance.pill");
 }
 
+namespace {
+
+// The ICCCM state the window manager gave a window: 1 normal, 3 iconic, 0 withdrawn (none).
+quint32 enhanceWmState(quint32 w)
+{
+    const QList<quint32> s = platform::lnx::X11Connection::shared()->cardinals(w, "WM_STATE", "WM_STATE");
+    return s.isEmpty() ? 0 : s.first();
+}
+
+bool enhanceMapped(quint32 w)
+{
+    xcb_connection_t* c = platform::lnx::X11Connection::shared()->xcb();
+    auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    const bool mapped = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    return mapped;
+}
+
+// Ordered out, and still so a moment later (nothing shows it again behind the pill's back).
+bool enhanceOrderedOut(quint32 w)
+{
+    if (!x11test::waitFor([w] { return !enhanceMapped(w) && enhanceWmState(w) != 1; }, 5000))
+        return false;
+    x11test::pause(600);
+    return !enhanceMapped(w) && enhanceWmState(w) != 1;
+}
+
+QPoint enhanceCentreOf(const QWidget* w) { return w->mapToGlobal(w->rect().center()); }
+
+// The whole screen as a person sees it, kept with the window tests' screenshots.
+void enhanceScreenShot(const char* name)
+{
+    const QString path
+        = testshots::folder(QDir::temp().filePath("zephle-enhance-x11")) + u'/' + QLatin1String(name) + ".png";
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(path)) << path.toStdString();
+}
+
+} // namespace
+
+// In the real app, with its dock: the dock's own handling of a click on one of our windows
+// (bringing it front a moment later) must not show a window the click just folded.
+TEST_F(EnhanceX11, FoldOrdersTheWindowOutAndThePillBringsItBackWhereItWas)
+{
+    QTemporaryDir box;
+    QProcessEnvironment env = x11test::appEnvironment(box.filePath("home"), box.filePath("run"));
+    env.insert("ZEPHLE_LOG", box.filePath("app.log"));
+    auto app = x11test::launchApp(env, {"--enhance"});
+    const qint64 pid = app->processId();
+    std::optional<x11test::ShownWindow> shown;
+    ASSERT_TRUE(x11test::waitFor([&] { return (shown = x11test::appWindow(pid, "Enhance")).has_value(); }));
+    const quint32 id = shown->id;
+    ASSERT_TRUE(x11test::waitFor([&] { return enhanceMapped(id) && enhanceWmState(id) == 1; }));
+    x11test::pause(800);
+    const QRect placed = x11test::appWindow(pid, "Enhance")->client;
+
+    // Each way of folding: the Fold button at the top right of the content (8 in from the
+    // right, 4 down, 26 by 22), and the window manager's minimise.
+    const std::function<void()> folds[] = {
+        [&] { x11test::click(QPoint(placed.right() - 8 - 13, placed.top() + 4 + 11)); },
+        [&] {
+            // ICCCM's request to iconify, as a task bar or the title bar's button sends it.
+            platform::lnx::X11Connection::shared()->sendClientMessage(id, "WM_CHANGE_STATE", {3});
+            platform::lnx::X11Connection::shared()->flush();
+        },
+    };
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "the Fold button" : "the window manager's minimise");
+        folds[way]();
+        std::optional<x11test::ShownWindow> pill;
+        ASSERT_TRUE(x11test::waitFor(
+            [&] { return (pill = x11test::appWindow(pid, "Enhance pill")) && enhanceMapped(pill->id); }, 10000))
+            << x11test::appTitles(pid).join(", ").toStdString();
+        EXPECT_TRUE(enhanceOrderedOut(id)) << "WM_STATE " << enhanceWmState(id) << ", mapped " << enhanceMapped(id);
+        EXPECT_EQ(enhanceWmState(pill->id), 1u) << "only the pill shows";
+        if (way == 0)
+            enhanceScreenShot("enhance_x11_folded");
+
+        // A click on the pill: the window again, where it was, and the pill gone.
+        x11test::pause(300);
+        pill = x11test::appWindow(pid, "Enhance pill");
+        ASSERT_TRUE(pill);
+        x11test::click(pill->client.center());
+        ASSERT_TRUE(x11test::waitFor([&] { return enhanceMapped(id) && enhanceWmState(id) == 1; }, 10000));
+        EXPECT_TRUE(x11test::waitFor([&] { return !enhanceMapped(pill->id); }, 5000));
+        x11test::pause(800);
+        const auto back = x11test::appWindow(pid, "Enhance");
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->client, placed) << "unfolded where it was";
+        EXPECT_TRUE(enhanceMapped(id));
+        if (way == 0)
+            enhanceScreenShot("enhance_x11_unfolded");
+    }
+    x11test::stopApp(*app);
+}
+
+// A click on one of our ordinary windows raises it, as the window manager does, and Enhance
+// still floats above it.
+TEST_F(EnhanceX11, TheWindowFloatsAboveOurOwnOrdinaryWindows)
+{
+    QTemporaryDir box;
+    QProcessEnvironment env = x11test::appEnvironment(box.filePath("home"), box.filePath("run"));
+    auto app = x11test::launchApp(env, {"--enhance"});
+    const qint64 pid = app->processId();
+    std::optional<x11test::ShownWindow> enhance;
+    ASSERT_TRUE(x11test::waitFor([&] { return (enhance = x11test::appWindow(pid, "Enhance")).has_value(); }));
+    ASSERT_TRUE(x11test::waitFor([&] { return enhanceMapped(enhance->id); }));
+    x11test::pause(1000);
+    platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+    int ordinary = 0;
+    for (quint32 w : x->windows(x->root(), "_NET_CLIENT_LIST")) {
+        if (x->pidOf(w) != pid || w == enhance->id || !enhanceMapped(w) || x11test::hasState(w, "_NET_WM_STATE_ABOVE"))
+            continue;
+        ++ordinary;
+        x->sendClientMessage(w, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
+        x->flush();
+        ASSERT_TRUE(x11test::waitFor([&] { return x11test::activeWindow() == w; }, 5000)) << x->title(w).toStdString();
+        x11test::pause(500);
+        const QList<quint32> order = x11test::stacking();
+        EXPECT_GT(order.indexOf(x11test::topLevelOf(enhance->id)), order.indexOf(x11test::topLevelOf(w)))
+            << "Enhance above " << x->title(w).toStdString();
+    }
+    EXPECT_GT(ordinary, 0) << "the app shows ordinary windows beside Enhance";
+    EXPECT_TRUE(x11test::hasState(enhance->id, "_NET_WM_STATE_ABOVE"));
+    x11test::stopApp(*app);
+}
+
+TEST_F(EnhanceX11, TheOrderCheckPassesUnderTheWindowManager)
+{
+    QTemporaryDir box;
+    QProcessEnvironment env = x11test::appEnvironment(box.filePath("home"), box.filePath("run"));
+    auto app = x11test::launchApp(env, {"--order-check"});
+    ASSERT_TRUE(app->waitForFinished(60000));
+    const QByteArray out = app->readAllStandardOutput();
+    EXPECT_TRUE(out.contains("PASS Enhance opens above the dock  (Enhance level 3, dock 3)\n")) << out.constData();
+    EXPECT_TRUE(out.contains("PASS a click on the dock: the dock above Enhance")) << out.constData();
+    EXPECT_TRUE(out.contains("PASS a click or drag on Enhance: Enhance above the dock")) << out.constData();
+}
+
 TEST_F(EnhanceX11, TheWindowWearsTheWindowManagersFrameAndComesBackWhereItWasLeft)
 {
     QTemporaryDir box;
@@ -133,13 +276,15 @@ TEST_F(EnhanceX11, TheWindowWearsTheWindowManagersFrameAndComesBackWhereItWasLef
         // The window manager's title bar above the client area: no title bar of our own.
         const int titleBar = first->client.top() - first->frame.top();
         EXPECT_GT(titleBar, 10) << "framed by the window manager";
-        // Moved by that title bar, 120 left and 70 up.
+        // Moved by that title bar, 120 across (left, or right where the screen's edge is nearer
+        // than that) and 70 up, staying whole on the screen.
+        const QPoint by(first->frame.left() >= 120 ? -120 : 120, -70);
         const QPoint grip(first->frame.center().x(), first->frame.top() + titleBar / 2);
-        enhanceDrag(grip, grip + QPoint(-120, -70));
+        enhanceDrag(grip, grip + by);
         ASSERT_TRUE(x11test::waitFor(
             [&] {
                 const auto now = x11test::appWindow(app->processId(), "Enhance");
-                return now && now->client.topLeft() == first->client.topLeft() + QPoint(-120, -70);
+                return now && now->client.topLeft() == first->client.topLeft() + by;
             },
             5000))
             << "the window follows its title bar";
@@ -157,4 +302,48 @@ TEST_F(EnhanceX11, TheWindowWearsTheWindowManagersFrameAndComesBackWhereItWasLef
     EXPECT_EQ(second->client.topLeft(), moved.topLeft()) << "where it was left, not its first place";
     EXPECT_NE(second->client.topLeft(), first->client.topLeft());
     stop(*again);
+}
+
+TEST_F(EnhanceX11Scale2, TheFirstPlaceFitsTheFreeAreaBesideTheDock)
+{
+    const std::optional<QRect> screen = x11test::rootRect(platform::lnx::X11Connection::shared()->root());
+    if (!screen || screen->width() != 1600 || screen->height() != 1000)
+        GTEST_SKIP() << "needs a 1600 x 1000 screen (CTest's enhance_scale2_x11)";
+    QTemporaryDir box;
+    QProcessEnvironment env = x11test::appEnvironment(box.filePath("home"), box.filePath("run"));
+    env.insert("QT_SCALE_FACTOR", "2");
+    auto app = x11test::launchApp(env, {"--enhance"});
+    const qint64 pid = app->processId();
+    std::optional<x11test::ShownWindow> enhance, dock;
+    ASSERT_TRUE(x11test::waitFor([&] {
+        return (enhance = x11test::appWindow(pid, "Enhance")) && (dock = x11test::appWindow(pid, "Dock"))
+               && enhanceMapped(enhance->id) && enhanceMapped(dock->id);
+    }));
+    x11test::pause(1000);
+    enhance = x11test::appWindow(pid, "Enhance");
+    dock = x11test::appWindow(pid, "Dock");
+    ASSERT_TRUE(enhance && dock);
+    const QRect area = x11test::workArea();
+    ASSERT_FALSE(area.isEmpty());
+    enhanceScreenShot("enhance_x11_scale2");
+    EXPECT_TRUE(area.contains(enhance->frame)) << "frame " << enhance->frame.x() << "," << enhance->frame.y() << " "
+                                               << enhance->frame.width() << "x" << enhance->frame.height();
+    // The title bar within reach. Beside the dock there are 528 points, short of the content's
+    // least width (560): the window takes the other side, over the dock by what is missing and
+    // above it, so the dock covers none of its buttons (Copy and Send at the bottom right, Fold
+    // and Recent at the top right).
+    EXPECT_GE(enhance->frame.top(), area.top());
+    EXPECT_EQ(enhance->frame.left(), area.left());
+    EXPECT_LE(enhance->frame.intersected(dock->frame).width(), 2 * (560 + 4 - 528))
+        << "dock " << dock->frame.x() << "," << dock->frame.y() << " " << dock->frame.width() << "x"
+        << dock->frame.height();
+    const QList<quint32> order = x11test::stacking();
+    EXPECT_GT(order.indexOf(x11test::topLevelOf(enhance->id)), order.indexOf(x11test::topLevelOf(dock->id)))
+        << "Enhance above the dock";
+    if (const auto icon = x11test::appWindow(pid, "Floating icon"); icon && enhanceMapped(icon->id))
+        EXPECT_FALSE(enhance->frame.intersects(icon->frame));
+    // Still at least the content's least size (560 x 380 points).
+    EXPECT_GE(enhance->client.width(), 2 * 560);
+    EXPECT_GE(enhance->client.height(), 2 * 380);
+    x11test::stopApp(*app);
 }
