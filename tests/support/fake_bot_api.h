@@ -27,6 +27,7 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 #include <optional>
@@ -100,6 +101,7 @@ struct BotApiReply {
     int status = 200;
     QByteArray body = R"({"ok":true,"result":true})";
     bool dropMidway = false; // announce the whole body, send half of it and close
+    int dripMs = 0;          // send the body one byte at a time, this far apart (a hostile server)
 };
 
 // The test authority and the server's certificate for 127.0.0.1, made once per test process.
@@ -203,6 +205,8 @@ public:
     }
     // Held long polls the client ended before they were answered.
     int abandoned = 0;
+    // Bytes dripped so far by answers scripted to drip.
+    int dripped = 0;
     void script(const QString& method, const QByteArray& json) { script(method, BotApiReply{200, json, false}); }
 
     // Requests of these methods (without a scripted answer) are kept unanswered until the test
@@ -315,6 +319,11 @@ private:
                 socket->abort();
                 return;
             }
+            if (reply.dripMs > 0) {
+                socket->write(head);
+                drip(socket, reply.body, reply.dripMs);
+                return;
+            }
             socket->write(head + reply.body);
             socket->disconnectFromHost();
         });
@@ -341,6 +350,22 @@ private:
                                                         {"mime_type", "audio/ogg"},
                                                         {"file_size", voice->bytes.size()}}}};
         return {200, QJsonDocument(QJsonObject{{"ok", true}, {"result", message}}).toJson(QJsonDocument::Compact)};
+    }
+
+    // One byte now and the rest later, until the body is out or the client went.
+    void drip(QSslSocket* socket, const QByteArray& rest, int ms)
+    {
+        ++dripped;
+        QPointer<QSslSocket> guard(socket);
+        QTimer::singleShot(ms, this, [this, guard, rest, ms] {
+            if (!guard || guard->state() != QAbstractSocket::ConnectedState)
+                return;
+            guard->write(rest.left(1));
+            if (rest.size() > 1)
+                drip(guard, rest.mid(1), ms);
+            else
+                guard->disconnectFromHost();
+        });
     }
 
     void answer(QSslSocket* socket, const BotApiReply& reply)

@@ -32,13 +32,14 @@ QString footer(bool configured, const QString& name)
     // The owner is whoever sends the pairing code, so the paragraph says that rather than "the
     // first person to message the bot".
     const QString main
-        = QStringLiteral("%1 is your own Claude on this Mac, on your phone. Type or send a voice note to your bot; "
-                         "it answers with the same Claude session, persona, tools and location as Talk to %1, as "
-                         "text, plus a voice note when you spoke. Voice notes go through Whisper (base if none is "
-                         "picked above). The person who sends the bot its pairing code is the only one it "
-                         "answers. Turns show in Chats. Your Mac polls Telegram; nothing is exposed. Missions from "
-                         "the phone: /missions, /pull <mission>, /ask <mission> <question>, /brief; scheduled runs "
-                         "happen while the bot is on, Labs or not, and end in one brief.")
+        = QStringLiteral(
+              "%1 is your own Claude on this Mac, on your phone. Type or send a voice note to your bot; "
+              "it answers with the same Claude session, persona, tools and location as Talk to %1, as "
+              "text, plus a voice note when you spoke. Voice notes are heard by pocketsphinx on this computer, "
+              "in English only. The person who sends the bot its pairing code is the only one it "
+              "answers. Turns show in Chats. Your Mac polls Telegram; nothing is exposed. Missions from "
+              "the phone: /missions, /pull <mission>, /ask <mission> <question>, /brief; scheduled runs "
+              "happen while the bot is on, Labs or not, and end in one brief.")
               .arg(name);
     return business + QStringLiteral("\n\n") + main;
 }

@@ -1,5 +1,7 @@
 #include "base/telegram/bot_api.h"
 
+#include "base/foundation/clock.h"
+#include "base/foundation/strict_json.h"
 #include "base/shell/log.h"
 
 #include <QJsonDocument>
@@ -14,7 +16,7 @@
 namespace {
 
 // Longer than the 50-second long poll the poll loop asks for, so a normal long poll never
-// runs into it.
+// runs into it. It counts silence only: the whole request has its deadline besides.
 constexpr int botApiRequestTimeoutMs = 60'000;
 std::optional<QJsonObject> botApiAnswerObject(const QByteArray& body)
 {
@@ -31,7 +33,10 @@ BotApi::BotApi(QString base, QObject* parent)
     : QObject(parent),
       base_(std::move(base)),
       http_(new QNetworkAccessManager(this)),
-      log_([](const QString& line) { Log::line(line); })
+      log_([](const QString& line) { Log::line(line); }),
+      scheduler_(&foundation::Scheduler::main()),
+      deadlines_(&foundation::Scheduler::main()),
+      offload_(foundation::poolOffload())
 {
     // Nothing of the bot's traffic is kept: no cookies, and Qt's manager has no disk cache
     // unless one is set.
@@ -39,6 +44,29 @@ BotApi::BotApi(QString base, QObject* parent)
 }
 
 BotApi::~BotApi() = default;
+
+qint64 BotApi::deadlineOf(const QString& method, const QJsonObject& params)
+{
+    if (method != QLatin1String("getUpdates"))
+        return callDeadlineMs;
+    const auto wait = foundation::integerValue(params.value("timeout"));
+    return wait && *wait > 0 ? qMin(*wait, qint64(3600)) * 1000 + longPollMarginMs : callDeadlineMs;
+}
+
+std::shared_ptr<bool> BotApi::deadline(QNetworkReply* reply, qint64 ms)
+{
+    auto passed = std::make_shared<bool>(false);
+    QPointer<QNetworkReply> guard(reply);
+    foundation::Scheduler* scheduler = deadlines_;
+    const foundation::TaskId task = scheduler->after(ms, [guard, passed] {
+        if (!guard || guard->isFinished())
+            return;
+        *passed = true;
+        guard->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [scheduler, task] { scheduler->cancel(task); });
+    return passed;
+}
 
 void BotApi::addAuthorities(const QList<QSslCertificate>& authorities) { authorities_ += authorities; }
 
@@ -49,7 +77,7 @@ void BotApi::call(const QString& method, const QJsonObject& params, bool raw, QO
         return;
     }
     const QByteArray body = QJsonDocument(params).toJson(QJsonDocument::Compact);
-    post(token_, method, &body, QByteArrayLiteral("application/json"), context,
+    post(token_, method, &body, QByteArrayLiteral("application/json"), deadlineOf(method, params), context,
          [this, method, raw, done = std::move(done)](std::optional<QJsonObject> answer) {
              if (!answer || raw) {
                  done(answer);
@@ -82,6 +110,7 @@ void BotApi::download(const QString& filePath, qint64 limit, QObject* context,
         request.setSslConfiguration(tls);
     }
     QNetworkReply* reply = http_->get(request);
+    deadline(reply, transferDeadlineMs);
     QPointer<QObject> guard(context);
     const bool guarded = context != nullptr;
     // A file larger than the limit is given up as soon as it shows, not read whole first.
@@ -109,7 +138,7 @@ void BotApi::download(const QString& filePath, qint64 limit, QObject* context,
 
 void BotApi::getMe(const QString& token, QObject* context, Answer done)
 {
-    post(token, QStringLiteral("getMe"), nullptr, {}, context, std::move(done));
+    post(token, QStringLiteral("getMe"), nullptr, {}, callDeadlineMs, context, std::move(done));
 }
 
 void BotApi::upload(const QString& method, const QByteArray& contentType, const QByteArray& body, QObject* context,
@@ -119,11 +148,11 @@ void BotApi::upload(const QString& method, const QByteArray& contentType, const 
         QTimer::singleShot(0, context ? context : this, [done = std::move(done)] { done(std::nullopt); });
         return;
     }
-    post(token_, method, &body, contentType, context, std::move(done));
+    post(token_, method, &body, contentType, transferDeadlineMs, context, std::move(done));
 }
 
 void BotApi::post(const QString& token, const QString& method, const QByteArray* body, const QByteArray& contentType,
-                  QObject* context, std::function<void(std::optional<QJsonObject>)> done)
+                  qint64 deadlineMs, QObject* context, std::function<void(std::optional<QJsonObject>)> done)
 {
     const QUrl url(base_ + "/bot" + token + "/" + method, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
@@ -141,18 +170,49 @@ void BotApi::post(const QString& token, const QString& method, const QByteArray*
     }
     // Without a body the request carries no content type either (a plain post would add a form one).
     QNetworkReply* reply = body ? http_->post(request, *body) : http_->sendCustomRequest(request, "POST");
+    const std::shared_ptr<bool> late = deadline(reply, deadlineMs);
+    // An answer larger than any of Telegram's is given up as soon as it shows, never read whole.
+    auto tooLarge = std::make_shared<bool>(false);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64 total) {
+        if (!*tooLarge && (received > answerLimit || total > answerLimit)) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    });
     QPointer<QObject> guard(context);
     const bool guarded = context != nullptr;
-    connect(reply, &QNetworkReply::finished, this, [reply, guard, guarded, done = std::move(done)] {
-        reply->deleteLater();
-        if (guarded && !guard)
-            return;
-        // A transport failure ends here unlogged: its error text names the address, token and all.
-        if (reply->error() != QNetworkReply::NoError
-            && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull()) {
-            done(std::nullopt);
-            return;
-        }
-        done(botApiAnswerObject(reply->readAll()));
-    });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, guard, guarded, method, deadlineMs, late, tooLarge, done = std::move(done)] {
+                reply->deleteLater();
+                if (guarded && !guard)
+                    return;
+                if (*tooLarge) {
+                    log_("telegram: " + method
+                         + QStringLiteral(": answer refused, larger than %1 MB").arg(answerLimit / (1024 * 1024)));
+                    done(std::nullopt);
+                    return;
+                }
+                if (*late) {
+                    log_("telegram: " + method
+                         + QStringLiteral(": no whole answer within %1 s, given up").arg(deadlineMs / 1000));
+                    done(std::nullopt);
+                    return;
+                }
+                // A transport failure ends here unlogged: its error text names the address, token and all.
+                if (reply->error() != QNetworkReply::NoError
+                    && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull()) {
+                    done(std::nullopt);
+                    return;
+                }
+                // Decoded on a worker: a large answer must not stop the GUI thread.
+                auto bytes = std::make_shared<QByteArray>(reply->readAll());
+                auto answer = std::make_shared<std::optional<QJsonObject>>();
+                offload_(
+                    guarded ? guard.data() : this,
+                    [bytes, answer] {
+                        *answer = botApiAnswerObject(*bytes);
+                        bytes->clear();
+                    },
+                    [answer, done] { done(std::move(*answer)); });
+            });
 }

@@ -5,16 +5,26 @@
 //
 // The token sits in every address, and Qt's error texts carry the address: nothing here logs an
 // address or a network error text, only the method and Telegram's own description.
+//
+// A server that misbehaves cannot hold the bridge: every request has a total deadline (a long
+// poll its own wait and a little more), however slowly the bytes come; an answer larger than any
+// Telegram gives is refused as soon as it shows, and answers are decoded off the GUI thread.
+#include "base/foundation/offload.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+namespace foundation {
+class Scheduler;
+}
 
 class BotApi : public QObject {
     Q_OBJECT
@@ -22,6 +32,17 @@ public:
     using Answer = std::function<void(std::optional<QJsonObject>)>;
     // Telegram hands bots files of up to 20 MB: the largest download taken.
     static constexpr qint64 fileLimit = 19'999'999;
+    // Telegram's method answers are small (a hundred updates of long messages stay well under
+    // it): a larger one is refused, unread.
+    static constexpr qint64 answerLimit = 16 * 1024 * 1024;
+    // Whole-request deadlines: a method call; a long poll beyond the wait it asks Telegram for;
+    // a file's transfer.
+    static constexpr qint64 callDeadlineMs = 60'000;
+    static constexpr qint64 longPollMarginMs = 10'000;
+    static constexpr qint64 transferDeadlineMs = 300'000;
+    // The deadline of a call of `method` with `params`: a "getUpdates" that asks Telegram to
+    // hold it for its "timeout" gets that wait plus the margin.
+    static qint64 deadlineOf(const QString& method, const QJsonObject& params);
 
     // `base` is the origin, e.g. "https://api.telegram.org".
     explicit BotApi(QString base, QObject* parent = nullptr);
@@ -33,6 +54,15 @@ public:
     void addAuthorities(const QList<QSslCertificate>& authorities);
     // Where failure lines go; Log::line unless set.
     void setLog(std::function<void(const QString&)> log) { log_ = std::move(log); }
+    // Where the waits before a retry run, where the requests' deadlines run (both the GUI
+    // thread's timers unless set), and where answers are decoded (the global thread pool unless
+    // set).
+    void setScheduler(foundation::Scheduler* scheduler) { scheduler_ = scheduler; }
+    void setDeadlines(foundation::Scheduler* deadlines) { deadlines_ = deadlines; }
+    void setOffload(foundation::Offload offload) { offload_ = std::move(offload); }
+    foundation::Scheduler* scheduler() const { return scheduler_; }
+    // One line to where this client's failure lines go.
+    void logLine(const QString& line) const { log_(line); }
 
     // One method call with the stored token. Not raw: `done` gets "result" when it is an
     // object, else none (an answer whose "ok" is not true is logged by method and
@@ -54,11 +84,16 @@ public:
 
 private:
     void post(const QString& token, const QString& method, const QByteArray* body, const QByteArray& contentType,
-              QObject* context, std::function<void(std::optional<QJsonObject>)> done);
+              qint64 deadlineMs, QObject* context, std::function<void(std::optional<QJsonObject>)> done);
+    // Ends `reply` once `ms` have passed; what the returned flag says afterwards: it was ended so.
+    std::shared_ptr<bool> deadline(QNetworkReply* reply, qint64 ms);
 
     QString base_;
     QString token_;
     QNetworkAccessManager* http_;
     QList<QSslCertificate> authorities_;
     std::function<void(const QString&)> log_;
+    foundation::Scheduler* scheduler_ = nullptr;
+    foundation::Scheduler* deadlines_ = nullptr;
+    foundation::Offload offload_;
 };

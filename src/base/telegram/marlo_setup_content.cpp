@@ -81,7 +81,10 @@ QString MarloSetupContent::draftLine(const Mission& mission)
            + (mission.schedule ? mission.schedule->label() : QStringLiteral("once, now"));
 }
 
-QString MarloSetupContent::startedLine(const QString& title)
+QString MarloSetupContent::startedLine(const QString& title, bool watch)
 {
-    return "Started: " + title + ". Its first report is on the way to Telegram.";
+    // A watch that sees no change says nothing, so it promises only what it will send.
+    if (watch)
+        return "Started: " + title + ". It looks now, and tells you on Telegram when it sees the change.";
+    return "Started: " + title + ". Its first report goes to Telegram when this first run ends.";
 }

@@ -57,7 +57,8 @@ struct MarloSetupContent {
     static QUrl link(const QString& username, const std::optional<QString>& start = std::nullopt);
     // The drafted mission's summary line: its kind, " · ", its schedule or "once, now".
     static QString draftLine(const Mission& mission);
-    static QString startedLine(const QString& title);
+    // The started goal's line: what will come to Telegram, and when.
+    static QString startedLine(const QString& title, bool watch);
 
     static inline const QString subtitleText = QStringLiteral(
         "Your own Claude, on this Mac, in Telegram. Message it from anywhere; it messages you when there's news.");

@@ -70,6 +70,12 @@ MarloSetupModel::Deps MarloSetupModel::Deps::process()
         AgentEngine::shared().draftMission(goal, std::move(done));
     };
     d.saveAndPull = [](const Mission& mission) { return MarloSetupModel::saveAndPull(AgentStore::shared(), mission); };
+    d.awaitFirstReport = [](const QString& agent) {
+        // As a pull asked from Telegram: its result is sent when it ends. Seconds since 2001.
+        constexpr double referenceEpoch = 978'307'200;
+        TelegramInbox::shared().watchPull(agent, QStringLiteral("First goal"),
+                                          foundation::Clock::system().nowSeconds() - referenceEpoch);
+    };
     d.switchMissionsOn = [] { Features::shared().setSwitch(Feature::missions, true); };
     d.share = [](const QString& text) {
         if (TelegramReports* reports = TelegramReports::shared())
@@ -329,7 +335,7 @@ QString MarloSetupModel::announcement(const Mission& mission)
     return "Your first goal is set: " + mission.title + ", " + when(mission) + ". I'll send what I find here.";
 }
 
-bool MarloSetupModel::saveAndPull(AgentStore& store, const Mission& mission)
+std::optional<QString> MarloSetupModel::saveAndPull(AgentStore& store, const Mission& mission)
 {
     // A folder no mission holds, named here so the written file can be looked at afterwards: the
     // store logs a failed write but does not answer it.
@@ -337,7 +343,9 @@ bool MarloSetupModel::saveAndPull(AgentStore& store, const Mission& mission)
     const QString folder = MissionFolder::freeFolder(home, mission.title);
     store.save(mission, folder, true, false);
     const auto written = foundation::readFile(home + u'/' + folder + QStringLiteral("/mission.json"));
-    return written && Mission::decode(*written).has_value();
+    if (!written || !Mission::decode(*written))
+        return std::nullopt;
+    return folder;
 }
 
 void MarloSetupModel::startGoal()
@@ -347,12 +355,17 @@ void MarloSetupModel::startGoal()
     if (deps_.switchMissionsOn)
         deps_.switchMissionsOn();
     // Only a mission that is on disk is announced: a goal that was never saved would never report.
-    if (!deps_.saveAndPull || !deps_.saveAndPull(*draft_)) {
+    const std::optional<QString> agent = deps_.saveAndPull ? deps_.saveAndPull(*draft_) : std::nullopt;
+    if (!agent) {
         goalProblem_ = notSaved;
         emit changed();
         return;
     }
+    // The window promises the first report: it is owed from now on, whatever the digests say.
+    if (deps_.awaitFirstReport)
+        deps_.awaitFirstReport(*agent);
     started_ = draft_->title;
+    startedWatch_ = draft_->kind == QLatin1String("watch");
     goalProblem_.reset();
     emit changed();
     if (deps_.share)

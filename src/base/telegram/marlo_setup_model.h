@@ -38,8 +38,12 @@ public:
         std::function<QString()> pairingCode;
         // The engine's draft of a goal: the printed object, or none.
         std::function<void(const QString& goal, std::function<void(std::optional<QJsonObject>)>)> draftMission;
-        // Writes the mission and pulls it at once; false when nothing could be written.
-        std::function<bool(const Mission&)> saveAndPull;
+        // Writes the mission and pulls it at once: the agent it became, none when nothing could
+        // be written.
+        std::function<std::optional<QString>(const Mission&)> saveAndPull;
+        // Owes the owner the first report of that agent: it goes to Telegram when the run ends,
+        // digests on or off (and after a restart too).
+        std::function<void(const QString& agent)> awaitFirstReport;
         // As the settings' feature switch does it: stored, counted, announced.
         std::function<void()> switchMissionsOn;
         // A markdown text to the owner's chat.
@@ -72,6 +76,8 @@ public:
     void clearDraft();
     const std::optional<QString>& goalProblem() const { return goalProblem_; }
     const std::optional<QString>& started() const { return started_; }
+    // The started goal is a watch: it speaks when it sees the change, not after each look.
+    bool startedWatch() const { return startedWatch_; }
     // The pairing code to show, while a bot is connected and has no owner yet.
     const std::optional<QString>& pairingCode() const { return code_; }
     // The bot has its owner: the bridge knows who wrote, and this window connected the bot.
@@ -101,9 +107,9 @@ public:
         QString problem;
     };
     static Drafted missionFrom(const std::optional<QJsonObject>& answer, const QString& goal);
-    // Writes the mission into a new folder of the store and pulls it; false when no mission file
-    // was written.
-    static bool saveAndPull(AgentStore& store, const Mission& mission);
+    // Writes the mission into a new folder of the store and pulls it: the folder's agent, none
+    // when no mission file was written.
+    static std::optional<QString> saveAndPull(AgentStore& store, const Mission& mission);
     // "Your first goal is set: …" for the owner.
     static QString announcement(const Mission& mission);
     // The mission's schedule in words, "once, now" without one.
@@ -138,6 +144,7 @@ private:
     std::optional<Mission> draft_;
     std::optional<QString> goalProblem_;
     std::optional<QString> started_;
+    bool startedWatch_ = false;
     std::optional<QString> code_;
     qint64 lastChange_ = 0;
     foundation::TaskId timer_ = 0;

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 #include <optional>
 
@@ -16,9 +17,16 @@ namespace message_sender {
 // The rating keyboard of a run: "👍 Useful" and "👎 Not", the chosen one marked with "✓ ".
 QJsonObject rateButtons(const QString& runID, const std::optional<QString>& chosen = std::nullopt);
 
-// Sends `text` to `chat` (none: nothing is sent). A refused or lost piece is not retried and
-// the next is still sent; `done` runs once, on the GUI thread, after the last piece's request
-// ended, never inside the call, and not at all once `context` is gone.
+// A piece Telegram could not take now (too many requests, a server error, no answer) is sent
+// again while the application runs, after Telegram's "retry_after" or a growing pause: up to
+// `attempts` tries in all, and only that piece, so no piece arrives twice.
+inline constexpr int attempts = 8;
+inline constexpr qint64 firstWaitMs = 5'000;
+inline constexpr qint64 longestWaitMs = 60'000;
+
+// Sends `text` to `chat` (none: nothing is sent). A piece refused for good (or after its tries)
+// is logged and the next is still sent; `done` runs once, on the GUI thread, after the last
+// piece's request ended, never inside the call, and not at all once `context` is gone.
 void send(BotApi& api, const QString& text, const std::optional<QString>& rate, std::optional<qint64> chat,
           std::optional<qint64> thread, QObject* context, std::function<void()> done = {});
 // The same, telling whether Telegram took every piece (false also for nothing sent at all), for

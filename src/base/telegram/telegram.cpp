@@ -43,6 +43,7 @@ Telegram::Deps Telegram::Deps::process()
     d.defaults = &desktop.standardDefaults();
     d.clock = &foundation::Clock::system();
     d.scheduler = &foundation::Scheduler::main();
+    d.deadlines = &foundation::Scheduler::main();
     d.processes = &desktop.processes();
     d.power = &desktop.power();
     d.netInfo = &desktop.netInfo();
@@ -112,6 +113,9 @@ Telegram& Telegram::shared()
 Telegram::Telegram(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)), api_(deps_.apiBase)
 {
     api_.addAuthorities(deps_.authorities);
+    api_.setScheduler(deps_.scheduler);
+    if (deps_.deadlines)
+        api_.setDeadlines(deps_.deadlines);
     if (deps_.log)
         api_.setLog(deps_.log);
     platform::Defaults& d = *deps_.defaults;
@@ -158,6 +162,7 @@ void Telegram::logLine(const QString& text) const
 void Telegram::setStatus(const QString& status)
 {
     status_ = status;
+    failureShown_ = false;
     emit changed();
 }
 
@@ -228,7 +233,7 @@ void Telegram::send(const QString& text, const std::optional<QString>& rate, std
 QString Telegram::hello(const QString& persona)
 {
     return "Hi, I'm " + persona
-           + ", your own Claude, running on your Mac. Only you can talk to me here. "
+           + ", your own Claude, running on your Linux computer. Only you can talk to me here. "
              "Ask me anything: type, or send a voice note. I can also keep an eye on things for you and message "
              "you here when there's news, "
              "and a short brief when your goals report. I draft; I never send, post or buy anything for you. /help "
@@ -277,12 +282,14 @@ void Telegram::setUp(const QString& token, QObject* context, std::function<void(
         auto steps = std::make_shared<QList<std::pair<QString, QJsonObject>>>(QList<std::pair<QString, QJsonObject>>{
             {QStringLiteral("setMyName"), QJsonObject{{"name", persona}}},
             {QStringLiteral("setMyShortDescription"),
-             QJsonObject{{"short_description", "Your own Claude, on your Mac. Only its owner can talk to it."}}},
+             QJsonObject{
+                 {"short_description", "Your own Claude, on your Linux computer. Only its owner can talk to it."}}},
             {QStringLiteral("setMyDescription"),
              QJsonObject{{"description", persona
-                                             + " is your own Claude Code, running on your Mac with your own "
-                                               "subscription. Type or send a voice note; your Mac answers. Only its "
-                                               "owner, paired with a code from the Mac, is answered."}}},
+                                             + " is your own Claude Code, running on your Linux computer with your "
+                                               "own subscription. Type or send a voice note; your computer answers. "
+                                               "Only its owner, paired with a code from the computer, is "
+                                               "answered."}}},
         });
         auto finished = [this, name, persona, finish] {
             if (deps_.switchFeatureOn)

@@ -11,6 +11,7 @@
 #include "base/shell/marlo_hooks.h"
 #include "base/telegram/bot_api.h"
 #include "base/telegram/telegram_file.h"
+#include "base/telegram/telegram_handled.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -18,6 +19,7 @@
 #include <QSslCertificate>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace foundation {
@@ -53,6 +55,9 @@ public:
         platform::Defaults* defaults = nullptr;
         foundation::Clock* clock = nullptr;
         foundation::Scheduler* scheduler = nullptr;
+        // Where each request's deadline runs; none: the GUI thread's timers. A test that moves
+        // its scheduler by hand past requests still in flight keeps them apart.
+        foundation::Scheduler* deadlines = nullptr;
         const platform::Processes* processes = nullptr;
         platform::Power* power = nullptr;     // none: nothing keeps the machine awake
         platform::NetInfo* netInfo = nullptr; // none: network changes are not watched
@@ -100,6 +105,8 @@ public:
     const std::optional<qint64>& groupID() const { return file_.groupID; }
     const std::optional<QString>& businessID() const { return file_.businessID; }
     bool polling() const { return loop_ != nullptr; }
+    // The loop waits out a failed cycle before it asks again.
+    bool pausing() const { return pauseTask_ != 0; }
 
     // Checks a token with Telegram ("getMe") and takes that bot over: named for the persona,
     // the feature and the bridge switched on, the owner greeted when already known. `done` gets
@@ -140,6 +147,15 @@ public:
 
     // The next update the loop asks for; only grows while the process runs.
     qint64 offset() const { return offset_; }
+    // The update being handed on now, while its handlers run.
+    std::optional<qint64> handing() const { return handing_; }
+    // The owner's command in the update being handed on is about to be acted on: kept on disk
+    // first (telegram-handled.json), so that after a crash it is never handed on again; and it
+    // was carried out. Without an update being handed on, nothing is kept.
+    void beginCommand(const QString& text);
+    void endCommand();
+    // A command that a crash interrupted, read at this start: once.
+    std::optional<QString> takeInterrupted();
     // Ends the loop at once, its request aborted: the application is quitting.
     void quitting();
 
@@ -161,7 +177,14 @@ private:
     bool current(quint64 loop) const;
     void cycle(quint64 loop);
     void answered(quint64 loop, const std::optional<QJsonObject>& answer);
-    void dispatch(quint64 loop, QList<QJsonObject> updates, qsizetype at);
+    // One answer's updates being handed on: the next to take, and what is left of the one taken.
+    struct Batch {
+        QList<QJsonObject> updates;
+        qsizetype at = 0;
+        QList<std::pair<const Handlers::Awaited*, QJsonObject>> steps;
+        QJsonValue business;
+    };
+    void dispatch(quint64 loop, std::shared_ptr<Batch> batch);
     void pause(quint64 loop, qint64 ms);
     void watch();
     void tick();
@@ -183,10 +206,14 @@ private:
     bool keepAwake_ = true;
     QString status_ = QStringLiteral("Off");
     std::optional<QString> botName_;
+    bool failureShown_ = false; // the status shows a refused poll
     qint64 offset_ = 0;
     // The highest update id handed on: an update that comes again (a batch asked for again after
     // a restart of the loop) is never handed on twice.
     std::optional<qint64> dispatched_;
+    std::optional<qint64> handing_;
+    std::optional<TelegramHandled> command_;     // the command being acted on
+    std::optional<TelegramHandled> interrupted_; // the one a crash left unfinished
     // The running loop: its requests go through its own client and are made for this object, and
     // every callback carries the loop's generation, so one for an earlier loop is dropped. Null
     // while the bridge does not poll.

@@ -83,7 +83,7 @@ std::optional<TelegramCommands::Line> TelegramCommands::parse(const QString& tex
 QString TelegramCommands::help(const QString& persona, bool calls)
 {
     QStringList lines{
-        persona + ": your own Claude on your Mac, here on your phone.",
+        persona + ": your own Claude on your Linux computer, here on your phone.",
         QStringLiteral("Type, or send a voice or video note; I answer as text, plus a voice note when you spoke."),
         QString(),
         QStringLiteral("/missions · what's in flight and each mission's last report"),
@@ -154,7 +154,8 @@ void TelegramCommands::command(const QString& text, std::function<void(bool take
 void TelegramCommands::talk(std::function<void(bool)> done)
 {
     if (!deps_.callsOn || !deps_.callsOn()) {
-        reply("Turn on Calls with " + persona() + " on the Mac first: " + deps_.appName + " › Settings › Features.",
+        reply("Turn on Calls with " + persona() + " on the computer first: " + deps_.appName
+                  + " › Settings › Features.",
               done);
         return;
     }

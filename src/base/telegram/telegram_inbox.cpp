@@ -143,7 +143,26 @@ Telegram::Handlers TelegramInbox::handlers()
     return h;
 }
 
-TelegramPairing::Code TelegramInbox::pairingCode() { return pairing_.code(deps_.clock->nowMs()); }
+TelegramPairing::Code TelegramInbox::pairingCode()
+{
+    const qint64 now = deps_.clock->nowMs();
+    const std::optional<TelegramPairing::Code> before = pairing_.current(now);
+    const TelegramPairing::Code code = pairing_.code(now);
+    if (!before || before->value != code.value) {
+        // The code on screen goes when it runs out: whoever shows it then shows the next one.
+        if (expiry_)
+            deps_.scheduler->cancel(expiry_);
+        QPointer<TelegramInbox> self(this);
+        expiry_ = deps_.scheduler->after(code.expiresMs - now, [self] {
+            if (!self)
+                return;
+            self->expiry_ = 0;
+            emit self->pairingChanged();
+        });
+        emit pairingChanged();
+    }
+    return code;
+}
 
 std::optional<TelegramPairing::Code> TelegramInbox::currentPairingCode() const
 {
@@ -170,12 +189,13 @@ void TelegramInbox::handle(const QJsonObject& message, std::function<void()> don
     if (!t.file().ownerID) {
         const auto text = inboxString(message, "text");
         // Only the code, sent privately, makes an owner: never a first contact, never a group.
-        if (privateChat && text && pairing_.redeem(*text, deps_.clock->nowMs())) {
+        if (privateChat && text && pairing_.redeem(*text, *sender, deps_.clock->nowMs())) {
             claim(*sender, from, *chatID, std::move(done));
             return;
         }
         logLine(QStringLiteral("telegram: ignored a message from %1 (not paired)").arg(*sender));
-        if (!privateChat) {
+        // Told once per code: a stranger who keeps writing is not answered every time.
+        if (!privateChat || !pairing_.hintDue(*sender)) {
             done();
             return;
         }
@@ -207,7 +227,12 @@ void TelegramInbox::handle(const QJsonObject& message, std::function<void()> don
             done();
         };
         if (text->startsWith(QLatin1Char('/')) && deps_.command) {
-            deps_.command(*text, [typed, done](bool taken) {
+            // Kept before it is acted on: a crash from here on never does it a second time.
+            t.beginCommand(*text);
+            QPointer<Telegram> bridge(&t);
+            deps_.command(*text, [bridge, typed, done](bool taken) {
+                if (bridge)
+                    bridge->endCommand();
                 if (taken)
                     done();
                 else
@@ -293,6 +318,11 @@ void TelegramInbox::claim(qint64 sender, const QJsonObject& from, qint64 chat, s
     t.save();
     t.setStatus(QStringLiteral("On"));
     logLine("telegram: owner set to " + name);
+    if (expiry_) {
+        deps_.scheduler->cancel(expiry_);
+        expiry_ = 0;
+    }
+    emit pairingChanged();
     emit paired();
     // The code itself is no question for the assistant: the greeting answers it.
     reply(Telegram::hello(deps_.telegram->personaName()), std::move(done));
@@ -425,6 +455,11 @@ void TelegramInbox::clearPull(const QString& agent)
 
 void TelegramInbox::catchUp()
 {
+    if (const auto command = deps_.telegram->takeInterrupted())
+        reply(QStringLiteral("I restarted while doing \u201c%1\u201d, so I didn't do it again: it may have been done "
+                             "already, or only in part. /missions shows where things stand.")
+                  .arg(*command),
+              {});
     const auto owed = TelegramOwed::load(TelegramOwed::path(deps_.home));
     sweepPhotos(owed);
     if (!owed)

@@ -1,8 +1,8 @@
 #pragma once
 // The bridge's incoming side: what becomes of each update the poll loop hands on. The bot answers
 // its owner only, and the owner is whoever sends the one-time code this application shows;
-// everybody else gets one line on how to pair while there is no owner, and nothing once there
-// is one. The owner's private messages become queued turns, written at once to the owed file;
+// everybody else gets one line on how to pair (once per code) while there is no owner, and
+// nothing once there is one. The owner's private messages become queued turns, written at once to the owed file;
 // rating presses are the owner's alone; business chats are remembered for reply drafts; a
 // forum group takes reports after "/here".
 #include "base/telegram/telegram.h"
@@ -113,6 +113,8 @@ public:
 signals:
     // The owner was paired: the setup window moves on.
     void paired();
+    // The code in force was made, used up or ran out: whatever shows it reads it again.
+    void pairingChanged();
 
 private:
     void claim(qint64 sender, const QJsonObject& from, qint64 chat, std::function<void()> done);
@@ -123,6 +125,7 @@ private:
 
     Deps deps_;
     TelegramPairing pairing_;
+    quint64 expiry_ = 0; // when the code in force runs out
     void sweepPhotos(const std::optional<TelegramOwed>& owed) const;
 
     QList<TelegramIncoming> queue_;

@@ -1,6 +1,7 @@
 #include "base/telegram/telegram_pairing.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace {
 
@@ -34,7 +35,8 @@ TelegramPairing::Code TelegramPairing::code(qint64 nowMs)
     if (const auto c = current(nowMs))
         return *c;
     code_ = Code{make(), nowMs + lifetimeMs};
-    misses_ = 0;
+    misses_.clear();
+    hinted_.clear();
     return *code_;
 }
 
@@ -45,20 +47,40 @@ std::optional<TelegramPairing::Code> TelegramPairing::current(qint64 nowMs) cons
     return code_;
 }
 
-bool TelegramPairing::redeem(const QString& text, qint64 nowMs)
+void TelegramPairing::clear()
 {
-    if (!current(nowMs)) {
-        code_.reset();
+    code_.reset();
+    misses_.clear();
+}
+
+bool TelegramPairing::redeem(const QString& text, qint64 sender, qint64 nowMs)
+{
+    if (!current(nowMs))
         return false;
-    }
     QString given = text.trimmed();
     if (given.startsWith(QLatin1String("/start"), Qt::CaseInsensitive))
         given = given.mid(6).trimmed();
-    if (pairingSame(given.toUpper(), code_->value)) {
-        code_.reset();
+    given = given.toUpper();
+    // Only a try at a code counts: a greeting or a question is no miss.
+    const bool shaped = given.size() == length
+                        && std::all_of(given.begin(), given.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    if (!shaped)
+        return false;
+    int& misses = misses_[sender];
+    if (misses >= tries)
+        return false;
+    if (pairingSame(given, code_->value)) {
+        clear();
         return true;
     }
-    if (++misses_ >= tries)
-        code_.reset();
+    ++misses;
     return false;
+}
+
+bool TelegramPairing::hintDue(qint64 sender)
+{
+    if (hinted_.contains(sender))
+        return false;
+    hinted_.insert(sender);
+    return true;
 }

@@ -44,6 +44,13 @@ void Telegram::start()
         logLine(QStringLiteral("telegram: no token"));
         return;
     }
+    // A command acted on before a crash is not handed on again, whatever Telegram sends back.
+    if (const auto kept = TelegramHandled::load(TelegramHandled::path(deps_.home));
+        kept && kept->bot == TelegramHandled::botOf(file_.token)) {
+        dispatched_ = qMax(dispatched_.value_or(kept->update), kept->update);
+        if (!kept->done && !command_)
+            interrupted_ = kept;
+    }
     const auto claimPath = pollerPath();
     if (claimPath) {
         if (const auto other = PollerClaim(*claimPath, *deps_.processes, deps_.pid).other()) {
@@ -117,6 +124,9 @@ void Telegram::startLoop()
     // request is aborted while that connection is being made).
     pollApi_ = new BotApi(deps_.apiBase, loop_);
     pollApi_->addAuthorities(deps_.authorities);
+    pollApi_->setScheduler(deps_.scheduler);
+    if (deps_.deadlines)
+        pollApi_->setDeadlines(deps_.deadlines);
     if (deps_.log)
         pollApi_->setLog(deps_.log);
     pollApi_->setToken(file_.token);
@@ -170,7 +180,9 @@ void Telegram::answered(quint64 loop, const std::optional<QJsonObject>& answer)
     if (!current(loop))
         return;
     if (!answer) {
-        pause(loop, pollPauseMs);
+        // Five seconds from the start of the failed cycle: one that was out for long (a long
+        // poll given up at its deadline) is asked again at once.
+        pause(loop, qMax<qint64>(0, pollPauseMs - (deps_.clock->nowMs() - lastCycleMs_)));
         return;
     }
     if (answer->value("ok") != QJsonValue(true)) {
@@ -179,6 +191,7 @@ void Telegram::answered(quint64 loop, const std::optional<QJsonObject>& answer)
         if (d.contains(QLatin1String("Conflict")))
             d = QStringLiteral("Another program is polling this bot");
         setStatus(d);
+        failureShown_ = true;
         // Too many requests: Telegram says how long to keep away, and asking sooner only
         // lengthens it.
         const auto retryAfter = foundation::integerValue(answer->value("parameters").toObject().value("retry_after"));
@@ -187,71 +200,102 @@ void Telegram::answered(quint64 loop, const std::optional<QJsonObject>& answer)
         pause(loop, wait);
         return;
     }
-    QList<QJsonObject> updates;
+    // Telegram answers again: a refusal that has passed no longer stands in the status line.
+    if (std::exchange(failureShown_, false))
+        setStatus(file_.ownerID ? QStringLiteral("On") : QStringLiteral("Waiting for the first message"));
+    auto batch = std::make_shared<Batch>();
     for (const QJsonValue& u : answer->value("result").toArray())
         if (u.isObject())
-            updates.append(u.toObject());
-    dispatch(loop, std::move(updates), 0);
+            batch->updates.append(u.toObject());
+    dispatch(loop, std::move(batch));
 }
 
-void Telegram::dispatch(quint64 loop, QList<QJsonObject> updates, qsizetype at)
+void Telegram::dispatch(quint64 loop, std::shared_ptr<Batch> batch)
 {
-    // A loop that was cancelled hands on no more of its batch: the next loop asks from the offset
-    // reached, so the rest comes to it instead.
-    if (!current(loop))
-        return;
-    if (at >= updates.size()) {
-        cycle(loop);
-        return;
-    }
-    const QJsonObject update = updates.at(at);
-    if (const auto id = foundation::integerValue(update.value("update_id"))) {
-        offset_ = qMax(offset_, *id + 1);
-        if (dispatched_ && *id <= *dispatched_) {
-            dispatch(loop, std::move(updates), at + 1);
-            return;
-        }
-        dispatched_ = id;
-    }
-    // The four kinds in this order, each waited for; one update may hold more than one.
-    struct Step {
-        const char* key;
-        const Handlers::Awaited* handler;
-    };
-    const Step steps[] = {{"message", &deps_.handlers.message},
-                          {"callback_query", &deps_.handlers.callbackQuery},
-                          {"business_connection", &deps_.handlers.businessConnection}};
-    auto pending = std::make_shared<QList<std::pair<const Handlers::Awaited*, QJsonObject>>>();
-    for (const Step& s : steps)
-        if (*s.handler && update.value(s.key).isObject())
-            pending->append({s.handler, update.value(s.key).toObject()});
-    const QJsonValue business = update.value("business_message");
-    auto next = std::make_shared<std::function<void()>>();
+    // A walk over the batch, never a recursion: a handler that finishes inside its call only
+    // lets the walk go on here, so a batch of any size runs in constant stack. A handler that
+    // finishes later resumes the walk from its own turn of the event loop.
     QPointer<Telegram> self(this);
-    *next = [self, loop, updates = std::move(updates), at, pending, next, business]() mutable {
-        if (!self)
-            return;
-        if (pending->isEmpty()) {
-            // This closure lets go of itself here: what follows uses only locals.
-            const QPointer<Telegram> owner = self;
-            const quint64 ours = loop;
-            const qsizetype following = at + 1;
-            QList<QJsonObject> rest = std::move(updates);
-            const QJsonValue message = business;
-            *next = nullptr;
-            if (message.isObject() && owner->deps_.handlers.businessMessage && owner->current(ours))
-                owner->deps_.handlers.businessMessage(*owner, message.toObject());
-            if (owner)
-                owner->dispatch(ours, std::move(rest), following);
-            return;
+    while (self && current(loop)) {
+        if (batch->steps.isEmpty()) {
+            // The update's business message goes last, unawaited; then the next update.
+            if (batch->business.isObject() && deps_.handlers.businessMessage) {
+                const QJsonObject message = std::exchange(batch->business, QJsonValue()).toObject();
+                deps_.handlers.businessMessage(*this, message);
+                continue;
+            }
+            batch->business = QJsonValue();
+            handing_.reset();
+            if (batch->at >= batch->updates.size()) {
+                cycle(loop);
+                return;
+            }
+            const QJsonObject update = batch->updates.at(batch->at++);
+            if (const auto id = foundation::integerValue(update.value("update_id"))) {
+                offset_ = qMax(offset_, *id + 1);
+                if (dispatched_ && *id <= *dispatched_)
+                    continue;
+                dispatched_ = id;
+            }
+            handing_ = foundation::integerValue(update.value("update_id"));
+            // The four kinds in this order, each waited for; one update may hold more than one.
+            const std::pair<const char*, const Handlers::Awaited*> kinds[]
+                = {{"message", &deps_.handlers.message},
+                   {"callback_query", &deps_.handlers.callbackQuery},
+                   {"business_connection", &deps_.handlers.businessConnection}};
+            for (const auto& [key, handler] : kinds)
+                if (*handler && update.value(key).isObject())
+                    batch->steps.append({handler, update.value(key).toObject()});
+            batch->business = update.value("business_message");
+            continue;
         }
-        const auto [handler, object] = pending->takeFirst();
-        (*handler)(*self, object, [next] {
-            if (*next)
-                (*next)();
+        const auto [handler, object] = batch->steps.takeFirst();
+        // 0: in the handler's call; 1: it finished inside the call; 2: the walk waits for it.
+        auto state = std::make_shared<int>(0);
+        (*handler)(*this, object, [self, loop, batch, state] {
+            if (*state == 0) {
+                *state = 1;
+                return;
+            }
+            if (*state != 2)
+                return;
+            *state = 3; // once only
+            if (self)
+                self->dispatch(loop, batch);
         });
-    };
-    (*next)();
+        if (*state == 1)
+            continue;
+        *state = 2;
+        return;
+    }
+}
+
+void Telegram::beginCommand(const QString& text)
+{
+    if (!handing_)
+        return;
+    command_ = TelegramHandled{TelegramHandled::botOf(file_.token), *handing_, text.left(200), false};
+    command_->save(TelegramHandled::path(deps_.home));
+}
+
+void Telegram::endCommand()
+{
+    if (!command_)
+        return;
+    command_->done = true;
+    command_->save(TelegramHandled::path(deps_.home));
+    command_.reset();
+}
+
+std::optional<QString> Telegram::takeInterrupted()
+{
+    if (!interrupted_)
+        return std::nullopt;
+    TelegramHandled told = *std::exchange(interrupted_, std::nullopt);
+    // Told once: the next start says nothing of it again.
+    told.done = true;
+    told.save(TelegramHandled::path(deps_.home));
+    return told.text;
 }
 
 void Telegram::watch()

@@ -27,6 +27,8 @@ bool confirmDisconnect(SettingsSources& s, QWidget* over)
     }
     QMessageBox box(over ? over->window() : nullptr);
     box.setObjectName(QStringLiteral("disconnectAlert"));
+    // Named for the application, never for the process (the platform's default title).
+    box.setWindowTitle(s.appName());
     box.setIcon(QMessageBox::Warning);
     box.setText(Shown::words(AssistantPane::disconnectQuestion));
     box.setInformativeText(Shown::words(info));

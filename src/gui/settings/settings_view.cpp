@@ -169,6 +169,9 @@ void SettingsView::watch()
         connect(sources_.telegram, &Telegram::changed, this, [this] { later(); });
     if (sources_.inbox)
         connect(sources_.inbox, &TelegramInbox::paired, this, [this] { later(); });
+    // The pairing code row shows the code in force, and a new one when it is replaced.
+    if (sources_.inbox)
+        connect(sources_.inbox, &TelegramInbox::pairingChanged, this, [this] { later(); });
     if (sources_.icloud)
         connect(sources_.icloud, &ICloudPair::changed, this, [this] { later(); });
     if (sources_.location) {

@@ -517,7 +517,7 @@ void MarloSetupView::refresh()
     const bool drafted = !started && model_.draft().has_value();
     startedBox_->setVisible(started);
     if (started)
-        Shown::setText(started_, MarloSetupContent::startedLine(*model_.started()));
+        Shown::setText(started_, MarloSetupContent::startedLine(*model_.started(), model_.startedWatch()));
     startedMark_->setPixmap(Look::symbolPixmap(QStringLiteral("checkmark.circle.fill"), green, markSide, this));
     draftBox_->setVisible(drafted);
     if (const auto& d = model_.draft()) {

@@ -98,6 +98,10 @@ TEST(AssistantPane, TheFooterGrowsWithABotAndTheOwnerIsWhoeverSendsTheCode)
     // Nobody becomes the owner by writing first.
     EXPECT_FALSE(full.contains("first person"));
     EXPECT_TRUE(full.contains("pairing code"));
+    // What hears voice notes here is the system's recogniser, not Whisper.
+    EXPECT_TRUE(full.contains("Voice notes are heard by pocketsphinx on this computer, in English only."))
+        << full.toStdString();
+    EXPECT_FALSE(full.contains("Whisper"));
     EXPECT_TRUE(AssistantPane::forgetLabel("Ada").startsWith("Forget Ada ("));
     EXPECT_TRUE(AssistantPane::forgetLabel("Ada").contains("pairing code"));
     EXPECT_TRUE(AssistantPane::disconnectHelp.endsWith("any time"));

@@ -2,6 +2,7 @@
 
 #include "base/telegram/bot_api_bench.h"
 
+#include <QJsonArray>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -177,4 +178,56 @@ TEST(BotApi, AnAnswerForAContextThatIsGoneIsDropped)
     // The first answer was sent whole before this call's request: by its answer, the first has come.
     bench.call("getMe");
     EXPECT_FALSE(answered);
+}
+
+TEST(BotApi, AnAnswerLargerThanAnyOfTelegramsIsRefusedAndSaidSo)
+{
+    BotApiCallBench bench;
+    // Fifty megabytes of a well-formed answer: given up as it shows, never read whole.
+    const QByteArray filler(50 * 1024 * 1024, 'x');
+    bench.service.script("getUpdates", R"({"ok":true,"result":[],"pad":")" + filler + R"("})");
+    EXPECT_FALSE(bench.call("getUpdates", {}, true));
+    EXPECT_EQ(bench.logged, QStringList{"telegram: getUpdates: answer refused, larger than 16 MB"});
+    // A large answer within the bound is read, decoded off the GUI thread.
+    const QByteArray text(8 * 1024 * 1024, 'y');
+    bench.service.script("getUpdates", R"({"ok":true,"result":[{"update_id":1,"t":")" + text + R"("}]})");
+    const auto big = bench.call("getUpdates", {}, true);
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->value("result").toArray().at(0).toObject().value("t").toString().size(), text.size());
+    EXPECT_EQ(bench.logged.size(), 1);
+}
+
+TEST(BotApi, EveryCallEndsByItsDeadlineHoweverSlowlyTheServerDrips)
+{
+    // One byte now and then keeps a transfer from ever falling silent: only a deadline on the
+    // whole request ends it. A long poll's is its wait and a little more.
+    struct Case {
+        const char* method;
+        QJsonObject params;
+        qint64 deadlineMs;
+    };
+    const Case cases[] = {
+        {"sendMessage", {{"chat_id", 5}, {"text", "hi"}}, BotApi::callDeadlineMs},
+        {"getUpdates", {{"offset", 0}, {"timeout", 50}}, 50'000 + BotApi::longPollMarginMs},
+    };
+    for (const Case& c : cases) {
+        BotApiCallBench bench;
+        bench.service.script(c.method, support::BotApiReply{200, QByteArray(4000, ' ') + "{}", false, 20});
+        bool answered = false;
+        std::optional<QJsonObject> out = QJsonObject{};
+        bench.api.call(c.method, c.params, true, &bench.api, [&](std::optional<QJsonObject> a) {
+            answered = true;
+            out = std::move(a);
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bench.service.dripped > 3; }, 20'000)) << c.method;
+        bench.scheduler.advance(c.deadlineMs - 1);
+        QTest::qWait(30);
+        EXPECT_FALSE(answered) << c.method << ": ended before its deadline";
+        bench.scheduler.advance(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 20'000)) << c.method;
+        EXPECT_FALSE(out) << c.method;
+        EXPECT_EQ(bench.logged, QStringList{QStringLiteral("telegram: %1: no whole answer within %2 s, given up")
+                                                .arg(c.method)
+                                                .arg(c.deadlineMs / 1000)});
+    }
 }

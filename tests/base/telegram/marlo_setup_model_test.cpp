@@ -38,6 +38,7 @@ struct SetupRig {
     QStringList shared;
     QList<Mission> saved;
     bool saveWorks = true;
+    QStringList awaited; // agents whose first report is owed
     int missionsOn = 0;
     std::optional<QJsonObject> draftAnswer;
     QStringList drafted;
@@ -62,11 +63,13 @@ struct SetupRig {
             else
                 done(draftAnswer);
         };
-        d.saveAndPull = [this](const Mission& m) {
-            if (saveWorks)
-                saved << m;
-            return saveWorks;
+        d.saveAndPull = [this](const Mission& m) -> std::optional<QString> {
+            if (!saveWorks)
+                return std::nullopt;
+            saved << m;
+            return "mission-" + QString::number(saved.size());
         };
+        d.awaitFirstReport = [this](const QString& agent) { awaited << agent; };
         d.switchMissionsOn = [this] { ++missionsOn; };
         d.share = [this](const QString& text) { shared << text; };
         return d;
@@ -359,6 +362,7 @@ TEST(MarloSetupModel, StartingSavesPullsAndTellsTheOwnerOnlyWhatWasSaved)
     EXPECT_EQ(m.started(), std::nullopt);
     EXPECT_EQ(m.goalProblem(), MarloSetupModel::notSaved);
     EXPECT_TRUE(rig.shared.isEmpty()) << "a goal that is not on disk is not announced";
+    EXPECT_TRUE(rig.awaited.isEmpty());
 
     rig.saveWorks = true;
     m.startGoal();
@@ -369,6 +373,11 @@ TEST(MarloSetupModel, StartingSavesPullsAndTellsTheOwnerOnlyWhatWasSaved)
     EXPECT_EQ(m.goalProblem(), std::nullopt);
     EXPECT_TRUE(m.draft()) << "the draft stays";
     EXPECT_EQ(rig.shared, QStringList{"Your first goal is set: Find a flat, once, now. I'll send what I find here."});
+    // What the window promises is owed: the first report goes out with digests off too.
+    EXPECT_EQ(rig.awaited, QStringList{"mission-1"});
+    EXPECT_FALSE(m.startedWatch());
+    EXPECT_EQ(MarloSetupContent::startedLine(*m.started(), m.startedWatch()),
+              "Started: Find a flat. Its first report goes to Telegram when this first run ends.");
 }
 
 TEST(MarloSetupModel, NameAndLookAreStoredAsTheyChange)

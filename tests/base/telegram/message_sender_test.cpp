@@ -114,6 +114,90 @@ TEST(MessageSender, ARefusedPieceIsLoggedAndTheNextStillGoes)
     EXPECT_EQ(bench.logged, QStringList{"telegram: sendMessage: Bad Request: message is too long"});
 }
 
+TEST(MessageSender, APieceTelegramCouldNotTakeNowGoesAgainAloneWhileRunning)
+{
+    // A text of three pieces whose second meets the failure once: only that piece goes again,
+    // after Telegram's own wait or a pause; a refusal of the message itself is not sent again.
+    struct Case {
+        const char* name;
+        support::BotApiReply failure;
+        qint64 waitMs; // 0: not sent again
+        QString logged;
+    };
+    const Case cases[] = {
+        {"too many requests",
+         {429, R"({"ok":false,"error_code":429,"description":"Too Many Requests: retry after 12",
+                   "parameters":{"retry_after":12}})"},
+         12'000,
+         "telegram: sendMessage: Too Many Requests: retry after 12"},
+        {"a server error",
+         {500, R"({"ok":false,"error_code":500,"description":"Internal Server Error"})"},
+         5'000,
+         "telegram: sendMessage: Internal Server Error"},
+        {"the answer lost on the way", {200, R"({"ok":true,"result":{"message_id":8}})", true}, 5'000, {}},
+        {"a proxy's page", {502, "<html>bad gateway</html>"}, 5'000, {}},
+        {"refused for good",
+         {400, R"({"ok":false,"error_code":400,"description":"Bad Request: chat not found"})"},
+         0,
+         "telegram: sendMessage: Bad Request: chat not found"},
+    };
+    QString text;
+    for (int i = 0; i < 9000; ++i)
+        text += QChar('a' + i % 26);
+    const QStringList pieces = message_pieces::cut(text);
+    ASSERT_EQ(pieces.size(), 3);
+    for (const Case& c : cases) {
+        SenderBench bench;
+        bench.service.script("sendMessage", R"({"ok":true,"result":{"message_id":7}})");
+        bench.service.script("sendMessage", c.failure);
+        std::optional<bool> sent;
+        message_sender::sendChecked(bench.api, text, std::nullopt, 77, std::nullopt, &bench.api,
+                                    [&](bool ok) { sent = ok; });
+        const QString again = QStringLiteral("telegram: sendMessage: piece 2 of 3 again in %1 s").arg(c.waitMs / 1000);
+        if (!c.waitMs) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sent.has_value(); }, 30'000)) << c.name;
+            EXPECT_FALSE(*sent) << c.name;
+            EXPECT_EQ(bench.service.callsOf("sendMessage").size(), 3) << c.name;
+            EXPECT_EQ(bench.logged, QStringList{c.logged}) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bench.logged.contains(again); }, 30'000))
+            << c.name << ": " << bench.logged.join('\n').toStdString();
+        if (!c.logged.isEmpty())
+            EXPECT_EQ(bench.logged.first(), c.logged) << c.name;
+        bench.scheduler.advance(c.waitMs - 1);
+        QTest::qWait(30);
+        EXPECT_EQ(bench.service.callsOf("sendMessage").size(), 2) << c.name << ": sent again before the wait";
+        bench.scheduler.advance(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sent.has_value(); }, 30'000)) << c.name;
+        EXPECT_TRUE(*sent) << c.name;
+        QStringList texts;
+        for (const auto& call : bench.service.callsOf("sendMessage"))
+            texts.append(call.params().value("text").toString());
+        EXPECT_EQ(texts, (QStringList{pieces[0], pieces[1], pieces[1], pieces[2]})) << c.name;
+    }
+}
+
+TEST(MessageSender, APieceIsTriedAFewTimesThenTheRestStillGoes)
+{
+    SenderBench bench;
+    for (int i = 0; i < message_sender::attempts; ++i)
+        bench.service.script("sendMessage", {500, R"({"ok":false,"error_code":500,"description":"Down"})"});
+    std::optional<bool> sent;
+    message_sender::sendChecked(bench.api, QString(4001, 'x'), std::nullopt, 9, std::nullopt, &bench.api,
+                                [&](bool ok) { sent = ok; });
+    for (int i = 1; i < message_sender::attempts; ++i) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bench.service.callsOf("sendMessage").size() == i; }, 30'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bench.logged.filter("again in").size() == i; }, 30'000));
+        bench.scheduler.advance(message_sender::longestWaitMs);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent.has_value(); }, 30'000));
+    EXPECT_FALSE(*sent);
+    const auto calls = bench.service.callsOf("sendMessage");
+    ASSERT_EQ(calls.size(), message_sender::attempts + 1);
+    EXPECT_EQ(calls.last().params().value("text").toString(), "x");
+}
+
 TEST(MessageSender, NothingToSendOrNowhereToSendItMakesNoRequest)
 {
     SenderBench bench;

@@ -75,6 +75,8 @@ struct TelegramBench {
     int catchUps = 0;
     // While set, the message handler keeps the update (the loop waits) and puts its `done` here.
     bool holdMessages = false;
+    // The requests' deadlines on the scheduler moved by hand too, not the GUI thread's timers.
+    bool deadlinesByHand = false;
     std::function<void()> heldDone;
     std::unique_ptr<Telegram> telegram;
 
@@ -87,6 +89,7 @@ struct TelegramBench {
         d.defaults = &defaults;
         d.clock = &clock;
         d.scheduler = &scheduler;
+        d.deadlines = deadlinesByHand ? &scheduler : nullptr;
         d.processes = &processes;
         d.power = &power;
         d.netInfo = &net;

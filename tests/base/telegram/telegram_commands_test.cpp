@@ -2,9 +2,11 @@
 // launches run the real engine with the scripted fake agent: each command's reply and the
 // engine command line it led to.
 #include "base/telegram/commands_bench.h"
+#include "base/telegram/telegram_turns.h"
 #include "platform/desktop.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,7 +15,7 @@ const QByteArray newsMission = R"({"title": "News", "sources": {"reddit": ["rust
 
 QString help(bool calls)
 {
-    return QStringLiteral("Marlo: your own Claude on your Mac, here on your phone.\n"
+    return QStringLiteral("Marlo: your own Claude on your Linux computer, here on your phone.\n"
                           "Type, or send a voice or video note; I answer as text, plus a voice note when you spoke.\n"
                           "\n"
                           "/missions · what's in flight and each mission's last report\n"
@@ -152,7 +154,7 @@ TEST(TelegramCommands, EachCommandAnswersAndRunsTheEngineAsItSays)
         {"talk while calls are off",
          [](CommandsBench& b) { b.callsOn = false; },
          "/talk",
-         {"Turn on Calls with Marlo on the Mac first: Zephle › Settings › Features."},
+         {"Turn on Calls with Marlo on the computer first: Zephle › Settings › Features."},
          {}},
         {"talk without a link", {}, "/talk", {"Tailscale isn't running on this Mac."}, {}},
         {"brief with nothing to brief",
@@ -416,7 +418,15 @@ TEST(TelegramCommands, TheGreetingComesOnceAfterPairingAndAfterSetUpButNotAfterA
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30'000));
     ASSERT_TRUE(b.waitForHeldPoll());
     EXPECT_EQ(b.replies(), (QStringList{help(true).replace("Marlo:", "Ada:"), Telegram::hello("Ada")}));
-    EXPECT_TRUE(Telegram::hello("Ada").startsWith("Hi, I'm Ada, your own Claude, running on your Mac."));
+    EXPECT_TRUE(Telegram::hello("Ada").startsWith("Hi, I'm Ada, your own Claude, running on your Linux computer."));
+    // Nothing the owner reads, and nothing the assistant is told of itself, speaks of a Mac: this
+    // is a Linux computer, whose notes pocketsphinx hears.
+    const QString prompt = TelegramTurns::prompt("Ada", "Zephle");
+    for (const QString& text : {Telegram::hello("Ada"), help(true), help(false), prompt})
+        EXPECT_FALSE(text.contains(QRegularExpression("\\bMac\\b"))) << text.toStdString();
+    EXPECT_TRUE(prompt.contains("Linux computer")) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains("pocketsphinx")) << prompt.toStdString();
+    EXPECT_FALSE(prompt.contains("Whisper")) << prompt.toStdString();
 }
 
 TEST(TelegramCommands, TheAgentsModelGoesAlongAndAContextThatCannotBeWrittenIsLeftOut)

@@ -58,35 +58,73 @@ TEST(TelegramOwner, OnlyTheCodeTheAppShowsMakesAnOwner)
     EXPECT_EQ(bench.telegram->file().ownerID, 5);
 }
 
-TEST(TelegramOwner, ACodeLastsTenMinutesAndFiveMisses)
+TEST(TelegramOwner, ACodeLastsTenMinutesAndFiveMissesOfEachSender)
 {
     {
         TelegramPairing p;
         const auto code = p.code(1000);
         EXPECT_EQ(p.code(2000).value, code.value) << "the code in force is shown again";
-        EXPECT_FALSE(p.redeem(code.value, 1000 + TelegramPairing::lifetimeMs));
-        EXPECT_FALSE(p.current(1000));
+        EXPECT_FALSE(p.redeem(code.value, 5, 1000 + TelegramPairing::lifetimeMs));
+        EXPECT_FALSE(p.current(1000 + TelegramPairing::lifetimeMs));
     }
     {
         TelegramPairing p;
         const auto code = p.code(0);
         for (int i = 0; i < TelegramPairing::tries - 1; ++i)
-            EXPECT_FALSE(p.redeem("NOPE" + QString::number(i), 1));
-        EXPECT_TRUE(p.redeem("  " + code.value + " ", 2));
-        EXPECT_FALSE(p.redeem(code.value, 3)) << "used once";
+            EXPECT_FALSE(p.redeem("NOPE234" + QString::number(i), 5, 1));
+        EXPECT_TRUE(p.redeem("  " + code.value + " ", 5, 2));
+        EXPECT_FALSE(p.redeem(code.value, 5, 3)) << "used once";
     }
     {
+        // A stranger's misses are the stranger's: the owner's code still works for the owner.
         TelegramPairing p;
         const auto code = p.code(0);
         for (int i = 0; i < TelegramPairing::tries; ++i)
-            EXPECT_FALSE(p.redeem("NOPE", 1));
-        EXPECT_FALSE(p.redeem(code.value, 2)) << "five misses end the code";
+            EXPECT_FALSE(p.redeem("NOPE2345", 66, 1));
+        EXPECT_FALSE(p.redeem(code.value, 66, 2)) << "five misses end that sender's tries";
+        EXPECT_EQ(p.current(2)->value, code.value) << "and nobody else's";
+        // Words that are no try at a code cost nothing.
+        for (int i = 0; i < 2 * TelegramPairing::tries; ++i)
+            EXPECT_FALSE(p.redeem("hi, how do I pair?", 5, 3));
+        EXPECT_TRUE(p.redeem("/start " + code.value.toLower(), 5, 4));
+    }
+    {
+        // The hint goes once to each sender while a code holds, and again with a new code.
+        TelegramPairing p;
+        p.code(0);
+        EXPECT_TRUE(p.hintDue(66));
+        EXPECT_FALSE(p.hintDue(66));
+        EXPECT_TRUE(p.hintDue(77));
+        p.code(TelegramPairing::lifetimeMs);
+        EXPECT_TRUE(p.hintDue(66));
     }
     // Codes differ and use only letters that cannot be misread.
     const QString a = TelegramPairing::make();
     EXPECT_NE(a, TelegramPairing::make());
     for (const QChar c : a)
         EXPECT_FALSE(QStringLiteral("01IOL").contains(c)) << a.toStdString();
+}
+
+TEST(TelegramOwner, AStrangersMessagesNeitherVoidTheOwnersCodeNorGetAnswerAfterAnswer)
+{
+    InboxBench bench;
+    ASSERT_TRUE(bench.waitForHeldPoll());
+    const QString code = bench.inbox->pairingCode().value;
+    // Five tries at a code and a few more words from a stranger while the owner types theirs.
+    const QStringList stranger{"AAAA2222",        "BBBB3333", "hello?",       "CCCC4444",
+                               "/start DDDD5555", "EEEE6666", "anyone there", "FFFF7777"};
+    for (const QString& text : stranger)
+        bench.deliver(InboxBench::privateMessage(66, {{"text", text}}));
+    EXPECT_EQ(bench.sentTo(66), QStringList{inboxTestHint()}) << "one hint per sender and code";
+    EXPECT_EQ(bench.inbox->currentPairingCode()->value, code);
+    // The stranger's tries are spent, also with the right code.
+    bench.deliver(InboxBench::privateMessage(66, {{"text", code}}));
+    EXPECT_FALSE(bench.telegram->file().ownerID);
+    bench.deliver(InboxBench::privateMessage(5, {{"text", "hi"}}));
+    EXPECT_EQ(bench.sentTo(5), QStringList{inboxTestHint()});
+    bench.deliver(InboxBench::privateMessage(5, {{"text", code}}, {{"username", "ada"}}));
+    EXPECT_EQ(bench.telegram->file().ownerID, 5);
+    EXPECT_EQ(bench.sentTo(5).last(), Telegram::hello("Marlo"));
 }
 
 TEST(TelegramInbox, ADayOfTheOwnersMessagesBecomesTurnsAndReplies)

@@ -78,12 +78,12 @@ TEST(TelegramPolling, EveryUpdateIsHandedOnOnceInOrderThroughEveryKindOfFailure)
     for (const Failure& f : failures) {
         // The held poll is answered with the next update; the poll after it meets the failure.
         bench.service.script("getUpdates", f.reply);
-        const QString before = t.status();
         const qsizetype polls = bench.service.callsOf("getUpdates").size();
         bench.service.pushUpdate(support::TelegramBench::message("m" + QString::number(++n)));
         ASSERT_TRUE(bench.waitForPolls(polls + 1)) << f.name;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bench.scheduler.pending() >= 2; }, 20'000)) << f.name;
-        EXPECT_EQ(t.status(), f.status.isEmpty() ? before : f.status) << f.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return t.pausing(); }, 20'000)) << f.name;
+        // The answered poll before it cleared the previous refusal from the status.
+        EXPECT_EQ(t.status(), f.status.isEmpty() ? QStringLiteral("On") : f.status) << f.name;
         bench.scheduler.advance(f.pauseMs - 1);
         QTest::qWait(30);
         EXPECT_EQ(bench.service.callsOf("getUpdates").size(), polls + 1) << f.name << ": asked before the pause ended";
@@ -92,6 +92,12 @@ TEST(TelegramPolling, EveryUpdateIsHandedOnOnceInOrderThroughEveryKindOfFailure)
         ASSERT_TRUE(bench.waitForHeldPoll()) << f.name;
     }
     EXPECT_EQ(bench.handled, pollingTestMessages(1, n));
+    // Telegram answers again after the last refusal: the status line says so.
+    EXPECT_EQ(t.status(), "unknown error");
+    bench.service.pushUpdate(support::TelegramBench::message("m" + QString::number(++n)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.status() == "On"; }, 20'000)) << t.status().toStdString();
+    EXPECT_EQ(bench.handled, pollingTestMessages(1, n));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bench.offsets().last() == n + 1; }, 20'000));
     // The offset confirms each update handed on, and never goes back.
     const QList<qint64> offsets = bench.offsets();
     EXPECT_EQ(offsets.first(), 0);
@@ -117,6 +123,48 @@ TEST(TelegramPolling, EachKindGoesToItsHandlerInOrderAndAnUnknownOneOnlyMovesThe
     ASSERT_TRUE(bench.waitForPolls(2));
     EXPECT_EQ(bench.handled, (QStringList{"message:hello", "callback:cb1", "connection:bc", "business:hi boss"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return bench.telegram->offset() == 4; }, 20'000));
+}
+
+TEST(TelegramPolling, AHugeBatchIsHandedOnWhole)
+{
+    // Sixty thousand updates in one answer, each finished inside its handler's call or taken by
+    // no handler at all: a walk that recursed per update would run out of stack long before.
+    support::TelegramBench bench;
+    bench.writeFile(R"({"token":"4242:SECRET-token","owner":5,"chat":5})");
+    constexpr int batch = 60'000;
+    for (int i = 1; i <= batch; ++i)
+        bench.service.pushUpdate(i % 2 ? support::TelegramBench::message("m" + QString::number(i))
+                                       : QJsonObject{{"edited_channel_post", QJsonObject{{"text", "x"}}}});
+    bench.make();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bench.handled.size() == batch / 2; }, 60'000));
+    EXPECT_EQ(bench.handled.first(), "message:m1");
+    EXPECT_EQ(bench.handled.last(), "message:m" + QString::number(batch - 1));
+    ASSERT_TRUE(bench.waitForHeldPoll(60'000));
+    EXPECT_EQ(bench.telegram->offset(), batch + 1);
+    EXPECT_EQ(bench.service.callsOf("getUpdates").last().params().value("offset").toInteger(), batch + 1);
+}
+
+TEST(TelegramPolling, AServerThatDripsIsLeftAtTheLongPollsDeadlineNotTheWatchdogs)
+{
+    support::TelegramBench bench;
+    bench.deadlinesByHand = true;
+    bench.writeFile(R"({"token":"4242:SECRET-token","owner":5,"chat":5})");
+    // A byte every 20 ms, for ever as far as the loop can tell.
+    bench.service.script("getUpdates", support::BotApiReply{200, QByteArray(100'000, ' ') + "{}", false, 20});
+    bench.make();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bench.service.dripped > 3; }, 20'000));
+    // The long poll asked Telegram to wait 50 s: ten more, and it is given up and asked again
+    // (it was out far longer than the pause after a failure).
+    bench.scheduler.advance(50'000 + BotApi::longPollMarginMs - 1);
+    QTest::qWait(30);
+    EXPECT_TRUE(bench.logged.filter("getUpdates").isEmpty());
+    bench.scheduler.advance(1);
+    EXPECT_TRUE(bench.logged.contains("telegram: getUpdates: no whole answer within 60 s, given up"));
+    ASSERT_TRUE(bench.waitForHeldPoll());
+    EXPECT_EQ(bench.service.callsOf("getUpdates").size(), 2);
+    EXPECT_TRUE(bench.logged.filter("restarting").isEmpty()) << "the watchdog had nothing to do";
+    bench.service.pushUpdate(support::TelegramBench::message("m1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bench.handled.size() == 1; }, 20'000));
 }
 
 TEST(TelegramPolling, TheWatchdogRestartsAStuckLoopAndNothingIsHandedOnTwice)

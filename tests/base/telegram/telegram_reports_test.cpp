@@ -1,4 +1,5 @@
 #include "base/telegram/telegram_reports.h"
+#include "base/telegram/message_sender.h"
 
 #include "base/telegram/inbox_bench.h"
 #include "base/telegram/telegram_plain_text.h"
@@ -121,17 +122,33 @@ TEST(TelegramReports, AnOwedAnswerStaysOwedUntilTelegramTakesIt)
     bench.inbox->await(chat.id, "📌 Ask");
     bench.service.script("sendMessage", {502, "<html>bad gateway</html>"});
     bench.ended("chat", chat);
-    ASSERT_TRUE(bench.settled(1));
-    EXPECT_TRUE(bench.logged.contains("telegram: could not send the answer for chat"));
+    // Not taken now: tried again while the app runs, owed meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return bench.logged.contains("telegram: sendMessage: piece 1 of 1 again in 5 s"); }, 20'000));
     EXPECT_EQ(bench.inbox->waiting().value(chat.id), "📌 Ask");
     EXPECT_EQ(TelegramOwed::load(TelegramOwed::path(bench.home))->waiting.value(chat.id), "📌 Ask");
-    // The next try goes through and settles it.
-    bench.ended("chat", chat);
-    ASSERT_TRUE(bench.settled(2));
+    bench.scheduler.advance(5'000);
+    ASSERT_TRUE(bench.settled(1));
     EXPECT_TRUE(bench.logged.contains("telegram: sent answer for chat"));
     EXPECT_TRUE(bench.inbox->waiting().isEmpty());
     EXPECT_FALSE(QFile::exists(TelegramOwed::path(bench.home))) << "nothing owed: no file";
     EXPECT_EQ(bench.service.callsOf("sendMessage").size(), 2);
+
+    // Refused at every try: still owed, for the next start.
+    ReportRun later{
+        .id = QStringLiteral("20260101-130000"), .kind = QStringLiteral("chat"), .result = QByteArray("Later.")};
+    bench.inbox->await(later.id, "📌 Ask");
+    for (int i = 0; i < message_sender::attempts; ++i)
+        bench.service.script("sendMessage", {500, R"({"ok":false,"error_code":500,"description":"Down"})"});
+    bench.ended("chat", later);
+    for (int i = 1; i < message_sender::attempts; ++i) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bench.logged.filter("again in").size() == i + 1; }, 20'000));
+        bench.scheduler.advance(message_sender::longestWaitMs);
+    }
+    ASSERT_TRUE(bench.settled(2));
+    EXPECT_TRUE(bench.logged.contains("telegram: could not send the answer for chat"));
+    EXPECT_EQ(bench.inbox->waiting().value(later.id), "📌 Ask");
+    EXPECT_EQ(TelegramOwed::load(TelegramOwed::path(bench.home))->waiting.value(later.id), "📌 Ask");
 }
 
 TEST(TelegramReports, WithTheBridgeOffNothingIsToldAndTheAnswerStaysOwed)

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -61,9 +62,12 @@ TEST(TelegramSetUp, ATokenTelegramAcceptsNamesTheBotSwitchesOnAndPolls)
     EXPECT_EQ(calls[1].params(), (QJsonObject{{"name", "Marlo"}}));
     EXPECT_EQ(calls[2].method, "setMyShortDescription");
     EXPECT_EQ(calls[2].params().value("short_description").toString(),
-              "Your own Claude, on your Mac. Only its owner can talk to it.");
+              "Your own Claude, on your Linux computer. Only its owner can talk to it.");
     EXPECT_EQ(calls[3].method, "setMyDescription");
-    EXPECT_TRUE(calls[3].params().value("description").toString().startsWith("Marlo is your own Claude Code"));
+    const QString description = calls[3].params().value("description").toString();
+    EXPECT_TRUE(description.startsWith("Marlo is your own Claude Code, running on your Linux computer"))
+        << description.toStdString();
+    EXPECT_FALSE(description.contains(QRegularExpression("\\bMac\\b"))) << description.toStdString();
     for (const auto& c : calls)
         EXPECT_EQ(c.token, setupTestToken) << c.method.toStdString();
 

@@ -8,21 +8,25 @@
 #include "gui/settings/guide_sees_view.h"
 #include "gui/settings/ring_preview.h"
 #include "gui/settings/settings_form.h"
+#include "gui/settings/settings_panes.h"
 #include "gui/shell/shown.h"
 #include "settings_rig.h"
 #include "support/keyring_session.h"
 #include "support/test_paths.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -262,6 +266,33 @@ TEST(SettingsAssistant, AFreshHomeOffersTheSetupAndTheOwnerIsForgottenForANewCod
     EXPECT_EQ(rig.asked.last(), "rename:Quill");
 }
 
+TEST(SettingsAssistant, ThePairingCodeShownIsTheOneInForceAlsoAfterItRanOut)
+{
+    SettingsRig rig;
+    // A bot that waits for its owner.
+    rig.withTelegram(R"({"token":"123:abc"})").setEnabled(true);
+    rig.open(SettingsPane::telegram);
+    const auto inForce = [&] { return rig.inbox->currentPairingCode().value_or(TelegramPairing::Code{}).value; };
+    const QString first = rowText(rig, AssistantPane::codeLabel);
+    ASSERT_EQ(first.size(), TelegramPairing::length);
+    EXPECT_EQ(first, inForce());
+    // It runs out while the pane is on screen: the pane shows the next one.
+    rig.bot->scheduler.advance(TelegramPairing::lifetimeMs);
+    rig.settle();
+    const QString second = rowText(rig, AssistantPane::codeLabel);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second, inForce());
+    // And while the window is closed: reopened, it shows the code that works.
+    rig.view->hide();
+    rig.bot->scheduler.advance(TelegramPairing::lifetimeMs);
+    rig.settle();
+    rig.view->show();
+    rig.settle();
+    const QString third = rowText(rig, AssistantPane::codeLabel);
+    EXPECT_NE(third, second);
+    EXPECT_EQ(third, inForce());
+}
+
 TEST(SettingsAssistant, AnOwnersRowsGoWithForgetAndDisconnectAsksFirst)
 {
     SettingsRig rig;
@@ -307,6 +338,30 @@ TEST(SettingsAssistant, AnOwnersRowsGoWithForgetAndDisconnectAsksFirst)
     EXPECT_FALSE(t.hasToken());
     EXPECT_TRUE(rig.setting<QPushButton>(AssistantPane::setUpLabel));
     EXPECT_FALSE(rig.setting<QPushButton>(AssistantPane::disconnectLabel));
+}
+
+TEST(SettingsAssistant, TheDisconnectAlertIsTitledWithTheAppsName)
+{
+    SettingsRig rig;
+    Telegram& t = rig.withTelegram(R"({"token":"123:abc","owner":42,"owner_name":"Ada","chat":42})");
+    SettingsSources s = rig.sources();
+    s.confirm = nullptr; // the platform's own alert
+    QString title;
+    bool seen = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->objectName() != "disconnectAlert")
+            return;
+        seen = true;
+        title = box->windowTitle();
+        box->reject();
+    });
+    look.start(10);
+    EXPECT_FALSE(gui::confirmDisconnect(s, nullptr));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(title, "Hobbet");
+    EXPECT_TRUE(t.hasToken()) << "cancelled";
 }
 
 TEST(SettingsPackages, KeysAreSavedReadBackAsSetAndRemovedThroughTheEngineAndTheKeyring)

@@ -361,7 +361,7 @@ TEST(MarloSetupView, TheWholeSetUpByKeyboardAgainstTelegramAndTheEngine)
     EXPECT_EQ(r.missionsOn, 1);
     EXPECT_TRUE(view->step(4)->marker()->done());
     EXPECT_EQ(view->startedLabel()->text(),
-              "Started: Claude Code releases. Its first report is on the way to Telegram.");
+              "Started: Claude Code releases. It looks now, and tells you on Telegram when it sees the change.");
     EXPECT_FALSE(view->draftTitle()->isVisibleTo(view)) << "only the started line shows";
 
     // The engine runs the mission: its folder is written and its first run starts.
