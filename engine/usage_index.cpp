@@ -31,10 +31,34 @@ void writeFigures(QDataStream& out, const UsageFigures& f)
     out.writeRawData(reinterpret_cast<const char*>(f.minutes.data()), int(f.minutes.size() * sizeof(UsageMinute)));
 }
 
+// A list of names as `out << QStringList` writes it, its count checked against the bytes left
+// first: Qt's own reader reserves room for whatever count it reads, gigabytes for a damaged one.
+bool readNames(QDataStream& in, QStringList& names)
+{
+    quint32 n = 0;
+    in >> n;
+    // Each name takes at least its four-byte length.
+    if (in.status() != QDataStream::Ok || n > manyItems || qint64(n) * 4 > in.device()->bytesAvailable())
+        return false;
+    names.clear();
+    names.reserve(n);
+    for (quint32 i = 0; i < n; ++i) {
+        QString name;
+        in >> name;
+        if (in.status() != QDataStream::Ok)
+            return false;
+        names.append(std::move(name));
+    }
+    return true;
+}
+
 bool readFigures(QDataStream& in, UsageFigures& f)
 {
     quint32 n = 0;
-    in >> f.cwd >> f.models >> f.startMs >> f.sideTask >> f.cut >> n;
+    in >> f.cwd;
+    if (in.status() != QDataStream::Ok || !readNames(in, f.models))
+        return false;
+    in >> f.startMs >> f.sideTask >> f.cut >> n;
     if (in.status() != QDataStream::Ok || n > manyItems)
         return false;
     if (qint64(n) * qint64(sizeof(UsageReply)) > in.device()->bytesAvailable())

@@ -134,7 +134,10 @@ EngineResult EngineHome::run(const QStringList& args) const
 {
     QProcess p;
     p.setProcessEnvironment(env_);
-    p.start(engineBinary, args);
+    if (wrapper_.isEmpty())
+        p.start(engineBinary, args);
+    else
+        p.start(wrapper_.first(), wrapper_.mid(1) + QStringList{engineBinary} + args);
     EngineResult r;
     if (!p.waitForStarted(10000))
         return r;

@@ -51,6 +51,9 @@ public:
     void addAgent(const QString& name, const QByteArray& mission = {}, const QByteArray& agentJson = {});
 
     EngineResult run(const QStringList& args) const;
+    // Later runs start the engine through this command line (strace and its options, say);
+    // empty: the engine itself.
+    void runThrough(const QStringList& wrapper) { wrapper_ = wrapper; }
 
     // What the fake agent received last: its arguments, working folder and message lines.
     QStringList claudeArgs() const;
@@ -77,6 +80,7 @@ public:
 private:
     QTemporaryDir dir_;
     QProcessEnvironment env_;
+    QStringList wrapper_;
 };
 
 // Whether the process `pgid` or any live member of its process group is alive.
