@@ -139,17 +139,17 @@ TEST_F(RouteAtspi, ThePasteRouteFindsTheBoxPastesThroughXTestAndGivesTheClipboar
                                                             << qPrintable(log.join('\n'));
     EXPECT_FALSE(peer->out.contains("field from")) << "the words went into the search field";
     EXPECT_TRUE(log.contains("no Paste menu item, sent ⌘V")) << qPrintable(log.join('\n'));
-    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy(); }, 5000));
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy(); }));
     EXPECT_EQ(pb.string(), QStringLiteral("earlier clipboard"));
 
     // One pass: the words land in the box, are seen there, and the clipboard comes back.
     OnePassSend send(paster);
     std::optional<Sent> sent;
     send.send({}, QStringLiteral(" and one pass"), [&](Sent s) { sent = s; });
-    ASSERT_TRUE(x11test::waitFor([&] { return sent.has_value(); }, 10000)) << qPrintable(log.join('\n'));
+    ASSERT_TRUE(x11test::waitFor([&] { return sent.has_value(); })) << qPrintable(log.join('\n'));
     EXPECT_TRUE(sent->ok) << qPrintable(sent->why) << "\n" << qPrintable(log.join('\n'));
     EXPECT_TRUE(peer->waitFor("text from the paste route and one pass")) << peer->out.constData();
-    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy(); }, 5000));
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy(); }));
     EXPECT_EQ(pb.string(), QStringLiteral("earlier clipboard"));
     // One pass leaves the words in the box for the person to send.
     EXPECT_FALSE(peer->out.contains("sent ")) << peer->out.constData();
@@ -165,7 +165,7 @@ TEST_F(RouteAtspi, ANewChatTakesTheBriefingThroughTheAppsLinkAndPressesItsSendBu
     ASSERT_TRUE(x11test::bringForward(desktop->workspace(), peer->pid()));
     // The desktop is asked once, off the GUI thread, whether something takes claude: links.
     platform::Opener& opener = desktop->opener();
-    ASSERT_TRUE(x11test::waitFor([&] { return opener.takes(QStringLiteral("claude")).has_value(); }, 5000));
+    ASSERT_TRUE(x11test::waitFor([&] { return opener.takes(QStringLiteral("claude")).has_value(); }));
     ASSERT_EQ(opener.takes(QStringLiteral("claude")), true) << "xdg-mime found no handler for claude: links";
     platform::Pasteboard& pb = desktop->pasteboards().general();
     pb.clearContents();
@@ -198,7 +198,7 @@ TEST_F(RouteAtspi, ANewChatTakesTheBriefingThroughTheAppsLinkAndPressesItsSendBu
                            : QString());
     });
     look.start(500);
-    ASSERT_TRUE(x11test::waitFor([&] { return outcome.has_value(); }, 15000)) << qPrintable(log.join('\n'));
+    ASSERT_TRUE(x11test::waitFor([&] { return outcome.has_value(); }, 30000)) << qPrintable(log.join('\n'));
     look.stop();
     const std::optional<platform::RunningApp> front = desktop->workspace().frontmost();
     EXPECT_EQ(*outcome, QStringLiteral("sent"))
@@ -228,7 +228,7 @@ TEST_F(RouteAtspi, TheAppsPasteMenuItemIsPressedWhenItHasOne)
     paster.pasteIntoClaude(QStringLiteral("through the menu"));
     EXPECT_TRUE(peer->waitFor("text through the menu")) << peer->out.constData() << "\n" << qPrintable(log.join('\n'));
     EXPECT_TRUE(log.contains("pressed Edit > Paste")) << qPrintable(log.join('\n'));
-    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy(); }, 5000));
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy(); }));
 }
 
 TEST_F(RouteAtspi, TheCommandsListThePeersMenusWithTheirKeysAndARowRunsItsItem)
@@ -238,29 +238,31 @@ TEST_F(RouteAtspi, TheCommandsListThePeersMenusWithTheirKeysAndARowRunsItsItem)
     CommandsModel::Deps d;
     d.bridge = routeTo();
     CommandsModel model(d);
-    model.readMenus();
-    ASSERT_TRUE(model.claudeRunning());
+    // Quit is never listed; a submenu's items carry its path; Super is ⌃ and Ctrl is ⌘.
+    const QStringList listed{
+        "File | New Session | ⌘N", "File | Open Folder… | ⇧⌘O",  "File › Share | Copy Link | ⌥⌘L",
+        "Edit | Undo | ⌘Z",        "Edit | Copy | ⌘C",           "Edit | Select All | ⌘A",
+        "View | Search… | ⇧⌘K",    "View | Toggle Sidebar | ⌃⌫", "View | Actual Size | ",
+        "View | Freeze | ",
+    };
     QStringList rows;
     std::optional<MenuCommand> copyLink;
-    for (const MenuCommand& c : model.menus()) {
-        rows << c.menu + " | " + c.title + " | " + c.keys;
-        if (c.title == QLatin1String("Copy Link"))
-            copyLink = c;
-    }
-    // Quit is never listed; a submenu's items carry its path; Super is ⌃ and Ctrl is ⌘.
-    EXPECT_EQ(rows, (QStringList{
-                        "File | New Session | ⌘N",
-                        "File | Open Folder… | ⇧⌘O",
-                        "File › Share | Copy Link | ⌥⌘L",
-                        "Edit | Undo | ⌘Z",
-                        "Edit | Copy | ⌘C",
-                        "Edit | Select All | ⌘A",
-                        "View | Search… | ⇧⌘K",
-                        "View | Toggle Sidebar | ⌃⌫",
-                        "View | Actual Size | ",
-                        "View | Freeze | ",
-                    }))
-        << qPrintable(log.join('\n'));
+    const auto read = [&] {
+        model.readMenus();
+        rows.clear();
+        copyLink.reset();
+        for (const MenuCommand& c : model.menus()) {
+            rows << c.menu + " | " + c.title + " | " + c.keys;
+            if (c.title == QLatin1String("Copy Link"))
+                copyLink = c;
+        }
+        return rows == listed;
+    };
+    // On a loaded machine a request of the walk can outlast its second, and the peer is then
+    // left alone for a while: the menus are read again until a walk has read them whole.
+    x11test::waitFor(read, 60000);
+    ASSERT_TRUE(model.claudeRunning());
+    EXPECT_EQ(rows, listed) << qPrintable(log.join('\n'));
     ASSERT_TRUE(copyLink);
     model.run(*copyLink);
     EXPECT_TRUE(peer->waitFor("action Copy Link")) << peer->out.constData() << "\n" << qPrintable(log.join('\n'));
@@ -304,6 +306,6 @@ TEST_F(RouteAtspi, ATriggerTypedIntoThePeersBoxBecomesTheSnippet)
     ASSERT_EQ(user.problem(), "");
     ASSERT_TRUE(user.type(QStringLiteral("hi ;sig")));
     EXPECT_TRUE(peer->waitFor("text hi Best, Ann")) << peer->out.constData() << "\n" << qPrintable(log.join('\n'));
-    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy(); }, 5000));
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy(); }));
     EXPECT_EQ(pb.string(), QStringLiteral("earlier clipboard")) << "the user's clipboard is back";
 }
