@@ -61,9 +61,8 @@ protected:
         app = box.start({}, box.xEnv(scale));
         std::optional<ShownWindow> agents;
         x11test::waitFor([&] { return (agents = x11test::appWindow(app->processId(), HubRules::windowTitle)); }, 20000);
-        // Placed, filled beside the dock, painted.
-        x11test::pause(1200);
-        return x11test::appWindow(app->processId(), HubRules::windowTitle);
+        // Placed, filled beside the dock, painted: where it then stays.
+        return x11test::settled([&] { return x11test::appWindow(app->processId(), HubRules::windowTitle); }, 1200);
     }
     void shot(const char* name)
     {
@@ -101,7 +100,7 @@ TEST_F(ShellX11, AClickOnTheMenuBarOpensTheMenuAndItsRowRuns)
         // The app menu's title, the first of the bar, at the top left of the window.
         x11test::click(agents->client.topLeft() + QPoint(20, 9));
         QList<quint32> menus;
-        ASSERT_TRUE(x11test::waitFor([&] { return !(menus = x11test::openMenus(pid)).isEmpty(); }, 5000))
+        ASSERT_TRUE(x11test::waitFor([&] { return !(menus = x11test::openMenus(pid)).isEmpty(); }))
             << "a menu opens under the title";
         // The menu stays open past the turns that follow the click, and nothing is raised over it.
         x11test::pause(800);
@@ -124,11 +123,11 @@ TEST_F(ShellX11, AClickOnTheMenuBarOpensTheMenuAndItsRowRuns)
                     return x11test::appWindow(pid, t);
             return std::optional<ShownWindow>();
         };
-        ASSERT_TRUE(x11test::waitFor([&] { return (about = aboutBox()).has_value(); }, 5000))
+        ASSERT_TRUE(x11test::waitFor([&] { return (about = aboutBox()).has_value(); }))
             << "the row ran: " << x11test::appTitles(pid).join(", ").toStdString();
         EXPECT_TRUE(x11test::openMenus(pid).isEmpty());
         x11test::closeWindow(about->id);
-        ASSERT_TRUE(x11test::waitFor([&] { return !aboutBox(); }, 5000));
+        ASSERT_TRUE(x11test::waitFor([&] { return !aboutBox(); }));
     }
     EXPECT_EQ(AppSandbox::stop(*app), 0);
 }
@@ -155,7 +154,8 @@ TEST_F(ShellX11, OurWindowsStayInTheNormalLayerWithTheWholeFrameOnTheScreen)
         const qint64 pid = app->processId();
         const auto check = [&](const QString& title) {
             SCOPED_TRACE(title.toStdString());
-            const std::optional<ShownWindow> w = x11test::appWindow(pid, title);
+            // The app places a window it opens, and the window manager frames it: where it stays.
+            const std::optional<ShownWindow> w = x11test::settled([&] { return x11test::appWindow(pid, title); }, 600);
             ASSERT_TRUE(w);
             EXPECT_TRUE(area.contains(w->frame)) << "frame " << w->frame.x() << "," << w->frame.y() << " "
                                                  << w->frame.width() << "x" << w->frame.height();
@@ -163,7 +163,7 @@ TEST_F(ShellX11, OurWindowsStayInTheNormalLayerWithTheWholeFrameOnTheScreen)
         };
         // Clicked into, so the app is the active one.
         x11test::click(agents->client.center());
-        x11test::pause(500);
+        x11test::waitFor([&] { return x11test::activeWindow() == agents->id; });
         check(HubRules::windowTitle);
 
         QStringList before = x11test::appTitles(pid);
@@ -180,9 +180,8 @@ TEST_F(ShellX11, OurWindowsStayInTheNormalLayerWithTheWholeFrameOnTheScreen)
                         }
                     return false;
                 },
-                10000))
+                20000))
                 << o.flag << " opens its window: " << x11test::appTitles(pid).join(", ").toStdString();
-            x11test::pause(600);
             check(title);
             before = x11test::appTitles(pid);
         }
@@ -218,7 +217,7 @@ TEST_F(ShellX11, ASecondLaunchBringsTheAgentsWindowForward)
         }
         const AppSandbox::Ended second = box.run({}, 20000, box.xEnv());
         EXPECT_EQ(second.status, 0) << second.err.constData();
-        EXPECT_TRUE(x11test::waitFor(agentsInFront, 8000)) << box.log().constData();
+        EXPECT_TRUE(x11test::waitFor(agentsInFront)) << box.log().constData();
         EXPECT_EQ(dockShown(), dock) << "the dock is left as it was";
         agents = x11test::appWindow(pid, HubRules::windowTitle);
         ASSERT_TRUE(agents);

@@ -14,10 +14,10 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -290,8 +290,17 @@ TEST_F(X11Desktop, ACapturedRectangleHoldsTheWindowsPixels)
         return indexOf(list, red.pid()) >= 0;
     }));
     const AxRect b = list[indexOf(list, red.pid())].bounds;
-    QThread::msleep(300); // the window has painted
-    QCoreApplication::processEvents();
+    // The window paints a while after it is listed, later on a loaded machine: the capture is
+    // taken once the screen shows its red.
+    const auto painted = [&] {
+        const QImage screen = QGuiApplication::primaryScreen()
+                                  ->grabWindow(0, int(b.x) + 10, int(b.y) + 10, 100, 60)
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+        return !screen.isNull() && screen.pixelColor(0, 0) == QColor(255, 0, 0)
+               && screen.pixelColor(screen.width() - 1, screen.height() - 1) == QColor(255, 0, 0);
+    };
+    waitFor(painted);
     QTemporaryDir dir;
     const QString png = dir.filePath("shot.png");
     int exit = -1;
@@ -346,15 +355,22 @@ TEST_F(X11Desktop, OrderingAPanelFrontMovesNoneOfOurOtherWindowsOverAnotherApp)
     own.orderFrontRegardless(&panel);
     ASSERT_TRUE(waitFor([&] { return panel.isExposed(); }));
     own.setLevel(&ours, WindowLevel::floating);
-    waitFor([] { return false; }, 500);
 
-    const QList<WindowInfo> list = desktop->windowList().onScreenWindows(true);
+    QList<WindowInfo> list;
     const auto at = [&](quint64 number) {
         for (int i = 0; i < list.size(); ++i)
             if (list[i].number == number)
                 return i;
         return -1;
     };
+    // The window manager puts the panel in its layer a moment after it maps it; a while more
+    // for anything our window would wrongly do.
+    waitFor([&] {
+        list = desktop->windowList().onScreenWindows(true);
+        const int p = at(own.windowNumber(&panel)), o = indexOf(list, other.pid());
+        return p >= 0 && o >= 0 && at(own.windowNumber(&ours)) >= 0 && p < o && list[p].layer == WindowLevel::floating;
+    });
+    list = x11test::settled([&] { return desktop->windowList().onScreenWindows(true); }, 500);
     const int oursAt = at(own.windowNumber(&ours)), panelAt = at(own.windowNumber(&panel));
     ASSERT_GE(oursAt, 0);
     ASSERT_GE(panelAt, 0);

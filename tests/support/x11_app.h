@@ -23,6 +23,7 @@ struct ShownWindow {
     quint32 id = 0;
     QRect client; // on the root, in X's top-down pixels
     QRect frame;  // with the window manager's decorations
+    bool operator==(const ShownWindow&) const = default;
 };
 
 // A window's place on the root; none when the server no longer has it.

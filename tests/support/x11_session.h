@@ -36,6 +36,27 @@ template <typename Pred> bool waitFor(Pred done, int ms = 20000)
     return true;
 }
 
+// What `read` gives once it has not changed for `quietMs`, or after `ms` at the latest: for a
+// window that its app and the window manager may still move and size after it first shows, on
+// a loaded machine later than on an idle one.
+template <typename Read> auto settled(Read read, int quietMs = 800, int ms = 20000) -> decltype(read())
+{
+    QElapsedTimer t, quiet;
+    t.start();
+    quiet.start();
+    auto last = read();
+    while (quiet.elapsed() < quietMs && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+        auto now = read();
+        if (!(now == last)) {
+            last = std::move(now);
+            quiet.restart();
+        }
+    }
+    return last;
+}
+
 // The real app's environment over a fresh home and a private runtime folder, on this display.
 inline QProcessEnvironment appEnvironment(const QString& home, const QString& runtime)
 {

@@ -36,7 +36,10 @@ TEST_F(DockAtspi, ThePinnedDockSitsBesideTheChatWindowAndNarrowsIt)
                       .attribute(desktop->accessibility().application(peer.pid()), QStringLiteral("AXMainWindow"))
                       .ok();
     }));
-    const std::optional<x11test::ShownWindow> before = x11test::appWindow(peer.pid(), QStringLiteral("Chat Peer"));
+    // The window manager lists the window once it has framed it, which the bus does not wait for.
+    std::optional<x11test::ShownWindow> before;
+    x11test::waitFor(
+        [&] { return (before = x11test::appWindow(peer.pid(), QStringLiteral("Chat Peer"))).has_value(); });
     ASSERT_TRUE(before);
     // Wide enough to give way (a window is never narrowed below 900 points) and close enough to
     // the screen's right edge to have to.
@@ -76,7 +79,13 @@ TEST_F(DockAtspi, ThePinnedDockSitsBesideTheChatWindowAndNarrowsIt)
         return overlay.claudeFrame() && overlay.claudeFrame()->width == narrowed && overlay.panel()
                && overlay.panel()->window()->isExposed();
     })) << qPrintable(log.join('\n'));
-    const platform::NsRect panel = platform::frame(overlay.panel()->window());
+    // The panel is moved beside the window once the overlay has heard of its new frame, and shown
+    // there once the window manager has done the move.
+    platform::NsRect panel;
+    x11test::waitFor([&] {
+        panel = platform::frame(overlay.panel()->window());
+        return panel.x >= overlay.claudeFrame()->maxX();
+    });
     EXPECT_GE(panel.x, overlay.claudeFrame()->maxX()) << qPrintable(log.join('\n'));
 
     // Unpinned, the window gets its width back.

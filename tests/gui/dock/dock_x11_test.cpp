@@ -59,7 +59,9 @@ protected:
         sources.featureOn = [](Feature) { return true; };
         gui::OverlayPanels::make(*o, sources);
         x11test::waitFor([&] { return o->panel()->window()->isExposed() && o->iconPanel()->window()->isExposed(); });
-        x11test::waitFor([] { return false; }, 300); // the window manager maps and places them
+        // The window manager maps them and then places them: until it has, a click at their
+        // place misses and the shown place is not yet the one asked for.
+        x11test::waitFor([&] { return placed(*o->panel()) && placed(*o->iconPanel()); });
         return o;
     }
     static QPoint centre(const platform::NsRect& r)
@@ -68,6 +70,13 @@ protected:
     }
     // Where the window system shows a window, in our bottom-up points.
     static platform::NsRect shown(QWindow* w) { return platform::frame(w); }
+    // Whether the window system shows a panel where the overlay put it.
+    static bool placed(const OverlayPanel& panel)
+    {
+        const platform::NsRect want = panel.frame(), is = shown(panel.window());
+        return std::abs(is.x - want.x) <= 1 && std::abs(is.y - want.y) <= 1 && std::abs(is.maxX() - want.maxX()) <= 1
+               && std::abs(is.maxY() - want.maxY()) <= 1;
+    }
 
     QTemporaryDir dir;
     std::shared_ptr<platform::Desktop> desktop;
@@ -92,7 +101,7 @@ TEST_F(DockX11, AClickOnTheDockLeavesTheKeyboardWithTheAppInFront)
     ASSERT_TRUE(o->panel()->isVisible());
     ASSERT_TRUE(o->iconPanel()->isVisible());
     x11test::click(centre(o->panel()->frame()));
-    x11test::waitFor([] { return false; }, 700);
+    x11test::waitFor([&] { return o->focusBefore().has_value(); });
 
     // The click reached the dock (it remembered who was in front) and took no focus.
     ASSERT_TRUE(o->focusBefore()) << "the press did not reach the dock";
@@ -130,7 +139,6 @@ TEST_F(DockX11, ThePanelsAreToolWindowsAboveOurOwnWindows)
     ordinary.show();
     ordinary.activateWindow();
     ASSERT_TRUE(x11test::waitFor([&] { return ordinary.windowHandle()->isExposed(); }));
-    x11test::waitFor([] { return false; }, 500);
 
     platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
     platform::OwnWindows& own = desktop->ownWindows();
@@ -141,13 +149,20 @@ TEST_F(DockX11, ThePanelsAreToolWindowsAboveOurOwnWindows)
             EXPECT_EQ(types.first(), x->atom("_NET_WM_WINDOW_TYPE_UTILITY")) << "a tool window";
         EXPECT_EQ(own.level(panel), platform::WindowLevel::floating);
     }
-    const QList<platform::WindowInfo> list = desktop->windowList().onScreenWindows(false);
+    QList<platform::WindowInfo> list;
     auto at = [&](QWindow* w) {
         for (qsizetype i = 0; i < list.size(); ++i)
             if (list[i].number == own.windowNumber(w))
                 return i;
         return qsizetype(-1);
     };
+    // The window manager lists and stacks a window it has just mapped, and raises the one it
+    // activates, a moment later: the order counts once both are listed and it stays.
+    x11test::waitFor([&] {
+        list = desktop->windowList().onScreenWindows(false);
+        return at(ordinary.windowHandle()) >= 0 && at(o->panel()->window()) >= 0;
+    });
+    list = x11test::settled([&] { return desktop->windowList().onScreenWindows(false); }, 500);
     ASSERT_GE(at(ordinary.windowHandle()), 0);
     ASSERT_GE(at(o->panel()->window()), 0);
     EXPECT_LT(at(o->panel()->window()), at(ordinary.windowHandle())) << "the dock stays above our window";
@@ -223,8 +238,7 @@ TEST_F(DockX11, TheDocksPlaceSurvivesARestartOfTheApp)
         auto app = launch();
         ASSERT_TRUE(x11test::waitFor([&] { return (first = appWindow(app->processId(), "Dock")).has_value(); }, 20000))
             << "the first launch shows its dock";
-        x11test::waitFor([] { return false; }, 800);
-        first = appWindow(app->processId(), "Dock");
+        first = x11test::settled([&] { return appWindow(app->processId(), "Dock"); });
         ASSERT_TRUE(first);
         // Dragged by its name in the header, 150 left and 80 up (the column with every tile
         // reaches near the screen's foot, where a move down would be held back).
@@ -235,7 +249,7 @@ TEST_F(DockX11, TheDocksPlaceSurvivesARestartOfTheApp)
                 const auto now = appWindow(app->processId(), "Dock");
                 return now && now->topLeft() == first->topLeft() + QPoint(-150, -80);
             },
-            5000))
+            20000))
             << "the dock follows the drag: from " << first->x() << "," << first->y() << " " << first->width() << "x"
             << first->height() << " to " << appWindow(app->processId(), "Dock").value_or(QRect()).y();
         moved = *appWindow(app->processId(), "Dock");
@@ -246,8 +260,12 @@ TEST_F(DockX11, TheDocksPlaceSurvivesARestartOfTheApp)
     std::optional<QRect> second;
     ASSERT_TRUE(x11test::waitFor([&] { return (second = appWindow(again->processId(), "Dock")).has_value(); }, 20000))
         << "the second launch shows its dock";
-    x11test::waitFor([] { return false; }, 800);
-    second = appWindow(again->processId(), "Dock");
+    // It may first show elsewhere and be put back a moment later; where it then stays counts.
+    x11test::waitFor([&] {
+        second = appWindow(again->processId(), "Dock");
+        return second && std::abs(second->right() - moved.right()) <= 1 && std::abs(second->top() - moved.top()) <= 1;
+    });
+    second = x11test::settled([&] { return appWindow(again->processId(), "Dock"); });
     ASSERT_TRUE(second);
     EXPECT_NEAR(second->right(), moved.right(), 1) << "where the drag left it, not its first place";
     EXPECT_NEAR(second->top(), moved.top(), 1);
@@ -312,18 +330,18 @@ TEST_F(DockX11, TheIconsGlowLeavesTheScreenWhenTheVoiceAgentIsIdleAgain)
         << "the app shows its floating icon";
     ASSERT_TRUE(x11test::waitFor([&] { return !QDir(runtime).entryList({"*.Zephle"}, QDir::System).isEmpty(); }, 10000))
         << "the app listens on its local socket";
-    x11test::waitFor([] { return false; }, 800);
-    icon = appWindow(app.processId(), "Floating icon");
+    icon = x11test::settled([&] { return appWindow(app.processId(), "Floating icon"); });
     ASSERT_TRUE(icon);
     EXPECT_EQ(reddish(), 0) << "no glow before the hold";
 
     ASSERT_TRUE(say("talk start\n"));
-    ASSERT_TRUE(x11test::waitFor([&] { return logged("voice agent: listening"); }, 10000));
-    EXPECT_TRUE(x11test::waitFor([&] { return reddish() > 20; }, 3000)) << "the listening glow";
+    ASSERT_TRUE(x11test::waitFor([&] { return logged("voice agent: listening"); }));
+    EXPECT_TRUE(x11test::waitFor([&] { return reddish() > 20; })) << "the listening glow";
     ASSERT_TRUE(say("talk stop\n"));
     // This display has no microphone: the release hears nothing and the agent is idle again.
-    ASSERT_TRUE(x11test::waitFor([&] { return logged("voice agent: heard nothing"); }, 10000));
-    x11test::waitFor([] { return false; }, 500);
+    ASSERT_TRUE(x11test::waitFor([&] { return logged("voice agent: heard nothing"); }, 20000));
+    // The icon paints its idle face a turn or two later.
+    x11test::waitFor([&] { return reddish() == 0; });
     EXPECT_EQ(reddish(), 0) << "the glow is gone from the screen";
     QGuiApplication::primaryScreen()->grabWindow(0).save(testshots::folder(dir.filePath("shots"))
                                                          + "/dock_x11_voice_idle.png");
@@ -360,22 +378,35 @@ TEST_F(DockX11, TheFloatingIconShowsItsTileAndNoBlackSquareAtEachScale)
         ASSERT_TRUE(
             x11test::waitFor([&] { return (icon = appWindow(app.processId(), "Floating icon")).has_value(); }, 20000))
             << qPrintable(name);
-        x11test::waitFor([] { return false; }, 800);
-        icon = appWindow(app.processId(), "Floating icon");
+        icon = x11test::settled([&] { return appWindow(app.processId(), "Floating icon"); });
         ASSERT_TRUE(icon);
-        const QImage img = QGuiApplication::primaryScreen()
-                               ->grabWindow(0, icon->x(), icon->y(), icon->width(), icon->height())
-                               .toImage()
-                               .convertToFormat(QImage::Format_RGB32);
+        const auto grab = [&] {
+            return QGuiApplication::primaryScreen()
+                ->grabWindow(0, icon->x(), icon->y(), icon->width(), icon->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        // The developer build's tile colour is 0x6272e6.
+        const auto tilePixels = [](const QImage& img) {
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    const QColor c = img.pixelColor(x, y);
+                    n += std::abs(c.red() - 0x62) < 40 && std::abs(c.green() - 0x72) < 40
+                         && std::abs(c.blue() - 0xe6) < 40;
+                }
+            return n;
+        };
+        // A window mapped on a loaded machine is painted a while later: judged once its tile shows.
+        QImage img = grab();
+        x11test::waitFor([&] { return tilePixels(img = grab()) * 3 > img.width() * img.height(); });
         if (qEnvironmentVariableIsSet("ZEPHLE_LOOK_SHOTS"))
             img.save(testshots::folder({}) + QStringLiteral("/floating-icon-%1.png").arg(name));
-        // The developer build's tile colour is 0x6272e6.
-        int tile = 0, black = 0;
+        const int tile = tilePixels(img);
+        int black = 0;
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x) {
                 const QColor c = img.pixelColor(x, y);
-                tile += std::abs(c.red() - 0x62) < 40 && std::abs(c.green() - 0x72) < 40
-                        && std::abs(c.blue() - 0xe6) < 40;
                 black += c.red() < 24 && c.green() < 24 && c.blue() < 24;
             }
         const int all = img.width() * img.height();
