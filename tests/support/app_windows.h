@@ -84,7 +84,7 @@ struct AppWindows {
         gui::ShellMenus::Options options;
         options.trayAvailable = [] { return false; };
         menus = gui::installMenus(ctx, options);
-        if (!QTest::qWaitFor([&] { return store.loaded() && AgentWindows::window(); }, 30000))
+        if (!QTest::qWaitFor([&] { return store.loaded() && AgentWindows::window(); }, 60000))
             return false;
         overlay->setDockOpen(true);
 
@@ -100,9 +100,10 @@ struct AppWindows {
         // The start's check for what the app needs (claude is not installed here): its alert,
         // which comes once the search has asked the login shell too, on a worker.
         Setup::check();
-        QTest::qWaitFor([this] { return !alerts->boxes.empty(); }, 20000);
-        // A paste that ends on the clipboard, and its notice.
-        Notice::show(QStringLiteral("Copied. Press ⌘V where you want it."), 3.0);
+        QTest::qWaitFor([this] { return !alerts->boxes.empty(); }, 60000);
+        // A paste that ends on the clipboard, and its notice, kept up however long a loaded
+        // machine takes to paint the windows and read them (the app's 3 s would run out).
+        Notice::show(QStringLiteral("Copied. Press ⌘V where you want it."), 600.0);
         QTest::qWait(200);
         return true;
     }
