@@ -104,14 +104,13 @@ TEST_F(GuideOpenX11, GuideMeInTheMagicMenuOpensTheCardAndTheGoalRingsTheChatApps
         << box.log().constData();
     x11test::pause(1200);
     std::optional<GuideControl> magic;
-    ASSERT_TRUE(x11test::waitFor([&] { return (magic = named(controls(pid), "Magic")).has_value(); }, 10000))
+    ASSERT_TRUE(x11test::waitFor([&] { return (magic = named(controls(pid), "Magic")).has_value(); }))
         << "the agents window's menu bar holds Magic";
 
     // The user was in the chat app: they bring it to the front, as a taskbar does.
     GuideControls peerControls;
     std::optional<GuideControl> search;
-    ASSERT_TRUE(
-        x11test::waitFor([&] { return (search = named(peerControls = controls(peer.pid()), "Search chats")); }, 10000))
+    ASSERT_TRUE(x11test::waitFor([&] { return (search = named(peerControls = controls(peer.pid()), "Search chats")); }))
         << peerControls.size() << " controls of the chat app";
     platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
     const std::optional<ShownWindow> peerWindow = x11test::appWindow(peer.pid(), "Chat Peer");
@@ -127,19 +126,19 @@ TEST_F(GuideOpenX11, GuideMeInTheMagicMenuOpensTheCardAndTheGoalRingsTheChatApps
     // Magic › Guide me…, its first row.
     x11test::click(centre(*magic));
     QList<quint32> menus;
-    ASSERT_TRUE(x11test::waitFor([&] { return !(menus = x11test::openMenus(pid)).isEmpty(); }, 5000));
+    ASSERT_TRUE(x11test::waitFor([&] { return !(menus = x11test::openMenus(pid)).isEmpty(); }));
     const std::optional<QRect> menu = x11test::rootRect(menus.last());
     ASSERT_TRUE(menu);
     x11test::click(menu->topLeft() + QPoint(40, 10));
     std::optional<ShownWindow> card;
-    ASSERT_TRUE(x11test::waitFor([&] { return (card = x11test::appWindow(pid, "Guide me")).has_value(); }, 5000))
+    ASSERT_TRUE(x11test::waitFor([&] { return (card = x11test::appWindow(pid, "Guide me")).has_value(); }))
         << "the row opened the guide: " << box.log().constData();
     EXPECT_TRUE(box.waitForLog("guide: open for atspi_peer")) << box.log().constData();
     // Centred at the top of the screen, and it has the keyboard.
     const QRect area = x11test::workArea();
     EXPECT_NEAR(card->client.center().x(), area.center().x(), 2);
     EXPECT_NEAR(card->client.top(), area.top() + 60, 2);
-    const bool keyed = x11test::waitFor([&] { return x11test::activeWindow() == card->id; }, 5000);
+    const bool keyed = x11test::waitFor([&] { return x11test::activeWindow() == card->id; });
     shot("guide_open_card.png");
     ASSERT_TRUE(keyed) << "the card has the keyboard";
     // Without a compositing manager its corners are cut away, not drawn black.
@@ -158,8 +157,8 @@ TEST_F(GuideOpenX11, GuideMeInTheMagicMenuOpensTheCardAndTheGoalRingsTheChatApps
     ASSERT_TRUE(keys.problem().isEmpty()) << qPrintable(keys.problem());
     ASSERT_TRUE(keys.type("Send hello"));
     ASSERT_TRUE(keys.key(0xff0d, true) && keys.key(0xff0d, false)); // Return
-    ASSERT_TRUE(x11test::waitFor([&] { return !x11test::appWindow(pid, "Guide me"); }, 5000)) << "the card went";
-    EXPECT_TRUE(x11test::waitFor([&] { return x->pidOf(x11test::activeWindow()) == peer.pid(); }, 5000))
+    ASSERT_TRUE(x11test::waitFor([&] { return !x11test::appWindow(pid, "Guide me"); })) << "the card went";
+    EXPECT_TRUE(x11test::waitFor([&] { return x->pidOf(x11test::activeWindow()) == peer.pid(); }))
         << "the app it guides came forward, over the agents window";
 
     // The steps come in: a ring over each control they name, and the bubble.
@@ -177,9 +176,8 @@ TEST_F(GuideOpenX11, GuideMeInTheMagicMenuOpensTheCardAndTheGoalRingsTheChatApps
     ASSERT_TRUE(mouse.problem().isEmpty()) << qPrintable(mouse.problem());
     ASSERT_TRUE(mouse.click(centre(*search)));
     EXPECT_TRUE(box.waitForLog("guide: step 1 done")) << box.log().constData();
-    EXPECT_TRUE(x11test::waitFor([&] { return !floating(pid, "Guide ring 1"); }, 5000));
-    EXPECT_TRUE(x11test::waitFor([&] { return floating(pid, "Guide ring 3").has_value(); }, 5000))
-        << "the other rings stay";
+    EXPECT_TRUE(x11test::waitFor([&] { return !floating(pid, "Guide ring 1"); }));
+    EXPECT_TRUE(x11test::waitFor([&] { return floating(pid, "Guide ring 3").has_value(); })) << "the other rings stay";
     shot("guide_open_crossed.png");
     EXPECT_EQ(AppSandbox::stop(*app), 0) << app->readAllStandardError().constData();
 }
@@ -191,12 +189,15 @@ TEST_F(GuideOpenX11, TheDocksGuideMeTileOpensTheCard)
     const qint64 pid = app->processId();
     ASSERT_TRUE(x11test::waitFor([&] { return x11test::appWindow(pid, HubRules::windowTitle).has_value(); }, 20000));
     std::optional<QRect> dock;
-    ASSERT_TRUE(
-        x11test::waitFor([&] { return (dock = floating(pid, "Dock")) || x11test::appWindow(pid, "Dock"); }, 10000))
+    ASSERT_TRUE(x11test::waitFor([&] { return (dock = floating(pid, "Dock")) || x11test::appWindow(pid, "Dock"); }))
         << x11test::appTitles(pid).join(", ").toStdString();
-    x11test::pause(800);
-    if (!dock)
-        dock = x11test::appWindow(pid, "Dock")->client;
+    // Where the dock stays once the app and the window manager have placed it.
+    dock = x11test::settled([&] {
+        const std::optional<QRect> panel = floating(pid, "Dock");
+        const std::optional<ShownWindow> window = x11test::appWindow(pid, "Dock");
+        return panel ? panel : window ? std::optional<QRect>(window->client) : std::nullopt;
+    });
+    ASSERT_TRUE(dock);
     Guide::ReadBudget budget;
     Guide::BoundedAx bounded(*ax, budget);
     const platform::AxRect pick{double(dock->x()), double(dock->y()), double(dock->width()), double(dock->height())};
@@ -205,7 +206,7 @@ TEST_F(GuideOpenX11, TheDocksGuideMeTileOpensTheCard)
     ASSERT_TRUE(tile) << tiles.size() << " controls in the dock";
     shot("guide_open_dock.png");
     x11test::click(centre(*tile));
-    EXPECT_TRUE(x11test::waitFor([&] { return x11test::appWindow(pid, "Guide me").has_value(); }, 5000))
+    EXPECT_TRUE(x11test::waitFor([&] { return x11test::appWindow(pid, "Guide me").has_value(); }))
         << box.log().constData();
     EXPECT_TRUE(box.waitForLog("guide: open for ")) << box.log().constData();
     EXPECT_EQ(AppSandbox::stop(*app), 0);

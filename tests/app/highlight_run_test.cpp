@@ -57,6 +57,17 @@ TEST(HighlightRun, ChordDragAndTheLabelledPictureInClaude)
     env.insert("ZEPHLE_DESKTOP", "sim:" + scene);
     auto app = box.start({}, env);
     const bool pasted = box.waitForLog("ms after mouse-up", 1, 30000);
+    // The simulated Claude takes the picture a moment after the paste, and the capture is
+    // deleted once it has: on a loaded machine later than on an idle one.
+    const auto over = [&] {
+        const QList<QJsonObject> captures = effects(record, "capture");
+        return effects(record, "landed").size() >= 2 && captures.size() == 1
+               && !QFileInfo::exists(captures[0].value("path").toString());
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (pasted && !over() && waited.elapsed() < 20000)
+        QThread::msleep(20);
     // The clipboard comes back a second after the paste.
     QThread::msleep(1500);
     AppSandbox::stop(*app);

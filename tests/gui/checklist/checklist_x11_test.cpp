@@ -83,7 +83,10 @@ TEST_F(ChecklistX11, CardsDraggedBetweenColumnsMoveTheirRowsInTheStore)
     ASSERT_TRUE(x11test::waitFor([&] { return win->windowHandle() && win->windowHandle()->isExposed(); }, 30000));
     win->raise();
     win->activateWindow();
-    x11test::pause(500);
+    // The drags aim at the cards where Qt places them: once the window is active and the window
+    // manager has done moving it.
+    x11test::waitFor([&] { return win->isActiveWindow(); });
+    x11test::settled([&] { return win->geometry(); }, 500);
     ChecklistBoard* board = rig.view->boardView();
     ASSERT_TRUE(board->isVisible());
 

@@ -67,7 +67,8 @@ TEST_F(EnhanceX11, DraggingThePillLeavesTheKeyboardWithTheAppInFront)
     QWidget* pill = EnhanceWindow::pill();
     ASSERT_TRUE(pill);
     ASSERT_TRUE(x11test::waitFor([&] { return pill->windowHandle() && pill->windowHandle()->isExposed(); }));
-    x11test::pause(300);
+    // The drag starts where the window manager has put the pill once it is done placing it.
+    x11test::settled([&] { return pill->frameGeometry(); }, 300);
 
     x11test::Peer field({"--field", "--caption", "typing here", "--frame", "80,400,360,60"});
     ASSERT_TRUE(field.waitFor("ready")) << field.out.constData();
@@ -270,8 +271,7 @@ TEST_F(EnhanceX11, TheWindowWearsTheWindowManagersFrameAndComesBackWhereItWasLef
         ASSERT_TRUE(x11test::waitFor(
             [&] { return (first = x11test::appWindow(app->processId(), "Enhance")).has_value(); }, 20000))
             << "--enhance opens the window";
-        x11test::pause(800);
-        first = x11test::appWindow(app->processId(), "Enhance");
+        first = x11test::settled([&] { return x11test::appWindow(app->processId(), "Enhance"); });
         ASSERT_TRUE(first);
         // The window manager's title bar above the client area: no title bar of our own.
         const int titleBar = first->client.top() - first->frame.top();
@@ -286,7 +286,7 @@ TEST_F(EnhanceX11, TheWindowWearsTheWindowManagersFrameAndComesBackWhereItWasLef
                 const auto now = x11test::appWindow(app->processId(), "Enhance");
                 return now && now->client.topLeft() == first->client.topLeft() + by;
             },
-            5000))
+            20000))
             << "the window follows its title bar";
         moved = x11test::appWindow(app->processId(), "Enhance")->client;
         x11test::pause(300);
@@ -296,8 +296,12 @@ TEST_F(EnhanceX11, TheWindowWearsTheWindowManagersFrameAndComesBackWhereItWasLef
     std::optional<x11test::ShownWindow> second;
     ASSERT_TRUE(x11test::waitFor(
         [&] { return (second = x11test::appWindow(again->processId(), "Enhance")).has_value(); }, 20000));
-    x11test::pause(800);
-    second = x11test::appWindow(again->processId(), "Enhance");
+    // It may first show elsewhere and be put back a moment later; where it then stays counts.
+    x11test::waitFor([&] {
+        second = x11test::appWindow(again->processId(), "Enhance");
+        return second && second->client.topLeft() == moved.topLeft();
+    });
+    second = x11test::settled([&] { return x11test::appWindow(again->processId(), "Enhance"); });
     ASSERT_TRUE(second);
     EXPECT_EQ(second->client.topLeft(), moved.topLeft()) << "where it was left, not its first place";
     EXPECT_NE(second->client.topLeft(), first->client.topLeft());

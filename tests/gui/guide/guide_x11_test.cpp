@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace guide_x11_test {
 
 using platform::AxRect;
@@ -49,11 +51,16 @@ int inkOnLeftEdge(const QImage& screen, const AxRect& target, const QColor& ink)
     return n;
 }
 
-QImage grabScreen()
+// The screen once it shows what `shows` looks for, or as it is at the deadline: windows are
+// mapped, drawn and moved a while after they are asked to be, on a loaded machine later.
+QImage grabScreen(const std::function<bool(const QImage&)>& shows)
 {
-    x11test::waitFor([] { return false; }, 400); // the windows mapped and drawn
-    QImage img = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_ARGB32);
-    img.setDevicePixelRatio(QGuiApplication::primaryScreen()->devicePixelRatio());
+    QImage img;
+    x11test::waitFor([&] {
+        img = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_ARGB32);
+        img.setDevicePixelRatio(QGuiApplication::primaryScreen()->devicePixelRatio());
+        return shows(img);
+    });
     return img;
 }
 
@@ -122,9 +129,11 @@ TEST_F(GuideX11, RingsAndTheBubbleStandOverAPeerAppKeepItsKeyboardAndFollowItsWi
     ASSERT_EQ(rings.rings().size(), 2);
     ASSERT_TRUE(x11test::waitFor([&] { return rings.rings()[1]->windowHandle()->isExposed(); }));
     const QString shots = testshots::folder(dir.filePath("shots"));
-    QImage screen = grabScreen();
-    screen.save(shots + QStringLiteral("/guide_x11_rings_x%1.png").arg(testshots::ratio()));
     const QColor red = Palette::red().in(QApplication::palette()), blue = Palette::blue().in(QApplication::palette());
+    QImage screen = grabScreen([&](const QImage& s) {
+        return inkOnLeftEdge(s, *click.target, red) >= 12 && inkOnLeftEdge(s, *see.target, blue) >= 12;
+    });
+    screen.save(shots + QStringLiteral("/guide_x11_rings_x%1.png").arg(testshots::ratio()));
     EXPECT_GE(inkOnLeftEdge(screen, *click.target, red), 12) << "the Send button's ring, at x" << testshots::ratio();
     EXPECT_GE(inkOnLeftEdge(screen, *see.target, blue), 12) << "the search field's ring";
     EXPECT_EQ(inkOnLeftEdge(screen, *click.target, blue), 0);
@@ -199,7 +208,7 @@ TEST_F(GuideX11, RingsAndTheBubbleStandOverAPeerAppKeepItsKeyboardAndFollowItsWi
     EXPECT_NEAR(ringFrame.y, plan[0].frame.y, 0.5);
     EXPECT_NEAR(ringFrame.width, plan[0].frame.width, 1);
     EXPECT_NEAR(ringFrame.height, plan[0].frame.height, 1);
-    screen = grabScreen();
+    screen = grabScreen([&](const QImage& s) { return inkOnLeftEdge(s, moved->frame, red) >= 12; });
     screen.save(shots + QStringLiteral("/guide_x11_moved_x%1.png").arg(testshots::ratio()));
     EXPECT_GE(inkOnLeftEdge(screen, moved->frame, red), 12) << "the ring followed the button";
     if (!qEnvironmentVariableIsSet("ZEPHLE_LOOK_SHOTS"))

@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <tuple>
 
 class KeptWindowX11 : public x11test::Test {
 protected:
@@ -74,13 +75,17 @@ TEST_F(KeptWindowX11, TheHistoryWindowOpenedAgainByALaterLaunchComesToTheFront)
     ASSERT_TRUE(app.waitForStarted(10000));
     // The start is over once the set-up has been checked (it may put up an alert).
     ASSERT_TRUE(x11test::waitFor([&] { return logged("permissions: "); }, 20000));
-    x11test::waitFor([] { return false; }, 1000);
+    // What it puts up then (an alert, perhaps) has come once its windows stay as they are.
+    x11test::settled([&] { return titles(stacking(app.processId())); }, 1000);
     // The user clicks the agents window, which stands in for the tray without one.
     const QString agents = HubRules::windowTitle, history = QStringLiteral("Claude History");
     quint32 agentsWindow = 0;
-    for (quint32 w : stacking(app.processId()))
-        if (x().title(w) == agents)
-            agentsWindow = w;
+    x11test::waitFor([&] {
+        for (quint32 w : stacking(app.processId()))
+            if (x().title(w) == agents)
+                agentsWindow = w;
+        return agentsWindow != 0;
+    });
     ASSERT_TRUE(agentsWindow) << titles(stacking(app.processId())).join(", ").toStdString();
     x().sendClientMessage(agentsWindow, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
     x().flush();
@@ -102,11 +107,12 @@ TEST_F(KeptWindowX11, TheHistoryWindowOpenedAgainByALaterLaunchComesToTheFront)
     later();
     EXPECT_TRUE(x11test::waitFor([&] { return activeTitle() == history; }, 20000)) << "opened again";
     // Once the window manager and the app have settled, it is above the agents window.
-    x11test::waitFor([] { return false; }, 1000);
-    const QStringList order = titles(stacking(app.processId()));
+    const auto [order, active, focus] = x11test::settled(
+        [&] { return std::tuple(titles(stacking(app.processId())), activeTitle(), focusTitle(app.processId())); },
+        1000);
     EXPECT_GT(order.indexOf(history), order.indexOf(agents)) << order.join(" < ").toStdString();
-    EXPECT_EQ(activeTitle(), history);
-    EXPECT_EQ(focusTitle(app.processId()), history);
+    EXPECT_EQ(active, history);
+    EXPECT_EQ(focus, history);
 
     ::kill(pid_t(app.processId()), SIGTERM);
     if (!app.waitForFinished(10000))
