@@ -139,7 +139,9 @@ struct SessionRig {
         return *driver;
     }
 
-    bool waitFor(const std::function<bool()>& done, int ms = 20000)
+    // Each look launches the engine and the fake claude: on a loaded machine a step can take
+    // many seconds, and the wait ends as soon as it holds.
+    bool waitFor(const std::function<bool()>& done, int ms = 60000)
     {
         QElapsedTimer t;
         t.start();

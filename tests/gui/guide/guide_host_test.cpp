@@ -150,7 +150,9 @@ struct HostRig {
         return *host;
     }
 
-    bool waitFor(const std::function<bool()>& done, int ms = 20000)
+    // Each look launches the engine and the fake claude: on a loaded machine a step can take
+    // many seconds, and the wait ends as soon as it holds.
+    bool waitFor(const std::function<bool()>& done, int ms = 60000)
     {
         QElapsedTimer t;
         t.start();
@@ -235,8 +237,7 @@ TEST(GuideHostSession, AWholeSessionFromTheGoalToItsEndAsTheUserHasIt)
     QTest::keyClick(ask->field(), Qt::Key_Return);
     EXPECT_FALSE(host.askPanel());
     EXPECT_NE(rig.state().phase, GuideState::Phase::asking);
-    EXPECT_TRUE(
-        rig.waitFor([&] { return rig.scene.sim->frontmostPid() == rig.scene.pid("com.example.reports"); }, 5000))
+    EXPECT_TRUE(rig.waitFor([&] { return rig.scene.sim->frontmostPid() == rig.scene.pid("com.example.reports"); }))
         << "the app it guides came forward";
 
     const QStringList firstSteps{"1 Click Export @3 click", "2 Type: q3-report in the File name box @4 type"};
