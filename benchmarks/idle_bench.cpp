@@ -5,6 +5,8 @@
 // Prints each round, the median in % of one core, and the threads that took the most. Needs
 // Xvfb and openbox (scripts/setup installs them). The app runs with a fresh home in a
 // temporary folder; ZEPHLE_BENCH_LOG=1 prints its log at the end.
+#include "app_display.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -49,18 +51,6 @@ IdleArgs idleArgs(const QStringList& a)
     return out;
 }
 
-bool idleWait(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
 // Nanoseconds each thread of `pid` has run, by thread id (the first field of its schedstat).
 QHash<QString, qint64> threadTimes(qint64 pid, QHash<QString, QString>* names = nullptr)
 {
@@ -86,53 +76,6 @@ double idleMedian(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// The titles of the app's windows on the display, as the window manager lists them.
-QStringList windowsOf(const QByteArray& display, qint64 pid)
-{
-    QStringList titles;
-    xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
-    if (!c || xcb_connection_has_error(c))
-        return titles;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const auto atom = [c](const char* name) {
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> r(
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr), &std::free);
-        return r ? r->atom : xcb_atom_t(XCB_NONE);
-    };
-    const auto property = [c](xcb_window_t w, xcb_atom_t p, xcb_atom_t type) {
-        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> r(
-            xcb_get_property_reply(c, xcb_get_property(c, 0, w, p, type, 0, 4096), nullptr), &std::free);
-        return r ? QByteArray(static_cast<const char*>(xcb_get_property_value(r.get())),
-                              xcb_get_property_value_length(r.get()))
-                 : QByteArray();
-    };
-    const xcb_atom_t clients = atom("_NET_CLIENT_LIST"), wmPid = atom("_NET_WM_PID"), name = atom("_NET_WM_NAME"),
-                     utf8 = atom("UTF8_STRING");
-    const QByteArray list = property(root, clients, XCB_ATOM_WINDOW);
-    for (int i = 0; i + 4 <= list.size(); i += 4) {
-        const xcb_window_t w = *reinterpret_cast<const quint32*>(list.constData() + i);
-        const QByteArray p = property(w, wmPid, XCB_ATOM_CARDINAL);
-        if (p.size() == 4 && *reinterpret_cast<const quint32*>(p.constData()) == quint32(pid))
-            titles << QString::fromUtf8(property(w, name, utf8));
-    }
-    xcb_disconnect(c);
-    return titles;
-}
-
-struct Started {
-    std::unique_ptr<QProcess> p = std::make_unique<QProcess>();
-    ~Started()
-    {
-        if (p->state() == QProcess::NotRunning)
-            return;
-        p->terminate();
-        if (!p->waitForFinished(5000)) {
-            p->kill();
-            p->waitForFinished(2000);
-        }
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -154,39 +97,20 @@ int main(int argc, char** argv)
     QFile::setPermissions(home.path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     // A display of our own: Xvfb picks a free number and prints it.
-    Started xvfb;
-    xvfb.p->start(QStringLiteral("Xvfb"),
-                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                   QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    QByteArray number;
-    if (!idleWait(
-            [&] {
-                xvfb.p->waitForReadyRead(50);
-                number += xvfb.p->readAllStandardOutput();
-                return number.contains('\n');
-            },
-            10000)) {
+    benchapp::Started xvfb;
+    const QByteArray display = benchapp::startXvfb(xvfb);
+    if (display.isEmpty()) {
         std::fprintf(stderr, "idle: Xvfb did not start\n");
         return 1;
     }
-    const QByteArray display = ':' + number.trimmed();
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/run"));
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "ZEPHLE_DESKTOP"})
-        env.remove(QString::fromLatin1(v));
+    QProcessEnvironment env = benchapp::appEnvironment(display, home.path(), home.path() + QStringLiteral("/run"));
     const QString log = home.path() + QStringLiteral("/zephle.log");
     env.insert(QStringLiteral("ZEPHLE_LOG"), log);
 
-    Started wm;
+    benchapp::Started wm;
     wm.p->setProcessEnvironment(env);
     wm.p->start(QStringLiteral("openbox"), {});
-    Started app;
+    benchapp::Started app;
     app.p->setProcessEnvironment(env);
     app.p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app.p->setStandardOutputFile(QProcess::nullDevice());
@@ -200,14 +124,15 @@ int main(int argc, char** argv)
         QFile f(log);
         return f.open(QIODevice::ReadOnly) && f.readAll().contains(text);
     };
-    if (!idleWait([&] { return logHas("agents: store running") || app.p->state() == QProcess::NotRunning; }, 30000)
+    if (!benchapp::waitUntil([&] { return logHas("agents: store running") || app.p->state() == QProcess::NotRunning; },
+                             30000)
         || app.p->state() == QProcess::NotRunning) {
         std::fprintf(stderr, "idle: the app did not come up (see %s)\n", qPrintable(log));
         return 1;
     }
     // The start-up steps and their checks run in the first seconds; idle is what follows.
     QThread::sleep(args.settle);
-    const QStringList windows = windowsOf(display, pid);
+    const QStringList windows = benchapp::XDisplay(display).windowsOf(pid);
     std::printf("idle: %s, pid %lld on %s, windows: %s\n", qPrintable(args.app), pid, display.constData(),
                 qPrintable(windows.join(QStringLiteral(", "))));
 

@@ -133,14 +133,6 @@ StartupServices startupHooks()
 MenuContext menuHooks()
 {
     MenuContext ctx = MenuContext::standard();
-    // Read only while the chat feature is on (the menu model asks), so its first read may be
-    // the one that creates the store.
-    ctx.services.agents.list = [] {
-        QList<MenuAgent> rows;
-        for (const Agent& a : AgentStore::shared().agents())
-            rows.append({a.name, a.mission ? std::optional<QString>(a.mission->title) : std::nullopt});
-        return rows;
-    };
     AgentWindows::installMenuSeams(ctx.services);
     // The Highlight menu's "Permissions…" and the start's welcome open the one Welcome window.
     WelcomeWindow::install();

@@ -69,6 +69,15 @@ void toggle(const Agent& agent)
 
 void installMenuSeams(MenuServices& services)
 {
+    // Read only while the chat feature is on (the menu model asks). The menus are built before
+    // the first window shows, so a store they make reads the disk on a worker: they list what it
+    // has, and every menu is built again as it opens.
+    services.agents.list = [] {
+        QList<MenuAgent> rows;
+        for (const Agent& a : AgentStore::startShared().agents())
+            rows.append({a.name, a.mission ? std::optional<QString>(a.mission->title) : std::nullopt});
+        return rows;
+    };
     services.agents.select = [](const QString& name) {
         if (const auto agent = AgentStore::shared().agentNamed(name))
             state().select(*agent);

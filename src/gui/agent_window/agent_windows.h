@@ -13,7 +13,8 @@ void show();
 void toggle(const Agent& agent);
 // None until the first show().
 HubWindow* window();
-// Fills the menus' agents.select and agents.show with the window's navigation.
+// Fills the menus' agents.list with the shared store's agents, and agents.select and agents.show
+// with the window's navigation.
 void installMenuSeams(MenuServices& services);
 // Lets the store point the window at an agent (after a pasted screenshot).
 void attachStore(AgentStore& store);
