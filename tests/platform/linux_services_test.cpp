@@ -1,10 +1,14 @@
 // The Linux facilities that need no window system: the Trash, the file manager's fallback,
 // the mail program, Terminal scripts, the user's name and the synthesised pop.
+#include "platform/linux/home_trash.h"
 #include "platform/linux/linux_opener.h"
 #include "platform/linux/linux_os_info.h"
 #include "platform/linux/linux_sounds.h"
 #include "platform/linux/unavailable.h"
+#include "support/files.h"
 #include "support/mail_desktop.h"
+#include "support/qt_printers.h"
+#include "support/scoped_variable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <QUrl>
 
 #include <atomic>
 
@@ -42,6 +47,86 @@ TEST(LinuxOpener, TrashMovesIntoTheUsersTrashAndSaysWhyNot)
     // No handler for claude: links: not opened.
     EXPECT_FALSE(opener.open(QUrl("claude://claude.ai/new?q=hi")));
     EXPECT_FALSE(opener.open(QUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility")));
+}
+
+TEST(LinuxOpener, WhatQtTrashesBesideTheWorkingFolderGoesBackAndIntoTheHomeTrash)
+{
+    // With $XDG_DATA_HOME not made yet, Qt says a file is trashed and puts it in "files/" (its
+    // record in "info/") of the process's working folder. Each case runs from a working folder
+    // of its own; the suite's home is a throwaway folder, so these Trashes are too.
+    QTemporaryDir dir(QDir::homePath() + "/trash-place-XXXXXX");
+    support::writeFile(dir.filePath("blocked"), "a file where the data home must be");
+    struct Case {
+        const char* what;
+        QString dataHome;
+        bool trashed;
+    };
+    const Case cases[] = {
+        {"a data home not made yet", dir.filePath("not-yet/share"), true},
+        {"a file in the data home's place", dir.filePath("blocked"), false},
+    };
+    const QString before = QDir::currentPath();
+    QThreadPool pool;
+    LinuxOpener opener([](const QString&) { return false; }, &pool);
+    pool.waitForDone();
+    for (const Case& c : cases) {
+        const support::ScopedVariable data("XDG_DATA_HOME", QFile::encodeName(c.dataHome));
+        const QString work = dir.filePath(QString("work-%1").arg(c.trashed));
+        const QString file = dir.filePath(QString("note-%1.txt").arg(c.trashed));
+        ASSERT_TRUE(QDir().mkpath(work));
+        support::writeFile(file, "x");
+        ASSERT_TRUE(QDir::setCurrent(work));
+        const platform::Trashed t = opener.trash(file);
+        QDir::setCurrent(before);
+
+        EXPECT_EQ(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+            << c.what << ": nothing is left beside the working folder";
+        EXPECT_EQ(t.ok, c.trashed) << c.what << ": " << qPrintable(t.error);
+        EXPECT_EQ(QFile::exists(file), !c.trashed) << c.what;
+        if (!c.trashed) {
+            EXPECT_FALSE(t.error.isEmpty()) << c.what;
+            continue;
+        }
+        const QString name = QFileInfo(file).fileName();
+        EXPECT_EQ(t.pathInTrash, c.dataHome + "/Trash/files/" + name) << c.what;
+        EXPECT_EQ(support::readAll(t.pathInTrash), "x") << c.what;
+        const QByteArray record = support::readAll(c.dataHome + "/Trash/info/" + name + ".trashinfo");
+        EXPECT_TRUE(record.startsWith("[Trash Info]\nPath=" + QUrl::toPercentEncoding(file, "/") + "\nDeletionDate="))
+            << c.what << ": " << record.constData();
+        EXPECT_TRUE(inTrash(t.pathInTrash, file)) << c.what;
+    }
+    EXPECT_FALSE(inTrash(dir.filePath("note-1.txt"), dir.filePath("note-1.txt"))) << "a file in no files/ folder";
+}
+
+TEST(LinuxOpener, TheHomeTrashByHandTakesTheNextFreeNameAndSaysWhereItWent)
+{
+    QTemporaryDir dir(QDir::homePath() + "/trash-names-XXXXXX");
+    const support::ScopedVariable data("XDG_DATA_HOME", QFile::encodeName(dir.filePath("share")));
+    EXPECT_EQ(homeTrash(), dir.filePath("share/Trash"));
+    const QStringList names{"report.tar.gz", "report.tar.gz", "report.tar.gz", "README", "README"};
+    const QStringList want{"report.tar.gz", "report.2.tar.gz", "report.3.tar.gz", "README", "README.2"};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString file = dir.filePath(QString("from-%1/").arg(i) + names[i]);
+        support::writeFile(file, QByteArray::number(i));
+        const platform::Trashed t = moveToHomeTrash(file);
+        ASSERT_TRUE(t.ok) << qPrintable(t.error);
+        EXPECT_EQ(t.pathInTrash, dir.filePath("share/Trash/files/") + want[i]);
+        EXPECT_EQ(support::readAll(t.pathInTrash), QByteArray::number(i));
+        EXPECT_TRUE(support::readAll(dir.filePath("share/Trash/info/") + want[i] + ".trashinfo")
+                        .contains("\nPath=" + QUrl::toPercentEncoding(file, "/") + "\n"));
+        EXPECT_TRUE(inTrash(t.pathInTrash, file));
+    }
+    // What Qt itself puts in the home Trash is in a Trash too.
+    const QString byQt = dir.filePath("by-qt/notes.md");
+    support::writeFile(byQt, "q");
+    QFile qtTrashed(byQt);
+    ASSERT_TRUE(qtTrashed.moveToTrash());
+    EXPECT_EQ(QFileInfo(qtTrashed.fileName()).absolutePath(), dir.filePath("share/Trash/files"));
+    EXPECT_TRUE(inTrash(qtTrashed.fileName(), byQt));
+    const platform::Trashed missing = moveToHomeTrash(dir.filePath("nothing"));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(QDir(dir.filePath("share/Trash/info")).entryList(QDir::Files).size(), names.size() + 1)
+        << "a refused item leaves no record";
 }
 
 TEST(LinuxOpener, AsksWhetherAnAppTakesClaudeLinksOnceOffTheGuiThreadAndKeepsTheAnswer)

@@ -1,9 +1,13 @@
 #include "platform/linux/linux_opener.h"
 
+#include "platform/linux/home_trash.h"
+#include "platform/replace_file.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -135,12 +139,31 @@ void LinuxOpener::reveal(const QStringList& paths)
 
 Trashed LinuxOpener::trash(const QString& path)
 {
-    QFile f(path);
+    const QString source = QFileInfo(path).absoluteFilePath();
+    QFile f(source);
     if (!f.moveToTrash()) {
         const QString why = f.errorString();
         return {false, {}, why.isEmpty() ? QStringLiteral("The item could not be moved to the Trash.") : why};
     }
-    return {true, f.fileName(), {}};
+    const QString landed = QFileInfo(f.fileName()).absoluteFilePath();
+    if (inTrash(landed, source))
+        return {true, landed, {}};
+    // Qt's pick was no Trash (with $XDG_DATA_HOME missing, "files/" of the working folder): the
+    // item goes back, what Qt made for it goes, and the home Trash is filled by hand.
+    qWarning("platform: the Trash put %s at %s, in no Trash folder; moved back", qPrintable(source),
+             qPrintable(landed));
+    if (!renameNoReplace(landed, source))
+        return {false, {}, QStringLiteral("The item went to %1 instead of the Trash.").arg(landed)};
+    const QFileInfo put(landed);
+    QDir place(QFileInfo(put.absolutePath()).path());
+    QFile::remove(place.filePath(QStringLiteral("info/") + put.fileName() + QStringLiteral(".trashinfo")));
+    // Only empty folders go: these were Qt's if nothing else is in them.
+    place.rmdir(QStringLiteral("files"));
+    place.rmdir(QStringLiteral("info"));
+    const Trashed home = moveToHomeTrash(source);
+    if (!home.ok)
+        qWarning("platform: %s not moved to the home Trash either: %s", qPrintable(source), qPrintable(home.error));
+    return home;
 }
 
 } // namespace platform::lnx

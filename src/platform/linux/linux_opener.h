@@ -1,6 +1,7 @@
 #pragma once
 // Links through xdg-open (QDesktopServices), folders through the file manager's freedesktop
-// interface, files to the freedesktop Trash. There is no Claude app on Linux: a "claude:" link
+// interface, files to the freedesktop Trash (QFile::moveToTrash, its result checked: a file it
+// put in no Trash folder is moved back and into the home Trash by hand, home_trash.h). There is no Claude app on Linux: a "claude:" link
 // opens only when some application registered that scheme. Whether one did is asked of
 // xdg-mime once per scheme on the thread pool (it can take seconds), "claude" at once when
 // the opener is made, and the answer kept for the process; until it is in, a "claude:" link is
