@@ -23,6 +23,8 @@ bool Workspace::terminated(const RunningApp& a) const
 
 std::optional<QString> Workspace::applicationURL(const QString&) const { return std::nullopt; }
 
+std::optional<QString> Workspace::applicationName(const QString&) const { return std::nullopt; }
+
 std::optional<RunningApp> Workspace::frontmost() const { return std::nullopt; }
 
 std::optional<RunningApp> Workspace::self() const { return app(qint64(::getpid())); }

@@ -38,6 +38,8 @@ public:
     virtual bool terminated(const RunningApp& app) const;
     // Where an application that is not running would be started from; none when unknown.
     virtual std::optional<QString> applicationURL(const QString& bundleId) const;
+    // The name the desktop gives an application, running or not; none when it has none.
+    virtual std::optional<QString> applicationName(const QString& bundleId) const;
     // The application the user works in; none when the desktop cannot tell.
     virtual std::optional<RunningApp> frontmost() const;
     // This process as a running application.

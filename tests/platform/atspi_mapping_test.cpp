@@ -30,6 +30,11 @@ TEST(AtspiMapping, RolesTakeTheirStatesAndParentsIntoAccount)
         {Role::text, multiLineState, std::nullopt, "AXTextArea"},
         {Role::text, 0, std::nullopt, "AXTextField"},
         {Role::entry, 0, std::nullopt, "AXTextField"},
+        {Role::entry, multiLineState, std::nullopt, "AXTextArea"},    // Chromium's <textarea>
+        {Role::section, editableState, std::nullopt, "AXTextArea"},   // a contenteditable box
+        {Role::paragraph, editableState, std::nullopt, "AXTextArea"}, // the same in a <p>
+        {Role::section, 0, std::nullopt, "AXGroup"},
+        {Role::paragraph, 0, std::nullopt, "AXGroup"},
         {Role::passwordText, 0, std::nullopt, "AXTextField"},
         {Role::comboBox, 0, std::nullopt, "AXPopUpButton"},
         {Role::comboBox, editableState, std::nullopt, "AXComboBox"},

@@ -258,6 +258,10 @@ TEST(ProcWorkspaceParse, DesktopIdFromEnvironment)
         {"GIO_LAUNCHED_DESKTOP_FILE=", std::nullopt},
         {"GIO_LAUNCHED_DESKTOP_FILE_PID=123", std::nullopt},
         {"MY_GIO_LAUNCHED_DESKTOP_FILE=/a/b.desktop", std::nullopt},
+        {"BAMF_DESKTOP_FILE_HINT=/usr/share/applications/org.xfce.mousepad.desktop", "org.xfce.mousepad"},
+        {QByteArrayList{"GIO_LAUNCHED_DESKTOP_FILE=/a/gio.desktop", "BAMF_DESKTOP_FILE_HINT=/a/bamf.desktop"}.join(
+             '\0'),
+         "gio"},
         {"", std::nullopt},
     };
     for (const auto& [env, expected] : cases)

@@ -558,7 +558,7 @@ AxResult AtspiAccessibility::roleAttribute(const AxElement& e)
     if (!r)
         return {error, {}};
     quint64 set = 0;
-    if (*r == atspi::Role::text || *r == atspi::Role::comboBox)
+    if (atspi::roleNeedsStates(*r))
         set = states(e, &error).value_or(0);
     std::optional<quint32> parentRole;
     if (atspi::isMenuRole(*r))
@@ -821,8 +821,11 @@ AxResult AtspiAccessibility::attribute(const AxElement& e, const QString& name)
         if (r.error != AxError::success || r.args.isEmpty())
             return {r.error, {}};
         const QMap<QString, QString> attrs = qdbus_cast<QMap<QString, QString>>(r.args.first());
-        const auto it = attrs.constFind(QStringLiteral("placeholder-text"));
-        return it == attrs.constEnd() ? AxResult{AxError::noValue, {}} : AxResult{AxError::success, it.value()};
+        // GTK's and Qt's spelling, then Chromium's.
+        for (const char* key : {"placeholder-text", "placeholder"})
+            if (const auto it = attrs.constFind(QLatin1String(key)); it != attrs.constEnd() && !it.value().isEmpty())
+                return {AxError::success, it.value()};
+        return {AxError::noValue, {}};
     }
     if (name == QLatin1String("AXParent")) {
         const std::optional<AxElement> p = parent(e, &error);
@@ -838,6 +841,8 @@ AxResult AtspiAccessibility::attribute(const AxElement& e, const QString& name)
         return stateAttribute(e, St::focused);
     if (name == QLatin1String("AXEnabled"))
         return stateAttribute(e, St::enabled);
+    if (name == QLatin1String("AXEditable"))
+        return stateAttribute(e, St::editable);
     if (name == QLatin1String("AXMinimized"))
         return stateAttribute(e, St::iconified);
     if (name == QLatin1String("AXMain"))

@@ -69,14 +69,11 @@ const QHash<quint32, const char*>& atspiRoleTable()
         {69, "AXWindow"},            // window
         {71, "AXGroup"},             // header
         {72, "AXGroup"},             // footer
-        {73, "AXGroup"},             // paragraph
         {75, "AXApplication"},       // application
-        {79, "AXTextField"},         // entry
         {81, "AXStaticText"},        // caption
         {82, "AXWebArea"},           // document frame
         {83, "AXHeading"},           // heading
         {84, "AXGroup"},             // page
-        {85, "AXGroup"},             // section
         {87, "AXGroup"},             // form
         {88, "AXLink"},              // link
         {90, "AXRow"},               // table row
@@ -162,7 +159,14 @@ QString roleName(quint32 role, quint64 states, std::optional<quint32> parentRole
 {
     switch (role) {
     case Role::text:
+    case Role::entry:
+        // Chromium gives a <textarea> as a multi-line entry.
         return QLatin1String(has(states, State::multiLine) ? "AXTextArea" : "AXTextField");
+    case Role::section:
+    case Role::paragraph:
+        // A contenteditable box in Chromium and Electron apps is an editable section or paragraph:
+        // the message box of most web chats.
+        return QLatin1String(has(states, State::editable) ? "AXTextArea" : "AXGroup");
     case Role::comboBox:
         return QLatin1String(has(states, State::editable) ? "AXComboBox" : "AXPopUpButton");
     case Role::menu:

@@ -13,7 +13,7 @@ namespace Role {
 inline constexpr quint32 checkBox = 7, checkMenuItem = 8, comboBox = 11, dialog = 16, frame = 23, label = 29, menu = 33,
                          menuBar = 34, menuItem = 35, popupMenu = 41, pushButton = 43, radioMenuItem = 45,
                          separator = 50, tearoffMenuItem = 59, text = 61, window = 69, application = 75, entry = 79,
-                         passwordText = 40;
+                         passwordText = 40, paragraph = 73, section = 85;
 } // namespace Role
 
 // Bits of AT-SPI's state set (two 32-bit words read as one 64-bit set).
@@ -23,6 +23,13 @@ inline constexpr int active = 1, checked = 4, defunct = 6, editable = 7, enabled
 } // namespace State
 
 inline bool has(quint64 states, int bit) { return (states >> bit) & 1; }
+
+// Roles whose name depends on their states (text boxes, combo boxes, editable sections).
+inline bool roleNeedsStates(quint32 role)
+{
+    return role == Role::text || role == Role::entry || role == Role::comboBox || role == Role::section
+           || role == Role::paragraph;
+}
 
 // The role of an element from its AT-SPI role, its states and its parent's role (menu items
 // directly in a menu bar are the bar's items).

@@ -1,5 +1,7 @@
 #include "platform/linux/proc_workspace.h"
 
+#include "platform/linux/desktop_entries.h"
+
 #include "platform/bundle.h"
 
 #include <QFile>
@@ -332,25 +334,36 @@ ProcWorkspace::Table ProcWorkspace::scan()
     return t;
 }
 
+std::optional<QString> ProcWorkspace::applicationName(const QString& bundleId) const
+{
+    const std::optional<DesktopEntries::Entry> e = DesktopEntries::installed().byId(bundleId);
+    return e && !e->name.isEmpty() ? std::optional(e->name) : std::nullopt;
+}
+
 std::optional<QString> ProcWorkspace::desktopIdFromEnviron(const QByteArray& environ)
 {
     // Looked for in place: an environment is kilobytes, and splitting it was most of a scan.
-    static const QByteArray key = QByteArrayLiteral("GIO_LAUNCHED_DESKTOP_FILE=");
-    qsizetype at = 0;
-    while (at < environ.size()) {
-        const qsizetype end = [&] {
-            const qsizetype nul = environ.indexOf('\0', at);
-            return nul < 0 ? environ.size() : nul;
-        }();
-        if (QByteArrayView(environ).sliced(at, end - at).startsWith(key)) {
-            QString file = QFileInfo(QFile::decodeName(environ.mid(at + key.size(), end - at - key.size()))).fileName();
-            if (file.endsWith(QLatin1String(".desktop")))
-                file.chop(8);
-            if (file.isEmpty())
-                return std::nullopt;
-            return file;
+    // GIO's launchers set the first, Unity's and some docks' the second.
+    static const QByteArray keys[]
+        = {QByteArrayLiteral("GIO_LAUNCHED_DESKTOP_FILE="), QByteArrayLiteral("BAMF_DESKTOP_FILE_HINT=")};
+    for (const QByteArray& key : keys) {
+        qsizetype at = 0;
+        while (at < environ.size()) {
+            const qsizetype end = [&] {
+                const qsizetype nul = environ.indexOf('\0', at);
+                return nul < 0 ? environ.size() : nul;
+            }();
+            if (QByteArrayView(environ).sliced(at, end - at).startsWith(key)) {
+                QString file
+                    = QFileInfo(QFile::decodeName(environ.mid(at + key.size(), end - at - key.size()))).fileName();
+                if (file.endsWith(QLatin1String(".desktop")))
+                    file.chop(8);
+                if (file.isEmpty())
+                    break;
+                return file;
+            }
+            at = end + 1;
         }
-        at = end + 1;
     }
     return std::nullopt;
 }

@@ -37,6 +37,8 @@ public:
     QList<RunningApp> runningApps(const QString& bundleId) const override;
     bool isRunning(const QString& bundleId) const override;
     std::optional<RunningApp> app(qint64 pid) const override;
+    // The desktop file's name for the id.
+    std::optional<QString> applicationName(const QString& bundleId) const override;
 
     // Scans now, on the calling thread, and swaps the result in.
     void refreshNow();

@@ -1,14 +1,17 @@
 #include "platform/linux/x11_workspace.h"
 
+#include "platform/linux/desktop_entries.h"
 #include "platform/linux/x11_connection.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QReadLocker>
 #include <QWriteLocker>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform::lnx {
 
@@ -35,6 +38,24 @@ X11Workspace::X11Workspace(X11Connection& x, std::unique_ptr<ProcWorkspace> tabl
 
 X11Workspace::~X11Workspace() { x_.unlisten(listener_); }
 
+std::optional<QString> X11Workspace::desktopIdOf(quint32 window, qint64 pid, const QString& windowClass)
+{
+    // What the toolkit says the app is (GTK's application id, KDE's desktop file), then the
+    // desktop file that claims the window's class, then the one whose program this process runs:
+    // an app started from a terminal is known by the id the user gave as well as a launched one.
+    for (const char* property : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
+        QString id = QString::fromUtf8(x_.bytes(window, property, "UTF8_STRING"));
+        if (id.endsWith(QLatin1String(".desktop")))
+            id.chop(8);
+        if (!id.isEmpty())
+            return id;
+    }
+    DesktopEntries& entries = DesktopEntries::installed();
+    if (const std::optional<QString> id = entries.idForClass(windowClass))
+        return id;
+    return entries.idForProgram(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)));
+}
+
 void X11Workspace::refresh()
 {
     QHash<qint64, RunningApp> windowed;
@@ -52,18 +73,28 @@ void X11Workspace::refresh()
         const QString cls = x_.windowClass(w);
         RunningApp a = known.value_or(RunningApp{});
         a.pid = pid;
-        if (!cls.isEmpty()) {
+        const QPair<quint32, qint64> key{w, pid};
+        if (!desktopIds_.contains(key))
+            desktopIds_.insert(key, desktopIdOf(w, pid, cls));
+        if (const std::optional<QString> id = desktopIds_.value(key)) {
+            a.bundleId = *id;
+            const std::optional<DesktopEntries::Entry> entry = DesktopEntries::installed().byId(*id);
+            a.localizedName = entry && !entry->name.isEmpty() ? entry->name : cls;
+        } else if (!cls.isEmpty()) {
             a.bundleId = cls.toLower();
             a.localizedName = cls;
         }
         a.policy = ActivationPolicy::regular;
         windowed.insert(pid, a);
     }
+    for (auto it = desktopIds_.begin(); it != desktopIds_.end();)
+        it = byPid.value(it.key().second).contains(it.key().first) ? std::next(it) : desktopIds_.erase(it);
     quint32 activeWindow = 0;
     if (const QList<quint32> a = x_.windows(x_.root(), "_NET_ACTIVE_WINDOW"); !a.isEmpty())
         activeWindow = a.first();
     else if (!x_.hasWindowManager())
         activeWindow = x_.inputFocus();
+    raiseIfUnder(activeWindow);
     const qint64 frontPid = activeWindow > 1 ? x_.pidOf(activeWindow) : 0;
     std::optional<qint64> front = frontPid > 0 ? std::optional<qint64>(frontPid) : std::nullopt;
     bool changed;
@@ -139,6 +170,12 @@ std::optional<RunningApp> X11Workspace::app(qint64 pid) const
     return known;
 }
 
+std::optional<QString> X11Workspace::applicationName(const QString& bundleId) const
+{
+    const std::optional<DesktopEntries::Entry> e = DesktopEntries::installed().byId(bundleId);
+    return e && !e->name.isEmpty() ? std::optional(e->name) : std::nullopt;
+}
+
 std::optional<RunningApp> X11Workspace::frontmost() const
 {
     std::optional<qint64> front;
@@ -167,8 +204,20 @@ bool X11Workspace::activate(const RunningApp& a)
     if (!w)
         return false;
     if (x_.hasWindowManager()) {
-        // Source 2: a pager, whose requests window managers honour.
-        x_.sendClientMessage(w, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
+        // Source 2: a pager, whose requests window managers honour, with the time of the user's
+        // last input in the window in front (a window manager that prevents focus stealing may
+        // give a request without a time the keyboard and leave the window where it was), and
+        // that window as the one asking. Once the window is active, refresh checks that it was
+        // raised too.
+        quint32 current = 0;
+        if (const QList<quint32> a = x_.windows(x_.root(), "_NET_ACTIVE_WINDOW"); !a.isEmpty())
+            current = a.first();
+        x_.sendClientMessage(w, "_NET_ACTIVE_WINDOW", {2, userTime(current), current});
+        {
+            QWriteLocker l(&lock_);
+            raising_ = w;
+        }
+        x_.flush();
     } else {
         const uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(x_.xcb(), w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
@@ -177,6 +226,35 @@ bool X11Workspace::activate(const RunningApp& a)
         refresh();
     }
     return true;
+}
+
+quint32 X11Workspace::userTime(quint32 window)
+{
+    if (!window)
+        return XCB_CURRENT_TIME;
+    // A toolkit may keep the time on a window of its own for it.
+    quint32 holder = window;
+    if (const QList<quint32> t = x_.windows(window, "_NET_WM_USER_TIME_WINDOW"); !t.isEmpty() && t.first())
+        holder = t.first();
+    const QList<quint32> time = x_.cardinals(holder, "_NET_WM_USER_TIME");
+    return time.isEmpty() ? XCB_CURRENT_TIME : time.first();
+}
+
+void X11Workspace::raiseIfUnder(quint32 activeWindow)
+{
+    quint32 raising = 0;
+    {
+        QWriteLocker l(&lock_);
+        if (!raising_ || raising_ != activeWindow)
+            return;
+        raising = std::exchange(raising_, 0);
+    }
+    // Active but under another window: ask the window manager to restack it on top.
+    const QList<quint32> stacking = x_.windows(x_.root(), "_NET_CLIENT_LIST_STACKING");
+    if (stacking.isEmpty() || stacking.last() == raising)
+        return;
+    x_.sendClientMessage(raising, "_NET_RESTACK_WINDOW", {2, 0, XCB_STACK_MODE_ABOVE});
+    x_.flush();
 }
 
 bool X11Workspace::terminate(const RunningApp& a)

@@ -6,6 +6,8 @@
 // manager through _NET_ACTIVE_WINDOW, or raises and focuses the window itself.
 #include "platform/linux/proc_workspace.h"
 
+#include <QHash>
+#include <QPair>
 #include <QReadWriteLock>
 #include <memory>
 
@@ -23,6 +25,8 @@ public:
     QList<RunningApp> runningApps(const QString& bundleId) const override;
     bool isRunning(const QString& bundleId) const override;
     std::optional<RunningApp> app(qint64 pid) const override;
+    // The desktop file's name for the id.
+    std::optional<QString> applicationName(const QString& bundleId) const override;
     std::optional<RunningApp> frontmost() const override;
     bool activate(const RunningApp& app) override;
     bool terminate(const RunningApp& app) override;
@@ -34,12 +38,21 @@ private:
     // The process table knows `pid` by a name of its own (a windowed entry made earlier is stale).
     bool namedByTable(qint64 pid) const;
     quint32 windowOf(qint64 pid) const;
+    // The time of the user's last input in a window (_NET_WM_USER_TIME), else "current time".
+    quint32 userTime(quint32 window);
+    // After an activation: the window asked for is active; raise it if it stayed under another.
+    void raiseIfUnder(quint32 activeWindow);
+    // The desktop-file id a window's process is known by when nothing launched it as one.
+    std::optional<QString> desktopIdOf(quint32 window, qint64 pid, const QString& windowClass);
     X11Connection& x_;
+    // Read once per window and process: the workspace is refreshed on every change of focus.
+    QHash<QPair<quint32, qint64>, std::optional<QString>> desktopIds_;
     std::unique_ptr<ProcWorkspace> table_;
     mutable QReadWriteLock lock_;
     QHash<qint64, RunningApp> windowed_;
     QHash<qint64, QList<quint32>> windowsByPid_;
     std::optional<qint64> front_;
+    quint32 raising_ = 0;
     int listener_ = 0;
 };
 
