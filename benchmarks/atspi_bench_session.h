@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <signal.h>
 
@@ -30,6 +31,24 @@ inline bool spinUntil(const std::function<bool()>& done, int ms)
     }
     return true;
 }
+
+// The longest our GUI thread goes between turns of a 5 ms timer while it lives, kept in `longest`.
+struct GapWatch {
+    explicit GapWatch(qint64& longest) : longest(longest)
+    {
+        since.start();
+        QObject::connect(&tick, &QTimer::timeout, [this] { this->longest = std::max(this->longest, since.restart()); });
+        tick.start(5);
+    }
+    void stop()
+    {
+        longest = std::max(longest, since.elapsed());
+        tick.stop();
+    }
+    qint64& longest;
+    QElapsedTimer since;
+    QTimer tick;
+};
 
 struct AtspiBench {
     QProcess session, launcher, peer;

@@ -31,6 +31,7 @@ namespace {
 
 constexpr int transcriptRows = 1000;
 
+using benchsupport::GapWatch;
 using benchsupport::spinUntil;
 
 // The buses and the peer, started once for every benchmark of the run.
@@ -148,24 +149,6 @@ void simBoxSearch(benchmark::State& state)
         state.SkipWithError("the box was not found");
 }
 BENCHMARK(simBoxSearch)->Unit(benchmark::kMillisecond);
-
-// The longest our GUI thread goes between turns of a 5 ms timer while it lives, kept in `longest`.
-struct GapWatch {
-    explicit GapWatch(qint64& longest) : longest(longest)
-    {
-        since.start();
-        QObject::connect(&tick, &QTimer::timeout, [this] { this->longest = std::max(this->longest, since.restart()); });
-        tick.start(5);
-    }
-    void stop()
-    {
-        longest = std::max(longest, since.elapsed());
-        tick.stop();
-    }
-    qint64& longest;
-    QElapsedTimer since;
-    QTimer tick;
-};
 
 // A request to a frozen peer (SIGSTOP would be answered without asking, so its GUI thread is
 // kept busy instead: the request is sent while it is stopped and answered only by the timeout):

@@ -28,5 +28,6 @@ BridgeDeps BridgeDeps::process()
     d.notice = [](const QString& text, double seconds) { Notice::show(text, seconds); };
     d.edition = Flavor::current();
     d.appName = AppName::shown();
+    d.offload = foundation::poolOffload();
     return d;
 }

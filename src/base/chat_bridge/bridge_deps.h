@@ -3,6 +3,7 @@
 // through, the application's settings, time, and the log and notice it reports through. The
 // process-wide route fills it from the installed desktop; tests fill it from a simulated one.
 #include "base/foundation/clock.h"
+#include "base/foundation/offload.h"
 #include "base/shell/flavor.h"
 
 #include <QString>
@@ -23,6 +24,10 @@ struct BridgeDeps {
     Flavor edition;
     // The application's display name, as messages show it.
     QString appName;
+    // Where the search for a chat app's message box runs: a worker with its own accessibility
+    // bus connection in the process, so a large window does not hold back the person's clicks
+    // and keys; unset (tests on the simulated desktop), it runs in place.
+    foundation::Offload offload;
 
     // Whether the edition allows the assistant's own chat: the full edition, or one whose fixed
     // set holds it (the user's switch is not asked).

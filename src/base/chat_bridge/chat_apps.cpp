@@ -19,6 +19,13 @@ bool isChatApp(const platform::Defaults* defaults, const std::optional<platform:
     return app && app->bundleId && promptApps(defaults).contains(*app->bundleId);
 }
 
+bool namedByUser(const platform::Defaults* defaults, const std::optional<platform::RunningApp>& app)
+{
+    if (!isChatApp(defaults, app))
+        return false;
+    return !claudeAppsSetting.fallback.contains(*app->bundleId) && !grokAppsSetting.fallback.contains(*app->bundleId);
+}
+
 std::optional<platform::RunningApp> running(const platform::Workspace& workspace, const QStringList& ids)
 {
     for (const QString& id : ids) {

@@ -126,31 +126,115 @@ bool MessageBoxFinder::showing(const AxElement& e, qint64 pid) const
             return true;
         at = element(*at, QStringLiteral("AXParent"));
     }
+    // A toolkit whose hit test stops at a container (GTK's notebook holding an editor's page)
+    // answers with one of the box's own ancestors: nothing covers the box there either.
+    std::optional<AxElement> up = element(e, QStringLiteral("AXParent"));
+    for (int climbed = 0; up && climbed < ancestorDepth; ++climbed) {
+        if (*up == *found)
+            return true;
+        up = element(*up, QStringLiteral("AXParent"));
+    }
     return false;
 }
 
 std::optional<AxElement> MessageBoxFinder::findPrompt(const AxElement& root, qint64 pid) const
 {
+    const bool named = namedByUser(pid);
     // The conversation's transcript holds no message box and may be huge.
-    const QList<platform::AxNode> nodes = walk(root, searchBudget, {}, [](const platform::AxNode& n) {
-        return n.values[1].string() != QLatin1String("Chat messages");
-    });
+    const QList<platform::AxNode> nodes
+        = walk(root, searchBudget, named ? QStringList{QStringLiteral("AXEditable")} : QStringList{},
+               [](const platform::AxNode& n) { return n.values[1].string() != QLatin1String("Chat messages"); });
     for (const platform::AxNode& n : nodes)
         if (isPrompt(n) && showing(n.element, pid))
             return n.element;
-    return std::nullopt;
+    return named ? openBoxIn(nodes, pid) : std::nullopt;
+}
+
+MessageBoxFinder::Editable MessageBoxFinder::editable(const AxElement& e) const
+{
+    const std::optional<QString> role = text(e, QStringLiteral("AXRole"));
+    if (role != QLatin1String("AXTextArea") && role != QLatin1String("AXTextField"))
+        return Editable::none;
+    // A desktop that cannot say whether a text is editable leaves it to the role.
+    if (const platform::AxResult r = ax_.attribute(e, QStringLiteral("AXEditable")); r.get<bool>() && !*r.get<bool>())
+        return Editable::none;
+    const std::optional<QString> subrole = text(e, QStringLiteral("AXSubrole"));
+    if (subrole == QLatin1String("AXSecureTextField") || subrole == QLatin1String("AXSearchField"))
+        return Editable::none;
+    for (const char* name : {"AXTitle", "AXDescription", "AXPlaceholderValue"}) {
+        const QString s = text(e, QLatin1String(name)).value_or(QString()).toLower();
+        if (s.contains(QLatin1String("search")) || s.contains(QLatin1String("find")))
+            return Editable::none;
+    }
+    return role == QLatin1String("AXTextArea") ? Editable::multiLine : Editable::singleLine;
+}
+
+std::optional<AxElement> MessageBoxFinder::openBoxIn(const QList<platform::AxNode>& nodes, qint64 pid) const
+{
+    std::optional<AxElement> largest;
+    double largestArea = 0;
+    QList<AxElement> single;
+    for (const platform::AxNode& n : nodes) {
+        const QString role = n.values.value(0).string();
+        if (role != QLatin1String("AXTextArea") && role != QLatin1String("AXTextField"))
+            continue;
+        if (const bool* on = n.values.value(2).get<bool>(); on && !*on)
+            continue;
+        const Editable kind = editable(n.element);
+        if (kind == Editable::none || !showing(n.element, pid))
+            continue;
+        if (kind == Editable::singleLine) {
+            single << n.element;
+            continue;
+        }
+        const std::optional<AxRect> f = frame(n.element);
+        const double area = f ? f->width * f->height : 0;
+        if (!largest || area > largestArea) {
+            largest = n.element;
+            largestArea = area;
+        }
+    }
+    if (largest)
+        return largest;
+    return single.size() == 1 ? std::optional(single.first()) : std::nullopt;
+}
+
+bool MessageBoxFinder::openBox(const AxElement& focused, qint64 pid) const
+{
+    const Editable kind = editable(focused);
+    if (kind == Editable::none || !showing(focused, pid))
+        return false;
+    if (kind == Editable::singleLine && !(lastPrompt_ && *lastPrompt_ == focused)) {
+        // A single-line field is the box only in a window without a larger one (an IRC client's
+        // input line), so a focused subject or address line is not typed into.
+        const std::optional<AxElement> window = focusedWindow(pid);
+        if (!window || findPrompt(*window, pid) != focused)
+            return false;
+    }
+    lastFocused_.insert(pid, focused);
+    return true;
+}
+
+bool MessageBoxFinder::isBox(const AxElement& e, qint64 pid) const
+{
+    if (isPrompt(e))
+        return showing(e, pid);
+    return namedByUser(pid) && openBox(e, pid);
 }
 
 bool MessageBoxFinder::focusInBox(qint64 pid) const
 {
-    const std::optional<AxElement> focused = focusedElement(pid);
-    return focused && isPrompt(*focused) && showing(*focused, pid);
+    if (const std::optional<AxElement> focused = focusedElement(pid))
+        return isBox(*focused, pid);
+    // GTK stops showing any element as focused once one of its menu items was pressed through
+    // the accessibility bus (mousepad's Edit › Paste), though its keys still go to the box: in an
+    // app the user named, the box last found and focused stands in while it still shows.
+    return namedByUser(pid) && lastPrompt_ && editable(*lastPrompt_) != Editable::none && showing(*lastPrompt_, pid);
 }
 
 QString MessageBoxFinder::focusPrompt(qint64 pid)
 {
-    if (const std::optional<AxElement> focused = focusedElement(pid);
-        focused && isPrompt(*focused) && showing(*focused, pid)) {
+    if (const std::optional<AxElement> focused = focusedElement(pid); focused && isBox(*focused, pid)) {
         lastPrompt_ = focused;
         return QStringLiteral("already focused");
     }
@@ -158,7 +242,16 @@ QString MessageBoxFinder::focusPrompt(qint64 pid)
     const std::optional<AxElement> window = focusedWindow(pid);
     if (!window)
         return QStringLiteral("no window");
-    const std::optional<AxElement> box = findPrompt(*window, pid);
+    std::optional<AxElement> box;
+    // Where the user typed last, if it is still there and showing.
+    if (const auto last = lastFocused_.constFind(pid); last != lastFocused_.constEnd()) {
+        if (editable(*last) != Editable::none && showing(*last, pid))
+            box = *last;
+        else
+            lastFocused_.remove(pid);
+    }
+    if (!box)
+        box = findPrompt(*window, pid);
     if (!box)
         return QStringLiteral("not found");
     lastPrompt_ = box;
@@ -202,15 +295,22 @@ bool MessageBoxFinder::pressMenuPaste(qint64 pid) const
     const std::optional<AxElement> bar = element(application(pid), QStringLiteral("AXMenuBar"));
     if (!bar)
         return false;
-    for (const AxElement& barItem : children(*bar))
-        for (const AxElement& menu : children(barItem))
-            for (const AxElement& item : children(menu)) {
-                if (text(item, QStringLiteral("AXMenuItemCmdChar")) != QStringLiteral("V"))
-                    continue;
-                const platform::AxResult mods = ax_.attribute(item, QStringLiteral("AXMenuItemCmdModifiers"));
-                const qint64* m = mods.get<qint64>();
-                if (m && *m == 0)
-                    return ax_.perform(item, QStringLiteral("AXPress")) == AxError::success;
-            }
+    const auto plainPaste = [this](const AxElement& item) {
+        if (text(item, QStringLiteral("AXMenuItemCmdChar")) != QStringLiteral("V"))
+            return false;
+        const platform::AxResult mods = ax_.attribute(item, QStringLiteral("AXMenuItemCmdModifiers"));
+        const qint64* m = mods.get<qint64>();
+        return m && *m == 0;
+    };
+    for (const AxElement& barItem : children(*bar)) {
+        // A bar item holds its menu, which holds the items; GTK's bar items hold their items
+        // themselves, one level less (a submenu among them is not searched either way).
+        QList<AxElement> items = children(barItem);
+        if (items.size() == 1 && text(items.first(), QStringLiteral("AXRole")) == QLatin1String("AXMenu"))
+            items = children(items.first());
+        for (const AxElement& item : std::as_const(items))
+            if (plainPaste(item))
+                return ax_.perform(item, QStringLiteral("AXPress")) == AxError::success;
+    }
     return false;
 }

@@ -8,7 +8,9 @@
 // answer costs the main thread that long per request and no more.
 #include "platform/ax.h"
 
+#include <QHash>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class MessageBoxFinder {
@@ -17,8 +19,19 @@ public:
     static constexpr int searchBudget = 5000;
     static constexpr int composerBudget = 3000;
     static constexpr int hitDepth = 12;
+    // How far up from a box its ancestors are compared with what a hit test found.
+    static constexpr int ancestorDepth = 32;
 
     explicit MessageBoxFinder(platform::Accessibility& ax) : ax_(ax) {}
+
+    // Whether the app of a process is one the user named as their chat app. Such an app (an
+    // IRC or XMPP client, an editor, most Electron apps) never calls its box a prompt, so its box
+    // is its editable text: the focused one, else the one last seen focused, else the window's
+    // largest multi-line one, else its only single-line one. A field that speaks of searching
+    // or finding is never the box.
+    using NamedByUser = std::function<bool(qint64 pid)>;
+    void setNamedByUser(NamedByUser named) { named_ = std::move(named); }
+    bool namedByUser(qint64 pid) const { return named_ && named_(pid); }
 
     platform::Accessibility& ax() const { return ax_; }
     // The application element of a process, with the route's timeout.
@@ -42,10 +55,15 @@ public:
     // refuses.
     QList<platform::AxNode> walk(const platform::AxElement& root, int budget, QStringList more = {},
                                  const platform::AxDescend& descend = {}) const;
-    // Large enough, inside the focused window, and not covered at its centre.
+    // Large enough, inside the focused window, and not covered at its centre (the hit test finds
+    // the box, something inside it, or one of its own containers).
     bool showing(const platform::AxElement& e, qint64 pid) const;
-    // Breadth first from `root` for a showing message box, passing over the transcript.
+    // Breadth first from `root` for a showing message box, passing over the transcript; for an
+    // app the user named, the window's open box when none speaks of a prompt.
     std::optional<platform::AxElement> findPrompt(const platform::AxElement& root, qint64 pid) const;
+    // What kind of editable text an element is, for the named apps' rule.
+    enum class Editable { none, singleLine, multiLine };
+    Editable editable(const platform::AxElement& e) const;
     // Makes sure the box has the focus: "already focused", "no window", "not found", "found and
     // focused" or "found, could not focus".
     QString focusPrompt(qint64 pid);
@@ -61,8 +79,17 @@ public:
     bool focusInBox(qint64 pid) const;
 
 private:
+    // Whether `focused` is the message box of a named app's window.
+    bool openBox(const platform::AxElement& focused, qint64 pid) const;
+    // The named app's box in the window: the largest showing multi-line editable text, else
+    // the only showing single-line one.
+    std::optional<platform::AxElement> openBoxIn(const QList<platform::AxNode>& nodes, qint64 pid) const;
+    bool isBox(const platform::AxElement& e, qint64 pid) const;
     std::optional<platform::AxElement> boxOrFocus(qint64 pid) const;
     bool speaksOfPrompt(const platform::AxElement& e, const platform::AxResult& description) const;
     platform::Accessibility& ax_;
     std::optional<platform::AxElement> lastPrompt_;
+    NamedByUser named_;
+    // Per process, the box last seen focused: where the user was typing before.
+    mutable QHash<qint64, platform::AxElement> lastFocused_;
 };

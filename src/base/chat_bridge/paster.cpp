@@ -51,6 +51,8 @@ Paster::Paster(BridgeDeps deps, OtherApp* otherApp, Hooks hooks)
       picker_(deps_, otherApp),
       queue_(*deps_.scheduler)
 {
+    finder_.setNamedByUser(
+        [this](qint64 pid) { return ChatApps::namedByUser(deps_.defaults, deps_.desktop->workspace().app(pid)); });
 }
 
 Paster& Paster::shared()
@@ -159,8 +161,17 @@ void Paster::deliver(const QString& kind, std::optional<QString> label, Write wr
                 pb.clearContents();
                 d->write(pb);
                 pop();
-                notice(QStringLiteral("Copied. Press ⌘V to paste it."), 3.0);
+                // Where trust is a switch the user types rather than a settings pane, the notice
+                // gives the command: the log alone would leave the person guessing.
+                const std::optional<QString> command = deps_.desktop->privacy().trustCommand();
+                notice(command ? QStringLiteral("Copied. Press ⌘V to paste it. %1 is off; to switch it on, run: %2")
+                                     .arg(deps_.permissionName(), *command)
+                               : QStringLiteral("Copied. Press ⌘V to paste it."),
+                       command ? 8.0 : 3.0);
                 deps_.say(QStringLiteral("copied %1 (no %2 to paste it)").arg(d->kind, deps_.permissionName()));
+                if (command)
+                    deps_.say(
+                        QStringLiteral("%1 is off; to switch it on, run: %2").arg(deps_.permissionName(), *command));
                 return d->finished();
             }
             deps_.say(QStringLiteral("paste %1 into %2").arg(d->kind, app->bundleId.value_or(QStringLiteral("?"))));
@@ -172,15 +183,35 @@ void Paster::deliver(const QString& kind, std::optional<QString> label, Write wr
 void Paster::run(const std::shared_ptr<Delivery>& d)
 {
     d->saved = SavedPasteboard::save(deps_.desktop->pasteboards().general());
-    qint64 settleMs = 0;
-    if (d->chatApp) {
-        deps_.say(QStringLiteral("focus in Claude: ") + finder_.describe(finder_.focusedElement(d->pid)));
-        const QString focus = finder_.focusPrompt(d->pid);
-        deps_.say(QStringLiteral("prompt box: ") + focus);
-        settleMs = focus == QLatin1String("already focused") ? 0 : 100;
+    if (!d->chatApp)
+        return pasteAfter(d, 0);
+    // What the search learnt, handed from where it ran to the chain's next step.
+    struct Looked {
+        QString focusedWas, focus;
+        std::optional<QString> before;
+    };
+    auto looked = std::make_shared<Looked>();
+    auto look = [this, d, looked] {
+        looked->focusedWas = finder_.describe(finder_.focusedElement(d->pid));
+        looked->focus = finder_.focusPrompt(d->pid);
         if (d->label)
-            d->before = finder_.promptText(d->pid);
+            looked->before = finder_.promptText(d->pid);
+    };
+    auto then = [this, d, looked] {
+        deps_.say(QStringLiteral("focus in %1: ").arg(appName()) + looked->focusedWas);
+        deps_.say(QStringLiteral("prompt box: ") + looked->focus);
+        d->before = looked->before;
+        pasteAfter(d, looked->focus == QLatin1String("already focused") ? 0 : 100);
+    };
+    if (!deps_.offload) {
+        look();
+        return then();
     }
+    deps_.offload(context_.get(), std::move(look), std::move(then));
+}
+
+void Paster::pasteAfter(const std::shared_ptr<Delivery>& d, qint64 settleMs)
+{
     if (!d->label) {
         deps_.scheduler->after(settleMs, [this, d] { pasteItem(d, d->kind); });
         return;
@@ -237,7 +268,7 @@ void Paster::pasteItem(const std::shared_ptr<Delivery>& d, std::optional<QString
             d->finished();
         });
     } else {
-        leftOnClipboard(d->kind, d->chatApp);
+        leftOnClipboard(d->kind, d->chatApp, d->pid);
         d->finished();
     }
     if (timing)
@@ -265,12 +296,28 @@ bool Paster::pasteInto(qint64 pid, bool chatApp)
     return false;
 }
 
-void Paster::leftOnClipboard(const QString& kind, bool chatApp)
+void Paster::leftOnClipboard(const QString& kind, bool chatApp, qint64 pid)
 {
     pop();
-    notice(chatApp ? QStringLiteral("Copied. Click in %1's message box and press ⌘V.").arg(appName())
-                   : QStringLiteral("Copied. Press ⌘V where you want it."),
-           3.0);
+    QString text = QStringLiteral("Copied. Press ⌘V where you want it.");
+    bool why = false; // the notice says what the log has only from the platform otherwise
+    if (chatApp) {
+        // Why nothing was typed, when the app itself is why: it quit, or it stopped answering.
+        platform::Workspace& ws = deps_.desktop->workspace();
+        const std::optional<RunningApp> app = ws.app(pid);
+        const platform::AxResult role = finder_.ax().attribute(finder_.application(pid), QStringLiteral("AXRole"));
+        why = !app || ws.terminated(*app) || role.error == platform::AxError::cannotComplete;
+        if (!app || ws.terminated(*app))
+            text = QStringLiteral("%1 has quit, so it is on the clipboard: press ⌘V where you want it.").arg(appName());
+        else if (role.error == platform::AxError::cannotComplete)
+            text = QStringLiteral("%1 isn't answering, so it is on the clipboard: press ⌘V where you want it.")
+                       .arg(appName());
+        else
+            text = QStringLiteral("Copied. Click in %1's message box and press ⌘V.").arg(appName());
+    }
+    notice(text, 3.0);
+    if (why)
+        deps_.say(platform::Words::shown(text));
     deps_.say(kind + QStringLiteral(" left on the clipboard: nowhere safe to paste"));
 }
 

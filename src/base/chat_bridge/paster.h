@@ -14,6 +14,7 @@
 #include "base/chat_bridge/target_picker.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -48,8 +49,9 @@ public:
     void setStartedAt(std::optional<qint64> msSinceEpoch) { startedAt_ = msSinceEpoch; }
 
     PasteTarget target() const { return PasteTargets::current(*deps_.defaults); }
-    // "Grok Bot" for that target, "Claude" for every other.
-    QString appName() const { return PasteTargets::chatAppName(target()); }
+    // "Grok Bot" for that target, "Claude" for every other, or the name of the chat app the
+    // user named ("Mousepad").
+    QString appName() const { return picker_.appName(target()); }
 
     // The parts the one-pass send and the checks share.
     const BridgeDeps& deps() const { return deps_; }
@@ -68,10 +70,13 @@ public:
 private:
     struct Delivery;
     void deliver(const QString& kind, std::optional<QString> label, Write write);
+    // Saves the clipboard and looks for the chat app's box (off the GUI thread when it can).
     void run(const std::shared_ptr<Delivery>& d);
+    // Pastes the label and the item after the settle delay.
+    void pasteAfter(const std::shared_ptr<Delivery>& d, qint64 settleMs);
     void pasteItem(const std::shared_ptr<Delivery>& d, std::optional<QString> timing);
     void labelCheck(const std::shared_ptr<Delivery>& d, int attempt, qint64 fromMs);
-    void leftOnClipboard(const QString& kind, bool chatApp);
+    void leftOnClipboard(const QString& kind, bool chatApp, qint64 pid);
     void noTarget(const std::shared_ptr<Delivery>& d);
     // Notices are shown in this desktop's words (Ctrl+V, not ⌘V).
     void notice(const QString& text, double seconds) const;
@@ -87,4 +92,6 @@ private:
     DeliveryQueue queue_;
     std::optional<std::pair<size_t, qint64>> lastImage_;
     std::optional<qint64> startedAt_;
+    // Owns what the search hands back, so a route gone by then takes the answer along.
+    std::unique_ptr<QObject> context_ = std::make_unique<QObject>();
 };

@@ -22,6 +22,23 @@ std::optional<RunningApp> TargetPicker::targetApp(PasteTarget target) const
     return std::nullopt;
 }
 
+QString TargetPicker::appName(PasteTarget target) const
+{
+    if (target != PasteTarget::claude && target != PasteTarget::grok)
+        return PasteTargets::chatAppName(target);
+    const std::optional<RunningApp> app = targetApp(target);
+    const QStringList ids
+        = target == PasteTarget::claude ? ChatApps::claudeApps(deps_.defaults) : ChatApps::grokApps(deps_.defaults);
+    const QString id = app && app->bundleId ? *app->bundleId : ids.value(0);
+    const QStringList own
+        = target == PasteTarget::claude ? ChatApps::claudeAppsSetting.fallback : ChatApps::grokAppsSetting.fallback;
+    if (id.isEmpty() || own.contains(id))
+        return PasteTargets::chatAppName(target);
+    // Named as its desktop file names it; an id the desktop has no file for keeps the role's name.
+    const std::optional<QString> name = deps_.desktop->workspace().applicationName(id);
+    return name && !name->isEmpty() ? *name : PasteTargets::chatAppName(target);
+}
+
 void TargetPicker::pick(PasteTarget target, double pause, Done done)
 {
     platform::Workspace& ws = deps_.desktop->workspace();
@@ -29,7 +46,7 @@ void TargetPicker::pick(PasteTarget target, double pause, Done done)
     foundation::Scheduler& scheduler = *deps_.scheduler;
     const auto now = [&](std::optional<RunningApp> app) { scheduler.after(0, [done, app] { done(app); }); };
     if (target == PasteTarget::claude || target == PasteTarget::grok) {
-        const QString name = PasteTargets::chatAppName(target);
+        const QString name = appName(target);
         const QStringList set
             = target == PasteTarget::claude ? ChatApps::claudeApps(deps_.defaults) : ChatApps::grokApps(deps_.defaults);
         if (front && set.contains(front->bundleId.value_or(QString())))

@@ -22,6 +22,10 @@ public:
 
     // The running Claude app, if any.
     std::optional<platform::RunningApp> claudeApp() const;
+    // The name the notices and log lines give the target's app: "Claude" or "Grok Bot" for the
+    // code's own apps, else the desktop file's name of the app the user named ("Mousepad"),
+    // running or not.
+    QString appName(PasteTarget target) const;
     // The chat app behind a chat-app target; none for every other target.
     std::optional<platform::RunningApp> targetApp(PasteTarget target) const;
     // Brings the target's app forward and hands it over: at once when it is in front already,

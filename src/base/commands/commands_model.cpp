@@ -64,11 +64,30 @@ void CommandsModel::readMenus()
         return;
     }
     claudeRunning_ = true;
+    appName_ = app->bundleId ? desktop.workspace().applicationName(*app->bundleId).value_or(QString()) : QString();
     // An unreadable menu bar (no accessibility trust, an app that does not answer) keeps what
     // was read before.
     if (auto read = MenuWalk::read(desktop.accessibility(), app->pid, deps_.bridge.log))
         menus_ = std::move(*read);
     emit changed();
+}
+
+QString CommandsModel::menusNote() const
+{
+    if (!claudeRunning_)
+        return QStringLiteral("Open the Claude app to see its menus and shortcuts here.");
+    if (!menus_.isEmpty())
+        return {};
+    const QString app = appName_.isEmpty() ? QStringLiteral("The Claude app") : appName_;
+    return QStringLiteral("%1 has no menu bar to read (its commands sit in a menu inside its window), so there is "
+                          "nothing to list here.")
+        .arg(app);
+}
+
+void CommandsModel::chooseOpeningTab()
+{
+    if (tab_ == 0 && menus_.isEmpty())
+        setTab(1);
 }
 
 void CommandsModel::run(const MenuCommand& command) const { press(deps_, command); }

@@ -60,6 +60,12 @@ public:
 
     // Reads the Claude app's menus into `menus`; blocks until the app has answered.
     void readMenus();
+    // What the Claude app page says instead of rows: no app running, or an app without a menu
+    // bar to read (a GTK app with a menu button in its window); empty when there are rows.
+    QString menusNote() const;
+    // The tab the window opens on: the Claude app's while its menus can be listed, else the
+    // Claude Code commands, which always have content.
+    void chooseOpeningTab();
     // Brings the Claude app forward and presses the item 0.25 s later; the outcome is logged.
     void run(const MenuCommand& command) const;
     // Reads the menus afresh and presses the first item of exactly this title: true when the
@@ -94,4 +100,5 @@ private:
     QString refreshProblem_;
     QString search_;
     int tab_ = 0;
+    QString appName_;
 };

@@ -5,6 +5,7 @@
 #include "gui/shell/elided_label.h"
 #include "gui/shell/fitted_label.h"
 #include "gui/shell/look.h"
+#include "platform/words.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -208,7 +209,9 @@ void CommandsView::section(QVBoxLayout* rows, const QString& header)
 
 void CommandsView::drawMenus()
 {
-    closedNote_->setVisible(!model_.claudeRunning());
+    const QString note = model_.menusNote();
+    closedNote_->setText(note);
+    closedNote_->setVisible(!note.isEmpty());
     clear(menuRows_);
     for (const auto& s : sections(filter(model_.menus(), model_.search()))) {
         section(menuRows_, s.header);
@@ -220,7 +223,8 @@ void CommandsView::drawMenus()
             ElidedLabel* name = title(c.title, row);
             name->setObjectName(QStringLiteral("title"));
             h->addWidget(name, 1);
-            QLabel* keys = text(visible(c.keys), row);
+            // Read from the app's menus in the spec's glyphs; shown in this desktop's (Ctrl+S).
+            QLabel* keys = text(platform::Words::shown(visible(c.keys)), row);
             keys->setObjectName(QStringLiteral("keys"));
             Look::tint(keys, Palette::secondary());
             h->addWidget(keys);

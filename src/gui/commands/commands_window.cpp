@@ -45,6 +45,7 @@ void toggle()
         [](QWidget*) {
             model().loadDoc();
             model().readMenus();
+            model().chooseOpeningTab();
         });
 }
 

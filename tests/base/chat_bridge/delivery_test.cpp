@@ -373,7 +373,7 @@ TEST(Delivery, OnlyTheFirstDeliveryAfterAMouseUpIsTimed)
     r.paster.pasteImageIntoClaude(png(Qt::green));
     r.rig.advance(5);
     const QStringList timed = r.rig.logStarting("label + image pasted ");
-    ASSERT_EQ(timed.size(), 1);
+    ASSERT_EQ(timed.size(), 1) << qPrintable(r.rig.log.join('\n'));
     EXPECT_EQ(timed[0], "label + image pasted 360ms after mouse-up");
 }
 

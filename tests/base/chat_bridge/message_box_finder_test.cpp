@@ -203,3 +203,81 @@ TEST(MessageBoxFinder, ADescriptionKeepsFortyCharacters)
         EXPECT_EQ(finder.describe(finder.focusedElement(treePid)), "AXTextArea / " + c.shown) << c.what;
     }
 }
+
+TEST(MessageBoxFinder, AnAppTheUserNamedHasItsEditableTextForTheBox)
+{
+    // The window is 800 × 600 at (100, 100); "f" marks the focused element.
+    const QString area = QStringLiteral(R"({"id": "%1", "role": "AXTextArea", "title": "%2", "frame": [%3]%4})");
+    const QString field = QStringLiteral(R"({"id": "%1", "role": "AXTextField", "title": "%2", "frame": [%3]%4})");
+    const QString focused = QStringLiteral(R"(, "focused": true)");
+    const struct {
+        const char* name;
+        QStringList elements;
+        bool named;
+        const char* result;
+        const char* box; // the frame of the box the finder settles on, "" for none
+    } cases[] = {
+        {"a focused message text area",
+         {area.arg("m", "Message", "200, 500, 600, 80", focused), field.arg("s", "Nick", "200, 150, 100, 20", "")},
+         true,
+         "already focused",
+         "200, 500, 600, 80"},
+        {"the same in an app the user did not name",
+         {area.arg("m", "Message", "200, 500, 600, 80", focused)},
+         false,
+         "not found",
+         ""},
+        {"a focused search field is passed over for the box",
+         {field.arg("s", "Search messages", "200, 150, 300, 24", focused), area.arg("m", "", "200, 500, 600, 80", "")},
+         true,
+         "found and focused",
+         "200, 500, 600, 80"},
+        {"a focused find bar is passed over too",
+         {field.arg("s", "Find", "200, 150, 300, 24", focused), area.arg("m", "", "200, 500, 600, 80", "")},
+         true,
+         "found and focused",
+         "200, 500, 600, 80"},
+        {"a focused subject line gives way to the body",
+         {field.arg("s", "Subject", "200, 150, 300, 24", focused), area.arg("m", "", "200, 500, 600, 80", "")},
+         true,
+         "found and focused",
+         "200, 500, 600, 80"},
+        {"an IRC client's input line is the only single-line box",
+         {field.arg("i", "", "200, 640, 600, 24", focused)},
+         true,
+         "already focused",
+         "200, 640, 600, 24"},
+        {"unfocused: the largest multi-line box",
+         {area.arg("small", "", "200, 150, 200, 60", ""), area.arg("big", "", "200, 400, 600, 200", "")},
+         true,
+         "found and focused",
+         "200, 400, 600, 200"},
+        {"unfocused: the only single-line box",
+         {field.arg("i", "", "200, 640, 600, 24", "")},
+         true,
+         "found and focused",
+         "200, 640, 600, 24"},
+        {"unfocused: two single-line boxes are not a guess",
+         {field.arg("a", "", "200, 600, 600, 24", ""), field.arg("b", "", "200, 640, 600, 24", "")},
+         true,
+         "not found",
+         ""},
+        {"a box outside the window is not showing",
+         {area.arg("m", "", "1000, 800, 300, 80", "")},
+         true,
+         "not found",
+         ""},
+    };
+    for (const auto& c : cases) {
+        BridgeRig rig(treeApp(QLatin1Char('[') + c.elements.join(u',') + QLatin1Char(']')));
+        MessageBoxFinder finder(rig.desktop->accessibility());
+        finder.setNamedByUser([&](qint64 pid) { return c.named && pid == treePid; });
+        EXPECT_EQ(finder.focusPrompt(treePid), c.result) << c.name;
+        QString box;
+        if (const std::optional<platform::AxRect> f
+            = finder.lastPrompt() ? finder.frame(*finder.lastPrompt()) : std::nullopt)
+            box = QStringLiteral("%1, %2, %3, %4").arg(f->x).arg(f->y).arg(f->width).arg(f->height);
+        EXPECT_EQ(box, QLatin1String(c.box)) << c.name;
+        EXPECT_EQ(finder.focusInBox(treePid), QByteArray(c.result) != "not found" && c.named) << c.name;
+    }
+}

@@ -173,12 +173,28 @@ TEST(CommandsView, TheClaudeAppPage)
         EXPECT_TRUE(v.texts("section").isEmpty());
         EXPECT_EQ(v.texts("footer"), QStringList{"Read live from the Claude app's menus. Run clicks the menu item for "
                                                  "you; Quit, Delete and Log Out are left out."});
+        // The window opens on a page with content instead.
+        v.model->chooseOpeningTab();
+        v.settle();
+        EXPECT_EQ(v.segments()->currentIndex(), 1);
+        EXPECT_FALSE(v.texts("name").isEmpty());
+    }
+    {
+        SCOPED_TRACE("an app without a menu bar");
+        ViewRig v(true, "[]");
+        v.open();
+        EXPECT_EQ(v.texts("closed"), QStringList{"The Claude app has no menu bar to read (its commands sit in a menu "
+                                                 "inside its window), so there is nothing to list here."});
+        v.model->chooseOpeningTab();
+        v.settle();
+        EXPECT_EQ(v.segments()->currentIndex(), 1);
     }
     ViewRig v;
     v.open();
     EXPECT_TRUE(v.texts("closed").isEmpty());
     EXPECT_EQ(v.texts("section"), (QStringList{"Claude", "File", "File › Share", "Edit", "View"}));
-    EXPECT_TRUE(v.texts("keys").contains("⌥⇧⌘V"));
+    // Shortcuts read from the app show in this desktop's keys.
+    EXPECT_TRUE(v.texts("keys").contains("Ctrl+Alt+Shift+V")) << qPrintable(v.texts("keys").join(' '));
     // The search works on the page shown, with blanks around it and in any letter case.
     v.view->findChild<QLineEdit*>("search")->setText("  share ");
     v.settle();
@@ -223,7 +239,7 @@ TEST(CommandsView, LongAndStrangeTitlesKeepTheirRowsInView)
     const QRect inside = v.view->rect();
     const QList<QLabel*> keys = v.shown("keys");
     ASSERT_EQ(keys.size(), 2);
-    EXPECT_EQ(keys[0]->text(), "⌘E");
+    EXPECT_EQ(keys[0]->text(), "Ctrl+E");
     for (QLabel* k : keys)
         EXPECT_TRUE(inside.contains(QRect(k->mapTo(v.view.get(), QPoint()), k->size()))) << k->text().toStdString();
     int runs = 0;

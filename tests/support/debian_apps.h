@@ -1,0 +1,97 @@
+#pragma once
+// Chat apps people run on Linux, from Debian, on the tests' private accessibility bus: Chromium
+// showing a local chat page (a <textarea> chat, and a contenteditable composer named as the
+// Claude app names its own), mousepad and gedit. Each is started as from a terminal, with no
+// launcher to name it, in a home of its own, so the desktop has to know it by the id a user
+// gives. scripts/setup installs them; without one its tests skip.
+#include "support/atspi_session.h"
+#include "support/test_paths.h"
+
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace atspitest {
+
+struct DebianAppKind {
+    const char* label;     // for the table of results
+    const char* program;   // looked up on PATH
+    const char* desktopId; // what the user writes in chatApps.claude
+    const char* name;      // what the desktop file calls it, and the notices with it
+    const char* page;      // Chromium's page under tests/fixtures/chat_pages, else null
+};
+
+inline const DebianAppKind chromiumTextarea{"Chromium <textarea>", "chromium", "chromium", "Chromium Web Browser",
+                                            "textarea.html"};
+inline const DebianAppKind chromiumComposer{"Chromium composer", "chromium", "chromium", "Chromium Web Browser",
+                                            "contenteditable.html"};
+inline const DebianAppKind mousepadApp{"mousepad", "mousepad", "org.xfce.mousepad", "Mousepad", nullptr};
+inline const DebianAppKind geditApp{"gedit", "gedit", "org.gnome.gedit", "gedit", nullptr};
+
+class DebianApp {
+public:
+    explicit DebianApp(const DebianAppKind& kind) : kind_(kind)
+    {
+        program_ = QStandardPaths::findExecutable(QLatin1String(kind.program));
+        if (program_.isEmpty())
+            return;
+        QProcessEnvironment env;
+        env.insert("HOME", home_.path());
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            env.insert(v, home_.filePath(QLatin1String(v)));
+        // Settings in memory: nothing of the machine's, nothing left behind, no dconf to wait for.
+        env.insert("GSETTINGS_BACKEND", "memory");
+        env.insert("LANG", "C.UTF-8");
+        env.insert("NO_AT_BRIDGE", "0");
+        QStringList args;
+        if (kind.page) {
+            env.insert("ACCESSIBILITY_ENABLED", "1");
+            const QString page = support::fixture("/chat_pages/") + QLatin1String(kind.page);
+            args = {QStringLiteral("--no-sandbox"),
+                    QStringLiteral("--user-data-dir=") + home_.filePath("chromium"),
+                    QStringLiteral("--no-first-run"),
+                    QStringLiteral("--no-default-browser-check"),
+                    QStringLiteral("--disable-gpu"),
+                    QStringLiteral("--ozone-platform=x11"),
+                    QStringLiteral("--force-renderer-accessibility"),
+                    QStringLiteral("--password-store=basic"),
+                    QStringLiteral("--window-position=40,40"),
+                    QStringLiteral("--window-size=900,700"),
+                    QStringLiteral("--app=") + QUrl::fromLocalFile(page).toString()};
+        } else {
+            const QString file = home_.filePath(QStringLiteral("notes.txt"));
+            QFile f(file);
+            f.open(QIODevice::WriteOnly);
+            f.close();
+            args = {QString::fromLatin1(kind.program) == QLatin1String("mousepad") ? QStringLiteral("--disable-server")
+                                                                                   : QStringLiteral("--standalone"),
+                    file};
+        }
+        peer_ = std::make_unique<x11test::Peer>(program_, args, env);
+    }
+    // Why it cannot be had; empty when it runs.
+    QString problem() const
+    {
+        if (program_.isEmpty())
+            return QStringLiteral("%1 is not installed (scripts/setup installs it)").arg(QLatin1String(kind_.program));
+        if (!peer_ || peer_->p->state() == QProcess::NotRunning)
+            return QStringLiteral("%1 did not start: %2")
+                .arg(QLatin1String(kind_.program), QString::fromUtf8(peer_ ? peer_->p->readAllStandardError() : ""));
+        return {};
+    }
+    qint64 pid() const { return peer_ ? peer_->pid() : 0; }
+    const DebianAppKind& kind() const { return kind_; }
+    bool isChromium() const { return kind_.page != nullptr; }
+    QString errors() const
+    {
+        return peer_ ? QString::fromUtf8(peer_->p->readAllStandardError()).right(2000) : QString();
+    }
+
+private:
+    const DebianAppKind& kind_;
+    QTemporaryDir home_;
+    QString program_;
+    std::unique_ptr<x11test::Peer> peer_;
+};
+
+} // namespace atspitest
