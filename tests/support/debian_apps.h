@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <signal.h>
+
 namespace atspitest {
 
 struct DebianAppKind {
@@ -80,6 +82,17 @@ public:
         return {};
     }
     qint64 pid() const { return peer_ ? peer_->pid() : 0; }
+    // Stops and resumes the app, as a frozen app that answers nothing.
+    void freeze() { ::kill(pid_t(pid()), SIGSTOP); }
+    void thaw() { ::kill(pid_t(pid()), SIGCONT); }
+    // Ends the app.
+    void quit()
+    {
+        if (peer_) {
+            peer_->p->kill();
+            peer_->p->waitForFinished(5000);
+        }
+    }
     const DebianAppKind& kind() const { return kind_; }
     bool isChromium() const { return kind_.page != nullptr; }
     QString errors() const

@@ -66,6 +66,11 @@ public:
     // default) or, like Linux, through the session alone.
     bool settingsPanes() const override { return settingsPanes_; }
     void setSettingsPanes(bool on) { settingsPanes_ = on; }
+    // Granted through the session alone, trust is switched on with a line the person types.
+    std::optional<QString> trustCommand() const override
+    {
+        return settingsPanes_ ? std::nullopt : std::optional(QStringLiteral("switch-accessibility on"));
+    }
 
 private:
     static constexpr int count = 5;

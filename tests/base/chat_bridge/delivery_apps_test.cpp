@@ -364,6 +364,31 @@ TEST_P(DeliveryApps, EveryRoadTypesIntoTheAppsBoxAndNowhereElse)
     EXPECT_EQ(searchText(*app), QString()) << "the search field was typed into";
     row("abbreviation", snippet);
 
+    // The notices name the app, and say so when it stopped answering or is gone; the log has it.
+    const QString name = QLatin1String(kind.name);
+    app->freeze();
+    notices.clear();
+    paster.pasteIntoClaude(QStringLiteral("into a frozen app"));
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy() && !notices.isEmpty(); }, 20000))
+        << qPrintable(log.join('\n'));
+    const QString frozen = name
+                           + QStringLiteral(" isn't answering, so it is on the clipboard: press Ctrl+V where you "
+                                            "want it.");
+    EXPECT_EQ(notices, QStringList{frozen})
+        << qPrintable(log.join('\n') + '\n' + notices.join('\n')) << " known: " << ws.app(app->pid()).has_value();
+    EXPECT_TRUE(log.contains(frozen)) << qPrintable(log.join('\n'));
+    EXPECT_EQ(pb.string(), QStringLiteral("into a frozen app")) << "the words wait on the clipboard";
+    app->thaw();
+    app->quit();
+    ASSERT_TRUE(
+        x11test::waitFor([&] { return !ws.app(app->pid()) && !ws.isRunning(QLatin1String(kind.desktopId)); }, 20000));
+    notices.clear();
+    paster.pasteIntoClaude(QStringLiteral("into an app gone"));
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy() && !notices.isEmpty(); }, 20000));
+    EXPECT_EQ(notices, QStringList{name
+                                   + QStringLiteral(" isn't running, so it is on the clipboard: press Ctrl+V "
+                                                    "where you want it.")});
+
     std::cout << qPrintable(table.join('\n')) << std::endl;
 }
 

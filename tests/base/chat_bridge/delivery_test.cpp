@@ -16,6 +16,7 @@ struct Scene {
     const char* pictureLanding = "0.2";
     const char* activation = "0.3";
     bool sheet = false;
+    bool panes = true; // false: trust is a switch the person types, as on Linux
 
     QByteArray json() const
     {
@@ -32,11 +33,11 @@ struct Scene {
         apps << QStringLiteral(R"({"template": "browser", "bundle": "com.apple.Safari", "name": "Safari", "pid": 4102,
                                    "front": %1, "options": {"activation": 0}})")
                     .arg(claude && claudeFront ? "false" : "true");
-        return QStringLiteral(R"({"os": {"major": %1}, "permissions": {"accessibility": %2},
+        return QStringLiteral(R"({"os": {"major": %1}, "permissions": {"accessibility": %2, "panes": %4},
                                   "pasteboard": {"string": "earlier clipboard"}, "apps": [%3]})")
             .arg(major)
             .arg(trusted ? "true" : "false")
-            .arg(apps.join(u','))
+            .arg(apps.join(u','), panes ? "true" : "false")
             .toUtf8();
     }
 };
@@ -138,6 +139,17 @@ TEST(Delivery, TextReachesTheTargetOrWaitsOnTheClipboard)
          {},
          t,
          {"Copied. Press Ctrl+V to paste it. (3 s)"},
+         {},
+         1},
+        {"no trust where it is a switch the person types",
+         {.trusted = false, .panes = false},
+         PasteTarget::claude,
+         {"copied text (no Accessibility to paste it)",
+          "Accessibility is off; to switch it on, run: switch-accessibility on"},
+         {},
+         t,
+         {"Copied. Press Ctrl+V to paste it. Accessibility is off; to switch it on, run: switch-accessibility on (8 "
+          "s)"},
          {},
          1},
         {"no trust on a system that renamed the permission",
