@@ -2,8 +2,9 @@
 // (the real router and status page over a data home of twenty missions) and against nginx
 // serving the same bytes as static files on another loopback port, in one run, turn about.
 // Both servers close the connection after each answer (ours always does), so wrk opens one
-// connection per request on both sides. Prints requests per second and the 99th percentile
-// latency for each, medians over the rounds.
+// connection per request on both sides. Prints requests per second, the 99th percentile
+// latency and the connections refused (wrk's socket errors: connect, read, write, timeout) for
+// each, medians over the rounds, and our rate as a share of nginx's.
 //
 // Run: build/benchmarks/bench_local_server_bench [--rounds N] [--seconds S]
 // Needs wrk and nginx (scripts/setup installs both). Everything stays on 127.0.0.1, and every
@@ -55,6 +56,7 @@ struct QuietReporter final : AgentStore::Reporter {
 struct WrkFigures {
     double rps = 0;
     double p99ms = 0;
+    double refused = 0; // socket errors of every kind
 };
 
 // wrk's latency figure ("1.23ms", "850.00us", "1.10s") in milliseconds.
@@ -82,6 +84,12 @@ WrkFigures wrk(quint16 port, const QString& path, int seconds)
     const auto rps = QRegularExpression(QStringLiteral("Requests/sec:\\s+([0-9.]+)")).match(out);
     const auto p99 = QRegularExpression(QStringLiteral("\\s99%\\s+(\\S+)")).match(out);
     const auto errors = QRegularExpression(QStringLiteral("Non-2xx or 3xx responses: (\\d+)")).match(out);
+    const auto socket
+        = QRegularExpression(QStringLiteral("Socket errors: connect (\\d+), read (\\d+), write (\\d+), timeout (\\d+)"))
+              .match(out);
+    if (socket.hasMatch())
+        for (int i = 1; i <= 4; ++i)
+            f.refused += socket.captured(i).toDouble();
     if (rps.hasMatch())
         f.rps = rps.captured(1).toDouble();
     if (p99.hasMatch())
@@ -200,17 +208,18 @@ int main(int argc, char** argv)
         const char* what;
         quint16 port;
         const char* path;
-        QList<double> rps, p99;
+        QList<double> rps, p99, refused;
     };
-    QList<Row> rows{{"ours /status.json", ours, "/status.json", {}, {}},
-                    {"nginx /status.json", theirs, "/status.json", {}, {}},
-                    {"ours /", ours, "/", {}, {}},
-                    {"nginx /", theirs, "/", {}, {}}};
+    QList<Row> rows{{"ours /status.json", ours, "/status.json", {}, {}, {}},
+                    {"nginx /status.json", theirs, "/status.json", {}, {}, {}},
+                    {"ours /", ours, "/", {}, {}, {}},
+                    {"nginx /", theirs, "/", {}, {}, {}}};
     for (int r = 0; r < rounds; ++r)
         for (Row& row : rows) {
             const WrkFigures f = wrk(row.port, QString::fromLatin1(row.path), seconds);
             row.rps << f.rps;
             row.p99 << f.p99ms;
+            row.refused << f.refused;
         }
     nginx.terminate();
     nginx.waitForFinished(5000);
@@ -218,8 +227,11 @@ int main(int argc, char** argv)
     std::printf("%d rounds of %d s, wrk -t2 -c16, %d missions; page %lld bytes, status.json %lld bytes\n", rounds,
                 seconds, kMissions, qint64(StatusPage::page(pd).toUtf8().size()),
                 qint64(StatusPage::statusJson(pd).size()));
-    std::printf("%-20s %12s %10s\n", "server and path", "requests/s", "p99 ms");
+    std::printf("%-20s %12s %10s %10s\n", "server and path", "requests/s", "p99 ms", "refused");
     for (const Row& row : rows)
-        std::printf("%-20s %12.0f %10.2f\n", row.what, median(row.rps), median(row.p99));
+        std::printf("%-20s %12.0f %10.2f %10.0f\n", row.what, median(row.rps), median(row.p99), median(row.refused));
+    for (qsizetype i = 0; i + 1 < rows.size(); i += 2)
+        std::printf("%s: %.2f of nginx's rate\n", rows[i].path,
+                    median(rows[i + 1].rps) > 0 ? median(rows[i].rps) / median(rows[i + 1].rps) : 0);
     return 0;
 }

@@ -88,7 +88,7 @@ TEST(LocalServerApp, APhonePairsWithTheCodeTheServeModePrints)
     EXPECT_EQ(phone.call("DELETE", "/pippet/device", {}, token).status(), 200);
     e = phone.call("GET", "/pippet/hello", {}, token);
     EXPECT_EQ(e.statusLine(), "HTTP/1.1 401 Unauthorized");
-    EXPECT_EQ(e.body(), R"({"error":"unpaired","message":"This iPhone was removed on your Mac."})");
+    EXPECT_EQ(e.body(), R"({"error":"unpaired","message":"This iPhone was removed on your computer."})");
 
     // A page elsewhere that rebinds its name to this machine reads nothing.
     e = httpExchange(port,

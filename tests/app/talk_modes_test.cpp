@@ -72,22 +72,23 @@ TEST(TalkModes, TheTalkCheckSaysHostOkOrTheProblemAndEndsWithZero)
         {"running and serving", true, talkModesRunning, talkModesServing, "host ok\n",
          "talk link: Tailscale running, serve on :8787, host ok"},
         {"not logged in", true, R"({"BackendState":"NeedsLogin"})", talkModesServing,
-         "problem: Tailscale is off on your Mac (NeedsLogin), so your phone can't reach it. Turn it on (menu bar → "
+         "problem: Tailscale is off on this computer (NeedsLogin), so your phone can't reach it. Turn it on (menu bar "
+         "→ "
          "Tailscale → Connect), then send /talk again.\n",
          "talk link: Tailscale is NeedsLogin"},
         {"the daemon down", true, "failed to connect to local tailscaled; it doesn't appear to be running\n", "",
-         "problem: Couldn't ask Tailscale on your Mac (it said: failed to connect to local tailscaled; it doesn't "
+         "problem: Couldn't ask Tailscale on this computer (it said: failed to connect to local tailscaled; it doesn't "
          "appear to be running). Is the Tailscale app open?\n",
          "talk link: Tailscale status didn't answer: failed to connect to local tailscaled"},
         {"not serving the local server", true, talkModesRunning, "No serve config\n",
          "problem: The talk page needs HTTPS on your tailnet (Safari only lets a page use the mic over HTTPS). "
-         "One-time setup, in Terminal on the Mac:\n\ntailscale serve --bg 8787\n\nThen send /talk again.\n",
+         "One-time setup, in a terminal on this computer:\n\ntailscale serve --bg 8787\n\nThen send /talk again.\n",
          "talk link: Tailscale is running, but serve doesn't send HTTPS to :8787"},
         {"no tool",
          false,
          {},
          {},
-         "problem: Calls need Tailscale on this Mac and your phone, so only your devices can reach it. Install it "
+         "problem: Calls need Tailscale on this computer and your phone, so only your devices can reach it. Install it "
          "from tailscale.com, sign in on both, then send /talk again.\n",
          "talk link: no tailscale command on this machine"},
     };
@@ -110,7 +111,8 @@ TEST(TalkModes, TheTalkCheckSaysHostOkOrTheProblemAndEndsWithZero)
     TalkBox down;
     down.says("", "");
     const AppSandbox::Ended e = down.box.run({"--talk-check"}, 30000, down.env());
-    EXPECT_EQ(e.out, "problem: Couldn't ask Tailscale on your Mac (it said: no answer). Is the Tailscale app open?\n");
+    EXPECT_EQ(e.out,
+              "problem: Couldn't ask Tailscale on this computer (it said: no answer). Is the Tailscale app open?\n");
     EXPECT_EQ(down.calls(), "status --json|1\n");
 }
 
@@ -121,15 +123,16 @@ TEST(TalkModes, TheTalkLinkFlagLogsTheLinksWithoutTheirTokenAndTheAppRunsOn)
         TalkBox talk;
         talk.says(R"({"BackendState":"NeedsLogin"})", "");
         auto app = talk.box.start({"--talk-link"}, talk.env());
-        ASSERT_TRUE(talk.box.waitForLog("phone link (this Mac): ")) << talk.box.log().constData();
+        ASSERT_TRUE(talk.box.waitForLog("phone link (this computer): ")) << talk.box.log().constData();
         const QByteArray log = talk.box.log();
-        EXPECT_TRUE(log.contains("phone link: Tailscale is off on your Mac (NeedsLogin), so your phone can't reach "
-                                 "it. Turn it on (menu bar → Tailscale → Connect), then send /talk again.\n"))
+        EXPECT_TRUE(
+            log.contains("phone link: Tailscale is off on this computer (NeedsLogin), so your phone can't reach "
+                         "it. Turn it on (menu bar → Tailscale → Connect), then send /talk again.\n"))
             << log.constData();
         const QString token = talk.token();
         ASSERT_EQ(token.size(), 32) << "the local link's token is stored for the page";
         EXPECT_TRUE(
-            log.contains("phone link (this Mac): http://localhost:8787/talk?t=" + token.left(4).toUtf8() + "…\n"))
+            log.contains("phone link (this computer): http://localhost:8787/talk?t=" + token.left(4).toUtf8() + "…\n"))
             << log.constData();
         EXPECT_FALSE(log.contains(token.toUtf8())) << "the token opens the call; the log never holds it";
         EXPECT_EQ(app->state(), QProcess::Running) << "the flag opens nothing and ends nothing";
@@ -153,7 +156,7 @@ TEST(TalkModes, TheTalkLinkFlagLogsTheLinksWithoutTheirTokenAndTheAppRunsOn)
                          + token.left(4).toUtf8() + "…\n"))
             << log.constData();
         EXPECT_FALSE(log.contains(token.toUtf8()));
-        EXPECT_FALSE(log.contains("phone link (this Mac)")) << "with a host no local link is made";
+        EXPECT_FALSE(log.contains("phone link (this computer)")) << "with a host no local link is made";
         EXPECT_EQ(talk.calls(), "status --json|1\nserve status|1\nstatus --json|1\nserve status|1\n");
     }
 }
@@ -163,9 +166,9 @@ TEST(TalkModes, TheHeadlessServeModeLogsTheTalkLinksToo)
     TalkBox talk;
     talk.says(R"({"BackendState":"Stopped"})", "");
     auto app = talk.box.start({"--serve-test", "0"}, talk.env());
-    ASSERT_TRUE(talk.box.waitForLog("phone link (this Mac): ")) << talk.box.log().constData();
+    ASSERT_TRUE(talk.box.waitForLog("phone link (this computer): ")) << talk.box.log().constData();
     const QByteArray log = talk.box.log();
-    EXPECT_TRUE(log.contains("phone link: Tailscale is off on your Mac (Stopped)")) << log.constData();
+    EXPECT_TRUE(log.contains("phone link: Tailscale is off on this computer (Stopped)")) << log.constData();
     const QString token = talk.token();
     ASSERT_EQ(token.size(), 32);
     EXPECT_FALSE(log.contains(token.toUtf8()));

@@ -31,7 +31,7 @@
 
 namespace {
 
-const QString brokerHolderTail = QStringLiteral(" is connected to Pathwick on this Mac. Quit it to connect here.");
+const QString brokerHolderTail = QStringLiteral(" is connected to Pathwick on this computer. Quit it to connect here.");
 // What the log says of a relay that answered outside the login's script.
 const QString brokerBadAnswer = QStringLiteral("bad server response");
 const QString brokerAuthRequired = QStringLiteral("user authentication required");
@@ -144,12 +144,12 @@ void Broker::start()
     if (deps_.holder.other) {
         if (const auto other = deps_.holder.other()) {
             setStatus(*other + brokerHolderTail);
-            log(QStringLiteral("pathwick: %1 has it on this Mac; waiting").arg(*other));
+            log(QStringLiteral("pathwick: %1 has it on this computer; waiting").arg(*other));
             return;
         }
     }
     if (!keys()) {
-        setStatus(QStringLiteral("Can't read this Mac's keys"));
+        setStatus(QStringLiteral("Can't read this computer's keys"));
         return;
     }
     if (deps_.holder.claim)
@@ -359,7 +359,7 @@ void Broker::watchTick()
     const auto other = deps_.holder.other ? deps_.holder.other() : std::nullopt;
     if (other) {
         if (running_) {
-            log(QStringLiteral("pathwick: %1 has it on this Mac; stepping aside").arg(*other));
+            log(QStringLiteral("pathwick: %1 has it on this computer; stepping aside").arg(*other));
             stop();
         }
         setStatus(*other + brokerHolderTail);
@@ -391,7 +391,7 @@ void Broker::frame(const QByteArray& bytes)
 void Broker::message(const QJsonObject& header, const QString& from, const QString& id, const QByteArray& envelope)
 {
     const QString messageKey = from + u'|' + id;
-    if (seen_.contains(messageKey) || !keys())
+    if (seen_.contains(messageKey) || strangersSeen_.contains(messageKey) || !keys())
         return;
     const auto known = peers_.constFind(from);
     QString peerKey;
@@ -408,8 +408,12 @@ void Broker::message(const QJsonObject& header, const QString& from, const QStri
     const auto plain = k ? RelayEnvelope::open(envelope, ends, *k, id) : std::nullopt;
     if (!plain)
         return;
-    seen_.add(messageKey);
-    saveSeenSoon();
+    if (known != peers_.constEnd()) {
+        seen_.add(messageKey);
+        saveSeenSoon();
+    } else {
+        strangersSeen_.add(messageKey);
+    }
     const auto content = RelayEnvelope::split(*plain);
     if (!content)
         return;

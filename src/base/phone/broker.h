@@ -104,6 +104,8 @@ public:
     bool running() const { return running_; }
     const BrokerPeerMap& peers() const { return peers_; }
     const RelayReassembly& parts() const { return parts_; }
+    // The opened messages of paired phones, kept across launches.
+    const RelaySeen& seen() const { return seen_; }
     qint64 retrySeconds() const { return retry_; }
 
     // The WebSocket address and the host text of the login proof for a relay address; none
@@ -152,7 +154,10 @@ private:
     QString id_, key_;
     BrokerPeerMap peers_;
     RelayReassembly parts_;
+    // Messages opened from paired phones, kept across launches; a stranger's (a phone pairing)
+    // go to a list of their own, so a flood of them cannot push a phone's old request out.
     RelaySeen seen_;
+    RelaySeen strangersSeen_;
     bool watching_ = false;
     bool seenSaving_ = false;
     QHash<QByteArray, QByteArray> directionKeys_;

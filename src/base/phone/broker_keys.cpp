@@ -48,7 +48,7 @@ std::optional<BrokerKeys> BrokerKeys::load(const QString& dir, const std::functi
         if (!foundation::writeFileAtomically(path, keys.toJson(), true))
             return std::nullopt;
         if (log)
-            log(QStringLiteral("pathwick: made this Mac's keys"));
+            log(QStringLiteral("pathwick: made this computer's keys"));
         return keys;
     }
     std::optional<BrokerKeys> keys;

@@ -184,7 +184,7 @@ void ICloudPair::publish()
             return;
         }
         if (account.status != 1) {
-            self->setStatus(QStringLiteral("This Mac isn't signed in to iCloud"));
+            self->setStatus(QStringLiteral("This computer isn't signed in to iCloud"));
             return;
         }
         self->deps_.records->saveZone(container, zone, [self, container](platform::RecordReply saved) {

@@ -208,15 +208,20 @@ void PhoneTalk::keepAwake()
     if (!awake_) {
         awake_ = deps_.power->createAssertion(QStringLiteral("PreventUserIdleSystemSleep"),
                                               deps_.appName + QStringLiteral(": a call from your phone"));
-        // logind may refuse (no session bus): the line is about the rule, and the next
-        // request asks again.
-        deps_.log(QStringLiteral("phone: keeping the Mac awake for the call"));
+        // logind may refuse (no session bus), and then every request asks again: the log
+        // hears only of a change, not of each request.
+        const AwakeLogged now = awake_ ? AwakeLogged::held : AwakeLogged::refused;
+        if (now != awakeLogged_)
+            deps_.log(awake_ ? QStringLiteral("phone: keeping this computer awake for the call")
+                             : QStringLiteral("phone: this computer can't be kept awake for the call"));
+        awakeLogged_ = now;
     }
     deps_.scheduler->cancel(idleTimer_);
     idleTimer_ = deps_.scheduler->after(awakeMs, [this] {
         idleTimer_ = 0;
+        awakeLogged_ = AwakeLogged::none;
         if (releaseAwake())
-            deps_.log(QStringLiteral("phone: call idle, the Mac may sleep"));
+            deps_.log(QStringLiteral("phone: call idle, this computer may sleep"));
     });
 }
 
@@ -272,7 +277,7 @@ std::optional<QString> PhoneTalk::whereNote() const
         = age < 120 ? QStringLiteral("measured just now")
                     : QStringLiteral("measured %1 min ago, and they haven't moved 200 m since").arg(qint64(age / 60));
     QString note = QStringLiteral("Where the user is, from their phone (more exact than any location given earlier, "
-                                  "which is their Mac's; ")
+                                  "which is their computer's; ")
                    + fresh + QStringLiteral("): ");
     if (w.place)
         note += *w.place + QStringLiteral(", ");
@@ -291,7 +296,7 @@ std::optional<QString> PhoneTalk::whereNote() const
     note += QStringLiteral(". If they're moving fast, they may be driving: keep it short and never ask them to look at "
                            "anything.");
     note += QString::asprintf(" For nearby and travel_time, pass near / from_ as \"%.5f,%.5f\" (not \"here\", which "
-                              "is the Mac's location).",
+                              "is the computer's location).",
                               w.lat, w.lon);
     return note;
 }

@@ -187,6 +187,12 @@ public:
     static inline const QString defaultTool = QStringLiteral("tailscale");
     static Check judge(const QByteArray& status, const QByteArray& serve,
                        const std::function<void(const QString&)>& log);
+    // The names a Host line may give this machine on the overlay network, from the tool's
+    // "status --json": its DNS name without the trailing dot, its short name, its host name and
+    // its addresses (IPv6 in brackets), lower-cased; none when the status does not read.
+    static QStringList tailnetNames(const QByteArray& status);
+    // Asks `tool` (as in Deps::tailscale) for them; `done` once, on this thread.
+    static void askTailnetNames(const QString& tool, std::function<void(QStringList)> done);
     // A new link, or why none can be made.
     void callLink(std::function<void(std::optional<QString> url, QString message)> done);
     // The links, for a developer: in the log with their token masked.
@@ -284,6 +290,9 @@ private:
     quint64 generation_ = 0;
     std::optional<QString> sessionID_, current_, latest_, warmModel_;
     quint32 awake_ = 0;
+    // What the log last heard of the keep-awake in this call.
+    enum class AwakeLogged { none, held, refused };
+    AwakeLogged awakeLogged_ = AwakeLogged::none;
     quint64 idleTimer_ = 0;
     std::optional<QString> backchannel_;
     QSet<QString> backchanneled_;

@@ -34,7 +34,7 @@ PhoneTalk::Check PhoneTalk::judge(const QByteArray& status, const QByteArray& se
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         const QString line = firstLine(status);
         log(QStringLiteral("talk link: Tailscale status didn't answer: ") + line.left(160));
-        return {std::nullopt, QStringLiteral("Couldn't ask Tailscale on your Mac (it said: ") + line.left(120)
+        return {std::nullopt, QStringLiteral("Couldn't ask Tailscale on this computer (it said: ") + line.left(120)
                                   + QStringLiteral("). Is the Tailscale app open?")};
     }
     const QJsonObject o = doc.object();
@@ -43,24 +43,25 @@ PhoneTalk::Check PhoneTalk::judge(const QByteArray& status, const QByteArray& se
     if (backend != QLatin1String("Running")) {
         log(QStringLiteral("talk link: Tailscale is ") + backend);
         return {std::nullopt,
-                QStringLiteral("Tailscale is off on your Mac (") + backend
+                QStringLiteral("Tailscale is off on this computer (") + backend
                     + QStringLiteral("), so your phone can't reach it. Turn it on (menu bar → Tailscale → "
                                      "Connect), then send /talk again.")};
     }
     if (!QString::fromUtf8(serve).contains(QLatin1Char(':') + port)) {
         log(QStringLiteral("talk link: Tailscale is running, but serve doesn't send HTTPS to :") + port);
         return {std::nullopt, QStringLiteral("The talk page needs HTTPS on your tailnet (Safari only lets a page use "
-                                             "the mic over HTTPS). One-time setup, in Terminal on the Mac:\n\n"
+                                             "the mic over HTTPS). One-time setup, in a terminal on this computer:\n\n"
                                              "tailscale serve --bg ")
                                   + port + QStringLiteral("\n\nThen send /talk again.")};
     }
     const QJsonValue self = o.value(QLatin1String("Self"));
     const QJsonValue name = self.isObject() ? self.toObject().value(QLatin1String("DNSName")) : QJsonValue();
     if (!name.isString() || name.toString().isEmpty()) {
-        log(QStringLiteral("talk link: Tailscale has no name for this Mac"));
-        return {std::nullopt, QStringLiteral("Tailscale is on, but it has no name for this Mac yet (MagicDNS off?). "
-                                             "Turn on MagicDNS and HTTPS in the Tailscale admin, then send /talk "
-                                             "again.")};
+        log(QStringLiteral("talk link: Tailscale has no name for this computer"));
+        return {std::nullopt,
+                QStringLiteral("Tailscale is on, but it has no name for this computer yet (MagicDNS off?). "
+                               "Turn on MagicDNS and HTTPS in the Tailscale admin, then send /talk "
+                               "again.")};
     }
     log(QStringLiteral("talk link: Tailscale running, serve on :") + port + QStringLiteral(", host ok"));
     QString host = name.toString();
@@ -82,9 +83,10 @@ QString phoneTalkLinkProgram(const QString& tool)
 PhoneTalk::Check phoneTalkLinkNoTool(const std::function<void(const QString&)>& log)
 {
     log(QStringLiteral("talk link: no tailscale command on this machine"));
-    return {std::nullopt, QStringLiteral("Calls need Tailscale on this Mac and your phone, so only your devices can "
-                                         "reach it. Install it from tailscale.com, sign in on both, then send /talk "
-                                         "again.")};
+    return {std::nullopt,
+            QStringLiteral("Calls need Tailscale on this computer and your phone, so only your devices can "
+                           "reach it. Install it from tailscale.com, sign in on both, then send /talk "
+                           "again.")};
 }
 
 foundation::ProcessRunner::Request phoneTalkLinkRequest(const QString& program, const QStringList& args)
@@ -107,6 +109,42 @@ const QStringList phoneTalkLinkStatusArgs{QStringLiteral("status"), QStringLiter
 const QStringList phoneTalkLinkServeArgs{QStringLiteral("serve"), QStringLiteral("status")};
 
 } // namespace
+
+QStringList PhoneTalk::tailnetNames(const QByteArray& status)
+{
+    const QJsonObject self = QJsonDocument::fromJson(status).object().value(QLatin1String("Self")).toObject();
+    QStringList out;
+    const auto add = [&out](const QString& name) {
+        const QString n = name.trimmed().toLower();
+        if (!n.isEmpty() && !out.contains(n))
+            out << n;
+    };
+    QString dns = self.value(QLatin1String("DNSName")).toString();
+    if (dns.endsWith(QLatin1Char('.')))
+        dns.chop(1);
+    add(dns);
+    // The short name MagicDNS answers on the tailnet is the DNS name's first label.
+    if (dns.contains(QLatin1Char('.')))
+        add(dns.section(QLatin1Char('.'), 0, 0));
+    add(self.value(QLatin1String("HostName")).toString());
+    for (const QJsonValue& ip : self.value(QLatin1String("TailscaleIPs")).toArray()) {
+        const QString a = ip.toString();
+        add(a.contains(QLatin1Char(':')) ? QLatin1Char('[') + a + QLatin1Char(']') : a);
+    }
+    return out;
+}
+
+void PhoneTalk::askTailnetNames(const QString& tool, std::function<void(QStringList)> done)
+{
+    const QString program = phoneTalkLinkProgram(tool);
+    if (program.isEmpty()) {
+        done({});
+        return;
+    }
+    foundation::ProcessRunner::run(
+        phoneTalkLinkRequest(program, phoneTalkLinkStatusArgs), nullptr,
+        [done](const foundation::ProcessRunner::Result& status) { done(tailnetNames(status.out)); });
+}
 
 void PhoneTalk::tailnetCheck(std::function<void(Check)> done) const
 {
@@ -183,7 +221,7 @@ void PhoneTalk::logTestLinks()
             if (!self || check.host)
                 return;
             const QString token = self->newToken();
-            self->deps_.log(masked(QStringLiteral("phone link (this Mac): http://localhost:") + port
+            self->deps_.log(masked(QStringLiteral("phone link (this computer): http://localhost:") + port
                                        + QStringLiteral("/talk?t=") + token,
                                    token));
         });

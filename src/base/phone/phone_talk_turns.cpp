@@ -52,7 +52,8 @@ QString PhoneTalk::sessionPrompt()
 {
     const QString gap(9, QLatin1Char(' '));
     return QStringLiteral(
-               "You're talking with the user live, by voice, from their phone: they speak, Whisper on their Mac hears "
+               "You're talking with the user live, by voice, from their phone: they speak, Whisper on their computer "
+               "hears "
                "it, and your reply is spoken back in Marlo's voice, sentence by sentence as you write. Keep it "
                "conversational and short, a few sentences, like a phone call; more only when they ask. You never "
                "hear the audio, only the words, and Whisper can mishear: if something sounds odd, ask. If their "
@@ -231,7 +232,7 @@ void PhoneTalk::endCall()
         interrupt();
     forgetWhere(900'000);
     if (releaseAwake())
-        deps_.log(QStringLiteral("phone: call idle, the Mac may sleep"));
+        deps_.log(QStringLiteral("phone: call idle, this computer may sleep"));
     // Utterances of the call that never got their turn go with it.
     pieces_.removeIf([](const auto& it) { return it.value().pending == 0; });
     trace(QStringLiteral("mac   call ended (Pippet)"));

@@ -33,7 +33,7 @@ namespace {
 constexpr int kCodeSeconds = 600;
 constexpr qsizetype kNameLimit = 64;
 constexpr qint64 kAvatarLimit = 64 << 20;
-const QString kUnpaired = QStringLiteral("This iPhone was removed on your Mac.");
+const QString kUnpaired = QStringLiteral("This iPhone was removed on your computer.");
 
 QJsonObject routeJson(const Pippet::Route& r)
 {
@@ -93,7 +93,7 @@ Pippet::Pippet(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(de
         deps_.textTurns = [] { return true; };
     if (!deps_.tailnetCheck)
         deps_.tailnetCheck = [](auto done) {
-            done(std::nullopt, QStringLiteral("This Mac isn't on a tailnet that this build can find."));
+            done(std::nullopt, QStringLiteral("This computer isn't on a tailnet that this build can find."));
         };
     Relay& r = deps_.relay;
     if (!r.route)
@@ -380,7 +380,7 @@ void Pippet::pair(const QByteArray& body, Done done)
 
 QString Pippet::callsOffProblem() const
 {
-    return QStringLiteral("Calls are off on your Mac: ") + deps_.appName
+    return QStringLiteral("Calls are off on your computer: ") + deps_.appName
            + QStringLiteral(" › Settings › Features › Calls with ") + deps_.marloName() + u'.';
 }
 
@@ -496,7 +496,7 @@ void Pippet::callRoute(const HttpRequest& r, int phone, Done done)
             call.interrupt();
         call.forgetWhere(900);
         if (call.releaseAwake())
-            deps_.log(QStringLiteral("phone: call idle, the Mac may sleep"));
+            deps_.log(QStringLiteral("phone: call idle, this computer may sleep"));
         call.trace(QStringLiteral("mac   call ended (Pippet)"));
         done(json({{QStringLiteral("ok"), true}}, 200));
         return;

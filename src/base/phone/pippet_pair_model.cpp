@@ -128,13 +128,13 @@ QString PippetPairModel::spentTitle() const
 
 QString PippetPairModel::noLinkText() const
 {
-    return problem_.value_or(QStringLiteral("No address for this Mac yet."));
+    return problem_.value_or(QStringLiteral("No address for this computer yet."));
 }
 
 QString PippetPairModel::introduction() const
 {
     return QStringLiteral("Open Pippet on your iPhone and scan this. Then you can call ") + deps_.marloName()
-           + QStringLiteral(" from your phone, through Tailscale, straight to this Mac.");
+           + QStringLiteral(" from your phone, through Tailscale, straight to this Linux computer.");
 }
 
 QString PippetPairModel::callsButton() const { return QStringLiteral("Turn on Calls with ") + deps_.marloName(); }
@@ -152,7 +152,7 @@ QString PippetPairModel::reachability() const
     if (!deps_.relayUrl().isEmpty())
         return QStringLiteral("Through Pathwick (") + deps_.relayStatus().toLower()
                + QStringLiteral("), and Tailscale when your iPhone is on it.");
-    return QStringLiteral("Your iPhone needs the Tailscale app, connected to the same tailnet as this Mac.");
+    return QStringLiteral("Your iPhone needs the Tailscale app, connected to the same tailnet as this computer.");
 }
 
 std::optional<QString> PippetPairModel::ringing() const

@@ -60,7 +60,7 @@ public:
     std::optional<QString> link() const;
     // The spent panel's title: "Paired!" once a phone is paired, else "This code ran out.".
     QString spentTitle() const;
-    // The box's text without a link: the lookup's problem, else "No address for this Mac yet.".
+    // The box's text without a link: the lookup's problem, else "No address for this computer yet.".
     QString noLinkText() const;
     QString introduction() const;
     QString callsButton() const;
@@ -81,7 +81,7 @@ public:
     bool canCall() const { return bool(deps_.ring); }
     // "Call" on a phone's row: a test ring of every phone that can be rung.
     void call();
-    static inline const QString testReason = QStringLiteral("this is a test call from your Mac. Can you hear me?");
+    static inline const QString testReason = QStringLiteral("this is a test call from your computer. Can you hear me?");
     // The Call button's help: "<name> rings this iPhone like a phone call".
     QString callHelp() const { return deps_.marloName() + QStringLiteral(" rings this iPhone like a phone call"); }
     Pippet& pippet() const { return *deps_.pippet; }

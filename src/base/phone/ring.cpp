@@ -155,11 +155,19 @@ void Ring::finish(std::shared_ptr<Round> round)
         return;
     }
     pending_.insert(round->id, Pending{round->reason, round->rung, deps_.clock->now()});
-    setStatus(QStringLiteral("Ringing ")
-              + (round->rung.size() == 1 ? QStringLiteral("your iPhone")
-                                         : QString::number(round->rung.size()) + QStringLiteral(" iPhones"))
-              + QChar(0x2026));
+    const QString ringing
+        = QStringLiteral("Ringing ")
+          + (round->rung.size() == 1 ? QStringLiteral("your iPhone")
+                                     : QString::number(round->rung.size()) + QStringLiteral(" iPhones"))
+          + QChar(0x2026);
+    setStatus(ringing);
     const QPointer<Ring> self(this);
+    // The ring ends on the phone whether or not it says so: the line says so too, unless a
+    // newer ring or an answer has spoken since.
+    deps_.scheduler->after(ringMs, [self, id = round->id, ringing] {
+        if (self && self->pending_.contains(id) && self->status_ == ringing)
+            self->setStatus(QStringLiteral("No answer."));
+    });
     deps_.scheduler->after(forgetMs, [self, id = round->id] {
         if (self)
             self->pending_.remove(id);

@@ -42,6 +42,8 @@ public:
     static Ring& shared();
 
     static constexpr qint64 forgetMs = 90'000;
+    // A phone gives up ringing within this; the status line stops saying it rings.
+    static constexpr qint64 ringMs = 60'000;
 
     // Rings every phone of phones(); `done` gets the ring id when at least one push was
     // accepted. Runs once, on a later turn.

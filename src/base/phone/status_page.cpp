@@ -213,7 +213,7 @@ QString page(const Deps& deps)
     }
     out += cards.isEmpty() ? QStringLiteral("<p class=sub>Nothing in flight.</p>") : cards.join(u'\n');
     out += QStringLiteral(
-        "\n<p class=sub>Read-only, from Hobbet on this Mac. <a href=\"/status.json\">status.json</a></p>\n"
+        "\n<p class=sub>Read-only, from Hobbet on this computer. <a href=\"/status.json\">status.json</a></p>\n"
         "</body></html>");
     return out;
 }

@@ -15,6 +15,7 @@
 
 #include <QHostAddress>
 #include <QNetworkProxy>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -31,7 +32,7 @@ StatusServer::StatusServer(Deps deps, QObject* parent) : QObject(parent), deps_(
     if (!deps_.overlayAddress)
         deps_.overlayAddress = [] { return std::optional<QString>(); };
     if (!deps_.overlayNames)
-        deps_.overlayNames = [] { return QStringList(); };
+        deps_.overlayNames = [](const std::function<void(QStringList)>& done) { done({}); };
     const auto none = [](const HttpRequest&, Done done) { done(HttpAnswer::notFound()); };
     const auto small = [](const HttpRequest&) { return HttpReader::smallBody; };
     if (!deps_.pippetBody)
@@ -89,6 +90,7 @@ void StatusServer::start()
 {
     if (!listeners_.isEmpty())
         return;
+    overlayChanged();
     QStringList hosts{QStringLiteral("127.0.0.1")};
     if (const auto overlay = deps_.overlayAddress())
         hosts << *overlay;
@@ -191,15 +193,33 @@ bool StatusServer::hostAllowed(const std::optional<QString>& host) const
         return true;
     if (const auto overlay = deps_.overlayAddress(); overlay && *host == *overlay)
         return true;
-    for (const QString& name : deps_.overlayNames())
-        if (!name.isEmpty() && *host == name.toLower())
-            return true;
-    return false;
+    return overlayNames_.contains(*host);
 }
 
-void StatusServer::route(const HttpRequest& r, Done done) const
+void StatusServer::overlayChanged()
+{
+    if (askingNames_)
+        return;
+    askingNames_ = true;
+    namesAsked_.start();
+    const QPointer<StatusServer> self(this);
+    deps_.overlayNames([self](const QStringList& names) {
+        if (!self)
+            return;
+        self->askingNames_ = false;
+        self->overlayNames_.clear();
+        for (const QString& name : names)
+            if (!name.isEmpty())
+                self->overlayNames_ << name.toLower();
+    });
+}
+
+void StatusServer::route(const HttpRequest& r, Done done)
 {
     if (!hostAllowed(r.host)) {
+        // This machine's name on the overlay network may have changed since it was asked.
+        if (namesAsked_.isValid() && namesAsked_.elapsed() > 60'000)
+            overlayChanged();
         done(HttpAnswer::text(403, "forbidden"));
         return;
     }
@@ -246,6 +266,9 @@ StatusServer& StatusServer::shared()
         Deps d;
         d.featureOn = [](Feature f) { return Features::on(f); };
         d.overlayAddress = [] { return platform::Desktop::current().netInfo().overlayAddress(); };
+        d.overlayNames = [](std::function<void(QStringList)> done) {
+            PhoneTalk::askTailnetNames(PhoneTalk::defaultTool, std::move(done));
+        };
         d.pippet = [](const HttpRequest& r, Done done) { Pippet::shared().handle(r, std::move(done)); };
         d.talk = [](const HttpRequest& r, Done done) { PhoneTalk::shared().handle(r, false, std::move(done)); };
         d.pippetBody = [](const HttpRequest& r) { return Pippet::shared().bodyLimit(r); };
@@ -261,6 +284,13 @@ StatusServer& StatusServer::shared()
         d.log = [](const QString& line) { Log::line(line); };
         auto* server = new StatusServer(std::move(d));
         foundation::Scheduler::main().after(0, [server] { server->follow(); });
+        // The overlay network coming up, going or changing its interface: its names again.
+        platform::NetInfo& net = platform::Desktop::current().netInfo();
+        QObject::connect(&net, &platform::NetInfo::pathChanged, server, [server] {
+            if (server->running())
+                server->overlayChanged();
+        });
+        net.startWatching();
         QObject::connect(&foundation::Notifications::center(), &foundation::Notifications::posted, server,
                          [server](const QString& name) {
                              if (name == Features::changedNote)

@@ -15,6 +15,7 @@
 #include "base/phone/http_request.h"
 #include "base/shell/feature.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -35,9 +36,11 @@ public:
         std::function<bool(Feature)> featureOn;
         // The overlay network's interface address, when this machine has one.
         std::function<std::optional<QString>()> overlayAddress;
-        // The names the overlay network gives this machine (its host name there), accepted in a
-        // Host line beside localhost, 127.0.0.1 and the overlay address.
-        std::function<QStringList()> overlayNames;
+        // Asks for the names the overlay network gives this machine (its DNS name, short name
+        // and addresses), accepted in a Host line beside localhost, 127.0.0.1 and the overlay
+        // address: `tailscale serve` forwards with the phone's Host line unchanged. Asked at
+        // start, when the network changes and, at most once a minute, when a Host is refused.
+        std::function<void(std::function<void(QStringList)>)> overlayNames;
         Handler pippet;
         Handler talk;
         // The largest body each handler's route of a request (its head only) takes.
@@ -83,10 +86,12 @@ public:
     static void testServe(quint16 port, const std::function<void(const QString&)>& print);
 
     // Routes one request to its answer (the whole router, for the connections and the tests).
-    void route(const HttpRequest& request, Done done) const;
+    void route(const HttpRequest& request, Done done);
     // The largest body the route of a request (its head) takes; none past the small bound for
     // a request that will not be served.
     qint64 bodyLimit(const HttpRequest& head) const;
+    // Asks the overlay network's names again (the network changed).
+    void overlayChanged();
     // Whether a Host line's name is one of this machine's.
     bool hostAllowed(const std::optional<QString>& host) const;
     // Connections holding a request (not yet answered), for the tests of the cap.
@@ -106,4 +111,7 @@ private:
     QList<HttpListener*> extra_;
     QStringList addresses_;
     QList<HttpConnection*> open_; // oldest first
+    QStringList overlayNames_;
+    bool askingNames_ = false;
+    QElapsedTimer namesAsked_;
 };

@@ -46,9 +46,10 @@ PathwickField::PathwickField(Broker& broker, platform::Defaults& defaults, QWidg
     gui::Shown::setText(status_, broker_.status());
     row->addWidget(status_, 1, Qt::AlignVCenter);
 
-    gui::Shown::setToolTip(this, QStringLiteral("Lets Pippet reach this Mac without Tailscale: both connect out to "
-                                                "Pathwick, which passes sealed messages it can't open. Press Return "
-                                                "to connect"));
+    gui::Shown::setToolTip(this,
+                           QStringLiteral("Lets Pippet reach this computer without Tailscale: both connect out to "
+                                          "Pathwick, which passes sealed messages it can't open. Press Return "
+                                          "to connect"));
 
     // Stored as typed, so a window closed without Return still keeps the address for the next
     // start; connecting waits for Return, so a half-typed address is never dialled.

@@ -6,11 +6,13 @@
 #include "base/phone/qr_code.h"
 #include "base/phone/ring.h"
 #include "base/shell/features.h"
+#include "gui/shell/elided_label.h"
 #include "gui/shell/kept_window.h"
 #include "gui/shell/look.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -132,7 +134,7 @@ PippetPairView::PippetPairView(PippetPairModel& model, Deps deps, QWidget* paren
     auto* bannerRow = new QHBoxLayout(banner_);
     bannerRow->setContentsMargins(Look::Margin::none);
     bannerText_ = wrapped(QStringLiteral("callsOff"), Look::Text::body, true, banner_);
-    bannerText_->setText(QStringLiteral("Calls are off on this Mac."));
+    bannerText_->setText(QStringLiteral("Calls are off on this computer."));
     callsButton_ = new QPushButton(banner_);
     callsButton_->setObjectName(QStringLiteral("turnOnCalls"));
     connect(callsButton_, &QPushButton::clicked, this, [this] {
@@ -156,7 +158,7 @@ PippetPairView::PippetPairView(PippetPairModel& model, Deps deps, QWidget* paren
     newCode->setObjectName(QStringLiteral("newCode"));
     connect(newCode, &QPushButton::clicked, this, [this] { model_.newCode(); });
     side->addWidget(newCode, 0, Qt::AlignLeft);
-    simulator_ = new QCheckBox(QStringLiteral("For the iPhone Simulator on this Mac"), this);
+    simulator_ = new QCheckBox(QStringLiteral("For a phone app running on this computer"), this);
     simulator_->setObjectName(QStringLiteral("simulator"));
     simulator_->setFont(Look::font(simulator_->font(), Look::Text::caption));
     connect(simulator_, &QCheckBox::toggled, this, [this](bool on) { model_.setSimulator(on); });
@@ -174,7 +176,9 @@ PippetPairView::PippetPairView(PippetPairModel& model, Deps deps, QWidget* paren
     pairRow->addLayout(side, 1);
     column->addLayout(pairRow);
 
-    column->addWidget(Look::divider(this));
+    QFrame* divider = Look::divider(this);
+    divider->setObjectName(QStringLiteral("divider"));
+    column->addWidget(divider);
     QLabel* paired = wrapped(QStringLiteral("pairedHeading"), Look::Text::headline, false, this);
     paired->setText(QStringLiteral("Paired iPhones"));
     paired->setFont(Look::font(paired->font(), Look::Text::headline));
@@ -189,12 +193,30 @@ PippetPairView::PippetPairView(PippetPairModel& model, Deps deps, QWidget* paren
     column->addWidget(ringing_);
 
     connect(&model_, &PippetPairModel::changed, this, &PippetPairView::redraw);
+    tick_ = new QTimer(this);
+    tick_->setInterval(deps_.tickMs);
+    connect(tick_, &QTimer::timeout, this, &PippetPairView::retell);
     redraw();
+}
+
+void PippetPairView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    tick_->stop();
+}
+
+void PippetPairView::retell()
+{
+    for (const auto& [id, line] : std::as_const(lines_))
+        for (const PippetDevice& d : model_.pippet().devices())
+            if (d.device_id == id)
+                line->setText(model_.phoneLine(d));
 }
 
 void PippetPairView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    tick_->start();
     model_.load();
 }
 
@@ -215,6 +237,7 @@ void PippetPairView::redraw()
     icloudLine_->setText(icloudLine);
 
     // The rows again, in the list's order.
+    lines_.clear();
     while (QLayoutItem* item = phones_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -228,10 +251,15 @@ void PippetPairView::redraw()
         h->setContentsMargins(Look::Margin::none);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        auto* name = new QLabel(d.device_name, row);
+        // A name of up to 64 characters is cut where its room ends, never under the buttons.
+        auto* name = new ElidedLabel(Qt::ElideRight, 80, row);
         name->setObjectName(QStringLiteral("name"));
+        name->showText(d.device_name);
+        name->setToolTip(d.device_name);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         QLabel* line = wrapped(QStringLiteral("line"), Look::Text::caption, true, row);
         line->setText(model_.phoneLine(d));
+        lines_.append({d.device_id, line});
         texts->addWidget(name);
         texts->addWidget(line);
         h->addLayout(texts, 1);
@@ -259,7 +287,20 @@ void PippetPairView::redraw()
     const auto ringing = model_.ringing();
     ringing_->setVisible(ringing.has_value());
     ringing_->setText(ringing.value_or(QString()));
-    adjustSize();
+    fit();
+    // The new rows are polished (given their fonts) only on their way to the screen, and a
+    // height taken before that squeezes the code box into the list below it.
+    QTimer::singleShot(0, this, &PippetPairView::fit);
+}
+
+void PippetPairView::fit()
+{
+    ensurePolished();
+    for (QWidget* w : findChildren<QWidget*>())
+        w->ensurePolished();
+    layout()->activate();
+    const int wrapped = layout()->totalHeightForWidth(width());
+    resize(width(), std::max(wrapped, layout()->totalMinimumSize().height()));
 }
 
 namespace PippetPair {

@@ -2,6 +2,9 @@
 // The pairing window's content: the one-time link as a QR code, until when it works, how the
 // phone will reach this machine, pairing through iCloud instead, and the phones already paired
 // with their Call and Remove.
+#include <QList>
+#include <QPair>
+#include <QString>
 #include <QWidget>
 #include <functional>
 
@@ -10,6 +13,7 @@ class QLabel;
 class QPushButton;
 class QCheckBox;
 class QVBoxLayout;
+class QTimer;
 
 class PippetPairView : public QWidget {
     Q_OBJECT
@@ -17,14 +21,19 @@ public:
     struct Deps {
         std::function<bool()> callsOn;
         std::function<void()> turnOnCalls;
+        // The phones' "last seen" is said again this often while the window is open.
+        int tickMs = 30'000;
     };
     PippetPairView(PippetPairModel& model, Deps deps, QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void redraw();
+    void retell(); // the phones' lines, in place
+    void fit();    // the height the texts need at the window's width
 
     PippetPairModel& model_;
     Deps deps_;
@@ -38,6 +47,8 @@ private:
     QCheckBox* icloud_ = nullptr;
     QLabel* icloudLine_ = nullptr;
     QLabel* intro_ = nullptr;
+    QList<QPair<QString, QLabel*>> lines_; // device id, its line
+    QTimer* tick_ = nullptr;
     QLabel* none_ = nullptr;
     QVBoxLayout* phones_ = nullptr;
     QLabel* ringing_ = nullptr;

@@ -37,7 +37,7 @@ TEST_F(BrokerKeysTest, FirstUseMakesThePrivateKeysFileAndKeepsTheIdentity)
     const auto keys = BrokerKeys::load(dir, log);
     ::umask(old);
     ASSERT_TRUE(keys);
-    EXPECT_EQ(lines, QStringList{"pathwick: made this Mac's keys"});
+    EXPECT_EQ(lines, QStringList{"pathwick: made this computer's keys"});
     EXPECT_EQ(brokerKeysMode(keysPath()), 0600u);
     EXPECT_EQ(brokerKeysMode(dir), 0700u);
 

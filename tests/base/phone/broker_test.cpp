@@ -278,11 +278,11 @@ TEST(BrokerLogin, StepsAsideWhileAnotherEditionHoldsTheRelayAndComesBackAfter)
     d.holder.holds = [&] { return holds; };
     rig.broker = std::make_unique<Broker>(d);
     Broker& broker = *rig.broker;
-    const QString shown = "Lumora is connected to Pathwick on this Mac. Quit it to connect here.";
+    const QString shown = "Lumora is connected to Pathwick on this computer. Quit it to connect here.";
 
     broker.start();
     EXPECT_EQ(broker.status(), shown);
-    EXPECT_TRUE(rig.lines.contains("pathwick: Lumora has it on this Mac; waiting"));
+    EXPECT_TRUE(rig.lines.contains("pathwick: Lumora has it on this computer; waiting"));
     EXPECT_FALSE(broker.running());
     EXPECT_EQ(rig.relay.connections, 0);
 
@@ -297,7 +297,7 @@ TEST(BrokerLogin, StepsAsideWhileAnotherEditionHoldsTheRelayAndComesBackAfter)
 
     other = "Lumora";
     rig.scheduler.advance(15'000);
-    EXPECT_TRUE(rig.lines.contains("pathwick: Lumora has it on this Mac; stepping aside"));
+    EXPECT_TRUE(rig.lines.contains("pathwick: Lumora has it on this computer; stepping aside"));
     EXPECT_FALSE(broker.running());
     EXPECT_FALSE(broker.connected());
     EXPECT_EQ(broker.status(), shown);
@@ -320,7 +320,7 @@ TEST(BrokerLogin, NoKeysNoStart)
     support::writeAll(rig.dir + "/pathwick-keys.json", "{}");
     Broker& broker = rig.make();
     broker.start();
-    EXPECT_EQ(broker.status(), "Can't read this Mac's keys");
+    EXPECT_EQ(broker.status(), "Can't read this computer's keys");
     EXPECT_FALSE(broker.running());
     EXPECT_EQ(broker.id(), "");
     EXPECT_FALSE(broker.route());
@@ -407,6 +407,33 @@ TEST_F(BrokerPhoneTest, AMessagePlayedAgainAfterARestartIsNotHandled)
     EXPECT_EQ(rig.ask(*phone, fresh.frames).value("head").toObject().value("re").toString(), fresh.id);
     EXPECT_EQ(rig.requests.size(), 2);
     EXPECT_EQ(answered(), (QStringList{sealed.id, fresh.id}));
+}
+
+TEST_F(BrokerPhoneTest, AFloodOfStrangersCannotPushAPhonesOldRequestOutOfWhatWasSeen)
+{
+    pair();
+    const auto old = hello();
+    EXPECT_EQ(rig.ask(*phone, old.frames).value("head").toObject().value("status").toInt(), 200);
+    // A relay sends more strangers' envelopes than the list of opened messages keeps.
+    support::FakePhone stranger(broker->id(), broker->key());
+    ASSERT_TRUE(stranger.ok());
+    rig.answer = [](const HttpRequest&) { return HttpAnswer{403, "application/json", R"({"error":"bad_code"})"}; };
+    constexpr int kStrangers = RelaySeen::keep + 1;
+    const qsizetype framesBefore = rig.relay.frames.size();
+    for (int i = 0; i < kStrangers; ++i)
+        for (const QByteArray& f :
+             stranger.request({{"method", "POST"}, {"path", "/pippet/pair"}, {"key_in_header", true}}, "{}").frames)
+            rig.relay.sendFrame(f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.requests.size() == 1 + kStrangers; }, 60'000)) << rig.requests.size();
+    // Each is answered in one frame; the phone reads only its own answers after these.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.relay.frames.size() >= framesBefore + kStrangers; }, 60'000));
+    // Then it plays the phone's old request again: still seen, not handled.
+    for (const QByteArray& f : old.frames)
+        rig.relay.sendFrame(f);
+    const auto fresh = hello();
+    EXPECT_EQ(rig.ask(*phone, fresh.frames).value("head").toObject().value("re").toString(), fresh.id);
+    EXPECT_EQ(rig.requests.size(), 2 + kStrangers) << "the old request was not handled again";
+    EXPECT_EQ(broker->seen().size(), 2) << "only the paired phone's messages are kept";
 }
 
 TEST_F(BrokerPhoneTest, ACutMessageAndAWrongTagGetNoAnswerAndTheGoodCopyStillDoes)

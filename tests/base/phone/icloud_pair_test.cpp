@@ -192,7 +192,7 @@ TEST(ICloudPair, NoAccountSaysSoAndSchedulesNoRetry)
     CloudRig rig({{"status", 3}});
     rig.pair->start();
     rig.settle();
-    EXPECT_EQ(rig.pair->status(), "This Mac isn't signed in to iCloud");
+    EXPECT_EQ(rig.pair->status(), "This computer isn't signed in to iCloud");
     EXPECT_TRUE(rig.log.isEmpty());
     EXPECT_EQ(rig.scheduler.pending(), 1u) << "only the six-hourly timer";
     EXPECT_EQ(rig.records(), 0);

@@ -90,21 +90,22 @@ TEST(PhoneTalkLink, EachAnswerOfTheToolIsOneProblemOrTheHost)
          "studio.tail1234.ts.net",
          {},
          "talk link: Tailscale running, serve on :8787, host ok"},
-        {"no answer", "", "", std::nullopt, "Couldn't ask Tailscale on your Mac (it said: no answer).",
+        {"no answer", "", "", std::nullopt, "Couldn't ask Tailscale on this computer (it said: no answer).",
          "talk link: Tailscale status didn't answer: no answer"},
         {"not JSON", "\n\nfailed to connect to local tailscaled\nmore", "", std::nullopt,
-         "Couldn't ask Tailscale on your Mac (it said: failed to connect to local tailscaled).",
+         "Couldn't ask Tailscale on this computer (it said: failed to connect to local tailscaled).",
          "talk link: Tailscale status didn't answer: failed to connect to local tailscaled"},
-        {"stopped", R"({"BackendState":"Stopped"})", serving, std::nullopt, "Tailscale is off on your Mac (Stopped)",
-         "talk link: Tailscale is Stopped"},
-        {"no state", R"({"Self":{}})", serving, std::nullopt, "Tailscale is off on your Mac (?)",
+        {"stopped", R"({"BackendState":"Stopped"})", serving, std::nullopt,
+         "Tailscale is off on this computer (Stopped)", "talk link: Tailscale is Stopped"},
+        {"no state", R"({"Self":{}})", serving, std::nullopt, "Tailscale is off on this computer (?)",
          "talk link: Tailscale is ?"},
         {"not serving", running, "No serve config\n", std::nullopt,
          "The talk page needs HTTPS on your tailnet (Safari only lets a page use the mic over HTTPS). One-time setup, "
-         "in Terminal on the Mac:\n\ntailscale serve --bg 8787\n\nThen send /talk again.",
+         "in a terminal on this computer:\n\ntailscale serve --bg 8787\n\nThen send /talk again.",
          "talk link: Tailscale is running, but serve doesn't send HTTPS to :8787"},
         {"no name", R"({"BackendState":"Running","Self":{"DNSName":""}})", serving, std::nullopt,
-         "Tailscale is on, but it has no name for this Mac yet", "talk link: Tailscale has no name for this Mac"},
+         "Tailscale is on, but it has no name for this computer yet",
+         "talk link: Tailscale has no name for this computer"},
     };
     for (const auto& c : cases) {
         LinkRig rig;
@@ -135,7 +136,7 @@ TEST(PhoneTalkLink, NoToolAndAHangingTool)
     agenttest::write(hung.dir.filePath("bin/hang"), "");
     const PhoneTalk::Check stopped = hung.check();
     EXPECT_FALSE(stopped.host);
-    EXPECT_TRUE(stopped.problem->startsWith("Couldn't ask Tailscale on your Mac (it said: no answer)"));
+    EXPECT_TRUE(stopped.problem->startsWith("Couldn't ask Tailscale on this computer (it said: no answer)"));
 }
 
 TEST(PhoneTalkLink, OnlyTheNewestLinkOpensThePageAndTheLogNeverHoldsItsToken)
@@ -156,9 +157,10 @@ TEST(PhoneTalkLink, OnlyTheNewestLinkOpensThePageAndTheLogNeverHoldsItsToken)
     offline.talk->logTestLinks();
     ASSERT_TRUE(offline.until([&] { return offline.log.size() >= 4; }));
     const QString token = *offline.talk->token();
-    EXPECT_EQ(offline.log.at(1), "phone link: Tailscale is off on your Mac (NeedsLogin), so your phone can't reach "
-                                 "it. Turn it on (menu bar → Tailscale → Connect), then send /talk again.");
-    EXPECT_EQ(offline.log.last(), "phone link (this Mac): http://localhost:8787/talk?t=" + token.left(4) + "…");
+    EXPECT_EQ(offline.log.at(1),
+              "phone link: Tailscale is off on this computer (NeedsLogin), so your phone can't reach "
+              "it. Turn it on (menu bar → Tailscale → Connect), then send /talk again.");
+    EXPECT_EQ(offline.log.last(), "phone link (this computer): http://localhost:8787/talk?t=" + token.left(4) + "…");
     EXPECT_FALSE(offline.log.join('\n').contains(token));
     EXPECT_TRUE(offline.talk->valid(token)) << "the local link's token opens the page";
 }

@@ -39,6 +39,9 @@ class HeldPower final : public platform::Power {
 public:
     quint32 createAssertion(const QString& type, const QString& name) override
     {
+        ++asked;
+        if (refuse)
+            return 0;
         held.insert(next, type + " " + name);
         return next++;
     }
@@ -49,6 +52,8 @@ public:
     }
     QMap<quint32, QString> held;
     int released = 0;
+    int asked = 0;
+    bool refuse = false; // as logind without a session bus
 
 private:
     quint32 next = 1;

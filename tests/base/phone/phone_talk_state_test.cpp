@@ -91,8 +91,26 @@ TEST(PhoneTalkState, TheMachineStaysAwakeFiveMinutesAfterTheLastRequest)
     EXPECT_EQ(rig.power.held.size(), 1) << "each request starts the count again";
     rig.scheduler.advance(1000);
     EXPECT_TRUE(rig.power.held.isEmpty());
-    EXPECT_EQ(rig.log,
-              (QStringList{"phone: keeping the Mac awake for the call", "phone: call idle, the Mac may sleep"}));
+    EXPECT_EQ(rig.log, (QStringList{"phone: keeping this computer awake for the call",
+                                    "phone: call idle, this computer may sleep"}));
+}
+
+TEST(PhoneTalkState, TheKeepAwakeIsLoggedWhenItChangesNotForEachRequest)
+{
+    StateRig rig;
+    rig.power.refuse = true;
+    for (int i = 0; i < 50; ++i)
+        rig.ask("GET", "/talk/poll");
+    EXPECT_EQ(rig.power.asked, 50) << "each request asks again";
+    rig.power.refuse = false;
+    for (int i = 0; i < 50; ++i)
+        rig.ask("GET", "/talk/poll");
+    rig.scheduler.advance(PhoneTalk::awakeMs);
+    rig.ask("GET", "/talk/poll");
+    EXPECT_EQ(rig.log, (QStringList{"phone: this computer can't be kept awake for the call",
+                                    "phone: keeping this computer awake for the call",
+                                    "phone: call idle, this computer may sleep",
+                                    "phone: keeping this computer awake for the call"}));
 }
 
 TEST(PhoneTalkState, TheLocationNoteFollowsTheFix)
@@ -130,7 +148,7 @@ TEST(PhoneTalkState, TheLocationNoteFollowsTheFix)
         if (note) {
             EXPECT_TRUE(note->contains(*c.note)) << c.what << ": " << note->toStdString();
             EXPECT_TRUE(note->endsWith(" For nearby and travel_time, pass near / from_ as \"52.52000,13.40500\" (not "
-                                       "\"here\", which is the Mac's location)."));
+                                       "\"here\", which is the computer's location)."));
         }
     }
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

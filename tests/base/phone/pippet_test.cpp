@@ -137,7 +137,7 @@ struct PippetRig {
     }
 };
 
-const QString unpaired = R"({"error":"unpaired","message":"This iPhone was removed on your Mac."})";
+const QString unpaired = R"({"error":"unpaired","message":"This iPhone was removed on your computer."})";
 
 } // namespace
 
@@ -348,7 +348,7 @@ TEST(Pippet, TheStatusRouteSaysWhatTheMacCanDoAndKeepsTheLastRoutes)
     o = PippetRig::object(rig.ask("GET", "/pippet/hello", {}, token));
     EXPECT_EQ(o.value("routes").toArray().size(), 1);
     EXPECT_EQ(o.value("ready"), false);
-    const QString problem = "Calls are off on your Mac: Hobbet › Settings › Features › Calls with Wren.";
+    const QString problem = "Calls are off on your computer: Hobbet › Settings › Features › Calls with Wren.";
     EXPECT_EQ(o.value("problem"), problem);
     // A call route says the same.
     const HttpAnswer call = rig.ask("POST", "/pippet/call/chunk", {}, token);
@@ -459,7 +459,7 @@ TEST(Pippet, CallRoutesDriveTheCallAndHandOnToTheTalkRoutes)
     rig.calls.clear();
     EXPECT_EQ(rig.ask("POST", "/pippet/call/end", {}, token).body, R"({"ok":true})");
     EXPECT_EQ(rig.calls, (QStringList{"interrupt", "forget where 900", "release", "trace mac   call ended (Pippet)"}));
-    EXPECT_TRUE(rig.log.contains("phone: call idle, the Mac may sleep"));
+    EXPECT_TRUE(rig.log.contains("phone: call idle, this computer may sleep"));
 }
 
 TEST(Pippet, ThePairingLinkCarriesTheCodeAndTheRoutes)

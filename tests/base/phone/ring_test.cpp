@@ -232,12 +232,15 @@ TEST(Ring, APendingRingIsForgottenAfter90Seconds)
     ASSERT_TRUE(rig.push.ok());
     const auto id = rig.call();
     ASSERT_TRUE(id);
-    rig.scheduler.advance(89'999);
-    EXPECT_TRUE(rig.ring->pendingDevices(*id));
+    rig.scheduler.advance(Ring::ringMs - 1);
+    EXPECT_EQ(rig.ring->status(), "Ringing your iPhone" + kEllipsis);
+    rig.scheduler.advance(1);
+    EXPECT_EQ(rig.ring->status(), "No answer.") << "the line ends with the ring";
+    rig.scheduler.advance(89'999 - Ring::ringMs);
+    EXPECT_TRUE(rig.ring->pendingDevices(*id)) << "a late answer is still taken";
     rig.scheduler.advance(1);
     EXPECT_FALSE(rig.ring->pendingDevices(*id));
     EXPECT_FALSE(rig.ring->answered(*id, "d1"));
-    EXPECT_EQ(rig.ring->status(), "Ringing your iPhone" + kEllipsis);
     EXPECT_EQ(rig.push.requests().size(), 1);
 }
 

@@ -1,8 +1,11 @@
 // The local server over a real socket on 127.0.0.1: the reading of a request, the router, the
 // head of every answer, and the bounds that keep a slow, flooding or foreign client out.
 #include "base/phone/status_server.h"
+#include "base/phone/phone_talk.h"
 #include "base/phone/talk_library.h"
 #include "support/http_peer.h"
+#include "support/nginx_forwarder.h"
+#include "support/test_paths.h"
 
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -38,7 +41,7 @@ struct ServerRig {
     {
         StatusServer::Deps d;
         d.featureOn = [this](Feature f) { return on.contains(f); };
-        d.overlayNames = [] { return QStringList{"mac.tail1234.ts.net"}; };
+        d.overlayNames = [](const std::function<void(QStringList)>& done) { done({"mac.tail1234.ts.net"}); };
         const auto echo = [this](const QString& who) {
             return [this, who](const HttpRequest& r, StatusServer::Done done) {
                 seen.append(r);
@@ -362,6 +365,65 @@ TEST(StatusServer, OnlyRequestsNamingThisMachineAreServed)
             EXPECT_EQ(e.body(), "forbidden");
     }
     EXPECT_TRUE(rig.seen.isEmpty());
+}
+
+TEST(StatusServer, TheTailnetsNamesAreServedThroughAForwarderThatKeepsTheHost)
+{
+    // The overlay network's own tool, as the tests stand it in, says this machine's names.
+    QTemporaryDir bin;
+    const QString tool = bin.filePath("tailscale");
+    ASSERT_TRUE(QFile::copy(support::fixture("/fake_tailscale/tailscale"), tool));
+    const auto says = [&bin](const QByteArray& status) {
+        QFile f(bin.filePath("status.out"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(status);
+    };
+    says(R"({"BackendState":"Running","Self":{"DNSName":"Linux-Box.tail1234.ts.net.","HostName":"linux-box",)"
+         R"("TailscaleIPs":["100.101.102.103","fd7a:115c:a1e0::1"]}})");
+    ServerRig rig([&tool](StatusServer::Deps& d) {
+        d.overlayNames
+            = [tool](std::function<void(QStringList)> done) { PhoneTalk::askTailnetNames(tool, std::move(done)); };
+    });
+    support::NginxForwarder serve(rig.port());
+    ASSERT_TRUE(serve.ready()) << serve.errors().constData();
+    const auto via = [&](const QByteArray& host, const QByteArray& request) {
+        return httpExchange(serve.port(), {{request + "Host: " + host + "\r\n\r\n"}});
+    };
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return via("linux-box.tail1234.ts.net", "GET / HTTP/1.1\r\n").status() == 200; }, 10'000))
+        << "the names are asked at start";
+    const struct {
+        const char* what;
+        QByteArray request;
+        const char* who;
+    } routes[] = {
+        {"the talk page", "GET /talk?t=abc HTTP/1.1\r\n", "talk"},
+        {"a talk route", "POST /talk/chunk?t=abc&utt=1&seq=0 HTTP/1.1\r\nContent-Length: 0\r\n", "talk"},
+        {"the phone's hello", "GET /pippet/hello HTTP/1.1\r\nAuthorization: Bearer tok\r\n", "pippet"},
+        {"pairing", "POST /pippet/pair HTTP/1.1\r\nContent-Length: 0\r\n", "pippet"},
+        {"a call route", "POST /pippet/call/turn HTTP/1.1\r\nContent-Length: 0\r\n", "pippet"},
+    };
+    for (const char* host : {"linux-box.tail1234.ts.net", "LINUX-BOX.tail1234.ts.net:443", "linux-box",
+                             "100.101.102.103", "[fd7a:115c:a1e0::1]"})
+        for (const auto& r : routes) {
+            SCOPED_TRACE(std::string(host) + ", " + r.what);
+            const HttpExchange e = via(host, r.request);
+            EXPECT_EQ(e.status(), 200) << e.reply.constData() << serve.errors().constData();
+            EXPECT_EQ(rig.echoed(e).value("who").toString(), r.who);
+        }
+    for (const char* foreign :
+         {"attacker.example", "linux-box.attacker.example", "tail1234.ts.net", "100.101.102.104"}) {
+        SCOPED_TRACE(foreign);
+        EXPECT_EQ(via(foreign, "GET /talk?t=abc HTTP/1.1\r\n").status(), 403);
+    }
+
+    // The machine is renamed on the tailnet: the new name once the network changes, not the old.
+    says(
+        R"({"BackendState":"Running","Self":{"DNSName":"renamed.tail1234.ts.net.","TailscaleIPs":["100.101.102.103"]}})");
+    rig.server->overlayChanged();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return via("renamed.tail1234.ts.net", "GET / HTTP/1.1\r\n").status() == 200; }, 10'000));
+    EXPECT_EQ(via("linux-box.tail1234.ts.net", "GET / HTTP/1.1\r\n").status(), 403);
 }
 
 TEST(StatusServer, ClientsInParallelAreAllAnswered)

@@ -79,7 +79,7 @@ TEST(PathwickField, EditsAreStoredAtOnceButOnlyReturnReconnects)
     QTest::keyClick(rig.field->field(), Qt::Key_Return);
     EXPECT_EQ(rig.field->status()->text(),
               "Lumora is connected to Pathwick on this computer. Quit it to connect here.");
-    EXPECT_EQ(rig.lines, QStringList{"pathwick: Lumora has it on this Mac; waiting"});
+    EXPECT_EQ(rig.lines, QStringList{"pathwick: Lumora has it on this computer; waiting"});
     // The iCloud record carries the new route once the restart is through.
     EXPECT_EQ(rig.republished, 0);
     rig.scheduler.runDue();

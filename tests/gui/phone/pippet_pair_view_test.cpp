@@ -69,7 +69,7 @@ struct PairWindowRig {
         m.ringStatus = [this] { return ringStatus; };
         model = std::make_unique<PippetPairModel>(m);
         view = std::make_unique<PippetPairView>(
-            *model, PippetPairView::Deps{[this] { return callsOn; }, [this] { callsOn = true; }});
+            *model, PippetPairView::Deps{[this] { return callsOn; }, [this] { callsOn = true; }, 200});
     }
     QLabel* label(const char* name) const { return view->findChild<QLabel*>(name); }
     void settle() const
@@ -154,13 +154,13 @@ TEST(PippetPairView, TheTextsFollowTheCodeThePhonesAndTheCallsSwitch)
     rig.settle();
     EXPECT_EQ(rig.label("intro")->text(),
               "Open Pippet on your iPhone and scan this. Then you can call Wren from your phone, through Tailscale, "
-              "straight to this Mac.");
+              "straight to this Linux computer.");
     EXPECT_TRUE(rig.label("callsOff")->isVisible());
     auto* turnOn = rig.view->findChild<QPushButton*>("turnOnCalls");
     EXPECT_EQ(turnOn->text(), "Turn on Calls with Wren");
     EXPECT_TRUE(rig.label("expiry")->text().startsWith("Works once, until "));
     EXPECT_EQ(rig.label("reachability")->text(),
-              "Your iPhone needs the Tailscale app, connected to the same tailnet as this Mac.");
+              "Your iPhone needs the Tailscale app, connected to the same tailnet as this computer.");
     EXPECT_TRUE(rig.label("none")->isVisible());
     EXPECT_FALSE(rig.label("ringing")->isVisible()) << "no phone, no ringing line";
     turnOn->click();
@@ -221,13 +221,12 @@ TEST(PippetPairView, AnExpiredCodeIsReplacedWhenTheWindowOpens)
 namespace {
 
 // Pairs a phone and gives it a push token, as the phone app does once paired.
-QString pairRingablePhone(PairWindowRig& rig)
+QString pairRingablePhone(PairWindowRig& rig, const QString& name = "Ada's iPhone")
 {
     HttpRequest pair;
     pair.method = "POST";
     pair.path = "/pippet/pair";
-    pair.body
-        = QJsonDocument(QJsonObject{{"code", rig.pippet->code()->value}, {"device_name", "Ada's iPhone"}}).toJson();
+    pair.body = QJsonDocument(QJsonObject{{"code", rig.pippet->code()->value}, {"device_name", name}}).toJson();
     rig.pippet->handle(pair, [](HttpAnswer) {});
     rig.settle();
     const QString id = rig.pippet->devices().first().device_id;
@@ -295,7 +294,7 @@ TEST(PippetPairView, TheICloudSwitchAndCallFollowTheRecordAndTheRinger)
     ASSERT_NE(call, nullptr);
     EXPECT_EQ(call->toolTip(), "Wren rings this iPhone like a phone call");
     call->click();
-    EXPECT_EQ(rig.rung, QStringList{"this is a test call from your Mac. Can you hear me?"});
+    EXPECT_EQ(rig.rung, QStringList{"this is a test call from your computer. Can you hear me?"});
     rig.ringStatus = QString("Ringing your iPhone") + QChar(0x2026);
     emit rig.model->changed();
     EXPECT_EQ(rig.label("ringing")->text(), rig.ringStatus);
@@ -312,4 +311,42 @@ TEST(PippetPairView, TheICloudSwitchAndCallFollowTheRecordAndTheRinger)
         const QImage area = shot.copy(QRect(w->mapTo(rig.view.get(), QPoint(0, 0)) * r, w->size() * r));
         EXPECT_FALSE(testshots::inkBox(area, ground).isEmpty()) << w->objectName().toStdString() << " draws nothing";
     }
+}
+
+TEST(PippetPairView, LongTextsKeepTheirPlaceAndTheRowsMoveWithTheClock)
+{
+    PairWindowRig rig;
+    rig.view->show();
+    rig.settle();
+    // A name of the longest kept, and a ringing line that wraps.
+    const QString name = QString("Ada's iPhone with a very long name that goes on and on ") + QString(9, 'x');
+    ASSERT_EQ(name.size(), 64);
+    const QString id = pairRingablePhone(rig, name);
+    rig.ringStatus = "Couldn't ring: Ada's iPhone: the push service refused the token (BadDeviceToken); Ben's iPhone: "
+                     "the push service refused the token (BadDeviceToken)";
+    emit rig.model->changed();
+    rig.settle();
+    QWidget* box = rig.view->findChild<QWidget*>("codeBox");
+    QWidget* divider = rig.view->findChild<QWidget*>("divider");
+    ASSERT_NE(divider, nullptr);
+    QLabel* ringing = rig.label("ringing");
+    ASSERT_GT(ringing->heightForWidth(ringing->width()), ringing->fontMetrics().height() * 3 / 2) << "it wraps";
+    const auto at = [&](QWidget* w) { return QRect(w->mapTo(rig.view.get(), QPoint(0, 0)), w->size()); };
+    EXPECT_LT(at(box).bottom(), at(divider).top()) << "the code box stays above the divider";
+    EXPECT_LT(at(divider).bottom(), at(rig.label("pairedHeading")).top());
+    EXPECT_LE(at(ringing).top() + ringing->heightForWidth(ringing->width()), rig.view->height())
+        << "the ringing line is shown whole";
+    QWidget* row = rig.view->findChild<QWidget*>("phone:" + id);
+    auto* label = row->findChild<QLabel*>("name");
+    EXPECT_EQ(label->text(), name) << "the whole name is kept";
+    EXPECT_LE(at(label).right(), at(row->findChild<QPushButton*>("call")).left()) << "the name stops before Call";
+    EXPECT_LE(at(row).right(), rig.view->width());
+
+    // "last seen" moves on while the window stays open.
+    QLabel* line = row->findChild<QLabel*>("line");
+    EXPECT_TRUE(line->text().endsWith("last seen now")) << line->text().toStdString();
+    rig.clock.advance(3 * 60'000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !line->text().endsWith("last seen now"); }, 5000))
+        << line->text().toStdString();
+    EXPECT_EQ(rig.view->findChild<QWidget*>("phone:" + id), row) << "the row itself stays";
 }
