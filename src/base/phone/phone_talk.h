@@ -290,6 +290,8 @@ private:
     quint64 generation_ = 0;
     std::optional<QString> sessionID_, current_, latest_, warmModel_;
     quint32 awake_ = 0;
+    // The recogniser of the clip heard last (transcriptions run one at a time).
+    QString heardBy_;
     // What the log last heard of the keep-awake in this call.
     enum class AwakeLogged { none, held, refused };
     AwakeLogged awakeLogged_ = AwakeLogged::none;

@@ -322,6 +322,7 @@ void PhoneTalk::heardTurn(const HttpRequest& r, QString text, const std::optiona
         said = *oldSaid;
     Turn t;
     t.heard = text;
+    t.heardBy = onPhone ? QStringLiteral("Apple Speech (iPhone)") : heardBy_;
     t.said = said;
     t.t.insert(QStringLiteral("received"), received);
     t.t.insert(QStringLiteral("heard"), now());
@@ -382,6 +383,9 @@ HttpAnswer PhoneTalk::pollAnswer(const QString& id, qint64 from) const
             timing.insert(QString::fromLatin1(key), *g);
     };
     put("whisper", "received", "heard");
+    // The page names the recogniser that heard, not always Whisper.
+    if (!t.heardBy.isEmpty())
+        timing.insert(QStringLiteral("heard_by"), t.heardBy);
     put("claude", "heard", "text");
     put("voice", "text", "voiced");
     return json({{QStringLiteral("sentences"), QJsonArray::fromStringList(t.sentences.mid(from))},
@@ -412,11 +416,12 @@ HttpAnswer PhoneTalk::audio(const QString& name)
             t.t.insert(QStringLiteral("played"), now());
             logTiming(*owner);
             if (t.t.contains(QStringLiteral("received")))
-                trace(QStringLiteral("mac   timing      Whisper ") + gap(t, "received", "heard")
-                      + QStringLiteral(" s · Claude ") + gap(t, "heard", "text") + QStringLiteral(" s · voice ")
-                      + gap(t, "text", "voiced") + QStringLiteral(" s · first audio out ")
-                      + QString::asprintf("%.2f", (now() - t.t.value(QStringLiteral("received"))) / 1000.0)
-                      + QStringLiteral(" s after the clip arrived"));
+                trace(
+                    QStringLiteral("mac   timing      ") + (t.heardBy.isEmpty() ? QStringLiteral("Whisper") : t.heardBy)
+                    + u' ' + gap(t, "received", "heard") + QStringLiteral(" s · Claude ") + gap(t, "heard", "text")
+                    + QStringLiteral(" s · voice ") + gap(t, "text", "voiced") + QStringLiteral(" s · first audio out ")
+                    + QString::asprintf("%.2f", (now() - t.t.value(QStringLiteral("received"))) / 1000.0)
+                    + QStringLiteral(" s after the clip arrived"));
         }
         trace(QStringLiteral("mac   audio sent  #%1: %2").arg(position + 1).arg(t.sentences.value(position)));
     }

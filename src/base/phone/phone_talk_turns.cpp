@@ -104,10 +104,10 @@ QString PhoneTalk::timingLine(const Turn& t)
         const auto v = t.gap(QString::fromLatin1(a), QString::fromLatin1(b));
         return v ? QString::asprintf("%.2f s", *v) : QStringLiteral("?");
     };
-    return QStringLiteral("phone timing: Whisper ") + g("received", "heard")
-           + QStringLiteral(" · Claude's first sentence ") + g("heard", "text") + QStringLiteral(" · voice ")
-           + g("text", "voiced") + QStringLiteral(" · page fetched ") + g("voiced", "played")
-           + QStringLiteral(" · total ") + g("received", "played");
+    return QStringLiteral("phone timing: ") + (t.heardBy.isEmpty() ? QStringLiteral("Whisper") : t.heardBy) + u' '
+           + g("received", "heard") + QStringLiteral(" · Claude's first sentence ") + g("heard", "text")
+           + QStringLiteral(" · voice ") + g("text", "voiced") + QStringLiteral(" · page fetched ")
+           + g("voiced", "played") + QStringLiteral(" · total ") + g("received", "played");
 }
 
 void PhoneTalk::logTiming(const QString& turn)
@@ -282,6 +282,10 @@ void PhoneTalk::runNextTranscription()
         // Without a Whisper model chosen for dictation, the recogniser this machine has hears.
         id = (v ? v->whisperModel() : std::nullopt).value_or(WhisperModel::local());
     }
+    heardBy_ = QStringLiteral("Whisper");
+    for (const WhisperModel& m : WhisperModel::all())
+        if (m.id == id)
+            heardBy_ = m.label;
     deps_.whisper->transcribe(samples, id, job.language, true, next);
 }
 

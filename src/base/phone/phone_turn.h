@@ -9,6 +9,9 @@
 
 struct PhoneTurn {
     QString heard;
+    // The label of the recogniser that heard it ("PocketSphinx (English)", a Whisper model's,
+    // the phone's own when it sent the words); empty for the greeting.
+    QString heardBy;
     // One entry per clip, in playing order; a sentence rendered into several clips has its
     // text on the first and "" on the others.
     QStringList sentences;

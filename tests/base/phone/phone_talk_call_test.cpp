@@ -103,6 +103,8 @@ TEST(PhoneCall, AQuestionInPiecesIsHeardAnsweredAndFetchedAsClips)
     EXPECT_EQ(again.value("sentences").toArray().size(), 0);
     EXPECT_TRUE(again.value("done").toBool());
     EXPECT_TRUE(again.value("timing").toObject().contains("whisper"));
+    // Named for the recogniser that heard the pieces, which here is the system's own.
+    EXPECT_EQ(again.value("timing").toObject().value("heard_by").toString(), WhisperModel::all().last().label);
 
     // Talking over the next answer, after its first clip was fetched.
     rig.answer("text First part of a long one. \nsleep 5\ntext Second part. \nresult\n");
@@ -172,8 +174,9 @@ TEST(PhoneCall, AQuestionInPiecesIsHeardAnsweredAndFetchedAsClips)
     EXPECT_TRUE(has("mac   dropped     \"Go on.\" (said already)"));
     EXPECT_TRUE(has("mac   Wren & Co ends the call after this reply"));
     EXPECT_TRUE(has("mac   call ended (Pippet)"));
-    EXPECT_TRUE(std::any_of(trace.begin(), trace.end(),
-                            [](const QString& l) { return l.startsWith("mac   timing      Whisper "); }));
+    EXPECT_TRUE(std::any_of(trace.begin(), trace.end(), [](const QString& l) {
+        return l.startsWith("mac   timing      PocketSphinx (English) ");
+    }));
     EXPECT_EQ(QFile(rig.talk->traceFile()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
     // The trace route gives this call's lines.
     const QJsonArray lines = rig.page("GET", "/talk/trace").object().value("lines").toArray();

@@ -263,6 +263,8 @@ TEST(PhoneTalkState, TheTurnsRecognizerAndTimingTexts)
     EXPECT_EQ(
         PhoneTalk::timingLine(t),
         "phone timing: Whisper 1.50 s · Claude's first sentence 0.50 s · voice 0.25 s · page fetched ? · total ?");
+    t.heardBy = "PocketSphinx (English)";
+    EXPECT_TRUE(PhoneTalk::timingLine(t).startsWith("phone timing: PocketSphinx (English) 1.50 s · "));
     const QString prompt = PhoneTalk::sessionPrompt();
     EXPECT_EQ(prompt.count('\n'), 1);
     EXPECT_EQ(prompt.count(QString(9, ' ')), 3);
