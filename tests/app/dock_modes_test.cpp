@@ -89,7 +89,7 @@ TEST(DockModes, DockOpenOpensAClosedDock)
     auto app = box.start({"--dock-open"}, box.simEnv());
     QElapsedTimer t;
     t.start();
-    while (box.settings()->object("dock.expanded") != QVariant(true) && t.elapsed() < 15000)
+    while (box.settings()->object("dock.expanded") != QVariant(true) && t.elapsed() < 30000)
         QThread::msleep(50);
     EXPECT_EQ(box.settings()->object("dock.expanded"), QVariant(true)) << box.log().constData();
     EXPECT_EQ(AppSandbox::stop(*app), 0);

@@ -100,7 +100,8 @@ TEST_F(GuideOpenX11, GuideMeInTheMagicMenuOpensTheCardAndTheGoalRingsTheChatApps
     std::unique_ptr<QProcess> app = box.start({}, box.xEnv());
     const qint64 pid = app->processId();
     std::optional<ShownWindow> agents;
-    ASSERT_TRUE(x11test::waitFor([&] { return (agents = x11test::appWindow(pid, HubRules::windowTitle)); }, 20000))
+    ASSERT_TRUE(
+        x11test::waitFor([&] { return (agents = x11test::appWindow(pid, HubRules::windowTitle)); }, x11test::startMs))
         << box.log().constData();
     x11test::pause(1200);
     std::optional<GuideControl> magic;
@@ -187,7 +188,8 @@ TEST_F(GuideOpenX11, TheDocksGuideMeTileOpensTheCard)
     Box box;
     std::unique_ptr<QProcess> app = box.start({"--dock-open"}, box.xEnv());
     const qint64 pid = app->processId();
-    ASSERT_TRUE(x11test::waitFor([&] { return x11test::appWindow(pid, HubRules::windowTitle).has_value(); }, 20000));
+    ASSERT_TRUE(
+        x11test::waitFor([&] { return x11test::appWindow(pid, HubRules::windowTitle).has_value(); }, x11test::startMs));
     std::optional<QRect> dock;
     ASSERT_TRUE(x11test::waitFor([&] { return (dock = floating(pid, "Dock")) || x11test::appWindow(pid, "Dock"); }))
         << x11test::appTitles(pid).join(", ").toStdString();

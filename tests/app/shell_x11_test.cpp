@@ -60,7 +60,8 @@ protected:
     {
         app = box.start({}, box.xEnv(scale));
         std::optional<ShownWindow> agents;
-        x11test::waitFor([&] { return (agents = x11test::appWindow(app->processId(), HubRules::windowTitle)); }, 20000);
+        x11test::waitFor([&] { return (agents = x11test::appWindow(app->processId(), HubRules::windowTitle)); },
+                         x11test::startMs);
         // Placed, filled beside the dock, painted: where it then stays.
         return x11test::settled([&] { return x11test::appWindow(app->processId(), HubRules::windowTitle); }, 1200);
     }
@@ -168,7 +169,7 @@ TEST_F(ShellX11, OurWindowsStayInTheNormalLayerWithTheWholeFrameOnTheScreen)
 
         QStringList before = x11test::appTitles(pid);
         for (const Opened& o : windows) {
-            const AppSandbox::Ended handed = box.run({o.flag}, 20000, box.xEnv(scale));
+            const AppSandbox::Ended handed = box.run({o.flag}, x11test::startMs, box.xEnv(scale));
             ASSERT_EQ(handed.status, 0) << o.flag << handed.err.constData();
             QString title = o.title ? QString::fromLatin1(o.title) : QString();
             ASSERT_TRUE(x11test::waitFor(
@@ -215,7 +216,7 @@ TEST_F(ShellX11, ASecondLaunchBringsTheAgentsWindowForward)
             x11test::closeWindow(agents->id);
             ASSERT_TRUE(x11test::waitFor([&] { return !x11test::appWindow(pid, HubRules::windowTitle); }));
         }
-        const AppSandbox::Ended second = box.run({}, 20000, box.xEnv());
+        const AppSandbox::Ended second = box.run({}, x11test::startMs, box.xEnv());
         EXPECT_EQ(second.status, 0) << second.err.constData();
         EXPECT_TRUE(x11test::waitFor(agentsInFront)) << box.log().constData();
         EXPECT_EQ(dockShown(), dock) << "the dock is left as it was";

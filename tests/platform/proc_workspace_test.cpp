@@ -242,7 +242,7 @@ TEST_F(FakeProc, BackgroundScanKeepsTheTableCurrent)
     ProcWorkspace w(root(), 10);
     ASSERT_TRUE(w.app(10)) << "filled before the first question";
     kill(10);
-    for (int i = 0; i < 500 && w.app(10); ++i)
+    for (int i = 0; i < 2000 && w.app(10); ++i)
         QThread::msleep(10);
     EXPECT_FALSE(w.app(10));
 }

@@ -80,7 +80,7 @@ TEST(Processes, StartDetachedPassesArgumentsUnsplit)
     // Spaces and a semicolon stay inside one argument: no shell sees them.
     const QString target = dir.filePath("a b; touch c");
     ASSERT_TRUE(Processes().startDetached("/usr/bin/touch", {target}));
-    for (int i = 0; i < 500 && !QFileInfo::exists(target); ++i)
+    for (int i = 0; i < 2000 && !QFileInfo::exists(target); ++i)
         QThread::msleep(10);
     EXPECT_TRUE(QFileInfo::exists(target));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("c")));

@@ -73,7 +73,7 @@ TEST(Relaunch, StartsDetached)
     const QString out = dir.filePath("ran");
     const QString exe = writeTarget(dir.filePath(hostileName), out);
     ASSERT_TRUE(Processes().relaunch(exe));
-    for (int i = 0; i < 1000 && !QFileInfo::exists(out); ++i)
+    for (int i = 0; i < 2000 && !QFileInfo::exists(out); ++i)
         QThread::msleep(10);
     EXPECT_TRUE(QFileInfo::exists(out));
 }

@@ -68,7 +68,7 @@ public:
             session_ = std::make_unique<QProcess>();
             session_->start(
                 daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-            if (!x11test::waitFor([&] { return session_->canReadLine(); }, 5000))
+            if (!x11test::waitFor([&] { return session_->canReadLine(); }, x11test::startMs))
                 return QStringLiteral("the session bus did not start");
             sessionAddress_ = QString::fromUtf8(session_->readLine()).trimmed();
             qputenv("DBUS_SESSION_BUS_ADDRESS", sessionAddress_.toUtf8());
@@ -76,7 +76,7 @@ public:
             launcher_->setProcessEnvironment(launcherEnvironment());
             launcher_->start(launcherPath, {QStringLiteral("--launch-immediately"), QStringLiteral("--a11y=1")});
             bus_ = std::make_shared<platform::lnx::AtspiBus>(sessionAddress_);
-            if (!x11test::waitFor([&] { return bus_->address().has_value(); }, 8000))
+            if (!x11test::waitFor([&] { return bus_->address().has_value(); }, x11test::startMs))
                 return QStringLiteral("at-spi-bus-launcher gave no accessibility bus");
             a11yAddress_ = *bus_->address();
             // The registry comes up on the accessibility bus when first asked for.
@@ -89,7 +89,7 @@ public:
                             QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
                         return c.call(m, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
                     },
-                    8000))
+                    x11test::startMs))
                 return QStringLiteral("the accessibility registry did not answer");
             // Now and then a launcher started with the switch on still answers "off" at first
             // (seen under load): switch it on the way a desktop's setting does, then wait.

@@ -21,6 +21,10 @@
 
 namespace x11test {
 
+// How long a program of the tests' may take to start and show itself: loading Qt and its
+// fonts on two loaded cores has taken more than 20 s for the first X client of a run.
+inline constexpr int startMs = 60000;
+
 // Spins the event loop until `done` holds; false after `ms`. The default is generous: a wait
 // ends as soon as its condition holds, and on a loaded machine a new X client can take seconds.
 template <typename Pred> bool waitFor(Pred done, int ms = 20000)
@@ -94,7 +98,7 @@ struct Peer {
         p->waitForFinished(5000);
     }
     qint64 pid() const { return p->processId(); }
-    bool waitFor(const QByteArray& text, int ms = 20000)
+    bool waitFor(const QByteArray& text, int ms = startMs)
     {
         return x11test::waitFor(
             [&] {

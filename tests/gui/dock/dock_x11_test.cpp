@@ -236,7 +236,8 @@ TEST_F(DockX11, TheDocksPlaceSurvivesARestartOfTheApp)
     QRect moved;
     {
         auto app = launch();
-        ASSERT_TRUE(x11test::waitFor([&] { return (first = appWindow(app->processId(), "Dock")).has_value(); }, 20000))
+        ASSERT_TRUE(x11test::waitFor([&] { return (first = appWindow(app->processId(), "Dock")).has_value(); },
+                                     x11test::startMs))
             << "the first launch shows its dock";
         first = x11test::settled([&] { return appWindow(app->processId(), "Dock"); });
         ASSERT_TRUE(first);
@@ -258,7 +259,8 @@ TEST_F(DockX11, TheDocksPlaceSurvivesARestartOfTheApp)
     }
     auto again = launch();
     std::optional<QRect> second;
-    ASSERT_TRUE(x11test::waitFor([&] { return (second = appWindow(again->processId(), "Dock")).has_value(); }, 20000))
+    ASSERT_TRUE(x11test::waitFor([&] { return (second = appWindow(again->processId(), "Dock")).has_value(); },
+                                 x11test::startMs))
         << "the second launch shows its dock";
     // It may first show elsewhere and be put back a moment later; where it then stays counts.
     x11test::waitFor([&] {
@@ -325,10 +327,11 @@ TEST_F(DockX11, TheIconsGlowLeavesTheScreenWhenTheVoiceAgentIsIdleAgain)
             }
         return n;
     };
-    ASSERT_TRUE(
-        x11test::waitFor([&] { return (icon = appWindow(app.processId(), "Floating icon")).has_value(); }, 20000))
+    ASSERT_TRUE(x11test::waitFor([&] { return (icon = appWindow(app.processId(), "Floating icon")).has_value(); },
+                                 x11test::startMs))
         << "the app shows its floating icon";
-    ASSERT_TRUE(x11test::waitFor([&] { return !QDir(runtime).entryList({"*.Zephle"}, QDir::System).isEmpty(); }, 10000))
+    ASSERT_TRUE(x11test::waitFor([&] { return !QDir(runtime).entryList({"*.Zephle"}, QDir::System).isEmpty(); },
+                                 x11test::startMs))
         << "the app listens on its local socket";
     icon = x11test::settled([&] { return appWindow(app.processId(), "Floating icon"); });
     ASSERT_TRUE(icon);
@@ -375,8 +378,8 @@ TEST_F(DockX11, TheFloatingIconShowsItsTileAndNoBlackSquareAtEachScale)
         app.start(support::bundle("/bin/zephle"), {});
         ASSERT_TRUE(app.waitForStarted(10000));
         std::optional<QRect> icon;
-        ASSERT_TRUE(
-            x11test::waitFor([&] { return (icon = appWindow(app.processId(), "Floating icon")).has_value(); }, 20000))
+        ASSERT_TRUE(x11test::waitFor([&] { return (icon = appWindow(app.processId(), "Floating icon")).has_value(); },
+                                     x11test::startMs))
             << qPrintable(name);
         icon = x11test::settled([&] { return appWindow(app.processId(), "Floating icon"); });
         ASSERT_TRUE(icon);

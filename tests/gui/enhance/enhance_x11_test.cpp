@@ -269,7 +269,7 @@ TEST_F(EnhanceX11, TheWindowWearsTheWindowManagersFrameAndComesBackWhereItWasLef
     {
         auto app = launch();
         ASSERT_TRUE(x11test::waitFor(
-            [&] { return (first = x11test::appWindow(app->processId(), "Enhance")).has_value(); }, 20000))
+            [&] { return (first = x11test::appWindow(app->processId(), "Enhance")).has_value(); }, x11test::startMs))
             << "--enhance opens the window";
         first = x11test::settled([&] { return x11test::appWindow(app->processId(), "Enhance"); });
         ASSERT_TRUE(first);
@@ -295,7 +295,7 @@ TEST_F(EnhanceX11, TheWindowWearsTheWindowManagersFrameAndComesBackWhereItWasLef
     auto again = launch();
     std::optional<x11test::ShownWindow> second;
     ASSERT_TRUE(x11test::waitFor(
-        [&] { return (second = x11test::appWindow(again->processId(), "Enhance")).has_value(); }, 20000));
+        [&] { return (second = x11test::appWindow(again->processId(), "Enhance")).has_value(); }, x11test::startMs));
     // It may first show elsewhere and be put back a moment later; where it then stays counts.
     x11test::waitFor([&] {
         second = x11test::appWindow(again->processId(), "Enhance");

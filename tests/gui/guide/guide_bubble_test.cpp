@@ -173,7 +173,8 @@ TEST(GuideBubble, EachPhaseShowsItsLineAndButtons)
     bubble.show();
     EXPECT_EQ(bubble.waitingLine(), "0s \u00B7 Reading the screen");
     clock.advance(2500);
-    QTest::qWait(1100); // the line's own once-a-second redraw
+    // The line's own once-a-second redraw, which a loaded machine runs late.
+    QTest::qWaitFor([&] { return bubble.waitingLine() == "2s \u00B7 Reading the screen"; }, 10000);
     EXPECT_EQ(bubble.waitingLine(), "2s \u00B7 Reading the screen");
     EXPECT_TRUE(buttons(bubble).isEmpty());
 
