@@ -124,9 +124,19 @@ public:
         const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
         if (openbox.isEmpty())
             return QStringLiteral("needs the openbox window manager for EWMH (scripts/setup installs it)");
+        // Openbox runs its startup command once it has set itself up. The suites' first tests,
+        // started as soon as it named itself the window manager, failed now and then on two
+        // loaded cores: a peer's window never shown, an activation never answered.
         wm_ = std::make_unique<QProcess>();
-        wm_->start(openbox, {QStringLiteral("--sm-disable")});
-        if (!waitFor([x] { return x->hasWindowManager(); }))
+        wm_->start(openbox,
+                   {QStringLiteral("--sm-disable"), QStringLiteral("--startup"), QStringLiteral("echo started")});
+        QByteArray said;
+        if (!waitFor(
+                [&] {
+                    said += wm_->readAllStandardOutput();
+                    return x->hasWindowManager() && said.contains("started");
+                },
+                startMs))
             return QStringLiteral("openbox did not come up");
         return std::nullopt;
     }
