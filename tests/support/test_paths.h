@@ -11,6 +11,5 @@ QString bundle(const char* relative = "");     // under the built bundle
 QString engineRoot(const char* relative = ""); // under the bundle's engine root
 QString x11Peer();                             // the second X client's binary
 QString atspiPeer();                           // the chat app with accessibility on
-QString webModules();                          // the npm packages scripts/setup installs (web/node_modules)
 
 } // namespace support
