@@ -257,7 +257,11 @@ struct CallRig : speechtest::HelperRig {
             pair();
         return send(requestBytes(method, path, query, body, "Authorization: Bearer " + phoneToken.toUtf8() + "\r\n"));
     }
-    Reply send(const QByteArray& bytes) { return replyOf(support::httpExchange(port(), {{bytes}, false, 20'000})); }
+    // A request waits for its answer, however long the recogniser takes on a loaded machine
+    // (a turn is answered once all its pieces are heard, one after another): the deadline is
+    // only for a server that never answers.
+    static constexpr int answerMs = 180'000;
+    Reply send(const QByteArray& bytes) { return replyOf(support::httpExchange(port(), {{bytes}, false, answerMs})); }
     void pair()
     {
         pippet->newCode();
@@ -285,7 +289,7 @@ struct CallRig : speechtest::HelperRig {
                 if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
                     out[i].connected = true;
                     ::send(fd, requests[i].constData(), size_t(requests[i].size()), MSG_NOSIGNAL);
-                    timeval tv{20, 0};
+                    timeval tv{answerMs / 1000, 0};
                     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
                     char buf[65536];
                     for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)

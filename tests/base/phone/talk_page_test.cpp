@@ -263,7 +263,7 @@ TEST(TalkPage, AWholeCallOnAPhoneSizedPage)
     const QJsonArray you = entries(a, "You");
     ASSERT_EQ(you.size(), 1) << page.report();
     const QString heard = you[0].toObject().value("text").toString();
-    EXPECT_TRUE(heard.contains("fox")) << heard.toStdString();
+    EXPECT_TRUE(heard.contains("fox")) << heard.toStdString() << page.report();
     EXPECT_EQ(strings(a.value("bubbles")), QStringList{heard});
     const QJsonArray answers = entries(a, persona);
     ASSERT_EQ(answers.size(), 2) << "the greeting and the answer";
