@@ -122,14 +122,17 @@ public:
         }
     }
 
-    // `text` spoken by flite into the microphone, with a little quiet around it.
+    // `text` spoken by flite into the microphone after a second of quiet: the detector, fresh
+    // from its pause, has settled on silence by the first word, so it splits the words into
+    // pieces the same way every time.
     bool say(const QString& text)
     {
-        const QVector<float> samples = platform::sim::FileMicrophone::said(text, "flite:cmu_us_slt", 200);
+        const QVector<float> samples
+            = QVector<float>(16000) + platform::sim::FileMicrophone::said(text, "flite:cmu_us_slt", 200);
         const QByteArray bytes(reinterpret_cast<const char*>(samples.constData()),
                                samples.size() * qsizetype(sizeof(float)));
         log_ << "SAY " + text;
-        return !samples.isEmpty()
+        return samples.size() > 16000
                && chromium_.evaluate("window.__mic.say("
                                      + HeadlessChromium::quoted(QString::fromLatin1(bytes.toBase64())) + ")");
     }
