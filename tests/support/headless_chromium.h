@@ -117,7 +117,8 @@ public:
     HeadlessChromium& operator=(const HeadlessChromium&) = delete;
     ~HeadlessChromium() { close(); }
 
-    bool ready() const { return !session_.isEmpty() && failure_.isEmpty(); }
+    // Chromium runs with its page open and the connection up.
+    bool ready() const { return !session_.isEmpty() && alive(); }
     // The first thing that went wrong, with the end of what chromium wrote to its error output.
     QString failure() const
     {
