@@ -9,6 +9,7 @@
 #include "support/atspi_session.h"
 #include "support/shots.h"
 #include "support/x11_app.h"
+#include "support/x11_user_keys.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -127,6 +128,8 @@ TEST_F(ShellX11, AClickOnTheMenuBarOpensTheMenuAndItsRowRuns)
         ASSERT_TRUE(x11test::waitFor([&] { return (about = aboutBox()).has_value(); }))
             << "the row ran: " << x11test::appTitles(pid).join(", ").toStdString();
         EXPECT_TRUE(x11test::openMenus(pid).isEmpty());
+        // Wide enough for the window manager to show its whole title.
+        EXPECT_GE(about->client.width(), 380) << "the title is cut at " << about->client.width() << " px";
         x11test::closeWindow(about->id);
         ASSERT_TRUE(x11test::waitFor([&] { return !aboutBox(); }));
     }
@@ -225,4 +228,68 @@ TEST_F(ShellX11, ASecondLaunchBringsTheAgentsWindowForward)
     }
     shot("shell_x11_second_launch.png");
     EXPECT_EQ(AppSandbox::stop(*app), 0);
+}
+
+TEST_F(ShellX11, EscapeDuringAHighlightCancelsTheDimAndNothingElseAndCtrlQQuitsWhileItShows)
+{
+    Box box;
+    std::unique_ptr<QProcess> app;
+    const std::optional<ShownWindow> agents = launch(box, app);
+    ASSERT_TRUE(agents) << box.log().constData();
+    const qint64 pid = app->processId();
+    platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+    x11test::UserKeyboard keys(*x);
+    if (!keys.problem().isEmpty())
+        GTEST_SKIP() << keys.problem().toStdString();
+    const auto press = [&](quint32 sym) { return keys.key(sym, true) && keys.key(sym, false); };
+    constexpr quint32 right = 0xff53, escape = 0xff1b, controlL = 0xffe3, q = 0x71;
+    // Highlight › Highlight, as the user picks it: the app menu's title, the arrow key to the
+    // Highlight menu (after Edit), and a click on its first row.
+    const auto highlight = [&](qsizetype dims) {
+        x11test::click(agents->client.topLeft() + QPoint(20, 9));
+        QList<quint32> menus;
+        if (!x11test::waitFor([&] { return (menus = x11test::openMenus(pid)).size() == 1; }, 5000))
+            return false;
+        const int appMenuLeft = x11test::rootRect(menus.first())->left();
+        press(right);
+        press(right);
+        std::optional<QRect> menu;
+        if (!x11test::waitFor(
+                [&] {
+                    menus = x11test::openMenus(pid);
+                    return menus.size() == 1 && (menu = x11test::rootRect(menus.first()))
+                           && menu->left() > appMenuLeft + 60;
+                },
+                5000))
+            return false;
+        x11test::click(menu->topLeft() + QPoint(40, 10));
+        return box.waitForLog("from button", dims, 10000);
+    };
+    // The dim is the app's override-redirect panel over the whole screen.
+    const auto dimShown = [&] {
+        for (quint32 w : x11test::openMenus(pid))
+            if (const auto r = x11test::rootRect(w); r && r->width() >= 1000)
+                return true;
+        return false;
+    };
+
+    ASSERT_TRUE(highlight(1)) << "the highlight starts: " << box.log().constData();
+    ASSERT_TRUE(x11test::waitFor(dimShown, 5000));
+    shot("shell_x11_highlight.png");
+    ASSERT_TRUE(press(escape));
+    EXPECT_TRUE(x11test::waitFor([&] { return !dimShown(); }, 5000)) << "Escape takes the dim away";
+    x11test::pause(800);
+    EXPECT_TRUE(x11test::appWindow(pid, HubRules::windowTitle)) << "the agents window is left open";
+    EXPECT_EQ(box.log().count("highlight cancelled"), 1) << box.log().constData();
+
+    // Dimmed again, Ctrl+Q ends the app.
+    ASSERT_TRUE(highlight(2)) << box.log().constData();
+    ASSERT_TRUE(x11test::waitFor(dimShown, 5000));
+    ASSERT_TRUE(keys.key(controlL, true));
+    press(q);
+    keys.key(controlL, false);
+    EXPECT_TRUE(app->waitForFinished(15000)) << "Ctrl+Q quits while the dim shows: " << box.log().constData();
+    EXPECT_EQ(app->exitCode(), 0);
+    if (app->state() != QProcess::NotRunning)
+        AppSandbox::stop(*app);
 }

@@ -306,6 +306,7 @@ void Highlighter::begin()
     for (const platform::ScreenInfo& s : screens) {
         auto sel = std::make_shared<Selection>(mode, hint, s.frame);
         sel->holdToFinish = hold;
+        sel->takesKeys = !keys;
         sel->place = s.axFrame;
         sel->onStart = [this, alive, mode] {
             if (alive.expired())
@@ -321,6 +322,10 @@ void Highlighter::begin()
             if (alive.expired() || generation != generation_ || !showing())
                 return;
             finish(r, index);
+        };
+        sel->onCancel = [this, alive, generation] {
+            if (!alive.expired() && generation == generation_ && showing())
+                cancel();
         };
         panels << sel;
     }

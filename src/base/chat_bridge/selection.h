@@ -39,6 +39,12 @@ public:
     // Called at every press, and at a release unless the highlight finishes on the keys.
     std::function<void()> onStart;
     std::function<void(std::optional<platform::NsRect>)> onDone;
+    // Escape pressed in the panel: the highlight is called off.
+    std::function<void()> onCancel;
+    // The panel takes the keyboard: the highlight was started from our own menu or button, so
+    // no other app's front is taken, and Escape and the app's keys come to the panel instead of
+    // to the window under it.
+    bool takesKeys = false;
     // Mouse-up does not finish: the highlighter finishes when the keys are let go.
     bool holdToFinish = false;
     // Only the pen's ink is drawn (no dim, no hint): the panel is about to be captured.

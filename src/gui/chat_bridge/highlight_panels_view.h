@@ -1,6 +1,8 @@
 #pragma once
-// The highlighter's dimming panels as windows: one borderless, non-activating window per
-// screen at the screen-saver level, on every virtual desktop, holding a SelectionView. Closing
+// The highlighter's dimming panels as windows: one borderless window per screen at the
+// screen-saver level, on every virtual desktop, holding a SelectionView. They take no other
+// app's front; started from our own menu or over our own window, the first takes the keyboard
+// so that Escape cancels the highlight instead of closing the window under it. Closing
 // hides them at once and deletes them on a later turn, since a panel may be closed from inside
 // its own mouse event.
 #include "base/chat_bridge/highlight_panels.h"
@@ -8,6 +10,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointer>
+#include <QWidget>
 #include <functional>
 
 namespace platform {
@@ -43,6 +46,11 @@ private:
     platform::Defaults& defaults_;
     Backdrop backdrop_;
     QList<QPointer<SelectionView>> views_;
+    // Our window that had the keyboard when the panels took it.
+    QPointer<QWidget> keysFrom_;
+    QMetaObject::Connection quitting_;
+    // Deletes the panels at once.
+    void drop();
 };
 
 } // namespace gui

@@ -3,6 +3,7 @@
 #include "gui/shell/look.h"
 #include "platform/words.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +16,7 @@ SelectionView::SelectionView(std::shared_ptr<Selection> selection, double penWid
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::CrossCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setFont(Look::font(font(), Look::Text::title3, QFont::Medium));
 }
 
@@ -105,6 +107,17 @@ void SelectionView::mouseReleaseEvent(QMouseEvent* event)
     const auto keep = selection_;
     keep->release(toSelection(event->position()));
     update();
+}
+
+void SelectionView::keyPressEvent(QKeyEvent* event)
+{
+    // The app's own keys (Ctrl+Q) were taken by its key watch before the panel saw them.
+    if (event->key() == Qt::Key_Escape && selection_->onCancel) {
+        const auto keep = selection_;
+        keep->onCancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace gui

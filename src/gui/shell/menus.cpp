@@ -16,12 +16,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QGridLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <QSysInfo>
 #include <QSystemTrayIcon>
 #include <QTextStream>
 #include <QTimer>
+#include <QUrl>
 
 namespace gui {
 
@@ -84,13 +88,21 @@ QList<MenuWindow> openWindows()
 void showAbout(const QString& name)
 {
     const auto& bundle = platform::Desktop::current().bundle();
-    auto* box
-        = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About ") + name,
-                          QStringLiteral("%1 %2 (%3)")
-                              .arg(name, bundle.string(QStringLiteral("CFBundleShortVersionString")).value_or("?"),
-                                   bundle.string(QStringLiteral("CFBundleVersion")).value_or("?")),
-                          QMessageBox::Ok);
+    auto* box = new QMessageBox(
+        QMessageBox::NoIcon, QStringLiteral("About ") + name,
+        QStringLiteral("%1 %2").arg(name, bundle.string(QStringLiteral("CFBundleShortVersionString")).value_or("?")),
+        QMessageBox::Ok);
     box->setTextFormat(Qt::PlainText);
+    // What a bug report asks for: the build, the toolkit and where the log is.
+    box->setInformativeText(
+        QStringLiteral("Build %1 · Qt %2 · %3\nThe log: %4")
+            .arg(bundle.string(QStringLiteral("CFBundleVersion")).value_or("?"), QString::fromLatin1(qVersion()),
+                 QSysInfo::prettyProductName(),
+                 QUrl(Log::url()).toLocalFile().isEmpty() ? Log::url() : QUrl(Log::url()).toLocalFile()));
+    // Wide enough that the window manager shows the whole title.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(380, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
