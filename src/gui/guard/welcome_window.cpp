@@ -55,8 +55,10 @@ void show()
 
 void close()
 {
+    // Hidden, not closed: a closed top-level loses its native window, and the view's refresh,
+    // still running in the same turn, painted into the window that was gone and showed it anew.
     if (QWidget* w = held())
-        w->close();
+        w->hide();
 }
 
 void install()

@@ -181,7 +181,8 @@ void MarloSetupView::build()
     finish_->setObjectName(QStringLiteral("finish"));
     finish_->setDefault(true);
     // Closing changes nothing of the set-up: reopened, it shows where it stopped.
-    connect(finish_, &QPushButton::clicked, this, [this] { window()->close(); });
+    // Hidden, not closed, as the Welcome's Later: the kept window keeps its native window.
+    connect(finish_, &QPushButton::clicked, this, [this] { window()->hide(); });
     closing->addWidget(finish_);
     stack->addLayout(closing);
     built_ = true;

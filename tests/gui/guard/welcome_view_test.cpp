@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 using platform::sim::Permission;
 
@@ -292,4 +293,30 @@ TEST(WelcomeWindow, TheCloseButtonStoresNothingAndMakesNoOfferTheFinishingButton
     }
     MarloSetup::install({});
     defaults.remove(Welcome::laterKey);
+}
+
+TEST(WelcomeWindow, LaterClosesInOneClickEachTimeAndKeepsTheWindowToShowAgain)
+{
+    int offers = 0;
+    MarloSetup::install([&offers] { ++offers; });
+    WelcomeWindow::install();
+    // Opened by the start, then by Permissions… twice: each Later closes it at once, and the
+    // window it hides is kept whole, so no refresh paints into a window that is gone and the
+    // next Permissions… shows this one again.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Welcome::show();
+        QWidget* w = WelcomeWindow::window();
+        ASSERT_TRUE(w && WelcomeWindow::view());
+        ASSERT_TRUE(w->isVisible());
+        WelcomeWindow::view()->finishButton()->click();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w->isVisible()) << "one click closes it";
+        ASSERT_TRUE(w->windowHandle());
+        EXPECT_TRUE(w->windowHandle()->handle()) << "its native window is kept, not destroyed";
+        EXPECT_EQ(WelcomeWindow::window(), w);
+    }
+    EXPECT_EQ(offers, 3);
+    MarloSetup::install({});
+    platform::Desktop::current().standardDefaults().remove(Welcome::laterKey);
 }
