@@ -29,6 +29,7 @@
 #include "base/phone/phone_talk.h"
 #include "base/phone/ring.h"
 #include "base/phone/status_server.h"
+#include "base/settings/settings_keys.h"
 #include "base/settings/settings_nav.h"
 #include "base/shell/log.h"
 #include "base/snippets/expander.h"
@@ -127,6 +128,26 @@ AgentStore& loadedStore()
     if (!store.loaded())
         store.refresh();
     return store;
+}
+} // namespace
+
+namespace {
+// Why the word after "--settings" opens no pane of this edition; none when it names one or
+// there is no word.
+std::optional<QString> unknownPane(const DevFlagLaunch& launch)
+{
+    if (launch.values.isEmpty())
+        return std::nullopt;
+    const QString word = launch.values.first();
+    const std::optional<SettingsPane> pane = SettingsPanes::fromName(word);
+    const Flavor edition = Flavor::current();
+    const bool chiefOn = SettingsKeys::chief.get();
+    if (pane && SettingsPanes::visible(edition, chiefOn).contains(*pane))
+        return std::nullopt;
+    const QString panes = SettingsPanes::names(edition, chiefOn).join(QStringLiteral(", "));
+    return pane ? QStringLiteral("this edition's Settings have no %1 pane (panes: %2)")
+                      .arg(SettingsPanes::title(*pane), panes)
+                : QStringLiteral("Settings have no pane named %1 (panes: %2)").arg(word, panes);
 }
 } // namespace
 
@@ -463,16 +484,28 @@ DevModeTable devModeEntries()
     };
     // The links go to the log with their token cut short; the full token stays in phone.json.
     t[DevFlag::talkLink].run = [](const DevFlagLaunch&, ProcessControl&) { PhoneTalk::shared().logTestLinks(); };
-    // The pane word is kept as asked and applied as the window opens, whatever moved the
-    // navigation in between; a word that names no pane asks for General.
+    // The pane word (its id or the title the sidebar shows) is kept as asked and applied as the
+    // window opens, whatever moved the navigation in between; a word that names no pane of this
+    // edition asks for General, and says so where it was typed.
     t[DevFlag::settings].onRead = [](const DevFlagLaunch& launch) {
-        SettingsNav::ask(launch.values.isEmpty() ? std::nullopt : SettingsPanes::fromRawValue(launch.values.first()));
+        const std::optional<SettingsPane> pane = launch.values.isEmpty() || unknownPane(launch)
+                                                     ? std::nullopt
+                                                     : SettingsPanes::fromName(launch.values.first());
+        SettingsNav::ask(pane);
     };
-    t[DevFlag::settings].run = [](const DevFlagLaunch&, ProcessControl&) { SettingsWindow::open(); };
+    t[DevFlag::settings].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
+        if (const std::optional<QString> why = unknownPane(launch)) {
+            io.printError(QStringLiteral("zephle: ") + *why + QStringLiteral("; opened at General"));
+            Log::line(QStringLiteral("settings: ") + *why);
+        }
+        SettingsWindow::open();
+    };
+    // A later launch says it where it was typed; the running copy's window is left as it is.
+    t[DevFlag::settings].refusal = unknownPane;
     t[DevFlag::lenses].run = [](const DevFlagLaunch&, ProcessControl&) { LensWindow::open(LensStore::locate()); };
     t[DevFlag::mission].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
-        // "shelf" or a mission's name points the agents window there; any other name is a
-        // mistake on the command line, said where it was typed.
+        // "shelf" or a mission's name or title points the agents window there; any other name
+        // is a mistake on the command line, said where it was typed, and the app runs on.
         if (launch.values.isEmpty())
             return;
         AgentStore& store = loadedStore();
@@ -481,10 +514,8 @@ DevModeTable devModeEntries()
                                               [] { AgentWindows::show(); });
         Log::line(shown ? QStringLiteral("agents window: opened at %1").arg(name)
                         : QStringLiteral("agents window: no mission named %1").arg(name));
-        if (!shown) {
+        if (!shown)
             io.printError(QStringLiteral("zephle: no mission named %1").arg(name));
-            io.exit(1);
-        }
     };
     t[DevFlag::mission].refusal = [](const DevFlagLaunch& launch) -> std::optional<QString> {
         AgentStore& store = loadedStore();

@@ -4,10 +4,16 @@
 #include "base/devmodes/help_text.h"
 #include "base/devmodes/launch_args.h"
 #include "base/devmodes/qt_process_control.h"
+#include "base/settings/settings_pane.h"
+#include "base/shell/features.h"
+#include "base/shell/flavor.h"
+#include "platform/bundle.h"
 #include "platform/desktop.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcessEnvironment>
 #include <memory>
 
 #include <cstdio>
@@ -66,7 +72,17 @@ int main(int argc, char** argv)
     // Help needs no application, display or running copy.
     if (devmodes::wantsHelp(args)) {
         const QString program = args.isEmpty() ? QStringLiteral("zephle") : args.first().section(u'/', -1);
-        for (const QString& line : devmodes::helpLines(program, table))
+        // The edition as the app would resolve it, without making a desktop.
+        const platform::Bundle bundle
+            = platform::Bundle::locate(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
+        const QStringList panes
+            = SettingsPanes::names(Flavor::resolve(bundle, QProcessEnvironment::systemEnvironment()), false);
+        // A flag whose feature this build withholds everywhere is not offered; given anyway,
+        // it is ignored as when the feature is off.
+        devmodes::DevModeTable offered = table;
+        if (Features::withheldEverywhere(Feature::board))
+            offered[devmodes::DevFlag::checklist].run = {};
+        for (const QString& line : devmodes::helpLines(program, offered, panes))
             std::fprintf(stdout, "%s\n", qPrintable(line));
         return 0;
     }

@@ -41,18 +41,18 @@ TEST(LaunchModes, EachStageEndsAsItsTablesSay)
         {{"--bench-stt", "base", "three", "--transcribe"}, 0, "", true},
         {{"--bench-stt", "base", "3", "--transcribe"}, 0, "{\"event\":\"load\",\"model\":\"base\",\"ms\":", false},
         // Developer flags act after a normal start: the window opens and the later check ends
-        // the process (a name no mission has, said on standard error).
-        {{"--history", "--mission", "nothing-here"}, 1, "", true},
-        // "--marlo" is posted at once and opens the persona's window, so the later flag ends it.
-        {{"--marlo", "--mission", "nothing-here"}, 1, "", true},
+        // the process (the menu dump, which prints the main menu from its first title on).
+        {{"--history", "--menu-dump"}, 0, "Hobbet\n    About Hobbet\n", true},
+        // "--marlo" is posted at once and opens the persona's window, so the later check ends it.
+        {{"--marlo", "--menu-dump"}, 0, "Hobbet\n    About Hobbet\n", true},
     };
     for (const Case& c : cases) {
         AppSandbox box;
         const AppSandbox::Ended e = box.run(c.args);
         const std::string line = c.args.join(' ').toStdString();
         EXPECT_EQ(e.status, c.status) << line;
-        // A benchmark's record holds a time, so only its start is known.
-        if (c.args.first() == "--bench-stt")
+        // A benchmark's record holds a time and a menu dump goes on past its first rows: only its start is known.
+        if (c.args.first() == "--bench-stt" || c.args.contains("--menu-dump"))
             EXPECT_TRUE(e.out.startsWith(c.out)) << line << "\n" << e.out.constData();
         else
             EXPECT_EQ(e.out, c.out) << line;
@@ -97,10 +97,11 @@ TEST(LaunchModes, AnUnusablePortFallsThroughToTheNormalStart)
     // passed over.
     for (const char* port : {"70000", "x", "-1"}) {
         AppSandbox box;
-        const AppSandbox::Ended e = box.run({"--serve-test", port, "--mission", "nothing-here"});
-        EXPECT_EQ(e.status, 1) << port;
-        EXPECT_TRUE(e.err.contains("zephle: no mission named nothing-here\n")) << port;
-        EXPECT_FALSE(e.out.contains("pair code")) << port;
+        auto app = box.start({"--serve-test", port, "--mission", "nothing-here"});
+        ASSERT_TRUE(box.waitForLog("agents window: no mission named nothing-here")) << port << box.log().constData();
+        EXPECT_EQ(AppSandbox::stop(*app), 0) << port;
+        EXPECT_TRUE(app->readAllStandardError().contains("zephle: no mission named nothing-here\n")) << port;
+        EXPECT_FALSE(app->readAllStandardOutput().contains("pair code")) << port;
         EXPECT_TRUE(box.log().contains("app: quit\n"));
     }
 }
@@ -114,13 +115,20 @@ TEST(LaunchModes, TheMenuDumpPrintsTheMainMenuAndEndsWithZero)
     EXPECT_FALSE(e.out.contains("not available")) << e.out.constData();
 }
 
-TEST(LaunchModes, AMissionThatDoesNotExistEndsTheFirstCopyWithAnError)
+TEST(LaunchModes, AMissionThatDoesNotExistIsSaidOnceAndTheFirstCopyRuns)
 {
     AppSandbox box;
-    const AppSandbox::Ended e = box.run({"--mission", "nothing-here"});
-    EXPECT_EQ(e.status, 1);
-    EXPECT_TRUE(e.err.contains("zephle: no mission named nothing-here\n")) << e.err.constData();
-    EXPECT_TRUE(box.log().contains("agents window: no mission named nothing-here")) << box.log().constData();
+    auto app = box.start({"--mission", "nothing-here"});
+    ASSERT_TRUE(box.waitForLog("agents window: no mission named nothing-here")) << box.log().constData();
+    // Said where it was typed, once, and the app goes on as a plain start would.
+    // Running still: a second launch hands its reopen to it.
+    EXPECT_EQ(box.run({}).status, 0);
+    EXPECT_TRUE(box.waitForLog("app: reopen")) << box.log().constData();
+    EXPECT_EQ(app->state(), QProcess::Running);
+    EXPECT_EQ(AppSandbox::stop(*app), 0);
+    const QByteArray err = app->readAllStandardError();
+    EXPECT_EQ(err.count("no mission named"), 1) << err.constData();
+    EXPECT_TRUE(err.contains("zephle: no mission named nothing-here\n")) << err.constData();
 }
 
 TEST(LaunchModes, ASecondLaunchHandsReopenToTheFirstAndEnds)

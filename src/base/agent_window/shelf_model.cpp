@@ -40,6 +40,12 @@ const Agent* missionNamed(const QString& name, const QList<Agent>& missions, con
         for (const Agent& a : *list)
             if (a.name == name)
                 return &a;
+    // The folder's name is never shown: the title the user reads names the mission too.
+    const QString title = name.trimmed();
+    for (const QList<Agent>* list : {&missions, &archived})
+        for (const Agent& a : *list)
+            if (a.mission && !title.isEmpty() && a.mission->title.trimmed().compare(title, Qt::CaseInsensitive) == 0)
+                return &a;
     return nullptr;
 }
 } // namespace

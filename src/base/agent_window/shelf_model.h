@@ -26,8 +26,8 @@ QString dateLine(const agentstore::Shelved& entry, const QDateTime& now);
 } // namespace ShelfModel
 
 namespace MissionFlag {
-// The developer flag "--mission <name>": "shelf" shows the shelf; a mission's name (active ones
-// first, then the archived ones) selects it, widening the status filter to "all" when its folder
+// The developer flag "--mission <name>": "shelf" shows the shelf; a mission's folder name or,
+// failing that, its title as shown (any case; active ones first, then the archived ones) selects it, widening the status filter to "all" when its folder
 // holds the archived marker; any other name does nothing. `show` brings the window up. Returns
 // whether it showed the window.
 bool apply(const QString& name, const QList<Agent>& missions, const QList<Agent>& archived, HubState& state,

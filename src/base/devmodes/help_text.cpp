@@ -92,7 +92,7 @@ bool wantsHelp(const QStringList& args)
 
 bool wantsVersion(const QStringList& args) { return args.indexOf(QStringLiteral("--version"), 1) > 0; }
 
-QStringList helpLines(const QString& program, const DevModeTable& table)
+QStringList helpLines(const QString& program, const DevModeTable& table, const QStringList& settingsPanes)
 {
     QList<std::pair<QString, QString>> runs{
         {program, QStringLiteral("start the app, or bring the running one forward")}};
@@ -130,6 +130,8 @@ QStringList helpLines(const QString& program, const DevModeTable& table)
                                    "again while it runs,"),
                     QStringLiteral("it hands the options to the running copy."), QString()};
     out += userRows(runs);
+    if (table[DevFlag::settings].run && !settingsPanes.isEmpty())
+        out << QString() << QStringLiteral("Settings panes: ") + settingsPanes.join(QStringLiteral(", "));
     out << QString() << QStringLiteral("Without a display: QT_QPA_PLATFORM=offscreen %1").arg(program);
     out << QString() << developersTitle << QString() << QStringLiteral("Environment:")
         << QStringLiteral(

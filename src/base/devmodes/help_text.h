@@ -12,8 +12,9 @@ namespace devmodes {
 bool wantsHelp(const QStringList& args);
 // Whether the arguments ask for the version ("--version" anywhere after the program).
 bool wantsVersion(const QStringList& args);
-// The help text's lines, for the table of this build.
-QStringList helpLines(const QString& program, const DevModeTable& table);
+// The help text's lines, for the table of this build; `settingsPanes` are the words
+// "--settings" takes in this edition, listed under its line.
+QStringList helpLines(const QString& program, const DevModeTable& table, const QStringList& settingsPanes = {});
 // The title over the developers' part.
 inline const QString developersTitle = QStringLiteral("For developers:");
 

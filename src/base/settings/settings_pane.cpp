@@ -65,6 +65,32 @@ std::optional<SettingsPane> fromRawValue(const QString& raw)
     return std::nullopt;
 }
 
+std::optional<SettingsPane> fromName(const QString& word)
+{
+    const QString w = word.trimmed();
+    if (w.isEmpty())
+        return std::nullopt;
+    for (const Row& r : rows())
+        if (w.compare(QLatin1String(r.id), Qt::CaseInsensitive) == 0
+            || w.compare(QString::fromUtf8(r.title), Qt::CaseInsensitive) == 0)
+            return r.pane;
+    return std::nullopt;
+}
+
+QStringList names(Flavor edition, bool chiefOn)
+{
+    QStringList out;
+    const QList<SettingsPane> listed = visible(edition, chiefOn);
+    for (const Row& r : rows()) {
+        if (!listed.contains(r.pane))
+            continue;
+        const QString shown = QString::fromUtf8(r.title).toLower();
+        const QString id = QString::fromLatin1(r.id);
+        out << (shown == id ? shown : QStringLiteral("%1 (%2)").arg(shown, id));
+    }
+    return out;
+}
+
 bool inThisApp(SettingsPane pane, Flavor edition)
 {
     using P = SettingsPane;

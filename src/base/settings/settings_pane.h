@@ -40,6 +40,12 @@ QString icon(SettingsPane pane);
 Palette::Tone color(SettingsPane pane);
 // The pane whose identifier is exactly `raw` (case counts), else none.
 std::optional<SettingsPane> fromRawValue(const QString& raw);
+// The pane a person names: its identifier or the title the sidebar shows ("assistant" as well
+// as "telegram", "Guide me" as well as "guide"), in any case; else none.
+std::optional<SettingsPane> fromName(const QString& word);
+// The words for the panes the sidebar lists (visible()), as "--help" lists them: each shown
+// title, lower case, with the identifier after it where that differs ("highlight (screenshots)").
+QStringList names(Flavor edition, bool chiefOn);
 
 // Whether the edition carries the pane; no edition carries Enhance.
 bool inThisApp(SettingsPane pane, Flavor edition);

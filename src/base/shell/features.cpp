@@ -18,8 +18,10 @@ const std::array<QString, FeatureInfo::count>& keys()
 }
 
 // Withheld by this build in every edition; guide too outside the public edition.
-constexpr FeatureSet withheldEverywhere{Feature::board, Feature::location};
+constexpr FeatureSet withheldSet{Feature::board, Feature::location};
 } // namespace
+
+bool Features::withheldEverywhere(Feature f) { return withheldSet.contains(f); }
 
 Features::Features(Deps deps, QObject* parent) : QObject(parent), deps_(deps)
 {
@@ -59,7 +61,7 @@ bool Features::isAllowed(Feature f) const
             return false;
         break;
     }
-    if (withheldEverywhere.contains(f) || (f == Feature::guide && deps_.flavor != Flavor::mossby))
+    if (withheldSet.contains(f) || (f == Feature::guide && deps_.flavor != Flavor::mossby))
         return false;
     if (policyOff_.contains(f))
         return false;

@@ -35,6 +35,8 @@ public:
     static Features& shared();
     static bool on(Feature f) { return shared().isOn(f); }
     static bool allowed(Feature f) { return shared().isAllowed(f); }
+    // Whether this build holds the feature back in every edition, whatever the settings say.
+    static bool withheldEverywhere(Feature f);
 
     bool isAllowed(Feature f) const;
     bool isOn(Feature f) const;

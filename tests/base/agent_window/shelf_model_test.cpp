@@ -113,6 +113,23 @@ TEST(MissionFlag, SelectsShelfOrMission)
         EXPECT_EQ(rig.state.status(), "all");
     }
     {
+        // The title the user reads names the mission as well as its folder, in any case; a
+        // folder name wins over another mission's title.
+        FlagRig rig;
+        Agent news = rig.agent("mission-news", false);
+        news.mission->title = "Daily AI News";
+        Agent other = rig.agent("mission-b", false);
+        other.mission->title = "mission-news";
+        for (const char* asked : {"Daily AI News", "daily ai news", " Daily AI News "}) {
+            EXPECT_TRUE(rig.run(asked, {other, news}, {})) << asked;
+            EXPECT_EQ(rig.state.selection(), HubState::Selection::mission("mission-news")) << asked;
+        }
+        EXPECT_TRUE(MissionFlag::known("Daily AI News", {news}, {}));
+        EXPECT_TRUE(rig.run("mission-news", {other, news}, {}));
+        EXPECT_EQ(rig.state.selection(), HubState::Selection::mission("mission-news"));
+        EXPECT_FALSE(rig.run("", {news}, {}));
+    }
+    {
         FlagRig rig; // no such mission: nothing at all
         rig.state.setSelection(HubState::Selection::briefs());
         EXPECT_FALSE(rig.run("mission-x", {rig.agent("mission-a", false)}, {}));
