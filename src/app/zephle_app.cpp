@@ -270,7 +270,8 @@ void ZephleApp::reopen()
     Log::line(overlay ? QStringLiteral("app: reopen") : QStringLiteral("app: reopen (no Dock overlay in this build)"));
     if (menus_)
         menus_->reopen();
-    // "Install it, then reopen" is what the prerequisite alert asks: look again, and take the
-    // alert down when nothing is missing any more.
-    Setup::check();
+    // "Install it, then reopen" is what the prerequisite alert asks: an alert that is up is
+    // looked at again, and taken down when nothing is missing any more. None is shown anew: the
+    // check is once per launch, and an alert here would cover the window the reopen brings up.
+    Setup::lookAgain();
 }

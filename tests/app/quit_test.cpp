@@ -56,3 +56,18 @@ TEST(Quit, EndsTheAppWithTheStartUpAlertOpen)
         EXPECT_TRUE(box.log().endsWith("app: quit\n")) << box.log().constData();
     }
 }
+
+TEST(Quit, ASecondStartDoesNotShowTheStartUpAlertAgain)
+{
+    if (everythingInstalled())
+        GTEST_SKIP() << "claude and uv are installed here, so the start-up shows no alert";
+    AppSandbox box;
+    auto app = box.start({});
+    ASSERT_TRUE(box.waitForLog("alert: ")) << box.log().constData();
+    // The alert is up: a second start looks at it again and replaces it, never doubles it.
+    EXPECT_EQ(box.run({}).status, 0);
+    ASSERT_TRUE(box.waitForLog("prerequisites: the alert is up, looking again")) << box.log().constData();
+    ASSERT_TRUE(box.waitForLog("alert: ", 2)) << box.log().constData();
+    sendWord(box, "quit");
+    ASSERT_TRUE(app->waitForFinished(10000));
+}

@@ -4,6 +4,7 @@
 
 #include "base/agents/claude_locator.h"
 #include "base/shell/app_name.h"
+#include "base/shell/log.h"
 #include "base/shell/marlo.h"
 #include "base/shell/zephle.h"
 #include "platform/desktop.h"
@@ -224,6 +225,7 @@ Deps live()
         if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             QGuiApplication::clipboard()->setText(text);
     };
+    d.log = [](const QString& line) { Log::line(line); };
     d.offMain = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
     d.onMain = [](std::function<void()> work) {
         if (auto* app = QCoreApplication::instance())
@@ -233,5 +235,20 @@ Deps live()
 }
 
 void check() { check(live()); }
+
+void lookAgain(const Deps& deps)
+{
+    foundation::assertMainThread();
+    if (!ShownAlert::current().up()) {
+        if (deps.log)
+            deps.log(QStringLiteral("prerequisites: no alert up, nothing looked at again"));
+        return;
+    }
+    if (deps.log)
+        deps.log(QStringLiteral("prerequisites: the alert is up, looking again"));
+    check(deps);
+}
+
+void lookAgain() { lookAgain(live()); }
 
 } // namespace Setup

@@ -74,6 +74,7 @@ struct Deps {
     std::function<void(const QString&)> copyText;       // the general clipboard, plain text
     std::function<void(std::function<void()>)> offMain; // runs work on a worker
     std::function<void(std::function<void()>)> onMain;  // hands work back to the main thread
+    std::function<void(const QString&)> log;            // the app's log; main thread
 };
 // The running application's: the installed desktop, the clipboard, the global thread pool.
 Deps live();
@@ -82,6 +83,11 @@ Deps live();
 // main thread.
 void check();
 void check(const Deps& deps);
+// A reopen of the running app: the alert asks the user to install, then reopen, so an alert
+// that is up is looked at again (replaced, or taken down when nothing is missing). The check
+// is once per launch: with no alert up, a reopen shows none.
+void lookAgain();
+void lookAgain(const Deps& deps);
 // Shows the alert for `needs` and acts on the button chosen. Main thread. The alert does not
 // hold up the application: it is answered later, and a check while one is up replaces it (or
 // takes it down when nothing is missing any more), so there is never a second.

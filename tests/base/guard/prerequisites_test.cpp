@@ -268,6 +268,33 @@ TEST(SetupCheck, AStandingAlertIsReplacedOrTakenDownByTheNextCheck)
     EXPECT_EQ(standing.takenDown, 2);
 }
 
+TEST(SetupCheck, AReopenLooksAgainOnlyAtAnAlertThatIsUp)
+{
+    Check check;
+    StandingDialogs standing;
+    QStringList log;
+    Setup::Deps d = check.deps(Flavor::hobbet);
+    d.dialogs = &standing;
+    d.log = [&log](const QString& line) { log << line; };
+    Setup::check(d); // the launch's one check: claude and uv missing
+    ASSERT_EQ(standing.up.size(), 1);
+
+    // Still up at a reopen: looked at again and replaced, never doubled.
+    Setup::lookAgain(d);
+    EXPECT_EQ(standing.up.size(), 1);
+    EXPECT_EQ(standing.takenDown, 1);
+
+    // Answered with "Later": a reopen brings the app forward with no alert over it, though
+    // the same things are still missing.
+    standing.answer(1);
+    standing.up.clear();
+    Setup::lookAgain(d);
+    Setup::lookAgain(d);
+    EXPECT_TRUE(standing.up.isEmpty());
+    EXPECT_EQ(standing.takenDown, 1);
+    EXPECT_EQ(log.count("prerequisites: no alert up, nothing looked at again"), 2) << log.join('\n').toStdString();
+}
+
 TEST(SetupInstallers, AddressesAreBuiltInHttps)
 {
     for (const char* address : {Setup::claudeInstaller, Setup::uvInstaller})
