@@ -3,6 +3,7 @@
 // Qt's keyword macros would rewrite GLib's own member names.
 #undef signals
 #undef slots
+#include <gio/gio.h>
 #include <libsecret/secret.h>
 
 namespace engine {
@@ -50,11 +51,60 @@ bool reachableAfter(const GError* error)
     return error->domain == SECRET_ERROR;
 }
 
+// Whether a Secret Service can answer at all, told at once: a session bus reachable without
+// starting one (GLib would otherwise launch one through X11 and wait half a minute for it), on
+// which the service runs or can be started. Without it every libsecret call waits out its
+// timeout before it fails.
+bool serviceOnBus()
+{
+    QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty()) {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty() || !g_file_test((runtime + "/bus").constData(), G_FILE_TEST_EXISTS))
+            return false;
+        address = "unix:path=" + runtime + "/bus";
+    }
+    GError* error = nullptr;
+    GDBusConnection* bus
+        = g_dbus_connection_new_for_address_sync(address.constData(),
+                                                 GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
+                                                                      | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                                 nullptr, nullptr, &error);
+    if (!bus) {
+        g_clear_error(&error);
+        return false;
+    }
+    bool found = false;
+    for (const char* method : {"ListNames", "ListActivatableNames"}) {
+        GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", method, nullptr, G_VARIANT_TYPE("(as)"),
+                                                      G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &error);
+        if (!reply) {
+            g_clear_error(&error);
+            continue;
+        }
+        GVariantIter* names = nullptr;
+        g_variant_get(reply, "(as)", &names);
+        const gchar* name = nullptr;
+        while (!found && g_variant_iter_next(names, "&s", &name))
+            found = g_strcmp0(name, "org.freedesktop.secrets") == 0;
+        g_variant_iter_free(names);
+        g_variant_unref(reply);
+        if (found)
+            break;
+    }
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    return found;
+}
+
 } // namespace
 
 SecretAnswer lookupUspsKeys()
 {
     quiet();
+    if (!serviceOnBus())
+        return {};
     GError* error = nullptr;
     gchar* found = secret_password_lookup_sync(schema(), nullptr, &error, "kind", kind, nullptr);
     SecretAnswer a;
@@ -72,6 +122,8 @@ SecretAnswer lookupUspsKeys()
 SecretAnswer storeUspsKeys(const QByteArray& value)
 {
     quiet();
+    if (!serviceOnBus())
+        return {};
     GError* error = nullptr;
     const gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Zephle USPS API keys",
                                                        value.constData(), nullptr, &error, "kind", kind, nullptr);
@@ -86,6 +138,8 @@ SecretAnswer storeUspsKeys(const QByteArray& value)
 SecretAnswer clearUspsKeys()
 {
     quiet();
+    if (!serviceOnBus())
+        return {};
     GError* error = nullptr;
     secret_password_clear_sync(schema(), nullptr, &error, "kind", kind, nullptr);
     SecretAnswer a;

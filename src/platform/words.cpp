@@ -92,9 +92,16 @@ QString shown(const QString& text)
     for (auto it = glyphs.globalMatch(out); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         result += out.mid(from, m.capturedStart() - from);
-        const QString key = m.captured(2);
+        QString key = m.captured(2);
+        qsizetype end = m.capturedEnd();
+        // A comma or full stop with more words after it ends the sentence's clause, not a key
+        // ("draw with ⌃⌥, on the screen"); at the end of a text it is the key ("⌥⌘,").
+        if (key.size() == 1 && QStringLiteral(",.;:!?").contains(key) && end < out.size() && out[end].isSpace()) {
+            key.clear();
+            end = m.capturedStart(2);
+        }
         result += key.isEmpty() ? keys(m.captured(1)) : keys(m.captured(1)) + u'+' + key;
-        from = m.capturedEnd();
+        from = end;
     }
     result += out.mid(from);
     return result;

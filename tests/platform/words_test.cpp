@@ -32,6 +32,9 @@ TEST(Words, ShownTextSpeaksOfThisDesktop)
         {"Quit ⌘Q", "Quit Ctrl+Q"},
         {"Hold ⌃⌥ and drag", "Hold Alt+Super and drag"},
         {"⌥⌘,", "Ctrl+Alt+,"},
+        // Punctuation after the glyphs, with words going on after it, is the sentence's.
+        {"What you draw with ⌃⌥, on the screen", "What you draw with Alt+Super, on the screen"},
+        {"Hold ⌃⌥. Then drag; or ⌘: here", "Hold Alt+Super. Then drag; or Ctrl: here"},
         {"select area (or hold ⌃⌥). Change the mode", "select area (or hold Alt+Super). Change the mode"},
         {"“⌘K” opens it", "“Ctrl+K” opens it"},
         // The hold-to-talk keys, alone and inside the tile's hint.

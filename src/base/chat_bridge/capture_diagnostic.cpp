@@ -43,10 +43,21 @@ void CaptureDiagnostic::stop()
     timer_ = 0;
 }
 
+std::optional<QString> CaptureDiagnostic::trustCommand() const
+{
+    return deps_.trustCommand ? deps_.trustCommand() : deps_.privacy->trustCommand();
+}
+
 QList<CaptureDiagnostic::Row> CaptureDiagnostic::rows() const
 {
     const QString name = permissionName();
     const auto& h = deps_.highlighter;
+    if (trustCommand())
+        return {{QStringLiteral("Desktop accessibility"),
+                 QStringLiteral("One switch for every app; pasting into Claude needs it"), trusted_},
+                {QStringLiteral("Screen"), QStringLiteral("X11 lets every app read the screen"), screen_},
+                {QStringLiteral("Key monitor"), QStringLiteral("Added when the desktop's accessibility is on"),
+                 h.monitorsInstalled && h.monitorsInstalled()}};
     return {{name, QStringLiteral("Needed for the keys and pasting into Claude"), trusted_},
             {QStringLiteral("Screen Recording"), QStringLiteral("Needed to capture"), screen_},
             {QStringLiteral("Input Monitoring"), QStringLiteral("Some Macs need it for the keys too"), input_},
@@ -72,6 +83,8 @@ QString CaptureDiagnostic::reopenTitle() const { return QStringLiteral("Reopen "
 
 QString CaptureDiagnostic::settingsTitle() const
 {
+    if (trustCommand())
+        return QStringLiteral("Copy Command");
     return QStringLiteral("Open ") + permissionName() + QStringLiteral(" settings…");
 }
 
@@ -80,6 +93,12 @@ QString CaptureDiagnostic::help() const
     const QString keys = deps_.highlighter.keysLabel ? deps_.highlighter.keysLabel() : QStringLiteral("⌃⌥");
     const QString name = permissionName();
     const QString app = deps_.appName;
+    if (const std::optional<QString> command = trustCommand())
+        return QStringLiteral("Live, every second. Hold ") + keys
+               + QStringLiteral(" anywhere and “Last seen” changes. X11 lets every app read the screen and the keys; "
+                                "pasting into Claude also needs the desktop's accessibility, one switch for every "
+                                "app. Turn it on with “")
+               + *command + QStringLiteral("” in a terminal, then reopen ") + app + u'.';
     return QStringLiteral("Live, every second. Hold ") + keys + QStringLiteral(" anywhere and “Last seen” changes. If ")
            + name
            + QStringLiteral(" shows Off while its switch in System Settings is on, macOS is holding an old switch: in ")
@@ -90,6 +109,16 @@ QString CaptureDiagnostic::help() const
 QString CaptureDiagnostic::text() const
 {
     const auto& h = deps_.highlighter;
+    if (trustCommand()) {
+        const QStringList lines{deps_.appName + QLatin1Char(' ') + deps_.version.value_or(QStringLiteral("?"))
+                                    + QStringLiteral(" · Linux ") + deps_.osVersion,
+                                QStringLiteral("Desktop accessibility (org.a11y.Status IsEnabled): ") + tf(trusted_),
+                                QStringLiteral("Screen (X11): ") + tf(screen_),
+                                QStringLiteral("Key monitor installed: ")
+                                    + tf(h.monitorsInstalled && h.monitorsInstalled()),
+                                lastSeenLabel() + QStringLiteral(": ") + lastSeenValue()};
+        return lines.join(QLatin1Char('\n'));
+    }
     const QStringList lines{deps_.appName + QLatin1Char(' ') + deps_.version.value_or(QStringLiteral("?"))
                                 + QStringLiteral(" · macOS ") + deps_.osVersion,
                             permissionName() + QStringLiteral(" (AXIsProcessTrusted): ") + tf(trusted_),

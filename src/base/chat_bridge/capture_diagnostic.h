@@ -40,6 +40,9 @@ public:
         QString osVersion;
         // A moment as the user's locale writes a time of day.
         std::function<QString(qint64 ms)> timeOfDay;
+        // The command that switches the desktop's accessibility on where that is one switch for
+        // every app and there are no permission panes (Linux); unset: the privacy's own answer.
+        std::function<std::optional<QString>()> trustCommand;
     };
 
     explicit CaptureDiagnostic(Deps deps, QObject* parent = nullptr);
@@ -69,8 +72,11 @@ public:
     QString reopenTitle() const;
     QString settingsTitle() const;
     QString help() const;
-    // The report: six lines, no line feed at the end.
+    // The report: six lines (five on Linux), no line feed at the end.
     QString text() const;
+    // Linux: the desktop's accessibility switch and its command, X11's screen, no Input
+    // Monitoring and no settings panes; none on the Mac.
+    std::optional<QString> trustCommand() const;
 
     // The buttons' actions.
     void reAddMonitor();

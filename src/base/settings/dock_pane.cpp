@@ -31,9 +31,10 @@ void chooseSessionRow(SessionRow row, Features& features, Overlay& overlay)
 
 QString windowsFooter(const QString& appName)
 {
-    return QStringLiteral("History (⌘Y) and Usage open from the menu bar icon's menu, and the ") + appName
-           + QStringLiteral(" menu while it's in front. The usage meter checks your plan's limits in the background "
-                            "every 15 minutes; Usage opens either way.");
+    return QStringLiteral("History (⌘Y) and Usage open from the ") + appName
+           + QStringLiteral(" menu of the agents window, and from the tray icon's menu where the desktop has a tray. "
+                            "The usage meter checks your plan's limits in the background every 15 minutes; Usage "
+                            "opens either way.");
 }
 
 } // namespace DockPane

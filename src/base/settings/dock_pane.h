@@ -24,7 +24,7 @@ SessionRow sessionRow(bool sessionsOn, bool rowAbove);
 void chooseSessionRow(SessionRow row, Features& features, Overlay& overlay);
 
 inline const QString appearanceFooter = QStringLiteral(
-    "Glass is the system's own material, as the dock has always been. Raised tiles sit up off the panel; Flat is the "
+    "Glass is the dock's frosted panel, as the dock has always been. Raised tiles sit up off the panel; Flat is the "
     "old look; Tinted washes each tile in its icon's colour.");
 QString windowsFooter(const QString& appName);
 inline const QString pinLabel = QStringLiteral("Pin the dock to Claude's window (it rides along the window's edge)");

@@ -60,8 +60,11 @@ std::optional<Row> part(Feature f, const Features& features, const Policy& polic
         return std::nullopt;
     Row r = row(f, features, policy);
     r.label = label.value_or(featureLabel(f));
-    // Another pane's feature row carries no help text.
-    r.help.clear();
+    // Another pane's feature row carries no help text, but a switch that cannot be moved says why.
+    if (r.enabled)
+        r.help.clear();
+    else if (r.help.isEmpty() && f == Feature::guide && edition != Flavor::mossby)
+        r.help = guideElsewhere;
     return r;
 }
 

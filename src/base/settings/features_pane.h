@@ -28,6 +28,9 @@ bool hidden(Feature f, Flavor edition);
 // The features of one group (lite: the ones lite mode admits), in their fixed order.
 QList<Feature> group(bool lite, Flavor edition);
 
+// Why the guide's switch stays off outside the public edition.
+inline const QString guideElsewhere
+    = QStringLiteral("Guide me comes with the public edition (Mossby); this edition keeps it off.");
 struct Row {
     Feature feature;
     QString label;

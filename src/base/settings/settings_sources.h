@@ -65,6 +65,9 @@ struct SettingsSources {
     std::function<void(const LensStore&)> openSnippets;
     // Asks the desktop for accessibility trust, showing its prompt; the answer as it stands.
     std::function<bool()> askTrust;
+    // The command that switches the desktop's accessibility on, where no system pane can be
+    // opened for it (Linux); none elsewhere.
+    std::function<std::optional<QString>()> trustCommand;
     // Puts the built-in snippets back, asking before it replaces changed ones.
     std::function<void(const LensStore&)> restoreSnippets;
     // The troubleshooting section's state and actions; without them the section is left out.

@@ -29,6 +29,14 @@ QList<SetRow> setRows(const LensStore& store);
 // "My lenses" is shown as "My snippets".
 QString shownName(const QString& set);
 
+// Where the desktop's accessibility is one switch for every app (Linux): what typing ;name
+// needs and the command that turns it on.
+inline QString trustNote(const QString& command, const QString& appName)
+{
+    return QStringLiteral("Typing ;name in Claude needs the desktop's accessibility, one switch for every app. Turn "
+                          "it on with \u201C")
+           + command + QStringLiteral("\u201D in a terminal, then reopen ") + appName + u'.';
+}
 inline const QString footer
     = QStringLiteral("A snippet pastes exactly its text. {n} in a snippet counts up: img{n} → img1, img2…");
 

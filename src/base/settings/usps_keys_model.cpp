@@ -65,12 +65,14 @@ UspsKeysModel::Status UspsKeysModel::status(const QByteArray& answer)
 bool UspsKeysModel::savedBy(const QByteArray& answer) { return answer.contains("\"saved\": true"); }
 
 void UspsKeysModel::run(const QStringList& args, const std::optional<QByteArray>& input,
-                        std::function<void(const QByteArray&)> done)
+                        std::function<void(const QByteArray&)> done, const std::function<void()>& starting)
 {
     // Without a known engine root there is no engine to ask: never a guess such as /bin/zephle.
     const std::optional<QString> program = deps_.program ? deps_.program() : std::nullopt;
     if (!program || program->isEmpty())
         return;
+    if (starting)
+        starting();
     foundation::ProcessRunner::Request r;
     r.program = *program;
     r.args = args;
@@ -80,15 +82,18 @@ void UspsKeysModel::run(const QStringList& args, const std::optional<QByteArray>
     r.mergeErr = true;
     r.outCap = answerCap;
     r.timeLimitMs = runLimitMs;
+    // An engine that never started answers as one that said nothing: the save reads as failed.
     foundation::ProcessRunner::run(r, this, [done = std::move(done)](const foundation::ProcessRunner::Result& res) {
-        if (res.started)
-            done(res.out);
+        done(res.started ? res.out : QByteArray());
     });
 }
 
 void UspsKeysModel::refresh()
 {
     run({QStringLiteral("usps-keys"), QStringLiteral("status")}, std::nullopt, [this](const QByteArray& answer) {
+        // No engine, or one that did not start: nothing is known, and nothing changes.
+        if (answer.isEmpty())
+            return;
         const Status s = status(answer);
         saved_ = s.saved;
         keyring_ = s.keyring;
@@ -100,29 +105,48 @@ void UspsKeysModel::save()
 {
     if (!canSave())
         return;
+    if (busy_)
+        return;
     const QByteArray body = payload(clientID_, secret_);
-    run({QStringLiteral("usps-keys"), QStringLiteral("set")}, body, [this](const QByteArray& answer) {
-        if (savedBy(answer)) {
-            clientID_.clear();
-            secret_.clear();
-            note_ = savedNote;
-        } else {
-            // What was typed stays, so a second try needs no retyping.
-            note_ = status(answer).keyring ? failedNote : noKeyringNote;
-        }
-        emit changed();
-        refresh();
-    });
+    run(
+        {QStringLiteral("usps-keys"), QStringLiteral("set")}, body,
+        [this](const QByteArray& answer) {
+            busy_ = false;
+            if (savedBy(answer)) {
+                clientID_.clear();
+                secret_.clear();
+                note_ = savedNote;
+            } else {
+                // What was typed stays, so a second try needs no retyping.
+                note_ = status(answer).keyring ? failedNote : noKeyringNote;
+            }
+            emit changed();
+            refresh();
+        },
+        [this] { working(savingNote); });
 }
 
 void UspsKeysModel::remove()
 {
-    run({QStringLiteral("usps-keys"), QStringLiteral("remove")}, std::nullopt, [this](const QByteArray& answer) {
-        // "Removed" only when the engine says it removed them.
-        const QJsonDocument doc = QJsonDocument::fromJson(answer);
-        note_ = doc.isObject() && doc.object().value(QStringLiteral("removed")).toBool(false) ? removedNote
-                                                                                              : notRemovedNote;
-        emit changed();
-        refresh();
-    });
+    if (busy_)
+        return;
+    run(
+        {QStringLiteral("usps-keys"), QStringLiteral("remove")}, std::nullopt,
+        [this](const QByteArray& answer) {
+            busy_ = false;
+            // "Removed" only when the engine says it removed them.
+            const QJsonDocument doc = QJsonDocument::fromJson(answer);
+            note_ = doc.isObject() && doc.object().value(QStringLiteral("removed")).toBool(false) ? removedNote
+                                                                                                  : notRemovedNote;
+            emit changed();
+            refresh();
+        },
+        [this] { working(removingNote); });
+}
+
+void UspsKeysModel::working(const QString& note)
+{
+    busy_ = true;
+    note_ = note;
+    emit changed();
 }

@@ -31,6 +31,8 @@ public:
     const QString& clientID() const { return clientID_; }
     const QString& secret() const { return secret_; }
     const QString& note() const { return note_; }
+    // A save or removal is running: the engine has the keys and the keyring has not answered.
+    bool busy() const { return busy_; }
     void setClientID(const QString& text);
     void setSecret(const QString& text);
     // Whether both keys, trimmed, hold something.
@@ -56,6 +58,8 @@ public:
     static inline const QString failedNote = QStringLiteral("Couldn't save them.");
     static inline const QString removedNote = QStringLiteral("Removed from your Keychain.");
     static inline const QString notRemovedNote = QStringLiteral("Couldn't remove them.");
+    static inline const QString savingNote = QStringLiteral("Saving them in your keyring\u2026");
+    static inline const QString removingNote = QStringLiteral("Removing them from your keyring\u2026");
     static inline const QString noKeyringNote
         = QStringLiteral("No keyring is reachable on this desktop (the Secret Service), so keys can't be saved here.");
 
@@ -63,12 +67,16 @@ signals:
     void changed();
 
 private:
+    // `starting` runs just before the engine does; with no engine to ask, neither runs.
     void run(const QStringList& args, const std::optional<QByteArray>& input,
-             std::function<void(const QByteArray&)> done);
+             std::function<void(const QByteArray&)> done, const std::function<void()>& starting = {});
+    // A save or removal has started: it shows until the engine answers.
+    void working(const QString& note);
 
     Deps deps_;
     bool saved_ = false;
     bool keyring_ = true;
+    bool busy_ = false;
     QString clientID_;
     QString secret_;
     QString note_;

@@ -68,7 +68,7 @@ QString whisperNote(const QString& id, const WhisperState& state)
     for (const WhisperModel& m : WhisperModel::all())
         if (m.id == id) {
             if (!m.bench.isEmpty())
-                bench = QStringLiteral(" Our bench (") + benchPage + QStringLiteral("): ") + m.bench + QLatin1Char('.');
+                bench = QStringLiteral(" Measured here: ") + m.bench + QLatin1Char('.');
             break;
         }
     // The recognizer installed with the system hears English only.

@@ -30,8 +30,6 @@ QList<Option> chineseOptions(bool neuralModel, const QStringList& kokoroChinese,
 QList<Option> recognizerOptions(const std::function<bool(const QString& id)>& downloaded, bool settingsPanes);
 // The note under a chosen Whisper model, following the manager's state.
 QString whisperNote(const QString& id, const WhisperState& state);
-// Where the figures behind the bench texts are kept (the speech benchmark in the notes).
-inline const QString benchPage = QStringLiteral("docs/architecture.md");
 
 QString testLine(const QString& persona);
 QString chineseTestLine(const QString& persona);

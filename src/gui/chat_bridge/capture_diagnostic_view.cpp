@@ -2,6 +2,7 @@
 
 #include "base/look/palette.h"
 #include "gui/shell/disclosure.h"
+#include "gui/shell/flow_layout.h"
 #include "gui/shell/look.h"
 #include "platform/words.h"
 
@@ -38,11 +39,16 @@ CaptureDiagnosticView::CaptureDiagnosticView(CaptureDiagnostic::Deps deps, Actio
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(Look::Space::wide);
     grid->setVerticalSpacing(Look::Space::medium);
-    for (int i = 0; i < 4; ++i) {
+    // The rows wrap and the buttons flow onto more lines: the block is never wider than the pane.
+    grid->setColumnStretch(0, 1);
+    const int rowCount = int(model_.rows().size());
+    for (int i = 0; i < rowCount; ++i) {
         auto* stack = new QVBoxLayout;
         stack->setSpacing(1);
         auto* t = new QLabel(body);
         auto* c = caption(body);
+        t->setWordWrap(true);
+        c->setWordWrap(true);
         stack->addWidget(t);
         stack->addWidget(c);
         auto* s = new QLabel(body);
@@ -58,12 +64,11 @@ CaptureDiagnosticView::CaptureDiagnosticView(CaptureDiagnostic::Deps deps, Actio
     seenValue_ = new QLabel(body);
     seenValue_->setObjectName(QStringLiteral("lastSeen"));
     seenValue_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(seenLabel_, 4, 0);
-    grid->addWidget(seenValue_, 4, 1);
+    grid->addWidget(seenLabel_, rowCount, 0);
+    grid->addWidget(seenValue_, rowCount, 1);
     v->addLayout(grid);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(Look::Space::medium);
+    auto* buttons = new FlowLayout(Look::Space::medium, Look::Space::medium);
     auto* reAdd = new QPushButton(QStringLiteral("Re-add the key monitor"), body);
     allowInput_ = new QPushButton(QStringLiteral("Allow Input Monitoring"), body);
     reopen_ = new QPushButton(body);
@@ -77,8 +82,9 @@ CaptureDiagnosticView::CaptureDiagnosticView(CaptureDiagnostic::Deps deps, Actio
     buttons->addWidget(reAdd);
     buttons->addWidget(allowInput_);
     buttons->addWidget(reopen_);
-    buttons->addStretch(1);
     buttons->addWidget(copy);
+    // No Input Monitoring where X11 gives every app the keys.
+    allowInput_->setVisible(!model_.trustCommand());
     v->addLayout(buttons);
 
     help_ = caption(body);
@@ -108,8 +114,13 @@ CaptureDiagnosticView::CaptureDiagnosticView(CaptureDiagnostic::Deps deps, Actio
             actions_.copy(model_.text());
     });
     connect(settings_, &QPushButton::clicked, this, [this] {
-        if (actions_.openSettings)
+        // No pane to open where the switch is the desktop's: its command is copied instead.
+        if (const std::optional<QString> command = model_.trustCommand()) {
+            if (actions_.copy)
+                actions_.copy(*command);
+        } else if (actions_.openSettings) {
             actions_.openSettings();
+        }
     });
     connect(&model_, &CaptureDiagnostic::changed, this, &CaptureDiagnosticView::fill);
     fill();

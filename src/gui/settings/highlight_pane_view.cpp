@@ -24,6 +24,9 @@ void featurePart(SettingsForm& form, SettingsSources& s, Feature f, const std::o
         QCheckBox* box
             = form.toggle(row->label, row->on, row->enabled, [features, f](bool on) { features->setSwitch(f, on); });
         box->setObjectName(QStringLiteral("feature:") + featureId(f));
+        // A greyed switch says why it cannot be moved.
+        if (!row->enabled && !row->help.isEmpty())
+            form.note(row->help);
     }
 }
 

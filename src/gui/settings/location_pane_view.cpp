@@ -16,6 +16,13 @@ void locationPane(SettingsForm& form, PaneContext& ctx)
         form.note(QStringLiteral("Location is not running in this start."));
         return;
     }
+    if (l->status() == LocationPane::restrictedStatus) {
+        form.note(LocationPane::unavailable);
+        // Sharing left on from elsewhere can still be stopped.
+        if (l->share())
+            form.toggle(LocationPane::shareLabel, true, true, [l](bool on) { l->setShare(on); });
+        return;
+    }
     form.value(QStringLiteral("Location"), l->label());
     if (!l->allowed())
         form.button(LocationPane::allowLabel, [l] { l->request(); });

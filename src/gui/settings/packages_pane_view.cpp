@@ -28,8 +28,12 @@ void packagesPane(SettingsForm& form, PaneContext& ctx)
         QLineEdit* secret = form.field(QStringLiteral("Consumer Secret"), m.secret(), true,
                                        [&ctx](const QString& t) { ctx.usps().setSecret(t); });
         QPushButton* save = form.button(QStringLiteral("Save to Keychain"), [&ctx] { ctx.usps().save(); });
-        // Without a keyring nothing could keep them, so nothing is sent.
-        const auto ready = [&ctx, save] { save->setEnabled(ctx.usps().canSave() && ctx.usps().keyring()); };
+        // While a save runs the button says so and waits; without a keyring nothing could keep
+        // them, so nothing is sent.
+        if (m.busy())
+            save->setText(QStringLiteral("Saving\u2026"));
+        const auto ready
+            = [&ctx, save] { save->setEnabled(ctx.usps().canSave() && ctx.usps().keyring() && !ctx.usps().busy()); };
         ready();
         QObject::connect(key, &QLineEdit::textEdited, save, ready);
         QObject::connect(secret, &QLineEdit::textEdited, save, ready);

@@ -115,6 +115,7 @@ SettingsSources processSources()
     s.openSnippets = [](const LensStore& store) { LensWindow::open(store); };
     // Where trust has no settings pane (Linux) the Welcome window says the one command that
     // switches it on; the answer is the trust as it stands.
+    s.trustCommand = [] { return platform::Privacy::current().trustCommand(); };
     s.askTrust = [] {
         platform::Privacy& privacy = platform::Desktop::current().privacy();
         const bool panes = privacy.settingsPanes();

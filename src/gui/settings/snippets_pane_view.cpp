@@ -25,6 +25,14 @@ void snippetsPane(SettingsForm& form, PaneContext& ctx)
     if (expander && expander->trusted()) {
         form.toggle(QStringLiteral("Type ;name in Claude to paste a snippet"), expander->enabled(),
                     features.isOn(Feature::lenses), [expander](bool on) { expander->setEnabled(on); });
+    } else if (const std::optional<QString> command = s.trustCommand ? s.trustCommand() : std::nullopt;
+               expander && command) {
+        // No pane to send the user to: the command that turns it on, to copy, as the Welcome gives.
+        form.note(SnippetsPane::trustNote(*command, s.appName ? s.appName() : QString()));
+        form.button(QStringLiteral("Copy Command"), [&s, command] {
+            if (s.copyText)
+                s.copyText(*command);
+        });
     } else if (expander) {
         form.button(QStringLiteral("Allow Accessibility…"), [&s, expander] {
             if (s.askTrust)

@@ -10,6 +10,8 @@ struct Diag {
     std::optional<qint64> seen;
     int checks = 0, installs = 0;
     QString name = QStringLiteral("Accessibility");
+    // Linux's command for the desktop's accessibility switch; none on the Mac.
+    std::optional<QString> linuxCommand;
     CaptureDiagnostic d;
 
     explicit Diag(const char* permissions, std::optional<QString> version = QStringLiteral("2.4.1"))
@@ -31,6 +33,7 @@ struct Diag {
         x.version = version;
         x.osVersion = QStringLiteral("14.5");
         x.timeOfDay = [](qint64 ms) { return QStringLiteral("at %1").arg(ms); };
+        x.trustCommand = [this] { return linuxCommand; };
         return x;
     }
     QStringList rows() const
@@ -77,6 +80,26 @@ TEST(CaptureDiagnostic, RowsAndReportShowWhatWasLastRead)
                                       "Control and Data Access shows Off"));
     EXPECT_TRUE(x.d.help().endsWith("select Zephle, remove it with the minus button, reopen Zephle, then turn it on "
                                     "again."));
+}
+
+TEST(CaptureDiagnostic, OnLinuxItSpeaksOfTheDesktopsSwitchAndX11)
+{
+    Diag x(R"({"accessibility": false, "screen": true, "input": true})", QStringLiteral("0.1.0"));
+    x.linuxCommand = "gsettings set org.gnome.desktop.interface toolkit-accessibility true";
+    x.d.refresh();
+    EXPECT_EQ(x.rows(),
+              QStringList({"Desktop accessibility | One switch for every app; pasting into Claude needs it | Off",
+                           "Screen | X11 lets every app read the screen | ✓",
+                           "Key monitor | Added when the desktop's accessibility is on | Off"}));
+    EXPECT_EQ(x.d.help(), "Live, every second. Hold ⌃⌥ anywhere and “Last seen” changes. X11 lets every app read the "
+                          "screen and the keys; pasting into Claude also needs the desktop's accessibility, one switch "
+                          "for every app. Turn it on with “gsettings set org.gnome.desktop.interface "
+                          "toolkit-accessibility true” in a terminal, then reopen Zephle.");
+    EXPECT_EQ(x.d.settingsTitle(), "Copy Command");
+    EXPECT_TRUE(x.d.text().startsWith("Zephle 0.1.0 · Linux 14.5\n")) << x.d.text().toStdString();
+    for (const QString& said : {x.d.help(), x.d.text(), x.rows().join('\n')})
+        for (const char* mac : {"Mac", "System Settings", "minus button", "Input Monitoring", "AXIsProcessTrusted"})
+            EXPECT_FALSE(said.contains(mac)) << mac << ": " << said.toStdString();
 }
 
 TEST(CaptureDiagnostic, AReportWithoutAVersionSaysQuestionMark)

@@ -6,6 +6,7 @@
 #include "base/guide/guide_models.h"
 #include "base/guide/ring_look.h"
 #include "base/settings/assistant_pane.h"
+#include "base/settings/dock_pane.h"
 #include "base/settings/guide_pane.h"
 #include "base/settings/location_pane.h"
 #include "base/settings/models_pane.h"
@@ -331,4 +332,15 @@ TEST(RingLook, TheLookFollowsTheSettingsAndTheRingGrowsAroundItsControl)
     // 228 wide: a fifth is past 40, so 40; 32 high: 6.4 + 4.
     EXPECT_EQ(c.outline.translated(oval.topLeft()), field.adjusted(-4 - 40, -3 - 10.4, 4 + 40, 3 + 10.4));
     EXPECT_EQ(Guide::ringParts(box.size(), 22, false, true).badge.x(), box.width() - 22 - 2);
+}
+
+TEST(DockPane, TheFootersNameWhatThisDesktopHas)
+{
+    // No menu bar icon and no system material here: the agents window's menu, the tray where
+    // there is one, and the dock's own panel.
+    const QString windows = DockPane::windowsFooter("Hobbet");
+    EXPECT_TRUE(windows.contains("open from the Hobbet menu of the agents window")) << windows.toStdString();
+    for (const QString& footer : {windows, DockPane::appearanceFooter})
+        for (const char* gone : {"menu bar icon", "system's own material", "while it's in front"})
+            EXPECT_FALSE(footer.contains(gone)) << gone;
 }

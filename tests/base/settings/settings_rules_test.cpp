@@ -145,7 +145,8 @@ TEST(VoicePane, TheWhisperNoteFollowsTheManagersState)
     const QString id = "openai_whisper-base";
     const QString base = VoicePane::whisperNote(id, WhisperState::none());
     EXPECT_TRUE(base.startsWith("Whisper works out the language itself"));
-    EXPECT_TRUE(base.contains("Our bench (")) << base.toStdString();
+    EXPECT_TRUE(base.contains("Measured here: ")) << base.toStdString();
+    EXPECT_FALSE(base.contains(".md")) << "no file of the source tree in what the user reads";
     EXPECT_EQ(VoicePane::whisperNote(id, WhisperState::ready("other")), base);
     EXPECT_EQ(VoicePane::whisperNote(id, WhisperState::downloading(id)),
               "Downloading the model from Hugging Face (once)… " + base);
@@ -179,4 +180,21 @@ TEST(VoicePane, VoiceOptionsFollowTheNeuralModelsOnDisk)
     EXPECT_EQ(recognizers.last().value, "whisper:pocketsphinx-en-us");
     EXPECT_EQ(recognizers[1].label, "Whisper base (16-bit) · 140 MB, fastest");
     EXPECT_TRUE(recognizers[2].label.endsWith(", downloads on first use"));
+}
+
+TEST(FeaturesPaneRules, AGreyedGuideSwitchSaysWhyOutsideThePublicEdition)
+{
+    QTemporaryDir dir;
+    platform::Defaults defaults("test", dir.filePath("d.json"));
+    Policy policy;
+    for (const Flavor edition : {Flavor(Flavor::hobbet), Flavor(Flavor::mossby)}) {
+        Features features({edition, &policy, &defaults, nullptr});
+        const auto row = FeaturesPane::part(Feature::guide, features, policy, edition);
+        if (!row)
+            continue;
+        if (row->enabled)
+            EXPECT_TRUE(row->help.isEmpty()) << edition.name().toStdString();
+        else
+            EXPECT_EQ(row->help, FeaturesPane::guideElsewhere) << edition.name().toStdString();
+    }
 }

@@ -3,7 +3,9 @@
 // service at once, the package keys go through the real engine into a real keyring, and the
 // guide's live view reads the simulated desktop.
 #include "base/settings/assistant_pane.h"
+#include "base/settings/location_pane.h"
 #include "base/settings/support_pane.h"
+#include "base/settings/usps_keys_model.h"
 #include "base/speech/whisper_model.h"
 #include "gui/settings/guide_sees_view.h"
 #include "gui/settings/ring_preview.h"
@@ -408,6 +410,39 @@ TEST(SettingsPackages, KeysAreSavedReadBackAsSetAndRemovedThroughTheEngineAndThe
     EXPECT_EQ(rig.view->content()->findChild<QLabel*>("note")->text(), "Removed from your keyring.");
 }
 
+TEST(SettingsPackages, ASaveInProgressShowsItselfUntilTheKeyringAnswers)
+{
+    QTemporaryDir dir;
+    // An engine whose keyring answers a save only once the test lets it.
+    const QString engine = dir.filePath("zephle");
+    QFile script(engine);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\ncat >/dev/null\nif [ \"$2\" = set ]; then while [ ! -f '%1' ]; do sleep "
+                                "0.05; done; echo '{\"saved\": true}'; else echo '{\"saved\": false}'; fi\n")
+                     .arg(dir.filePath("go"))
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SettingsRig rig;
+    rig.usps.program = [engine] { return std::optional<QString>(engine); };
+    rig.open(SettingsPane::tracking);
+    QTest::keyClicks(rig.setting<QLineEdit>("Consumer Key"), "key");
+    QTest::keyClicks(rig.setting<QLineEdit>("Consumer Secret"), "secret");
+    rig.setting<QPushButton>("Save to Keychain")->click();
+    const auto note = [&] {
+        const QLabel* l = rig.view->content()->findChild<QLabel*>("note");
+        return l ? l->text() : QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note() == UspsKeysModel::savingNote; }, 5000)) << note().toStdString();
+    QPushButton* save = rig.setting<QPushButton>("Save to Keychain");
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->text(), "Saving\u2026");
+    EXPECT_FALSE(save->isEnabled()) << "a second save does not start while one runs";
+    QFile(dir.filePath("go")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note() != UspsKeysModel::savingNote; }, 10000));
+    EXPECT_EQ(note(), "Saved in your keyring.");
+}
+
 TEST(SettingsPackages, AFailedSaveKeepsTheTypedKeysAndNoKeyringSavesNothing)
 {
     QTemporaryDir dir;
@@ -426,7 +461,13 @@ TEST(SettingsPackages, AFailedSaveKeepsTheTypedKeysAndNoKeyringSavesNothing)
         QTest::keyClicks(rig.setting<QLineEdit>("Consumer Key"), "key");
         QTest::keyClicks(rig.setting<QLineEdit>("Consumer Secret"), "secret");
         rig.setting<QPushButton>("Save to Keychain")->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.view->content()->findChild<QLabel*>("note") != nullptr; }, 10000));
+        // The note says a save runs, then how it ended.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QLabel* note = rig.view->content()->findChild<QLabel*>("note");
+                return note && note->text() != UspsKeysModel::savingNote;
+            },
+            10000));
         EXPECT_EQ(rig.view->content()->findChild<QLabel*>("note")->text(), "Couldn't save them.");
         EXPECT_EQ(rig.setting<QLineEdit>("Consumer Key")->text(), "key");
         EXPECT_EQ(rig.setting<QLineEdit>("Consumer Secret")->text(), "secret");
@@ -473,6 +514,24 @@ TEST(SettingsLocation, SharingNeedsThePermissionToStartButStopsWithoutIt)
     EXPECT_EQ(rig.stored("shareLocation"), QVariant(false));
     EXPECT_FALSE(QFile::exists(rig.dock.dir.filePath("home/location.json")));
     EXPECT_FALSE(rig.setting<QCheckBox>("Tell agents where I am")->isEnabled());
+}
+
+TEST(SettingsLocation, WhereNoLocationServiceAnswersThePaneSaysSoAndAsksForNothing)
+{
+    // Linux has no location service: the platform says restricted.
+    SettingsRig rig;
+    rig.withPlace(LocationPane::restrictedStatus, 0);
+    rig.open(SettingsPane::location);
+    EXPECT_FALSE(rig.setting<QPushButton>("Allow Location\u2026")) << "a button that would do nothing";
+    EXPECT_FALSE(rig.setting<QCheckBox>("Tell agents where I am"));
+    QStringList shown;
+    for (const QLabel* l : rig.view->content()->findChildren<QLabel*>())
+        if (l->isVisibleTo(rig.view->content()))
+            shown << l->text();
+    const QString all = shown.join('\n');
+    EXPECT_TRUE(all.contains("Location is not available on this computer")) << all.toStdString();
+    for (const char* word : {"Chipotle", "Restricted", "Mac"})
+        EXPECT_FALSE(all.contains(word)) << word << ": " << all.toStdString();
 }
 
 TEST(SettingsChief, TheLabsSwitchGivesThePaneItsRows)

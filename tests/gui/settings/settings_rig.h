@@ -57,6 +57,8 @@ struct SettingsRig {
     QStringList logged;
     QList<QUrl> opened;
     QStringList copied;
+    // The desktop's command that switches accessibility on; none: a pane to ask in.
+    std::optional<QString> trustCommand;
     QStringList questions;
     bool confirmAnswer = false;
     int ringRedraws = 0;
@@ -258,6 +260,7 @@ struct SettingsRig {
             asked << QStringLiteral("trust");
             return trustAnswer;
         };
+        s.trustCommand = [this] { return trustCommand; };
         s.askScreen = [this] {
             asked << QStringLiteral("screen");
             return screenAnswer;

@@ -404,6 +404,27 @@ TEST(SettingsHighlight, ThePublicEditionsTargetsAndThePermissionButtonAsksForScr
     EXPECT_NE(rig.setting<QCheckBox>("chord"), nullptr);
 }
 
+TEST(SettingsSnippets, WhereAccessibilityIsTheDesktopsSwitchThePaneGivesItsCommandToCopy)
+{
+    // Linux: no pane to ask in, so a button that asks would do nothing; the command instead.
+    SettingsRig rig;
+    rig.expander->setTrusted(false);
+    rig.trustCommand = "gsettings set org.gnome.desktop.interface toolkit-accessibility true";
+    rig.open(SettingsPane::lenses);
+    EXPECT_FALSE(rig.setting<QPushButton>("Allow Accessibility…"));
+    QStringList notes;
+    for (const QLabel* l : rig.view->content()->findChildren<QLabel*>())
+        notes << l->text();
+    EXPECT_TRUE(notes.join('\n').contains("Turn it on with \u201Cgsettings set org.gnome.desktop.interface "
+                                          "toolkit-accessibility true\u201D in a terminal"))
+        << notes.join('\n').toStdString();
+    QPushButton* copy = rig.setting<QPushButton>("Copy Command");
+    ASSERT_TRUE(copy);
+    copy->click();
+    EXPECT_EQ(rig.copied, QStringList{*rig.trustCommand});
+    EXPECT_TRUE(rig.asked.isEmpty()) << rig.asked.join(',').toStdString();
+}
+
 TEST(SettingsSnippets, SetsCountsTheAnswerStyleAndTheTrustButton)
 {
     SettingsRig rig;
