@@ -1,5 +1,6 @@
 #include "base/usage/usage_deps.h"
 
+#include "base/agents/claude_locator.h"
 #include "base/shell/log.h"
 #include "base/shell/zephle.h"
 #include "platform/desktop.h"
@@ -12,5 +13,6 @@ UsageDeps UsageDeps::process()
     d.dataFile = [](const QString& name) { return Zephle::read(name); };
     d.defaults = &platform::Desktop::current().standardDefaults();
     d.log = [](const QString& line) { Log::line(line); };
+    d.claudeFound = [] { return ClaudeLocator::find().has_value(); };
     return d;
 }

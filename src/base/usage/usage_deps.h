@@ -21,6 +21,8 @@ struct UsageDeps {
     std::function<QString(const QString&)> dataFile;
     platform::Defaults* defaults = nullptr;
     std::function<void(const QString&)> log;
+    // Whether the `claude` agent is found the way a launch finds it: /usage is read through it.
+    std::function<bool()> claudeFound;
     qint64 engineLimitMs = 300'000;
     foundation::Offload offload = foundation::poolOffload();
 

@@ -4,6 +4,7 @@
 #include "base/foundation/process_runner.h"
 #include "base/foundation/setting.h"
 #include "base/foundation/stored_file.h"
+#include "base/guard/prerequisites.h"
 
 #include <memory>
 
@@ -82,10 +83,39 @@ void UsageModel::checkLimits()
 {
     checking_ = true;
     load();
-    run({QStringLiteral("limits")}, [this](const std::optional<QByteArray>&) {
+    foundation::ProcessRunner::Request request = foundation::EngineRequest{deps_.engine, deps_.environment}(
+        {QStringLiteral("limits")}, usageOutCap, deps_.engineLimitMs);
+    foundation::ProcessRunner::run(std::move(request), this, [this](const foundation::ProcessRunner::Result& r) {
+        limitsEnded(r);
         checking_ = false;
         load();
     });
+}
+
+QString UsageModel::noClaudeText()
+{
+    return QStringLiteral("No reading: Claude Code, the claude agent, is not installed, and the limits are read "
+                          "through it. Install it with \u201C")
+           + Setup::claudeInstallCommand() + QStringLiteral("\u201D in a terminal, then press Check now.");
+}
+
+void UsageModel::limitsEnded(const foundation::ProcessRunner::Result& r)
+{
+    if (r.status() == 0) {
+        limitsProblem_.reset();
+        loggedLimitsFailure_.clear();
+        return;
+    }
+    const bool noClaude = deps_.claudeFound && !deps_.claudeFound();
+    limitsProblem_ = noClaude ? noClaudeText() : limitsFailedText;
+    QString why = noClaude ? QStringLiteral("no claude agent")
+                           : (r.started ? QString::fromUtf8(r.err).section(u'\n', 0, 0).trimmed() : r.error);
+    if (why.isEmpty())
+        why = QStringLiteral("exit %1").arg(r.status());
+    if (why == loggedLimitsFailure_ || !deps_.log)
+        return;
+    loggedLimitsFailure_ = why;
+    deps_.log(QStringLiteral("helper limits failed: %1 (said again only when it changes)").arg(why));
 }
 
 void UsageModel::startTicking()

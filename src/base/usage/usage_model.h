@@ -8,6 +8,7 @@
 // report on screen never replaces it; `loading` lasts while any `usage` run is out. A run that
 // fails, or an answer that does not decode, keeps the report on screen and marks it stale (the
 // reason goes to the log once per run); only with no report at all is there an error text.
+#include "base/foundation/process_runner.h"
 #include "base/usage/usage_deps.h"
 #include "base/usage/usage_report.h"
 
@@ -24,6 +25,12 @@ public:
     const std::optional<UsageReport>& report() const { return report_; }
     bool loading() const { return running_ > 0; }
     bool checking() const { return checking_; }
+    // Why the last limits check gave no reading, to show in place of one: the missing `claude`
+    // agent and how to install it, or that the check failed; none after a check that read.
+    const std::optional<QString>& limitsProblem() const { return limitsProblem_; }
+    static QString noClaudeText(); // names the agent and the command that installs it
+    static inline const QString limitsFailedText
+        = QStringLiteral("The last check could not read Claude Code's /usage. The log says why.");
     // "Couldn't read usage. See the log." while no report could be had.
     const std::optional<QString>& error() const { return error_; }
     // The report on screen is not the newest run's answer: the kept file shown while the engine
@@ -52,10 +59,15 @@ private:
     // an answer did not read.
     void land(quint64 generation, std::optional<UsageReport> fresh, bool answered, const QString& why);
     void run(const QStringList& args, std::function<void(const std::optional<QByteArray>&)> done);
+    // A limits check's end: its problem kept for the view, and the failure logged only when it
+    // differs from the one logged last (a check runs every minute).
+    void limitsEnded(const foundation::ProcessRunner::Result& r);
 
     UsageDeps deps_;
     std::optional<UsageReport> report_;
     std::optional<QString> error_;
+    std::optional<QString> limitsProblem_;
+    QString loggedLimitsFailure_;
     QString period_;
     int running_ = 0;
     bool checking_ = false;

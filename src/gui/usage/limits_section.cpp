@@ -46,8 +46,14 @@ LimitsSection::LimitsSection(UsageModel& model, const std::optional<UsageReport:
     column->addLayout(header);
 
     if (!reading) {
-        column->addWidget(UsageLabel::text(QStringLiteral("No limit reading yet. Press Check now."), Look::Text::body,
-                                           this, UsageLabel::Ink::secondary));
+        // Why there is none, once a check has failed: without the claude agent nothing can read.
+        const std::optional<QString>& problem = model.limitsProblem();
+        QLabel* none = UsageLabel::text(problem ? *problem : QStringLiteral("No limit reading yet. Press Check now."),
+                                        Look::Text::body, this, UsageLabel::Ink::secondary);
+        none->setObjectName(QStringLiteral("usage:noReading"));
+        none->setWordWrap(true);
+        none->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(none);
         return;
     }
     for (const UsageReport::Window& w : limits->windows) {

@@ -227,6 +227,46 @@ TEST_F(UsageWindowLook, AReportThatDoesNotReadKeepsTheLastGoodOneAndSaysSo)
     EXPECT_TRUE(rig.log.join('\n').contains("days")) << rig.log.join('\n').toStdString();
 }
 
+TEST_F(UsageWindowLook, WithoutTheClaudeAgentACheckSaysWhyAndTheFailureIsLoggedOnceUntilItChanges)
+{
+    usagetest::UsageRig rig;
+    rig.answer("usage-7", usagetest::usageReportJson(4321));
+    rig.answer("stats-all", usagetest::activityReportJson("all", 3));
+    rig.answer("limits", "", 1);
+    bool claude = false;
+    UsageDeps deps = rig.deps();
+    deps.claudeFound = [&claude] { return claude; };
+    UsageModel usage(deps);
+    ActivityModel activity(rig.deps());
+    UsageView view(usage, activity);
+    view.resize(620, 680);
+    view.show();
+    usage.load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return usageSettled(usage, activity); }, 20000));
+    const auto check = [&] {
+        usage.checkLimits();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !usage.checking() && usageSettled(usage, activity); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view.pending(); }, 5000));
+    };
+    const auto shown = [&] {
+        const QLabel* l = view.findChild<QLabel*>("usage:noReading");
+        return l ? l->text() : QString("<none>");
+    };
+    const auto failures = [&] { return rig.log.filter("helper limits failed").size(); };
+    // Each minute's check fails the same way: the window says why, the log says it once.
+    for (int i = 0; i < 3; ++i)
+        check();
+    EXPECT_TRUE(shown().contains("Claude Code, the claude agent, is not installed")) << shown().toStdString();
+    EXPECT_TRUE(shown().contains("curl -fsSL https://claude.ai/install.sh | bash")) << shown().toStdString();
+    EXPECT_EQ(failures(), 1) << rig.log.join('\n').toStdString();
+    // Installed, but the check still fails: another reason, logged once more.
+    claude = true;
+    check();
+    check();
+    EXPECT_EQ(shown(), UsageModel::limitsFailedText);
+    EXPECT_EQ(failures(), 2) << rig.log.join('\n').toStdString();
+}
+
 TEST_F(UsageWindowLook, ASlowEngineShowsTheWaitingStateAndPeriodsAskOnlyWhatTheEngineKnows)
 {
     usagetest::UsageRig rig;
