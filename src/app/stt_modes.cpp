@@ -46,7 +46,8 @@ void next(const std::shared_ptr<Bench>& b)
         const double ms = msSince(*timer);
         QJsonObject r;
         r["audio_s"] = double(b->samples.size()) / 16000.0;
-        r["compute"] = b->whisper->compute() ? "gpu" : "ane";
+        // The recogniser runs on the CPU here; "gpu" records that --gpu asked for one.
+        r["compute"] = b->whisper->compute() ? "gpu" : "cpu";
         r["confidence"] = double(b->whisper->lastConfidence());
         r["event"] = "run";
         r["file"] = b->mode.files[b->file];

@@ -125,7 +125,7 @@ TEST(SttModes, TheBenchmarkPrintsOneRecordPerRun)
         EXPECT_EQ(o["run"], runs[i].run);
         EXPECT_EQ(o["forced"], "en");
         EXPECT_EQ(o["quick"], false);
-        EXPECT_EQ(o["compute"], "ane");
+        EXPECT_EQ(o["compute"], "cpu") << "a CPU recogniser, not the Neural Engine";
         EXPECT_EQ(o["lang"], "en");
         EXPECT_EQ(o["model"], "pocketsphinx-en-us");
         EXPECT_GT(o["ms"].toDouble(), 0);

@@ -156,6 +156,17 @@ TEST(LinuxOpener, AsksWhetherAnAppTakesClaudeLinksOnceOffTheGuiThreadAndKeepsThe
     EXPECT_FALSE(onGuiThread);
 }
 
+TEST(LinuxOpener, AMailLinkWithNoMailProgramIsNotHandedToNothing)
+{
+    QThreadPool pool;
+    LinuxOpener opener([](const QString& scheme) { return scheme != QLatin1String("mailto"); }, &pool,
+                       [] { return QString(); });
+    pool.waitForDone();
+    // xdg-open would start and say it did, and no window would come: the link is refused here.
+    EXPECT_EQ(opener.takes("mailto"), false);
+    EXPECT_FALSE(opener.open(QUrl("mailto:feedback@example.com?subject=Hobbet%20feedback")));
+}
+
 TEST(LinuxScripts, TerminalLinesAreUnescapedAndMailIsUnreachable)
 {
     const struct {

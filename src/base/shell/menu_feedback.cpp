@@ -2,6 +2,7 @@
 
 #include "base/shell/app_name.h"
 #include "base/shell/log.h"
+#include "base/shell/notice.h"
 #include "platform/desktop.h"
 #include "platform/opener.h"
 
@@ -79,10 +80,23 @@ void compose()
         edition, Maker::current(), About::from(desktop.bundle(), AppName::shown()),
         [&desktop](const QUrl& u) { return desktop.opener().open(u); },
         logFile(Log::url(), desktop.opener().mailAttaches()));
-    if (!opened)
-        Log::line(edition == Flavor::mossby && Maker::current().feedbackPage.isEmpty()
-                      ? QStringLiteral("feedback: this build names no feedback page")
-                      : QStringLiteral("feedback: nothing on this desktop took the mail link"));
+    if (opened)
+        return;
+    const bool noPage = edition == Flavor::mossby && Maker::current().feedbackPage.isEmpty();
+    Log::line(noPage ? QStringLiteral("feedback: this build names no feedback page")
+                     : QStringLiteral("feedback: nothing on this desktop took the mail link"));
+    // Said where the user looks: the click did nothing they could see. (The public edition
+    // sends to a page, not a mail program.)
+    if (edition != Flavor::mossby)
+        Notice::show(noMailNotice(Maker::current().address(edition), logFile(Log::url(), false).path), 15);
+}
+
+QString noMailNotice(const QString& address, const QString& logPath)
+{
+    QString text = QStringLiteral("No mail program answered the feedback link. Write to ") + address;
+    if (!logPath.isEmpty())
+        text += QStringLiteral(" and add the log, ") + logPath;
+    return text + u'.';
 }
 
 } // namespace Feedback

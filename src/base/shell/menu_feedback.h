@@ -51,4 +51,7 @@ bool compose(Flavor edition, const Maker& maker, const About& about, const std::
 // The running application's form, opening through the desktop, with the app's log.
 void compose();
 
+// What a notice says when no mail program took the link: where to write, and the log to add.
+QString noMailNotice(const QString& address, const QString& logPath);
+
 } // namespace Feedback

@@ -1,5 +1,7 @@
 #include "gui/checklist/checklist_dialogs.h"
 
+#include "base/shell/app_name.h"
+
 #include "gui/shell/look.h"
 #include "gui/shell/shown.h"
 
@@ -73,6 +75,8 @@ ChecklistPrompts prompts()
     p.alert = [](const QString& message, const QString& info) {
         auto* box = new QMessageBox(checklistPromptParent());
         box->setObjectName(QStringLiteral("checklistAlert"));
+        // Titled with the app's name, not the program's.
+        box->setWindowTitle(AppName::shown());
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::ApplicationModal);
         box->setIcon(QMessageBox::Warning);

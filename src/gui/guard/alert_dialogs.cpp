@@ -7,20 +7,49 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 namespace gui {
+
+namespace {
+// An indented line is a command to type or copy: wrapped, its halves read as two commands, so
+// its spaces do not break (the box grows to hold it).
+QString unbrokenCommands(const QString& text)
+{
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines)
+        if (line.startsWith(QLatin1String("   ")) && !line.trimmed().isEmpty()) {
+            qsizetype indent = 0;
+            while (line[indent].isSpace())
+                ++indent;
+            line = line.left(indent) + line.mid(indent).replace(u' ', QChar(0x00A0));
+        }
+    return lines.join(u'\n');
+}
+} // namespace
 
 std::unique_ptr<QMessageBox> AlertDialogs::makeBox(const platform::Alert& alert, QList<QAbstractButton*>* buttons)
 {
     auto box = std::make_unique<QMessageBox>();
     box->setTextFormat(Qt::PlainText);
     box->setText(platform::Words::shown(alert.message));
-    box->setInformativeText(platform::Words::shown(alert.informative));
+    const QString informative = unbrokenCommands(platform::Words::shown(alert.informative));
+    box->setInformativeText(informative);
+    // The box is as wide as its widest command, which its label would otherwise cut.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        int widest = 0;
+        for (const QString& line : informative.split(u'\n'))
+            if (line.startsWith(QLatin1String("   ")))
+                widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+        if (widest > 0)
+            label->setMinimumWidth(widest + label->contentsMargins().left() + label->contentsMargins().right());
+    }
     box->setWindowTitle(AppName::shown());
     if (!QApplication::windowIcon().isNull())
         box->setIconPixmap(QApplication::windowIcon().pixmap(64, 64));

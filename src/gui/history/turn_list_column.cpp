@@ -112,10 +112,12 @@ TurnListColumn::TurnListColumn(HistoryModel& model, SessionActionHooks hooks, QW
     emptyPage_ = new QWidget(pages_);
     {
         auto* col = new QVBoxLayout(emptyPage_);
-        auto* text = new QLabel(QStringLiteral("Pick a session"), emptyPage_);
-        text->setObjectName(QStringLiteral("pickSession"));
-        Look::tint(text, Palette::secondary());
-        col->addWidget(text, 0, Qt::AlignCenter);
+        pick_ = new QLabel(QStringLiteral("Pick a session"), emptyPage_);
+        pick_->setObjectName(QStringLiteral("pickSession"));
+        pick_->setAlignment(Qt::AlignCenter);
+        pick_->setWordWrap(true);
+        Look::tint(pick_, Palette::secondary());
+        col->addWidget(pick_, 0, Qt::AlignCenter);
     }
     pages_->addWidget(emptyPage_);
 
@@ -237,6 +239,9 @@ void TurnListColumn::refresh()
         refreshPinned();
         return;
     case Shows::pickSession:
+        // With nothing to pick, say what would be here and where it comes from.
+        pick_->setText(!model_.loading() && model_.sessions().isEmpty() ? noSessionsText
+                                                                        : QStringLiteral("Pick a session"));
         pages_->setCurrentWidget(emptyPage_);
         return;
     case Shows::turns:

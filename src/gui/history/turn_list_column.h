@@ -22,6 +22,9 @@ class TurnListModel;
 class TurnListColumn : public QWidget {
     Q_OBJECT
 public:
+    // What the empty column says when there is no session at all.
+    static inline const QString noSessionsText = QStringLiteral(
+        "No Claude Code sessions yet. Each time you run claude in a terminal, its session shows here.");
     TurnListColumn(HistoryModel& model, SessionActionHooks hooks, QWidget* parent = nullptr);
 
     void refresh();
@@ -53,6 +56,7 @@ private:
     SessionActionHooks hooks_;
     QStackedWidget* pages_;
     QWidget* pinnedPage_;
+    QLabel* pick_ = nullptr;
     QWidget* emptyPage_;
     QWidget* sessionPage_;
     QListWidget* pinned_;

@@ -25,10 +25,14 @@ LinuxOpener::LinuxOpener(std::function<bool(const QString&)> hasHandler, QThread
     // And "Send Feedback…" whether its mail can carry the log.
     if (!mailHandler)
         mailHandler = [] { return defaultHandler(QStringLiteral("mailto")); };
+    // The same answer says whether any mail program takes the link: xdg-open hands one to
+    // nothing when none is set, and says it opened it.
     pool_->start([answers = answers_, ask = std::move(mailHandler)] {
-        const bool attaches = attachesFromLinks(ask());
+        const QString program = ask();
+        const bool attaches = attachesFromLinks(program);
         QMutexLocker hold(&answers->lock);
         answers->mailAttaches = attaches;
+        answers->byScheme.insert(QStringLiteral("mailto"), !program.isEmpty());
     });
 }
 
@@ -105,6 +109,11 @@ bool LinuxOpener::open(const QUrl& url)
                                 "application takes it");
             return false;
         }
+    }
+    if (scheme == QLatin1String("mailto") && takes(scheme) == false) {
+        if (!toldMail_.test_and_set())
+            qInfo("platform: no mail program takes mailto: links on this desktop (not opened)");
+        return false;
     }
     return QDesktopServices::openUrl(url);
 }

@@ -57,6 +57,7 @@ private:
     QThreadPool* pool_;
     std::shared_ptr<Answers> answers_ = std::make_shared<Answers>();
     std::atomic_flag toldClaude_;
+    std::atomic_flag toldMail_;
     std::atomic_flag toldPanes_;
 };
 

@@ -184,3 +184,12 @@ TEST(Feedback, NoLinkNoOpening)
     // No opener: nothing to do, and no crash.
     EXPECT_FALSE(Feedback::compose(Flavor::hobbet, support::testMaker(), about(), {}));
 }
+
+TEST(Feedback, WithNoMailProgramTheNoticeSaysWhereToWriteAndWhereTheLogIs)
+{
+    EXPECT_EQ(Feedback::noMailNotice("feedback@example.com", "/home/ann/.local/state/Hobbet/hobbet.log"),
+              "No mail program answered the feedback link. Write to feedback@example.com and add the log, "
+              "/home/ann/.local/state/Hobbet/hobbet.log.");
+    EXPECT_EQ(Feedback::noMailNotice("feedback@example.com", ""),
+              "No mail program answered the feedback link. Write to feedback@example.com.");
+}

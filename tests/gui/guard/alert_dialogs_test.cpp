@@ -6,8 +6,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -71,6 +73,30 @@ TEST(AlertDialogs, TheBoxSpeaksOfThisDesktopWhileTheAlertKeepsItsWords)
     ASSERT_EQ(buttons.size(), 2);
     EXPECT_EQ(buttons[0]->text(), "Show in File Manager");
     EXPECT_EQ(prerequisite.message, "Zephle needs one thing on this Mac");
+}
+
+TEST(AlertDialogs, ACommandOnItsOwnLineIsNeverBrokenAcrossTwo)
+{
+    // The prerequisite alert's block: the reason, then the command indented on its own line.
+    const QString command = QStringLiteral("curl -fsSL https://claude.ai/install.sh | bash");
+    const platform::Alert prerequisite{QStringLiteral("Hobbet needs one thing on this computer"),
+                                       QStringLiteral("\u2022 Claude Code: Hobbet runs your own Claude.\n   ") + command
+                                           + QStringLiteral("\n\nRun the commands in a terminal, then reopen Hobbet."),
+                                       {QStringLiteral("Copy Commands"), QStringLiteral("Later")}};
+    const auto box = AlertDialogs::makeBox(prerequisite, nullptr);
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    // As drawn: the label holding the informative text is wide enough for the whole command.
+    QLabel* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_TRUE(informative);
+    const QString shown = informative->text();
+    const QString line = shown.section(u'\n', 1, 1);
+    EXPECT_EQ(line.trimmed().replace(QChar(0x00A0), u' '), command);
+    EXPECT_FALSE(line.trimmed().contains(u' ')) << "no space the label may break at";
+    EXPECT_GE(informative->contentsRect().width(), informative->fontMetrics().horizontalAdvance(line))
+        << "the command fits on one line";
+    EXPECT_TRUE(shown.contains(u"Run the commands in a terminal")) << "the prose still wraps as it will";
+    box->close();
 }
 
 TEST(AlertDialogs, NoButtonsGiveOneConfirmingButton)

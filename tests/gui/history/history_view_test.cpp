@@ -643,3 +643,30 @@ TEST(HistoryViewPixels, RowsAndThumbnailsAtBothRatios)
     rig.settle();
     EXPECT_TRUE(rig.view->grab().save(shots + "/history-images" + suffix + ".png"));
 }
+
+TEST(HistoryView, WithNoSessionsTheEmptyColumnSaysWhatWouldBeThereAndWhereItComesFrom)
+{
+    HistoryRig rig;
+    HistoryModel::Deps d = rig.deps();
+    const QString none = rig.dir.filePath("no-sessions");
+    QDir().mkpath(none);
+    const QString home = rig.dir.filePath("home");
+    d.environment = [none, home] {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("CLAUDE_CONFIG_DIR", none);
+        env.insert("ZEPHLE_HOME", home);
+        return env;
+    };
+    HistoryModel model(d);
+    HistoryView view(model, HistoryView::Env{});
+    view.resize(HistoryView::defaultSize);
+    view.show();
+    model.load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.loading(); }, 30000)) << rig.log.join('\n').toStdString();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(model.sessions().isEmpty());
+    const QLabel* said = view.findChild<QLabel*>("pickSession");
+    ASSERT_TRUE(said);
+    EXPECT_TRUE(said->isVisibleTo(&view));
+    EXPECT_EQ(said->text(), TurnListColumn::noSessionsText);
+}
