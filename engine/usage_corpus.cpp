@@ -6,6 +6,7 @@
 #include "usage_id_set.h"
 #include "usage_index.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -22,6 +23,20 @@ QString UsageCorpus::projectKey(const QString& path)
             c = u'-';
     }
     return key;
+}
+
+QByteArray UsageCorpus::stamp(const DataHome& home)
+{
+    const QString projects = ClaudeSetup::fromEnvironment(home).config + QStringLiteral("/projects");
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(projects.toUtf8());
+    hash.addData(QFileInfo(projects).isDir() ? "\1" : "\0");
+    for (const FoundTranscript& f : findTranscripts(projects)) {
+        hash.addData(f.path.toUtf8());
+        const qint64 key[2] = {f.key.size, f.key.mtimeNs};
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(key), sizeof key));
+    }
+    return hash.result().toHex();
 }
 
 UsageCorpus UsageCorpus::read(const DataHome& home)

@@ -24,6 +24,10 @@ struct UsageCorpus {
     bool found = false; // the projects folder is there: what it holds was counted
 
     static UsageCorpus read(const DataHome& home);
+    // What a count of the corpus rests on, without reading a transcript or the index: the
+    // projects folder and each transcript's place, size and modification time. Equal stamps,
+    // equal corpora.
+    static QByteArray stamp(const DataHome& home);
     // Claude Code's key of a project folder: the path with every character other than an ASCII
     // letter or digit written as "-" ("/home/ann/.zephle" reads "-home-ann--zephle").
     static QString projectKey(const QString& path);

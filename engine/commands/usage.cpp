@@ -6,21 +6,28 @@
 // period's days are opened). Requests are the distinct request ids of the replies over the last
 // 24 hours, the last 7 days and the period. The newest limits reading (usage/limits-last.json,
 // as `limits` kept it) and the saved readings of usage/limits.jsonl go with it.
-// The report is written to usage/last-<period>.json before it is printed.
+// The report is written to usage/last-<period>.json before it is printed. The counted figures
+// are kept in cache/usage-count-<period>.json with what they rest on (each transcript's place,
+// size and time, the period's run files, the day and the time zone) and until when their
+// request counts hold: a report asked for again with nothing changed reads no transcript.
 #include "commands.h"
 
 #include "../files.h"
 #include "../local_days.h"
+#include "../session_index.h"
 #include "../usage_corpus.h"
 #include "../usage_id_set.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -143,36 +150,65 @@ std::optional<QJsonObject> keptReading(const QString& path, double at)
     return out;
 }
 
-} // namespace
-
-int usageCommand(const QStringList& args)
+// What the period's count rests on besides the transcripts: the period's days in this time
+// zone, and each of the period's run folders with its record and session files.
+QByteArray countStamp(const DataHome& home, const QString& period, const QDate& today, const QStringList& dayPatterns)
 {
-    Failure failure;
-    const auto cl = CommandLine::parse(QStringLiteral("usage"), args, 1, {QStringLiteral("today|7")}, {}, &failure);
-    if (!cl)
-        return refuse(failure);
-    const QString period = cl->operands.at(0);
-    if (period != QLatin1String("today") && period != QLatin1String("7"))
-        return refuse({2, "unknown usage period " + period});
-    const DataHome home = DataHome::fromEnvironment();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(UsageCorpus::stamp(home));
+    hash.addData((period + u' ' + today.toString(Qt::ISODate) + u' ' + QTimeZone::systemTimeZoneId()).toUtf8());
+    for (const QString& agent : QDir(home.agentsDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString runs = home.runsDir(agent);
+        for (const QString& id : QDir(runs).entryList(dayPatterns, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+            for (const char* file : {"/meta.json", "/session_id", "/model"}) {
+                const QString path = runs + u'/' + id + QLatin1String(file);
+                const std::optional<FileKey> key = FileKey::of(path);
+                const qint64 k[2] = {key ? key->size : -1, key ? key->mtimeNs : -1};
+                hash.addData(path.toUtf8());
+                hash.addData(QByteArrayView(reinterpret_cast<const char*>(k), sizeof k));
+            }
+    }
+    return hash.result().toHex();
+}
 
-    const int days = period == QLatin1String("today") ? 1 : 7;
-    const QDate today = QDate::currentDate();
-    const QDate first = today.addDays(1 - days);
+// The figures counted before, kept in cache/usage-count-<period>.json with the stamp they rest
+// on and the moment a reply leaves their 24-hour or 7-day window (or a later one enters it):
+// none when anything changed since or that moment has come.
+std::optional<QJsonObject> keptCount(const QString& path, const QByteArray& stamp, qint64 now)
+{
+    const auto bytes = readBytes(path);
+    const QJsonObject o = bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();
+    if (o.value(QLatin1String("stamp")).toString().toUtf8() != stamp || !o.value(QLatin1String("until")).isDouble()
+        || o.value(QLatin1String("until")).toInteger() <= now || !o.value(QLatin1String("count")).isObject())
+        return std::nullopt;
+    return o.value(QLatin1String("count")).toObject();
+}
 
+// The names of the period's run folders, as run ids begin: "yyyyMMdd-*" for each of its days.
+QStringList periodRuns(const QDate& first, const QDate& today)
+{
+    QStringList out;
+    for (QDate d = first; d <= today; d = d.addDays(1))
+        out << d.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("-*");
+    return out;
+}
+
+// The period's token figures and request counts, counted from the transcripts and the period's
+// runs; `until` is when the request counts change without any file changing.
+QJsonObject countUsage(const DataHome& home, const QString& period, int days, const QDate& first, const QDate& today,
+                       const QStringList& dayPatterns, qint64 now, qint64* until)
+{
     Tokens total;
     QMap<QString, Tokens> byDay, bySource, byModel, byProject;
     QHash<QString, QString> dayKeys; // "yyyyMMdd", as run ids begin, to "yyyy-MM-dd"
-    QStringList dayPatterns;
     for (QDate d = first; d <= today; d = d.addDays(1)) {
         byDay.insert(d.toString(QStringLiteral("yyyy-MM-dd")), {});
         dayKeys.insert(d.toString(QStringLiteral("yyyyMMdd")), d.toString(QStringLiteral("yyyy-MM-dd")));
-        dayPatterns << d.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("-*");
     }
 
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 startMs = LocalDays::startOf(first);
     const qint64 endMs = LocalDays::startOf(today.addDays(1));
+    *until = endMs;
     const UsageCorpus corpus = UsageCorpus::read(home);
     LocalDays localDays;
     size_t replies = 0;
@@ -197,10 +233,17 @@ int usageCommand(const QStringList& args)
             // answers are never a model call.
             if (r.atMs < 0 || synthetic[m])
                 continue;
-            if (r.atMs > now - 24 * 3600'000LL && r.atMs <= now)
+            // The count holds until a reply leaves a window or a later one enters it.
+            if (r.atMs > now)
+                *until = std::min(*until, r.atMs);
+            if (r.atMs > now - 24 * 3600'000LL && r.atMs <= now) {
                 requestsDay.insert(r.request);
-            if (r.atMs > now - 7 * 24 * 3600'000LL && r.atMs <= now)
+                *until = std::min(*until, r.atMs + 24 * 3600'000LL);
+            }
+            if (r.atMs > now - 7 * 24 * 3600'000LL && r.atMs <= now) {
                 requestsWeek.insert(r.request);
+                *until = std::min(*until, r.atMs + 7 * 24 * 3600'000LL);
+            }
             if (r.atMs < startMs || r.atMs >= endMs)
                 continue;
             requestsPeriod.insert(r.request);
@@ -274,6 +317,46 @@ int usageCommand(const QStringList& args)
         report.insert(QStringLiteral("requests_24h"), qint64(requestsDay.size()));
         report.insert(QStringLiteral("requests_7d"), qint64(requestsWeek.size()));
         report.insert(QStringLiteral("period_requests"), qint64(requestsPeriod.size()));
+    }
+    return report;
+}
+
+} // namespace
+
+int usageCommand(const QStringList& args)
+{
+    Failure failure;
+    const auto cl = CommandLine::parse(QStringLiteral("usage"), args, 1, {QStringLiteral("today|7")}, {}, &failure);
+    if (!cl)
+        return refuse(failure);
+    const QString period = cl->operands.at(0);
+    if (period != QLatin1String("today") && period != QLatin1String("7"))
+        return refuse({2, "unknown usage period " + period});
+    const DataHome home = DataHome::fromEnvironment();
+
+    const int days = period == QLatin1String("today") ? 1 : 7;
+    const QDate today = QDate::currentDate();
+    const QDate first = today.addDays(1 - days);
+
+    const QStringList dayPatterns = periodRuns(first, today);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // The window left open asks every minute: the transcripts are read and counted again only
+    // when one of them, or one of the period's runs, changed.
+    const QString countFile = home.home + "/cache/usage-count-" + period + ".json";
+    const QByteArray stamp = countStamp(home, period, today, dayPatterns);
+    std::optional<QJsonObject> kept = keptCount(countFile, stamp, now);
+    QJsonObject report;
+    if (kept) {
+        report = *kept;
+    } else {
+        qint64 until = 0;
+        report = countUsage(home, period, days, first, today, dayPatterns, now, &until);
+        const QJsonObject count{{QStringLiteral("stamp"), QString::fromLatin1(stamp)},
+                                {QStringLiteral("until"), until},
+                                {QStringLiteral("count"), report}};
+        // Only a help for the next report: one not kept is counted again.
+        if (QDir().mkpath(home.home + "/cache"))
+            writeAtomic(countFile, QJsonDocument(count).toJson(QJsonDocument::Compact));
     }
 
     const QString usageDir = home.home + "/usage";

@@ -130,8 +130,16 @@ void UsageModel::startTicking()
 
 void UsageModel::tick()
 {
-    if (visible_() && !loading() && !checking_)
-        checkLimits();
+    if (!visible_() || loading() || checking_)
+        return;
+    // A fresh reading, then the report once: the report on screen stays while the reading is
+    // taken, and the engine counts again only when a transcript changed.
+    checking_ = true;
+    emit changed();
+    run({QStringLiteral("limits")}, [this](const std::optional<QByteArray>&) {
+        checking_ = false;
+        load();
+    });
 }
 
 void UsageModel::run(const QStringList& args, std::function<void(const std::optional<QByteArray>&)> done)

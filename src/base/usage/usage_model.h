@@ -45,7 +45,8 @@ public:
     void checkLimits();
     // The minute timer, created once and never stopped.
     void startTicking();
-    // What one tick does: a check when the window is visible and nothing runs.
+    // What one tick does when the window is visible and nothing runs: a limits reading, then
+    // the report once (a check asks for the report around the reading as well).
     void tick();
     void setVisible(std::function<bool()> visible) { visible_ = std::move(visible); }
 

@@ -124,7 +124,13 @@ TEST(UsageModel, ACheckRunsLimitsThenTheReportAgainAndTicksOnlyWhenIdleAndVisibl
     EXPECT_TRUE(m.checking());
     m.tick(); // still checking: nothing more
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m.checking() && !m.loading(); }, 20000));
-    QStringList calls = rig.calls();
+    // A tick takes the reading, then asks for the report once, after it.
+    EXPECT_EQ(rig.calls(), (QStringList{"limits", "usage 7"}));
+    ASSERT_TRUE(m.report());
+    // The check of the button and of opening the window: the report at once, and after the reading.
+    m.checkLimits();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m.checking() && !m.loading(); }, 20000));
+    QStringList calls = rig.calls().mid(2);
     calls.sort();
     EXPECT_EQ(calls, (QStringList{"limits", "usage 7", "usage 7"}));
 }
