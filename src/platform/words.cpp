@@ -32,6 +32,7 @@ const Row rows[] = {
     {"On this Mac", "On this computer"},
     {"on the Mac", "on this computer"},
     {"this Mac", "this computer"},
+    {"This Mac", "This computer"},
     {"Your Mac", "Your computer"},
     {"in Finder", "in the file manager"},
     {"in Terminal", "in a terminal"},

@@ -177,7 +177,8 @@ QString leadName(const std::optional<Mission>& m)
 
 QString channels(const ChannelFacts& f)
 {
-    QStringList list{QStringLiteral("Mac")};
+    // This computer on Linux, through the desktop's words where the views draw it.
+    QStringList list{QStringLiteral("This Mac")};
     if (f.telegram)
         list.append(f.botName ? QStringLiteral("Telegram @") + *f.botName : QStringLiteral("Telegram"));
     if (f.phone)

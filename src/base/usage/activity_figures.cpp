@@ -40,6 +40,9 @@ QString checksLine(const ActivityReport& r, const QString& appName, const QLocal
 
 QString tokenLine(const ActivityReport& r, const QString& appName)
 {
+    // Nothing to explain when Claude's card and this count agree.
+    if (r.tokensClaude == r.tokensOnce)
+        return QString();
     return QStringLiteral("Claude's card shows **") + UsageNumbers::compact(r.tokensClaude)
            + QStringLiteral("** tokens here. It adds a reply's tokens once for every line the reply is written on "
                             "(thinking, text and each tool use get their own line), so most replies count twice or "

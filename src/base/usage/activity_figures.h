@@ -16,6 +16,7 @@ struct Tile {
 QList<Tile> tiles(const ActivityReport& report, const QString& appName, const QLocale& locale = QLocale());
 // Empty when there are no checks to tell.
 QString checksLine(const ActivityReport& report, const QString& appName, const QLocale& locale = QLocale());
+// Why Claude's card shows more tokens than this count; empty when the two agree.
 QString tokenLine(const ActivityReport& report, const QString& appName);
 // Only for the all-time report with saved statistics; else empty.
 QString savedText(const ActivityReport& report);

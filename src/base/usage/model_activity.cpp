@@ -73,10 +73,11 @@ ModelActivity ModelActivity::of(const ActivityReport& report, const std::optiona
         *all.output += report.models[id].output;
     }
     a.rows.append(all);
+    const QHash<QString, QString> names = ModelName::distinct(shown);
     for (const QString& id : shown) {
         const ActivityReport::Model& m = report.models[id];
-        a.rows.append({id, ModelName::pretty(id) + (now.contains(id) ? QString() : QStringLiteral(" · previous")),
-                       m.input, m.output, UsageNumbers::share(m.input + m.output, whole), m.claude, pin == id, false});
+        a.rows.append({id, names.value(id) + (now.contains(id) ? QString() : QStringLiteral(" · previous")), m.input,
+                       m.output, UsageNumbers::share(m.input + m.output, whole), m.claude, pin == id, false});
     }
     if (report.savedTokens >= 1 && report.savedUntil)
         a.rows.append({QString(),

@@ -38,6 +38,19 @@ QString ModelName::pretty(const QString& id)
     return version.isEmpty() ? family : family + QLatin1Char(' ') + version.join(QLatin1Char('.'));
 }
 
+QHash<QString, QString> ModelName::distinct(const QStringList& ids)
+{
+    QHash<QString, int> uses;
+    for (const QString& id : ids)
+        ++uses[pretty(id)];
+    QHash<QString, QString> out;
+    for (const QString& id : ids) {
+        const QString name = pretty(id);
+        out.insert(id, uses.value(name) > 1 && name != id ? name + QStringLiteral(" (") + id + u')' : name);
+    }
+    return out;
+}
+
 namespace {
 QStringList modelParts(const QString& id)
 {

@@ -17,6 +17,7 @@
 #include "gui/fleet/fleet_teams.h"
 #include "gui/shell/elided_label.h"
 #include "gui/shell/look.h"
+#include "gui/shell/shown.h"
 #include "gui/shell/symbols.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
@@ -236,9 +237,10 @@ void FleetPane::showChart(FleetLayout l, const QList<FleetNode>& nodes, const st
     else if (auto* t = qobject_cast<FleetTable*>(chart_))
         t->draw(nodes, focus, now);
     else if (auto* org = qobject_cast<FleetOrg*>(chart_))
-        org->draw(nodes, FleetPaneModel::relay(env_.persona()), FleetModel::channels(), focus, now);
+        org->draw(nodes, FleetPaneModel::relay(env_.persona()), gui::Shown::words(FleetModel::channels()), focus, now);
     else if (auto* teams = qobject_cast<FleetTeams*>(chart_))
-        teams->draw(nodes, FleetPaneModel::relay(env_.persona()), FleetModel::channels(), focus, now);
+        teams->draw(nodes, FleetPaneModel::relay(env_.persona()), gui::Shown::words(FleetModel::channels()), focus,
+                    now);
     else if (auto* radial = qobject_cast<FleetRadial*>(chart_))
-        radial->draw(nodes, env_.persona(), int(env_.look()), FleetModel::channels(), focus, now);
+        radial->draw(nodes, env_.persona(), int(env_.look()), gui::Shown::words(FleetModel::channels()), focus, now);
 }

@@ -36,7 +36,9 @@ const QHash<QString, QString>& table()
         {"checkmark", "actions/22/checkmark"},
         {"checkmark.circle", "actions/22/dialog-ok"},
         {"checkmark.circle.fill", "actions/22/dialog-ok"},
-        {"checkmark.seal", "emblems/22/emblem-checked"},
+        // A check mark: the emblem is a filled box with the mark cut out, which the tint turns
+        // into a solid square.
+        {"checkmark.seal", "actions/22/checkmark"},
         {"plus", "actions/22/list-add"},
         {"plus.circle", "actions/22/list-add"},
         {"minus", "actions/22/list-remove"},

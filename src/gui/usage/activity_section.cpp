@@ -210,7 +210,8 @@ QWidget* ActivitySection::content(const ActivityReport& r, const QDate& today)
     if (const QString checks = ActivityFigures::checksLine(r, app); !checks.isEmpty())
         line(checks);
     column->addWidget(new HeatmapView(r, today, QLocale(), box));
-    line(ActivityFigures::tokenLine(r, app));
+    if (const QString tokens = ActivityFigures::tokenLine(r, app); !tokens.isEmpty())
+        line(tokens);
 
     // The per-model block.
     const ModelActivity a = ModelActivity::of(r, model.pinned());

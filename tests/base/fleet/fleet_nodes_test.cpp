@@ -5,6 +5,8 @@
 #include "base/fleet/fleet_model.h"
 #include "base/fleet/fleet_node_cache.h"
 
+#include "platform/words.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -137,13 +139,17 @@ TEST(FleetNodes, ChannelsLine)
         const char* line;
     };
     const Case cases[] = {
-        {{false, std::nullopt, false}, "Mac"},
-        {{true, std::nullopt, false}, "Mac \u00B7 Telegram"},
-        {{true, QString("pimbot"), true}, "Mac \u00B7 Telegram @pimbot \u00B7 Phone"},
-        {{false, QString("pimbot"), true}, "Mac \u00B7 Phone"},
+        {{false, std::nullopt, false}, "This Mac"},
+        {{true, std::nullopt, false}, "This Mac \u00B7 Telegram"},
+        {{true, QString("pimbot"), true}, "This Mac \u00B7 Telegram @pimbot \u00B7 Phone"},
+        {{false, QString("pimbot"), true}, "This Mac \u00B7 Phone"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(FleetModel::channels(c.facts), QString::fromUtf8(c.line));
+        // As the relay box under the chief of staff reads it here.
+        EXPECT_TRUE(platform::Words::shown(FleetModel::channels(c.facts)).startsWith("This computer"))
+            << platform::Words::shown(FleetModel::channels(c.facts)).toStdString();
+    }
 }
 
 TEST(FleetNodes, LastAndNextTexts)

@@ -111,6 +111,24 @@ TEST_F(UsageWindowLook, EverySectionIsDrawnInBothSchemesAtBothRatios)
             const QImage img = w->grab().toImage();
             EXPECT_FALSE(testshots::inkBox(img, ground).isEmpty()) << section << " draws nothing (" << name << ")";
         }
+        // "Verified" and "Adds up" wear a check mark that can be seen: ink in a thin stroke, not
+        // a box filled solid by the tint.
+        const QList<QLabel*> marks = view.findChildren<QLabel*>("symbol:checkmark.seal");
+        EXPECT_GE(marks.size(), 2) << name;
+        for (QLabel* mark : marks) {
+            const QImage img = mark->grab().toImage();
+            const QRgb under = testpictures::ground(img, img.rect());
+            const QRect box = testshots::inkBox(img, under, 60);
+            ASSERT_FALSE(box.isEmpty()) << "a mark is drawn (" << name << ")";
+            int ink = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    ink += testpictures::standsOut(img.pixel(x, y), under, 60);
+            EXPECT_LT(ink, box.width() * box.height() / 2) << "a check mark, not a filled square (" << name << ")";
+            EXPECT_GE(ink, box.width()) << "the mark stands out from the ground (" << name << ")";
+            EXPECT_GE(box.width(), mark->width() * testshots::ratio() / 3) << "a mark of some size (" << name << ")";
+        }
+
         // The requests tie out with /usage's own counts in the kept reading.
         auto* tie = view.findChild<QWidget*>("usage:tie-out");
         ASSERT_NE(tie, nullptr);
