@@ -16,6 +16,12 @@ double fit(const QSizeF& space, const QSizeF& chart)
     return std::max(f, 0.01);
 }
 
+double readableFit(const QSizeF& space, const QSizeF& chart, double smallestPoints)
+{
+    const double floor = smallestPoints > 0 ? std::min(1.0, readablePoints / smallestPoints) : 1.0;
+    return std::max(fit(space, chart), floor);
+}
+
 double stored(double value)
 {
     if (!std::isfinite(value) || value <= 0)

@@ -15,6 +15,11 @@ inline constexpr double margin = 8; // points kept free around a fitted chart
 
 // The factor that fits `chart` into `space` with the margin, never above 1.
 double fit(const QSizeF& space, const QSizeF& chart);
+inline constexpr double readablePoints = 9; // the smallest text a fitted chart draws
+// The fit mode's factor: `fit`, but never so small that the chart's smallest text, of
+// `smallestPoints` at the natural size, reads under 9 points (nor above the natural size); past
+// that the chart scrolls.
+double readableFit(const QSizeF& space, const QSizeF& chart, double smallestPoints);
 // A stored zoom as it is used: 0 (fit) for one that is not a positive finite number, and no
 // more than `most`.
 double stored(double value);

@@ -1,5 +1,7 @@
 #include "gui/fleet/fleet_chart.h"
 
+#include "gui/shell/look.h"
+
 #include "base/agent_window/hub_state.h"
 #include "gui/shell/popover.h"
 
@@ -13,6 +15,8 @@ FleetChart::FleetChart(const QString& zoomKey, platform::Defaults& defaults, Hub
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     zoom_ = new Zoomable(zoomKey, defaults, this);
+    // The boxes' smallest words, their subtitles, stay readable when the chart is fitted.
+    zoom_->setSmallestText(Look::font(font(), Look::Text::caption2).pointSizeF());
     v->addWidget(zoom_);
     anchor_ = new QWidget(zoom_->viewport());
     anchor_->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -127,7 +127,7 @@ FleetTable::FleetTable(Open open, QWidget* parent) : QTableView(parent), open_(s
     const struct {
         int column;
         int width; // 0: shares the room left
-    } widths[] = {{FleetTableModel::mission, 0},    {FleetTableModel::kind, 60},  {FleetTableModel::sources, 0},
+    } widths[] = {{FleetTableModel::mission, 140},  {FleetTableModel::kind, 60},  {FleetTableModel::sources, 0},
                   {FleetTableModel::schedule, 130}, {FleetTableModel::last, 110}, {FleetTableModel::next, 110},
                   {FleetTableModel::status, 70}};
     for (const auto& w : widths) {
@@ -146,8 +146,38 @@ void FleetTable::draw(const QList<FleetNode>& nodes, const std::optional<QString
     const bool refocused = focus != focus_;
     focus_ = focus;
     model_.show(nodes, now);
+    fitMissionColumn();
     if (refocused)
         viewport()->update();
+}
+
+void FleetTable::fitMissionColumn()
+{
+    // As wide as the widest title drawn bold (the focused one is), so none is cut while the
+    // sources take what is left; never so wide that the sources have under 120.
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics m(bold);
+    int needed
+        = m.horizontalAdvance(model_.headerData(FleetTableModel::mission, Qt::Horizontal, Qt::DisplayRole).toString());
+    for (const FleetNode& n : model_.nodes())
+        needed = std::max(needed, m.horizontalAdvance(n.title));
+    needed += 2 * kTableCellPad + kTableDot + kTableGap + 2;
+    QHeaderView* h = horizontalHeader();
+    int fixed = 0;
+    for (int c = 0; c < model_.columnCount(); ++c)
+        if (c != FleetTableModel::mission && c != FleetTableModel::sources)
+            fixed += h->sectionSize(c);
+    const int room = viewport()->width() - fixed - 120;
+    const int width = std::max(140, std::min(needed, room));
+    if (h->sectionSize(FleetTableModel::mission) != width)
+        h->resizeSection(FleetTableModel::mission, width);
+}
+
+void FleetTable::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    fitMissionColumn();
 }
 
 QRect FleetTable::missionStack(int row) const

@@ -44,8 +44,11 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The Mission column as wide as its titles, the sources taking the rest.
+    void fitMissionColumn();
     FleetTableModel model_;
     Open open_;
     std::optional<QString> focus_;

@@ -53,6 +53,8 @@ private:
 
 namespace {
 
+constexpr int barGap = 4; // around the zoom bar in its band
+
 // The translucent card behind the zoom buttons.
 class ZoomBarCard : public QWidget {
 public:
@@ -106,6 +108,8 @@ Zoomable::Zoomable(const QString& key, platform::Defaults& defaults, QWidget* pa
     h->addWidget(percent_);
     h->addWidget(in_);
     h->addWidget(fit_);
+    // The bar has a band of its own above the chart, so it never covers a box.
+    setViewportMargins(0, bar_->sizeHint().height() + 2 * barGap, 0, 0);
 
     connect(out_, &QToolButton::clicked, this,
             [this] { zoomAbout(ChartZoom::zoomOut(ChartZoom::base(stored(), fitFactor())), middle()); });
@@ -131,7 +135,18 @@ void Zoomable::setChart(const QSizeF& size, Paint paint, Click click)
 
 double Zoomable::stored() const { return ChartZoom::stored(zoom_.get(defaults_)); }
 
-double Zoomable::fitFactor() const { return ChartZoom::fit(QSizeF(viewport()->size()), size_); }
+double Zoomable::fitFactor() const
+{
+    if (smallestText_ <= 0)
+        return ChartZoom::fit(QSizeF(viewport()->size()), size_);
+    return ChartZoom::readableFit(QSizeF(viewport()->size()), size_, smallestText_);
+}
+
+void Zoomable::setSmallestText(double points)
+{
+    smallestText_ = points;
+    relayout();
+}
 
 double Zoomable::scale() const { return ChartZoom::base(stored(), fitFactor()) * live_; }
 
@@ -207,7 +222,7 @@ void Zoomable::placeBar()
 {
     bar_->adjustSize();
     const QRect v = viewport()->geometry();
-    bar_->move(v.right() + 1 - 8 - bar_->width(), v.top() + 8);
+    bar_->move(v.right() + 1 - barGap - bar_->width(), v.top() - barGap - bar_->height());
     bar_->raise();
 }
 
@@ -227,7 +242,9 @@ void Zoomable::wheelEvent(QWheelEvent* event)
     const double notches = event->angleDelta().y() / 120.0;
     if (notches != 0)
         zoomAbout(ChartZoom::pinched(ChartZoom::base(stored(), fitFactor()), std::pow(1.1, notches)),
-                  viewport()->mapFrom(this, event->position()));
+                  // From the screen: the event comes with the viewport's coordinates when it
+                  // reached the viewport, with ours when it reached the bar's band.
+                  viewport()->mapFromGlobal(event->globalPosition()));
     event->accept();
 }
 

@@ -3,7 +3,9 @@
 // ways, draws the chart scaled, and keeps its zoom under a key of its own in the user's
 // defaults, 0 being the fit mode that shrinks the whole chart into the visible area. A pinch
 // (or Ctrl and the wheel) zooms about the pointer, keeping the point under it in place; the bar
-// in the top-right corner zooms about the middle and fits.
+// at the top right, in a band of its own above the chart, zooms about the middle and fits. Fit
+// never shrinks a chart's smallest words under 9 points once it says how small they are: a
+// larger chart scrolls.
 #include "base/foundation/setting.h"
 
 #include <QPointer>
@@ -32,6 +34,9 @@ public:
     Zoomable(const QString& key, platform::Defaults& defaults, QWidget* parent = nullptr);
 
     void setChart(const QSizeF& size, Paint paint, Click click = {});
+    // The size of the chart's smallest words at its natural size: fit then shrinks it no
+    // further than 9-point words, and a larger chart scrolls. None (0): fit shrinks it whole.
+    void setSmallestText(double points);
     QSizeF chartSize() const { return size_; }
 
     // The scale drawn now, the stored zoom (0: fit) and the fit factor of the present space.
@@ -69,6 +74,7 @@ private:
     QSizeF size_;
     Paint paint_;
     Click click_;
+    double smallestText_ = 0;
     double live_ = 1.0;    // the magnification of a pinch in progress, as drawn
     double gesture_ = 1.0; // the trackpad's pinch gathered since it began
     Canvas* canvas_;

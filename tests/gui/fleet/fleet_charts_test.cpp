@@ -2,6 +2,7 @@
 // its numbers put them, the radial map's cards on their circle, the teams chart's groups, and
 // what their clicks open (a mission's page, one inspector popover at a time); each drawn at
 // device pixel ratios 1 and 2, light and dark, with a screenshot.
+#include "base/fleet/chart_zoom.h"
 #include "base/fleet/fleet_chart_geometry.h"
 #include "gui/fleet/agent_inspector.h"
 #include "gui/fleet/fleet_org.h"
@@ -9,6 +10,7 @@
 #include "gui/fleet/fleet_rig.h"
 #include "gui/fleet/fleet_teams.h"
 #include "gui/look/look_env.h"
+#include "gui/shell/look.h"
 #include "gui/shell/popover.h"
 #include "support/picture_ground.h"
 
@@ -173,7 +175,10 @@ TEST_F(FleetCharts, OrgChartOfOneAndOfTwoHundred)
     wide.show();
     wide.draw(big.nodes(), "Pim \u00B7 chief of staff", "Mac", std::nullopt, big.now);
     EXPECT_EQ(wide.targets().size(), 200 + 67);
-    EXPECT_LT(wide.zoom()->scale(), 0.05) << "fitted, the whole row shows";
+    // Fitted no smaller than readable words: the row of 200 scrolls instead of shrinking to dots.
+    const double smallest = Look::font(wide.font(), Look::Text::caption2).pointSizeF();
+    EXPECT_GE(wide.zoom()->scale() * smallest, std::min(ChartZoom::readablePoints, smallest) - 1e-6);
+    EXPECT_GT(wide.zoom()->horizontalScrollBar()->maximum(), 0) << "the row scrolls";
     const QImage img = drawn(wide, "fleet-org-200");
     EXPECT_FALSE(img.isNull());
 }

@@ -168,9 +168,10 @@ TEST_F(FleetControls, ZoomFitsStepsAndKeepsThePointUnderThePointer)
     EXPECT_FALSE(z.fitButton()->isEnabled());
     EXPECT_EQ(z.zoomInButton()->toolTip(), "Zoom in");
     EXPECT_EQ(z.zoomOutButton()->toolTip(), "Zoom out");
-    // The bar stands in the top-right corner of the visible area.
-    EXPECT_EQ(z.zoomBar()->geometry().right(), z.viewport()->geometry().right() - 8);
-    EXPECT_EQ(z.zoomBar()->geometry().top(), z.viewport()->geometry().top() + 8);
+    // The bar stands at the top right, in its band above the visible area, over none of it.
+    EXPECT_EQ(z.zoomBar()->geometry().right(), z.viewport()->geometry().right() - 4);
+    EXPECT_EQ(z.zoomBar()->geometry().bottom(), z.viewport()->geometry().top() - 5);
+    EXPECT_FALSE(z.zoomBar()->geometry().intersects(z.viewport()->geometry()));
 
     z.zoomInButton()->click();
     EXPECT_DOUBLE_EQ(Setting<double>{Zoomable::orgKey}.get(defaults), 1.0);

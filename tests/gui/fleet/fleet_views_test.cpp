@@ -2,6 +2,7 @@
 // says and does, what each layout draws (its dots, focus marks and cards, by their pixels, at
 // device pixel ratios 1 and 2 and in both schemes, with a screenshot of each), and which clicks
 // and keys open a mission.
+#include "base/fleet/chart_zoom.h"
 #include "gui/fleet/fleet_board.h"
 #include "gui/fleet/fleet_org.h"
 #include "gui/fleet/fleet_outline.h"
@@ -346,4 +347,56 @@ TEST_F(FleetViews, TableColumnsCellsAndWhereAClickOpens)
     EXPECT_EQ(f.state.selection(), std::nullopt);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->missionStack(1).center());
     EXPECT_EQ(f.state.selection(), HubState::Selection::mission(m.nodes()[1].agent.name));
+}
+
+// The six layouts as a person meets them with 12 missions and with 200, at both ratios and with
+// a screenshot of each: People and Org by team fitted no smaller than 9-point words (a larger
+// chart scrolls), their zoom bar never over the chart, and the Table's Mission column as wide as
+// its titles.
+TEST_F(FleetViews, SixLayoutsWithTwelveAndTwoHundredMissions)
+{
+    testshots::rerunAt(2);
+    const QStringList teams{"Tech", "Home", "News", "Garden"};
+    int made = 0;
+    for (int count : {12, 200}) {
+        for (; made < count; ++made) {
+            const QString circle = made % 3 == 2 ? QString() : teams.at(made % teams.size());
+            f.mission(QStringLiteral("m%1").arg(made, 3, 10, QChar('0')),
+                      QStringLiteral("Daily digest of the news %1").arg(made + 1),
+                      circle.isEmpty() ? QByteArray() : QByteArray(R"("circle": ")") + circle.toUtf8() + "\"");
+        }
+        open(900, 560);
+        const double smallest = Look::font(pane->font(), Look::Text::caption2).pointSizeF();
+        for (FleetLayout layout : FleetLayouts::all()) {
+            const QString name = FleetLayouts::raw(layout);
+            SCOPED_TRACE(QStringLiteral("%1 missions, %2").arg(count).arg(name).toStdString());
+            pane->setLayout(layout);
+            pane->refresh();
+            // The chart of the layout before goes at once, as it does in the running app.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            shot(QStringLiteral("fleet-%1-%2").arg(name).arg(count));
+            if (auto* chart = qobject_cast<FleetChart*>(pane->chart())) {
+                Zoomable* z = chart->zoom();
+                ASSERT_NE(z, nullptr);
+                EXPECT_EQ(z->stored(), 0) << "fitted";
+                EXPECT_GE(z->scale() * smallest, std::min(ChartZoom::readablePoints, smallest) - 1e-6)
+                    << "the boxes' words at " << z->scale() * smallest << " points";
+                const QRect bar(z->zoomBar()->mapTo(z, QPoint(0, 0)), z->zoomBar()->size());
+                EXPECT_FALSE(bar.intersects(z->viewport()->geometry())) << "the zoom bar over the chart";
+            }
+            if (auto* table = qobject_cast<FleetTable*>(pane->chart())) {
+                QFont bold = table->font();
+                bold.setBold(true);
+                for (int r = 0; r < table->table().rowCount(); ++r) {
+                    const QString title = table->table().nodes()[r].title;
+                    const QRect cell = table->visualRect(table->table().index(r, FleetTableModel::mission));
+                    if (!cell.isValid())
+                        continue; // scrolled out of sight
+                    EXPECT_GE(cell.width(), 4 + 8 + 6 + QFontMetrics(bold).horizontalAdvance(title) + 4)
+                        << title.toStdString() << " cut";
+                }
+            }
+        }
+    }
 }
