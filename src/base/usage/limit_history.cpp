@@ -1,5 +1,8 @@
 #include "base/usage/limit_history.h"
 
+#include <QTimeZone>
+
+#include <algorithm>
 #include <cmath>
 
 QString LimitHistory::seriesName(const QString& saved)
@@ -72,6 +75,39 @@ QString LimitHistory::axisFormat(const QString& period)
     if (period == QLatin1String("7") || period == QLatin1String("30"))
         return QStringLiteral("MMM d");
     return QStringLiteral("MMM");
+}
+
+QList<LimitHistory::Mark> LimitHistory::axisMarks(const QString& period, const QDateTime& from, const QDateTime& to,
+                                                  const QLocale& locale)
+{
+    QList<Mark> out;
+    if (!from.isValid() || !to.isValid() || to <= from)
+        return out;
+    const QString format = axisFormat(period);
+    const auto add = [&](const QDateTime& t) {
+        if (t >= from && t <= to)
+            out.append({t.toMSecsSinceEpoch(), locale.toString(t, format)});
+    };
+    const QTimeZone zone = from.timeZone();
+    if (period == QLatin1String("today")) {
+        const QDate day = from.date();
+        for (int h = 0; h < 24; h += 3)
+            add(QDateTime(day, QTime(h, 0), zone));
+        return out;
+    }
+    if (period == QLatin1String("7") || period == QLatin1String("30")) {
+        const qint64 days = from.date().daysTo(to.date()) + 1;
+        const qint64 every = std::max<qint64>(1, (days + 7) / 8);
+        for (QDate d = from.date(); d <= to.date(); d = d.addDays(every))
+            add(d.startOfDay(zone));
+        return out;
+    }
+    const QDate start(from.date().year(), from.date().month(), 1);
+    const int months = (to.date().year() - start.year()) * 12 + to.date().month() - start.month() + 1;
+    const int every = std::max(1, (months + 7) / 8);
+    for (QDate d = start; d <= to.date(); d = d.addMonths(every))
+        add(d.startOfDay(zone));
+    return out;
 }
 
 QString LimitHistory::caption(const QString& appName, const QLocale& locale) const

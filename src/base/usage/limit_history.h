@@ -31,6 +31,16 @@ struct LimitHistory {
     static QString seriesName(const QString& saved);
     // The axis labels' date format: hours for today, month and day for 7 and 30, else months.
     static QString axisFormat(const QString& period);
+    // The time axis's marks, each a real moment with its label: for today every third hour from
+    // midnight, for 7 and 30 local midnights (every day, or every few days so that at most
+    // eight show), else the first days of months; all within [from, to].
+    struct Mark {
+        qint64 at = 0; // milliseconds since 1970 UTC
+        QString label;
+        bool operator==(const Mark&) const = default;
+    };
+    static QList<Mark> axisMarks(const QString& period, const QDateTime& from, const QDateTime& to,
+                                 const QLocale& locale = QLocale());
     QString caption(const QString& appName, const QLocale& locale = QLocale()) const;
     // The names in the order they first appear.
     QStringList names() const;

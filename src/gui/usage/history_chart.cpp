@@ -2,8 +2,8 @@
 
 #include "gui/usage/usage_chart.h"
 
+#include <QCategoryAxis>
 #include <QChart>
-#include <QDateTimeAxis>
 #include <QLegend>
 #include <QLineSeries>
 #include <QValueAxis>
@@ -12,8 +12,11 @@ HistoryChart::HistoryChart(QWidget* parent) : QChartView(UsageChart::themed(pare
 {
     setObjectName(QStringLiteral("chart:history"));
     UsageChart::dress(this, height);
-    x_ = new QDateTimeAxis;
-    x_->setTickCount(6);
+    // Marks at real days (or hours, or months) with their dates, not evenly spaced ticks
+    // whose labels skip days.
+    x_ = new QCategoryAxis;
+    x_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    x_->setTruncateLabels(false);
     x_->setTitleText(QString());
     y_ = new QValueAxis;
     y_->setRange(0, 100);
@@ -26,10 +29,12 @@ HistoryChart::HistoryChart(QWidget* parent) : QChartView(UsageChart::themed(pare
 
 void HistoryChart::plot(const LimitHistory& h, const QString& period)
 {
-    x_->setRange(h.from, h.to);
-    const QString format = LimitHistory::axisFormat(period);
-    if (x_->format() != format)
-        x_->setFormat(format);
+    for (const QString& label : x_->categoriesLabels())
+        x_->remove(label);
+    x_->setStartValue(double(h.from.toMSecsSinceEpoch()));
+    for (const LimitHistory::Mark& m : LimitHistory::axisMarks(period, h.from, h.to))
+        x_->append(m.label, double(m.at));
+    x_->setRange(double(h.from.toMSecsSinceEpoch()), double(h.to.toMSecsSinceEpoch()));
     QMap<QString, QList<QPointF>> points;
     const QStringList names = h.names();
     for (const LimitHistory::Point& p : h.points)
@@ -75,4 +80,15 @@ QList<QPointF> HistoryChart::points(const QString& line) const
     return {};
 }
 
-std::pair<QDateTime, QDateTime> HistoryChart::range() const { return {x_->min(), x_->max()}; }
+std::pair<QDateTime, QDateTime> HistoryChart::range() const
+{
+    return {QDateTime::fromMSecsSinceEpoch(qint64(x_->min())), QDateTime::fromMSecsSinceEpoch(qint64(x_->max()))};
+}
+
+QList<std::pair<QString, double>> HistoryChart::marks() const
+{
+    QList<std::pair<QString, double>> out;
+    for (const QString& label : x_->categoriesLabels())
+        out.append({label, x_->endValue(label)});
+    return out;
+}

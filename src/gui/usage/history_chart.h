@@ -7,7 +7,7 @@
 #include <QChartView>
 #include <QMap>
 
-class QDateTimeAxis;
+class QCategoryAxis;
 class QLineSeries;
 class QValueAxis;
 
@@ -22,11 +22,13 @@ public:
     QList<QPointF> points(const QString& line) const;
     // The time axis's range.
     std::pair<QDateTime, QDateTime> range() const;
+    // The time axis's labels and where they stand (milliseconds since 1970 UTC).
+    QList<std::pair<QString, double>> marks() const;
 
     static constexpr int height = 160;
 
 private:
-    QDateTimeAxis* x_ = nullptr;
+    QCategoryAxis* x_ = nullptr;
     QValueAxis* y_ = nullptr;
     QList<QLineSeries*> series_;
 };

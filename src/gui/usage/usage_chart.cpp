@@ -9,9 +9,11 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QDate>
 #include <QDateTimeAxis>
 #include <QGraphicsLayout>
 #include <QLineSeries>
+#include <QLocale>
 #include <QStackedBarSeries>
 #include <QValueAxis>
 
@@ -83,6 +85,8 @@ QChartView* usageBarsView(QChart* chart, QAbstractBarSeries* series, const QStri
     chart->addSeries(series);
     auto* x = new QBarCategoryAxis;
     x->append(days);
+    // A date wider than its bar stands over its neighbours' empty labels, whole.
+    x->setTruncateLabels(false);
     x->setVisible(dayLabels);
     auto* y = usageCountAxis(top);
     chart->addAxis(x, Qt::AlignBottom);
@@ -127,8 +131,14 @@ QWidget* modelsByDay(const ModelActivity& a, const QColor& first, const QColor& 
     QList<qreal> ones, twos;
     ones.reserve(a.bars.size());
     twos.reserve(a.bars.size());
+    // A date under every bar, or under every few so that at most eight show; the rest get
+    // labels that draw nothing (the axis needs each one to differ).
+    const qsizetype every = std::max<qsizetype>(1, (a.bars.size() + 7) / 8);
     for (const ModelActivity::Bar& b : a.bars) {
-        days.append(b.day);
+        const QDate day = QDate::fromString(b.day, Qt::ISODate);
+        const qsizetype i = days.size();
+        days.append(i % every == 0 && day.isValid() ? QLocale().toString(day, QStringLiteral("MMM d"))
+                                                    : QString(i + 1, QChar(0x200B)));
         ones.append(double(b.first));
         twos.append(double(b.second));
         top = std::max(top, b.first + b.second);
@@ -143,7 +153,7 @@ QWidget* modelsByDay(const ModelActivity& a, const QColor& first, const QColor& 
     series->setBarWidth(0.8);
     series->append(one);
     series->append(two);
-    return usageBarsView(chart, series, days, top, false, 140, QStringLiteral("chart:models"), parent);
+    return usageBarsView(chart, series, days, top, true, 160, QStringLiteral("chart:models"), parent);
 }
 
 } // namespace UsageChart

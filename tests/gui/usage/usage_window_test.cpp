@@ -16,7 +16,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBarCategoryAxis>
 #include <QChart>
+#include <QChartView>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTimer>
@@ -111,6 +113,25 @@ TEST_F(UsageWindowLook, EverySectionIsDrawnInBothSchemesAtBothRatios)
             const QImage img = w->grab().toImage();
             EXPECT_FALSE(testshots::inkBox(img, ground).isEmpty()) << section << " draws nothing (" << name << ")";
         }
+        // The by-day-and-model chart has its dates under the bars, and its count axis's "0" whole
+        // above them.
+        {
+            auto* models = view.findChild<QChartView*>("chart:models");
+            ASSERT_NE(models, nullptr);
+            const QList<QAbstractAxis*> xs = models->chart()->axes(Qt::Horizontal);
+            ASSERT_EQ(xs.size(), 1);
+            EXPECT_TRUE(xs.first()->isVisible()) << "dates under the bars (" << name << ")";
+            EXPECT_FALSE(static_cast<QBarCategoryAxis*>(xs.first())->truncateLabels()) << "whole dates, not \"…\"";
+            const QStringList labels = static_cast<QBarCategoryAxis*>(xs.first())->categories();
+            EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QString& l) {
+                return QDate::fromString(l + " 2000", "MMM d yyyy").isValid();
+            })) << labels.join(", ").toStdString();
+            const QRectF plot = models->chart()->plotArea();
+            // Room under the plot for the dates and the lower half of the 0.
+            EXPECT_GT(models->height() - plot.bottom(), QFontMetrics(models->font()).height())
+                << "the 0 and the dates clipped (" << name << ")";
+        }
+
         // "Verified" and "Adds up" wear a check mark that can be seen: ink in a thin stroke, not
         // a box filled solid by the tint.
         const QList<QLabel*> marks = view.findChildren<QLabel*>("symbol:checkmark.seal");
@@ -364,6 +385,18 @@ TEST_F(UsageWindowLook, APeriodSwitchKeepsTheSectionsAndRedrawsTheirFigures)
     QWidget* activitySection = view.findChild<QWidget*>("usage:activity");
     ASSERT_NE(activitySection, nullptr);
     EXPECT_NEAR(chart->range().first.secsTo(now), 7 * 86400, 60);
+    // Each day of the week labelled with its own date at its local midnight: no day skipped.
+    {
+        const auto marks = chart->marks();
+        ASSERT_GE(marks.size(), 7);
+        for (qsizetype i = 0; i < marks.size(); ++i) {
+            const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(marks[i].second));
+            EXPECT_EQ(at.time(), QTime(0, 0)) << marks[i].first.toStdString();
+            EXPECT_EQ(marks[i].first, QLocale().toString(at.date(), "MMM d"));
+            if (i > 0)
+                EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(marks[i - 1].second)).date().daysTo(at.date()), 1);
+        }
+    }
     EXPECT_EQ(chart->lines(), QStringList{"5-hour limit"});
     EXPECT_EQ(chart->points("5-hour limit").size(), 72);
     EXPECT_EQ(view.findChild<QLabel*>("usage:total")->text(), "4k");
