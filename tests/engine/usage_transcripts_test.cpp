@@ -402,6 +402,8 @@ TEST(UsageCommand, ADamagedIndexIsRebuiltAndNoCountInItIsTrustedWithMemory)
     static const QRegularExpression asked(QStringLiteral("^\\d+\\s+(mmap\\([^,]+|mremap\\([^,]+, \\d+), (\\d+),"));
     for (const Case& c : cases) {
         ASSERT_TRUE(h.write(index, c.bytes)) << c.what;
+        // The count kept from the run before would answer without the index.
+        QFile::remove(h.dataHome() + "/cache/usage-count-7.json");
         const EngineResult r = h.run({"usage", "7"});
         ASSERT_EQ(r.code, 0) << c.what << ": " << r.err.constData();
         EXPECT_EQ(figures(r), clean) << c.what;
@@ -419,6 +421,7 @@ TEST(UsageCommand, ADamagedIndexIsRebuiltAndNoCountInItIsTrustedWithMemory)
         EXPECT_GT(seen, 0) << c.what << ": the engine's mappings were traced";
         EXPECT_LE(largest, 256LL << 20) << c.what << ": asked for " << largest << " bytes at once";
     }
+}
 
 // The window left open asks every minute: with nothing changed the counted figures are kept,
 // so no transcript is read again; a changed transcript, a new run or a new reading shows.
