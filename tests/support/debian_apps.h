@@ -21,14 +21,15 @@ struct DebianAppKind {
     const char* desktopId; // what the user writes in chatApps.claude
     const char* name;      // what the desktop file calls it, and the notices with it
     const char* page;      // Chromium's page under tests/fixtures/chat_pages, else null
+    bool pasteItem;        // a menu bar with Edit › Paste, which the delivery presses
 };
 
-inline const DebianAppKind chromiumTextarea{"Chromium <textarea>", "chromium", "chromium", "Chromium Web Browser",
-                                            "textarea.html"};
-inline const DebianAppKind chromiumComposer{"Chromium composer", "chromium", "chromium", "Chromium Web Browser",
-                                            "contenteditable.html"};
-inline const DebianAppKind mousepadApp{"mousepad", "mousepad", "org.xfce.mousepad", "Mousepad", nullptr};
-inline const DebianAppKind geditApp{"gedit", "gedit", "org.gnome.gedit", "gedit", nullptr};
+inline const DebianAppKind chromiumTextarea{"Chromium <textarea>",  "chromium",      "chromium",
+                                            "Chromium Web Browser", "textarea.html", false};
+inline const DebianAppKind chromiumComposer{"Chromium composer",    "chromium", "chromium", "Chromium Web Browser",
+                                            "contenteditable.html", false};
+inline const DebianAppKind mousepadApp{"mousepad", "mousepad", "org.xfce.mousepad", "Mousepad", nullptr, true};
+inline const DebianAppKind geditApp{"gedit", "gedit", "org.gnome.gedit", "gedit", nullptr, false};
 
 class DebianApp {
 public:

@@ -321,6 +321,10 @@ TEST_P(DeliveryApps, EveryRoadTypesIntoTheAppsBoxAndNowhereElse)
     EXPECT_EQ(pb.string(), QStringLiteral("earlier clipboard")) << "the user's clipboard is back";
     EXPECT_EQ(searchText(*app), QString()) << "the search field was typed into";
     EXPECT_TRUE(notices.isEmpty()) << qPrintable(notices.join('\n'));
+    // mousepad's GTK menu bar holds Edit › Paste; the others have none and take Ctrl+V.
+    EXPECT_TRUE(log.contains(kind.pasteItem ? QStringLiteral("pressed Edit > Paste")
+                                            : QStringLiteral("no Paste menu item, sent ⌘V")))
+        << qPrintable(log.join('\n'));
     EXPECT_TRUE(x11test::waitFor([&] { return topmostPid() == app->pid(); }, 5000))
         << "the app has the keyboard but stays under our window";
     row("text (Snippets, Forward, Commands › Paste)", text && pb.string() == QLatin1String("earlier clipboard"));
