@@ -39,6 +39,18 @@ QByteArray runId(int i)
         .toLatin1();
 }
 
+// A finished pull that was read, with its report when one is given.
+void seenPull(const QByteArray& run, const QByteArray& result = {})
+{
+    ::mkdir(run.constData(), 0755);
+    put(run + "/kind", "pull\n");
+    put(run + "/status", "done\n");
+    put(run + "/seen", "");
+    put(run + "/input.md", "Pull\n");
+    if (!result.isEmpty())
+        put(run + "/result.md", result);
+}
+
 struct Home {
     QTemporaryDir tmp{qEnvironmentVariable("ZEPHLE_BENCH_DIR", QDir::tempPath()) + "/zephle-window-bench-XXXXXX"};
     QString agents = tmp.path() + "/agents";
@@ -55,14 +67,8 @@ struct Home {
                                            R"(", "brief": "Read", "sources": {"reddit": ["a"], "web": []},
                                            "satellites": [{"name": "scout", "sources": {"reddit": [], "web": []}}],
                                            "schedule": {"dailyAt": "07:30", "weekdays": [2, 3, 4, 5, 6]}})");
-            for (int r = 0; r < kRuns; ++r) {
-                const QByteArray run = dir + "/runs/" + runId(r);
-                ::mkdir(run.constData(), 0755);
-                put(run + "/kind", "pull\n");
-                put(run + "/status", "done\n");
-                put(run + "/seen", "");
-                put(run + "/input.md", "Pull\n");
-            }
+            for (int r = 0; r < kRuns; ++r)
+                seenPull(dir + "/runs/" + runId(r));
         }
         const QByteArray chat = QFile::encodeName(agents) + "/chat";
         QDir().mkpath(QFile::decodeName(chat + "/runs"));
@@ -167,9 +173,63 @@ void BM_WindowRefreshOneRunChanged(benchmark::State& state)
     state.counters["touched"] = touched;
 }
 
+// Three missions whose runs are reports with text to lay out: two of 40 and one of 300.
+struct SwitchHome {
+    QTemporaryDir tmp{qEnvironmentVariable("ZEPHLE_BENCH_DIR", QDir::tempPath()) + "/zephle-switch-bench-XXXXXX"};
+    QString agents = tmp.path() + "/agents";
+    SwitchHome()
+    {
+        QByteArray result = "## Today\n\n";
+        for (int p = 0; p < 6; ++p)
+            result += "- A finding with **some** words about what was read, and a [link](https://example.org/"
+                      + QByteArray::number(p) + ") to it, long enough to wrap once or twice in the column.\n";
+        for (const auto& [name, runs] : {std::pair{"a", 40}, std::pair{"b", 40}, std::pair{"big", 300}}) {
+            const QByteArray dir = QFile::encodeName(agents) + "/mission-" + name;
+            QDir().mkpath(QFile::decodeName(dir + "/runs"));
+            put(dir + "/persona.md", "# Mission\n\n> A benchmark mission\n");
+            put(dir + "/mission.json",
+                R"({"title": "Mission )" + QByteArray(name) + R"(", "brief": "Read", "sources": {"web": []}})");
+            for (int r = 0; r < runs; ++r)
+                seenPull(dir + "/runs/" + runId(r), result);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2200)); // past the store's racy window
+    }
+};
+
+// Turning the window from one mission to another and back: the GUI thread's whole hold, from
+// the choice to the laid-out, painted window, per switch.
+void BM_MissionSwitch(benchmark::State& state)
+{
+    static SwitchHome home;
+    foundation::ManualClock clock{QDateTime::currentMSecsSinceEpoch()};
+    foundation::ManualScheduler scheduler{clock};
+    QTemporaryDir settings;
+    platform::Defaults defaults{QStringLiteral("com.example.bench"), settings.path() + "/d.json"};
+    HubState hub{HubState::Deps{&defaults}};
+    AgentStore store(benchsupport::quietStoreDeps(home.agents, home.tmp.path() + "/mode", clock, scheduler));
+    Rig rig;
+    HubWindow window(store, hub, rig.env());
+    window.resize(1100, 760);
+    window.show();
+    const QString other = state.range(0) == 300 ? QStringLiteral("mission-big") : QStringLiteral("mission-b");
+    const auto turnTo = [&](const QString& name) {
+        window.choose(HubState::Selection::mission(name));
+        window.refresh();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        window.repaint();
+    };
+    turnTo(QStringLiteral("mission-a"));
+    bool toOther = true;
+    for (auto _ : state) {
+        turnTo(toOther ? other : QStringLiteral("mission-a"));
+        toOther = !toOther;
+    }
+}
+
 BENCHMARK(BM_SidebarGatherAndBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowRefreshUnchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowRefreshOneRunChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MissionSwitch)->Arg(40)->Arg(300)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -126,6 +126,12 @@ void TelegramCommands::command(const QString& text, std::function<void(bool take
         done(false);
         return;
     }
+    // The store's first read runs on a worker at the start: a command that comes before it is
+    // in waits for it, so a mission is never "not found" only because it was not read yet.
+    if (AgentStore& store = deps_.store(); !store.loaded()) {
+        store.whenLoaded(this, [this, text, done = std::move(done)]() mutable { command(text, std::move(done)); });
+        return;
+    }
     const QString& w = line->word;
     if (w == "/new") {
         deps_.telegram->newConversation();

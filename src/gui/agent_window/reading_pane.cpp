@@ -165,6 +165,18 @@ void ShelfPane::refresh()
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+constexpr int keptFrames = 4;
+} // namespace
+
+MissionFrame* ReadingPane::takeKept(const QString& mission)
+{
+    for (qsizetype i = 0; i < kept_.size(); ++i)
+        if (kept_[i]->name() == mission)
+            return kept_.takeAt(i);
+    return nullptr;
+}
+
 ReadingPane::ReadingPane(const PageContext& context, QWidget* parent) : QWidget(parent), context_(context)
 {
     layout_ = new QVBoxLayout(this);
@@ -181,7 +193,15 @@ void ReadingPane::refresh(const ReadingInput& input)
     }
     built_ = true;
     page_ = next;
-    delete content_;
+    if (auto* frame = qobject_cast<MissionFrame*>(content_)) {
+        layout_->removeWidget(frame);
+        frame->hide();
+        kept_.prepend(frame);
+        while (kept_.size() > keptFrames)
+            delete kept_.takeLast();
+    } else {
+        delete content_;
+    }
     content_ = nullptr;
     using K = ReadingPage::Kind;
     switch (page_.kind) {
@@ -202,7 +222,11 @@ void ReadingPane::refresh(const ReadingInput& input)
             if (agent)
                 break;
         }
-        if (agent)
+        if (MissionFrame* kept = agent ? takeKept(agent->name) : nullptr) {
+            kept->refresh();
+            kept->show();
+            content_ = kept;
+        } else if (agent)
             content_ = new MissionFrame(*agent, context_, this);
         else
             content_ = new PageView(context_, this);

@@ -63,9 +63,14 @@ public:
     PageView* content() const { return content_; }
 
 private:
+    // The frame kept for `mission`, taken out of the kept ones; null when none is kept.
+    MissionFrame* takeKept(const QString& mission);
     PageContext context_;
     QVBoxLayout* layout_;
     PageView* content_ = nullptr;
     ReadingPage page_;
     bool built_ = false;
+    // The frames of the missions shown last, newest first, hidden: turning back to one is a
+    // refresh of what changed instead of a new frame with a card per report to lay out.
+    QList<MissionFrame*> kept_;
 };

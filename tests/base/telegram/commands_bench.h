@@ -126,6 +126,8 @@ struct CommandsBench : InboxBench {
         return QDateTime::fromMSecsSinceEpoch(clock.nowMs() - secondsAgo * 1000).toString("yyyyMMdd-HHmmss");
     }
 
+    // The store's first read on a worker, as the application's is.
+    bool firstReadOffThread = false;
     // Builds the store over the home as it is now, and the commands over it.
     void open()
     {
@@ -142,6 +144,7 @@ struct CommandsBench : InboxBench {
         d.personaName = [this] { return persona; };
         d.log = [this](const QString& line) { storeLog.append(line); };
         d.findClaude = [] { return std::optional<QString>(); };
+        d.readFirstOffThread = firstReadOffThread;
         store = std::make_unique<AgentStore>(std::move(d));
         AgentEngine::Deps a;
         a.environment = [this] { return env; };

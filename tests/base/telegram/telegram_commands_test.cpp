@@ -188,6 +188,24 @@ TEST(TelegramCommands, EachCommandAnswersAndRunsTheEngineAsItSays)
     }
 }
 
+// The application's store reads the data home on a worker at the start: a command that comes
+// before that read is in waits for it instead of answering that the mission does not exist.
+TEST(TelegramCommands, ACommandBeforeTheStoresFirstReadWaitsForIt)
+{
+    CommandsBench b;
+    b.mission("mission-news", newsMission);
+    b.firstReadOffThread = true;
+    b.open();
+    // Handed to the commands at once, as the inbox hands an update, before the read can land.
+    ASSERT_FALSE(b.store->loaded());
+    std::optional<bool> taken;
+    b.commands->command(QStringLiteral("/pull news"), [&](bool t) { taken = t; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return taken.has_value() && !b.replies().isEmpty(); }, 30'000));
+    EXPECT_TRUE(*taken);
+    EXPECT_EQ(b.replies(), QStringList{"Pulling News… a couple of minutes."});
+    EXPECT_EQ(b.launches().size(), 1);
+}
+
 TEST(TelegramCommands, APullIsOwedOnceItsRunExistsAndItsReportComesBack)
 {
     CommandsBench b;

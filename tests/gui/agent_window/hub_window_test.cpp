@@ -111,6 +111,31 @@ TEST(HubWindow, OpensAtAMissionWithItsSidebarRows)
     EXPECT_TRUE(QFileInfo(path).size() > 0);
 }
 
+// A mission's frame is kept while the window looks elsewhere, so turning back costs a refresh,
+// and what changed meanwhile shows on the kept frame.
+TEST(HubWindow, TurningBackToAMissionReusesItsFrameWithWhatChangedMeanwhile)
+{
+    WindowRig w;
+    w.state.setSelection(HubState::Selection::mission("mission-news"));
+    HubWindow& win = w.open();
+    auto* frame = qobject_cast<MissionFrame*>(win.reading()->content());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->banner()->isVisibleTo(frame));
+
+    win.choose(HubState::Selection::shelf());
+    w.settle();
+    ASSERT_NE(qobject_cast<ShelfPane*>(win.reading()->content()), nullptr);
+    EXPECT_FALSE(frame->isVisible()) << "kept out of sight";
+    QFile archived(w.store->agentNamed("mission-news")->dir + "/archived");
+    ASSERT_TRUE(archived.open(QIODevice::WriteOnly));
+    archived.close();
+
+    win.choose(HubState::Selection::mission("mission-news"));
+    w.settle();
+    EXPECT_EQ(win.reading()->content(), frame);
+    EXPECT_TRUE(frame->banner()->isVisibleTo(frame)) << "archived while the window looked elsewhere";
+}
+
 TEST(HubWindow, AHalfTypedNewMissionSurvivesEscapeAndALookElsewhere)
 {
     gui::EscapeCloser::install();
