@@ -133,6 +133,8 @@ bool StatusServer::serveAlso(quint16 port)
     if (!l)
         return false;
     extra_.append(l);
+    // The serve mode is reached through the overlay network's forwarder too.
+    overlayChanged();
     return true;
 }
 
@@ -286,10 +288,7 @@ StatusServer& StatusServer::shared()
         foundation::Scheduler::main().after(0, [server] { server->follow(); });
         // The overlay network coming up, going or changing its interface: its names again.
         platform::NetInfo& net = platform::Desktop::current().netInfo();
-        QObject::connect(&net, &platform::NetInfo::pathChanged, server, [server] {
-            if (server->running())
-                server->overlayChanged();
-        });
+        QObject::connect(&net, &platform::NetInfo::pathChanged, server, [server] { server->overlayChanged(); });
         net.startWatching();
         QObject::connect(&foundation::Notifications::center(), &foundation::Notifications::posted, server,
                          [server](const QString& name) {

@@ -617,6 +617,7 @@ TEST(StatusServer, TheHeadlessListenerFailsOnAPortInUseAndStartsAgainAfterServin
     StatusServer::Deps d;
     d.featureOn = [](Feature f) { return f == Feature::webStatus; };
     d.page = [] { return QByteArray("<p>page</p>"); };
+    d.overlayNames = [](const std::function<void(QStringList)>& done) { done({"linux-box.tail1234.ts.net"}); };
     auto first = std::make_unique<StatusServer>(d);
     ASSERT_TRUE(first->serveAlso(free));
     // Served and closed by the server first: these connections wait out TIME-WAIT on the port.
@@ -626,6 +627,8 @@ TEST(StatusServer, TheHeadlessListenerFailsOnAPortInUseAndStartsAgainAfterServin
     StatusServer again(d);
     EXPECT_TRUE(again.serveAlso(free)) << "the server's own closed connections do not hold the port";
     EXPECT_EQ(httpGet(free, "/").status(), 200);
+    EXPECT_EQ(httpExchange(free, {{"GET / HTTP/1.1\r\nHost: linux-box.tail1234.ts.net\r\n\r\n"}}).status(), 200)
+        << "the serve mode knows the tailnet's names too";
     StatusServer third(d);
     EXPECT_FALSE(third.serveAlso(free)) << "a second server on the port still fails";
 }
