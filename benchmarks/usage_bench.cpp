@@ -6,8 +6,12 @@
 //   cold   no kept figures (cache/usage-index.bin removed): every transcript is read
 //   again  the kept figures of the run before: nothing is read again
 // The transcripts themselves are in the page cache in both cases, as they are for ccusage,
-// which keeps nothing between runs.
-// Run: build/benchmarks/bench_usage_bench [--engine <path>] [--rounds N] [--no-ccusage]
+// which keeps nothing between runs. Beside them, `cat` of every transcript to /dev/null: what
+// reading the bytes once costs, which a cold report should stay near. --scale N gives N times
+// the sessions per project (--scale 6: about a million lines, a long year of work), and
+// --before <path> runs a second engine (an older build) on the same corpus in the same rounds.
+// Run: build/benchmarks/bench_usage_bench [--engine <path>] [--before <path>] [--rounds N] [--scale N]
+//      [--no-ccusage]
 // (ZEPHLE_BENCH_DIR picks the folder the corpus and ccusage go in; the system temp folder else.)
 #include "transcript_corpus.h"
 
@@ -53,29 +57,38 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     QString engine = QDir::cleanPath(app.applicationDirPath() + "/../bundle/Resources/zephle/bin/zephle");
+    QString before;
     int rounds = 5;
+    int scale = 1;
     bool withCcusage = !args.contains("--no-ccusage");
     for (int i = 0; i + 1 < args.size(); ++i) {
         if (args[i] == "--engine")
             engine = args[i + 1];
+        else if (args[i] == "--before")
+            before = args[i + 1];
         else if (args[i] == "--rounds")
             rounds = std::max(1, args[i + 1].toInt());
+        else if (args[i] == "--scale")
+            scale = std::max(1, args[i + 1].toInt());
     }
     const QString scratch = qEnvironmentVariable("ZEPHLE_BENCH_DIR", QDir::tempPath());
     QTemporaryDir dir(scratch + "/zephle-usage-bench-XXXXXX");
     dir.setAutoRemove(qEnvironmentVariable("ZEPHLE_BENCH_KEEP") != QLatin1String("1"));
     const QString home = dir.path() + "/home", data = home + "/.zephle";
     const QDate first = QDate::currentDate().addDays(-17);
+    const int sessions = kUsageSessions * scale;
     qint64 bytes = 0;
+    QStringList files;
     for (int p = 0; p < kUsageProjects; ++p) {
         const QString cwd = QStringLiteral("/home/ann/project-%1").arg(p);
         const QString folder = home + "/.claude/projects/" + QString(cwd).replace('/', '-');
         QDir().mkpath(folder);
-        for (int s = 0; s < kUsageSessions; ++s) {
+        for (int s = 0; s < sessions; ++s) {
             const QString id
                 = QStringLiteral("%1-%2-4c1b-9e8f-0a1b2c3d4e5f").arg(p, 8, 10, QChar('0')).arg(s, 4, 10, QChar('0'));
-            const QByteArray t = transcript(cwd, id, kUsageLines, s, p * kUsageSessions + s, first);
-            QFile f(folder + "/" + id + ".jsonl");
+            const QByteArray t = transcript(cwd, id, kUsageLines, s, p * sessions + s, first);
+            files << folder + "/" + id + ".jsonl";
+            QFile f(files.last());
             if (!f.open(QIODevice::WriteOnly))
                 return 1;
             f.write(t);
@@ -85,15 +98,25 @@ int main(int argc, char** argv)
     const QString ccusage = withCcusage ? installCcusage(scratch + "/zephle-bench-ccusage-18.0.11") : QString();
     const QString index = data + "/cache/usage-index.bin";
     std::printf("usage bench: %d projects x %d sessions x %d lines, %.1f MB; %d rounds (%s)\n", kUsageProjects,
-                kUsageSessions, kUsageLines, bytes / 1e6, rounds, qPrintable(dir.path()));
-    Figures usageCold, usageAgain, statsCold, statsAgain, theirs;
+                sessions, kUsageLines, bytes / 1e6, rounds, qPrintable(dir.path()));
+    struct Cases {
+        Figures usageCold, usageAgain, statsCold, statsAgain;
+    };
+    Cases ours, older;
+    Figures theirs, readOnce;
+    const auto round = [&](const QString& program, Cases& c) {
+        QFile::remove(index);
+        c.usageCold.add(runEngine(program, home, data, {"usage", "7"}));
+        c.usageAgain.add(runEngine(program, home, data, {"usage", "7"}));
+        QFile::remove(index);
+        c.statsCold.add(runEngine(program, home, data, {"stats", "all"}));
+        c.statsAgain.add(runEngine(program, home, data, {"stats", "all"}));
+    };
     for (int r = 0; r < rounds; ++r) {
-        QFile::remove(index);
-        usageCold.add(runEngine(engine, home, data, {"usage", "7"}));
-        usageAgain.add(runEngine(engine, home, data, {"usage", "7"}));
-        QFile::remove(index);
-        statsCold.add(runEngine(engine, home, data, {"stats", "all"}));
-        statsAgain.add(runEngine(engine, home, data, {"stats", "all"}));
+        readOnce.add(runProcess("/bin/cat", files, {"PATH=/usr/bin:/bin"}));
+        if (!before.isEmpty())
+            round(before, older);
+        round(engine, ours);
         if (!ccusage.isEmpty())
             theirs.add(runProcess(ccusage, {"daily", "--json", "--offline"},
                                   {"HOME=" + home, "CLAUDE_CONFIG_DIR=" + home + "/.claude", "PATH=/usr/bin:/bin"}));
@@ -102,10 +125,20 @@ int main(int argc, char** argv)
     auto line = [](const char* name, const Figures& f) {
         std::printf("%-26s %9.1f ms %9.1f ms %7.1f MB\n", name, median(f.wall), median(f.cpu), median(f.rss) / 1024.0);
     };
+    line("cat of the transcripts", readOnce);
+    if (!before.isEmpty()) {
+        line("before: usage 7, cold", older.usageCold);
+        line("before: usage 7, again", older.usageAgain);
+        line("before: stats all, cold", older.statsCold);
+        line("before: stats all, again", older.statsAgain);
+    }
+    const Figures &usageCold = ours.usageCold, &statsCold = ours.statsCold;
     line("usage 7, cold", usageCold);
-    line("usage 7, again", usageAgain);
+    line("usage 7, again", ours.usageAgain);
     line("stats all, cold", statsCold);
-    line("stats all, again", statsAgain);
+    line("stats all, again", ours.statsAgain);
+    std::printf("cold against cat: usage 7 %.2fx, stats all %.2fx\n", median(usageCold.wall) / median(readOnce.wall),
+                median(statsCold.wall) / median(readOnce.wall));
     if (theirs.wall.empty()) {
         std::printf("ccusage daily --json: not run\n");
         return 0;

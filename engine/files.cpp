@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -99,12 +100,16 @@ std::optional<QByteArray> readBytes(const QString& path, qint64 limit, QString* 
         ::close(fd);
         return std::nullopt;
     }
-    // Read to the end rather than to the stated size: /proc files state none. One byte more than
-    // allowed tells a file that grew meanwhile.
+    // Read to the end rather than to the stated size: /proc files state none. The stated size is
+    // reserved, and read into in place, so a large file is read once and never copied; one byte
+    // more than allowed tells a file that grew meanwhile.
     QByteArray bytes;
-    char buffer[65536];
+    qsizetype have = 0;
+    bytes.resize(qsizetype(std::min<qint64>(std::max<qint64>(st.st_size + 1, 4096), limit + 1)));
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (have == bytes.size())
+            bytes.resize(qsizetype(std::min<qint64>(qint64(bytes.size()) * 2, limit + 1)));
+        const ssize_t n = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -113,13 +118,14 @@ std::optional<QByteArray> readBytes(const QString& path, qint64 limit, QString* 
         }
         if (n == 0)
             break;
-        bytes.append(buffer, n);
-        if (bytes.size() > limit) {
+        have += n;
+        if (have > limit) {
             refuse(QStringLiteral("grew past %1 bytes").arg(limit));
             ::close(fd);
             return std::nullopt;
         }
     }
+    bytes.truncate(have);
     ::close(fd);
     return bytes;
 }

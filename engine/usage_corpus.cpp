@@ -54,7 +54,7 @@ UsageCorpus UsageCorpus::read(const DataHome& home)
     onFewThreads(unread.size(), [&](size_t i) { read[i] = UsageFigures::read(found.at(unread[i]).path); });
     for (size_t i = 0; i < unread.size(); ++i)
         if (read[i])
-            index.put(found.at(unread[i]).path, found.at(unread[i]).key, *read[i]);
+            index.put(found.at(unread[i]).path, found.at(unread[i]).key, std::move(*read[i]));
     index.save(indexPath);
     read.clear();
     std::vector<std::optional<UsageFigures>> figures(size_t(found.size()));

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 
+#include <algorithm>
 #include <type_traits>
 
 namespace engine {
@@ -98,13 +99,15 @@ UsageIndex UsageIndex::load(const QString& path)
     if (in.status() != QDataStream::Ok || m != magic || v != version || count > manyItems)
         return index;
     QHash<QString, Entry> entries;
+    entries.reserve(qsizetype(std::min<qint64>(count, in.device()->bytesAvailable() / 16)));
     for (quint32 i = 0; i < count; ++i) {
         QString file;
         Entry e;
         in >> file >> e.key.size >> e.key.mtimeNs;
         if (in.status() != QDataStream::Ok || !readFigures(in, e.figures))
             return index;
-        entries.insert(file, std::move(e));
+        // QHash::insert takes its value by reference and copies it: every reply list twice.
+        entries.emplace(std::move(file), std::move(e));
     }
     index.entries_ = std::move(entries);
     index.changed_ = false;
@@ -128,10 +131,10 @@ std::optional<UsageFigures> UsageIndex::take(const QString& file)
     return out;
 }
 
-void UsageIndex::put(const QString& file, const FileKey& key, const UsageFigures& figures)
+void UsageIndex::put(const QString& file, const FileKey& key, UsageFigures figures)
 {
     used_.insert(file);
-    entries_.insert(file, Entry{key, figures});
+    entries_.emplace(file, Entry{key, std::move(figures)});
     changed_ = true;
 }
 

@@ -21,7 +21,7 @@ public:
     bool has(const QString& file, const FileKey& key);
     // Moves the kept figures of the file out of the index (after the save).
     std::optional<UsageFigures> take(const QString& file);
-    void put(const QString& file, const FileKey& key, const UsageFigures& figures);
+    void put(const QString& file, const FileKey& key, UsageFigures figures);
     // Writes the index atomically when anything changed; files not asked for since the load go.
     bool save(const QString& path) const;
 

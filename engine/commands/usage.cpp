@@ -211,10 +211,8 @@ QJsonObject countUsage(const DataHome& home, const QString& period, int days, co
     *until = endMs;
     const UsageCorpus corpus = UsageCorpus::read(home);
     LocalDays localDays;
-    size_t replies = 0;
-    for (const UsageTranscript& t : corpus.transcripts)
-        replies += t.figures.replies.size();
-    UsageIdSet requestsDay(replies), requestsWeek(replies), requestsPeriod(replies);
+    // Each grows with the requests of its span alone.
+    UsageIdSet requestsDay, requestsWeek, requestsPeriod;
     QSet<QString> transcriptIds;
     for (const UsageTranscript& t : corpus.transcripts) {
         transcriptIds.insert(t.id);
