@@ -172,11 +172,24 @@ bool writeAtomic(const QString& path, const QByteArray& data, unsigned mode)
         }
         done += n;
     }
-    if (::close(fd) != 0 || ::rename(temp.constData(), target.constData()) != 0) {
+    // The bytes are on the disk before the name changes, and the folder holding the new name
+    // after: a write the caller was told of survives a power loss, as the app's replacements do.
+    const bool synced = ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !synced || ::rename(temp.constData(), target.constData()) != 0) {
         ::unlink(temp.constData());
         return false;
     }
+    syncFolder(QFileInfo(path).absolutePath());
     return true;
+}
+
+bool syncFolder(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
 }
 
 namespace {

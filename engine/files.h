@@ -29,11 +29,13 @@ std::optional<QString> readText(const QString& path, qint64 limit = kRecordLimit
 // reads attribute files).
 std::optional<QString> readAttribute(const QString& path);
 
-// Writes `data` whole under a temporary name and renames it over `path` (a link there is
-// replaced, not followed). `mode` is the new file's permission bits: private to the user
-// unless asked otherwise.
+// Writes `data` whole under a temporary name, syncs it, renames it over `path` (a link there is
+// replaced, not followed) and syncs the folder. `mode` is the new file's permission bits:
+// private to the user unless asked otherwise.
 bool writeAtomic(const QString& path, const QByteArray& data, unsigned mode = 0600);
 bool writeTextAtomic(const QString& path, const QString& text, unsigned mode = 0600);
+// Syncs the folder at `path` (its entries: a new or renamed name in it) to the disk.
+bool syncFolder(const QString& path);
 // Copies a file's bytes to `to` (atomically, with `mode`).
 bool copyFile(const QString& from, const QString& to, unsigned mode, qint64 limit = kRecordLimit);
 

@@ -1,6 +1,7 @@
 // `usage` and `limits`: the usage report made from the engine's own run records, its cached
 // copy, and a limits check that owns up to having no reading.
 #include "engine_home.h"
+#include "support/synced_replacement.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -222,6 +224,31 @@ TEST(UsageCommand, TheSavedLimitReadingsGoWithTheReport)
     }
     EXPECT_EQ(windows,
               (QMap<QString, qint64>{{"5-hour limit", 23}, {QString::fromUtf8("Weekly \xc2\xb7 all models"), 42}}));
+}
+
+TEST(UsageCommand, TheReportIsSyncedBeforeItsRenameAndItsFolderAfter)
+{
+    // The engine's atomic write, seen in its system calls under strace: the report's temporary is
+    // synced by its descriptor before it takes the report's name, and the folder after, so a
+    // report said written survives a power loss.
+    const QString strace = QStandardPaths::findExecutable("strace");
+    ASSERT_FALSE(strace.isEmpty()) << "scripts/setup installs strace";
+    EngineHome h;
+    h.addAgent("scout");
+    addRun(h, "scout", runId(QDate::currentDate()), meta(100, 50, 10, 5));
+    const QString calls = h.scratch("write-calls.txt");
+    h.runThrough(
+        {strace, "-f", "-qq", "-o", calls, "-e", "trace=openat,rename,renameat,renameat2,fsync,fdatasync,close"});
+    const EngineResult r = h.run({"usage", "7"});
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+
+    const QString folder = h.dataHome() + "/usage", target = folder + "/last-7.json";
+    const support::SyncedReplacement written = support::syncedReplacement(h.read(calls), target, folder);
+    ASSERT_TRUE(written.renamed) << h.read(calls).right(4000).constData();
+    ASSERT_TRUE(written.temp.startsWith(target + ".tmp-")) << qPrintable(written.temp);
+    EXPECT_TRUE(written.fileSynced) << "the report is on the disk before its name changes";
+    EXPECT_TRUE(written.folderSynced) << "the folder holding the new name is synced after the rename";
+    EXPECT_EQ(tokens(report(r).value("total")), (QList<qint64>{100, 50, 10, 5}));
 }
 
 TEST(UsageCommand, RefusesPeriodsAndArgumentsItDoesNotKnow)
