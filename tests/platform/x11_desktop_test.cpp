@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -202,6 +203,8 @@ TEST_F(X11Desktop, TheGlobalWatchHearsWhatGoesToAnotherAppAndNothingThatGoesToOu
     const auto token = desktop->monitors().addGlobal(InputMask::keyDown | InputMask::leftMouseDown,
                                                      [&](const InputEvent& e) { seen << e; });
     ASSERT_TRUE(token);
+    // The watch writes into this frame: it goes with the frame, whichever assertion ends it.
+    const auto unwatch = qScopeGuard([&] { desktop->monitors().remove(*token); });
     const auto count = [&](InputEvent::Type type) {
         return std::count_if(seen.begin(), seen.end(), [&](const InputEvent& e) { return e.type == type; });
     };
@@ -217,7 +220,8 @@ TEST_F(X11Desktop, TheGlobalWatchHearsWhatGoesToAnotherAppAndNothingThatGoesToOu
     // typed into the other app afterwards shows the watch was reading all along.
     ASSERT_TRUE(oursActive());
     ASSERT_TRUE(user.type("a"));
-    ASSERT_TRUE(pointer.click({620, 120}));
+    // Where the window manager put it, which a loaded start may decide otherwise than asked.
+    ASSERT_TRUE(pointer.click(ours.mapToGlobal(QPoint(ours.width() / 2, ours.height() / 2))));
     ASSERT_TRUE(front(other));
     ASSERT_TRUE(user.type("z"));
     ASSERT_TRUE(waitFor([&] { return count(InputEvent::keyDown) >= 1; }));
@@ -238,7 +242,6 @@ TEST_F(X11Desktop, TheGlobalWatchHearsWhatGoesToAnotherAppAndNothingThatGoesToOu
     ASSERT_TRUE(user.type("q"));
     ASSERT_TRUE(waitFor([&] { return count(InputEvent::keyDown) == 1; }));
     EXPECT_EQ(seen.last().characters, "q");
-    desktop->monitors().remove(*token);
 }
 
 // A modifier the user still holds is released around a synthetic key, so the key arrives

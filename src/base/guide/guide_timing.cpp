@@ -60,8 +60,13 @@ void GuideTiming::run(const QString& bundle, const QString& goal, const Deps& de
         if (!times.firstMs && driver.streamed() > 0)
             times.firstMs = deps.nowMs() - begun;
         const GuideState& state = *driver.state();
-        if (state.phase != GuideState::Phase::looking && !state.streaming)
+        if (state.phase != GuideState::Phase::looking && !state.streaming) {
+            // Steps that came whole with the answer, as on a loaded machine whose reader finds
+            // the stream written out already, were first seen now.
+            if (!times.firstMs && !state.steps.isEmpty())
+                times.firstMs = deps.nowMs() - begun;
             break;
+        }
         if (deps.nowMs() - looking >= lookMs)
             break;
         deps.wait(sliceMs);

@@ -114,6 +114,23 @@ TEST(GuideTiming, WithoutAWarmAgentTheGoalGoesInAfterTheWarmUpAndTheTimesGrowFro
     EXPECT_FALSE(t.r.state().streaming);
 }
 
+// On a loaded machine the stream may be written out whole before it is read: steps that come
+// with the answer, none streamed, are first seen then, not never.
+TEST(GuideTiming, StepsThatComeWholeWithTheAnswerAreTheFirstStepsTime)
+{
+    TimingRig t;
+    t.ending = {{2000, clickOpen + clickExport + "{\"after\": \"Exported.\", \"done\": true}"}};
+    Guide::GuideTiming::run("com.example.reports", "Click the Open button", t.deps());
+
+    ASSERT_EQ(t.printed.size(), 1) << qPrintable(t.r.rig.log.join('\n'));
+    const std::optional<timing::Line> line = timing::parse(t.printed.first());
+    ASSERT_TRUE(line) << qPrintable(t.printed.first());
+    EXPECT_EQ(line->steps, "1 Click Open | 2 Click the Export button (no ring)");
+    ASSERT_TRUE(line->first) << qPrintable(t.printed.first());
+    EXPECT_GE(*line->first, 2.0);
+    EXPECT_LE(*line->first, line->all);
+}
+
 TEST(GuideTiming, ALookStillStreamingAfterAMinuteIsReportedAsItStands)
 {
     TimingRig t;
