@@ -276,7 +276,9 @@ TEST(TalkPage, AWholeCallOnAPhoneSizedPage)
     EXPECT_TRUE(answer.value("note").toString().contains("; stream+phrase+push; pause 0.5 s"))
         << answer.value("note").toString().toStdString();
     const QString times = strings(a.value("times")).last();
-    EXPECT_TRUE(times.contains(" s after you stopped · Whisper ")) << times.toStdString();
+    // Named for the recogniser that heard the question, here the system's own.
+    EXPECT_TRUE(times.contains(" s after you stopped · " + WhisperModel::all().last().label + " "))
+        << times.toStdString();
     int pieces = 0;
     QJsonObject turn;
     for (const QJsonValue& s : a.value("sent").toArray()) {
