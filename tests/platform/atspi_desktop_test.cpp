@@ -248,9 +248,13 @@ TEST_F(AtspiDesktop, ABulkReadEqualsTheSingleReadsItStandsFor)
     for (const Case& c : {Case{"the application", w->app, 5000, {}}, Case{"the window", w->window, 5000, {}},
                           Case{"a budget that cuts a level", w->window, 37, {}},
                           Case{"the menus passed over", w->window, 5000, notTheMenus}}) {
-        const QList<platform::AxNode> bulk = ax->snapshot(c.root, names, c.budget, c.descend);
-        const QList<platform::AxNode> single
-            = ax->platform::Accessibility::snapshot(c.root, names, c.budget, c.descend);
+        // The peer may still be moving its focus when the two reads are taken one after the
+        // other: they are taken again until the peer stood still between them.
+        QList<platform::AxNode> bulk, single;
+        for (int tries = 0; tries < 10 && (tries == 0 || bulk != single); ++tries) {
+            bulk = ax->snapshot(c.root, names, c.budget, c.descend);
+            single = ax->platform::Accessibility::snapshot(c.root, names, c.budget, c.descend);
+        }
         ASSERT_EQ(bulk.size(), single.size()) << c.what;
         for (qsizetype i = 0; i < bulk.size(); ++i) {
             ASSERT_EQ(bulk[i].element, single[i].element) << c.what << " node " << i;

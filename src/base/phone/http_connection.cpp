@@ -102,9 +102,11 @@ void HttpConnection::handled(HttpReader::State state)
     case HttpReader::State::dropped:
         close();
         return;
-    case HttpReader::State::tooLarge:
-        send(HttpAnswer::text(413, "too large").bytes());
+    case HttpReader::State::tooLarge: {
+        std::optional<HttpAnswer> refused = deps_.refusal ? deps_.refusal(reader_.head()) : std::nullopt;
+        send(refused.value_or(HttpAnswer::text(413, "too large")).bytes());
         return;
+    }
     case HttpReader::State::complete:
         break;
     }

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <functional>
+#include <optional>
 
 class QSocketNotifier;
 namespace foundation {
@@ -34,6 +35,9 @@ public:
         qint64 idleMs = 10'000;
         // The largest body the route of a head takes (HttpReader's own default without one).
         HttpReader::BodyLimit bodyLimit;
+        // What a head whose body is past that limit is answered instead of 413, when its route
+        // would refuse it anyway: a link that expired is told so, not that its audio is large.
+        std::function<std::optional<HttpAnswer>(const QByteArray& head)> refusal;
     };
     enum class Phase {
         head,      // the head is not complete

@@ -116,6 +116,9 @@ public:
     // The largest body the route of a request (its head) takes: audio with a good link token,
     // else a few KiB.
     qint64 bodyLimit(const HttpRequest& head) const;
+    // The answer handle() gives a request it refuses from its head alone (a link that does not
+    // open the page), without touching the link; none when the head would be served.
+    std::optional<HttpAnswer> refusal(const HttpRequest& head) const;
 
     // ---- call state ----
     const std::optional<QString>& token() const { return token_; }

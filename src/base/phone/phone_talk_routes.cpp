@@ -98,6 +98,13 @@ qint64 PhoneTalk::bodyLimit(const HttpRequest& r) const
     return audio && opens(item(r.query, QStringLiteral("t"))) ? audioLimit : HttpReader::smallBody;
 }
 
+std::optional<HttpAnswer> PhoneTalk::refusal(const HttpRequest& r) const
+{
+    if (opens(item(r.query, QStringLiteral("t"))))
+        return std::nullopt;
+    return pageAnswer(403, deps_.expiredPage());
+}
+
 QString PhoneTalk::named(const QString& page, const QString& name)
 {
     // In markup the name is escaped for HTML; inside a script it stands in a string literal, so

@@ -149,6 +149,7 @@ void StatusServer::accepted(int fd)
     cd.headMs = deps_.headMs;
     cd.idleMs = deps_.idleMs;
     cd.bodyLimit = [this](const QByteArray& head) { return bodyLimit(HttpRequest::parse(head, {})); };
+    cd.refusal = [this](const QByteArray& head) { return refusal(HttpRequest::parse(head, {})); };
     auto* c = new HttpConnection(
         fd, std::move(cd), [this](HttpRequest r, Done done) { route(r, std::move(done)); }, this);
     open_.append(c);
@@ -185,6 +186,14 @@ qint64 StatusServer::bodyLimit(const HttpRequest& r) const
     if (r.path == QLatin1String("/talk") || r.path.startsWith(QLatin1String("/talk/")))
         return deps_.talkBody(r);
     return HttpReader::smallBody;
+}
+
+std::optional<HttpAnswer> StatusServer::refusal(const HttpRequest& r) const
+{
+    const bool talk = r.path == QLatin1String("/talk") || r.path.startsWith(QLatin1String("/talk/"));
+    if (!talk || !deps_.talkRefusal || !hostAllowed(r.host) || !deps_.featureOn(Feature::phone))
+        return std::nullopt;
+    return deps_.talkRefusal(r);
 }
 
 bool StatusServer::hostAllowed(const std::optional<QString>& host) const
@@ -275,6 +284,7 @@ StatusServer& StatusServer::shared()
         d.talk = [](const HttpRequest& r, Done done) { PhoneTalk::shared().handle(r, false, std::move(done)); };
         d.pippetBody = [](const HttpRequest& r) { return Pippet::shared().bodyLimit(r); };
         d.talkBody = [](const HttpRequest& r) { return PhoneTalk::shared().bodyLimit(r); };
+        d.talkRefusal = [](const HttpRequest& r) { return PhoneTalk::shared().refusal(r); };
         d.talkLibrary
             = [library = TalkLibrary(TalkLibrary::bundled())](const QString& name) { return library.answer(name); };
         static StatusPage::OncePerSecond page(foundation::Clock::system(),

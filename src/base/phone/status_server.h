@@ -46,6 +46,8 @@ public:
         // The largest body each handler's route of a request (its head only) takes.
         std::function<qint64(const HttpRequest&)> pippetBody;
         std::function<qint64(const HttpRequest&)> talkBody;
+        // The talk route's answer to a request it refuses from its head alone (a bad link).
+        std::function<std::optional<HttpAnswer>(const HttpRequest&)> talkRefusal;
         // The talk page's scripts by name ("/talk-lib/<name>"), served while the phone is on.
         std::function<HttpAnswer(const QString& name)> talkLibrary;
         std::function<QByteArray()> page;
@@ -90,6 +92,8 @@ public:
     // The largest body the route of a request (its head) takes; none past the small bound for
     // a request that will not be served.
     qint64 bodyLimit(const HttpRequest& head) const;
+    // What a request whose body is too large is told when its route refuses it from its head.
+    std::optional<HttpAnswer> refusal(const HttpRequest& head) const;
     // Asks the overlay network's names again (the network changed).
     void overlayChanged();
     // Whether a Host line's name is one of this machine's.

@@ -221,6 +221,7 @@ struct CallRig : speechtest::HelperRig {
         s.talk = [this](const HttpRequest& r, StatusServer::Done done) { talk->handle(r, false, std::move(done)); };
         s.pippetBody = [this](const HttpRequest& r) { return pippet->bodyLimit(r); };
         s.talkBody = [this](const HttpRequest& r) { return talk->bodyLimit(r); };
+        s.talkRefusal = [this](const HttpRequest& r) { return talk->refusal(r); };
         s.talkLibrary = [library = TalkLibrary(support::bundle("/Resources/talk/lib"))](const QString& name) {
             return library.answer(name);
         };

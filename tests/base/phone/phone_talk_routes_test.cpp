@@ -61,14 +61,8 @@ TEST(PhoneTalkRoutes, BadInputIsRefused)
          "x",
          200,
          R"({"error":"no utt"})"},
-        {"an oversized piece",
-         "POST",
-         "/talk/chunk",
-         {{"utt", "u"}, {"seq", "0"}},
-         tooLarge,
-         200,
-         R"({"error":"too large"})"},
-        {"an oversized turn", "POST", "/talk/turn", {}, tooLarge, 200, R"({"error":"too large"})"},
+        {"an oversized piece", "POST", "/talk/chunk", {{"utt", "u"}, {"seq", "0"}}, tooLarge, 413, "too large"},
+        {"an oversized turn", "POST", "/talk/turn", {}, tooLarge, 413, "too large"},
         {"a turn that is not audio", "POST", "/talk/turn", {}, "hello, this is text", 200, R"({"heard":""})"},
         {"a turn of broken JSON", "POST", "/talk/turn", {}, "{\"text\": ", 200, R"({"heard":""})"},
         {"a turn of blank text", "POST", "/talk/turn", {}, R"({"text":"   "})", 200, R"({"heard":""})"},
@@ -87,6 +81,15 @@ TEST(PhoneTalkRoutes, BadInputIsRefused)
             EXPECT_EQ(r.body, c.answer) << c.what;
         else
             EXPECT_FALSE(r.body.contains("token")) << c.what;
+    }
+    // Too large for any route, with a link that does not open the page: the page is told the
+    // link expired, as for any request of it, rather than that its audio was too large, so a
+    // call whose link ran out ends instead of trying again.
+    const QString expiredPage = QString::fromUtf8(rig.page("POST", "/talk/turn", {}, "x", QStringLiteral("gone")).body);
+    for (const char* path : {"/talk/turn", "/talk/chunk"}) {
+        const Reply r = rig.page("POST", path, {{"utt", "u"}, {"seq", "0"}}, tooLarge, QStringLiteral("gone"));
+        EXPECT_EQ(r.status, 403) << path;
+        EXPECT_EQ(QString::fromUtf8(r.body), expiredPage) << path;
     }
     EXPECT_TRUE(rig.talk->turns().isEmpty()) << "none of them made a turn";
 }

@@ -36,7 +36,9 @@ TEST_F(GuideSeesAtspi, TheChatPeersWindowScreenAndControlsAreListed)
     d.accessibility = ax.get();
     d.screens = &desktop->screens();
     d.privacy = &desktop->privacy();
-    // This test process has no window of its own: the peer is the app before it.
+    // This test process has no window of its own: the peer is the app before it, once the
+    // workspace's scan of the running apps has come to it.
+    ASSERT_TRUE(x11test::waitFor([&] { return desktop->workspace().app(peer.pid()).has_value(); }));
     const std::optional<platform::RunningApp> peerApp = desktop->workspace().app(peer.pid());
     ASSERT_TRUE(peerApp);
     d.lastOther = [peerApp] { return peerApp; };
