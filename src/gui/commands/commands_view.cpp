@@ -223,7 +223,7 @@ void CommandsView::drawMenus()
             ElidedLabel* name = title(c.title, row);
             name->setObjectName(QStringLiteral("title"));
             h->addWidget(name, 1);
-            // Read from the app's menus in the spec's glyphs; shown in this desktop's (Ctrl+S).
+            // Read from the app's menus in their own glyphs; shown in this desktop's (Ctrl+S).
             QLabel* keys = text(platform::Words::shown(visible(c.keys)), row);
             keys->setObjectName(QStringLiteral("keys"));
             Look::tint(keys, Palette::secondary());
