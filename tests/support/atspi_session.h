@@ -61,43 +61,51 @@ public:
     }
     std::optional<QString> startOnce()
     {
-        if (!launcher_) {
-            const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-            if (daemon.isEmpty() || !QFile::exists(launcherPath))
-                return QStringLiteral("needs dbus-daemon and at-spi2-core (scripts/setup installs them)");
-            session_ = std::make_unique<QProcess>();
-            session_->start(
-                daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-            if (!x11test::waitFor([&] { return session_->canReadLine(); }, x11test::startMs))
-                return QStringLiteral("the session bus did not start");
-            sessionAddress_ = QString::fromUtf8(session_->readLine()).trimmed();
-            qputenv("DBUS_SESSION_BUS_ADDRESS", sessionAddress_.toUtf8());
-            launcher_ = std::make_unique<QProcess>();
-            launcher_->setProcessEnvironment(launcherEnvironment());
-            launcher_->start(launcherPath, {QStringLiteral("--launch-immediately"), QStringLiteral("--a11y=1")});
-            bus_ = std::make_shared<platform::lnx::AtspiBus>(sessionAddress_);
-            if (!x11test::waitFor([&] { return bus_->address().has_value(); }, x11test::startMs))
-                return QStringLiteral("at-spi-bus-launcher gave no accessibility bus");
-            a11yAddress_ = *bus_->address();
-            // The registry comes up on the accessibility bus when first asked for.
-            QDBusConnection c = bus_->connection();
-            if (!x11test::waitFor(
-                    [&] {
-                        const QDBusMessage m = QDBusMessage::createMethodCall(
-                            QStringLiteral("org.a11y.atspi.Registry"),
-                            QStringLiteral("/org/a11y/atspi/accessible/root"),
-                            QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
-                        return c.call(m, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
-                    },
-                    x11test::startMs))
-                return QStringLiteral("the accessibility registry did not answer");
-            // Now and then a launcher started with the switch on still answers "off" at first
-            // (seen under load): switch it on the way a desktop's setting does, then wait.
-            if (!x11test::waitFor([&] { return bus_->enabled() == true; }, 2000)) {
-                switchOn();
-                if (!x11test::waitFor([&] { return bus_->enabled() == true; }, 10000))
-                    return QStringLiteral("the accessibility bus says accessibility is off");
-            }
+        if (launcher_)
+            return std::nullopt;
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty() || !QFile::exists(launcherPath))
+            return QStringLiteral("needs dbus-daemon and at-spi2-core (scripts/setup installs them)");
+        session_ = std::make_unique<QProcess>();
+        session_->start(daemon,
+                        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!x11test::waitFor([&] { return session_->canReadLine(); }, x11test::startMs))
+            return QStringLiteral("the session bus did not start");
+        const QString address = QString::fromUtf8(session_->readLine()).trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        return startAccessibility(address, launcherEnvironment());
+    }
+    // The launcher on a session bus started by someone else (a Wayland session's), in `env`;
+    // it comes up with accessibility on and its registry answering, or the reason it did not.
+    std::optional<QString> startAccessibility(const QString& sessionAddress, const QProcessEnvironment& env)
+    {
+        if (!QFile::exists(launcherPath))
+            return QStringLiteral("needs at-spi2-core (scripts/setup installs it)");
+        sessionAddress_ = sessionAddress;
+        launcher_ = std::make_unique<QProcess>();
+        launcher_->setProcessEnvironment(env);
+        launcher_->start(launcherPath, {QStringLiteral("--launch-immediately"), QStringLiteral("--a11y=1")});
+        bus_ = std::make_shared<platform::lnx::AtspiBus>(sessionAddress_);
+        if (!x11test::waitFor([&] { return bus_->address().has_value(); }, x11test::startMs))
+            return QStringLiteral("at-spi-bus-launcher gave no accessibility bus");
+        a11yAddress_ = *bus_->address();
+        // The registry comes up on the accessibility bus when first asked for.
+        QDBusConnection c = bus_->connection();
+        if (!x11test::waitFor(
+                [&] {
+                    const QDBusMessage m = QDBusMessage::createMethodCall(
+                        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root"),
+                        QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
+                    return c.call(m, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
+                },
+                x11test::startMs))
+            return QStringLiteral("the accessibility registry did not answer");
+        // Now and then a launcher started with the switch on still answers "off" at first
+        // (seen under load): switch it on the way a desktop's setting does, then wait.
+        if (!x11test::waitFor([&] { return bus_->enabled() == true; }, 2000)) {
+            switchOn();
+            if (!x11test::waitFor([&] { return bus_->enabled() == true; }, 10000))
+                return QStringLiteral("the accessibility bus says accessibility is off");
         }
         return std::nullopt;
     }

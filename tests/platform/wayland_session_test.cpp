@@ -1,0 +1,96 @@
+// The tests' Wayland desktops themselves: KDE's compositor and weston, headless, each with
+// XWayland and the accessibility bus, and on KDE's the desktop portals. CTest's
+// wayland_session runs these.
+#include "support/wayland_session.h"
+#include "platform/linux/atspi_accessibility.h"
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+using platform::AxElement;
+using platform::AxResult;
+
+class KwinSession : public waylandtest::KwinTest {};
+class WestonSession : public waylandtest::WestonTest {};
+
+// An X client of XWayland's display is let in.
+void xwaylandTakesAnXClient(const waylandtest::Session& s)
+{
+    ASSERT_FALSE(s.x11Display().isEmpty());
+    xcb_connection_t* c = xcb_connect(s.x11Display().toLocal8Bit().constData(), nullptr);
+    const int error = xcb_connection_has_error(c);
+    const xcb_setup_t* setup = error ? nullptr : xcb_get_setup(c);
+    const int screens = setup ? xcb_setup_roots_length(setup) : 0;
+    xcb_disconnect(c);
+    EXPECT_EQ(error, 0) << "XWayland at " << qPrintable(s.x11Display()) << " refused an X client";
+    EXPECT_GE(screens, 1);
+}
+
+// Mousepad as a Wayland client (no X display to fall back on) shows its window on the
+// accessibility bus, read through the product's own backend.
+void aWaylandAppShowsOnTheAccessibilityBus(waylandtest::Session& s)
+{
+    QTemporaryDir home;
+    const QString mousepad = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
+    if (mousepad.isEmpty())
+        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+    QProcessEnvironment env;
+    env.insert("GDK_BACKEND", "wayland");
+    env.insert("DISPLAY", "");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("GSETTINGS_BACKEND", "memory");
+    env.insert("LANG", "C.UTF-8");
+    const QString file = home.filePath("notes.txt");
+    QFile(file).open(QIODevice::WriteOnly);
+    QProcess& p = s.run(QStringLiteral("mousepad"), mousepad, {QStringLiteral("--disable-server"), file}, env);
+    ASSERT_EQ(p.state(), QProcess::Running) << qPrintable(p.errorString());
+
+    platform::lnx::AtspiAccessibility ax(s.accessibilityBus());
+    const AxElement app = ax.application(p.processId());
+    AxElement window;
+    const bool shown = x11test::waitFor(
+        [&] {
+            if (p.state() == QProcess::NotRunning)
+                return true;
+            const AxResult r = ax.attribute(app, QStringLiteral("AXFocusedWindow"));
+            if (const AxElement* e = r.get<AxElement>())
+                window = *e;
+            return !window.isNull();
+        },
+        x11test::startMs);
+    ASSERT_TRUE(shown && !window.isNull()) << "mousepad's window never showed on the accessibility bus; mousepad said: "
+                                           << p.readAllStandardError().right(1500).constData();
+    EXPECT_EQ(ax.attribute(window, QStringLiteral("AXRole")).string(), QStringLiteral("AXWindow"));
+    EXPECT_TRUE(ax.attribute(window, QStringLiteral("AXTitle")).string().contains(QStringLiteral("notes.txt")));
+    s.end(QStringLiteral("mousepad"));
+}
+
+TEST_F(KwinSession, XWaylandTakesAnXClient) { xwaylandTakesAnXClient(*session); }
+TEST_F(WestonSession, XWaylandTakesAnXClient) { xwaylandTakesAnXClient(*session); }
+
+TEST_F(KwinSession, AWaylandAppShowsOnTheAccessibilityBus) { aWaylandAppShowsOnTheAccessibilityBus(*session); }
+TEST_F(WestonSession, AWaylandAppShowsOnTheAccessibilityBus) { aWaylandAppShowsOnTheAccessibilityBus(*session); }
+
+// KDE's desktop offers the portals the app uses on Wayland; weston's session has none.
+TEST_F(KwinSession, ThePortalsOfferHotkeysScreenshotsAndRemoteKeys)
+{
+    for (const char* name : {"GlobalShortcuts", "Screenshot", "RemoteDesktop"})
+        EXPECT_TRUE(session->portalOffers(QLatin1String(name))) << name;
+}
+TEST_F(WestonSession, NoPortalAnswers)
+{
+    const QDBusMessage r
+        = session->bus().call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+                                                             QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                             QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                                             QStringLiteral("Introspect")),
+                              QDBus::Block, 5000);
+    EXPECT_EQ(r.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(r.errorName(), QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"));
+}
+
+} // namespace

@@ -1,0 +1,398 @@
+#pragma once
+// A real Wayland desktop for the tests, started and ended by the suite: a private session bus
+// (dbus-daemon), a headless compositor with XWayland, the accessibility bus on that session
+// bus, and on KDE's compositor the desktop portals (xdg-desktop-portal with KDE's backend).
+//   kwin:   Debian's kwin_wayland --virtual --xwayland, software rendering, with the portals;
+//   weston: Debian's weston on its headless backend with XWayland, and no portals at all.
+// The test process itself stays where CTest put it (offscreen); the programs it starts get
+// environment(), and the product's D-Bus clients in the test are given busAddress(). Every
+// piece is waited for by what shows it ready, never by a time. A suite whose compositor
+// cannot start at all skips with the reason.
+#include "support/atspi_session.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <sys/stat.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace waylandtest {
+
+enum class Compositor { kwin, weston };
+
+inline const char* nameOf(Compositor c) { return c == Compositor::kwin ? "kwin" : "weston"; }
+
+inline const QString kwinPath = QStringLiteral("/usr/bin/kwin_wayland");
+inline const QString portalPath = QStringLiteral("/usr/libexec/xdg-desktop-portal");
+inline const QString kdePortalPath = QStringLiteral("/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde");
+
+class Session {
+public:
+    ~Session() { stop(); }
+
+    // Starts the session once; a start that failed is not tried again, so every test of the
+    // suite skips with the same reason.
+    std::optional<QString> start(Compositor kind)
+    {
+        if (started_)
+            return failed_;
+        started_ = true;
+        kind_ = kind;
+        failed_ = startOnce();
+        if (failed_)
+            failed_ = QStringLiteral("%1: %2").arg(QLatin1String(nameOf(kind)), *failed_);
+        return failed_;
+    }
+
+    void stop()
+    {
+        // The programs on the desktop first, the compositor and the bus last.
+        for (auto it = programs_.rbegin(); it != programs_.rend(); ++it)
+            end(*it->second);
+        programs_.clear();
+        buses_.stop();
+        if (compositor_)
+            end(*compositor_);
+        compositor_.reset();
+        if (bus_)
+            end(*bus_);
+        bus_.reset();
+        started_ = false;
+        failed_.reset();
+    }
+
+    Compositor kind() const { return kind_; }
+    const QString& busAddress() const { return busAddress_; }
+    const QString& waylandDisplay() const { return waylandDisplay_; }
+    const QString& x11Display() const { return x11Display_; }
+    const QString& runtimeDir() const { return runtimeDir_; }
+    const std::shared_ptr<platform::lnx::AtspiBus>& accessibilityBus() const { return buses_.bus(); }
+    // The compositor's own words so far, for a failure's message.
+    QString compositorLog() { return read(compositor_.get()); }
+
+    // What a program started on this desktop sees: the Wayland display, XWayland's display,
+    // the session bus and the runtime folder, and the session named as a desktop names it.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"QT_QPA_PLATFORM", "XAUTHORITY", "AT_SPI_BUS_ADDRESS", "ZEPHLE_DESKTOP", "GDK_BACKEND"})
+            env.remove(QLatin1String(v));
+        env.insert("XDG_RUNTIME_DIR", runtimeDir_);
+        env.insert("WAYLAND_DISPLAY", waylandDisplay_);
+        env.insert("DISPLAY", x11Display_);
+        env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress_);
+        env.insert("XDG_SESSION_TYPE", "wayland");
+        env.insert("XDG_CURRENT_DESKTOP", kind_ == Compositor::kwin ? "KDE" : "weston");
+        env.insert("NO_AT_BRIDGE", "0");
+        return env;
+    }
+
+    // A connection to the session bus of this desktop.
+    QDBusConnection bus() const { return QDBusConnection::connectToBus(busAddress_, connectionName()); }
+
+    // Whether the portals offer this interface (org.freedesktop.portal.<name>).
+    bool portalOffers(const QString& name) const
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+        const QDBusMessage r = bus().call(m, QDBus::Block, 5000);
+        return r.type() == QDBusMessage::ReplyMessage && !r.arguments().isEmpty()
+               && r.arguments().first().toString().contains(QStringLiteral("\"org.freedesktop.portal.%1\"").arg(name));
+    }
+
+    // Starts a program on this desktop (its standard output kept for waitFor); it ends with the
+    // session, or earlier through end().
+    QProcess& run(const QString& name, const QString& program, const QStringList& args,
+                  const QProcessEnvironment& extra = {})
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = environment();
+        env.insert(extra);
+        p->setProcessEnvironment(env);
+        p->start(program, args);
+        p->waitForStarted(5000);
+        QProcess& r = *p;
+        if (auto it = programs_.find(name); it != programs_.end())
+            end(*it->second);
+        programs_[name] = std::move(p);
+        return r;
+    }
+    void end(const QString& name)
+    {
+        if (auto it = programs_.find(name); it != programs_.end()) {
+            end(*it->second);
+            programs_.erase(it);
+        }
+    }
+
+private:
+    std::optional<QString> startOnce()
+    {
+        if (!home_.isValid() || !runtime_.isValid())
+            return QStringLiteral("no temporary folder");
+        runtimeDir_ = runtime_.path();
+        QFile::setPermissions(runtimeDir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // XWayland makes its socket in the system's X socket folder, which a bare container
+        // may not have.
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix"))) {
+            ::mkdir("/tmp/.X11-unix", 01777);
+            ::chmod("/tmp/.X11-unix", 01777);
+        }
+        if (const auto why = startBus())
+            return why;
+        if (const auto why = kind_ == Compositor::kwin ? startKwin() : startWeston())
+            return why;
+        // Programs the bus starts on demand see the desktop too.
+        QDBusMessage update = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
+        QMap<QString, QString> vars;
+        const QProcessEnvironment env = environment();
+        for (const char* v :
+             {"WAYLAND_DISPLAY", "DISPLAY", "XDG_RUNTIME_DIR", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP"})
+            vars.insert(QLatin1String(v), env.value(QLatin1String(v)));
+        update << QVariant::fromValue(vars);
+        bus().call(update, QDBus::Block, 5000);
+        if (const auto why = buses_.startAccessibility(busAddress_, withSettingsInMemory(environment())))
+            return why;
+        if (kind_ == Compositor::kwin)
+            if (const auto why = startPortals())
+                return why;
+        return std::nullopt;
+    }
+
+    std::optional<QString> startBus()
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            return QStringLiteral("needs dbus-daemon (scripts/setup installs it)");
+        bus_ = std::make_unique<QProcess>();
+        bus_->setProcessEnvironment(ownEnvironment());
+        QStringList args{QStringLiteral("--nofork"), QStringLiteral("--print-address=1")};
+        if (kind_ == Compositor::kwin) {
+            args << QStringLiteral("--session");
+        } else {
+            // Weston's desktop has no portals: its bus starts nothing on demand, so no portal
+            // installed on the machine comes up behind a client's call.
+            const QString config = home_.filePath(QStringLiteral("bus.conf"));
+            QFile f(config);
+            if (!f.open(QIODevice::WriteOnly))
+                return QStringLiteral("could not write the bus's configuration");
+            f.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                    "<busconfig><type>session</type><keep_umask/><listen>unix:tmpdir=/tmp</listen>"
+                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+            f.close();
+            args << QStringLiteral("--config-file=") + config;
+        }
+        bus_->start(daemon, args);
+        if (!x11test::waitFor([&] { return bus_->canReadLine(); }, x11test::startMs))
+            return QStringLiteral("the session bus did not start");
+        busAddress_ = QString::fromUtf8(bus_->readLine()).trimmed();
+        return std::nullopt;
+    }
+
+    // The compositor's environment: a home of its own, no Qt platform of ours.
+    QProcessEnvironment ownEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "AT_SPI_BUS_ADDRESS"})
+            env.remove(QLatin1String(v));
+        env.insert("HOME", home_.path());
+        env.insert("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")));
+        env.insert("XDG_CACHE_HOME", home_.filePath(QStringLiteral("cache")));
+        env.insert("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")));
+        env.insert("XDG_STATE_HOME", home_.filePath(QStringLiteral("state")));
+        env.insert("XDG_RUNTIME_DIR", runtimeDir_);
+        if (!busAddress_.isEmpty())
+            env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress_);
+        return env;
+    }
+
+    static QProcessEnvironment withSettingsInMemory(QProcessEnvironment env)
+    {
+        env.insert("GSETTINGS_BACKEND", "memory");
+        return env;
+    }
+
+    // The compositor starts /usr/bin/env as its session's program once XWayland is up: its
+    // lines are the displays the compositor hands its clients.
+    std::optional<QString> waitForSessionProgram()
+    {
+        QByteArray out;
+        const bool up = x11test::waitFor(
+            [&] {
+                out += compositor_->readAllStandardOutput();
+                if (compositor_->state() == QProcess::NotRunning)
+                    return true;
+                return out.contains("\nWAYLAND_DISPLAY=") && out.contains("\nDISPLAY=") && out.endsWith('\n');
+            },
+            x11test::startMs);
+        if (compositor_->state() == QProcess::NotRunning)
+            return QStringLiteral("the compositor ended at its start (status %1): %2")
+                .arg(compositor_->exitCode())
+                .arg(read(compositor_.get()).right(1500));
+        if (!up)
+            return QStringLiteral("the compositor started no session program: %1")
+                .arg(read(compositor_.get()).right(1500));
+        for (const QByteArray& line : out.split('\n')) {
+            if (line.startsWith("DISPLAY="))
+                x11Display_ = QString::fromUtf8(line.mid(8));
+            else if (line.startsWith("WAYLAND_DISPLAY="))
+                waylandDisplay_ = QString::fromUtf8(line.mid(16));
+        }
+        if (x11Display_.isEmpty())
+            return QStringLiteral("the compositor gave its clients no XWayland display");
+        return std::nullopt;
+    }
+
+    std::optional<QString> startKwin()
+    {
+        if (!QFile::exists(kwinPath))
+            return QStringLiteral("needs kwin_wayland (scripts/setup installs kwin-wayland)");
+        // Debian's binary carries a file capability (cap_sys_resource), which a container that
+        // refuses new privileges will not run: a plain copy of it carries none.
+        const QString copy = home_.filePath(QStringLiteral("kwin_wayland"));
+        if (!QFile::exists(copy) && !QFile::copy(kwinPath, copy))
+            return QStringLiteral("could not copy kwin_wayland");
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        compositor_ = std::make_unique<QProcess>();
+        QProcessEnvironment env = ownEnvironment();
+        env.insert("KWIN_COMPOSE", "Q"); // the software painter: no GPU here
+        env.insert("KWIN_XKB_DEFAULT_KEYMAP", "1");
+        compositor_->setProcessEnvironment(env);
+        const QString socket = QStringLiteral("zephle-kwin-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+        compositor_->start(copy, {QStringLiteral("--virtual"), QStringLiteral("--xwayland"), QStringLiteral("--socket"),
+                                  socket, QStringLiteral("--width"), QStringLiteral("1280"), QStringLiteral("--height"),
+                                  QStringLiteral("800"), QStringLiteral("--no-lockscreen"), QStringLiteral("--"),
+                                  QStringLiteral("/usr/bin/env")});
+        if (!compositor_->waitForStarted(10000))
+            return QStringLiteral("kwin_wayland did not start: %1").arg(compositor_->errorString());
+        return waitForSessionProgram();
+    }
+
+    std::optional<QString> startWeston()
+    {
+        const QString weston = QStandardPaths::findExecutable(QStringLiteral("weston"));
+        if (weston.isEmpty())
+            return QStringLiteral("needs weston (scripts/setup installs it)");
+        // Weston's shell runs the session program it is told of once XWayland is up, as kwin
+        // does with its command line.
+        const QString ini = home_.filePath(QStringLiteral("weston.ini"));
+        QFile f(ini);
+        if (!f.open(QIODevice::WriteOnly))
+            return QStringLiteral("could not write weston.ini");
+        f.write("[core]\nxwayland=true\n[shell]\nlocking=false\n[autolaunch]\npath=/usr/bin/env\nwatch=false\n");
+        f.close();
+        compositor_ = std::make_unique<QProcess>();
+        compositor_->setProcessEnvironment(ownEnvironment());
+        const QString socket
+            = QStringLiteral("zephle-weston-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+        compositor_->start(weston,
+                           {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--socket=") + socket,
+                            QStringLiteral("--xwayland"), QStringLiteral("--width=1280"),
+                            QStringLiteral("--height=800"), QStringLiteral("--config=") + ini});
+        if (!compositor_->waitForStarted(10000))
+            return QStringLiteral("weston did not start: %1").arg(compositor_->errorString());
+        return waitForSessionProgram();
+    }
+
+    // KDE's portal backend on the compositor, then the portal in front of it; each is ready
+    // when its name is on the bus.
+    std::optional<QString> startPortals()
+    {
+        if (!QFile::exists(portalPath) || !QFile::exists(kdePortalPath))
+            return QStringLiteral("needs xdg-desktop-portal and xdg-desktop-portal-kde (scripts/setup installs them)");
+        QProcessEnvironment kde;
+        kde.insert("QT_QPA_PLATFORM", "wayland");
+        run(QStringLiteral("portal-kde"), kdePortalPath, {}, kde);
+        if (!waitForName(QStringLiteral("org.freedesktop.impl.portal.desktop.kde"), QStringLiteral("portal-kde")))
+            return QStringLiteral("xdg-desktop-portal-kde did not come up: %1")
+                .arg(read(programs_[QStringLiteral("portal-kde")].get()).right(1500));
+        run(QStringLiteral("portal"), portalPath, {QStringLiteral("-r")});
+        if (!waitForName(QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("portal")))
+            return QStringLiteral("xdg-desktop-portal did not come up: %1")
+                .arg(read(programs_[QStringLiteral("portal")].get()).right(1500));
+        return std::nullopt;
+    }
+
+    bool waitForName(const QString& name, const QString& program)
+    {
+        QDBusConnection c = bus();
+        return x11test::waitFor(
+                   [&] {
+                       const auto it = programs_.find(program);
+                       return c.interface()->isServiceRegistered(name).value()
+                              || (it != programs_.end() && it->second->state() == QProcess::NotRunning);
+                   },
+                   x11test::startMs)
+               && c.interface()->isServiceRegistered(name).value();
+    }
+
+    QString connectionName() const
+    {
+        return QStringLiteral("zephle-test-wayland-") + QFileInfo(runtimeDir_).fileName();
+    }
+
+    static QString read(QProcess* p)
+    {
+        if (!p)
+            return {};
+        return QString::fromUtf8(p->readAllStandardError() + p->readAllStandardOutput());
+    }
+    static void end(QProcess& p)
+    {
+        if (p.state() == QProcess::NotRunning)
+            return;
+        p.terminate();
+        if (!p.waitForFinished(5000)) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+    }
+
+    Compositor kind_ = Compositor::kwin;
+    bool started_ = false;
+    std::optional<QString> failed_;
+    QTemporaryDir home_, runtime_;
+    QString runtimeDir_, busAddress_, waylandDisplay_, x11Display_;
+    std::unique_ptr<QProcess> bus_, compositor_;
+    atspitest::Buses buses_;
+    std::map<QString, std::unique_ptr<QProcess>> programs_;
+};
+
+// A suite on one compositor: each test skips with the session's reason when it cannot start,
+// and the session ends with the suite.
+template <Compositor kind> class Test : public ::testing::Test {
+protected:
+    static inline std::unique_ptr<Session> session;
+
+    void SetUp() override
+    {
+        // Each of these starts a whole desktop: they run in their own CTest entries
+        // (zephle_wayland_test), not among a test binary's quick cases.
+        if (qEnvironmentVariableIsEmpty("ZEPHLE_WAYLAND_TESTS"))
+            GTEST_SKIP() << "starts a Wayland desktop: CTest runs these through zephle_wayland_test";
+        if (!session)
+            session = std::make_unique<Session>();
+        if (const std::optional<QString> skip = session->start(kind))
+            GTEST_SKIP() << qPrintable(*skip);
+    }
+    static void TearDownTestSuite() { session.reset(); }
+};
+
+using KwinTest = Test<Compositor::kwin>;
+using WestonTest = Test<Compositor::weston>;
+
+} // namespace waylandtest
