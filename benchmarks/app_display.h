@@ -12,9 +12,11 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace benchapp {
 
@@ -32,6 +34,13 @@ struct Started {
         }
     }
 };
+
+// The median of a sample; 0 for none.
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
 
 inline bool waitUntil(const std::function<bool()>& done, int ms, int stepMs = 50)
 {

@@ -81,12 +81,6 @@ void makeHome(const QString& home, int missions, int runs)
     }
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 // Starts the app on `x`'s display with `home` and waits for the window manager to list one of
 // its windows; milliseconds from the start, or -1.
 double timeToFirstWindow(const benchapp::XDisplay& x, const QString& app, const QProcessEnvironment& env)
@@ -178,7 +172,7 @@ int main(int argc, char** argv)
                     args.missions, args.runs, bigMs.back());
         std::fflush(stdout);
     }
-    const double e = median(emptyMs), b = median(bigMs);
+    const double e = benchapp::median(emptyMs), b = benchapp::median(bigMs);
     std::printf("start to first window: empty home %.1f ms, %d missions x %d runs %.1f ms (median of %d), ratio "
                 "%.2f\n",
                 e, args.missions, args.runs, b, args.rounds, e > 0 ? b / e : 0.0);

@@ -1,5 +1,6 @@
 #include "app/launcher.h"
 
+#include "app/later_launch.h"
 #include "app/zephle_app.h"
 #include "base/devmodes/help_text.h"
 #include "base/devmodes/launch_args.h"
@@ -105,6 +106,13 @@ int main(int argc, char** argv)
                              "without one: QT_QPA_PLATFORM=offscreen zephle\n");
         return 2;
     }
+    // A copy already running takes the flags before this process makes a GUI of its own.
+    std::optional<LaterLaunch::Outcome> handed;
+    if (const std::optional<LaterLaunch::Self> self = LaterLaunch::early(args)) {
+        handed = LaterLaunch::handOver(*self, args, io);
+        if (handed->ended)
+            return *handed->ended;
+    }
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // Ignored, as any word the app does not know; said, so a mistyped option is not a mystery.
@@ -114,7 +122,7 @@ int main(int argc, char** argv)
     // used ends the start here.
     if (!installDesktop())
         return 2;
-    return ZephleApp::main(args, table, io);
+    return ZephleApp::main(args, table, io, handed);
 }
 
 } // namespace ProcessEntry

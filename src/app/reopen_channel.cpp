@@ -3,7 +3,8 @@
 #include "base/foundation/line_carry.h"
 #include "base/shell/log.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
@@ -11,7 +12,13 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 // A plain word is short; an argument list may be long, but not without end.
@@ -28,18 +35,93 @@ const QByteArray unavailableWord = "unavailable ";
 const QByteArray refusedWord = "refused ";
 const QByteArray doneWord = "done";
 
-bool connectTo(QLocalSocket& socket, const QString& bundleId)
-{
-    socket.connectToServer(ReopenChannel::socketPath(bundleId));
-    return socket.waitForConnected(connectMs);
-}
+// The later launch's end of the socket, in plain system calls: it runs before any application
+// object exists (a Qt socket needs one for its notifiers), so a launch that only hands its flags
+// over never pays for starting the GUI.
+class LineClient {
+public:
+    explicit LineClient(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        sockaddr_un address{};
+        if (name.isEmpty() || size_t(name.size()) >= sizeof address.sun_path)
+            return;
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0)
+            return;
+        // A copy whose queue of connections is full makes connect() wait; not for ever.
+        const timeval limit{connectMs / 1000, (connectMs % 1000) * 1000};
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        int rc;
+        do
+            rc = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        while (rc < 0 && errno == EINTR);
+        if (rc < 0)
+            close();
+    }
+    ~LineClient() { close(); }
+    LineClient(const LineClient&) = delete;
+    LineClient& operator=(const LineClient&) = delete;
 
-void hangUp(QLocalSocket& socket)
-{
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(connectMs);
-}
+    bool connected() const { return fd_ >= 0; }
+
+    // The whole line, with its line feed; false when the copy did not take it in time.
+    bool say(const QByteArray& line)
+    {
+        const QByteArray bytes = line + '\n';
+        qsizetype sent = 0;
+        while (connected() && sent < bytes.size()) {
+            const ssize_t n = ::send(fd_, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return connected();
+    }
+
+    // The next line the copy says, without its line end; none when the connection ended or
+    // nothing whole came before `deadline`.
+    std::optional<QByteArray> hear(const QDeadlineTimer& deadline)
+    {
+        while (connected()) {
+            if (const qsizetype end = heard_.indexOf('\n'); end >= 0) {
+                QByteArray line = heard_.left(end).trimmed();
+                heard_.remove(0, end + 1);
+                return line;
+            }
+            if (heard_.size() > maxLine)
+                return std::nullopt;
+            pollfd ready{fd_, POLLIN, 0};
+            const int rc = ::poll(&ready, 1, int(std::max<qint64>(0, deadline.remainingTime())));
+            if (rc < 0 && errno == EINTR)
+                continue;
+            if (rc <= 0)
+                return std::nullopt;
+            char buffer[4096];
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return std::nullopt;
+            heard_.append(buffer, n);
+        }
+        return std::nullopt;
+    }
+
+private:
+    void close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    int fd_ = -1;
+    QByteArray heard_;
+};
 } // namespace
 
 QString ReopenChannel::socketPath(const QString& bundleId)
@@ -47,24 +129,12 @@ QString ReopenChannel::socketPath(const QString& bundleId)
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/') + bundleId;
 }
 
-bool ReopenChannel::running(const QString& bundleId)
-{
-    QLocalSocket socket;
-    if (!connectTo(socket, bundleId))
-        return false;
-    hangUp(socket);
-    return true;
-}
+bool ReopenChannel::running(const QString& bundleId) { return LineClient(socketPath(bundleId)).connected(); }
 
 bool ReopenChannel::send(const QString& bundleId, const QByteArray& word)
 {
-    QLocalSocket socket;
-    if (!connectTo(socket, bundleId))
-        return false;
-    socket.write(word + '\n');
-    const bool sent = socket.waitForBytesWritten(connectMs);
-    hangUp(socket);
-    return sent;
+    LineClient client(socketPath(bundleId));
+    return client.say(word);
 }
 
 QByteArray ReopenChannel::openLine(const QStringList& args)
@@ -92,37 +162,24 @@ std::optional<QStringList> ReopenChannel::readOpen(const QByteArray& line)
 std::optional<QList<ReopenChannel::Answer>> ReopenChannel::open(const QString& bundleId, const QStringList& args,
                                                                 int waitMs)
 {
-    QLocalSocket socket;
-    if (!connectTo(socket, bundleId))
-        return std::nullopt;
-    socket.write(openLine(args) + '\n');
-    if (!socket.waitForBytesWritten(connectMs))
+    LineClient client(socketPath(bundleId));
+    if (!client.say(openLine(args)))
         return std::nullopt;
     QList<Answer> answers;
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < waitMs) {
-        while (socket.canReadLine()) {
-            const QByteArray line = socket.readLine(maxWord * 4).trimmed();
-            if (line == doneWord) {
-                hangUp(socket);
-                return answers;
-            }
-            if (line.startsWith(takenWord))
-                answers.append({QString::fromUtf8(line.mid(takenWord.size())), true, {}});
-            else if (line.startsWith(unavailableWord))
-                answers.append({QString::fromUtf8(line.mid(unavailableWord.size())), false, {}});
-            else if (line.startsWith(refusedWord)) {
-                // A flag is one word; the reason is the rest of the line.
-                const QString rest = QString::fromUtf8(line.mid(refusedWord.size()));
-                answers.append({rest.section(u' ', 0, 0), false, rest.section(u' ', 1)});
-            }
+    const QDeadlineTimer deadline(waitMs);
+    while (const std::optional<QByteArray> line = client.hear(deadline)) {
+        if (*line == doneWord)
+            return answers;
+        if (line->startsWith(takenWord))
+            answers.append({QString::fromUtf8(line->mid(takenWord.size())), true, {}});
+        else if (line->startsWith(unavailableWord))
+            answers.append({QString::fromUtf8(line->mid(unavailableWord.size())), false, {}});
+        else if (line->startsWith(refusedWord)) {
+            // A flag is one word; the reason is the rest of the line.
+            const QString rest = QString::fromUtf8(line->mid(refusedWord.size()));
+            answers.append({rest.section(u' ', 0, 0), false, rest.section(u' ', 1)});
         }
-        if (socket.state() != QLocalSocket::ConnectedState && !socket.bytesAvailable())
-            break;
-        socket.waitForReadyRead(int(std::max<qint64>(1, waitMs - waited.elapsed())));
     }
-    socket.abort();
     return std::nullopt;
 }
 

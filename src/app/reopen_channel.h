@@ -31,6 +31,7 @@ public:
         bool operator==(const Answer&) const = default;
     };
 
+    // The later launch's side: each works before any application object exists.
     // The socket of a build: <runtime folder>/<bundle identifier>.
     static QString socketPath(const QString& bundleId);
     // Whether a running copy answers on the socket.

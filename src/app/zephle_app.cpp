@@ -28,16 +28,6 @@
 
 namespace {
 
-// The identifier the reopen socket is named after: the bundle's, else the executable's name.
-QString instanceId()
-{
-    const platform::Bundle& bundle = platform::Desktop::current().bundle();
-    if (bundle.identifier && !bundle.identifier->isEmpty())
-        return *bundle.identifier;
-    const QString exe = QFileInfo(bundle.executablePath).fileName();
-    return exe.isEmpty() ? QStringLiteral("zephle") : exe;
-}
-
 // Of the folders the app keeps its settings and missions in, those it could not write: the
 // nearest folder that exists on the way is probed with a file of its own (the permission bits
 // say nothing for root, nor for a read-only mount), and nothing is made.
@@ -61,14 +51,6 @@ namespace {
 
 bool featureOn(Feature f) { return Features::on(f); }
 
-QString flagNames(const QList<devmodes::DevFlagLaunch>& flags)
-{
-    QStringList names;
-    for (const devmodes::DevFlagLaunch& f : flags)
-        names << f.name();
-    return names.join(QStringLiteral(" "));
-}
-
 // The services of a process beside the running copy: the data home and settings are put in place
 // as on every start, and nothing else of the start runs (the running copy has its state objects,
 // its checks, its alerts and its relay).
@@ -82,55 +64,24 @@ StartupServices besideServices(const StartupServices& all)
 
 } // namespace
 
-int ZephleApp::main(const QStringList& args, const devmodes::DevModeTable& table, devmodes::ProcessControl& io)
+int ZephleApp::main(const QStringList& args, const devmodes::DevModeTable& table, devmodes::ProcessControl& io,
+                    const std::optional<LaterLaunch::Outcome>& handed)
 {
     // A stored file refused or cut by its bounded read is said once in the log; the settings
     // are read early, so this comes first.
     foundation::stored::setLog([](const QString& line) { Log::line(line); });
-    const QString id = instanceId();
     ReopenChannel channel;
     std::unique_ptr<platform::QuitOnSignals> onSignals;
     bool beside = false;
     // Self-tests run beside a running copy, never hand anything over and end by themselves.
     if (!devmodes::selfTestMode(args)) {
-        // Read before the settings are in place, so no feature decides here: the running copy
-        // applies its own gate to what it is handed.
-        const auto anyFeature = [](Feature) { return true; };
-        const QList<devmodes::DevFlagLaunch> opening = devmodes::openingFlags(args, anyFeature);
-        const bool checks = !devmodes::checkFlags(args, anyFeature).isEmpty();
-        if (ReopenChannel::running(id)) {
-            // What opens something is the running copy's to open; what prints runs here.
-            if (!opening.isEmpty()) {
-                const auto answers = ReopenChannel::open(id, args);
-                if (!answers) {
-                    io.print(
-                        QStringLiteral("%1 already runs and did not answer; nothing was opened").arg(AppName::shown()));
-                    return 1;
-                }
-                int status = 0;
-                for (const ReopenChannel::Answer& a : *answers)
-                    if (!a.refused.isEmpty()) {
-                        io.printError(QStringLiteral("zephle: %1").arg(a.refused));
-                        status = std::max(status, 1);
-                    } else if (!a.taken) {
-                        io.print(devmodes::notAvailable(a.flag));
-                        status = devmodes::notAvailableStatus;
-                    }
-                Log::line(
-                    QStringLiteral("app: %1 already runs; handed it %2").arg(AppName::shown(), flagNames(opening)));
-                if (!checks)
-                    return status;
-                beside = true;
-            } else if (checks) {
-                beside = true;
-            } else if (ReopenChannel::send(id, "reopen")) {
-                Log::line(QStringLiteral("app: %1 already runs; handed it reopen").arg(AppName::shown()));
-                return 0;
-            }
-            // Otherwise the copy went away meanwhile: this one starts in its place.
-        }
+        const LaterLaunch::Self self = LaterLaunch::installed();
+        const LaterLaunch::Outcome outcome = handed ? *handed : LaterLaunch::handOver(self, args, io);
+        if (outcome.ended)
+            return *outcome.ended;
+        beside = outcome.beside;
         if (!beside)
-            channel.listen(id);
+            channel.listen(self.id);
         // Before the start line, so a stop asked for as soon as it shows is an orderly quit.
         onSignals = std::make_unique<platform::QuitOnSignals>();
         QObject::connect(onSignals.get(), &platform::QuitOnSignals::received,
@@ -156,7 +107,7 @@ int ZephleApp::main(const QStringList& args, const devmodes::DevModeTable& table
         else
             agent->stopTalking();
     });
-    channel.setOpener([&app](const QStringList& handed) { return app.open(handed); });
+    channel.setOpener([&app](const QStringList& later) { return app.open(later); });
 
     const int rc = QCoreApplication::exec();
     Log::line(QStringLiteral("app: quit"));
@@ -259,7 +210,7 @@ QList<ReopenChannel::Answer> ZephleApp::open(const QStringList& args)
         // The start is long over: what the flag opens opens now, on the next turn.
         io_.post([run = entry.run, launch, this] { run(launch, io_); });
     }
-    Log::line(QStringLiteral("app: a later launch handed over %1").arg(flagNames(flags)));
+    Log::line(QStringLiteral("app: a later launch handed over %1").arg(LaterLaunch::flagNames(flags)));
     return answers;
 }
 

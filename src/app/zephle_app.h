@@ -1,6 +1,7 @@
 #pragma once
 // The menu-bar application: its initialiser, its long-lived state, the tray, and the one-time
 // deferred start-up schedule with the developer launch flags.
+#include "app/later_launch.h"
 #include "app/reopen_channel.h"
 #include "base/devmodes/dev_mode_table.h"
 #include "base/shell/startup_schedule.h"
@@ -25,8 +26,10 @@ devmodes::DevModeTable devModeEntries();
 class ZephleApp : public QObject {
     Q_OBJECT
 public:
-    // Builds the application and runs its event loop; returns the process status.
-    static int main(const QStringList& args, const devmodes::DevModeTable& table, devmodes::ProcessControl& io);
+    // Builds the application and runs its event loop; returns the process status. `handed`: what
+    // the launch did when it asked a running copy before the application object was made.
+    static int main(const QStringList& args, const devmodes::DevModeTable& table, devmodes::ProcessControl& io,
+                    const std::optional<LaterLaunch::Outcome>& handed = std::nullopt);
 
     // `besideRunningCopy`: another copy of this build runs and has taken what opens windows;
     // this process only runs the command line's checks, without the start-up's steps, the
