@@ -37,6 +37,10 @@ public:
     // The carrier is alive. A run made before carriers were recorded counts when its pid runs
     // this program with the folder on its command line.
     bool carrierAlive(const QString& file = QStringLiteral(".carrier")) const;
+    // The agent the carrier follows leads a process group of its own (so the carrier can end it
+    // alone); `stop` ends that group too, since a carrier killed outright leaves the agent's
+    // children running.
+    static QString agentCarrier() { return QStringLiteral(".agent.carrier"); }
 
     // A new folder for `agent` whose id no agent has taken: the current local second, with
     // "-02" ... "-99" added when that second is taken, so the id's time is the run's real

@@ -148,6 +148,7 @@ private:
 
     int follow(QProcess& p)
     {
+        run_.setCarrier(p.processId(), RunFolder::agentCarrier());
         p.write(message());
         p.closeWriteChannel();
 

@@ -73,6 +73,12 @@ bool stopRuns(const QList<RunFolder>& runs, const QList<qint64>& coordinators)
             pids << *pid;
         else if (run.carrierAlive())
             pids << *run.pid(); // a run made before carriers were recorded
+        // Its agent's group too: a carrier that dies before it ends the agent (killed below, or
+        // signalled before its handler is in place) takes only the agent's leader with it. The
+        // leader is checked by its start time here; while the group has members its id cannot
+        // be given to another, so the group is still the agent's when killed below.
+        if (const auto agent = run.carrier(RunFolder::agentCarrier()))
+            pids << *agent;
     }
     for (qint64 pid : std::as_const(pids))
         signalGroup(pid, SIGTERM);

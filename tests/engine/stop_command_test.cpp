@@ -7,6 +7,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 
 using namespace enginetest;
@@ -155,6 +156,29 @@ TEST(StopCommand, AStopRacingALaunchLeavesNothingRunning)
             EXPECT_EQ(h.read(h.runDir(agent, id) + "/status"), "interrupted") << qPrintable(id);
         launch.waitForFinished(5000);
     }
+}
+
+// A carrier that does not end in time is killed, and it cannot end its agent then; the agent
+// leads a group of its own, whose children (here the script's sleep) would live on. Frozen,
+// the worker stands for one that is slow to act on the signal, or signalled before its handler.
+TEST(StopCommand, AKilledCarrierTakesItsAgentsWholeGroupWithIt)
+{
+    EngineHome h;
+    h.addAgent("scout");
+    h.useScript("hang");
+    const EngineResult r = h.run({"run", "scout", "Keep going."});
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    const QString id = r.runId();
+    ASSERT_TRUE(h.waitFor([&] { return agentStarted(h, "scout", id) && h.liveProcesses().size() >= 3; }))
+        << "the worker, its agent and the agent's child";
+    const qint64 worker = pidOf(h, "scout", id);
+    ASSERT_EQ(::kill(pid_t(worker), SIGSTOP), 0);
+
+    const EngineResult s = h.run({"stop", "scout"});
+    EXPECT_EQ(s.code, 0) << s.err.constData();
+    EXPECT_EQ(h.read(h.runDir("scout", id) + "/status"), "interrupted");
+    EXPECT_TRUE(EngineHome::waitFor([&] { return h.liveProcesses().isEmpty(); }, 10000))
+        << "still running: " << h.liveProcesses().size();
 }
 
 TEST(StopCommand, LeavesAStatusItCannotReadAlone)
