@@ -7,7 +7,7 @@
 // It starts its own session bus and at-spi2's launcher; the peer is found beside the build's
 // tests (or at $ZEPHLE_ATSPI_PEER).
 #include "atspi_bench_session.h"
-#include "base/chat_bridge/message_box_finder.h"
+#include "base/paste/message_box_finder.h"
 #include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/atspi_bus.h"
 #include "platform/sim/sim_desktop.h"

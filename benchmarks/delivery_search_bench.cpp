@@ -8,7 +8,7 @@
 //       build/benchmarks/bench_delivery_search_bench --benchmark_repetitions=5'
 // The pages are found in the checkout above the build folder (or at $ZEPHLE_CHAT_PAGES).
 #include "atspi_bench_session.h"
-#include "base/chat_bridge/message_box_finder.h"
+#include "base/paste/message_box_finder.h"
 
 #include <QDir>
 #include <QGuiApplication>

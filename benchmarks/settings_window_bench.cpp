@@ -5,9 +5,9 @@
 // the Highlight pane with its troubleshooting section, the Voice pane over the app's voice.
 // A frame is 16.7 ms.
 // Run: build/benchmarks/bench_settings_window_bench [--rounds N]   (QT_QPA_PLATFORM=offscreen)
-#include "base/chat_bridge/highlighter.h"
 #include "base/dock/overlay.h"
 #include "base/foundation/clock.h"
+#include "base/highlight/highlighter.h"
 #include "base/live/voice_agent.h"
 #include "base/look/appearance.h"
 #include "base/settings/settings_nav.h"

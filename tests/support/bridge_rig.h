@@ -2,8 +2,8 @@
 // A simulated desktop for the paste route on the test's manual clock: the scene's requests
 // and delays run on the same clock as the route's own waits, so a 2 s wait runs in
 // microseconds and every effect lands in the scene's record with its time.
-#include "base/chat_bridge/bridge_deps.h"
 #include "base/foundation/clock.h"
+#include "base/paste/bridge_deps.h"
 #include "platform/defaults.h"
 #include "platform/facilities.h"
 #include "platform/sim/sim_desktop.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The paste route over a real X11 desktop, for the tests that deliver into another client:
 // its dependencies on the system clock and the main scheduler, and the client brought forward.
-#include "base/chat_bridge/bridge_deps.h"
+#include "base/paste/bridge_deps.h"
 #include "platform/facilities.h"
 #include "support/x11_session.h"
 

@@ -1,9 +1,9 @@
 #include "base/commands/commands_model.h"
 
-#include "base/chat_bridge/chat_apps.h"
 #include "base/commands/code_doc.h"
 #include "base/commands/menu_walk.h"
 #include "base/foundation/engine_request.h"
+#include "base/paste/chat_apps.h"
 #include "base/shell/zephle.h"
 #include "platform/ax.h"
 #include "platform/desktop.h"

@@ -6,11 +6,11 @@
 //
 // A load that fails keeps the lists of the last good one and says so in `problem`, so the
 // window never shows old lists as if they had just been read.
-#include "base/chat_bridge/bridge_deps.h"
 #include "base/commands/code_action.h"
 #include "base/commands/code_command.h"
 #include "base/commands/menu_command.h"
 #include "base/commands/quick_key.h"
+#include "base/paste/bridge_deps.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,7 +2,7 @@
 // The dock's Highlight tile as rules: its symbol and tooltip by the highlighter's mode, the
 // hint under it while a permission the highlighter needs is missing, and what a click on the
 // tile or on the hint asks for.
-#include "base/chat_bridge/highlight_mode.h"
+#include "base/highlight/highlight_mode.h"
 
 #include <QString>
 #include <optional>

@@ -4,7 +4,7 @@
 // the hint), the pictures' hint and labels, the pill's count line, and the pill's drag: a press
 // that moves less than 3 points is a click that opens the window, a longer one moves the pill,
 // always kept whole on the screen's free area. The views only show what these give.
-#include "base/chat_bridge/paste_target.h"
+#include "base/paste/paste_target.h"
 
 #include <QDateTime>
 #include <QList>

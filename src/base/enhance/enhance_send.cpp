@@ -1,10 +1,10 @@
 #include "base/enhance/enhance_send.h"
 
-#include "base/chat_bridge/one_pass_send.h"
-#include "base/chat_bridge/paster.h"
 #include "base/enhance/enhance_history.h"
 #include "base/enhance/enhance_model.h"
 #include "base/enhance/enhance_request.h"
+#include "base/paste/one_pass_send.h"
+#include "base/paste/paster.h"
 #include "platform/desktop.h"
 #include "platform/pasteboard.h"
 #include "platform/sounds.h"

@@ -1,6 +1,6 @@
 #include "base/enhance/send_sim.h"
 
-#include "base/chat_bridge/one_pass_send.h"
+#include "base/paste/one_pass_send.h"
 
 #include <QStringList>
 #include <memory>

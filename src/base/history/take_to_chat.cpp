@@ -1,9 +1,9 @@
 #include "base/history/take_to_chat.h"
 
 #include "base/agents/agent_store.h"
-#include "base/chat_bridge/new_chat.h"
 #include "base/foundation/private_temp.h"
 #include "base/history/credentials.h"
+#include "base/paste/new_chat.h"
 #include "base/shell/app_name.h"
 #include "base/shell/log.h"
 #include "base/shell/notice.h"

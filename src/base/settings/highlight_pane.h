@@ -1,7 +1,7 @@
 #pragma once
 // What the Highlight pane says: the paste targets it lists and the explanation of each, the
 // picture-numbering help, the lines options and the texts built around the trigger chord.
-#include "base/chat_bridge/paste_target.h"
+#include "base/paste/paste_target.h"
 #include "base/shell/flavor.h"
 
 #include <QList>

@@ -3,7 +3,7 @@
 // services, the edition and the policy, and the few operations of other windows the panes
 // start. The window holds no data of its own; everything here belongs to its owner. The
 // application fills it from the process's objects; tests fill it with their own.
-#include "base/chat_bridge/capture_diagnostic.h"
+#include "base/highlight/capture_diagnostic.h"
 #include "base/settings/guide_sees.h"
 #include "base/settings/support_pane.h"
 #include "base/settings/usps_keys_model.h"

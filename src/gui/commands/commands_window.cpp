@@ -1,7 +1,7 @@
 #include "gui/commands/commands_window.h"
 
-#include "base/chat_bridge/paster.h"
 #include "base/commands/commands_model.h"
+#include "base/paste/paster.h"
 #include "gui/commands/commands_view.h"
 
 #include "gui/shell/kept_window.h"

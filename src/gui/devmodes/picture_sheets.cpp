@@ -1,9 +1,9 @@
 #include "gui/devmodes/picture_sheets.h"
 
-#include "base/chat_bridge/pen_style.h"
 #include "base/devmodes/dock_icon_cells.h"
 #include "base/devmodes/pin_sketch.h"
 #include "base/dock/overlay.h"
+#include "base/highlight/pen_style.h"
 #include "base/shell/avatar_shape.h"
 #include "base/shell/edition_mark.h"
 #include "base/shell/flavor.h"

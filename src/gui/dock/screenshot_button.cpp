@@ -1,10 +1,10 @@
 #include "gui/dock/screenshot_button.h"
 #include "gui/shell/shown.h"
 
-#include "base/chat_bridge/highlighter.h"
 #include "base/dock/dock_rows.h"
 #include "base/dock/screenshot_tile.h"
 #include "base/guard/permissions.h"
+#include "base/highlight/highlighter.h"
 #include "base/shell/app_name.h"
 #include "gui/dock/dock_row.h"
 #include "gui/shell/look.h"

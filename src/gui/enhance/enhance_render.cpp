@@ -1,9 +1,9 @@
 #include "gui/enhance/enhance_render.h"
 
-#include "base/chat_bridge/paster.h"
 #include "base/enhance/enhance_model.h"
 #include "base/enhance/enhance_request.h"
 #include "base/look/palette.h"
+#include "base/paste/paster.h"
 #include "gui/enhance/enhance_pill.h"
 #include "gui/enhance/enhance_view.h"
 

@@ -3,7 +3,7 @@
 // left, the rewrite on the right, and Enhance, Copy and Send under them; a picture shown large
 // over all of it. Everything is drawn from the one Enhance model; the view writes only the
 // texts the user types and the picture under the pointer, and hands every action on.
-#include "base/chat_bridge/paste_target.h"
+#include "base/paste/paste_target.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,11 +1,11 @@
 #include "gui/enhance/enhance_window.h"
 
 #include "base/agents/warm_agent.h"
-#include "base/chat_bridge/highlighter.h"
-#include "base/chat_bridge/paster.h"
 #include "base/enhance/enhance_model.h"
 #include "base/enhance/enhance_page.h"
 #include "base/enhance/enhance_send.h"
+#include "base/highlight/highlighter.h"
+#include "base/paste/paster.h"
 #include "base/shell/log.h"
 #include "gui/enhance/enhance_pill.h"
 #include "gui/enhance/enhance_recent_menu.h"

@@ -1,9 +1,9 @@
 #include "gui/guide/guide_host.h"
 
-#include "base/chat_bridge/highlighter.h"
 #include "base/guide/guide_driver.h"
 #include "base/guide/screen_picture.h"
 #include "base/guide/step_copy.h"
+#include "base/highlight/highlighter.h"
 #include "base/shell/app_name.h"
 #include "base/shell/log.h"
 #include "base/speech/voice.h"

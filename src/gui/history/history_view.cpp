@@ -1,11 +1,11 @@
 #include "gui/history/history_view.h"
 
-#include "base/chat_bridge/paster.h"
 #include "base/foundation/private_temp.h"
 #include "base/history/draxel.h"
 #include "base/history/history_model.h"
 #include "base/history/session_actions.h"
 #include "base/look/palette.h"
+#include "base/paste/paster.h"
 #include "gui/history/sessions_sidebar.h"
 #include "gui/history/sessions_toggle.h"
 #include "gui/history/turn_list_column.h"

@@ -1,6 +1,6 @@
 #include "base/agents/agent_store.h"
-#include "base/chat_bridge/highlighter.h"
 #include "base/dock/overlay.h"
+#include "base/highlight/highlighter.h"
 #include "base/settings/features_pane.h"
 #include "base/settings/labs_state.h"
 #include "base/settings/settings_keys.h"

@@ -1,5 +1,5 @@
-#include "base/chat_bridge/highlighter.h"
-#include "base/chat_bridge/pen_style.h"
+#include "base/highlight/highlighter.h"
+#include "base/highlight/pen_style.h"
 #include "base/look/ring_style.h"
 #include "base/settings/features_pane.h"
 #include "base/settings/highlight_pane.h"
@@ -7,8 +7,8 @@
 #include "base/settings/settings_keys.h"
 #include "base/settings/settings_sources.h"
 #include "base/shell/features.h"
-#include "gui/chat_bridge/capture_diagnostic_view.h"
-#include "gui/chat_bridge/pen_preview.h"
+#include "gui/highlight/capture_diagnostic_view.h"
+#include "gui/highlight/pen_preview.h"
 #include "gui/settings/settings_form.h"
 #include "gui/settings/settings_panes.h"
 

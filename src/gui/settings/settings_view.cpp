@@ -1,8 +1,8 @@
 #include "gui/settings/settings_view.h"
 
 #include "base/agents/agent_store.h"
-#include "base/chat_bridge/highlighter.h"
 #include "base/dock/overlay.h"
+#include "base/highlight/highlighter.h"
 #include "base/live/voice_agent.h"
 #include "base/look/appearance.h"
 #include "base/phone/icloud_pair.h"

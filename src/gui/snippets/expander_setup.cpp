@@ -1,10 +1,10 @@
 #include "gui/snippets/expander_setup.h"
 
-#include "base/chat_bridge/bridge_deps.h"
-#include "base/chat_bridge/chat_apps.h"
-#include "base/chat_bridge/paster.h"
 #include "base/dock/dock_owners.h"
 #include "base/guard/access.h"
+#include "base/paste/bridge_deps.h"
+#include "base/paste/chat_apps.h"
+#include "base/paste/paster.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
 #include "base/shell/log.h"

@@ -3,11 +3,11 @@
 // land in its message box and the window empties; a picture its box cannot take makes the send
 // one that did not land: everything kept, the words left on the clipboard, and the note in this
 // desktop's words. CTest's enhance_atspi runs these; elsewhere they skip.
-#include "base/chat_bridge/chat_apps.h"
-#include "base/chat_bridge/other_app.h"
-#include "base/chat_bridge/paster.h"
 #include "base/enhance/enhance_model.h"
 #include "base/enhance/enhance_send.h"
+#include "base/paste/chat_apps.h"
+#include "base/paste/other_app.h"
+#include "base/paste/paster.h"
 #include "enhance_history_home.h"
 #include "platform/defaults.h"
 #include "platform/facilities.h"

@@ -3,9 +3,9 @@
 // one that does not (everything kept, the words on the clipboard, the note in this desktop's
 // words), and copying the rewrite.
 #include "base/enhance/enhance_send.h"
-#include "base/chat_bridge/paster.h"
 #include "base/enhance/enhance_history.h"
 #include "base/enhance/enhance_model.h"
+#include "base/paste/paster.h"
 #include "enhance_history_home.h"
 #include "support/bridge_rig.h"
 

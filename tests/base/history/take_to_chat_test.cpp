@@ -4,8 +4,8 @@
 // what the engine says on a failure reaches the notice as one short line without keys.
 #include "base/history/take_to_chat.h"
 #include "base/agents/engine_launcher.h"
-#include "base/chat_bridge/new_chat.h"
 #include "base/foundation/private_temp.h"
+#include "base/paste/new_chat.h"
 #include "support/bridge_rig.h"
 #include "support/one_turn_session.h"
 #include "support/test_paths.h"

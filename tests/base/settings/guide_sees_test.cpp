@@ -2,8 +2,8 @@
 // window and screen, the controls the guide's own reader counts off the GUI thread, the two
 // permissions, and the two-second readings only while started.
 #include "base/settings/guide_sees.h"
-#include "base/chat_bridge/other_app.h"
 #include "base/guide/guide_screen.h"
+#include "base/paste/other_app.h"
 #include "platform/desktop.h"
 #include "platform/sim/sim_desktop.h"
 

@@ -3,10 +3,10 @@
 // the abbreviation and pastes the snippet. The scene's record shows the posted Backspaces and
 // the paste; the box shows what the user would read.
 #include "base/snippets/expander.h"
-#include "base/chat_bridge/chat_apps.h"
-#include "base/chat_bridge/other_app.h"
-#include "base/chat_bridge/paster.h"
 #include "base/foundation/setting.h"
+#include "base/paste/chat_apps.h"
+#include "base/paste/other_app.h"
+#include "base/paste/paster.h"
 #include "lens_library.h"
 #include "platform/keys.h"
 #include "support/bridge_rig.h"

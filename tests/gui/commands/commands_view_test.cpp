@@ -2,9 +2,9 @@
 // the sections, the tags and key styles, the Claude-closed note, a failing engine said as such,
 // and Paste putting exactly the command and one blank into Claude's message box.
 #include "gui/commands/commands_view.h"
-#include "base/chat_bridge/other_app.h"
-#include "base/chat_bridge/paster.h"
 #include "base/commands/commands_model.h"
+#include "base/paste/other_app.h"
+#include "base/paste/paster.h"
 #include "gui/commands/commands_window.h"
 #include "gui/shell/elided_label.h"
 #include "gui/shell/look.h"

@@ -2,8 +2,8 @@
 // refuses to size its window over the bus, so the window manager does it): the tests' Qt chat
 // app under Xvfb with openbox on a private accessibility bus, named the Claude app by the
 // chat-app setting. CTest's dock_atspi runs this; elsewhere it skips.
-#include "base/chat_bridge/chat_apps.h"
 #include "base/dock/overlay.h"
+#include "base/paste/chat_apps.h"
 #include "gui/dock/overlay_panels.h"
 #include "platform/defaults.h"
 #include "platform/facilities.h"

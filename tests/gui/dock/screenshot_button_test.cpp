@@ -1,8 +1,8 @@
 // The dock's Highlight tile with the hint under it while a permission is missing: the hint is
 // as tall as its wrapped text, so no line of it is cut off.
 #include "gui/dock/screenshot_button.h"
-#include "base/chat_bridge/highlighter.h"
 #include "base/guard/permissions.h"
+#include "base/highlight/highlighter.h"
 #include "gui/dock/dock_row.h"
 #include "support/bridge_rig.h"
 #include "support/picture_ground.h"

@@ -6,11 +6,11 @@
 // as the names of what was asked.
 #include "base/agents/agent_store.h"
 #include "base/agents/warm_agent.h"
-#include "base/chat_bridge/highlighter.h"
-#include "base/chat_bridge/other_app.h"
 #include "base/guide/guide_screen.h"
+#include "base/highlight/highlighter.h"
 #include "base/live/voice_agent.h"
 #include "base/look/appearance.h"
+#include "base/paste/other_app.h"
 #include "base/settings/settings_nav.h"
 #include "base/settings/settings_sources.h"
 #include "base/shell/features.h"

@@ -1,11 +1,11 @@
 // The settings window over a fixture home: the sidebar each edition lists and its search, the
 // pane it opens on, and each pane of this build reading its settings, storing a change and
 // making it take effect in the running objects.
-#include "base/chat_bridge/highlighter.h"
-#include "base/chat_bridge/paste_target.h"
 #include "base/dock/dock_look.h"
+#include "base/highlight/highlighter.h"
 #include "base/look/clock_style.h"
 #include "base/look/fuel.h"
+#include "base/paste/paste_target.h"
 #include "base/settings/dock_pane.h"
 #include "base/settings/settings_keys.h"
 #include "base/settings/voice_pane.h"

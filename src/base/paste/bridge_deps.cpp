@@ -1,0 +1,33 @@
+#include "base/paste/bridge_deps.h"
+
+#include "base/guard/access.h"
+#include "base/shell/app_name.h"
+#include "base/shell/edition_features.h"
+#include "base/shell/log.h"
+#include "base/shell/notice.h"
+#include "platform/desktop.h"
+#include "platform/os_info.h"
+
+bool BridgeDeps::editionAllowsChat() const { return editionAllows(edition, Feature::chat); }
+
+bool BridgeDeps::editionAllows(Flavor edition, Feature f) { return editionOffers(edition, f); }
+
+QString BridgeDeps::permissionName() const
+{
+    return Access::permissionNameFor(desktop ? desktop->osInfo().majorVersion() : Access::osMajorVersion());
+}
+
+BridgeDeps BridgeDeps::process()
+{
+    BridgeDeps d;
+    d.desktop = &platform::Desktop::current();
+    d.defaults = &d.desktop->standardDefaults();
+    d.clock = &foundation::Clock::system();
+    d.scheduler = &foundation::Scheduler::main();
+    d.log = [](const QString& line) { Log::line(line); };
+    d.notice = [](const QString& text, double seconds) { Notice::show(text, seconds); };
+    d.edition = Flavor::current();
+    d.appName = AppName::shown();
+    d.offload = foundation::poolOffload();
+    return d;
+}

@@ -1,0 +1,387 @@
+#include "base/paste/paster.h"
+
+#include "base/agents/agent_store.h"
+#include "base/paste/chat_apps.h"
+#include "base/paste/other_app.h"
+#include "base/paste/saved_pasteboard.h"
+#include "platform/desktop.h"
+#include "platform/keys.h"
+#include "platform/pasteboard.h"
+#include "platform/privacy.h"
+#include "platform/sounds.h"
+#include "platform/words.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QImage>
+
+using platform::Pasteboard;
+using platform::RunningApp;
+
+namespace {
+constexpr qint64 labelPollMs = 20;
+constexpr qint64 labelWaitMs = 400;
+constexpr qint64 fixedGapMs = 250;
+constexpr qint64 sameImageMs = 2000;
+
+void postCommandV(platform::Keys& keys)
+{
+    keys.post({platform::MacKey::v, platform::ModifierFlag::command, true});
+    keys.post({platform::MacKey::v, platform::ModifierFlag::command, false});
+}
+} // namespace
+
+// One delivery on its way: what it pastes and what it learnt so far.
+struct Paster::Delivery {
+    QString kind;
+    std::optional<QString> label;
+    Write write;
+    std::function<void()> finished;
+    qint64 pid = 0;
+    bool chatApp = false;
+    SavedPasteboard saved;
+    std::optional<QString> before; // the box's text before the label
+};
+
+Paster::Paster(BridgeDeps deps, OtherApp* otherApp, Hooks hooks)
+    : deps_(std::move(deps)),
+      hooks_(std::move(hooks)),
+      labels_(*deps_.defaults, *deps_.clock),
+      finder_(deps_.desktop->accessibility()),
+      picker_(deps_, otherApp),
+      queue_(*deps_.scheduler)
+{
+    finder_.setNamedByUser(
+        [this](qint64 pid) { return ChatApps::namedByUser(deps_.defaults, deps_.desktop->workspace().app(pid)); });
+}
+
+Paster& Paster::shared()
+{
+    static Paster* paster = [] {
+        Hooks hooks;
+        hooks.attachToChat = [](const QByteArray& png) {
+            // Only the assistant's own chat takes a screenshot: with no agent named "chat" the
+            // picture would land with an unrelated agent.
+            AgentStore& store = AgentStore::shared();
+            if (!store.chatAgent())
+                return false;
+            store.attach(png);
+            return true;
+        };
+        return new Paster(BridgeDeps::process(), &OtherApp::shared(), std::move(hooks));
+    }();
+    return *paster;
+}
+
+Paster::Write Paster::pictureWrite(const QByteArray& png)
+{
+    QByteArray tiff;
+    if (QImage image; image.loadFromData(png)) {
+        QBuffer buffer(&tiff);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "TIFF"))
+            tiff.clear();
+    }
+    return [png, tiff](Pasteboard& pb) {
+        pb.setData(png, platform::PasteboardType::png);
+        if (!tiff.isEmpty())
+            pb.setData(tiff, platform::PasteboardType::tiff);
+    };
+}
+
+void Paster::pop() { deps_.desktop->sounds().play(QStringLiteral("Pop")); }
+
+void Paster::onlyOnClipboard(const QString& kind, const Write& write)
+{
+    queue_.add([this, kind, write](std::function<void()> finished) {
+        Pasteboard& pb = deps_.desktop->pasteboards().general();
+        pb.clearContents();
+        write(pb);
+        pop();
+        deps_.say(QStringLiteral("copied %1 to the clipboard").arg(kind));
+        finished();
+    });
+}
+
+void Paster::pasteIntoClaude(const QString& text)
+{
+    const Write write = [text](Pasteboard& pb) { pb.setString(text); };
+    if (target() == PasteTarget::clipboard)
+        return onlyOnClipboard(QStringLiteral("text"), write);
+    deliver(QStringLiteral("text"), std::nullopt, write);
+}
+
+void Paster::pasteImageIntoClaude(const QByteArray& png)
+{
+    const size_t hash = qHash(png);
+    const qint64 now = deps_.clock->nowMs();
+    if (lastImage_ && lastImage_->first == hash && now - lastImage_->second < sameImageMs) {
+        deps_.say(QStringLiteral("same image again within 2 s: not pasted twice"));
+        return;
+    }
+    lastImage_ = {hash, now};
+
+    const PasteTarget t = target();
+    const bool chatAllowed = deps_.editionAllowsChat();
+    const Write write = pictureWrite(png);
+    if (chatAllowed && (t == PasteTarget::chat || (t == PasteTarget::claude && !picker_.claudeApp()))) {
+        if (hooks_.attachToChat && hooks_.attachToChat(png))
+            return;
+        deps_.say(QStringLiteral("no chat agent to take the screenshot"));
+        return onlyOnClipboard(QStringLiteral("image"), write);
+    }
+    if ((t == PasteTarget::grok || (t == PasteTarget::claude && !chatAllowed)) && !picker_.targetApp(t))
+        return onlyOnClipboard(QStringLiteral("image"), write);
+    if (t == PasteTarget::clipboard)
+        return onlyOnClipboard(QStringLiteral("image"), write);
+    std::optional<QString> label;
+    // The label is taken here, before the app comes forward, whatever the paste does later.
+    if (labels_.numberPictures() && (t == PasteTarget::claude || t == PasteTarget::grok) && picker_.targetApp(t))
+        label = labels_.next();
+    deliver(QStringLiteral("image"), label, write);
+}
+
+void Paster::deliver(const QString& kind, std::optional<QString> label, Write write)
+{
+    auto d = std::make_shared<Delivery>();
+    d->kind = kind;
+    d->label = std::move(label);
+    d->write = std::move(write);
+    queue_.add([this, d](std::function<void()> finished) {
+        d->finished = std::move(finished);
+        picker_.pick(target(), d->label ? 0.05 : 0.15, [this, d](std::optional<RunningApp> app) {
+            if (!app) {
+                noTarget(d);
+                return d->finished();
+            }
+            d->pid = app->pid;
+            d->chatApp = ChatApps::isChatApp(deps_.defaults, app);
+            if (!deps_.desktop->privacy().trusted()) {
+                Pasteboard& pb = deps_.desktop->pasteboards().general();
+                pb.clearContents();
+                d->write(pb);
+                pop();
+                // Where trust is a switch the user types rather than a settings pane, the notice
+                // gives the command: the log alone would leave the person guessing.
+                const std::optional<QString> command = deps_.desktop->privacy().trustCommand();
+                notice(command ? QStringLiteral("Copied. Press ⌘V to paste it. %1 is off; to switch it on, run: %2")
+                                     .arg(deps_.permissionName(), *command)
+                               : QStringLiteral("Copied. Press ⌘V to paste it."),
+                       command ? 8.0 : 3.0);
+                deps_.say(QStringLiteral("copied %1 (no %2 to paste it)").arg(d->kind, deps_.permissionName()));
+                if (command)
+                    deps_.say(
+                        QStringLiteral("%1 is off; to switch it on, run: %2").arg(deps_.permissionName(), *command));
+                return d->finished();
+            }
+            deps_.say(QStringLiteral("paste %1 into %2").arg(d->kind, app->bundleId.value_or(QStringLiteral("?"))));
+            run(d);
+        });
+    });
+}
+
+void Paster::run(const std::shared_ptr<Delivery>& d)
+{
+    d->saved = SavedPasteboard::save(deps_.desktop->pasteboards().general());
+    if (!d->chatApp)
+        return pasteAfter(d, 0);
+    // What the search learnt, handed from where it ran to the chain's next step.
+    struct Looked {
+        QString focusedWas, focus;
+        std::optional<QString> before;
+    };
+    auto looked = std::make_shared<Looked>();
+    auto look = [this, d, looked] {
+        looked->focusedWas = finder_.describe(finder_.focusedElement(d->pid));
+        looked->focus = finder_.focusPrompt(d->pid);
+        if (d->label)
+            looked->before = finder_.promptText(d->pid);
+    };
+    auto then = [this, d, looked] {
+        deps_.say(QStringLiteral("focus in %1: ").arg(appName()) + looked->focusedWas);
+        deps_.say(QStringLiteral("prompt box: ") + looked->focus);
+        d->before = looked->before;
+        pasteAfter(d, looked->focus == QLatin1String("already focused") ? 0 : 100);
+    };
+    if (!deps_.offload) {
+        look();
+        return then();
+    }
+    deps_.offload(context_.get(), std::move(look), std::move(then));
+}
+
+void Paster::pasteAfter(const std::shared_ptr<Delivery>& d, qint64 settleMs)
+{
+    if (!d->label) {
+        deps_.scheduler->after(settleMs, [this, d] { pasteItem(d, d->kind); });
+        return;
+    }
+    deps_.scheduler->after(d->before ? settleMs : 350, [this, d] {
+        Pasteboard& pb = deps_.desktop->pasteboards().general();
+        pb.clearContents();
+        pb.setString(*d->label);
+        if (!pasteInto(d->pid, d->chatApp))
+            return pasteItem(d, std::nullopt);
+        if (!d->before) {
+            deps_.scheduler->after(fixedGapMs,
+                                   [this, d] { pasteItem(d, QStringLiteral("label + image (fixed gap)")); });
+            return;
+        }
+        labelCheck(d, 1, deps_.clock->nowMs());
+    });
+}
+
+void Paster::labelCheck(const std::shared_ptr<Delivery>& d, int attempt, qint64 fromMs)
+{
+    const std::optional<QString> now = finder_.promptText(d->pid);
+    const qint64 waited = deps_.clock->nowMs() - fromMs;
+    if (now && now != d->before) {
+        deps_.say(QStringLiteral("label in after %1ms").arg(waited));
+        return pasteItem(d, QStringLiteral("label + image"));
+    }
+    if (waited < labelWaitMs) {
+        deps_.scheduler->after(labelPollMs, [this, d, attempt, fromMs] { labelCheck(d, attempt, fromMs); });
+        return;
+    }
+    if (attempt == 1) {
+        deps_.say(QStringLiteral("label not in after 400ms, pasting it again (%1)").arg(finder_.focusPrompt(d->pid)));
+        Pasteboard& pb = deps_.desktop->pasteboards().general();
+        pb.clearContents();
+        pb.setString(*d->label);
+        if (!pasteInto(d->pid, d->chatApp))
+            return pasteItem(d, std::nullopt);
+        return labelCheck(d, 2, deps_.clock->nowMs());
+    }
+    deps_.say(QStringLiteral("label still not in, pasting the picture anyway"));
+    pasteItem(d, QStringLiteral("image"));
+}
+
+void Paster::pasteItem(const std::shared_ptr<Delivery>& d, std::optional<QString> timing)
+{
+    Pasteboard& pb = deps_.desktop->pasteboards().general();
+    pb.clearContents();
+    d->write(pb);
+    const qint64 count = pb.changeCount();
+    if (pasteInto(d->pid, d->chatApp)) {
+        deps_.scheduler->after(restoreMs, [this, d, count] {
+            d->saved.restore(deps_.desktop->pasteboards().general(), count);
+            d->finished();
+        });
+    } else {
+        leftOnClipboard(d->kind, d->chatApp, d->pid);
+        d->finished();
+    }
+    if (timing)
+        took(*timing);
+}
+
+bool Paster::pasteInto(qint64 pid, bool chatApp)
+{
+    if (chatApp && !finder_.focusInBox(pid)) {
+        deps_.say(QStringLiteral("paste: focus isn't %1's message box (%2), nothing typed")
+                      .arg(appName(), finder_.describe(finder_.focusedElement(pid))));
+        return false;
+    }
+    if (finder_.pressMenuPaste(pid)) {
+        deps_.say(QStringLiteral("pressed Edit > Paste"));
+        return true;
+    }
+    const std::optional<RunningApp> front = deps_.desktop->workspace().frontmost();
+    if (front && front->pid == pid) {
+        deps_.say(QStringLiteral("no Paste menu item, sent ⌘V"));
+        postCommandV(deps_.desktop->keys());
+        return true;
+    }
+    deps_.say(QStringLiteral("paste: the app isn't in front, no ⌘V, nothing typed"));
+    return false;
+}
+
+void Paster::leftOnClipboard(const QString& kind, bool chatApp, qint64 pid)
+{
+    pop();
+    QString text = QStringLiteral("Copied. Press ⌘V where you want it.");
+    bool why = false; // the notice says what the log has only from the platform otherwise
+    if (chatApp) {
+        // Why nothing was typed, when the app itself is why: it quit, or it stopped answering.
+        platform::Workspace& ws = deps_.desktop->workspace();
+        const std::optional<RunningApp> app = ws.app(pid);
+        const platform::AxResult role = finder_.ax().attribute(finder_.application(pid), QStringLiteral("AXRole"));
+        why = !app || ws.terminated(*app) || role.error == platform::AxError::cannotComplete;
+        if (!app || ws.terminated(*app))
+            text = QStringLiteral("%1 has quit, so it is on the clipboard: press ⌘V where you want it.").arg(appName());
+        else if (role.error == platform::AxError::cannotComplete)
+            text = QStringLiteral("%1 isn't answering, so it is on the clipboard: press ⌘V where you want it.")
+                       .arg(appName());
+        else
+            text = QStringLiteral("Copied. Click in %1's message box and press ⌘V.").arg(appName());
+    }
+    notice(text, 3.0);
+    if (why)
+        deps_.say(platform::Words::shown(text));
+    deps_.say(kind + QStringLiteral(" left on the clipboard: nowhere safe to paste"));
+}
+
+void Paster::noTarget(const std::shared_ptr<Delivery>& d)
+{
+    // Nothing to paste into (the chat app does not run here, or no app is in front): the item
+    // waits on the clipboard rather than being dropped without a word.
+    Pasteboard& pb = deps_.desktop->pasteboards().general();
+    pb.clearContents();
+    d->write(pb);
+    pop();
+    const PasteTarget t = target();
+    const bool chatApp = t == PasteTarget::claude || t == PasteTarget::grok;
+    notice(
+        chatApp
+            ? QStringLiteral("%1 isn't running, so it is on the clipboard: press ⌘V where you want it.").arg(appName())
+            : QStringLiteral("Copied. Press ⌘V where you want it."),
+        3.0);
+    deps_.say(d->kind + QStringLiteral(" left on the clipboard: no app to paste into"));
+}
+
+void Paster::notice(const QString& text, double seconds) const
+{
+    if (deps_.notice)
+        deps_.notice(platform::Words::shown(text), seconds);
+}
+
+void Paster::took(const QString& kind)
+{
+    if (!startedAt_)
+        return;
+    const qint64 since = deps_.clock->nowMs() - *startedAt_;
+    startedAt_.reset();
+    if (since < 10'000)
+        deps_.say(QStringLiteral("%1 pasted %2ms after mouse-up").arg(kind).arg(since));
+}
+
+void Paster::paste(const QString& text, int deleting, qint64 pid)
+{
+    queue_.add([this, text, deleting, pid](std::function<void()> finished) {
+        const std::optional<RunningApp> front = deps_.desktop->workspace().frontmost();
+        if (!front || front->pid != pid) {
+            deps_.say(QStringLiteral("snippet: its app isn't in front, nothing typed"));
+            return finished();
+        }
+        if (!finder_.focusInBox(pid)) {
+            deps_.say(QStringLiteral("snippet: not in the message box (%1), nothing typed")
+                          .arg(finder_.describe(finder_.focusedElement(pid))));
+            return finished();
+        }
+        platform::Keys& keys = deps_.desktop->keys();
+        for (int i = 0; i < std::max(deleting, 0); ++i) {
+            keys.post({platform::MacKey::deleteKey, 0, true});
+            keys.post({platform::MacKey::deleteKey, 0, false});
+        }
+        Pasteboard& pb = deps_.desktop->pasteboards().general();
+        const SavedPasteboard saved = SavedPasteboard::save(pb);
+        pb.clearContents();
+        pb.setString(text);
+        const qint64 count = pb.changeCount();
+        postCommandV(keys);
+        deps_.scheduler->after(restoreMs, [this, saved, count, finished] {
+            saved.restore(deps_.desktop->pasteboards().general(), count);
+            finished();
+        });
+    });
+}

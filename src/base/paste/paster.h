@@ -1,0 +1,97 @@
+#pragma once
+// The one road by which every feature puts text or pictures into another application: the
+// Claude app's message box, the second chat app's, the app in front, or only the clipboard.
+// A delivery brings the target's app forward, checks accessibility trust, puts the focus in
+// the chat app's message box, writes the item on the clipboard, pastes it through the app's
+// own Paste menu item (else ⌘V) and puts the user's clipboard back a second later. Whatever
+// cannot be typed safely waits on the clipboard with a short notice. Deliveries run one after
+// the other (DeliveryQueue). Main thread only.
+#include "base/paste/bridge_deps.h"
+#include "base/paste/delivery_queue.h"
+#include "base/paste/message_box_finder.h"
+#include "base/paste/paste_target.h"
+#include "base/paste/picture_labels.h"
+#include "base/paste/target_picker.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class OtherApp;
+namespace platform {
+class Pasteboard;
+}
+
+class Paster {
+public:
+    struct Hooks {
+        // The assistant's own chat takes a picture; false when it has no chat agent to take it.
+        std::function<bool(const QByteArray& png)> attachToChat;
+    };
+    using Write = std::function<void(platform::Pasteboard&)>;
+
+    Paster(BridgeDeps deps, OtherApp* otherApp, Hooks hooks = {});
+
+    // The process's route, over the installed desktop and the assistant's agent store.
+    static Paster& shared();
+
+    // Text to the paste target (for the assistant's chat target: the app in front).
+    void pasteIntoClaude(const QString& text);
+    // A picture, as PNG bytes, with its number label when it goes to a chat app.
+    void pasteImageIntoClaude(const QByteArray& png);
+    // The snippet expander's paste: `deleting` Backspaces, then the text by ⌘V into the app
+    // with this process id, only while its message box has the focus.
+    void paste(const QString& text, int deleting, qint64 pid);
+
+    // The highlighter's mouse-up, for the paste's timing line.
+    void setStartedAt(std::optional<qint64> msSinceEpoch) { startedAt_ = msSinceEpoch; }
+
+    PasteTarget target() const { return PasteTargets::current(*deps_.defaults); }
+    // "Grok Bot" for that target, "Claude" for every other, or the name of the chat app the
+    // user named ("Mousepad").
+    QString appName() const { return picker_.appName(target()); }
+
+    // The parts the one-pass send and the checks share.
+    const BridgeDeps& deps() const { return deps_; }
+    PictureLabels& labels() { return labels_; }
+    MessageBoxFinder& finder() { return finder_; }
+    TargetPicker& picker() { return picker_; }
+    DeliveryQueue& queue() { return queue_; }
+    // One paste into the app: true when a paste was sent. A chat app must have the focus in its
+    // showing message box.
+    bool pasteInto(qint64 pid, bool chatApp);
+    // The PNG with its TIFF form when the bytes open as a picture.
+    static Write pictureWrite(const QByteArray& png);
+
+    static constexpr qint64 restoreMs = 1000;
+
+private:
+    struct Delivery;
+    void deliver(const QString& kind, std::optional<QString> label, Write write);
+    // Saves the clipboard and looks for the chat app's box (off the GUI thread when it can).
+    void run(const std::shared_ptr<Delivery>& d);
+    // Pastes the label and the item after the settle delay.
+    void pasteAfter(const std::shared_ptr<Delivery>& d, qint64 settleMs);
+    void pasteItem(const std::shared_ptr<Delivery>& d, std::optional<QString> timing);
+    void labelCheck(const std::shared_ptr<Delivery>& d, int attempt, qint64 fromMs);
+    void leftOnClipboard(const QString& kind, bool chatApp, qint64 pid);
+    void noTarget(const std::shared_ptr<Delivery>& d);
+    // Notices are shown in this desktop's words (Ctrl+V, not ⌘V).
+    void notice(const QString& text, double seconds) const;
+    void took(const QString& kind);
+    void onlyOnClipboard(const QString& kind, const Write& write);
+    void pop();
+
+    BridgeDeps deps_;
+    Hooks hooks_;
+    PictureLabels labels_;
+    MessageBoxFinder finder_;
+    TargetPicker picker_;
+    DeliveryQueue queue_;
+    std::optional<std::pair<size_t, qint64>> lastImage_;
+    std::optional<qint64> startedAt_;
+    // Owns what the search hands back, so a route gone by then takes the answer along.
+    std::unique_ptr<QObject> context_ = std::make_unique<QObject>();
+};
