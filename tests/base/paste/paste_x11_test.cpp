@@ -1,6 +1,6 @@
 // The paste route on a real X display: a delivery to the app in front types Ctrl+V into another
 // client's real text field, the text lands there, and the clipboard the user had is back a
-// second later. CTest's chat_bridge_x11 runs this under xvfb-run with openbox, in a session
+// second later. CTest's paste_x11 runs this under xvfb-run with openbox, in a session
 // whose accessibility is on (the trust the route asks for); elsewhere it skips.
 #include "base/paste/other_app.h"
 #include "base/paste/paster.h"
