@@ -4,7 +4,7 @@
 // pictured light and dark with the box open.
 #include "app/scripted_agent.h"
 #include "base/guide/guide_state.h"
-#include "gui/guide/bubble_picture.h"
+#include "gui/guide/checks/bubble_picture.h"
 
 #include <QFileInfo>
 #include <QImage>

@@ -4,7 +4,7 @@
 // owner's rows covered also in the capture the agent is sent, and their private files gone; and
 // the timing of the live guide, which starts its own runs as it does for a user.
 #include "app/scripted_agent.h"
-#include "base/guide/owner_rows.h"
+#include "base/guide/checks/owner_rows.h"
 #include "base/guide/ring_plan.h"
 #include "base/look/palette.h"
 #include "support/timing_line.h"
