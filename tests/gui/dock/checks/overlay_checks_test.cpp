@@ -2,7 +2,7 @@
 // this application standing where the Enhance and settings windows will be.
 #include "gui/dock/overlay_rig.h"
 
-#include "base/dock/overlay_checks.h"
+#include "base/dock/checks/overlay_checks.h"
 #include "platform/windows.h"
 
 #include <QWidget>

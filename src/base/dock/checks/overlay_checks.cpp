@@ -1,6 +1,6 @@
-#include "base/dock/overlay_checks.h"
+#include "base/dock/checks/overlay_checks.h"
 
-#include "base/dock/check_lines.h"
+#include "base/dock/checks/check_lines.h"
 #include "base/dock/dock_geometry.h"
 #include "base/dock/overlay.h"
 #include "base/foundation/point_text.h"

@@ -1,5 +1,5 @@
 // How the Dock overlay's checks print.
-#include "base/dock/check_lines.h"
+#include "base/dock/checks/check_lines.h"
 
 #include "support/qt_printers.h"
 

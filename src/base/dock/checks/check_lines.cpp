@@ -1,4 +1,4 @@
-#include "base/dock/check_lines.h"
+#include "base/dock/checks/check_lines.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "gui/dock/time_dock.h"
+#include "gui/dock/checks/time_dock.h"
 
-#include "base/dock/check_lines.h"
+#include "base/dock/checks/check_lines.h"
 #include "base/dock/overlay.h"
 #include "base/foundation/setting.h"
 #include "gui/dock/dock_sources.h"
