@@ -1,4 +1,4 @@
-#include "base/enhance/send_sim.h"
+#include "base/enhance/checks/send_sim.h"
 
 #include "base/paste/one_pass_send.h"
 

@@ -1,4 +1,4 @@
-#include "gui/enhance/enhance_checks.h"
+#include "gui/enhance/checks/enhance_checks.h"
 
 #include "base/devmodes/process_control.h"
 #include "base/enhance/enhance_history.h"

@@ -1,4 +1,4 @@
-#include "gui/enhance/enhance_render.h"
+#include "gui/enhance/checks/enhance_render.h"
 
 #include "base/enhance/enhance_model.h"
 #include "base/enhance/enhance_request.h"

@@ -1,4 +1,4 @@
-#include "base/enhance/send_check.h"
+#include "base/enhance/checks/send_check.h"
 
 #include "base/enhance/enhance_send.h"
 #include "platform/pasteboard.h"
