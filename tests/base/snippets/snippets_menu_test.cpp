@@ -1,8 +1,8 @@
 // The Snippets menu's rows from the library, the titles the styling splits, and the lines of
 // the menu check.
 #include "base/snippets/snippets_menu.h"
+#include "base/snippets/checks/snippets_menu_check.h"
 #include "base/snippets/snippet_menu_title.h"
-#include "base/snippets/snippets_menu_check.h"
 #include "lens_library.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "gui/snippets/snippets_menu_checker.h"
+#include "gui/snippets/checks/snippets_menu_checker.h"
 
+#include "base/snippets/checks/snippets_menu_check.h"
 #include "base/snippets/snippet_menu_title.h"
-#include "base/snippets/snippets_menu_check.h"
 #include "gui/shell/menu_view.h"
 #include "gui/snippets/snippet_menu_style.h"
 

@@ -1,6 +1,6 @@
-#include "base/snippets/snippets_menu_check.h"
+#include "base/snippets/checks/snippets_menu_check.h"
 
-#include "base/snippets/lens_checks.h"
+#include "base/snippets/checks/lens_checks.h"
 #include "base/snippets/snippets_menu.h"
 
 namespace SnippetsMenuCheck {

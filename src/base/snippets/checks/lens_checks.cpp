@@ -1,4 +1,4 @@
-#include "base/snippets/lens_checks.h"
+#include "base/snippets/checks/lens_checks.h"
 
 #include "base/foundation/atomic_file.h"
 
