@@ -5,9 +5,9 @@
 #include "base/status/status_reader.h"
 #include "gui/shell/fitted_label.h"
 #include "gui/shell/thinking_dots.h"
+#include "gui/status/checks/status_windows.h"
 #include "gui/status/status_row_view.h"
 #include "gui/status/status_window.h"
-#include "gui/status/status_windows.h"
 #include "support/status_rig.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "gui/status/status_windows.h"
+#include "gui/status/checks/status_windows.h"
 
 #include "base/foundation/clock.h"
 #include "base/status/status_card.h"

@@ -1,4 +1,4 @@
-#include "base/history/brief_check.h"
+#include "base/history/checks/brief_check.h"
 
 #include "base/agents/engine_launcher.h"
 #include "base/agents/run_state.h"

@@ -1,4 +1,4 @@
-#include "gui/fleet/fleet_pictures.h"
+#include "gui/fleet/checks/fleet_pictures.h"
 
 #include "base/agent_window/hub_state.h"
 #include "base/agents/agent_store.h"

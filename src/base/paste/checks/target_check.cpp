@@ -1,4 +1,4 @@
-#include "base/paste/target_check.h"
+#include "base/paste/checks/target_check.h"
 
 #include "base/paste/chat_apps.h"
 #include "base/paste/message_box_finder.h"

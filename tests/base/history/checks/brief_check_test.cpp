@@ -1,7 +1,7 @@
 // The take to chat's self-test judges a briefing by four criteria: its length in words, that it
 // reads aloud (no lists, tables, headings, code or links), that it covers what is open and
 // what comes next, and that no key or token is in it.
-#include "base/history/brief_check.h"
+#include "base/history/checks/brief_check.h"
 #include "base/history/credentials.h"
 
 #include <gtest/gtest.h>

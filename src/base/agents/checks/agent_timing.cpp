@@ -1,4 +1,4 @@
-#include "base/agents/agent_timing.h"
+#include "base/agents/checks/agent_timing.h"
 
 #include "base/agents/agent_store.h"
 #include "base/agents/run.h"
