@@ -9,7 +9,7 @@
 namespace gui {
 
 namespace {
-constexpr double iconSide = 26;
+constexpr double rowIconSide = 26;
 constexpr double leading = 12;
 constexpr double trailing = 10;
 constexpr double rowSpacing = 8;
@@ -37,7 +37,7 @@ void DockRow::setIcon(const QString& icon)
 void DockRow::paintRow(QPainter& p, const QRectF& r, const QString& icon, const QColor& color, const QString& title,
                        const QFont& font, const QColor& text)
 {
-    const QRectF tile(r.left() + leading, r.center().y() - iconSide / 2, iconSide, iconSide);
+    const QRectF tile(r.left() + leading, r.center().y() - rowIconSide / 2, rowIconSide, rowIconSide);
     IconTile::paint(p, tile, icon, color);
     const QRectF line(tile.right() + rowSpacing, r.top(), r.right() - trailing - tile.right() - rowSpacing, r.height());
     p.setFont(font);
