@@ -4,7 +4,7 @@
 // after 60 s is reported as it stands, an answer without steps leaves the line's end empty, and
 // an app that does not run is said in two words.
 #include "base/guide/checks/guide_timing.h"
-#include "guide_session_rig.h"
+#include "base/guide/guide_session_rig.h"
 #include "support/timing_line.h"
 
 using namespace guidesession;

@@ -2,8 +2,8 @@
 // counted under the front window by their centre, and the whole check over a simulated desktop,
 // which puts the front-only setting back and fails when nothing of the front window was read.
 #include "base/guide/checks/read_check.h"
+#include "base/guide/guide_scenes.h"
 #include "base/guide/guide_settings.h"
-#include "guide_scenes.h"
 #include "platform/defaults.h"
 
 #include <QRegularExpression>
