@@ -89,6 +89,8 @@ public:
     static void setMessagingTimeout(AxElement& element, double seconds) { element.timeout = seconds; }
 
     virtual AxResult attribute(const AxElement& element, const QString& name) = 0;
+    // "AXSelectedText" puts a string in place of the selection, or at the caret without one,
+    // through the element's own editable text: no key and no clipboard.
     virtual int setAttribute(const AxElement& element, const QString& name, const AxValue& value) = 0;
     virtual int perform(const AxElement& element, const QString& action) = 0;
     // The deepest element of `app` under a point, in single precision as the platform takes it.

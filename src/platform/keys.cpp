@@ -124,6 +124,24 @@ std::optional<int> KeyTable::fromKeysym(quint32 sym)
     return std::nullopt;
 }
 
+QList<quint32> KeyTable::modifierKeysyms(quint64 flags)
+{
+    constexpr struct {
+        quint64 flag;
+        quint32 keysym;
+    } held[] = {
+        {ModifierFlag::command, 0xffe3}, // Control_L
+        {ModifierFlag::control, 0xffeb}, // Super_L
+        {ModifierFlag::option, 0xffe9},  // Alt_L
+        {ModifierFlag::shift, 0xffe1},   // Shift_L
+    };
+    QList<quint32> out;
+    for (const auto& m : held)
+        if (flags & m.flag)
+            out << m.keysym;
+    return out;
+}
+
 quint64 KeyTable::modifierOf(int code)
 {
     switch (code) {

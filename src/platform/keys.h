@@ -2,6 +2,7 @@
 // Synthetic keys in the platform's terms: virtual key codes of the ANSI layout and the
 // modifier flag bits, so "⌘V" is key 9 with 0x100000 everywhere. The tables here are the one
 // translation between those codes, characters and X keysyms.
+#include <QList>
 #include <QString>
 #include <atomic>
 #include <optional>
@@ -44,6 +45,10 @@ public:
     virtual ~Keys() = default;
     // Posts one key event as if typed; false when the platform does not allow it.
     virtual bool post(const KeyEvent& event) = 0;
+    // Whether a posted key reaches the app in front as typed, with nothing for the user to
+    // approve (X11). Where not (a Wayland session: only through a portal the user approves, if
+    // at all), the paste route puts text into a box through its accessibility first.
+    virtual bool reachesApps() const { return true; }
 };
 
 namespace KeyTable {
@@ -53,6 +58,9 @@ quint32 keysym(int macKeyCode);
 std::optional<int> fromKeysym(quint32 keysym);
 // The modifier flag a modifier key sets (⌘ is Control on Linux), 0 for other keys.
 quint64 modifierOf(int macKeyCode);
+// The keysyms of the keys that hold the modifiers of `flags`, in the order they go down (⌘
+// Control_L, ⌃ Super_L, ⌥ Alt_L, ⇧ Shift_L); they come up in the reverse order.
+QList<quint32> modifierKeysyms(quint64 flags);
 // What the key types, as the platform gives a key event's characters: printable keys with
 // ⇧ applied, control characters for Return, Tab, Delete and Esc, function and arrow keys in
 // U+F700–U+F8FF. Empty for modifiers.
@@ -70,6 +78,7 @@ class NoKeys final : public Keys {
 public:
     explicit NoKeys(QString why) : why_(std::move(why)) {}
     bool post(const KeyEvent& event) override;
+    bool reachesApps() const override { return false; }
 
 private:
     QString why_;

@@ -206,6 +206,16 @@ TEST_F(AtspiDesktop, FocusTextPressAndSize)
     EXPECT_EQ(ax->perform(*box, "AXPress"), AxError::actionUnsupported);
     EXPECT_EQ(ax->setAttribute(*box, "AXFocused", QStringLiteral("yes")), AxError::illegalArgument);
 
+    // Text put in at the caret through the box's editable text, twice: Qt counts its length in
+    // UTF-16 units, so the fox (two of them) comes whole, and the caret follows what went in.
+    EXPECT_EQ(ax->setAttribute(*box, "AXValue", QString()), AxError::success);
+    EXPECT_EQ(ax->setAttribute(*box, "AXSelectedText", QStringLiteral("café 🦊")), AxError::success);
+    EXPECT_EQ(ax->setAttribute(*box, "AXSelectedText", QStringLiteral(" end")), AxError::success);
+    EXPECT_EQ(ax->attribute(*box, "AXValue"), (AxResult{AxError::success, QStringLiteral("café 🦊 end")}));
+    EXPECT_EQ(ax->setAttribute(*box, "AXSelectedText", 3.0), AxError::illegalArgument);
+    // A button has no text to put anything in.
+    EXPECT_EQ(ax->setAttribute(*send, "AXSelectedText", QStringLiteral("x")), AxError::attributeUnsupported);
+
     // Qt will not size its window over the bus; the window manager does it, keeping the corner.
     EXPECT_EQ(ax->setAttribute(w->window, "AXSize", platform::AxSize{420, 480}), AxError::success);
     EXPECT_TRUE(x11test::waitFor([&] {

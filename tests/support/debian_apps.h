@@ -22,14 +22,16 @@ struct DebianAppKind {
     const char* name;      // what the desktop file calls it, and the notices with it
     const char* page;      // Chromium's page under tests/fixtures/chat_pages, else null
     bool pasteItem;        // a menu bar with Edit › Paste, which the delivery presses
+    bool insertsText;      // its boxes take text at the caret through the accessibility bus
 };
 
-inline const DebianAppKind chromiumTextarea{"Chromium <textarea>",  "chromium",      "chromium",
-                                            "Chromium Web Browser", "textarea.html", false};
+// Chromium's boxes offer no editable text on the accessibility bus: they take only the paste.
+inline const DebianAppKind chromiumTextarea{"Chromium <textarea>", "chromium", "chromium", "Chromium Web Browser",
+                                            "textarea.html",       false,      false};
 inline const DebianAppKind chromiumComposer{"Chromium composer",    "chromium", "chromium", "Chromium Web Browser",
-                                            "contenteditable.html", false};
-inline const DebianAppKind mousepadApp{"mousepad", "mousepad", "org.xfce.mousepad", "Mousepad", nullptr, true};
-inline const DebianAppKind geditApp{"gedit", "gedit", "org.gnome.gedit", "gedit", nullptr, false};
+                                            "contenteditable.html", false,      false};
+inline const DebianAppKind mousepadApp{"mousepad", "mousepad", "org.xfce.mousepad", "Mousepad", nullptr, true, true};
+inline const DebianAppKind geditApp{"gedit", "gedit", "org.gnome.gedit", "gedit", nullptr, false, true};
 
 class DebianApp {
 public:

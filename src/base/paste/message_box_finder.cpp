@@ -232,6 +232,15 @@ bool MessageBoxFinder::focusInBox(qint64 pid) const
     return namedByUser(pid) && lastPrompt_ && editable(*lastPrompt_) != Editable::none && showing(*lastPrompt_, pid);
 }
 
+std::optional<AxElement> MessageBoxFinder::boxToFill(qint64 pid) const
+{
+    if (const std::optional<AxElement> focused = focusedElement(pid); focused && isBox(*focused, pid))
+        return focused;
+    if (lastPrompt_ && isBox(*lastPrompt_, pid))
+        return lastPrompt_;
+    return std::nullopt;
+}
+
 QString MessageBoxFinder::focusPrompt(qint64 pid)
 {
     if (const std::optional<AxElement> focused = focusedElement(pid); focused && isBox(*focused, pid)) {

@@ -77,6 +77,9 @@ public:
     const std::optional<platform::AxElement>& lastPrompt() const { return lastPrompt_; }
     // The focused element is a message box and showing.
     bool focusInBox(qint64 pid) const;
+    // The box text may be put into without a key: the focused box, else the box last found
+    // while it still shows (a window not in front shows no focus).
+    std::optional<platform::AxElement> boxToFill(qint64 pid) const;
 
 private:
     // Whether `focused` is the message box of a named app's window.

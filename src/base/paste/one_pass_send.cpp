@@ -153,6 +153,7 @@ void OnePassSend::send(const QList<QByteArray>& pictures, const QString& text, s
                 struct Pass {
                     int unsent = 0; // pastes that could not be sent at all
                     bool wordsSeen = false;
+                    bool borrowed = false; // the clipboard was written
                     std::optional<QString> beforeWords;
                 };
                 auto pass = std::make_shared<Pass>();
@@ -161,16 +162,16 @@ void OnePassSend::send(const QList<QByteArray>& pictures, const QString& text, s
                     platform::Pasteboard& pb = paster.deps().desktop->pasteboards().general();
                     pb.clearContents();
                     Paster::pictureWrite(pictures.value(i))(pb);
+                    pass->borrowed = true;
                     if (!paster.pasteInto(pid, chat))
                         ++pass->unsent;
                 };
                 io.pasteText = [&paster, text, pid, chat, pass] {
                     pass->beforeWords = paster.finder().promptText(pid);
-                    platform::Pasteboard& pb = paster.deps().desktop->pasteboards().general();
-                    pb.clearContents();
-                    pb.setString(text);
-                    if (!paster.pasteInto(pid, chat))
+                    const Paster::Typed typed = paster.typeText(pid, chat, text);
+                    if (!typed.sent)
                         ++pass->unsent;
+                    pass->borrowed = pass->borrowed || typed.onClipboard;
                 };
                 io.size = [&paster, pid] { return paster.finder().composerSize(pid); };
                 io.textLanded = [&paster, pid, pass] {
@@ -218,11 +219,16 @@ void OnePassSend::send(const QList<QByteArray>& pictures, const QString& text, s
                     }
                     platform::Pasteboard& pb = deps.desktop->pasteboards().general();
                     if (why.isEmpty()) {
-                        const qint64 count = pb.changeCount();
-                        deps.scheduler->after(Paster::restoreMs, [&paster, saved, count, finished] {
-                            saved.restore(paster.deps().desktop->pasteboards().general(), count);
+                        if (pass->borrowed) {
+                            const qint64 count = pb.changeCount();
+                            deps.scheduler->after(Paster::restoreMs, [&paster, saved, count, finished] {
+                                saved.restore(paster.deps().desktop->pasteboards().general(), count);
+                                finished();
+                            });
+                        } else {
+                            // All of it went in at the caret: the clipboard was never touched.
                             finished();
-                        });
+                        }
                         deps.say(chat ? QStringLiteral("send: seen in %1's message box").arg(name)
                                       : QStringLiteral("send: pasted into %1, not checked").arg(appLabel));
                     } else {

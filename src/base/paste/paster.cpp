@@ -36,6 +36,7 @@ struct Paster::Delivery {
     QString kind;
     std::optional<QString> label;
     Write write;
+    std::optional<QString> text; // the item, when it is text
     std::function<void()> finished;
     qint64 pid = 0;
     bool chatApp = false;
@@ -108,7 +109,7 @@ void Paster::pasteIntoClaude(const QString& text)
     const Write write = [text](Pasteboard& pb) { pb.setString(text); };
     if (target() == PasteTarget::clipboard)
         return onlyOnClipboard(QStringLiteral("text"), write);
-    deliver(QStringLiteral("text"), std::nullopt, write);
+    deliver(QStringLiteral("text"), std::nullopt, write, text);
 }
 
 void Paster::pasteImageIntoClaude(const QByteArray& png)
@@ -141,10 +142,11 @@ void Paster::pasteImageIntoClaude(const QByteArray& png)
     deliver(QStringLiteral("image"), label, write);
 }
 
-void Paster::deliver(const QString& kind, std::optional<QString> label, Write write)
+void Paster::deliver(const QString& kind, std::optional<QString> label, Write write, std::optional<QString> text)
 {
     auto d = std::make_shared<Delivery>();
     d->kind = kind;
+    d->text = std::move(text);
     d->label = std::move(label);
     d->write = std::move(write);
     queue_.add([this, d](std::function<void()> finished) {
@@ -217,10 +219,7 @@ void Paster::pasteAfter(const std::shared_ptr<Delivery>& d, qint64 settleMs)
         return;
     }
     deps_.scheduler->after(d->before ? settleMs : 350, [this, d] {
-        Pasteboard& pb = deps_.desktop->pasteboards().general();
-        pb.clearContents();
-        pb.setString(*d->label);
-        if (!pasteInto(d->pid, d->chatApp))
+        if (!typeText(d->pid, d->chatApp, *d->label).sent)
             return pasteItem(d, std::nullopt);
         if (!d->before) {
             deps_.scheduler->after(fixedGapMs,
@@ -245,10 +244,7 @@ void Paster::labelCheck(const std::shared_ptr<Delivery>& d, int attempt, qint64 
     }
     if (attempt == 1) {
         deps_.say(QStringLiteral("label not in after 400ms, pasting it again (%1)").arg(finder_.focusPrompt(d->pid)));
-        Pasteboard& pb = deps_.desktop->pasteboards().general();
-        pb.clearContents();
-        pb.setString(*d->label);
-        if (!pasteInto(d->pid, d->chatApp))
+        if (!typeText(d->pid, d->chatApp, *d->label).sent)
             return pasteItem(d, std::nullopt);
         return labelCheck(d, 2, deps_.clock->nowMs());
     }
@@ -259,10 +255,22 @@ void Paster::labelCheck(const std::shared_ptr<Delivery>& d, int attempt, qint64 
 void Paster::pasteItem(const std::shared_ptr<Delivery>& d, std::optional<QString> timing)
 {
     Pasteboard& pb = deps_.desktop->pasteboards().general();
-    pb.clearContents();
-    d->write(pb);
+    bool sent = false;
+    bool borrowed = true;
+    if (d->text) {
+        const Typed typed = typeText(d->pid, d->chatApp, *d->text);
+        sent = typed.sent;
+        borrowed = typed.onClipboard;
+    } else {
+        pb.clearContents();
+        d->write(pb);
+        sent = pasteInto(d->pid, d->chatApp);
+    }
     const qint64 count = pb.changeCount();
-    if (pasteInto(d->pid, d->chatApp)) {
+    if (sent && !borrowed) {
+        // In at the caret: the clipboard was never touched, so nothing is put back.
+        d->finished();
+    } else if (sent) {
         deps_.scheduler->after(restoreMs, [this, d, count] {
             d->saved.restore(deps_.desktop->pasteboards().general(), count);
             d->finished();
@@ -273,6 +281,37 @@ void Paster::pasteItem(const std::shared_ptr<Delivery>& d, std::optional<QString
     }
     if (timing)
         took(*timing);
+}
+
+Paster::Typed Paster::typeText(qint64 pid, bool chatApp, const QString& text)
+{
+    const bool caretFirst = !deps_.desktop->keys().reachesApps();
+    if (caretFirst && insertAtCaret(pid, chatApp, text))
+        return {true, false};
+    Pasteboard& pb = deps_.desktop->pasteboards().general();
+    pb.clearContents();
+    pb.setString(text);
+    if (pasteInto(pid, chatApp))
+        return {true, true};
+    if (!caretFirst && insertAtCaret(pid, chatApp, text))
+        return {true, true};
+    return {false, true};
+}
+
+bool Paster::insertAtCaret(qint64 pid, bool chatApp, const QString& text)
+{
+    // A chat app's text goes only into its message box; another app's where its focus is, as
+    // a paste would.
+    const std::optional<platform::AxElement> box = chatApp ? finder_.boxToFill(pid) : finder_.focusedElement(pid);
+    if (!box)
+        return false;
+    const int error = finder_.ax().setAttribute(*box, QStringLiteral("AXSelectedText"), text);
+    if (error != platform::AxError::success) {
+        deps_.say(QStringLiteral("the box took no text at its caret (%1)").arg(error));
+        return false;
+    }
+    deps_.say(QStringLiteral("put the text in at the caret of %1").arg(finder_.describe(box)));
+    return true;
 }
 
 bool Paster::pasteInto(qint64 pid, bool chatApp)

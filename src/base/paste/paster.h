@@ -62,6 +62,18 @@ public:
     // One paste into the app: true when a paste was sent. A chat app must have the focus in its
     // showing message box.
     bool pasteInto(qint64 pid, bool chatApp);
+    // How a piece of text went into an app.
+    struct Typed {
+        bool sent = false;        // put in at the caret, or pasted
+        bool onClipboard = false; // the clipboard holds it: a paste borrowed it, or it waits there
+    };
+    // Text into the app: put in at the caret of its box through the box's own editable text
+    // (no key, the clipboard untouched), or put on the clipboard and pasted. Where keys reach
+    // the apps as typed (X11) the paste comes first, as the app's own paste suits its box best,
+    // and the caret is the way left when no paste can be sent; elsewhere (a Wayland session) the
+    // caret comes first and the paste where the box refuses the text. Not sent: the text waits
+    // on the clipboard.
+    Typed typeText(qint64 pid, bool chatApp, const QString& text);
     // The PNG with its TIFF form when the bytes open as a picture.
     static Write pictureWrite(const QByteArray& png);
 
@@ -69,12 +81,15 @@ public:
 
 private:
     struct Delivery;
-    void deliver(const QString& kind, std::optional<QString> label, Write write);
+    void deliver(const QString& kind, std::optional<QString> label, Write write,
+                 std::optional<QString> text = std::nullopt);
     // Saves the clipboard and looks for the chat app's box (off the GUI thread when it can).
     void run(const std::shared_ptr<Delivery>& d);
     // Pastes the label and the item after the settle delay.
     void pasteAfter(const std::shared_ptr<Delivery>& d, qint64 settleMs);
     void pasteItem(const std::shared_ptr<Delivery>& d, std::optional<QString> timing);
+    // Puts text in at the caret of the app's box; whether the box took it.
+    bool insertAtCaret(qint64 pid, bool chatApp, const QString& text);
     void labelCheck(const std::shared_ptr<Delivery>& d, int attempt, qint64 fromMs);
     void leftOnClipboard(const QString& kind, bool chatApp, qint64 pid);
     void noTarget(const std::shared_ptr<Delivery>& d);

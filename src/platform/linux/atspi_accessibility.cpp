@@ -42,6 +42,7 @@ const QString accessibleIface = QStringLiteral("org.a11y.atspi.Accessible");
 const QString componentIface = QStringLiteral("org.a11y.atspi.Component");
 const QString actionIface = QStringLiteral("org.a11y.atspi.Action");
 const QString textIface = QStringLiteral("org.a11y.atspi.Text");
+const QString editableTextIface = QStringLiteral("org.a11y.atspi.EditableText");
 const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString nullPath = QStringLiteral("/org/a11y/atspi/null");
 const QString objectPrefix = QStringLiteral("/org/a11y/atspi/accessible/");
@@ -925,6 +926,67 @@ int AtspiAccessibility::resize(const AxElement& e, double width, double height)
     return AxError::success;
 }
 
+int AtspiAccessibility::insertAtCaret(const AxElement& e, const QString& text)
+{
+    // Only a box that says it is editable: a read-only view takes the call and keeps nothing.
+    int error = AxError::success;
+    const std::optional<quint64> set = states(e, &error);
+    if (!set)
+        return error;
+    if (!atspi::has(*set, St::editable))
+        return AxError::attributeUnsupported;
+    const Reply ifaces = call(e, accessibleIface, QStringLiteral("GetInterfaces"));
+    if (ifaces.error != AxError::success)
+        return ifaces.error;
+    if (ifaces.args.isEmpty() || !ifaces.args.first().toStringList().contains(editableTextIface))
+        return AxError::attributeUnsupported;
+    const Reply count = property(e, textIface, QStringLiteral("CharacterCount"));
+    const Reply caret = property(e, textIface, QStringLiteral("CaretOffset"));
+    if (count.error != AxError::success || caret.error != AxError::success || count.args.isEmpty()
+        || caret.args.isEmpty())
+        return count.error != AxError::success ? count.error : caret.error;
+    const int before = count.args.first().toInt();
+    int at = std::clamp(caret.args.first().toInt(), 0, before);
+    // A selection is replaced, as a paste replaces it: the text goes in after it, then the
+    // selection goes, so a refused insertion loses nothing.
+    int from = at;
+    const Reply selections = call(e, textIface, QStringLiteral("GetNSelections"));
+    if (selections.error == AxError::success && !selections.args.isEmpty() && selections.args.first().toInt() > 0) {
+        const Reply range = call(e, textIface, QStringLiteral("GetSelection"), {0});
+        if (range.error == AxError::success && range.args.size() >= 2) {
+            const int start = range.args.at(0).toInt(), end = range.args.at(1).toInt();
+            if (0 <= start && start < end && end <= before) {
+                from = start;
+                at = end;
+            }
+        }
+    }
+    // The length is the toolkit's: ATK (GTK, Chromium) counts UTF-8 bytes, Qt counts UTF-16
+    // units; offsets are characters for ATK and UTF-16 units for Qt.
+    const bool qt = toolkit(e) == QLatin1String("Qt");
+    const int length = qt ? int(text.size()) : int(text.toUtf8().size());
+    const int characters = qt ? int(text.size()) : int(text.toUcs4().size());
+    const Reply insert = call(e, editableTextIface, QStringLiteral("InsertText"), {at, text, length});
+    if (insert.error != AxError::success)
+        return insert.error;
+    const Reply after = property(e, textIface, QStringLiteral("CharacterCount"));
+    // Some toolkits answer true whatever they did: only a longer text shows the words went in.
+    if (after.error != AxError::success || after.args.isEmpty() || after.args.first().toInt() <= before)
+        return AxError::failure;
+    if (from < at)
+        call(e, editableTextIface, QStringLiteral("DeleteText"), {from, at});
+    call(e, textIface, QStringLiteral("SetCaretOffset"), {from + characters});
+    return AxError::success;
+}
+
+QString AtspiAccessibility::toolkit(const AxElement& e)
+{
+    AxElement app = e;
+    app.node = 0;
+    const Reply r = property(app, QStringLiteral("org.a11y.atspi.Application"), QStringLiteral("ToolkitName"));
+    return r.error == AxError::success && !r.args.isEmpty() ? r.args.first().toString() : QString();
+}
+
 int AtspiAccessibility::setAttribute(const AxElement& e, const QString& name, const AxValue& value)
 {
     if (e.isNull() || e.backend != backendId || e.pid <= 0)
@@ -945,6 +1007,12 @@ int AtspiAccessibility::setAttribute(const AxElement& e, const QString& name, co
         if (!s)
             return AxError::illegalArgument;
         return resize(e, s->width, s->height);
+    }
+    if (name == QLatin1String("AXSelectedText")) {
+        const QString* s = std::get_if<QString>(&value);
+        if (!s)
+            return AxError::illegalArgument;
+        return insertAtCaret(e, *s);
     }
     if (name == QLatin1String("AXValue")) {
         const QString* s = std::get_if<QString>(&value);

@@ -116,6 +116,10 @@ private:
     std::optional<AxElement> focusedIn(const AxElement& root, int* error);
     std::optional<AxElement> menuBarIn(const AxElement& window, int* error);
     int resize(const AxElement& e, double width, double height);
+    // Text put in at the caret through the element's editable text, replacing its selection.
+    int insertAtCaret(const AxElement& e, const QString& text);
+    // The toolkit the element's application is written with ("GTK", "Qt", "Chromium").
+    QString toolkit(const AxElement& e);
 
     std::shared_ptr<AtspiBus> bus_;
     QMutex lock_;

@@ -9,6 +9,8 @@
 #include "platform/linux/linux_os_info.h"
 #include "platform/linux/linux_sounds.h"
 #include "platform/linux/logind_power.h"
+#include "platform/linux/portal_keys.h"
+#include "platform/linux/portal_screenshot.h"
 #include "platform/linux/proc_workspace.h"
 #include "platform/linux/screen_capture.h"
 #include "platform/linux/unavailable.h"
@@ -19,7 +21,10 @@
 #include "platform/linux/xinput_monitors.h"
 #include "platform/linux/xtest_keys.h"
 
+#include "platform/folders.h"
+
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -34,6 +39,12 @@ bool onX11()
 {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance())
            && QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+bool waylandSession()
+{
+    return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 std::shared_ptr<Workspace> makeWorkspace()
@@ -70,6 +81,17 @@ std::shared_ptr<Pasteboards> makePasteboards()
 
 std::shared_ptr<Keys> makeKeys()
 {
+    if (waylandSession()) {
+        auto keys = std::make_shared<PortalKeys>(QDBusConnection::sessionBus(),
+                                                 Folders::fromEnvironment().stateRoot
+                                                     + QStringLiteral("/zephle/remote-desktop-restore-token"));
+        if (X11Connection* x = X11Connection::shared())
+            keys->setXKeys(std::make_shared<XTestKeys>(*x), [x] {
+                const qint64 pid = x->pidOf(x->inputFocus());
+                return pid > 0 && pid != QCoreApplication::applicationPid();
+            });
+        return keys;
+    }
     if (X11Connection* x = X11Connection::shared())
         return std::make_shared<XTestKeys>(*x);
     return std::make_shared<NoKeys>(noX);
@@ -81,7 +103,14 @@ std::shared_ptr<Monitors> makeMonitors()
         return std::make_shared<XInputMonitors>(*x);
     return std::make_shared<NoGlobalMonitors>(noX);
 }
-std::shared_ptr<Capture> makeCapture() { return std::make_shared<ScreenCapture>(); }
+std::shared_ptr<Capture> makeCapture()
+{
+    // Under XWayland the X server shows only X clients: the desktop's portal takes the picture.
+    if (waylandSession())
+        return std::make_shared<ScreenCapture>(ScreenCapture::Shooter(
+            [](ScreenCapture::Shot done) { PortalScreenshot::take(QDBusConnection::sessionBus(), std::move(done)); }));
+    return std::make_shared<ScreenCapture>();
+}
 std::shared_ptr<Power> makePower() { return std::make_shared<LogindPower>(); }
 std::shared_ptr<Geo> makeGeo() { return std::make_shared<NoGeo>(); }
 std::shared_ptr<Calendar> makeCalendar() { return std::make_shared<NoCalendar>(); }

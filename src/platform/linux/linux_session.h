@@ -8,6 +8,9 @@ namespace platform::lnx {
 
 // Whether the Qt platform is X11, so the X server may be asked.
 bool onX11();
+// Whether the session is a Wayland one (its X server, if any, is XWayland's and shows only X
+// clients), whatever Qt's platform.
+bool waylandSession();
 
 std::shared_ptr<Workspace> makeWorkspace();
 std::shared_ptr<Accessibility> makeAccessibility();

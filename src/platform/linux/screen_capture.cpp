@@ -33,6 +33,8 @@ ScreenCapture::ScreenCapture(std::function<bool()> allowed)
 {
 }
 
+ScreenCapture::ScreenCapture(Shooter shooter) : allowed_([] { return true; }), shooter_(std::move(shooter)) {}
+
 bool ScreenCapture::allowed()
 {
     if (QCoreApplication::instance() && allowed_())
@@ -42,7 +44,50 @@ bool ScreenCapture::allowed()
     return false;
 }
 
-QImage ScreenCapture::now(const AxRect& area) { return allowed() ? grab(area) : QImage(); }
+QImage ScreenCapture::now(const AxRect& area)
+{
+    if (shooter_) {
+        if (!toldNow_.test_and_set())
+            qInfo("platform: a picture of the screen at once not available on this Wayland desktop (the desktop's "
+                  "portal answers later; told no picture)");
+        return {};
+    }
+    return allowed() ? grab(area) : QImage();
+}
+
+void ScreenCapture::picture(const Shooter& shooter, const AxRect& area, Shot done)
+{
+    shooter([area, done](QImage whole, QString why) {
+        if (whole.isNull()) {
+            static std::atomic_flag told;
+            if (!told.test_and_set())
+                qInfo("platform: screen capture not available: %s (told status 1, no picture)", qPrintable(why));
+            return done({}, why);
+        }
+        done(cut(whole, area), {});
+    });
+}
+
+QImage ScreenCapture::cut(const QImage& whole, const AxRect& area)
+{
+    if (whole.isNull() || area.isEmpty() || !QGuiApplication::primaryScreen())
+        return {};
+    QRectF desk;
+    for (QScreen* s : QGuiApplication::screens())
+        desk = desk.united(QRectF(s->geometry()));
+    if (desk.isEmpty())
+        return {};
+    const double scale = whole.width() / desk.width();
+    const QRectF wanted = qtFromAx(area, primaryGeometry()).translated(-desk.topLeft());
+    const QRect pixels = QRectF(wanted.x() * scale, wanted.y() * scale, wanted.width() * scale, wanted.height() * scale)
+                             .toAlignedRect()
+                             .intersected(whole.rect());
+    if (pixels.isEmpty())
+        return {};
+    QImage out = whole.copy(pixels);
+    out.setDevicePixelRatio(scale);
+    return out;
+}
 
 QImage ScreenCapture::grab(const AxRect& area)
 {
@@ -77,6 +122,13 @@ QImage ScreenCapture::grab(const AxRect& area)
 
 void ScreenCapture::rect(const AxRect& area, const QString& pngPath, std::function<void(int)> done)
 {
+    if (shooter_) {
+        picture(shooter_, area, [pngPath, done](QImage image, QString) {
+            if (done)
+                done(writePng(image, pngPath) ? 0 : 1);
+        });
+        return;
+    }
     int exit = 1;
     if (allowed())
         exit = writePng(grab(area), pngPath) ? 0 : 1;
@@ -87,7 +139,11 @@ void ScreenCapture::rect(const AxRect& area, const QString& pngPath, std::functi
 void ScreenCapture::window(quint64 number, const QString& pngPath, std::function<void(int)> done)
 {
     int exit = 1;
-    if (allowed() && number != 0 && QGuiApplication::primaryScreen()) {
+    if (shooter_) {
+        // A window's own picture needs its frame, which a Wayland desktop keeps to itself.
+        if (!toldNow_.test_and_set())
+            qInfo("platform: a window's picture not available on this Wayland desktop (told status 1)");
+    } else if (allowed() && number != 0 && QGuiApplication::primaryScreen()) {
         const QPixmap pix = QGuiApplication::primaryScreen()->grabWindow(WId(number));
         exit = writePng(pix.toImage(), pngPath) ? 0 : 1;
     }
@@ -124,8 +180,7 @@ void ScreenCapture::display(const AxRect& area, int maxWidth, bool excludeOwn,
     }
     // The X server repaints what the withdrawn windows covered before the grab reads it.
     const bool cleared = withdrawn.isEmpty() && movedAway.isEmpty();
-    QTimer::singleShot(cleared ? 0 : 120, QCoreApplication::instance(), [area, maxWidth, withdrawn, movedAway, done] {
-        QImage image = grab(area);
+    const Shot finish = [maxWidth, withdrawn, movedAway, done](QImage image, QString) {
         for (const QPointer<QWindow>& w : withdrawn)
             if (w)
                 w->show();
@@ -144,6 +199,11 @@ void ScreenCapture::display(const AxRect& area, int maxWidth, bool excludeOwn,
         }
         if (done)
             done(png);
+    };
+    QTimer::singleShot(cleared ? 0 : 120, QCoreApplication::instance(), [shooter = shooter_, area, finish] {
+        if (shooter)
+            return picture(shooter, area, finish);
+        finish(grab(area), {});
     });
 }
 

@@ -10,16 +10,6 @@
 namespace platform::lnx {
 
 namespace {
-// The keys that hold each modifier, in the order they go down.
-constexpr struct {
-    quint64 flag;
-    quint32 keysym;
-} modifiers[] = {
-    {ModifierFlag::command, 0xffe3}, // Control_L
-    {ModifierFlag::control, 0xffeb}, // Super_L
-    {ModifierFlag::option, 0xffe9},  // Alt_L
-    {ModifierFlag::shift, 0xffe1},   // Shift_L
-};
 
 // The keys that change what another key types or means; Caps Lock and Num Lock are states the
 // user set, not keys held.
@@ -125,15 +115,14 @@ bool XTestKeys::post(const KeyEvent& e)
     if (e.down) {
         if (lifting)
             liftHeld();
-        for (const auto& m : modifiers)
-            if (flags & m.flag)
-                fake(m.keysym, true);
+        for (const quint32 m : KeyTable::modifierKeysyms(flags))
+            fake(m, true);
         fake(sym, true);
     } else {
         fake(sym, false);
-        for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it)
-            if (flags & it->flag)
-                fake(it->keysym, false);
+        const QList<quint32> held = KeyTable::modifierKeysyms(flags);
+        for (auto it = held.crbegin(); it != held.crend(); ++it)
+            fake(*it, false);
         if (lifting)
             restoreHeld();
     }

@@ -849,6 +849,11 @@ int SimDesktop::write(const AxElement& el, const QString& name, const AxValue& v
                                   && isText(*e)) {
                            e->value = std::get<QString>(v);
                            fields.insert(QStringLiteral("value"), std::get<QString>(v));
+                       } else if (name == QLatin1String("AXSelectedText") && std::holds_alternative<QString>(v)
+                                  && isText(*e) && e->enabled && a->insertsText) {
+                           // No caret in the model: typing goes at the end, and so does this.
+                           e->value = e->value.value_or(QString()) + std::get<QString>(v);
+                           fields.insert(QStringLiteral("value"), std::get<QString>(v));
                        } else if (name == QLatin1String("AXSize") && w && std::holds_alternative<AxSize>(v)) {
                            // The top-left corner stays where it is.
                            w->frame.width = std::get<AxSize>(v).width;

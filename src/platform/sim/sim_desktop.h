@@ -58,6 +58,10 @@ public:
     void copy(const QString& text); // another application copies text
     void copyItems(const QList<PasteboardItem>& items);
     void setHung(qint64 pid, bool hung);
+    // Whether posted keys reach the apps as typed (as on X11) or need an approval first (as on
+    // a Wayland session).
+    void setKeysReachApps(bool reach) { keysReachApps_ = reach; }
+    bool keysReachApps() const { return keysReachApps_; }
     // The user drags a window of `pid` by (dx, dy): it and every element in it move.
     void moveWindow(qint64 pid, quint64 number, double dx, double dy);
     void wake();
@@ -208,6 +212,7 @@ private:
     // The desktop holds the simulation, so the simulation holds the desktop weakly.
     std::weak_ptr<Desktop> desktop_;
     bool selfActive_ = false;
+    std::atomic_bool keysReachApps_ = true;
     friend class SimFacility;
 };
 

@@ -130,6 +130,7 @@ public:
             return false;
         return d_.postKey(e);
     }
+    bool reachesApps() const override { return d_.keysReachApps(); }
 };
 
 class Watchers final : public MonitorsBase, SimFacility {

@@ -435,6 +435,7 @@ bool SimDesktop::loadApp(const QJsonObject& a, const QString& baseDir, QString* 
                                     .arg(QLatin1String(key), app.bundleId));
         *slot = *d;
     }
+    app.insertsText = options.value(QStringLiteral("insertText")).toBool(true);
     apps_.insert(app.pid, app);
     appOrder_.append(app.pid);
     SimApp& in = apps_[app.pid];

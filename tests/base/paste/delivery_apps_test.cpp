@@ -14,6 +14,7 @@
 #include "platform/defaults.h"
 #include "platform/facilities.h"
 #include "platform/keys.h"
+#include "platform/linux/linux_session.h"
 #include "support/debian_apps.h"
 #include "support/pictures.h"
 #include "support/x11_route.h"
@@ -394,6 +395,87 @@ TEST_P(DeliveryApps, EveryRoadTypesIntoTheAppsBoxAndNowhereElse)
                                                     "where you want it.")});
 
     std::cout << qPrintable(table.join('\n')) << std::endl;
+}
+
+namespace {
+// The X server's keys, as a desktop whose keys need the user's approval first (a Wayland
+// session's portal) offers them: posted only when the route falls back to them, and counted.
+class KeysNeedingApproval final : public platform::Keys {
+public:
+    explicit KeysNeedingApproval(std::shared_ptr<platform::Keys> keys) : keys_(std::move(keys)) {}
+    bool post(const platform::KeyEvent& event) override
+    {
+        ++posted;
+        return keys_->post(event);
+    }
+    bool reachesApps() const override { return false; }
+    int posted = 0;
+
+private:
+    std::shared_ptr<platform::Keys> keys_;
+};
+} // namespace
+
+// Where keys into another app need an approval, text goes in at the caret of the app's box
+// through its editable text: no key, and the clipboard never touched. A box without editable
+// text (Chromium's) takes the paste instead and gets the clipboard back. A picture still takes
+// the paste, after its label went in at the caret.
+TEST_P(DeliveryApps, TextGoesInAtTheCaretWithoutAKeyOrTheClipboard)
+{
+    const DebianAppKind& kind = *GetParam();
+    auto keys = std::make_shared<KeysNeedingApproval>(platform::lnx::makeKeys());
+    services.keys = keys;
+    desktop = std::make_shared<platform::Desktop>(platform::Bundle::locate(QCoreApplication::applicationFilePath()),
+                                                  platform::Folders::fromEnvironment(), services);
+    QString why;
+    std::unique_ptr<DebianApp> app = start(kind, &why);
+    ASSERT_TRUE(app) << qPrintable(why);
+    const BridgeDeps deps = routeTo(kind);
+    platform::Workspace& ws = desktop->workspace();
+    ASSERT_TRUE(x11test::bringForward(ws, app->pid()));
+    ASSERT_TRUE(focusSearch(*app)) << "the search field never had the focus";
+    keys->posted = 0; // the search's own Ctrl+F
+
+    platform::Pasteboard& pb = desktop->pasteboards().general();
+    pb.clearContents();
+    pb.setString(QStringLiteral("earlier clipboard"));
+    const qint64 count = pb.changeCount();
+    OtherApp other(ws, desktop->windowList());
+    other.start();
+    Paster paster(deps, &other);
+
+    // Words with a character past ASCII and past the basic plane, whose lengths differ in bytes,
+    // UTF-16 units and characters.
+    const QString words = QStringLiteral("words at the caret: café 🦊 end");
+    paster.pasteIntoClaude(words);
+    const bool text = x11test::waitFor([&] { return boxText(*app).contains(words); }, 15000);
+    EXPECT_TRUE(text) << "box: " << qPrintable(boxText(*app)) << "\n" << qPrintable(log.join('\n'));
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy(); }, 10000));
+    EXPECT_EQ(boxText(*app).count(words), 1) << qPrintable(boxText(*app));
+    EXPECT_EQ(pb.string(), QStringLiteral("earlier clipboard"));
+    if (kind.insertsText) {
+        EXPECT_EQ(pb.changeCount(), count) << "the clipboard was touched";
+        EXPECT_EQ(keys->posted, 0) << qPrintable(log.join('\n'));
+        EXPECT_FALSE(log.filter(QStringLiteral("put the text in at the caret")).isEmpty())
+            << qPrintable(log.join('\n'));
+    } else {
+        EXPECT_TRUE(log.contains(QStringLiteral("the box took no text at its caret (-25205)")))
+            << qPrintable(log.join('\n'));
+        EXPECT_TRUE(log.contains(QStringLiteral("no Paste menu item, sent ⌘V"))) << qPrintable(log.join('\n'));
+    }
+    EXPECT_EQ(searchText(*app), QString()) << "the search field was typed into";
+    EXPECT_TRUE(notices.isEmpty()) << qPrintable(notices.join('\n'));
+
+    // A picture: its label at the caret, then the picture pasted, and the clipboard given back.
+    paster.pasteImageIntoClaude(support::colourPng(40, 30, Qt::blue));
+    const bool label = x11test::waitFor([&] { return boxText(*app).contains(QStringLiteral("🖼 1")); }, 15000);
+    EXPECT_TRUE(label) << "box: " << qPrintable(boxText(*app)) << "\n" << qPrintable(log.join('\n'));
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy(); }, 10000));
+    EXPECT_TRUE(log.filter("left on the clipboard").isEmpty()) << qPrintable(log.join('\n'));
+    EXPECT_EQ(pb.string(), QStringLiteral("earlier clipboard")) << "the user's clipboard is back";
+    EXPECT_EQ(searchText(*app), QString()) << "the search field was typed into";
+    std::cout << "| " << kind.label << " | caret | " << (text ? (kind.insertsText ? "inserted" : "pasted") : "not")
+              << ", " << keys->posted << " keys in all |" << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Apps, DeliveryApps,

@@ -16,15 +16,17 @@ struct Scene {
     const char* pictureLanding = "0.2";
     const char* activation = "0.3";
     bool sheet = false;
-    bool panes = true; // false: trust is a switch the person types, as on Linux
+    bool panes = true;      // false: trust is a switch the person types, as on Linux
+    bool insertText = true; // the app's boxes take text through the accessibility interface
 
     QByteArray json() const
     {
         QStringList apps;
         const QString options
-            = QStringLiteral(R"({"landing": %1, "pictureLanding": %2, "activation": %3, "sheet": %4})")
+            = QStringLiteral(
+                  R"({"landing": %1, "pictureLanding": %2, "activation": %3, "sheet": %4, "insertText": %5})")
                   .arg(QLatin1String(landing), QLatin1String(pictureLanding), QLatin1String(activation),
-                       sheet ? "true" : "false");
+                       sheet ? "true" : "false", insertText ? "true" : "false");
         if (claude)
             apps << QStringLiteral(R"({"template": "claude", "pid": 4101, "front": %1, "options": %2})")
                         .arg(claudeFront ? "true" : "false", options);
@@ -207,6 +209,69 @@ TEST(Delivery, TextReachesTheTargetOrWaitsOnTheClipboard)
         EXPECT_EQ(r.rig.keys().join(u'\n').toStdString(), c.keys.join(u'\n').toStdString()) << c.name;
         EXPECT_EQ(r.rig.pops(), c.pops) << c.name;
     }
+}
+
+// Where keys into another app need the user's approval (a Wayland session), text goes in at the
+// caret of the box through the app's accessibility: no key, no menu press, and the clipboard
+// never touched. A box that refuses it takes the paste, and the clipboard comes back after.
+TEST(Delivery, TextGoesInAtTheCaretWhereKeysNeedApproval)
+{
+    const QString t = QStringLiteral("the report");
+    const struct {
+        const char* name;
+        Scene scene;
+        PasteTarget target;
+        QStringList log;
+        bool clipboardTouched;
+        QStringList keys;
+    } cases[] = {
+        {"Claude in front with its box focused",
+         {},
+         PasteTarget::claude,
+         {"paste text into com.anthropic.claudefordesktop", "focus in Claude: AXTextArea",
+          "prompt box: already focused", "put the text in at the caret of AXTextArea"},
+         false,
+         {}},
+        {"the focus in the search field: the box is found, focused and filled",
+         {.claudeFront = false},
+         PasteTarget::claude,
+         {"bringing Claude forward (front was com.apple.Safari)", "Claude in front after 300ms",
+          "paste text into com.anthropic.claudefordesktop", "focus in Claude: AXTextArea",
+          "prompt box: already focused", "put the text in at the caret of AXTextArea"},
+         false,
+         {}},
+        {"a box that refuses the text takes the paste",
+         {.insertText = false},
+         PasteTarget::claude,
+         {"paste text into com.anthropic.claudefordesktop", "focus in Claude: AXTextArea",
+          "prompt box: already focused", "the box took no text at its caret (-25205)", "pressed Edit > Paste"},
+         true,
+         {}},
+    };
+    for (const auto& c : cases) {
+        Route r(c.scene, c.target);
+        r.rig.sim->setKeysReachApps(false);
+        const qint64 count = r.rig.pasteboard().changeCount();
+        r.paster.pasteIntoClaude(t);
+        r.rig.advance(3);
+        EXPECT_EQ(r.rig.log.join(u'\n').toStdString(), c.log.join(u'\n').toStdString()) << c.name;
+        EXPECT_EQ(r.rig.boxText(4101), t) << c.name;
+        EXPECT_EQ(r.rig.clipboard(), "earlier clipboard") << c.name;
+        EXPECT_EQ(r.rig.pasteboard().changeCount() != count, c.clipboardTouched) << c.name;
+        EXPECT_EQ(r.rig.keys(), c.keys) << c.name;
+        EXPECT_TRUE(r.rig.notices.isEmpty()) << c.name;
+        EXPECT_FALSE(r.paster.queue().busy()) << c.name;
+    }
+
+    // A picture: its label at the caret, the picture by the paste, the clipboard given back.
+    Route r({});
+    r.rig.sim->setKeysReachApps(false);
+    r.paster.pasteImageIntoClaude(png());
+    r.rig.advance(3);
+    EXPECT_TRUE(r.rig.logHas("put the text in at the caret of AXTextArea")) << qPrintable(r.rig.log.join('\n'));
+    EXPECT_TRUE(r.rig.logHas("pressed Edit > Paste")) << qPrintable(r.rig.log.join('\n'));
+    EXPECT_TRUE(r.rig.boxText(4101).startsWith(QStringLiteral("🖼 1"))) << qPrintable(r.rig.boxText(4101));
+    EXPECT_EQ(r.rig.clipboard(), "earlier clipboard");
 }
 
 TEST(Delivery, TheUsersClipboardIsBackASecondAfterThePasteUnlessTheyCopied)

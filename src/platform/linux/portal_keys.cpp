@@ -1,0 +1,186 @@
+#include "platform/linux/portal_keys.h"
+
+#include "platform/linux/portal_request.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace platform::lnx {
+
+namespace {
+const QString remoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
+constexpr uint keyboardDevice = 1;
+// Kept until the user takes the approval back.
+constexpr uint persistent = 2;
+constexpr int callMs = 10'000;
+
+QString readToken(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.read(4096)).trimmed() : QString();
+}
+
+void writeToken(const QString& file, const QString& token)
+{
+    if (token.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSaveFile f(file);
+    // The token lets a later start type into the user's apps without asking: the user's alone.
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return;
+    f.write(token.toUtf8());
+    f.commit();
+}
+} // namespace
+
+PortalKeys::PortalKeys(QDBusConnection bus, QString tokenFile, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), tokenFile_(std::move(tokenFile))
+{
+}
+
+void PortalKeys::setXKeys(std::shared_ptr<Keys> keys, std::function<bool()> xFocused)
+{
+    xKeys_ = std::move(keys);
+    xFocused_ = std::move(xFocused);
+}
+
+bool PortalKeys::post(const KeyEvent& e)
+{
+    if (xKeys_ && xFocused_ && xFocused_())
+        return xKeys_->post(e);
+    if (state_ != State::ready) {
+        if (state_ == State::none) {
+            qInfo("platform: keys into other apps wait for the desktop's approval (remote desktop portal); this one "
+                  "was not sent");
+            start();
+        }
+        return false;
+    }
+    const quint32 sym = KeyTable::keysym(e.macKeyCode);
+    if (!sym)
+        return false;
+    quint64 flags = KeyTable::modifierOf(e.macKeyCode) ? 0 : e.flags;
+    if (e.down) {
+        for (const quint32 m : KeyTable::modifierKeysyms(flags))
+            notify(m, true);
+        notify(sym, true);
+    } else {
+        notify(sym, false);
+        const QList<quint32> held = KeyTable::modifierKeysyms(flags);
+        for (auto it = held.crbegin(); it != held.crend(); ++it)
+            notify(*it, false);
+    }
+    return true;
+}
+
+void PortalKeys::notify(quint32 keysym, bool down)
+{
+    QDBusMessage m
+        = QDBusMessage::createMethodCall(QLatin1String(PortalRequest::service), QLatin1String(PortalRequest::path),
+                                         remoteDesktop, QStringLiteral("NotifyKeyboardKeysym"));
+    m << QVariant::fromValue(QDBusObjectPath(session_)) << QVariantMap() << int(keysym) << uint(down ? 1 : 0);
+    // In order on the one connection; nothing waits for the answers.
+    bus_.send(m);
+}
+
+void PortalKeys::start(std::function<void(bool)> done)
+{
+    if (done)
+        waiting_ << std::move(done);
+    if (state_ == State::ready || state_ == State::refused)
+        return ended(state_ == State::ready);
+    if (state_ == State::asking)
+        return;
+    state_ = State::asking;
+    emit stateChanged();
+    PortalRequest::version(bus_, remoteDesktop, callMs, [this](uint version) {
+        if (version == 0)
+            return fail(QStringLiteral("the desktop offers no remote desktop portal"));
+        version_ = version;
+        createSession();
+    });
+}
+
+void PortalKeys::createSession()
+{
+    PortalRequest::ask(bus_, remoteDesktop, QStringLiteral("CreateSession"), {},
+                       {{QStringLiteral("session_handle_token"), QStringLiteral("zephle")}}, callMs,
+                       [this](const PortalRequest::Answer& a) {
+                           if (!a.ok())
+                               return fail(PortalRequest::why(a));
+                           session_ = a.results.value(QStringLiteral("session_handle")).toString();
+                           if (session_.isEmpty())
+                               return fail(QStringLiteral("the portal made no session"));
+                           bus_.connect(QLatin1String(PortalRequest::service), session_,
+                                        QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Closed"),
+                                        this, SLOT(onClosed()));
+                           selectDevices();
+                       });
+}
+
+void PortalKeys::selectDevices()
+{
+    QVariantMap options{{QStringLiteral("types"), keyboardDevice}};
+    if (version_ >= 2) {
+        options.insert(QStringLiteral("persist_mode"), persistent);
+        if (const QString token = readToken(tokenFile_); !token.isEmpty())
+            options.insert(QStringLiteral("restore_token"), token);
+    }
+    PortalRequest::ask(bus_, remoteDesktop, QStringLiteral("SelectDevices"),
+                       {QVariant::fromValue(QDBusObjectPath(session_))}, options, callMs,
+                       [this](const PortalRequest::Answer& a) {
+                           if (!a.ok())
+                               return fail(PortalRequest::why(a));
+                           startSession();
+                       });
+}
+
+void PortalKeys::startSession()
+{
+    PortalRequest::ask(
+        remoteDesktop, QStringLiteral("Start"), {QVariant::fromValue(QDBusObjectPath(session_)), QString()}, {},
+        approvalMs, [this](const PortalRequest::Answer& a) {
+            if (!a.ok())
+                return fail(a.response == 1 ? QStringLiteral("the user did not allow it") : PortalRequest::why(a));
+            if (!(a.results.value(QStringLiteral("devices")).toUInt() & keyboardDevice))
+                return fail(QStringLiteral("the portal gave no keyboard"));
+            writeToken(tokenFile_, a.results.value(QStringLiteral("restore_token")).toString());
+            state_ = State::ready;
+            why_.clear();
+            qInfo("platform: keys into other apps go through the desktop's remote desktop portal");
+            emit stateChanged();
+            ended(true);
+        });
+}
+
+void PortalKeys::fail(const QString& why)
+{
+    why_ = QStringLiteral("keys into other apps not available: %1").arg(why);
+    qInfo("platform: %s (told not sent)", qPrintable(why_));
+    state_ = State::refused;
+    emit stateChanged();
+    ended(false);
+}
+
+void PortalKeys::ended(bool granted)
+{
+    const QList<std::function<void(bool)>> waiting = std::exchange(waiting_, {});
+    for (const auto& w : waiting)
+        w(granted);
+}
+
+void PortalKeys::onClosed()
+{
+    // The desktop (or the user) ended it: the next key asks again.
+    session_.clear();
+    state_ = State::none;
+    emit stateChanged();
+}
+
+} // namespace platform::lnx
