@@ -144,7 +144,7 @@ void PortalKeys::selectDevices()
 void PortalKeys::startSession()
 {
     PortalRequest::ask(
-        remoteDesktop, QStringLiteral("Start"), {QVariant::fromValue(QDBusObjectPath(session_)), QString()}, {},
+        bus_, remoteDesktop, QStringLiteral("Start"), {QVariant::fromValue(QDBusObjectPath(session_)), QString()}, {},
         approvalMs, [this](const PortalRequest::Answer& a) {
             if (!a.ok())
                 return fail(a.response == 1 ? QStringLiteral("the user did not allow it") : PortalRequest::why(a));

@@ -11,7 +11,7 @@ void take(QDBusConnection bus, Done done)
 {
     const QString iface = QStringLiteral("org.freedesktop.portal.Screenshot");
     PortalRequest::ask(
-        iface, QStringLiteral("Screenshot"), {QString()},
+        bus, iface, QStringLiteral("Screenshot"), {QString()},
         {{QStringLiteral("interactive"), false}, {QStringLiteral("modal"), false}}, timeoutMs,
         [done](const PortalRequest::Answer& a) {
             if (!a.ok())

@@ -1,0 +1,129 @@
+// The product's own clients of the desktop on a real Wayland desktop: on KDE's compositor a
+// Wayland-native editor takes text at its caret through the accessibility bus, with no key; on
+// weston, which has no portals, the screen picture and the keys into other apps each say they
+// are not available, in a few seconds and without hanging. CTest's wayland_portals runs these.
+#include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/portal_keys.h"
+#include "platform/linux/portal_screenshot.h"
+#include "support/wayland_session.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::AxElement;
+using platform::AxResult;
+
+class KwinPortals : public waylandtest::KwinTest {};
+class WestonPortals : public waylandtest::WestonTest {};
+
+// Runs the event loop until `done` holds or the time is up.
+template <typename F> bool spinUntil(F&& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+struct Shot {
+    std::optional<QImage> picture;
+    QString why;
+};
+Shot screenshot(waylandtest::Session& s, int ms)
+{
+    Shot shot;
+    bool answered = false;
+    platform::lnx::PortalScreenshot::take(s.bus(), [&](QImage picture, QString why) {
+        shot.picture = picture;
+        shot.why = why;
+        answered = true;
+    });
+    spinUntil([&] { return answered; }, ms);
+    return shot;
+}
+
+} // namespace
+
+// Mousepad as a Wayland client takes text at its caret through the accessibility bus: the
+// words, accents and a character past the basic plane, whole, with no key sent.
+TEST_F(KwinPortals, AWaylandEditorTakesTextAtItsCaretWithoutAKey)
+{
+    QTemporaryDir home;
+    const QString mousepad = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
+    if (mousepad.isEmpty())
+        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+    QProcessEnvironment env;
+    env.insert("GDK_BACKEND", "wayland");
+    env.insert("DISPLAY", "");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("GSETTINGS_BACKEND", "memory");
+    env.insert("LANG", "C.UTF-8");
+    const QString file = home.filePath("notes.txt");
+    QFile(file).open(QIODevice::WriteOnly);
+    QProcess& p = session->run(QStringLiteral("mousepad"), mousepad, {QStringLiteral("--disable-server"), file}, env);
+    ASSERT_EQ(p.state(), QProcess::Running) << qPrintable(p.errorString());
+
+    platform::lnx::AtspiAccessibility ax(session->accessibilityBus());
+    const AxElement app = ax.application(p.processId());
+    std::optional<AxElement> box;
+    // The editor's text view: the multi-line text of the window.
+    const auto findBox = [&] {
+        const AxResult w = ax.attribute(app, QStringLiteral("AXFocusedWindow"));
+        const AxElement* window = w.get<AxElement>();
+        if (!window)
+            return false;
+        for (const platform::AxNode& n : ax.snapshot(*window, {QStringLiteral("AXRole")}, 3000))
+            if (n.values.value(0).string() == QLatin1String("AXTextArea")) {
+                box = n.element;
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(x11test::waitFor(findBox, x11test::startMs))
+        << "mousepad's text view never showed: " << p.readAllStandardError().right(1500).constData();
+    const QString words = QStringLiteral("words at the caret: café 🦊 end");
+    EXPECT_EQ(ax.setAttribute(*box, QStringLiteral("AXSelectedText"), words), platform::AxError::success);
+    EXPECT_EQ(ax.setAttribute(*box, QStringLiteral("AXSelectedText"), QStringLiteral("!")), platform::AxError::success);
+    EXPECT_EQ(ax.attribute(*box, QStringLiteral("AXValue")).string(), words + u'!');
+    session->end(QStringLiteral("mousepad"));
+}
+
+// Without portals every service says so, in a few seconds: no picture, and keys into other
+// apps refused with the reason.
+TEST_F(WestonPortals, WithoutPortalsNoPictureAndNoKeysAndNothingHangs)
+{
+    QElapsedTimer t;
+    t.start();
+    const Shot shot = screenshot(*session, 20'000);
+    ASSERT_TRUE(shot.picture) << "the screenshot never answered";
+    EXPECT_TRUE(shot.picture->isNull());
+    EXPECT_TRUE(shot.why.startsWith(QStringLiteral("the desktop's screenshot portal gave no picture (")))
+        << qPrintable(shot.why);
+    EXPECT_LT(t.elapsed(), 15'000);
+
+    QTemporaryDir dir;
+    platform::lnx::PortalKeys keys(session->bus(), dir.filePath("token"));
+    t.restart();
+    EXPECT_FALSE(keys.post({platform::MacKey::v, platform::ModifierFlag::command, true}));
+    std::optional<bool> granted;
+    keys.start([&](bool g) { granted = g; });
+    spinUntil([&] { return granted.has_value(); }, 20'000);
+    ASSERT_TRUE(granted) << "the remote desktop portal never answered";
+    EXPECT_FALSE(*granted);
+    EXPECT_EQ(keys.state(), platform::lnx::PortalKeys::State::refused);
+    EXPECT_EQ(keys.why(), QStringLiteral("keys into other apps not available: the desktop offers no remote desktop "
+                                         "portal"));
+    EXPECT_FALSE(keys.reachesApps());
+    EXPECT_FALSE(keys.post({platform::MacKey::v, platform::ModifierFlag::command, false}));
+    EXPECT_LT(t.elapsed(), 15'000);
+}
