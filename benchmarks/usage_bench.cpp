@@ -3,8 +3,10 @@
 // usage tool people use for this today, ccusage 18.0.11 (`daily --json --offline`, installed
 // with npm into a scratch folder by this benchmark, never by the build). Figures are medians of
 // one process, launch to exit, and its peak resident memory:
-//   cold   no kept figures (cache/usage-index.bin removed): every transcript is read
-//   again  the kept figures of the run before: nothing is read again
+//   cold     nothing kept (the cache folder removed): every transcript is read and counted
+//   again    nothing changed since the run before: the kept count answers
+//   changed  one line appended to one transcript: that transcript is read, the rest come from
+//            the kept figures (cache/usage-index.bin), and the period is counted again
 // The transcripts themselves are in the page cache in both cases, as they are for ccusage,
 // which keeps nothing between runs. Beside them, `cat` of every transcript to /dev/null: what
 // reading the bytes once costs, which a cold report should stay near. --scale N gives N times
@@ -96,21 +98,34 @@ int main(int argc, char** argv)
         }
     }
     const QString ccusage = withCcusage ? installCcusage(scratch + "/zephle-bench-ccusage-18.0.11") : QString();
-    const QString index = data + "/cache/usage-index.bin";
+    const QString cache = data + "/cache";
+    // One more reply on the last line of a transcript, a different one each time.
+    int appended = 0;
+    const auto appendLine = [&] {
+        QFile f(files.at(appended % files.size()));
+        if (f.open(QIODevice::Append))
+            f.write(transcript("/home/ann/project-0", "extra", 2, 17, 100000 + appended, first).split('\n').value(1)
+                    + "\n");
+        ++appended;
+    };
     std::printf("usage bench: %d projects x %d sessions x %d lines, %.1f MB; %d rounds (%s)\n", kUsageProjects,
                 sessions, kUsageLines, bytes / 1e6, rounds, qPrintable(dir.path()));
     struct Cases {
-        Figures usageCold, usageAgain, statsCold, statsAgain;
+        Figures usageCold, usageAgain, usageChanged, statsCold, statsAgain, statsChanged;
     };
     Cases ours, older;
     Figures theirs, readOnce;
     const auto round = [&](const QString& program, Cases& c) {
-        QFile::remove(index);
+        QDir(cache).removeRecursively();
         c.usageCold.add(runEngine(program, home, data, {"usage", "7"}));
         c.usageAgain.add(runEngine(program, home, data, {"usage", "7"}));
-        QFile::remove(index);
+        appendLine();
+        c.usageChanged.add(runEngine(program, home, data, {"usage", "7"}));
+        QDir(cache).removeRecursively();
         c.statsCold.add(runEngine(program, home, data, {"stats", "all"}));
         c.statsAgain.add(runEngine(program, home, data, {"stats", "all"}));
+        appendLine();
+        c.statsChanged.add(runEngine(program, home, data, {"stats", "all"}));
     };
     for (int r = 0; r < rounds; ++r) {
         readOnce.add(runProcess("/bin/cat", files, {"PATH=/usr/bin:/bin"}));
@@ -129,14 +144,18 @@ int main(int argc, char** argv)
     if (!before.isEmpty()) {
         line("before: usage 7, cold", older.usageCold);
         line("before: usage 7, again", older.usageAgain);
+        line("before: usage 7, changed", older.usageChanged);
         line("before: stats all, cold", older.statsCold);
         line("before: stats all, again", older.statsAgain);
+        line("before: stats all, changed", older.statsChanged);
     }
     const Figures &usageCold = ours.usageCold, &statsCold = ours.statsCold;
     line("usage 7, cold", usageCold);
     line("usage 7, again", ours.usageAgain);
+    line("usage 7, changed", ours.usageChanged);
     line("stats all, cold", statsCold);
     line("stats all, again", ours.statsAgain);
+    line("stats all, changed", ours.statsChanged);
     std::printf("cold against cat: usage 7 %.2fx, stats all %.2fx\n", median(usageCold.wall) / median(readOnce.wall),
                 median(statsCold.wall) / median(readOnce.wall));
     if (theirs.wall.empty()) {

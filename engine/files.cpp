@@ -150,7 +150,9 @@ std::optional<QString> readAttribute(const QString& path)
     return text->trimmed();
 }
 
-bool writeAtomic(const QString& path, const QByteArray& data, unsigned mode)
+namespace {
+
+bool replaceWith(const QString& path, const QByteArray& data, unsigned mode, bool sync)
 {
     static std::atomic<int> counter{0};
     const QByteArray target = QFile::encodeName(path);
@@ -174,13 +176,26 @@ bool writeAtomic(const QString& path, const QByteArray& data, unsigned mode)
     }
     // The bytes are on the disk before the name changes, and the folder holding the new name
     // after: a write the caller was told of survives a power loss, as the app's replacements do.
-    const bool synced = ::fsync(fd) == 0;
+    const bool synced = !sync || ::fsync(fd) == 0;
     if (::close(fd) != 0 || !synced || ::rename(temp.constData(), target.constData()) != 0) {
         ::unlink(temp.constData());
         return false;
     }
-    syncFolder(QFileInfo(path).absolutePath());
+    if (sync)
+        syncFolder(QFileInfo(path).absolutePath());
     return true;
+}
+
+} // namespace
+
+bool writeAtomic(const QString& path, const QByteArray& data, unsigned mode)
+{
+    return replaceWith(path, data, mode, true);
+}
+
+bool writeCacheAtomic(const QString& path, const QByteArray& data, unsigned mode)
+{
+    return replaceWith(path, data, mode, false);
 }
 
 bool syncFolder(const QString& path)

@@ -33,6 +33,9 @@ std::optional<QString> readAttribute(const QString& path);
 // replaced, not followed) and syncs the folder. `mode` is the new file's permission bits:
 // private to the user unless asked otherwise.
 bool writeAtomic(const QString& path, const QByteArray& data, unsigned mode = 0600);
+// The same without the syncs, for what only helps the next run (an index, a kept count): a
+// power loss may leave it old or damaged, which its reader takes for none and counts afresh.
+bool writeCacheAtomic(const QString& path, const QByteArray& data, unsigned mode = 0600);
 bool writeTextAtomic(const QString& path, const QString& text, unsigned mode = 0600);
 // Syncs the folder at `path` (its entries: a new or renamed name in it) to the disk.
 bool syncFolder(const QString& path);

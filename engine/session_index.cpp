@@ -141,7 +141,7 @@ bool SessionIndex::save(const QString& path) const
     out += "}}";
     QDir().mkpath(QFileInfo(path).absolutePath());
     // The index holds first prompts, which are the user's words: private to the user.
-    return writeAtomic(path, out, 0600);
+    return writeCacheAtomic(path, out, 0600);
 }
 
 } // namespace engine

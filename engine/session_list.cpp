@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
 #include <thread>
@@ -62,10 +63,17 @@ QString undecodedName(const QByteArray& name)
 
 struct ListingEntry {
     QString name;
-    bool folder = false;
+    bool folder = false; // a folder, or a link to one
+    bool link = false;   // the entry itself is a symbolic link
+    // A transcript's own figures (followed through a link); `file` false for anything that is
+    // no regular file or could not be looked at.
+    bool file = false;
+    struct stat st {};
 };
 
 // The entries of a folder by name, sorted; names that are not UTF-8 are said once and left out.
+// The entry's type comes with the listing on most file systems, so only links (and entries of
+// a file system that does not say) cost a look of their own.
 QList<ListingEntry> listingOf(const QString& dir)
 {
     QList<ListingEntry> out;
@@ -83,9 +91,25 @@ QList<ListingEntry> listingOf(const QString& dir)
                          qPrintable(undecodedName(raw)));
             continue;
         }
-        struct stat st {};
-        const bool folder = ::stat(QFile::encodeName(dir + u'/' + name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-        out.append({name, folder});
+        ListingEntry entry{name};
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+        }
+        entry.link = type == DT_LNK;
+        // Looked at beside the folder's own handle: a path from the root would be walked again
+        // for each of thousands of transcripts.
+        const bool transcript = raw.endsWith(".jsonl");
+        if (entry.link || (transcript && type != DT_DIR)) {
+            const bool seen = ::fstatat(::dirfd(d), e->d_name, &entry.st, 0) == 0;
+            entry.folder = seen && S_ISDIR(entry.st.st_mode);
+            entry.file = seen && S_ISREG(entry.st.st_mode);
+        } else {
+            entry.folder = type == DT_DIR;
+        }
+        out.append(std::move(entry));
     }
     ::closedir(d);
     std::sort(out.begin(), out.end(), [](const ListingEntry& a, const ListingEntry& b) { return a.name < b.name; });
@@ -105,22 +129,21 @@ QList<FoundTranscript> findTranscripts(const QString& projects)
 {
     QList<FoundTranscript> found;
     QHash<FileIdentity, qsizetype> seen;
-    const QString real = QFileInfo(projects).canonicalFilePath();
-    auto add = [&](const QString& folder, const QString& dir, const QString& name) {
+    // `throughLink`: the file, or a folder on the way below the projects folder, is a link, so
+    // the file resolves elsewhere than where it was found.
+    auto add = [&](const QString& folder, const QString& dir, const ListingEntry& e, bool throughLink) {
+        const QString& name = e.name;
         if (!name.endsWith(QLatin1String(".jsonl")) || name.size() == 6)
             return;
-        const QString path = dir + u'/' + name;
-        struct stat st {};
-        if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (!e.file)
             return;
-        // Reached through a link, of the file or of a folder on the way, when it resolves
-        // elsewhere than where it was found.
-        const bool link = QFileInfo(path).canonicalFilePath() != real + path.mid(projects.size());
+        const QString path = dir + u'/' + name;
+        const struct stat& st = e.st;
         FoundTranscript f{folder,
                           path,
                           name.chopped(6),
                           {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec},
-                          link};
+                          throughLink || e.link};
         const FileIdentity identity{quint64(st.st_dev), quint64(st.st_ino)};
         const auto twin = seen.constFind(identity);
         if (twin == seen.constEnd()) {
@@ -136,15 +159,19 @@ QList<FoundTranscript> findTranscripts(const QString& projects)
         const QString dir = projects + u'/' + folder.name;
         for (const ListingEntry& e : listingOf(dir)) {
             if (!e.folder) {
-                add(folder.name, dir, e.name);
+                add(folder.name, dir, e, folder.link);
                 continue;
             }
             const QString side = dir + u'/' + e.name + QStringLiteral("/subagents");
-            if (QFileInfo(side).isDir()) {
-                for (const ListingEntry& task : listingOf(side))
-                    if (!task.folder)
-                        add(folder.name, side, task.name);
-            }
+            struct stat st {};
+            if (::lstat(QFile::encodeName(side).constData(), &st) != 0)
+                continue;
+            const bool sideLink = S_ISLNK(st.st_mode);
+            if (sideLink ? !QFileInfo(side).isDir() : !S_ISDIR(st.st_mode))
+                continue;
+            for (const ListingEntry& task : listingOf(side))
+                if (!task.folder)
+                    add(folder.name, side, task, folder.link || e.link || sideLink);
         }
     }
     return found;

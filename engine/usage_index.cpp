@@ -162,7 +162,7 @@ bool UsageIndex::save(const QString& path) const
         return false; // read back it would be refused: the next report reads the transcripts
     QDir().mkpath(QFileInfo(path).absolutePath());
     // Folder names and models only, but of the user's own work: private to the user.
-    return writeAtomic(path, bytes, 0600);
+    return writeCacheAtomic(path, bytes, 0600);
 }
 
 } // namespace engine

@@ -18,6 +18,7 @@
 
 #include "../claude_code_lists.h"
 #include "../files.h"
+#include "../kept_report.h"
 #include "../local_days.h"
 #include "../usage_corpus.h"
 
@@ -81,25 +82,11 @@ SavedStats savedStats(const QString& config, const QDate& from, const QDate& bef
     return saved;
 }
 
-} // namespace
-
-int statsCommand(const QStringList& args)
+// The period's figures, counted from the transcripts and Claude Code's saved statistics.
+QJsonObject countStats(const DataHome& home, const QString& config, const QString& period, const QDate& first,
+                       const QDate& today, qint64 startMs, qint64 endMs)
 {
-    Failure failure;
-    const auto cl = CommandLine::parse(QStringLiteral("stats"), args, 1, {QStringLiteral("all|30|7")}, {}, &failure);
-    if (!cl)
-        return refuse(failure);
-    const QString period = cl->operands.at(0);
-    if (period != QLatin1String("all") && period != QLatin1String("30") && period != QLatin1String("7"))
-        return refuse({2, "unknown stats period " + period});
-    const DataHome home = DataHome::fromEnvironment();
-
-    const QDate today = QDate::currentDate();
-    const QDate first = period == QLatin1String("all") ? QDate() : today.addDays(1 - period.toInt());
-    const qint64 startMs = first.isValid() ? LocalDays::startOf(first) : std::numeric_limits<qint64>::min();
-    const qint64 endMs = LocalDays::startOf(today.addDays(1));
     const auto inPeriod = [&](qint64 ms) { return ms >= 0 && ms >= startMs && ms < endMs; };
-
     const UsageCorpus corpus = UsageCorpus::read(home);
     LocalDays days;
     qint64 sessions = 0, messages = 0, checks = 0, checkMessages = 0, once = 0, claude = 0;
@@ -190,7 +177,7 @@ int statsCommand(const QStringList& args)
 
     // Saved statistics stand for the days no transcript covers any more.
     const QDate before = firstMs >= 0 ? days.dayOf(firstMs) : today.addDays(1);
-    const SavedStats saved = savedStats(ClaudeSetup::fromEnvironment(home).config, first, before);
+    const SavedStats saved = savedStats(config, first, before);
 
     QJsonObject modelsJson;
     qint64 modelSum = 0, favoriteTokens = -1;
@@ -239,8 +226,41 @@ int statsCommand(const QStringList& args)
     }
     if (favoriteTokens > 0)
         report.insert(QStringLiteral("favorite"), favorite);
+    return report;
+}
 
-    const QByteArray bytes = QJsonDocument(report).toJson(QJsonDocument::Compact) + "\n";
+} // namespace
+
+int statsCommand(const QStringList& args)
+{
+    Failure failure;
+    const auto cl = CommandLine::parse(QStringLiteral("stats"), args, 1, {QStringLiteral("all|30|7")}, {}, &failure);
+    if (!cl)
+        return refuse(failure);
+    const QString period = cl->operands.at(0);
+    if (period != QLatin1String("all") && period != QLatin1String("30") && period != QLatin1String("7"))
+        return refuse({2, "unknown stats period " + period});
+    const DataHome home = DataHome::fromEnvironment();
+
+    const QDate today = QDate::currentDate();
+    const QDate first = period == QLatin1String("all") ? QDate() : today.addDays(1 - period.toInt());
+    const qint64 startMs = first.isValid() ? LocalDays::startOf(first) : std::numeric_limits<qint64>::min();
+    const qint64 endMs = LocalDays::startOf(today.addDays(1));
+
+    // Counted again only when a transcript, Claude Code's saved statistics, the day or the time
+    // zone changed: the activity view asks at each opening.
+    const QString config = ClaudeSetup::fromEnvironment(home).config;
+    KeptReport kept(home, "stats-count-" + period);
+    kept.restsOn(UsageCorpus::stamp(home));
+    kept.restsOnFile(config + QStringLiteral("/stats-cache.json"));
+    kept.restsOnPeriod(period, today, startMs, endMs);
+    std::optional<QJsonObject> report = kept.kept(QDateTime::currentMSecsSinceEpoch());
+    if (!report) {
+        report = countStats(home, config, period, first, today, startMs, endMs);
+        kept.keep(*report, endMs);
+    }
+
+    const QByteArray bytes = QJsonDocument(*report).toJson(QJsonDocument::Compact) + "\n";
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
     return 0;

@@ -8,24 +8,23 @@
 // as `limits` kept it) and the saved readings of usage/limits.jsonl go with it.
 // The report is written to usage/last-<period>.json before it is printed. The counted figures
 // are kept in cache/usage-count-<period>.json with what they rest on (each transcript's place,
-// size and time, the period's run files, the day and the time zone) and until when their
-// request counts hold: a report asked for again with nothing changed reads no transcript.
+// size and time, the period's run files, the day and its bounds in the time zone, the engine
+// program) and until when their request counts hold: a report asked for again with nothing
+// changed reads no transcript, and its report file, the same as the one there, is left alone.
 #include "commands.h"
 
 #include "../files.h"
+#include "../kept_report.h"
 #include "../local_days.h"
-#include "../session_index.h"
 #include "../usage_corpus.h"
 #include "../usage_id_set.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -150,38 +149,19 @@ std::optional<QJsonObject> keptReading(const QString& path, double at)
     return out;
 }
 
-// What the period's count rests on besides the transcripts: the period's days in this time
-// zone, and each of the period's run folders with its record and session files.
-QByteArray countStamp(const DataHome& home, const QString& period, const QDate& today, const QStringList& dayPatterns)
+// What the period's count rests on besides the transcripts: the period's days and their bounds
+// in this time zone, and each of the period's run folders with its record and session files.
+void countRestsOn(KeptReport& kept, const DataHome& home, const QString& period, const QDate& first, const QDate& today,
+                  const QStringList& dayPatterns)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(UsageCorpus::stamp(home));
-    hash.addData((period + u' ' + today.toString(Qt::ISODate) + u' ' + QTimeZone::systemTimeZoneId()).toUtf8());
+    kept.restsOn(UsageCorpus::stamp(home));
+    kept.restsOnPeriod(period, today, LocalDays::startOf(first), LocalDays::startOf(today.addDays(1)));
     for (const QString& agent : QDir(home.agentsDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString runs = home.runsDir(agent);
         for (const QString& id : QDir(runs).entryList(dayPatterns, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-            for (const char* file : {"/meta.json", "/session_id", "/model"}) {
-                const QString path = runs + u'/' + id + QLatin1String(file);
-                const std::optional<FileKey> key = FileKey::of(path);
-                const qint64 k[2] = {key ? key->size : -1, key ? key->mtimeNs : -1};
-                hash.addData(path.toUtf8());
-                hash.addData(QByteArrayView(reinterpret_cast<const char*>(k), sizeof k));
-            }
+            for (const char* file : {"/meta.json", "/session_id", "/model"})
+                kept.restsOnFile(runs + u'/' + id + QLatin1String(file));
     }
-    return hash.result().toHex();
-}
-
-// The figures counted before, kept in cache/usage-count-<period>.json with the stamp they rest
-// on and the moment a reply leaves their 24-hour or 7-day window (or a later one enters it):
-// none when anything changed since or that moment has come.
-std::optional<QJsonObject> keptCount(const QString& path, const QByteArray& stamp, qint64 now)
-{
-    const auto bytes = readBytes(path);
-    const QJsonObject o = bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();
-    if (o.value(QLatin1String("stamp")).toString().toUtf8() != stamp || !o.value(QLatin1String("until")).isDouble()
-        || o.value(QLatin1String("until")).toInteger() <= now || !o.value(QLatin1String("count")).isObject())
-        return std::nullopt;
-    return o.value(QLatin1String("count")).toObject();
 }
 
 // The names of the period's run folders, as run ids begin: "yyyyMMdd-*" for each of its days.
@@ -340,21 +320,16 @@ int usageCommand(const QStringList& args)
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     // The window left open asks every minute: the transcripts are read and counted again only
     // when one of them, or one of the period's runs, changed.
-    const QString countFile = home.home + "/cache/usage-count-" + period + ".json";
-    const QByteArray stamp = countStamp(home, period, today, dayPatterns);
-    std::optional<QJsonObject> kept = keptCount(countFile, stamp, now);
+    KeptReport keptCount(home, "usage-count-" + period);
+    countRestsOn(keptCount, home, period, first, today, dayPatterns);
+    std::optional<QJsonObject> kept = keptCount.kept(now);
     QJsonObject report;
     if (kept) {
         report = *kept;
     } else {
         qint64 until = 0;
         report = countUsage(home, period, days, first, today, dayPatterns, now, &until);
-        const QJsonObject count{{QStringLiteral("stamp"), QString::fromLatin1(stamp)},
-                                {QStringLiteral("until"), until},
-                                {QStringLiteral("count"), report}};
-        // Only a help for the next report: one not kept is counted again.
-        if (QDir().mkpath(home.home + "/cache"))
-            writeAtomic(countFile, QJsonDocument(count).toJson(QJsonDocument::Compact));
+        keptCount.keep(report, until);
     }
 
     const QString usageDir = home.home + "/usage";
@@ -392,7 +367,8 @@ int usageCommand(const QStringList& args)
     }
 
     const QByteArray bytes = QJsonDocument(report).toJson(QJsonDocument::Compact) + "\n";
-    if (!QDir().mkpath(usageDir) || !writeAtomic(usageDir + "/last-" + period + ".json", bytes))
+    const QString last = usageDir + "/last-" + period + ".json";
+    if (readBytes(last) != bytes && (!QDir().mkpath(usageDir) || !writeAtomic(last, bytes)))
         return refuse({1, "cannot write usage/last-" + period + ".json"});
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
