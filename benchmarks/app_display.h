@@ -3,7 +3,9 @@
 // program: Xvfb picks a free display, openbox manages it (no tray, so the agents window opens),
 // and the app runs with a home and runtime folder the caller gives.
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -85,6 +87,42 @@ inline QProcessEnvironment appEnvironment(const QByteArray& display, const QStri
     for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "ZEPHLE_DESKTOP"})
         env.remove(QString::fromLatin1(v));
     return env;
+}
+
+inline void put(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+// A data home of `missions` missions with `runs` finished runs each.
+inline void makeHome(const QString& home, int missions, int runs)
+{
+    const QString agents = home + QStringLiteral("/.zephle/agents");
+    const QByteArray meta
+        = R"({"total_cost_usd": 0.01, "duration_ms": 1200, "usage": {"input_tokens": 10, "output_tokens": 5}})";
+    for (int m = 0; m < missions; ++m) {
+        const QString dir = agents + QStringLiteral("/mission-m%1").arg(m);
+        QDir().mkpath(dir + QStringLiteral("/runs"));
+        put(dir + QStringLiteral("/persona.md"), "# m" + QByteArray::number(m) + "\n\n> A mission\n");
+        put(dir + QStringLiteral("/mission.json"), R"({"title": "Mission )" + QByteArray::number(m)
+                                                       + R"(", "brief": "Read the news", "sources": {"web": []}})");
+        for (int r = 0; r < runs; ++r) {
+            const QString run = dir
+                                + QStringLiteral("/runs/202612%1-%2%3000")
+                                      .arg(1 + r / 24, 2, 10, QChar(u'0'))
+                                      .arg(r % 24, 2, 10, QChar(u'0'))
+                                      .arg(0);
+            QDir().mkpath(run);
+            put(run + QStringLiteral("/kind"), "pull\n");
+            put(run + QStringLiteral("/session_id"), "S" + QByteArray::number(r) + "\n");
+            put(run + QStringLiteral("/result.md"), "The answer.\n");
+            put(run + QStringLiteral("/meta.json"), meta);
+            put(run + QStringLiteral("/status"), "done\n");
+            put(run + QStringLiteral("/input.md"), "A question\n");
+        }
+    }
 }
 
 // A connection to `display` with its atoms and properties at hand.

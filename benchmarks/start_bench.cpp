@@ -45,42 +45,6 @@ StartArgs startArgs(const QStringList& a)
     return out;
 }
 
-void put(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-}
-
-// A data home of `missions` missions with `runs` finished runs each.
-void makeHome(const QString& home, int missions, int runs)
-{
-    const QString agents = home + QStringLiteral("/.zephle/agents");
-    const QByteArray meta
-        = R"({"total_cost_usd": 0.01, "duration_ms": 1200, "usage": {"input_tokens": 10, "output_tokens": 5}})";
-    for (int m = 0; m < missions; ++m) {
-        const QString dir = agents + QStringLiteral("/mission-m%1").arg(m);
-        QDir().mkpath(dir + QStringLiteral("/runs"));
-        put(dir + QStringLiteral("/persona.md"), "# m" + QByteArray::number(m) + "\n\n> A mission\n");
-        put(dir + QStringLiteral("/mission.json"), R"({"title": "Mission )" + QByteArray::number(m)
-                                                       + R"(", "brief": "Read the news", "sources": {"web": []}})");
-        for (int r = 0; r < runs; ++r) {
-            const QString run = dir
-                                + QStringLiteral("/runs/202612%1-%2%3000")
-                                      .arg(1 + r / 24, 2, 10, QChar(u'0'))
-                                      .arg(r % 24, 2, 10, QChar(u'0'))
-                                      .arg(0);
-            QDir().mkpath(run);
-            put(run + QStringLiteral("/kind"), "pull\n");
-            put(run + QStringLiteral("/session_id"), "S" + QByteArray::number(r) + "\n");
-            put(run + QStringLiteral("/result.md"), "The answer.\n");
-            put(run + QStringLiteral("/meta.json"), meta);
-            put(run + QStringLiteral("/status"), "done\n");
-            put(run + QStringLiteral("/input.md"), "A question\n");
-        }
-    }
-}
-
 // Starts the app on `x`'s display with `home` and waits for the window manager to list one of
 // its windows; milliseconds from the start, or -1.
 double timeToFirstWindow(const benchapp::XDisplay& x, const QString& app, const QProcessEnvironment& env)
@@ -135,7 +99,7 @@ int main(int argc, char** argv)
     QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString empty = tmp.path() + QStringLiteral("/empty"), big = tmp.path() + QStringLiteral("/big");
     QDir().mkpath(empty);
-    makeHome(big, args.missions, args.runs);
+    benchapp::makeHome(big, args.missions, args.runs);
 
     benchapp::Started xvfb;
     const QByteArray display = benchapp::startXvfb(xvfb);

@@ -1,5 +1,12 @@
-// The overlay network's address is taken only from the overlay's own interface.
+// The overlay network's address is taken only from the overlay's own interface; a link that
+// comes up is heard from the kernel's routing socket, not found by a poll.
 #include "platform/net_info.h"
+#include "platform/linux/linux_net_info.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -30,4 +37,50 @@ TEST(OverlayAddress, OnlyTheOverlaysOwnInterfaceCounts)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(overlayAddressAmong(c.interfaces), c.address);
     }
+}
+
+// Links can be made only in a network namespace of the test's own: the test runs itself again
+// inside one (unshare as an unprivileged user), where it alone sees the links it makes.
+TEST(LinuxNetInfoWatch, ALinkComingUpIsHeardFromTheKernel)
+{
+    if (qEnvironmentVariable("ZEPHLE_TEST_NETNS") != QLatin1String("1")) {
+        const QString unshare = QStandardPaths::findExecutable("unshare");
+        ASSERT_FALSE(unshare.isEmpty()) << "util-linux's unshare";
+        QProcess probe;
+        probe.start(unshare, {"-rn", "true"});
+        ASSERT_TRUE(probe.waitForFinished(20000));
+        if (probe.exitCode() != 0)
+            GTEST_SKIP() << "this machine gives no user namespaces: " << probe.readAllStandardError().constData();
+        QProcess self;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZEPHLE_TEST_NETNS", "1");
+        self.setProcessEnvironment(env);
+        self.setProcessChannelMode(QProcess::MergedChannels);
+        self.start(unshare, {"-rn", QCoreApplication::applicationFilePath(),
+                             "--gtest_filter=LinuxNetInfoWatch.ALinkComingUpIsHeardFromTheKernel"});
+        ASSERT_TRUE(self.waitForFinished(60000));
+        const QByteArray out = self.readAll();
+        EXPECT_EQ(self.exitCode(), 0) << out.constData();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+        return;
+    }
+    platform::lnx::LinuxNetInfo net;
+    ASSERT_FALSE(net.path().satisfied) << "a namespace of its own holds only its loopback";
+    bool satisfied = false;
+    QObject::connect(&net, &platform::NetInfo::pathChanged,
+                     [&](const platform::NetPath& p) { satisfied = p.satisfied; });
+    net.startWatching();
+    const QString ip = QStandardPaths::findExecutable("ip", {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
+    ASSERT_FALSE(ip.isEmpty()) << "iproute2's ip";
+    for (const QStringList& args : {QStringList{"link", "add", "za", "type", "veth", "peer", "name", "zb"},
+                                    QStringList{"link", "set", "za", "up"}, QStringList{"link", "set", "zb", "up"}}) {
+        QProcess step;
+        step.start(ip, args);
+        ASSERT_TRUE(step.waitForFinished(20000));
+        ASSERT_EQ(step.exitCode(), 0) << step.readAllStandardError().constData();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return satisfied; }, 20000));
+    QStringList up = net.path().interfaces;
+    up.sort();
+    EXPECT_EQ(up, (QStringList{"za", "zb"}));
 }

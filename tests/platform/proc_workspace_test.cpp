@@ -247,6 +247,32 @@ TEST_F(FakeProc, BackgroundScanKeepsTheTableCurrent)
     EXPECT_FALSE(w.app(10));
 }
 
+// Under X the table is read when the window system tells of a change, not every 2 s: a scan
+// asked for runs at once on the worker, and a question after a quiet scans first.
+TEST_F(FakeProc, AScanAskedForRunsAtOnceAndAStaleTableIsReadAgainWhenAsked)
+{
+    add({.pid = 10, .exe = plainExe("/usr/bin/a"), .comm = "a"});
+    ProcWorkspace w(root(), 3'600'000);
+    ASSERT_TRUE(w.app(10));
+    kill(10);
+    add({.pid = 11, .exe = plainExe("/usr/bin/b"), .comm = "b"});
+    EXPECT_TRUE(w.app(10)) << "an hour's interval: nothing scans by itself";
+    w.scanSoon();
+    for (int i = 0; i < 2000 && w.app(10); ++i)
+        QThread::msleep(10);
+    EXPECT_FALSE(w.app(10));
+    EXPECT_TRUE(w.app(11));
+
+    add({.pid = 12, .exe = plainExe("/usr/bin/c"), .comm = "c"});
+    w.scanWhenAsked(3'600'000);
+    EXPECT_FALSE(w.app(12)) << "the table is younger than an hour: the question reads it as it is";
+    w.scanWhenAsked(0);
+    EXPECT_FALSE(w.known(12)) << "known() never scans";
+    EXPECT_TRUE(w.app(12)) << "any table is older than none: the question scans first";
+    kill(12);
+    EXPECT_EQ(pidsOf(w.runningApps()), QList<qint64>{11});
+}
+
 TEST(ProcWorkspaceParse, DesktopIdFromEnvironment)
 {
     const QList<std::pair<QByteArray, std::optional<QString>>> cases{

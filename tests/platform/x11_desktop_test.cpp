@@ -385,3 +385,19 @@ TEST_F(X11Desktop, OrderingAPanelFrontMovesNoneOfOurOtherWindowsOverAnotherApp)
     EXPECT_EQ(own.level(&ours), WindowLevel::floating) << "its level is still kept";
     EXPECT_EQ(workspace().frontmost()->pid, other.pid());
 }
+
+// The process table is no longer read on a timer under X: a window that comes has it read
+// again, so an app a launcher started is known by its desktop id once its window shows.
+TEST_F(X11Desktop, ALaunchedAppIsKnownByItsDesktopIdOnceItsWindowShows)
+{
+    QProcessEnvironment extra;
+    extra.insert("GIO_LAUNCHED_DESKTOP_FILE", "/usr/share/applications/org.zephle.LaunchedPeer.desktop");
+    Peer peer(support::x11Peer(), {"--caption", "launched", "--frame", "60,60,240,160"}, extra);
+    ASSERT_TRUE(peer.waitFor("ready"));
+    EXPECT_TRUE(waitFor([&] {
+        const auto a = workspace().app(peer.pid());
+        return a && a->bundleId == QStringLiteral("org.zephle.LaunchedPeer");
+    })) << "known as "
+        << qPrintable(workspace().app(peer.pid()).value_or(RunningApp{}).bundleId.value_or("nothing"));
+    EXPECT_TRUE(waitFor([&] { return workspace().isRunning(QStringLiteral("org.zephle.LaunchedPeer")); }));
+}

@@ -132,8 +132,11 @@ StoreSnapshot AgentFolderReader::read(const std::optional<QString>& root, const 
     const QString builtIn = root ? *root + QStringLiteral("/agents") : QString();
 
     QStringList names = c.listing(deps_.home);
-    if (!builtIn.isEmpty())
+    out.folders << deps_.home;
+    if (!builtIn.isEmpty()) {
         names += c.listing(builtIn);
+        out.folders << builtIn;
+    }
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
 
@@ -144,6 +147,9 @@ StoreSnapshot AgentFolderReader::read(const std::optional<QString>& root, const 
         }
         const QString homeDir = deps_.home + u'/' + name;
         QString dir = homeDir;
+        // A persona written into the home later takes over from the built-in one.
+        for (const char* file : {"/persona.md", "/agent.json", "/mission.json", "/archived", "/runs"})
+            out.files << homeDir + QLatin1String(file);
         Sig persona = sigOf(native(homeDir + QStringLiteral("/persona.md")));
         if (!persona.exists && !builtIn.isEmpty()) {
             dir = builtIn + u'/' + name;
@@ -153,6 +159,9 @@ StoreSnapshot AgentFolderReader::read(const std::optional<QString>& root, const 
             c.agents.remove(name);
             continue; // not an agent: the shelf, stray files
         }
+        if (dir != homeDir)
+            for (const char* file : {"/persona.md", "/agent.json", "/mission.json", "/archived"})
+                out.files << dir + QLatin1String(file);
         const Sig settings = sigOf(native(dir + QStringLiteral("/agent.json")));
         const Sig missionSig = sigOf(native(dir + QStringLiteral("/mission.json")));
         const Sig archivedSig = sigOf(native(dir + QStringLiteral("/archived")));
@@ -200,7 +209,16 @@ StoreSnapshot AgentFolderReader::read(const std::optional<QString>& root, const 
         if (!e.valid)
             continue;
 
-        out.runs.insert(name, loadRuns(homeDir + QStringLiteral("/runs"), stop));
+        const QString runsDir = homeDir + QStringLiteral("/runs");
+        out.runs.insert(name, loadRuns(runsDir, stop));
+        out.folders << runsDir;
+        if (const auto runs = c.runs.constFind(runsDir); runs != c.runs.constEnd())
+            for (const QString& run : runs->unsettled)
+                for (const char* file : {"/input.md", "/status", "/pid", "/seen", "/resume", "/session_id", "/kind"})
+                    out.files << runsDir + u'/' + run + QLatin1String(file);
+        for (const Run& run : out.runs.value(name))
+            if (run.status == Run::working)
+                out.settled = false;
         if (e.hidden) {
             out.hidden.insert(name);
             continue;
@@ -224,6 +242,8 @@ StoreSnapshot AgentFolderReader::read(const std::optional<QString>& root, const 
         c.mode = trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
     }
     out.mode = c.mode;
+    if (!deps_.modeFile.isEmpty())
+        out.files << deps_.modeFile;
     if (stop && stop->load(std::memory_order_relaxed))
         out.complete = false;
     return out;

@@ -10,6 +10,7 @@
 #include "base/shell/zephle.h"
 #include "base/speech/voice.h"
 #include "platform/desktop.h"
+#include "platform/folder_watch.h"
 #include "platform/processes.h"
 
 #include <QCoreApplication>
@@ -83,15 +84,47 @@ AgentStore::AgentStore(Deps deps, QObject* parent) : QObject(parent), deps_(std:
         refresh();
     }
 
+    startPolling();
+    scheduler_ = deps_.scheduler->every(60'000, [this] {
+        if (deps_.scheduleTick)
+            deps_.scheduleTick(*this);
+    });
+}
+
+void AgentStore::startPolling()
+{
+    if (timer_)
+        return;
     // The timer waits for the first read rather than overtaking it.
     timer_ = deps_.scheduler->every(refreshIntervalMs(deps_.flavor), [this] {
         if (!firstRead_)
             refreshSoon();
     });
-    scheduler_ = deps_.scheduler->every(60'000, [this] {
-        if (deps_.scheduleTick)
-            deps_.scheduleTick(*this);
-    });
+}
+
+void AgentStore::follow(const StoreSnapshot& read)
+{
+    if (!deps_.watchFolders)
+        return;
+    if (!watch_) {
+        watch_ = new platform::FolderWatch(30, this);
+        connect(watch_, &platform::FolderWatch::changed, this, [this] {
+            if (!firstRead_)
+                refreshSoon();
+        });
+    }
+    bool added = false;
+    const bool heard = watch_->watch(read.folders, read.files, &added);
+    // What changed in a folder before its watch began is seen by one more read.
+    if (added)
+        QMetaObject::invokeMethod(
+            this, [this] { refreshSoon(); }, Qt::QueuedConnection);
+    if (heard && read.settled) {
+        deps_.scheduler->cancel(timer_);
+        timer_ = 0;
+    } else {
+        startPolling();
+    }
 }
 
 AgentStore::~AgentStore()
@@ -148,6 +181,7 @@ AgentStore& AgentStore::made(bool offThread)
         ScheduleClock::shared();
         d.scheduleTick = [](AgentStore& s) { s.runSchedules(); };
         d.readFirstOffThread = offThread;
+        d.watchFolders = true;
         d.offload = foundation::poolOffload();
         static SharedVoiceSpeaker speaker;
         d.speaker = &speaker;
@@ -310,6 +344,7 @@ void AgentStore::publishRead(StoreSnapshot read, quint64 n)
     if (n <= published_)
         return; // a newer read is out already
     published_ = n;
+    follow(read);
     publish(std::move(read));
 }
 

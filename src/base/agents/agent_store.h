@@ -42,6 +42,9 @@ namespace foundation {
 class Clock;
 class Scheduler;
 } // namespace foundation
+namespace platform {
+class FolderWatch;
+} // namespace platform
 
 class AgentStore : public QObject {
     Q_OBJECT
@@ -100,6 +103,10 @@ public:
         // Where the reads of refreshSoon() run (the timer's and the launches'); unset, they read
         // in place like refresh().
         foundation::Offload offload;
+        // Reads again when the agent folders tell of a change (inotify) instead of every
+        // refresh interval; the interval's reads go on only while a run works (its process can
+        // end without a word on the disk) or while the folders cannot all be watched.
+        bool watchFolders = false;
     };
 
     using PendingImage = agentstore::PendingImage;
@@ -135,6 +142,8 @@ public:
     void refreshSoon();
     // Whether the first read has been published.
     bool loaded() const { return loaded_; }
+    // Whether the store reads again every refresh interval (see Deps::watchFolders).
+    bool polling() const { return timer_ != 0; }
     // `done` runs once, on the GUI thread and never inside this call, when the first read has
     // been published (at once on a later turn when it has); dropped when `context` (if one is
     // given) or the store goes first.
@@ -295,6 +304,9 @@ private:
     // Publishes read number `n` unless a later one has been published.
     void publishRead(StoreSnapshot read, quint64 n);
     void publish(StoreSnapshot read);
+    // Watches the folders the read rests on, and polls only while it must.
+    void follow(const StoreSnapshot& read);
+    void startPolling();
     void firstReadLanded();
     // Waits for a first read still on its worker, which is stopped; its result is dropped.
     void settle();
@@ -323,6 +335,7 @@ private:
     std::optional<QString> root_;
     quint64 timer_ = 0;
     quint64 scheduler_ = 0;
+    platform::FolderWatch* watch_ = nullptr;
     std::optional<std::optional<QString>> claudePath_;
     QList<Agent> allMissions_;
     QList<Agent> archived_;

@@ -25,4 +25,13 @@ struct StoreSnapshot {
     QStringList logs;
     // False when the read was asked to stop before it had looked at everything.
     bool complete = true;
+    // Where a change can alter the next read: the folders (the agents folders, each agent's
+    // runs folder) and the files (each agent's own, each file read of a run not finished or not
+    // yet filled, the mode file). A working run's events stream into its folder all the time
+    // and change nothing read here, so only its files are watched.
+    QStringList folders;
+    QStringList files;
+    // False while a run is working: its process can end without a word on the disk, so only
+    // reading again tells.
+    bool settled = true;
 };

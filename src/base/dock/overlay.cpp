@@ -33,8 +33,6 @@ const Setting<QString> pinOffsetSetting{QStringLiteral("overlay.pinOffset")};
 const Setting<QString> dockAnchorSetting{QStringLiteral("dock.anchor")};
 const Setting<QString> iconAnchorSetting{QStringLiteral("overlayAnchor")};
 
-// The icon's size is read again this often, so a change of the Dock's tiles is followed.
-constexpr qint64 tileSizeEveryMs = 5000;
 // Following the Claude window while pinned.
 constexpr qint64 pinEveryMs = 400;
 // A window that becomes key this soon after a click on the dock did so because of the click.
@@ -96,8 +94,6 @@ Overlay::~Overlay()
         liveOverlay = nullptr;
     if (pinTimer_)
         deps_.scheduler->cancel(*pinTimer_);
-    if (sizeTimer_)
-        deps_.scheduler->cancel(*sizeTimer_);
     if (monitor_)
         deps_.desktop->monitors().remove(*monitor_);
 }
@@ -128,7 +124,11 @@ void Overlay::installObservers()
                                                           self->touched(e.window);
                                                       return false;
                                                   });
-    sizeTimer_ = deps_.scheduler->every(tileSizeEveryMs, [this] {
+    // The Dock's settings store hears its file change (another process writing it) by itself.
+    platform::Defaults& dock = deps_.desktop->domain(QStringLiteral("com.apple.dock"));
+    connect(&dock, &platform::Defaults::changed, this, [this](const QString& key) {
+        if (key != QLatin1String("tilesize"))
+            return;
         const double size = dockTileSize(*deps_.desktop);
         if (std::abs(size - iconSize_) > 0.5) {
             iconSize_ = size;

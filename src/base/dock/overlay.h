@@ -194,6 +194,5 @@ private:
     std::optional<DockTouch> dockTouch_;
     QList<QPointer<QWindow>> raised_;
     std::optional<bool> activeForCheck_;
-    std::optional<foundation::TaskId> sizeTimer_;
     std::optional<quint64> monitor_;
 };

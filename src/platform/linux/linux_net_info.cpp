@@ -2,6 +2,12 @@
 
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <QSocketNotifier>
+
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace platform::lnx {
 
@@ -39,19 +45,45 @@ std::optional<QString> LinuxNetInfo::overlayAddress() const
     return overlayAddressAmong(list);
 }
 
+LinuxNetInfo::~LinuxNetInfo()
+{
+    if (socket_ >= 0)
+        ::close(socket_);
+}
+
+void LinuxNetInfo::look()
+{
+    const NetPath now = path();
+    if (now == last_)
+        return;
+    last_ = now;
+    emit pathChanged(now);
+}
+
 void LinuxNetInfo::startWatching()
 {
-    if (poll_.isActive())
+    if (poll_.isActive() || socket_ >= 0)
         return;
     last_ = path();
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0) {
+        socket_ = fd;
+        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this] {
+            // What changed is read from the interfaces themselves; the messages only wake us.
+            char buffer[8192];
+            while (::recv(socket_, buffer, sizeof buffer, 0) > 0) {}
+            look();
+        });
+        return;
+    }
+    if (fd >= 0)
+        ::close(fd);
     poll_.setInterval(2000);
-    connect(&poll_, &QTimer::timeout, this, [this] {
-        const NetPath now = path();
-        if (now == last_)
-            return;
-        last_ = now;
-        emit pathChanged(now);
-    });
+    connect(&poll_, &QTimer::timeout, this, &LinuxNetInfo::look);
     poll_.start();
 }
 

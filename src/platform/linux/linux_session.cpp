@@ -49,8 +49,14 @@ bool waylandSession()
 
 std::shared_ptr<Workspace> makeWorkspace()
 {
-    if (X11Connection* x = X11Connection::shared())
-        return std::make_shared<X11Workspace>(*x, std::make_unique<ProcWorkspace>());
+    if (X11Connection* x = X11Connection::shared()) {
+        // The X server tells of every window that comes, goes or takes the focus, and the table
+        // is read again then; between those it is read when asked after a quiet, or every few
+        // minutes, so an idle session does not walk /proc.
+        auto table = std::make_unique<ProcWorkspace>(QStringLiteral("/proc"), 300'000);
+        table->scanWhenAsked(2000);
+        return std::make_shared<X11Workspace>(*x, std::move(table));
+    }
     return std::make_shared<HeadlessWorkspace>();
 }
 

@@ -10,6 +10,7 @@
 #include <QWriteLocker>
 
 #include <algorithm>
+#include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -146,9 +147,10 @@ ProcWorkspace::ProcWorkspace(QString procRoot, int intervalMs, std::optional<uin
         worker_ = std::jthread([this, intervalMs](std::stop_token stop) {
             std::unique_lock lock(wakeLock_);
             while (!stop.stop_requested()) {
-                wake_.wait_for(lock, stop, std::chrono::milliseconds(intervalMs), [] { return false; });
+                wake_.wait_for(lock, stop, std::chrono::milliseconds(intervalMs), [this] { return wanted_; });
                 if (stop.stop_requested())
                     break;
+                wanted_ = false;
                 lock.unlock();
                 refreshNow();
                 lock.lock();
@@ -165,14 +167,47 @@ ProcWorkspace::~ProcWorkspace()
     }
 }
 
+void ProcWorkspace::scanSoon()
+{
+    {
+        std::lock_guard lock(wakeLock_);
+        wanted_ = true;
+    }
+    wake_.notify_all();
+}
+
+void ProcWorkspace::keepFresh() const
+{
+    const int fresh = freshMs_.load();
+    if (fresh < 0)
+        return;
+    const qint64 now
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+    // The table is a cache of /proc: bringing it up to date changes no answer's meaning.
+    if (now - scannedMs_.load() >= fresh)
+        const_cast<ProcWorkspace*>(this)->refreshNow();
+}
+
+std::optional<RunningApp> ProcWorkspace::known(qint64 pid) const
+{
+    QReadLocker r(&tableLock_);
+    auto it = table_.byPid.constFind(pid);
+    if (it == table_.byPid.constEnd())
+        return std::nullopt;
+    return table_.apps.at(*it);
+}
+
 QList<RunningApp> ProcWorkspace::runningApps() const
 {
+    keepFresh();
     QReadLocker r(&tableLock_);
     return table_.apps;
 }
 
 QList<RunningApp> ProcWorkspace::runningApps(const QString& bundleId) const
 {
+    keepFresh();
     QReadLocker r(&tableLock_);
     QList<RunningApp> out;
     auto it = table_.byBundle.constFind(bundleId);
@@ -186,22 +221,23 @@ QList<RunningApp> ProcWorkspace::runningApps(const QString& bundleId) const
 
 bool ProcWorkspace::isRunning(const QString& bundleId) const
 {
+    keepFresh();
     QReadLocker r(&tableLock_);
     return table_.byBundle.contains(bundleId);
 }
 
 std::optional<RunningApp> ProcWorkspace::app(qint64 pid) const
 {
-    QReadLocker r(&tableLock_);
-    auto it = table_.byPid.constFind(pid);
-    if (it == table_.byPid.constEnd())
-        return std::nullopt;
-    return table_.apps.at(*it);
+    keepFresh();
+    return known(pid);
 }
 
 void ProcWorkspace::refreshNow()
 {
     std::lock_guard scanning(scanLock_);
+    scannedMs_
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+              .count();
     Table fresh = scan();
     bool differs = false;
     {

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QReadWriteLock>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,15 @@ public:
 
     // Scans now, on the calling thread, and swaps the result in.
     void refreshNow();
+    // Has the worker scan at once instead of at the end of its interval.
+    void scanSoon();
+    // From now on a question that finds the table older than `ms` scans first, on the asking
+    // thread: a table kept fresh by scanSoon() on each change the window system reports needs
+    // no short interval, and a question after a long quiet still gets a table as fresh as the
+    // interval's would be. Negative: never (the start).
+    void scanWhenAsked(int ms) { freshMs_ = ms; }
+    // The table's entry for `pid` as it stands, never scanning first.
+    std::optional<RunningApp> known(qint64 pid) const;
 
     const QString& procRoot() const { return root_; }
 
@@ -84,6 +94,8 @@ private:
         }
     };
     Table scan();
+    // Scans first when scanWhenAsked() asks for it and the table is older than that.
+    void keepFresh() const;
 
     const QString root_;
     const uint uid_;
@@ -94,7 +106,10 @@ private:
     QHash<qint64, Seen> seen_;                       // by pid; guarded by scanLock_
     std::condition_variable_any wake_;
     std::mutex wakeLock_;
-    std::jthread worker_; // last: stops before the rest goes
+    bool wanted_ = false; // a scan is asked for; guarded by wakeLock_
+    std::atomic<int> freshMs_{-1};
+    std::atomic<qint64> scannedMs_{0}; // when the last scan began, on the steady clock
+    std::jthread worker_;              // last: stops before the rest goes
 };
 
 } // namespace platform::lnx

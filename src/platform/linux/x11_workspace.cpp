@@ -27,8 +27,13 @@ X11Workspace::X11Workspace(X11Connection& x, std::unique_ptr<ProcWorkspace> tabl
         const int type = e->response_type & 0x7f;
         if (type == XCB_PROPERTY_NOTIFY) {
             const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
-            if (p->window == x_.root() && (p->atom == active || p->atom == clients || p->atom == stacking))
+            if (p->window == x_.root() && (p->atom == active || p->atom == clients || p->atom == stacking)) {
+                // A window came, went or took the focus: the process table is read again now,
+                // not on a timer.
+                if (p->atom != stacking)
+                    table_->scanSoon();
                 refresh();
+            }
         } else if (type == XCB_FOCUS_IN) {
             refresh();
         }
@@ -67,7 +72,7 @@ void X11Workspace::refresh()
             continue;
         byPid[pid] << w;
         // The table's own name wins; a process it knows without one is named by its window.
-        const std::optional<RunningApp> known = table_->app(pid);
+        const std::optional<RunningApp> known = table_->known(pid);
         if (windowed.contains(pid) || (known && known->bundleId))
             continue;
         const QString cls = x_.windowClass(w);
@@ -108,7 +113,7 @@ void X11Workspace::refresh()
     if (!changed)
         return;
     if (front) {
-        if (const auto a = app(*front))
+        if (const auto a = lookup(*front, false))
             emit didActivateApplication(*a);
     }
     emit selfActiveChanged(front && *front == QCoreApplication::applicationPid());
@@ -150,15 +155,17 @@ bool X11Workspace::isRunning(const QString& bundleId) const
 
 bool X11Workspace::namedByTable(qint64 pid) const
 {
-    const std::optional<RunningApp> known = table_->app(pid);
+    const std::optional<RunningApp> known = table_->known(pid);
     return known && known->bundleId;
 }
 
-std::optional<RunningApp> X11Workspace::app(qint64 pid) const
+std::optional<RunningApp> X11Workspace::app(qint64 pid) const { return lookup(pid, true); }
+
+std::optional<RunningApp> X11Workspace::lookup(qint64 pid, bool fresh) const
 {
     // A window can be seen before the process table's scan finds its process; once the table
     // names the process, that name wins over the window's class.
-    const std::optional<RunningApp> known = table_->app(pid);
+    const std::optional<RunningApp> known = fresh ? table_->app(pid) : table_->known(pid);
     if (known && known->bundleId)
         return known;
     {
@@ -185,7 +192,8 @@ std::optional<RunningApp> X11Workspace::frontmost() const
     }
     if (!front)
         return std::nullopt;
-    if (auto a = app(*front))
+    // The front window's process was looked up when it took the focus; asked often, so never a scan.
+    if (auto a = lookup(*front, false))
         return a;
     // A process with a window but neither a desktop id nor a class: known by its id alone.
     return RunningApp{*front, std::nullopt, std::nullopt, QString(), ActivationPolicy::regular};

@@ -35,6 +35,8 @@ public:
     void refresh();
 
 private:
+    // app(), with the process table brought up to date first when `fresh`.
+    std::optional<RunningApp> lookup(qint64 pid, bool fresh) const;
     // The process table knows `pid` by a name of its own (a windowed entry made earlier is stale).
     bool namedByTable(qint64 pid) const;
     quint32 windowOf(qint64 pid) const;
