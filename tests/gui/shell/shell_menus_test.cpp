@@ -278,6 +278,22 @@ TEST_F(GuiMenus, EditCommandsReachTheFocusedField)
     settle();
     EXPECT_EQ(shown(windows).last(), "Field");
     EXPECT_TRUE(windows->actions().last()->isChecked());
+    // A window that closed leaves the list, checked or not (the Welcome after Later).
+    QWidget welcome;
+    welcome.setWindowTitle("Welcome");
+    welcome.show();
+    welcome.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&welcome));
+    emit windows->aboutToShow();
+    settle();
+    EXPECT_TRUE(shown(windows).contains("Welcome"));
+    welcome.close();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    emit windows->aboutToShow();
+    settle();
+    EXPECT_FALSE(shown(windows).contains("Welcome"));
+    EXPECT_TRUE(windows->actions().last()->isChecked()) << "the window in front is the checked one again";
 }
 
 // Quit and Settings answer their keys in every one of our windows, not only in the one whose
