@@ -101,6 +101,17 @@ Home& home()
     return h;
 }
 
+HubWindow::Env windowEnv()
+{
+    HubWindow::Env e;
+    e.missionsOn = [] { return true; };
+    e.persona = [] { return QStringLiteral("Marlo"); };
+    e.look = [] { return qint64(0); };
+    e.chatArchived = [](const Conversation&) { return false; };
+    e.appActive = [] { return false; };
+    return e;
+}
+
 struct Rig {
     foundation::ManualClock clock{QDateTime::currentMSecsSinceEpoch()};
     foundation::ManualScheduler scheduler{clock};
@@ -113,16 +124,7 @@ struct Rig {
         store = std::make_unique<AgentStore>(
             benchsupport::quietStoreDeps(home().agents, home().tmp.path() + "/mode", clock, scheduler));
     }
-    HubWindow::Env env()
-    {
-        HubWindow::Env e;
-        e.missionsOn = [] { return true; };
-        e.persona = [] { return QStringLiteral("Marlo"); };
-        e.look = [] { return qint64(0); };
-        e.chatArchived = [](const Conversation&) { return false; };
-        e.appActive = [] { return false; };
-        return e;
-    }
+    HubWindow::Env env() { return windowEnv(); }
 };
 
 // The rows' inputs gathered from the store and the rows built: the model's whole cost.
@@ -173,7 +175,11 @@ void BM_WindowRefreshOneRunChanged(benchmark::State& state)
     state.counters["touched"] = touched;
 }
 
-// Three missions whose runs are reports with text to lay out: two of 40 and one of 300.
+// More missions than the window keeps frames of: turning through them in turn, each is a first visit.
+constexpr int kFirstVisits = 6;
+
+// Missions whose runs are reports with text to lay out: two of 40 and one of 300 to turn
+// between, and kFirstVisits of 40 and of 300 to visit first.
 struct SwitchHome {
     QTemporaryDir tmp{qEnvironmentVariable("ZEPHLE_BENCH_DIR", QDir::tempPath()) + "/zephle-switch-bench-XXXXXX"};
     QString agents = tmp.path() + "/agents";
@@ -183,7 +189,11 @@ struct SwitchHome {
         for (int p = 0; p < 6; ++p)
             result += "- A finding with **some** words about what was read, and a [link](https://example.org/"
                       + QByteArray::number(p) + ") to it, long enough to wrap once or twice in the column.\n";
-        for (const auto& [name, runs] : {std::pair{"a", 40}, std::pair{"b", 40}, std::pair{"big", 300}}) {
+        QList<std::pair<QByteArray, int>> missions{{"a", 40}, {"b", 40}, {"big", 300}};
+        for (int n = 0; n < kFirstVisits; ++n)
+            for (int runs : {40, 300})
+                missions.append({"first" + QByteArray::number(runs) + "-" + QByteArray::number(n), runs});
+        for (const auto& [name, runs] : missions) {
             const QByteArray dir = QFile::encodeName(agents) + "/mission-" + name;
             QDir().mkpath(QFile::decodeName(dir + "/runs"));
             put(dir + "/persona.md", "# Mission\n\n> A benchmark mission\n");
@@ -196,40 +206,68 @@ struct SwitchHome {
     }
 };
 
-// Turning the window from one mission to another and back: the GUI thread's whole hold, from
-// the choice to the laid-out, painted window, per switch.
-void BM_MissionSwitch(benchmark::State& state)
-{
-    static SwitchHome home;
+// The window of the switch benchmarks, on the switch home.
+struct SwitchRig {
     foundation::ManualClock clock{QDateTime::currentMSecsSinceEpoch()};
     foundation::ManualScheduler scheduler{clock};
     QTemporaryDir settings;
     platform::Defaults defaults{QStringLiteral("com.example.bench"), settings.path() + "/d.json"};
     HubState hub{HubState::Deps{&defaults}};
-    AgentStore store(benchsupport::quietStoreDeps(home.agents, home.tmp.path() + "/mode", clock, scheduler));
-    Rig rig;
-    HubWindow window(store, hub, rig.env());
-    window.resize(1100, 760);
-    window.show();
-    const QString other = state.range(0) == 300 ? QStringLiteral("mission-big") : QStringLiteral("mission-b");
-    const auto turnTo = [&](const QString& name) {
+    AgentStore store;
+    HubWindow window;
+    explicit SwitchRig(const SwitchHome& home)
+        : store(benchsupport::quietStoreDeps(home.agents, home.tmp.path() + "/mode", clock, scheduler)),
+          window(store, hub, windowEnv())
+    {
+        window.resize(1100, 760);
+        window.show();
+    }
+    // From the choice to the laid-out, painted window.
+    void turnTo(const QString& name)
+    {
         window.choose(HubState::Selection::mission(name));
         window.refresh();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         window.repaint();
-    };
-    turnTo(QStringLiteral("mission-a"));
+    }
+};
+
+SwitchHome& switchHome()
+{
+    static SwitchHome home;
+    return home;
+}
+
+// Turning the window from one mission to another and back: the GUI thread's whole hold, from
+// the choice to the laid-out, painted window, per switch.
+void BM_MissionSwitch(benchmark::State& state)
+{
+    SwitchRig rig(switchHome());
+    const QString other = state.range(0) == 300 ? QStringLiteral("mission-big") : QStringLiteral("mission-b");
+    rig.turnTo(QStringLiteral("mission-a"));
     bool toOther = true;
     for (auto _ : state) {
-        turnTo(toOther ? other : QStringLiteral("mission-a"));
+        rig.turnTo(toOther ? other : QStringLiteral("mission-a"));
         toOther = !toOther;
     }
+}
+
+// Turning to a mission the window has not shown lately: its frame and report cards are made.
+void BM_MissionFirstVisit(benchmark::State& state)
+{
+    SwitchRig rig(switchHome());
+    const QString size = QString::number(state.range(0));
+    rig.turnTo(QStringLiteral("mission-a"));
+    int next = 0;
+    for (auto _ : state)
+        rig.turnTo(QStringLiteral("mission-first%1-%2").arg(size).arg(next++ % kFirstVisits));
 }
 
 BENCHMARK(BM_SidebarGatherAndBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowRefreshUnchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowRefreshOneRunChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MissionSwitch)->Arg(40)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MissionFirstVisit)->Arg(40)->Arg(300)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -17,9 +17,10 @@
 
 namespace {
 
-// Cards are built for the newest entries first and for older ones as the list scrolls there,
-// so a long history does not build hundreds of cards at once.
-constexpr int firstBuilt = 24;
+// Cards are built for the newest entries first, as many as fill a window (the newest is open,
+// the rest a header each), and for older ones as the list scrolls there or when the list does
+// not reach the bottom of its view: a first visit lays out only what is on screen.
+constexpr int firstBuilt = 8;
 constexpr int builtPerStep = 24;
 
 } // namespace
@@ -77,6 +78,15 @@ void RunListView::watchScrolling()
                 if (value >= bar->maximum() - bar->pageStep() / 2 && order_.size() >= limit_)
                     buildMore();
             });
+            // A list shorter than its view (a tall window) gets more on the next turn, after the
+            // frame with what it has.
+            connect(
+                bar, &QScrollBar::rangeChanged, this,
+                [this](int, int max) {
+                    if (max == 0 && order_.size() >= limit_)
+                        buildMore();
+                },
+                Qt::QueuedConnection);
             return;
         }
     }
