@@ -20,8 +20,14 @@ QList<AxNode> Accessibility::snapshot(const AxElement& root, const QStringList& 
     for (qsizetype i = 0; i < nodes.size(); ++i) {
         // Appending moves the list, so the node is read by index, never by reference.
         const AxElement element = nodes[i].element;
-        for (const QString& a : attributes)
-            nodes[i].values.append(attribute(element, a));
+        bool answers = true;
+        for (const QString& a : attributes) {
+            // A process that cannot complete a request is asked nothing more in this read.
+            nodes[i].values.append(answers ? attribute(element, a) : AxResult{AxError::cannotComplete, {}});
+            answers = nodes[i].values.last().error != AxError::cannotComplete;
+        }
+        if (!answers)
+            break;
         if (nodes.size() >= maxNodes || (descend && !descend(nodes[i])))
             continue;
         const AxResult children = attribute(element, QStringLiteral("AXChildren"));
@@ -35,6 +41,12 @@ QList<AxNode> Accessibility::snapshot(const AxElement& root, const QStringList& 
         }
     }
     return nodes;
+}
+
+void Accessibility::together(const QList<std::function<void()>>& reads)
+{
+    for (const std::function<void()>& read : reads)
+        read();
 }
 
 int NoAccessibility::refuse()

@@ -101,6 +101,10 @@ public:
     // single reads it stands for; backends may answer it in bulk.
     virtual QList<AxNode> snapshot(const AxElement& root, const QStringList& attributes, int maxNodes,
                                    const AxDescend& descend = {});
+    // Runs each of the reads, which backends may answer in bulk: the requests they make are
+    // sent together and a read is run again once its answers are in. So a read only reads,
+    // and keeps what it read where its last run leaves it. Equal to running them in turn.
+    virtual void together(const QList<std::function<void()>>& reads);
 };
 
 // Without an accessibility backend: every request answers "cannot complete", and the first one

@@ -9,6 +9,7 @@
 #include "base/guide/control_reader.h"
 #include "base/guide/read_budget.h"
 #include "support/atspi_session.h"
+#include "support/debian_apps.h"
 #include "support/shots.h"
 #include "support/x11_app.h"
 #include "support/x11_user_keys.h"
@@ -35,14 +36,14 @@ protected:
             QFile::copy(support::fixture("/fake_claude/fake_claude"), claude);
             QFile::setPermissions(claude, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
-        QProcessEnvironment xEnv() const
+        QProcessEnvironment xEnv(const QString& script = QStringLiteral("guide_peer")) const
         {
             QProcessEnvironment e = env();
             e.remove("ZEPHLE_DESKTOP");
             e.remove("CLAUDE_CONFIG_DIR");
             e.insert("QT_QPA_PLATFORM", "xcb");
             e.insert("ZEPHLE_FLAVOR", "mossby");
-            e.insert("FAKE_CLAUDE_SCRIPT", support::fixture("/fake_claude/scripts/guide_peer"));
+            e.insert("FAKE_CLAUDE_SCRIPT", support::fixture("/fake_claude/scripts/") + script);
             return e;
         }
     };
@@ -213,5 +214,165 @@ TEST_F(GuideOpenX11, TheDocksGuideMeTileOpensTheCard)
     EXPECT_TRUE(box.waitForLog("guide: open for ")) << box.log().constData();
     EXPECT_EQ(AppSandbox::stop(*app), 0);
 }
+
+// The guide over real apps from Debian, as a person uses it: Chromium showing a web chat, mousepad
+// and gedit, each started as from a terminal. The card names the app as its launcher does; the
+// goal rings the controls the guide agent names by their labels (the empty, unlabeled box by its
+// role); the rings follow the app's window when it moves; a person's click through a ring and the
+// text they type cross their steps; and the highlight chord works before the guide and after it
+// is done.
+class GuideOpenApps : public GuideOpenX11, public ::testing::WithParamInterface<const atspitest::DebianAppKind*> {
+protected:
+    // Holds the highlight chord (Alt and Super, ⌥⌃) and lets it go with Esc: the dimming the
+    // chord puts up is said in the log, once more than `before`.
+    static bool chord(x11test::UserKeyboard& keys, const Box& box, qsizetype before)
+    {
+        constexpr quint32 superL = 0xffeb, escape = 0xff1b;
+        const bool pressed = keys.key(x11test::UserKeyboard::altL, true) && keys.key(superL, true);
+        const bool dimmed = pressed && box.waitForLog("dim on ", before + 1);
+        keys.key(escape, true);
+        keys.key(escape, false);
+        keys.key(superL, false);
+        keys.key(x11test::UserKeyboard::altL, false);
+        return dimmed && box.waitForLog("highlight cancelled with Esc", before + 1);
+    }
+    static qsizetype count(const QByteArray& log, const QByteArray& text) { return log.count(text); }
+    static QString listed(const GuideControls& cs)
+    {
+        QStringList out;
+        for (const GuideControl& c : cs)
+            out << QStringLiteral("%1 %2 \"%3\" at %4,%5").arg(c.n).arg(c.role, c.label).arg(c.frame.x).arg(c.frame.y);
+        return out.join(u'\n');
+    }
+};
+
+TEST_P(GuideOpenApps, TheGoalRingsTheAppsControlsWhichFollowItsWindowAndAPersonsClicksAndTypingCrossThem)
+{
+    const atspitest::DebianAppKind& kind = *GetParam();
+    atspitest::DebianApp real(kind);
+    if (!real.problem().isEmpty())
+        GTEST_SKIP() << qPrintable(real.problem());
+    const bool page = real.isChromium();
+    // The controls the steps name, as the guide reads them once the window shows.
+    const QString first = page ? QStringLiteral("Search chats") : QStringLiteral("message box");
+    GuideControls realControls;
+    ASSERT_TRUE(x11test::waitFor([&] { return named(realControls = controls(real.pid()), first).has_value(); }, 30000))
+        << qPrintable(listed(realControls)) << "\n"
+        << qPrintable(real.errors());
+
+    Box box;
+    std::unique_ptr<QProcess> app
+        = box.start({}, box.xEnv(page ? QStringLiteral("guide_apps_page") : QStringLiteral("guide_apps_editor")));
+    const qint64 pid = app->processId();
+    ASSERT_TRUE(
+        x11test::waitFor([&] { return x11test::appWindow(pid, HubRules::windowTitle).has_value(); }, x11test::startMs))
+        << box.log().constData();
+    x11test::pause(1200);
+    std::optional<GuideControl> magic;
+    ASSERT_TRUE(x11test::waitFor([&] { return (magic = named(controls(pid), "Magic")).has_value(); }));
+
+    // The user is in the app: it is brought to the front, as a taskbar does.
+    platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+    quint32 realWindow = 0;
+    for (quint32 w : x->windows(x->root(), "_NET_CLIENT_LIST"))
+        if (x->pidOf(w) == real.pid())
+            realWindow = w;
+    ASSERT_TRUE(realWindow);
+    x->sendClientMessage(realWindow, "_NET_ACTIVE_WINDOW", {2, 0, 0});
+    x->flush();
+    ASSERT_TRUE(x11test::waitFor([&] { return x->pidOf(x11test::activeWindow()) == real.pid(); }));
+    x11test::pause(1500);
+    x11test::UserKeyboard keys(*x);
+    ASSERT_TRUE(keys.problem().isEmpty()) << qPrintable(keys.problem());
+    x11test::UserPointer mouse(*x);
+    ASSERT_TRUE(mouse.problem().isEmpty()) << qPrintable(mouse.problem());
+    ASSERT_TRUE(chord(keys, box, 0)) << "the chord before the guide\n" << box.log().constData();
+
+    // Magic › Guide me…: the card names the app as its desktop entry does.
+    x11test::click(centre(*magic));
+    QList<quint32> menus;
+    ASSERT_TRUE(x11test::waitFor([&] { return !(menus = x11test::openMenus(pid)).isEmpty(); }));
+    x11test::click(x11test::rootRect(menus.last())->topLeft() + QPoint(40, 10));
+    std::optional<ShownWindow> card;
+    ASSERT_TRUE(x11test::waitFor([&] { return (card = x11test::appWindow(pid, "Guide me")).has_value(); }))
+        << box.log().constData();
+    EXPECT_TRUE(box.waitForLog("guide: open for " + QByteArray(kind.name) + "\n")) << box.log().constData();
+    ASSERT_TRUE(x11test::waitFor([&] { return x11test::activeWindow() == card->id; }));
+    ASSERT_TRUE(box.waitForLog("guide: screen read ahead in ")) << box.log().constData();
+    ASSERT_TRUE(keys.type("Send hello"));
+    ASSERT_TRUE(keys.key(0xff0d, true) && keys.key(0xff0d, false)); // Return
+    ASSERT_TRUE(x11test::waitFor([&] { return x->pidOf(x11test::activeWindow()) == real.pid(); }))
+        << "the app it guides came forward";
+
+    // A ring over each control the steps name.
+    const QStringList targets = page ? QStringList{"Search chats", "message box", "Send"} : QStringList{"message box"};
+    const auto ringsOver = [&](const GuideControls& now) {
+        for (qsizetype i = 0; i < targets.size(); ++i) {
+            const std::optional<QRect> ring = floating(pid, QStringLiteral("Guide ring %1").arg(i + 1));
+            const std::optional<GuideControl> c = named(now, targets[i]);
+            if (!ring || !c || !ring->contains(rect(*c)))
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(x11test::waitFor([&] { return ringsOver(realControls = controls(real.pid())); }, 30000))
+        << box.log().constData() << qPrintable(listed(realControls));
+    EXPECT_TRUE(box.waitForLog(QStringLiteral("guide: %1 step(s), %1 on screen, done").arg(targets.size()).toUtf8()))
+        << box.log().constData();
+    shot(QStringLiteral("guide_apps_%1_rings.png").arg(kind.program));
+
+    // The user moves the window: the rings stand over the controls where they are now.
+    const std::optional<QRect> was = x11test::rootRect(realWindow);
+    ASSERT_TRUE(was);
+    const quint32 to[] = {quint32(std::max(0, was->x() - 10) + 120), quint32(std::max(0, was->y() - 30) + 60)};
+    xcb_configure_window(x->xcb(), realWindow, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, to);
+    x->flush();
+    GuideControls moved;
+    ASSERT_TRUE(x11test::waitFor([&] {
+        moved = controls(real.pid());
+        const std::optional<GuideControl> a = named(moved, first), b = named(realControls, first);
+        return a && b && std::abs(a->frame.x - b->frame.x) > 50;
+    })) << "the window did not move";
+    ASSERT_TRUE(x11test::waitFor([&] { return ringsOver(moved = controls(real.pid())); }))
+        << box.log().constData() << qPrintable(listed(moved));
+    EXPECT_TRUE(box.waitForLog("guide: a control moved, rings follow")) << box.log().constData();
+
+    int step = 1;
+    if (page) {
+        // A click through the first ring crosses its step; its ring goes, the others stay.
+        ASSERT_TRUE(mouse.click(centre(*named(moved, "Search chats"))));
+        EXPECT_TRUE(box.waitForLog("guide: step 1 done")) << box.log().constData();
+        EXPECT_TRUE(x11test::waitFor([&] { return !floating(pid, "Guide ring 1"); }));
+        EXPECT_TRUE(floating(pid, "Guide ring 3").has_value()) << "the other rings stay";
+        ++step;
+    }
+    // The text typed into the box crosses the typing step.
+    ASSERT_TRUE(mouse.click(centre(*named(moved, "message box"))));
+    x11test::pause(300);
+    ASSERT_TRUE(keys.type("hello"));
+    const QByteArray typed = QStringLiteral("guide: step %1 done").arg(step).toUtf8();
+    const QByteArray seen = QStringLiteral("guide: crossed off by what's on screen: [%1]").arg(step).toUtf8();
+    EXPECT_TRUE(x11test::waitFor([&] {
+        const QByteArray log = box.log();
+        return log.contains(typed) || log.contains(seen);
+    })) << box.log().constData();
+    if (page) {
+        ASSERT_TRUE(mouse.click(centre(*named(moved, "Send"))));
+        EXPECT_TRUE(box.waitForLog("guide: step 3 done")) << box.log().constData();
+    }
+    // Done: no ring is left, and the chord works as before.
+    EXPECT_TRUE(x11test::waitFor([&] { return !floating(pid, "Guide ring 1") && !floating(pid, "Guide ring 3"); }));
+    shot(QStringLiteral("guide_apps_%1_done.png").arg(kind.program));
+    EXPECT_TRUE(chord(keys, box, count(box.log(), "highlight cancelled with Esc"))) << "the chord after the guide\n"
+                                                                                    << box.log().constData();
+    EXPECT_EQ(AppSandbox::stop(*app), 0) << app->readAllStandardError().constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(RealApps, GuideOpenApps,
+                         ::testing::Values(&atspitest::chromiumGuidePage, &atspitest::mousepadApp,
+                                           &atspitest::geditApp),
+                         [](const ::testing::TestParamInfo<const atspitest::DebianAppKind*>& i) {
+                             return std::string(i.param->program);
+                         });
 
 } // namespace guide_open_x11

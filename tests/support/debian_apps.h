@@ -30,6 +30,10 @@ inline const DebianAppKind chromiumTextarea{"Chromium <textarea>", "chromium", "
                                             "textarea.html",       false,      false};
 inline const DebianAppKind chromiumComposer{"Chromium composer",    "chromium", "chromium", "Chromium Web Browser",
                                             "contenteditable.html", false,      false};
+// A web chat for the guide: a search field, an empty message box with no label, a Send button and
+// a button far below the window.
+inline const DebianAppKind chromiumGuidePage{"Chromium guide page", "chromium", "chromium", "Chromium Web Browser",
+                                             "guide.html",          false,      false};
 inline const DebianAppKind mousepadApp{"mousepad", "mousepad", "org.xfce.mousepad", "Mousepad", nullptr, true, true};
 inline const DebianAppKind geditApp{"gedit", "gedit", "org.gnome.gedit", "gedit", nullptr, false, true};
 

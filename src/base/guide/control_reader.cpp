@@ -3,6 +3,7 @@
 #include "base/guide/guide_geometry.h"
 #include "base/guide/guide_roles.h"
 
+#include <QHash>
 #include <QSet>
 #include <limits>
 
@@ -57,13 +58,6 @@ double areaOrInfinite(const std::optional<AxRect>& r)
     return r ? GuideGeometry::area(*r) : std::numeric_limits<double>::infinity();
 }
 
-// One element waiting in the walk: its role when it was already read, and where it hangs.
-struct Queued {
-    AxElement element;
-    int parent = -1; // index into the walked list
-    std::optional<QString> role;
-};
-
 struct Walked {
     AxElement element;
     int parent = -1;
@@ -71,15 +65,20 @@ struct Walked {
 
 // Whether something else of the app lies over the control at its first free probe point.
 bool visible(BoundedAx& ax, const AxElement& app, const AxElement& e, const AxRect& r, const QList<Walked>& walked,
-             int self, const QList<AxRect>& under, double windowArea)
+             int self, const QList<AxRect>& under, const std::optional<AxRect>& window,
+             const std::optional<AxRect>& screens, bool textBox)
 {
     const std::optional<platform::AxPoint> probe = GuideGeometry::firstFreeProbe(r, under);
     if (!probe)
         return true;
     const AxResult hitResult = ax.hit(app, *probe, T);
     const auto* found = hitResult.get<AxElement>();
-    if (!found || found->isNull())
-        return true;
+    // Nothing of the app under the point: nothing covers the control there, unless the point
+    // lies off every screen (or, the screens unknown, outside the window), where nothing shows.
+    if (!found || found->isNull()) {
+        const std::optional<AxRect>& around = screens ? screens : window;
+        return !around || GuideGeometry::contains(*around, *probe);
+    }
     const AxElement h = *found;
 
     // The hit element or one of its nine nearest ancestors is the control.
@@ -98,7 +97,13 @@ bool visible(BoundedAx& ax, const AxElement& app, const AxElement& e, const AxRe
         ancestors << walked[at].element;
     for (const AxElement& a : ancestors)
         if (a == h)
-            return areaOrInfinite(frameOf(ax, a, T)) <= windowArea * ReadLimits::smallContainer;
+            return textBox || areaOrInfinite(frameOf(ax, a, T)) <= areaOrInfinite(window) * ReadLimits::smallContainer;
+    // GTK's hit test stops at a text view's scroller, page or notebook, however far up: nothing
+    // covers a text box there.
+    if (textBox)
+        for (int at = walked[self].parent; at >= 0; at = walked[at].parent)
+            if (walked[at].element == h)
+                return true;
 
     const std::optional<AxRect> hitFrame = frameOf(ax, h, T);
     if (!hitFrame || !GuideGeometry::inside(*hitFrame, GuideGeometry::grown(r, ReadLimits::hitSlack)))
@@ -118,6 +123,46 @@ bool visible(BoundedAx& ax, const AxElement& app, const AxElement& e, const AxRe
 GuideControl control(const QString& role, const QString& label, const AxRect& frame, const AxElement& e)
 {
     return {0, roleText(role), label.left(ReadLimits::labelLength), frame, e, std::nullopt};
+}
+
+// What the walk reads of every element, in one bulk read of the window's tree.
+const QStringList walkAttributes{kRole, QStringLiteral("AXPosition"), QStringLiteral("AXSize"),
+                                 QStringLiteral("AXShowing")};
+enum WalkValue { walkRole, walkPosition, walkSize, walkShowing };
+
+// A value the walk read of the node, in place (none when it was not read).
+const AxResult& walkValue(const platform::AxNode& n, WalkValue which)
+{
+    static const AxResult none;
+    return which < n.values.size() ? n.values.at(which) : none;
+}
+
+// Whether the element shows: an element that does not say counts as showing.
+bool showing(const platform::AxNode& n)
+{
+    const bool* s = walkValue(n, walkShowing).get<bool>();
+    return !s || *s;
+}
+
+std::optional<AxRect> nodeFrame(const platform::AxNode& n)
+{
+    const auto* at = walkValue(n, walkPosition).get<platform::AxPoint>();
+    const auto* size = walkValue(n, walkSize).get<platform::AxSize>();
+    if (!at || !size)
+        return std::nullopt;
+    return AxRect{at->x, at->y, size->width, size->height};
+}
+
+// An editable text with no label of its own, empty, is still the box a person types into: it
+// is named by its role.
+std::optional<QString> unlabeledBox(BoundedAx& ax, const QString& role, const AxElement& e)
+{
+    if (role != QLatin1String("AXTextArea") && role != QLatin1String("AXTextField"))
+        return std::nullopt;
+    const bool* editable = ax.get(e, QStringLiteral("AXEditable"), T).get<bool>();
+    if (editable && !*editable)
+        return std::nullopt;
+    return role == QLatin1String("AXTextArea") ? QStringLiteral("message box") : QStringLiteral("text field");
 }
 
 } // namespace
@@ -164,7 +209,7 @@ std::optional<QString> labelOf(BoundedAx& ax, const AxElement& e, double timeout
 }
 
 WindowReading read(BoundedAx& ax, qint64 pid, const QList<AxRect>& under, bool windowOnly,
-                   const std::optional<AxRect>& pick, int limit)
+                   const std::optional<AxRect>& pick, int limit, const ReadArea& area)
 {
     const AxElement app = ax.ax().application(pid);
     GuideControls held;
@@ -175,16 +220,30 @@ WindowReading read(BoundedAx& ax, qint64 pid, const QList<AxRect>& under, bool w
     if (!pick) {
         if (std::optional<AxElement> bar = elementAt(ax, app, QStringLiteral("AXMenuBar"))) {
             const QList<AxElement> items = childrenOf(ax, *bar);
-            for (qsizetype i = 0; i < items.size() && held.size() < ReadLimits::heldControls; ++i) {
+            struct Item {
+                std::optional<AxRect> frame;
+                std::optional<QString> label;
+            };
+            QList<Item> read(items.size());
+            QList<std::function<void()>> reads;
+            for (qsizetype i = 0; i < items.size(); ++i) {
                 menuItems.insert(items[i]);
+                reads.append([&ax, &read, &items, i] {
+                    Item& it = read[i];
+                    it.label = labelOrText(ax, items[i]);
+                    it.frame = frameOf(ax, items[i], T);
+                });
+            }
+            ax.together(reads);
+            for (qsizetype i = 0; i < items.size() && held.size() < ReadLimits::heldControls; ++i) {
+                const std::optional<AxRect>& f = read[i].frame;
                 // The system menu at the bar's left end is no control of the app.
                 if (i == 0 && labelOf(ax, items[i], T) == QStringLiteral("Apple"))
                     continue;
-                const std::optional<AxRect> f = frameOf(ax, items[i], T);
                 if (!f || !(f->width > ReadLimits::smallest) || !(f->height > ReadLimits::smallest))
                     continue;
-                if (std::optional<QString> label = labelOrText(ax, items[i]))
-                    held << control(QStringLiteral("AXMenuBarItem"), *label, *f, items[i]);
+                if (read[i].label)
+                    held << control(QStringLiteral("AXMenuBarItem"), *read[i].label, *f, items[i]);
             }
         }
         window = elementAt(ax, app, QStringLiteral("AXFocusedWindow"));
@@ -214,42 +273,82 @@ WindowReading read(BoundedAx& ax, qint64 pid, const QList<AxRect>& under, bool w
     const std::optional<AxRect> windowFrame = frameOf(ax, *window, T);
     if (windowOnly)
         return {windowFrame, {}};
-    const double windowArea = areaOrInfinite(windowFrame);
 
+    // One bulk read of the window's tree, breadth first: only into what shows, and not into
+    // what the windows in front cover whole.
+    const QList<platform::AxNode> nodes = ax.snapshot(
+        *window, walkAttributes, ReadLimits::visitedElements,
+        [&area](const platform::AxNode& n) {
+            if (!showing(n))
+                return false;
+            const std::optional<AxRect> f = nodeFrame(n);
+            for (const AxRect& c : area.covered)
+                if (f && GuideGeometry::inside(*f, c))
+                    return false;
+            return true;
+        },
+        T);
+
+    // Candidates: a control role, showing, large enough and on a screen; of a table or an
+    // outline only the first rows with what they hold.
     QList<Walked> walked;
-    QList<Queued> queue{{*window, -1, std::nullopt}};
-    qsizetype next = 0;
-    int visited = 0;
-    while (next < queue.size() && visited < ReadLimits::visitedElements && held.size() < ReadLimits::heldControls
-           && ax.budget().mayAsk(pid)) {
-        const Queued q = queue[next++];
-        const int self = int(walked.size());
-        walked.append({q.element, q.parent});
-        const QString role = q.role ? *q.role : ax.get(q.element, kRole, T).string();
-
-        if (roles().contains(role) && !menuItems.contains(q.element)) {
-            if (const std::optional<AxRect> f = frameOf(ax, q.element, T);
-                f && f->width > ReadLimits::smallest && f->height > ReadLimits::smallest
-                && (role == QLatin1String("AXMenuBarItem")
-                    || visible(ax, app, q.element, *f, walked, self, under, windowArea)))
-                if (std::optional<QString> label = labelOrText(ax, q.element))
-                    held << control(role, *label, *f, q.element);
+    walked.reserve(nodes.size());
+    QList<bool> dropped(nodes.size(), false);
+    QHash<int, int> rowsOf;
+    struct Candidate {
+        int at;
+        QString role;
+        AxRect frame;
+        std::optional<QString> label;
+        bool visible = false;
+    };
+    QList<Candidate> candidates;
+    const bool onScreens = area.shown && area.shown->width > 0 && area.shown->height > 0;
+    const std::optional<AxRect> screens = onScreens ? area.shown : std::nullopt;
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        const platform::AxNode& n = nodes[i];
+        walked.append({n.element, n.parent});
+        const QString role = walkValue(n, walkRole).string();
+        if (n.parent >= 0) {
+            dropped[i] = dropped[n.parent];
+            const QString parentRole = walkValue(nodes[n.parent], walkRole).string();
+            if (role == QLatin1String("AXRow")
+                && (parentRole == QLatin1String("AXTable") || parentRole == QLatin1String("AXOutline"))
+                && rowsOf[n.parent]++ >= ReadLimits::tableRows)
+                dropped[i] = true;
         }
+        if (dropped[i] || !roles().contains(role) || menuItems.contains(n.element) || !showing(n))
+            continue;
+        const std::optional<AxRect> f = nodeFrame(n);
+        if (!f || !(f->width > ReadLimits::smallest) || !(f->height > ReadLimits::smallest))
+            continue;
+        if (onScreens && !f->intersects(*area.shown))
+            continue;
+        candidates.append({int(i), role, *f, std::nullopt, false});
+    }
 
-        const QList<AxElement> children = childrenOf(ax, q.element);
-        ++visited;
-        if (role == QLatin1String("AXTable") || role == QLatin1String("AXOutline")) {
-            int rows = 0;
-            for (const AxElement& c : children) {
-                const QString childRole = ax.get(c, kRole, T).string();
-                if (childRole == QLatin1String("AXRow") && rows++ >= ReadLimits::tableRows)
-                    continue;
-                queue.append({c, self, childRole});
-            }
-        } else {
-            for (const AxElement& c : children)
-                queue.append({c, self, std::nullopt});
-        }
+    // Each candidate's label and hidden-control test, their requests sent together.
+    QList<std::function<void()>> reads;
+    reads.reserve(candidates.size());
+    for (Candidate& c : candidates)
+        reads.append([&ax, &c, &app, &nodes, &walked, &under, &windowFrame, &screens] {
+            const AxElement& e = nodes[c.at].element;
+            c.label.reset();
+            c.visible = c.role == QLatin1String("AXMenuBarItem")
+                        || visible(ax, app, e, c.frame, walked, c.at, under, windowFrame, screens,
+                                   inputs().contains(roleText(c.role)));
+            if (!c.visible)
+                return;
+            c.label = labelOrText(ax, e);
+            if (!c.label)
+                c.label = unlabeledBox(ax, c.role, e);
+        });
+    ax.together(reads);
+    for (const Candidate& c : std::as_const(candidates)) {
+        if (held.size() >= ReadLimits::heldControls)
+            break;
+        if (c.visible && c.label)
+            held << control(c.role, *c.label, c.frame, nodes[c.at].element);
     }
 
     // The count limit: every text input stays, the others while the budget lasts.

@@ -26,12 +26,21 @@ struct ReadLimits {
     static constexpr double smallContainer = 1.0 / 12;
 };
 
+// Where the window lies for the reading: the screens (a control off every screen is none of
+// them), and the windows in front of it (what they cover whole is not read).
+struct ReadArea {
+    std::optional<platform::AxRect> shown;
+    QList<platform::AxRect> covered;
+};
+
 // `pick` none reads the app's menu bar and focused window; a rectangle reads the app's window at
 // that place, without the menu bar. `under` are our own windows, never probed through. With
 // `windowOnly` only the window's rectangle is wanted. At most `limit` controls come back, text
-// inputs aside, which are all kept. Runs on any thread.
+// inputs aside, which are all kept. A control shows: it and everything it is in say so, and its
+// frame lies on a screen. An editable text with no label is named by its role ("message box",
+// "text field"). Runs on any thread.
 WindowReading read(BoundedAx& ax, qint64 pid, const QList<platform::AxRect>& under, bool windowOnly,
-                   const std::optional<platform::AxRect>& pick, int limit);
+                   const std::optional<platform::AxRect>& pick, int limit, const ReadArea& area = {});
 
 // The element's rectangle from its position and size; none when either is missing.
 std::optional<platform::AxRect> frameOf(BoundedAx& ax, const platform::AxElement& e, double timeout);

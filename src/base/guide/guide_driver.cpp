@@ -105,17 +105,19 @@ void GuideDriver::start()
     steps_.setState(state_.get());
     steps_.seenBefore.clear();
     rangAtOnce_ = false;
-    state_->appName = app && app->localizedName && !app->localizedName->isEmpty() ? *app->localizedName
-                                                                                  : QStringLiteral("this app");
+    state_->appName = app ? deps_.screen->shownName(*app) : QStringLiteral("this app");
     emit stateReplaced(state_.get());
     // Views bound to the old state let go of it on this turn; it goes on the next.
     if (old)
         old->deleteLater();
     if (views_.showAskPanel && !dryRun_)
         views_.showAskPanel(state_.get());
-    if (app)
+    const std::optional<QString> off = deps_.screen->accessibilityOff();
+    if (app && !off)
         prefetch(app->pid);
     log(QStringLiteral("guide: open for ") + state_->appName);
+    if (off)
+        log(QStringLiteral("guide: ") + *off);
 }
 
 void GuideDriver::prefetch(qint64 pid)
@@ -183,8 +185,12 @@ void GuideDriver::look(bool first, const std::optional<QString>& note, bool chan
         failed(QStringLiteral("There's no app in front to guide."));
         return;
     }
-    if (app->localizedName && !app->localizedName->isEmpty())
-        s.appName = *app->localizedName;
+    s.appName = deps_.screen->shownName(*app);
+    // Nothing is read, so nothing is rung, while the switch the paste route goes by is off.
+    if (const std::optional<QString> off = deps_.screen->accessibilityOff()) {
+        failed(*off);
+        return;
+    }
     const qint64 pid = app->pid;
 
     auto afresh = [this, session, pid, first, note, changed] {

@@ -58,6 +58,13 @@ void GuideDriver::askAbout(const QString& question)
         call(views_.showBubble);
         return;
     }
+    if (const std::optional<QString> off = deps_.screen->accessibilityOff()) {
+        s.answering = false;
+        s.answer = *off;
+        emit s.changed();
+        call(views_.showBubble);
+        return;
+    }
     if (!reads_)
         reads_ = new QObject(this);
     const quint64 session = session_;

@@ -1,11 +1,13 @@
 #include "base/guide/guide_screen.h"
 
 #include "base/foundation/main_thread.h"
+#include "base/guard/access.h"
 #include "base/guide/guide_geometry.h"
 #include "base/guide/guide_settings.h"
 #include "base/shell/log.h"
 #include "platform/ax.h"
 #include "platform/desktop.h"
+#include "platform/privacy.h"
 #include "platform/screens.h"
 #include "platform/windows.h"
 
@@ -56,6 +58,25 @@ std::optional<platform::RunningApp> GuideScreen::frontApp() const
     if (lastApp_ && !deps_.desktop->workspace().terminated(*lastApp_))
         return lastApp_;
     return std::nullopt;
+}
+
+QString GuideScreen::shownName(const platform::RunningApp& app) const
+{
+    if (app.bundleId)
+        if (const std::optional<QString> name = deps_.desktop->workspace().applicationName(*app.bundleId);
+            name && !name->isEmpty())
+            return *name;
+    return app.localizedName && !app.localizedName->isEmpty() ? *app.localizedName : QStringLiteral("this app");
+}
+
+std::optional<QString> GuideScreen::accessibilityOff() const
+{
+    platform::Privacy& privacy = deps_.desktop->privacy();
+    if (privacy.trusted())
+        return std::nullopt;
+    const QString off = Access::permissionName() + QStringLiteral(" is off, so no app's controls can be read");
+    const std::optional<QString> command = privacy.trustCommand();
+    return command ? off + QStringLiteral("; to switch it on, run: ") + *command : off + u'.';
 }
 
 std::optional<QString> GuideScreen::windowTitle(qint64 pid) const
@@ -156,10 +177,10 @@ void GuideScreen::read(QObject* context, qint64 pid, bool windowOnly, std::optio
     auto result = std::make_shared<WindowReading>();
     deps_.offload(
         context,
-        [sources = sources(), under = ourFrames(), pid, windowOnly, pick, limit, result] {
+        [sources = sources(), under = ourFrames(), shown = shownArea(), pid, windowOnly, pick, limit, result] {
             ReadBudget budget = sources.now ? ReadBudget(sources.now, sources.allowMs) : ReadBudget(sources.allowMs);
             BoundedAx ax(*sources.ax, budget);
-            *result = Guide::read(ax, pid, under, windowOnly, pick, limit);
+            *result = Guide::read(ax, pid, under, windowOnly, pick, limit, ReadArea{shown, {}});
         },
         [result, done = std::move(done)] { done(std::move(*result)); });
 }

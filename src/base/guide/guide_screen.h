@@ -45,6 +45,12 @@ public:
     // The app the guide is about: the target, else the frontmost app unless it is this one,
     // else the last other app that came to the front while it still runs.
     std::optional<platform::RunningApp> frontApp() const;
+    // The app as the user sees it named: its desktop entry's name, else its process's, else
+    // "this app".
+    QString shownName(const platform::RunningApp& app) const;
+    // With the session's accessibility switched off, the sentence that says so and how to
+    // switch it on; none while it is on. The same answer the paste route goes by.
+    std::optional<QString> accessibilityOff() const;
     std::optional<QString> windowTitle(qint64 pid) const;
     // The same on any thread, of the desktop's accessibility alone: work on a worker may
     // outlive this object, never the desktop.

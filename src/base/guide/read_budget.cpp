@@ -92,4 +92,25 @@ platform::AxResult BoundedAx::hit(const platform::AxElement& app, platform::AxPo
     return r;
 }
 
+QList<platform::AxNode> BoundedAx::snapshot(const platform::AxElement& root, const QStringList& attributes,
+                                            int maxNodes, const platform::AxDescend& descend, double timeout)
+{
+    if (!budget_.mayAsk(root.pid))
+        return {};
+    const auto heard = [this, &root](const platform::AxNode& n) {
+        if (noteSilence_)
+            for (const platform::AxResult& v : n.values)
+                budget_.answered(root.pid, v.error);
+    };
+    const QList<platform::AxNode> nodes
+        = ax_.snapshot(budget_.bounded(root, timeout), attributes, maxNodes, [&](const platform::AxNode& n) {
+              heard(n);
+              return budget_.mayAsk(root.pid) && (!descend || descend(n));
+          });
+    // The nodes of the last level were never asked about their children.
+    for (const platform::AxNode& n : nodes)
+        heard(n);
+    return nodes;
+}
+
 } // namespace Guide

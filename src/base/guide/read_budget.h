@@ -56,6 +56,12 @@ public:
     }
     platform::AxResult get(const platform::AxElement& e, const QString& name, double timeout);
     platform::AxResult hit(const platform::AxElement& app, platform::AxPoint p, double timeout);
+    // The tree under `root` in one bulk read, its requests bounded as the others; it goes no
+    // deeper once the budget is spent or the app did not answer.
+    QList<platform::AxNode> snapshot(const platform::AxElement& root, const QStringList& attributes, int maxNodes,
+                                     const platform::AxDescend& descend, double timeout);
+    // Reads made through this, their requests sent together (see Accessibility::together).
+    void together(const QList<std::function<void()>>& reads) { ax_.together(reads); }
     platform::Accessibility& ax() const { return ax_; }
     ReadBudget& budget() const { return budget_; }
 

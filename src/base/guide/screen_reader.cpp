@@ -47,7 +47,8 @@ ScreenReading readScreen(const ScreenSources& sources, const ScreenRequest& requ
     BoundedAx ax(*sources.ax, budget);
     ScreenReading out;
 
-    WindowReading front = read(ax, request.pid, request.under, false, std::nullopt, BehindLimits::front);
+    WindowReading front
+        = read(ax, request.pid, request.under, false, std::nullopt, BehindLimits::front, ReadArea{request.shown, {}});
     out.window = front.window;
     out.found = front.controls;
     if (std::optional<QString> t = title(ax, request.pid, std::nullopt))
@@ -68,7 +69,9 @@ ScreenReading readScreen(const ScreenSources& sources, const ScreenRequest& requ
                 covering << b;
                 continue;
             }
-            const WindowReading behind = read(ax, w.ownerPid, request.under, false, b, BehindLimits::each);
+            // What the windows in front cover whole is not read at all.
+            const WindowReading behind
+                = read(ax, w.ownerPid, request.under, false, b, BehindLimits::each, ReadArea{request.shown, covering});
             GuideControls kept;
             for (const GuideControl& c : behind.controls)
                 if (!GuideGeometry::centreCovered(c.frame, covering))

@@ -27,6 +27,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -95,6 +96,8 @@ Ref readStructRef(const QDBusArgument& arg)
 
 std::optional<Ref> readRef(const QVariant& v)
 {
+    if (v.metaType() == QMetaType::fromType<Ref>())
+        return v.value<Ref>();
     const QDBusArgument arg = dbusArgument(v);
     if (arg.currentType() != QDBusArgument::StructureType)
         return std::nullopt;
@@ -103,6 +106,8 @@ std::optional<Ref> readRef(const QVariant& v)
 
 QList<Ref> readRefs(const QVariant& v)
 {
+    if (v.metaType() == QMetaType::fromType<QList<Ref>>())
+        return v.value<QList<Ref>>();
     QList<Ref> out;
     const QDBusArgument arg = dbusArgument(v);
     if (arg.currentType() != QDBusArgument::ArrayType)
@@ -112,6 +117,35 @@ QList<Ref> readRefs(const QVariant& v)
         out << readStructRef(arg);
     arg.endArray();
     return out;
+}
+
+// An answer kept for the reads of a bulk read, which may read it more than once: a D-Bus
+// argument can be read only once, so the compound values the reads take apart are taken apart
+// here, once, into plain values they read as well.
+QVariant rereadable(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<QDBusVariant>())
+        return QVariant::fromValue(QDBusVariant(rereadable(v.value<QDBusVariant>().variant())));
+    if (v.metaType() != QMetaType::fromType<QDBusArgument>())
+        return v;
+    const QDBusArgument arg = v.value<QDBusArgument>();
+    const QString signature = arg.currentSignature();
+    if (signature == QLatin1String("a(so)"))
+        return QVariant::fromValue(readRefs(v));
+    if (signature == QLatin1String("(so)"))
+        return QVariant::fromValue(*readRef(v));
+    if (signature == QLatin1String("au"))
+        return QVariant::fromValue(qdbus_cast<QList<uint>>(arg));
+    if (signature == QLatin1String("(iiii)")) {
+        int x = 0, y = 0, w = 0, h = 0;
+        arg.beginStructure();
+        arg >> x >> y >> w >> h;
+        arg.endStructure();
+        return QVariant::fromValue(QList<int>{x, y, w, h});
+    }
+    if (signature == QLatin1String("a{ss}"))
+        return QVariant::fromValue(qdbus_cast<QMap<QString, QString>>(arg));
+    return v;
 }
 
 // A call made on the GUI thread waits in a local event loop that leaves out the person's input
@@ -529,15 +563,30 @@ std::optional<QList<int>> AtspiAccessibility::extents(const AxElement& e, int* e
     *error = r.error;
     if (r.error != AxError::success || r.args.isEmpty())
         return std::nullopt;
-    const QDBusArgument arg = dbusArgument(r.args.first());
-    if (arg.currentType() != QDBusArgument::StructureType) {
-        *error = AxError::failure;
+    int x = 0, y = 0, w = 0, h = 0;
+    if (const QVariant& a = r.args.first(); a.metaType() == QMetaType::fromType<QList<int>>()) {
+        const QList<int> kept = a.value<QList<int>>();
+        if (kept.size() != 4) {
+            *error = AxError::failure;
+            return std::nullopt;
+        }
+        x = kept[0], y = kept[1], w = kept[2], h = kept[3];
+    } else {
+        const QDBusArgument arg = dbusArgument(r.args.first());
+        if (arg.currentType() != QDBusArgument::StructureType) {
+            *error = AxError::failure;
+            return std::nullopt;
+        }
+        arg.beginStructure();
+        arg >> x >> y >> w >> h;
+        arg.endStructure();
+    }
+    // GTK places a widget that was never realised (a hidden row, a closed chooser's contents)
+    // at the smallest integer: it has no place on any screen.
+    if (x == std::numeric_limits<int>::min() || y == std::numeric_limits<int>::min()) {
+        *error = AxError::noValue;
         return std::nullopt;
     }
-    int x = 0, y = 0, w = 0, h = 0;
-    arg.beginStructure();
-    arg >> x >> y >> w >> h;
-    arg.endStructure();
     return QList<int>{x, y, w, h};
 }
 
@@ -844,6 +893,13 @@ AxResult AtspiAccessibility::attribute(const AxElement& e, const QString& name)
         return stateAttribute(e, St::enabled);
     if (name == QLatin1String("AXEditable"))
         return stateAttribute(e, St::editable);
+    if (name == QLatin1String("AXShowing")) {
+        // Shown on the screen: mapped and visible, as far as the toolkit knows.
+        const std::optional<quint64> set = states(e, &error);
+        if (!set)
+            return {error, {}};
+        return {AxError::success, atspi::has(*set, St::showing) && atspi::has(*set, St::visible)};
+    }
     if (name == QLatin1String("AXMinimized"))
         return stateAttribute(e, St::iconified);
     if (name == QLatin1String("AXMain"))
@@ -1168,7 +1224,10 @@ void AtspiAccessibility::flush(Batch& batch)
         }
         for (qsizetype k = 0; k < sent.size(); ++k) {
             const Batch::Wanted& w = wanted[sent[k]];
-            batch.answered.insert(w.key, answer(calls[k].reply(), w.pid, w.timeout));
+            Reply r = answer(calls[k].reply(), w.pid, w.timeout);
+            for (QVariant& a : r.args)
+                a = rereadable(a);
+            batch.answered.insert(w.key, std::move(r));
         }
     }
     batch_ = held;
@@ -1181,6 +1240,33 @@ template <typename Read> auto AtspiAccessibility::batched(Batch& batch, Read&& r
     if (batch.missed)
         return std::nullopt;
     return r;
+}
+
+void AtspiAccessibility::together(const QList<std::function<void()>>& reads)
+{
+    Batch batch;
+    batch.owner = this;
+    Batch* const outer = batch_;
+    QList<bool> done(reads.size(), false);
+    // Every read not yet whole is run again with the answers so far, the calls it still needs
+    // are sent together, until each is whole; after so many rounds, one call at a time.
+    for (int round = 0;; ++round) {
+        const bool last = round >= togetherRounds;
+        batch_ = last ? outer : &batch;
+        bool waiting = false;
+        for (qsizetype i = 0; i < reads.size(); ++i) {
+            if (done[i])
+                continue;
+            batch.missed = false;
+            reads[i]();
+            done[i] = last || !batch.missed;
+            waiting = waiting || !done[i];
+        }
+        if (last || !waiting)
+            break;
+        flush(batch);
+    }
+    batch_ = outer;
 }
 
 QList<AxNode> AtspiAccessibility::snapshot(const AxElement& root, const QStringList& attributes, int maxNodes,

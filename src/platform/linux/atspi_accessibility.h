@@ -40,6 +40,7 @@ public:
     AxResult elementAtPosition(const AxElement& app, AxPoint point) override;
     QList<AxNode> snapshot(const AxElement& root, const QStringList& attributes, int maxNodes,
                            const AxDescend& descend = {}) override;
+    void together(const QList<std::function<void()>>& reads) override;
 
     // Calls sent together by a bulk read, at most: each waits its timeout from when it is sent,
     // so the last of them must not wait behind too many others in a busy app.
@@ -47,6 +48,9 @@ public:
     // Rounds of calls a level's reads may take before the rest are read one call at a time (a
     // read that walks, as the focused element's search, would take a round per step).
     static constexpr int bulkRounds = 8;
+    // Rounds of calls reads made together may take: a hit test goes down the tree and up
+    // again, a call a step, before the rest are read one call at a time.
+    static constexpr int togetherRounds = 64;
 
     // An object on the bus: the connection's name and the object's path.
     struct Ref {

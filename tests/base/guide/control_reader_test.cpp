@@ -154,6 +154,33 @@ TEST(GuideRead, LabelsComeFromTitleDescriptionValuePlaceholderHelpOrAStaticTextB
                                  }));
 }
 
+// An empty editable text with no label is the box a person types into, named by its role; a
+// control with its place off every screen (GTK's unrealised widgets sit at the smallest integer)
+// or far below the window shows nowhere, whether the screens are known or not.
+TEST(GuideRead, AnEmptyUnlabeledTextIsNamedByItsRoleAndAControlOffEveryScreenIsNone)
+{
+    const double lowest = -2147483648.0;
+    Scene s({app("com.example.chat", "Chat",
+                 {window("Chat", frame(0, 0, 1000, 800),
+                         {
+                             el("AXButton", frame(lowest, lowest, 30, 20), {{"title", "Hidden row"}}),
+                             el("AXTextArea", frame(10, 600, 600, 80)),
+                             el("AXButton", frame(10, 3000, 80, 20), {{"title", "Far below"}}),
+                             el("AXTextField", frame(10, 40, 200, 24)),
+                             el("AXButton", frame(620, 600, 80, 30), {{"title", "Send"}}),
+                         })},
+                 {{"front", true}})});
+    ASSERT_TRUE(s.sim);
+    const QStringList expected{"1 textarea message box", "2 textfield text field", "3 button Send"};
+    for (const Guide::ReadArea& area : {Guide::ReadArea{AxRect{0, 0, 1280, 800}, {}}, Guide::ReadArea{}}) {
+        Guide::ReadBudget budget = s.budget();
+        Guide::BoundedAx ax(s.desktop->accessibility(), budget);
+        const Guide::WindowReading r
+            = Guide::read(ax, s.pid("com.example.chat"), {}, false, AxRect{0, 0, 1000, 800}, 200, area);
+        EXPECT_EQ(table(r.controls), expected) << (area.shown ? "with the screens" : "without them");
+    }
+}
+
 namespace {
 // The Claude app with its update sheet over the message box.
 Scene claudeWithSheet(bool sheet)

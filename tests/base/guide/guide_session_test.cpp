@@ -183,6 +183,25 @@ TEST(GuideSession, AnEngineThatCannotStartSaysSo)
     EXPECT_TRUE(QDir(rig.temp()).entryList(QDir::Files).isEmpty()) << "the launch's files went";
 }
 
+// With accessibility switched off the guide says so, as the paste route does, and reads nothing:
+// no reading ahead, no reading of the screen, no ring.
+TEST(GuideSession, WithAccessibilityOffTheGuideSaysSoAndReadsNothing)
+{
+    SessionRig rig;
+    Guide::GuideDriver& driver = rig.make();
+    rig.scene.sim->grant(platform::sim::Permission::accessibility, false);
+    driver.start();
+    EXPECT_TRUE(rig.logged("guide: Accessibility is off")) << qPrintable(rig.log.join('\n'));
+    rig.state().goal = "Get to the weekly report";
+    driver.begin();
+    ASSERT_TRUE(rig.waitFor([&] { return rig.state().phase == GuideState::Phase::failed; }))
+        << qPrintable(rig.log.join('\n'));
+    EXPECT_EQ(rig.state().say, "Accessibility is off, so no app's controls can be read.");
+    EXPECT_FALSE(driver.pre().has_value());
+    EXPECT_FALSE(rig.logged("guide: read ")) << qPrintable(rig.log.join('\n'));
+    EXPECT_TRUE(rig.state().steps.isEmpty());
+}
+
 TEST(GuideSession, AClosedGuideNeverComesBackFromLateWork)
 {
     SessionRig rig;
