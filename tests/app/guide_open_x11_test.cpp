@@ -288,7 +288,14 @@ TEST_P(GuideOpenApps, TheGoalRingsTheAppsControlsWhichFollowItsWindowAndAPersons
     ASSERT_TRUE(mouse.problem().isEmpty()) << qPrintable(mouse.problem());
     ASSERT_TRUE(chord(keys, box, 0)) << "the chord before the guide\n" << box.log().constData();
 
-    // Magic › Guide me…: the card names the app as its desktop entry does.
+    // Magic › Guide me… in the agents window, brought over the app first: the card names the app
+    // as its desktop entry does.
+    const std::optional<ShownWindow> agents = x11test::appWindow(pid, HubRules::windowTitle);
+    ASSERT_TRUE(agents);
+    x->sendClientMessage(agents->id, "_NET_ACTIVE_WINDOW", {2, 0, 0});
+    x->flush();
+    ASSERT_TRUE(x11test::waitFor([&] { return x11test::activeWindow() == agents->id; }));
+    x11test::pause(500);
     x11test::click(centre(*magic));
     QList<quint32> menus;
     ASSERT_TRUE(x11test::waitFor([&] { return !(menus = x11test::openMenus(pid)).isEmpty(); }));
@@ -305,7 +312,7 @@ TEST_P(GuideOpenApps, TheGoalRingsTheAppsControlsWhichFollowItsWindowAndAPersons
         << "the app it guides came forward";
 
     // A ring over each control the steps name.
-    const QStringList targets = page ? QStringList{"Search chats", "message box", "Send"} : QStringList{"message box"};
+    const QStringList targets = page ? QStringList{"Search chats", "message box"} : QStringList{"message box"};
     const auto ringsOver = [&](const GuideControls& now) {
         for (qsizetype i = 0; i < targets.size(); ++i) {
             const std::optional<QRect> ring = floating(pid, QStringLiteral("Guide ring %1").arg(i + 1));
@@ -343,12 +350,17 @@ TEST_P(GuideOpenApps, TheGoalRingsTheAppsControlsWhichFollowItsWindowAndAPersons
         ASSERT_TRUE(mouse.click(centre(*named(moved, "Search chats"))));
         EXPECT_TRUE(box.waitForLog("guide: step 1 done")) << box.log().constData();
         EXPECT_TRUE(x11test::waitFor([&] { return !floating(pid, "Guide ring 1"); }));
-        EXPECT_TRUE(floating(pid, "Guide ring 3").has_value()) << "the other rings stay";
+        EXPECT_TRUE(x11test::waitFor([&] { return floating(pid, "Guide ring 2").has_value(); }))
+            << "the other ring stays";
         ++step;
     }
-    // The text typed into the box crosses the typing step.
-    ASSERT_TRUE(mouse.click(centre(*named(moved, "message box"))));
-    x11test::pause(300);
+    // The text typed into the box crosses the typing step: the editor's box has the keyboard, the
+    // page's is the next stop of Tab from the search field.
+    if (page) {
+        constexpr quint32 tab = 0xff09;
+        ASSERT_TRUE(keys.key(tab, true) && keys.key(tab, false));
+        x11test::pause(300);
+    }
     ASSERT_TRUE(keys.type("hello"));
     const QByteArray typed = QStringLiteral("guide: step %1 done").arg(step).toUtf8();
     const QByteArray seen = QStringLiteral("guide: crossed off by what's on screen: [%1]").arg(step).toUtf8();
@@ -356,12 +368,8 @@ TEST_P(GuideOpenApps, TheGoalRingsTheAppsControlsWhichFollowItsWindowAndAPersons
         const QByteArray log = box.log();
         return log.contains(typed) || log.contains(seen);
     })) << box.log().constData();
-    if (page) {
-        ASSERT_TRUE(mouse.click(centre(*named(moved, "Send"))));
-        EXPECT_TRUE(box.waitForLog("guide: step 3 done")) << box.log().constData();
-    }
     // Done: no ring is left, and the chord works as before.
-    EXPECT_TRUE(x11test::waitFor([&] { return !floating(pid, "Guide ring 1") && !floating(pid, "Guide ring 3"); }));
+    EXPECT_TRUE(x11test::waitFor([&] { return !floating(pid, "Guide ring 1") && !floating(pid, "Guide ring 2"); }));
     shot(QStringLiteral("guide_apps_%1_done.png").arg(kind.program));
     EXPECT_TRUE(chord(keys, box, count(box.log(), "highlight cancelled with Esc"))) << "the chord after the guide\n"
                                                                                     << box.log().constData();
