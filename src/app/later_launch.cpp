@@ -1,5 +1,7 @@
 #include "app/later_launch.h"
 
+#include "base/shell/local_commands.h"
+
 #include "app/reopen_channel.h"
 #include "base/shell/app_name.h"
 #include "base/shell/flavor.h"
@@ -22,13 +24,7 @@ QString flagNames(const QList<devmodes::DevFlagLaunch>& flags)
     return names.join(QStringLiteral(" "));
 }
 
-QString instanceId(const platform::Bundle& bundle)
-{
-    if (bundle.identifier && !bundle.identifier->isEmpty())
-        return *bundle.identifier;
-    const QString exe = QFileInfo(bundle.executablePath).fileName();
-    return exe.isEmpty() ? QStringLiteral("zephle") : exe;
-}
+QString instanceId(const platform::Bundle& bundle) { return LocalCommands::instanceId(bundle); }
 
 Self installed()
 {

@@ -58,6 +58,21 @@ bool noDisplay(const QStringList& args)
            && !args.contains(QStringLiteral("--platform"));
 }
 
+// On a Wayland session our windows are X clients of XWayland, unless a platform was asked for:
+// Wayland lets no client place its own windows or keep them above others.
+void choosePlatform(const QStringList& args)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || args.contains(QStringLiteral("-platform"))
+        || args.contains(QStringLiteral("--platform")))
+        return;
+    QString said;
+    const QByteArray platform = platform::Desktop::windowPlatform(&said);
+    if (!said.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(said));
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -113,6 +128,7 @@ int main(int argc, char** argv)
         if (handed->ended)
             return *handed->ended;
     }
+    choosePlatform(args);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // Ignored, as any word the app does not know; said, so a mistyped option is not a mystery.

@@ -1,6 +1,7 @@
 #include "app/reopen_channel.h"
 
 #include "base/foundation/line_carry.h"
+#include "base/shell/local_commands.h"
 #include "base/shell/log.h"
 
 #include <QDeadlineTimer>
@@ -124,10 +125,7 @@ private:
 };
 } // namespace
 
-QString ReopenChannel::socketPath(const QString& bundleId)
-{
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/') + bundleId;
-}
+QString ReopenChannel::socketPath(const QString& bundleId) { return LocalCommands::socketPath(bundleId); }
 
 bool ReopenChannel::running(const QString& bundleId) { return LineClient(socketPath(bundleId)).connected(); }
 
@@ -252,8 +250,10 @@ void ReopenChannel::take(const QByteArray& line, QLocalSocket* socket)
         emit reopen();
     } else if (line == "quit") {
         emit quitRequested();
-    } else if (line == "talk start" || line == "talk stop") {
-        emit talk(line == "talk start");
+    } else if (line == LocalCommands::talkStart || line == LocalCommands::talkStop) {
+        emit talk(line == LocalCommands::talkStart);
+    } else if (line == LocalCommands::highlight) {
+        emit highlight();
     } else if (const std::optional<QStringList> args = readOpen(line)) {
         const QList<Answer> answers = opener_ ? opener_(*args) : QList<Answer>();
         for (const Answer& a : answers) {

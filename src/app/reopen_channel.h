@@ -6,6 +6,7 @@
 //   "quit"              asks the running copy to quit;
 //   "talk start"        the voice agent's hold begins, as a press of its hotkey would (for
 //   "talk stop"         desktops whose keys the app cannot watch), and its release;
+//   "highlight"         a highlight begins, as from the Highlight button (the same desktops);
 //   "open <JSON list>"  the later launch's arguments, for the running copy to act on the flags
 //                       that open something; it answers one line per flag ("taken <flag>",
 //                       "unavailable <flag>" or "refused <flag> <reason>"), then "done".
@@ -57,6 +58,8 @@ signals:
     void quitRequested();
     // "talk start" (down) and "talk stop".
     void talk(bool down);
+    // "highlight".
+    void highlight();
 
 private:
     void serve(QLocalSocket* socket);

@@ -26,6 +26,7 @@ void installVoiceAgent()
     d.refreshLocation = [] { Location::shared().refresh(false); };
     d.markSeen = [](const QString& turn) { VoiceAgent::markTurnSeen(AgentStore::shared(), turn); };
     d.monitors = &platform::Desktop::current().monitors();
+    d.hotkeys = &platform::Desktop::current().hotkeys();
     d.whenTrusted = [](std::function<void()> work) { Access::whenTrusted(std::move(work)); };
     d.warmVoice = [] {
         if (auto* voice = qobject_cast<DesktopVoice*>(Voice::shared()); voice && voice->neuralInstalled())

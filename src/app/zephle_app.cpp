@@ -9,11 +9,13 @@
 #include "gui/shell/tray_icon.h"
 
 #include "app/reopen_channel.h"
+#include "base/highlight/highlighter.h"
 #include "base/guard/prerequisites.h"
 #include "base/live/voice_agent.h"
 #include "base/shell/app_name.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
+#include "base/shell/local_commands.h"
 #include "base/shell/log.h"
 #include "base/shell/notice.h"
 #include "base/shell/zephle.h"
@@ -107,7 +109,13 @@ int ZephleApp::main(const QStringList& args, const devmodes::DevModeTable& table
         else
             agent->stopTalking();
     });
-    channel.setOpener([&app](const QStringList& later) { return app.open(later); });
+    // A desktop's own shortcut (where the desktop binds none for apps) begins a highlight as
+    // the Highlight button does: only Esc, a click or a finished drag end it.
+    QObject::connect(&channel, &ReopenChannel::highlight, &app, [] {
+        if (Highlighter* h = Highlighter::shared())
+            h->beginFromButton();
+    });
+        channel.setOpener([&app](const QStringList& later) { return app.open(later); });
 
     const int rc = QCoreApplication::exec();
     Log::line(QStringLiteral("app: quit"));

@@ -2,6 +2,7 @@
 
 #include "platform/facilities.h"
 #include "platform/linux/linux_session.h"
+#include "platform/linux/session_type.h"
 #include "platform/sim/sim_desktop.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,7 @@ Screens& Desktop::screens() { return lazy(services_.screens, lnx::makeScreens); 
 Pasteboards& Desktop::pasteboards() { return lazy(services_.pasteboards, lnx::makePasteboards); }
 Keys& Desktop::keys() { return lazy(services_.keys, lnx::makeKeys); }
 Monitors& Desktop::monitors() { return lazy(services_.monitors, lnx::makeMonitors); }
+Hotkeys& Desktop::hotkeys() { return lazy(services_.hotkeys, lnx::makeHotkeys); }
 Capture& Desktop::capture() { return lazy(services_.capture, lnx::makeCapture); }
 Power& Desktop::power() { return lazy(services_.power, lnx::makePower); }
 Geo& Desktop::geo() { return lazy(services_.geo, lnx::makeGeo); }
@@ -137,6 +139,8 @@ std::shared_ptr<Desktop> Desktop::fromEnvironment()
     std::fprintf(stderr, "%s\n", qPrintable(error));
     std::exit(2);
 }
+
+QByteArray Desktop::windowPlatform(QString* said) { return lnx::SessionType::current().windowPlatform(said); }
 
 std::shared_ptr<Desktop> Desktop::linuxSession()
 {

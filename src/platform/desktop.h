@@ -19,6 +19,7 @@ class Calendar;
 class Capture;
 class Dialogs;
 class Geo;
+class Hotkeys;
 class Keys;
 class Monitors;
 class NetInfo;
@@ -51,6 +52,7 @@ struct DesktopServices {
     std::shared_ptr<Pasteboards> pasteboards;
     std::shared_ptr<Keys> keys;
     std::shared_ptr<Monitors> monitors;
+    std::shared_ptr<Hotkeys> hotkeys;
     std::shared_ptr<Capture> capture;
     std::shared_ptr<Power> power;
     std::shared_ptr<Geo> geo;
@@ -87,6 +89,7 @@ public:
     Pasteboards& pasteboards();
     Keys& keys();
     Monitors& monitors();
+    Hotkeys& hotkeys();
     Capture& capture();
     Power& power();
     Geo& geo();
@@ -121,6 +124,10 @@ public:
     // The Linux desktop for this process: the bundle around the running executable, the user's
     // folders and this session's services.
     static std::shared_ptr<Desktop> linuxSession();
+    // Before the application object: the Qt platform our windows need on this session ("xcb"
+    // on Wayland with XWayland, so the dock and the panels keep their places and levels), empty
+    // where Qt's own choice is right; `said` gets the line to print at start, if any.
+    static QByteArray windowPlatform(QString* said);
 
 private:
     template <typename T> T& lazy(std::shared_ptr<T>& slot, std::shared_ptr<T> (*make)());

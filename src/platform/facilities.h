@@ -5,6 +5,7 @@
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/geo.h"
+#include "platform/hotkeys.h"
 #include "platform/keys.h"
 #include "platform/monitors.h"
 #include "platform/net_info.h"

@@ -2,6 +2,7 @@
 
 #include "platform/later.h"
 #include "platform/linux/atspi_bus.h"
+#include "platform/linux/session_type.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -62,9 +63,11 @@ void Privacy::install(std::shared_ptr<Privacy> privacy)
 
 // Linux
 
-LinuxPrivacy::LinuxPrivacy(std::function<bool()> hasX, std::function<bool()> accessibilityOn)
+LinuxPrivacy::LinuxPrivacy(std::function<bool()> hasX, std::function<bool()> accessibilityOn,
+                           std::function<bool()> wayland)
     : hasX_(hasX ? std::move(hasX) : std::function<bool()>(qtHasX)),
-      accessibilityOn_(accessibilityOn ? std::move(accessibilityOn) : std::function<bool()>(sessionAccessibilityOn))
+      accessibilityOn_(accessibilityOn ? std::move(accessibilityOn) : std::function<bool()>(sessionAccessibilityOn)),
+      wayland_(wayland ? std::move(wayland) : std::function<bool()>([] { return lnx::SessionType::current().wayland; }))
 {
 }
 
@@ -84,19 +87,24 @@ bool LinuxPrivacy::qtHasX()
 
 bool LinuxPrivacy::granted() const
 {
-    if (hasX_())
+    const bool wayland = wayland_();
+    if (hasX_() && !wayland)
         return true;
     if (!toldMissing_) {
         toldMissing_ = true;
-        qInfo("platform: accessibility, screen capture and input monitoring not available on Linux without X11 "
-              "(told not granted)");
+        if (wayland)
+            qInfo("platform: screen capture and input monitoring not available on Wayland (told not granted)");
+        else
+            qInfo("platform: accessibility, screen capture and input monitoring not available on Linux without X11 "
+                  "(told not granted)");
     }
     return false;
 }
 
 bool LinuxPrivacy::trusted() const
 {
-    if (!granted())
+    // Other apps' controls come over the accessibility bus, which a Wayland session has too.
+    if (!wayland_() && !granted())
         return false;
     const bool on = accessibilityOn_();
     if (!on && !toldOff_)

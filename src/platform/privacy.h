@@ -54,6 +54,10 @@ public:
     virtual bool settingsPanes() const { return true; }
     // Where trust has no settings pane, the one line a person types to give it.
     virtual std::optional<QString> trustCommand() const { return std::nullopt; }
+    // Whether this is a Wayland session: other apps' controls can still be read through the
+    // accessibility bus, but no app is given the keys typed in another app, nor the screen or
+    // other apps' keyboards except through the desktop's portals.
+    virtual bool wayland() const { return false; }
 
     // "x-apple.systempreferences:com.apple.preference.security?Privacy_…" of a pane.
     static QString paneURL(PrivacyPane pane);
@@ -66,8 +70,9 @@ public:
 // Linux: a session with an X11 display lets any client read the screen and watch and post
 // keys, so screen and input count as granted and requests answer at once; accessibility trust
 // also needs the session's accessibility bus with accessibility switched on (org.a11y.Status
-// IsEnabled), without which no other app shows its controls. Without X (offscreen, Wayland)
-// all three are denied. The microphone and speech are authorised: nothing on Linux gates them
+// IsEnabled), without which no other app shows its controls. A Wayland session keeps the screen
+// and the input from every app, even from X clients of XWayland, while its accessibility bus
+// works as on X11; offscreen all three are denied. The microphone and speech are authorised: nothing on Linux gates them
 // per application. There are no System Settings panes; trustCommand says how to switch
 // accessibility on.
 class LinuxPrivacy final : public Privacy {
@@ -75,7 +80,9 @@ public:
     // `hasX` tells whether the session has an X11 display; by default the Qt platform is asked.
     // `accessibilityOn` whether the session's accessibility is on; by default the session bus
     // is asked (a reading at most a second old, refreshed off the GUI thread).
-    explicit LinuxPrivacy(std::function<bool()> hasX = {}, std::function<bool()> accessibilityOn = {});
+    // `wayland` whether the session is Wayland's; by default the session's variables say.
+    explicit LinuxPrivacy(std::function<bool()> hasX = {}, std::function<bool()> accessibilityOn = {},
+                          std::function<bool()> wayland = {});
 
     bool trusted() const override;
     bool requestTrust(bool prompt) override;
@@ -90,6 +97,7 @@ public:
     bool openPane(const QString& url) override;
     bool settingsPanes() const override { return false; }
     std::optional<QString> trustCommand() const override;
+    bool wayland() const override { return wayland_(); }
 
     // Whether the running Qt platform is X11 ("xcb").
     static bool qtHasX();
@@ -100,6 +108,7 @@ private:
     bool granted() const;
     std::function<bool()> hasX_;
     std::function<bool()> accessibilityOn_;
+    std::function<bool()> wayland_;
     mutable bool toldOff_ = false;
     mutable bool toldMissing_ = false;
     bool toldPanes_ = false;

@@ -66,16 +66,29 @@ TEST(Privacy, PaneAddresses)
                   QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_") + c.suffix);
 }
 
-TEST(LinuxPrivacy, GrantsWithXAndDeniesWithout)
+TEST(LinuxPrivacy, TheSessionGrantsOrWithholds)
 {
-    for (bool x : {true, false}) {
-        LinuxPrivacy p([x] { return x; }, [] { return true; });
-        EXPECT_EQ(p.trusted(), x);
-        EXPECT_EQ(p.requestTrust(true), x);
-        EXPECT_EQ(p.screenAccess(), x);
-        EXPECT_EQ(p.requestScreenAccess(), x);
-        EXPECT_EQ(p.inputAccess(), x);
-        EXPECT_EQ(p.requestInputAccess(), x);
+    // An X11 session gives every app the screen and the keys; a Wayland one none, even to an X
+    // client of its XWayland, while other apps' controls come over its accessibility bus.
+    const struct {
+        const char* session;
+        bool x, wayland;
+        bool trusted, screenAndInput;
+    } cases[] = {
+        {"X11", true, false, true, true},
+        {"Wayland with XWayland", true, true, true, false},
+        {"Wayland without XWayland", false, true, true, false},
+        {"no display", false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        LinuxPrivacy p([&c] { return c.x; }, [] { return true; }, [&c] { return c.wayland; });
+        EXPECT_EQ(p.trusted(), c.trusted) << c.session;
+        EXPECT_EQ(p.requestTrust(true), c.trusted) << c.session;
+        EXPECT_EQ(p.screenAccess(), c.screenAndInput) << c.session;
+        EXPECT_EQ(p.requestScreenAccess(), c.screenAndInput) << c.session;
+        EXPECT_EQ(p.inputAccess(), c.screenAndInput) << c.session;
+        EXPECT_EQ(p.requestInputAccess(), c.screenAndInput) << c.session;
+        EXPECT_EQ(p.wayland(), c.wayland) << c.session;
         // Nothing gates these per application on Linux.
         EXPECT_EQ(p.microphoneStatus(), authorized);
         EXPECT_EQ(p.speechStatus(), authorized);
@@ -83,13 +96,16 @@ TEST(LinuxPrivacy, GrantsWithXAndDeniesWithout)
         EXPECT_FALSE(p.openPane(Privacy::paneURL(PrivacyPane::accessibility)));
         EXPECT_FALSE(p.settingsPanes());
     }
+    // Accessibility switched off is still off on Wayland.
+    LinuxPrivacy off([] { return true; }, [] { return false; }, [] { return true; });
+    EXPECT_FALSE(off.trusted());
 }
 
 TEST(LinuxPrivacy, OffscreenSessionHasNoX)
 {
     // The tests run on the offscreen platform (or none): no display to read or post keys on.
     EXPECT_FALSE(LinuxPrivacy::qtHasX());
-    EXPECT_FALSE(LinuxPrivacy().trusted());
+    EXPECT_FALSE(LinuxPrivacy({}, {}, [] { return false; }).trusted());
 }
 
 TEST(LinuxPrivacy, MediaRequestsAnswerOnTheEventLoop)

@@ -8,10 +8,13 @@
 // environment(), and the product's D-Bus clients in the test are given busAddress(). Every
 // piece is waited for by what shows it ready, never by a time. A suite whose compositor
 // cannot start at all skips with the reason.
+#include "platform/linux/portal_request.h"
 #include "support/atspi_session.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -68,6 +71,8 @@ public:
         bus_.reset();
         started_ = false;
         failed_.reset();
+        remoteSession_.clear();
+        said_.clear();
     }
 
     Compositor kind() const { return kind_; }
@@ -110,6 +115,29 @@ public:
                && r.arguments().first().toString().contains(QStringLiteral("\"org.freedesktop.portal.%1\"").arg(name));
     }
 
+    // A person's keys on KDE's desktop: evdev key codes (29 left Ctrl, 56 left Alt, 35 H)
+    // pressed in order, or let go, through the RemoteDesktop portal's keyboard, which the
+    // compositor takes as real input (its global shortcuts included). The portal's session
+    // starts at the first use; false, with the reason in `why`, when it cannot be had.
+    bool keys(const QList<int>& codes, bool down, QString* why = nullptr)
+    {
+        if (remoteSession_.isEmpty() && !startRemoteKeys(why))
+            return false;
+        for (int code : codes) {
+            QDBusMessage m = QDBusMessage::createMethodCall(
+                platform::lnx::PortalRequest::service, platform::lnx::PortalRequest::path,
+                QStringLiteral("org.freedesktop.portal.RemoteDesktop"), QStringLiteral("NotifyKeyboardKeycode"));
+            m << QVariant::fromValue(QDBusObjectPath(remoteSession_)) << QVariantMap() << code << uint(down ? 1 : 0);
+            const QDBusMessage r = bus().call(m, QDBus::Block, 5000);
+            if (r.type() == QDBusMessage::ErrorMessage) {
+                if (why)
+                    *why = r.errorMessage();
+                return false;
+            }
+        }
+        return true;
+    }
+
     // Starts a program on this desktop (its standard output kept for waitFor); it ends with the
     // session, or earlier through end().
     QProcess& run(const QString& name, const QString& program, const QStringList& args,
@@ -127,6 +155,13 @@ public:
         programs_[name] = std::move(p);
         return r;
     }
+    // What a program started by the session or by run() has written so far, both streams.
+    QString said(const QString& name)
+    {
+        if (auto it = programs_.find(name); it != programs_.end())
+            said_[name] += read(it->second.get());
+        return said_[name];
+    }
     void end(const QString& name)
     {
         if (auto it = programs_.find(name); it != programs_.end()) {
@@ -136,6 +171,42 @@ public:
     }
 
 private:
+    bool startRemoteKeys(QString* why)
+    {
+        qRegisterMetaType<QDBusObjectPath>();
+        const QString rd = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
+        QDBusConnection c = bus();
+        // Each step is the portal's answer to the one before: a session, its keyboard, and
+        // the start, which KDE's portal grants on its own for the keyboard alone.
+        std::optional<platform::lnx::PortalRequest::Answer> answer;
+        const auto step = [&](const QString& method, const QVariantList& args, const QVariantMap& options) {
+            answer.reset();
+            platform::lnx::PortalRequest::ask(c, rd, method, args, options, x11test::startMs,
+                                              [&](const platform::lnx::PortalRequest::Answer& a) { answer = a; });
+            x11test::waitFor([&] { return answer.has_value(); }, x11test::startMs + 5000);
+            if (!answer || !answer->ok()) {
+                if (why)
+                    *why = QStringLiteral("the RemoteDesktop portal's %1 answered %2 %3")
+                               .arg(method)
+                               .arg(answer ? int(answer->response) : -1)
+                               .arg(answer ? answer->error : QString());
+                return false;
+            }
+            return true;
+        };
+        if (!step(QStringLiteral("CreateSession"), {},
+                  {{QStringLiteral("session_handle_token"), QStringLiteral("keys")}}))
+            return false;
+        const QString session = answer->results.value(QStringLiteral("session_handle")).toString();
+        const QVariant handle = QVariant::fromValue(QDBusObjectPath(session));
+        if (!step(QStringLiteral("SelectDevices"), {handle}, {{QStringLiteral("types"), uint(1)}}))
+            return false;
+        if (!step(QStringLiteral("Start"), {handle, QString()}, {}))
+            return false;
+        remoteSession_ = session;
+        return true;
+    }
+
     std::optional<QString> startOnce()
     {
         if (!home_.isValid() || !runtime_.isValid())
@@ -161,6 +232,7 @@ private:
         for (const char* v :
              {"WAYLAND_DISPLAY", "DISPLAY", "XDG_RUNTIME_DIR", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP"})
             vars.insert(QLatin1String(v), env.value(QLatin1String(v)));
+        qDBusRegisterMetaType<QMap<QString, QString>>();
         update << QVariant::fromValue(vars);
         bus().call(update, QDBus::Block, 5000);
         if (const auto why = buses_.startAccessibility(busAddress_, withSettingsInMemory(environment())))
@@ -370,6 +442,8 @@ private:
     std::unique_ptr<QProcess> bus_, compositor_;
     atspitest::Buses buses_;
     std::map<QString, std::unique_ptr<QProcess>> programs_;
+    QString remoteSession_;
+    std::map<QString, QString> said_;
 };
 
 // A suite on one compositor: each test skips with the session's reason when it cannot start,

@@ -33,13 +33,18 @@ WelcomeContent withoutPanes(const WelcomeContent::Facts& f)
                                    "press Enter; it never types for you.");
     // X11 without the desktop's accessibility: the keys and the screen are there, other apps'
     // controls are not (no message box to find, no menus to press) until it is switched on.
-    const bool switchOff = f.screen && !f.accessibility && f.trustCommand;
+    const bool switchOff = (f.screen || f.wayland) && !f.accessibility && f.trustCommand;
     if (switchOff)
         c.intro = QStringLiteral("This X11 session lets every app read the screen and type keys; to find Claude's "
                                  "message box and press its menus, ")
                   + app
                   + QStringLiteral(" also needs the desktop's accessibility switched on. You press Enter; it never "
                                    "types for you.");
+    if (f.wayland)
+        c.intro = QStringLiteral("On this Wayland session ") + app
+                  + QStringLiteral(" reads other apps' controls through the desktop's accessibility. Wayland gives no "
+                                   "app the keys typed in another, so typing ;name does not expand a snippet: pick one "
+                                   "from the Snippets menu, which pastes it. You press Enter; it never types for you.");
     c.finishLabel = c.allNeeded ? QStringLiteral("Done") : QStringLiteral("Later");
 
     WelcomeRow keys;
@@ -60,6 +65,10 @@ WelcomeContent withoutPanes(const WelcomeContent::Facts& f)
     } else {
         keys.hint = x11Needed;
     }
+    if (f.wayland && !switchOff)
+        keys.hint
+            = QStringLiteral("Snippets typed as ;name need an X11 session: Wayland gives no app the keys typed in "
+                             "another. The Snippets menu still pastes them.");
     keys.done = f.accessibility;
     c.rows << keys;
 

@@ -24,6 +24,9 @@ struct WelcomeContent {
         // session grants or withholds them all: an X11 session gives every app the screen and
         // the keys, Wayland or no display gives none, and the texts say that instead.
         bool settingsPanes = true;
+        // A Wayland session: other apps' controls are read as on X11, but no app is given the
+        // keys typed in another, so the snippet expander cannot work there.
+        bool wayland = false;
         // Where trust has no settings pane (Linux), the line that switches it on.
         std::optional<QString> trustCommand;
     };

@@ -22,6 +22,7 @@ WelcomeModel::WelcomeModel(Deps deps, QObject* parent) : QObject(parent), deps_(
 WelcomeModel::~WelcomeModel() { stop(); }
 
 bool WelcomeModel::settingsPanes() const { return deps_.privacy->settingsPanes(); }
+bool WelcomeModel::wayland() const { return deps_.privacy->wayland(); }
 
 bool WelcomeModel::allNeeded() const { return deps_.permissions->accessibility() && deps_.permissions->screen(); }
 

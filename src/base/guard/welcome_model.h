@@ -37,6 +37,8 @@ public:
     Permissions& permissions() const { return *deps_.permissions; }
     // Whether the permissions are granted in System Settings' panes (not on Linux).
     bool settingsPanes() const;
+    // A Wayland session (platform::Privacy::wayland).
+    bool wayland() const;
 
     // Runs the permission check, re-reads both statuses and announces a change, also when
     // nothing changed, so every view redraws.

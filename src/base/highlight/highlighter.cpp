@@ -4,6 +4,7 @@
 #include "platform/capture.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
+#include "platform/hotkeys.h"
 #include "platform/privacy.h"
 
 #include <QDir>
@@ -86,6 +87,11 @@ bool Highlighter::screenAccess() const { return deps_.desktop->privacy().screenA
 
 QString Highlighter::keysLabel() const
 {
+    if (monitors_.size() < 4) {
+        const platform::Hotkeys& h = deps_.desktop->hotkeys();
+        if (const QString keys = h.trigger(hotkeyId); h.state() == platform::Hotkeys::State::bound && !keys.isEmpty())
+            return keys;
+    }
     for (const Trigger& t : triggers())
         if (t.mask == trigger_)
             return t.label;
@@ -197,7 +203,7 @@ void Highlighter::install()
         this->keyDown(e.keyCode);
         return consume;
     });
-    const bool installed = monitors_.size() == 4;
+    const bool installed = monitors_.size() == 4 || bindHotkey();
     if (monitorsInstalled_ != installed) {
         monitorsInstalled_ = installed;
         emit changed();
@@ -206,6 +212,42 @@ void Highlighter::install()
     say(QStringLiteral("screenshot keys: monitor %1 (%2 %3)")
             .arg(installed ? QStringLiteral("in") : QStringLiteral("not in"), name,
                  deps_.desktop->privacy().trusted() ? QStringLiteral("on") : QStringLiteral("off")));
+}
+
+// Where the global monitors are refused, the desktop may bind a shortcut for us (the
+// GlobalShortcuts portal on Wayland): its press and release stand for the chord.
+bool Highlighter::bindHotkey()
+{
+    platform::Hotkeys& h = deps_.desktop->hotkeys();
+    if (h.state() == platform::Hotkeys::State::unavailable)
+        return false;
+    if (!hotkeyWatched_) {
+        hotkeyWatched_ = true;
+        const std::weak_ptr<bool> alive = alive_;
+        connect(&h, &platform::Hotkeys::pressed, this, [this, alive](const QString& id) {
+            if (!alive.expired() && id == hotkeyId && monitors_.size() < 4)
+                this->flagsChanged(trigger_);
+        });
+        connect(&h, &platform::Hotkeys::released, this, [this, alive](const QString& id) {
+            if (!alive.expired() && id == hotkeyId && monitors_.size() < 4)
+                this->flagsChanged(0);
+        });
+        connect(&h, &platform::Hotkeys::stateChanged, this, [this, alive] {
+            if (alive.expired() || monitors_.size() == 4)
+                return;
+            using State = platform::Hotkeys::State;
+            const State s = deps_.desktop->hotkeys().state();
+            if (s == State::asking || s == State::unknown)
+                return;
+            monitorsInstalled_ = s == State::bound;
+            say(QStringLiteral("screenshot keys: the desktop's shortcut %1 (%2)")
+                    .arg(monitorsInstalled_ ? QStringLiteral("bound") : QStringLiteral("not bound"), keysLabel()));
+            emit changed();
+        });
+    }
+    h.bind({{hotkeyId, QStringLiteral("Highlight an area of the screen"), hotkeyTrigger}});
+    // A desktop that answers later says so through stateChanged.
+    return h.state() == platform::Hotkeys::State::bound;
 }
 
 void Highlighter::flagsChanged(quint64 flags)

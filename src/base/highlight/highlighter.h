@@ -44,6 +44,10 @@ public:
     static constexpr quint64 chordMask = 0x1E0000;
     static constexpr quint64 defaultTrigger = 0xC0000;
     static constexpr int escapeKey = 53;
+    // The shortcut the desktop binds where no app may watch the keys (Wayland): its press is
+    // the chord held, its release the chord let go.
+    static inline const QString hotkeyId = QStringLiteral("highlight");
+    static inline const QString hotkeyTrigger = QStringLiteral("CTRL+ALT+H");
 
     static inline const Setting<QString> modeSetting{QStringLiteral("captureMode"), QStringLiteral("area")};
     static inline const Setting<bool> askAfterCaptureSetting{QStringLiteral("askAfterCapture"), false};
@@ -120,9 +124,11 @@ public:
     void setTrigger(quint64 mask);
     bool finishOnKeys() const { return finishOnKeys_; }
     void setFinishOnKeys(bool on);
+    // The chord's monitors, or the desktop's shortcut where monitors cannot be had, are in.
     bool monitorsInstalled() const { return monitorsInstalled_; }
     std::optional<qint64> keysSeenAt() const { return keysSeenAt_; }
-    // The trigger's label from the table, else described.
+    // The trigger's label from the table, else described; the desktop's keys for its shortcut
+    // where the desktop binds it.
     QString keysLabel() const;
     // Whether the ask panel exists to take a picture.
     bool askPanelAvailable() const { return bool(deps_.routes.ask); }
@@ -155,6 +161,7 @@ private:
     void capture(const platform::NsRect& rect, std::function<void()> captured);
     void route(const QByteArray& png, const platform::NsRect& rect);
     void tellNeed();
+    bool bindHotkey();
     bool askInstead(const QByteArray& png, const platform::NsRect& rect);
     void say(const QString& line) const;
     bool screenAccess() const;
@@ -173,6 +180,7 @@ private:
     bool monitorsInstalled_ = false;
     std::optional<qint64> keysSeenAt_;
     QList<platform::MonitorToken> monitors_;
+    bool hotkeyWatched_ = false;
     bool toldNeed_ = false;
     bool cancelled_ = false;
     bool finishing_ = false;

@@ -36,6 +36,7 @@ class Scheduler;
 }
 namespace platform {
 class Defaults;
+class Hotkeys;
 class Monitors;
 struct InputEvent;
 } // namespace platform
@@ -49,6 +50,10 @@ public:
         QString label;
         bool operator==(const Model&) const = default;
     };
+
+    // The desktop's shortcut for the hold, where the desktop binds it (Wayland).
+    static inline const QString hotkeyId = QStringLiteral("talk");
+    static inline const QString hotkeyTrigger = QStringLiteral("CTRL+ALT+SPACE");
 
     static QList<Style> styles() { return {Style::brief, Style::normal, Style::detailed}; }
     // The value stored under "voiceStyle", and back: none for any other text.
@@ -107,6 +112,9 @@ public:
         // The hotkey's monitors (none: no hotkey) and the trust gate they wait behind (at once
         // when unset).
         platform::Monitors* monitors = nullptr;
+        // Where the global monitor is refused (Wayland), the desktop's shortcut for the hold:
+        // its press starts talking and its release stops, as "talk start" and "talk stop" do.
+        platform::Hotkeys* hotkeys = nullptr;
         std::function<void(std::function<void()>)> whenTrusted;
         // The warm-ups of the start: the neural voice at once, the recognizer 8.0 s later.
         std::function<void()> warmVoice;
@@ -190,6 +198,7 @@ private:
     bool held_ = false;        // the hold has started talking
     quint64 pendingStart_ = 0; // the start of a hold, not yet due
     bool monitorsInstalled_ = false;
+    bool hotkeyWatched_ = false;
     std::shared_ptr<Session> session_;
     quint64 generation_ = 0; // of the session held
     quint64 nextGeneration_ = 1;

@@ -7,6 +7,7 @@
 #include "base/shell/log.h"
 #include "base/speech/voice.h"
 #include "platform/desktop.h"
+#include "platform/hotkeys.h"
 #include "platform/monitors.h"
 
 #include <QPointer>
@@ -139,10 +140,26 @@ void VoiceAgent::installHotkey()
     monitorsInstalled_ = true;
     QPointer<VoiceAgent> self(this);
     const quint64 mask = platform::InputMask::flagsChanged;
-    deps_.monitors->addGlobal(mask, [self](const platform::InputEvent& e) {
-        if (self)
-            self->hotkeyEvent(e.flags);
-    });
+    const bool global = deps_.monitors
+                            ->addGlobal(mask,
+                                        [self](const platform::InputEvent& e) {
+                                            if (self)
+                                                self->hotkeyEvent(e.flags);
+                                        })
+                            .has_value();
+    if (!global && deps_.hotkeys && deps_.hotkeys->state() != platform::Hotkeys::State::unavailable
+        && !hotkeyWatched_) {
+        hotkeyWatched_ = true;
+        connect(deps_.hotkeys, &platform::Hotkeys::pressed, this, [this](const QString& id) {
+            if (id == hotkeyId && enabled_)
+                startTalking();
+        });
+        connect(deps_.hotkeys, &platform::Hotkeys::released, this, [this](const QString& id) {
+            if (id == hotkeyId)
+                stopTalking();
+        });
+        deps_.hotkeys->bind({{hotkeyId, QStringLiteral("Hold to talk"), hotkeyTrigger}});
+    }
     deps_.monitors->addLocal(mask, [self](const platform::InputEvent& e) {
         if (self)
             self->hotkeyEvent(e.flags);

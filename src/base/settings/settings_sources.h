@@ -79,6 +79,13 @@ struct SettingsSources {
     std::function<bool()> askScreen;
     // Whether permissions are granted in the desktop's settings panes (not on Linux).
     bool settingsPanes = true;
+    // A Wayland session: no app is given the keys typed in other apps.
+    bool wayland = false;
+    // Where the desktop binds no shortcuts for apps either (no GlobalShortcuts portal), why;
+    // empty where it does or where the app watches the keys itself. And the command a shortcut
+    // of the desktop's own runs to send a line to the running app.
+    std::function<QString()> shortcutsMissing;
+    std::function<QString(const QByteArray& line)> shortcutCommand;
 
     // Magic and Enhance: the warm processes a model pick prepares anew, and the log line.
     WarmAgent* guideWarm = nullptr;

@@ -37,6 +37,10 @@ inline QString trustNote(const QString& command, const QString& appName)
                           "it on with \u201C")
            + command + QStringLiteral("\u201D in a terminal, then reopen ") + appName + u'.';
 }
+// On a Wayland session, in place of the ;name switch.
+inline const QString waylandNote
+    = QStringLiteral("Typing ;name in Claude needs every key you type there, and Wayland gives no app the keys typed "
+                     "in another. Pick a snippet from the Snippets menu instead: it pastes it.");
 inline const QString footer
     = QStringLiteral("A snippet pastes exactly its text. {n} in a snippet counts up: img{n} → img1, img2…");
 

@@ -88,6 +88,7 @@ WelcomeContent::Facts WelcomeView::facts() const
     f.mic = model_.mic();
     f.speech = model_.speech();
     f.settingsPanes = model_.settingsPanes();
+    f.wayland = model_.wayland();
     if (env_.trustCommand)
         f.trustCommand = env_.trustCommand();
     return f;

@@ -62,9 +62,12 @@ void highlightPane(SettingsForm& form, PaneContext& ctx)
         QList<SettingsForm::Option> chords;
         for (const Highlighter::Trigger& t : Highlighter::triggers())
             chords.append({QString::number(t.mask), t.label, {}, {}, {}});
-        form.picker(
-            QStringLiteral("Keys"), chords, QString::number(h->trigger()),
-            [h](const QString& v) { h->setTrigger(v.toULongLong()); }, h->enabled());
+        // Where no app may watch the keys the chord is not seen; the desktop's own shortcut runs
+        // the highlight instead.
+        if (!desktopShortcutRows(form, s, DesktopShortcuts::highlight()))
+            form.picker(
+                QStringLiteral("Keys"), chords, QString::number(h->trigger()),
+                [h](const QString& v) { h->setTrigger(v.toULongLong()); }, h->enabled());
         QList<SettingsForm::Option> modes;
         for (HighlightMode m : HighlightModes::all())
             modes.append({HighlightModes::rawValue(m),

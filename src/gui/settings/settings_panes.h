@@ -1,6 +1,7 @@
 #pragma once
 // The panes of the settings window, each filling a fresh form from the window's sources. A pane
 // keeps nothing: the window draws it anew whenever what it shows may have moved.
+#include "base/settings/desktop_shortcuts.h"
 #include "base/settings/settings_pane.h"
 #include "base/shell/feature.h"
 
@@ -52,6 +53,10 @@ void chiefPane(SettingsForm& form, PaneContext& ctx);
 void supportPane(SettingsForm& form, PaneContext& ctx);
 // Asks before the bot is disconnected; true when it was.
 bool confirmDisconnect(SettingsSources& sources, QWidget* over);
+// Where the desktop binds no shortcuts for apps (Wayland without the GlobalShortcuts portal): why,
+// and each command a shortcut of the desktop's own runs, with a Copy button; false, and
+// nothing drawn, where the desktop or the app takes the keys itself.
+bool desktopShortcutRows(SettingsForm& form, SettingsSources& sources, const QList<DesktopShortcuts::Line>& lines);
 // One feature's switch as another pane shows it; nothing when the edition lacks the feature.
 void featurePart(SettingsForm& form, SettingsSources& sources, Feature f, const std::optional<QString>& label);
 

@@ -18,6 +18,7 @@
 #include "base/settings/settings_nav.h"
 #include "base/shell/app_name.h"
 #include "base/shell/features.h"
+#include "base/shell/local_commands.h"
 #include "base/shell/location.h"
 #include "base/shell/log.h"
 #include "base/shell/mac_access.h"
@@ -37,6 +38,7 @@
 #include "gui/shell/shown.h"
 #include "gui/snippets/lens_window.h"
 #include "platform/desktop.h"
+#include "platform/hotkeys.h"
 #include "platform/opener.h"
 #include "platform/os_info.h"
 #include "platform/pasteboard.h"
@@ -154,6 +156,17 @@ SettingsSources processSources()
     s.reopenApp = [] { Permissions::reopen(); };
     s.restoreSnippets = [](const LensStore& store) { store.restoreDefaultsAsking(); };
     s.settingsPanes = desktop.privacy().settingsPanes();
+    s.wayland = desktop.privacy().wayland();
+    s.shortcutsMissing = [] {
+        platform::Desktop& d = platform::Desktop::current();
+        platform::Hotkeys& h = d.hotkeys();
+        if (!d.privacy().wayland() || h.state() != platform::Hotkeys::State::unavailable)
+            return QString();
+        return h.why();
+    };
+    s.shortcutCommand = [](const QByteArray& line) {
+        return LocalCommands::shellCommand(LocalCommands::instanceId(platform::Desktop::current().bundle()), line);
+    };
 
     s.guideWarm = &WarmAgent::guide();
     s.enhanceWarm = &WarmAgent::enhance();

@@ -22,7 +22,10 @@ void snippetsPane(SettingsForm& form, PaneContext& ctx)
     form.section();
     form.toggle(QStringLiteral("Snippets in the dock and menus"), features.isOn(Feature::lenses),
                 features.isAllowed(Feature::lenses), [&features](bool on) { features.setSwitch(Feature::lenses, on); });
-    if (expander && expander->trusted()) {
+    if (expander && s.wayland) {
+        // Typing ;name needs every key typed in the chat app, which Wayland gives no other app.
+        form.note(SnippetsPane::waylandNote);
+    } else if (expander && expander->trusted()) {
         form.toggle(QStringLiteral("Type ;name in Claude to paste a snippet"), expander->enabled(),
                     features.isOn(Feature::lenses), [expander](bool on) { expander->setEnabled(on); });
     } else if (const std::optional<QString> command = s.trustCommand ? s.trustCommand() : std::nullopt;

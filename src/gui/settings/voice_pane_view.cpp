@@ -75,8 +75,9 @@ void voicePane(SettingsForm& form, PaneContext& ctx)
         QList<SettingsForm::Option> keys;
         for (const VoiceHotkey& k : VoiceHotkey::all())
             keys.append({k.id, k.label, {}, {}, {}});
-        form.picker(QStringLiteral("Hold to talk"), keys, agent->hotkey().id,
-                    [agent](const QString& id) { agent->setHotkey(id); });
+        if (!desktopShortcutRows(form, s, DesktopShortcuts::talk()))
+            form.picker(QStringLiteral("Hold to talk"), keys, agent->hotkey().id,
+                        [agent](const QString& id) { agent->setHotkey(id); });
         QList<SettingsForm::Option> styles;
         for (VoiceAgent::Style st : VoiceAgent::styles())
             styles.append({VoiceAgent::rawValue(st), VoiceAgent::label(st), {}, {}, {}});

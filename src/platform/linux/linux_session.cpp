@@ -11,8 +11,10 @@
 #include "platform/linux/logind_power.h"
 #include "platform/linux/portal_keys.h"
 #include "platform/linux/portal_screenshot.h"
+#include "platform/linux/portal_hotkeys.h"
 #include "platform/linux/proc_workspace.h"
 #include "platform/linux/screen_capture.h"
+#include "platform/linux/session_type.h"
 #include "platform/linux/unavailable.h"
 #include "platform/linux/x11_connection.h"
 #include "platform/linux/x11_own_windows.h"
@@ -33,6 +35,7 @@ namespace platform::lnx {
 
 namespace {
 const QString noX = QStringLiteral("without X11");
+const QString onWayland = QStringLiteral("on Wayland, which gives no app the keys of another");
 } // namespace
 
 bool onX11()
@@ -41,11 +44,8 @@ bool onX11()
            && QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-bool waylandSession()
-{
-    return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")
-           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
+bool waylandSession() { return SessionType::current().wayland; }
+bool x11Session() { return onX11() && !waylandSession(); }
 
 std::shared_ptr<Workspace> makeWorkspace()
 {
@@ -85,9 +85,11 @@ std::shared_ptr<Pasteboards> makePasteboards()
     return std::make_shared<Pasteboards>(std::make_shared<ClipboardPasteboard>(onX11()));
 }
 
-std::shared_ptr<Keys> makeKeys()
+// XTest under XWayland would type only into X clients, never into the Wayland app in front.
+std::shared_ptr<Keys> makeKeys() { return makeKeys(SessionType::current()); }
+std::shared_ptr<Keys> makeKeys(const SessionType& session)
 {
-    if (waylandSession()) {
+    if (session.wayland) {
         auto keys = std::make_shared<PortalKeys>(QDBusConnection::sessionBus(),
                                                  Folders::fromEnvironment().stateRoot
                                                      + QStringLiteral("/zephle/remote-desktop-restore-token"));
@@ -103,16 +105,30 @@ std::shared_ptr<Keys> makeKeys()
     return std::make_shared<NoKeys>(noX);
 }
 
-std::shared_ptr<Monitors> makeMonitors()
+std::shared_ptr<Monitors> makeMonitors() { return makeMonitors(SessionType::current()); }
+std::shared_ptr<Monitors> makeMonitors(const SessionType& session)
 {
+    if (session.wayland)
+        return std::make_shared<NoGlobalMonitors>(onWayland);
     if (X11Connection* x = X11Connection::shared())
         return std::make_shared<XInputMonitors>(*x);
     return std::make_shared<NoGlobalMonitors>(noX);
 }
-std::shared_ptr<Capture> makeCapture()
+
+std::shared_ptr<Hotkeys> makeHotkeys() { return makeHotkeys(SessionType::current()); }
+std::shared_ptr<Hotkeys> makeHotkeys(const SessionType& session, const QString& busAddress)
+{
+    if (session.wayland)
+        return std::make_shared<PortalHotkeys>(busAddress);
+    return std::make_shared<NoHotkeys>(onX11() ? QStringLiteral("an X11 session: the app watches the keys itself")
+                                               : QStringLiteral("no desktop session"));
+}
+
+std::shared_ptr<Capture> makeCapture() { return makeCapture(SessionType::current()); }
+std::shared_ptr<Capture> makeCapture(const SessionType& session)
 {
     // Under XWayland the X server shows only X clients: the desktop's portal takes the picture.
-    if (waylandSession())
+    if (session.wayland)
         return std::make_shared<ScreenCapture>(ScreenCapture::Shooter(
             [](ScreenCapture::Shot done) { PortalScreenshot::take(QDBusConnection::sessionBus(), std::move(done)); }));
     return std::make_shared<ScreenCapture>();

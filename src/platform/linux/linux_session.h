@@ -1,16 +1,21 @@
 #pragma once
-// The facilities of this Linux session, one maker each. Facilities that need X11 check the Qt
-// platform when they are made: under xcb they talk to the X server, under Wayland or offscreen
-// they answer "not granted" or "nothing" and say so once.
+// The facilities of this Linux session, one maker each. Our own windows are on X11 whenever Qt's
+// platform is xcb, XWayland's included; what reaches other apps (their keys, the screen, keys
+// sent to them) is chosen by the session (session_type.h): an X11 session's X server sees
+// every app, XWayland under a Wayland compositor sees only X clients, so there those answer
+// through the desktop's portals or "not available" and say so once.
 #include "platform/facilities.h"
+#include "platform/linux/session_type.h"
 
 namespace platform::lnx {
 
-// Whether the Qt platform is X11, so the X server may be asked.
+// Whether the Qt platform is X11, so the X server may be asked about our own windows.
 bool onX11();
 // Whether the session is a Wayland one (its X server, if any, is XWayland's and shows only X
 // clients), whatever Qt's platform.
 bool waylandSession();
+// Whether the X server is the session's own, so it sees and reaches every app.
+bool x11Session();
 
 std::shared_ptr<Workspace> makeWorkspace();
 std::shared_ptr<Accessibility> makeAccessibility();
@@ -20,7 +25,14 @@ std::shared_ptr<Screens> makeScreens();
 std::shared_ptr<Pasteboards> makePasteboards();
 std::shared_ptr<Keys> makeKeys();
 std::shared_ptr<Monitors> makeMonitors();
+std::shared_ptr<Hotkeys> makeHotkeys();
 std::shared_ptr<Capture> makeCapture();
+// What reaches other apps, as a session of this kind has it; the hotkeys' portal on the bus at
+// `busAddress` (empty: the session bus).
+std::shared_ptr<Keys> makeKeys(const SessionType& session);
+std::shared_ptr<Monitors> makeMonitors(const SessionType& session);
+std::shared_ptr<Hotkeys> makeHotkeys(const SessionType& session, const QString& busAddress = {});
+std::shared_ptr<Capture> makeCapture(const SessionType& session);
 std::shared_ptr<Power> makePower();
 std::shared_ptr<Geo> makeGeo();
 std::shared_ptr<Calendar> makeCalendar();

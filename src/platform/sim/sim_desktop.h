@@ -7,6 +7,7 @@
 // copy, setHung and advance.
 #include "platform/facilities.h"
 #include "platform/sim/sim_clock.h"
+#include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_model.h"
 #include "platform/sim/sim_privacy.h"
 
@@ -81,6 +82,8 @@ public:
     QList<QJsonObject> record() const;
     QString recordPath() const { return recordPath_; }
     SimPrivacy& privacy() const { return *privacy_; }
+    // The desktop's shortcuts, where no app may watch the keys (a Wayland desktop's portal).
+    SimHotkeys& shortcuts() const { return *shortcuts_; }
     SimDialogs& dialogs() const;
     // The picture of `area` as a capture would see it.
     QImage picture(const AxRect& area) const;
@@ -195,6 +198,7 @@ private:
     QString recordPath_;
     QList<QJsonObject> record_;
     std::shared_ptr<SimPrivacy> privacy_;
+    std::shared_ptr<SimHotkeys> shortcuts_ = std::make_shared<SimHotkeys>();
     std::shared_ptr<SimDialogs> dialogs_;
     std::shared_ptr<Pasteboard> general_;
     QJsonObject selfInfo_;

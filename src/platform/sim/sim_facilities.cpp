@@ -559,6 +559,7 @@ std::shared_ptr<Desktop> SimDesktop::buildDesktop()
     s.pasteboards = std::make_shared<Pasteboards>(general_);
     s.keys = std::make_shared<KeyPoster>(*this);
     s.monitors = std::make_shared<Watchers>(*this);
+    s.hotkeys = shortcuts_;
     s.capture = std::make_shared<Pictures>(*this);
     s.power = std::make_shared<Assertions>(*this);
     s.geo = std::make_shared<Place>(*this);

@@ -66,6 +66,8 @@ public:
     // default) or, like Linux, through the session alone.
     bool settingsPanes() const override { return settingsPanes_; }
     void setSettingsPanes(bool on) { settingsPanes_ = on; }
+    bool wayland() const override { return wayland_; }
+    void setWayland(bool on) { wayland_ = on; }
     // Granted through the session alone, trust is switched on with a line the person types.
     std::optional<QString> trustCommand() const override
     {
@@ -86,6 +88,7 @@ private:
     QStringList panes_;
     mutable int reads_ = 0;
     bool settingsPanes_ = true;
+    bool wayland_ = false;
 };
 
 } // namespace platform::sim

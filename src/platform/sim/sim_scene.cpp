@@ -630,6 +630,8 @@ bool SimDesktop::loadScene(const QJsonObject& scene, const QString& baseDir, QSt
     privacy_->setStatus(Permission::microphone, perms.value(QStringLiteral("microphone")).toInt(all ? 3 : 0));
     privacy_->setStatus(Permission::speech, perms.value(QStringLiteral("speech")).toInt(all ? 3 : 0));
     privacy_->setSettingsPanes(perms.value(QStringLiteral("panes")).toBool(true));
+    privacy_->setWayland(perms.value(QStringLiteral("wayland")).toBool(false));
+    shortcuts_->setOffered(perms.value(QStringLiteral("shortcuts")).toBool(false));
     identity_.location = perms.value(QStringLiteral("location")).toInt(0);
     identity_.calendar = perms.value(QStringLiteral("calendar")).toInt(0);
     identity_.mail = perms.value(QStringLiteral("mail")).toString(QStringLiteral("unasked"));

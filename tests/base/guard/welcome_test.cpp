@@ -318,7 +318,7 @@ TEST(WelcomeContent, WithoutSettingsPanesTheTextsNameTheSessionAndWhatX11CannotG
     EXPECT_EQ(x11.rows[2].why, "For screenshots. X11 lets every app read the screen.");
     EXPECT_EQ(x11.footer, Opt("Location and Calendar are not there on Linux, and Mail cannot be reached."));
 
-    // Wayland or no display: nothing granted, and nothing to press that could change it.
+    // No display: nothing granted, and nothing to press that could change it.
     f.accessibility = f.screen = false;
     f.sentToSettings = true;
     const WelcomeContent none = WelcomeContent::of(f);
@@ -445,4 +445,38 @@ TEST(WelcomeContent, WithTheDesktopsAccessibilityOffTheKeysRowGivesTheCommandToC
     f.accessibility = true;
     EXPECT_FALSE(WelcomeContent::of(f).trustCommand);
     EXPECT_TRUE(WelcomeContent::of(f).rows[0].done);
+}
+
+// A Wayland session: other apps' controls come over the desktop's accessibility as on X11, and
+// the window says that no app is given the keys typed in another, so snippets are picked from
+// the menu; accessibility switched off gives the command to copy, as on X11.
+TEST(WelcomeContent, OnWaylandItSaysSnippetsComeFromTheMenu)
+{
+    WelcomeContent::Facts f;
+    f.appName = "Zephle";
+    f.persona = "Juno";
+    f.permissionName = "Accessibility";
+    f.edition = Flavor::hobbet;
+    f.settingsPanes = false;
+    f.wayland = true;
+    f.accessibility = true;
+    f.screen = false;
+    f.trustCommand = "gsettings set org.gnome.desktop.interface toolkit-accessibility true";
+    const WelcomeContent on = WelcomeContent::of(f);
+    EXPECT_TRUE(on.intro.startsWith("On this Wayland session Zephle reads other apps' controls"));
+    EXPECT_TRUE(on.intro.contains("Wayland gives no app the keys typed in another, so typing ;name does not expand "
+                                  "a snippet: pick one from the Snippets menu, which pastes it."));
+    EXPECT_FALSE(on.intro.contains("X11 session lets"));
+    ASSERT_FALSE(on.rows.isEmpty());
+    EXPECT_TRUE(on.rows[0].done);
+    EXPECT_EQ(on.rows[0].hint, Opt("Snippets typed as ;name need an X11 session: Wayland gives no app the keys typed "
+                                   "in another. The Snippets menu still pastes them."));
+    EXPECT_FALSE(on.trustCommand);
+
+    f.accessibility = false;
+    const WelcomeContent off = WelcomeContent::of(f);
+    EXPECT_EQ(off.trustCommand, f.trustCommand);
+    EXPECT_EQ(off.rows[0].button, "Copy Command");
+    EXPECT_TRUE(off.rows[0].hint->contains(*f.trustCommand));
+    EXPECT_TRUE(off.intro.contains("so typing ;name does not expand a snippet"));
 }

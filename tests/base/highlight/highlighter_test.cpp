@@ -530,3 +530,34 @@ TEST(Highlighter, AWholeHighlightLandsInClaudeWithItsLabel)
     EXPECT_EQ(r.bridge.logStarting("label + image pasted ").size(), 1) << joined(r.bridge.log);
     EXPECT_TRUE(QDir(r.folder).entryList(QDir::Files).isEmpty());
 }
+
+// Where no app may watch the keys (Wayland), the desktop's own shortcut stands for the chord:
+// its press dims the screens as holding the chord does, its release lets go; without such a
+// shortcut the monitors stay out.
+TEST(Highlighter, OnWaylandTheDesktopsShortcutIsTheChord)
+{
+    const QString wayland = QStringLiteral(
+        R"({"accessibility": true, "screen": true, "input": false, "wayland": true, "shortcuts": %1})");
+    {
+        HighlightRig r({.permissions = wayland.arg(QStringLiteral("true"))});
+        EXPECT_TRUE(r.h->monitorsInstalled());
+        EXPECT_EQ(r.h->keysLabel(), Highlighter::hotkeyTrigger);
+        platform::sim::SimHotkeys& keys = r.bridge.sim->shortcuts();
+        keys.press(Highlighter::hotkeyId);
+        EXPECT_TRUE(r.h->showing());
+        EXPECT_TRUE(r.h->keysSeenAt().has_value());
+        keys.release(Highlighter::hotkeyId);
+        EXPECT_FALSE(r.h->showing());
+        // Another shortcut of the app's is not the highlight's.
+        keys.bind({{QStringLiteral("talk"), QStringLiteral("Hold to talk"), {}}});
+        keys.press(QStringLiteral("talk"));
+        EXPECT_FALSE(r.h->showing());
+    }
+    {
+        HighlightRig r({.permissions = wayland.arg(QStringLiteral("false"))});
+        EXPECT_FALSE(r.h->monitorsInstalled());
+        r.h->install();
+        EXPECT_EQ(r.log, QStringList{"screenshot keys: monitor not in (Accessibility on)"});
+        EXPECT_EQ(r.h->keysLabel(), QStringLiteral("⌃⌥"));
+    }
+}

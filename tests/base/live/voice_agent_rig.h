@@ -5,6 +5,7 @@
 #include "base/speech/voice.h"
 #include "platform/defaults.h"
 #include "platform/monitors.h"
+#include "platform/sim/sim_hotkeys.h"
 #include "support/qt_printers.h"
 
 #include <QTemporaryDir>
@@ -87,12 +88,15 @@ struct FakeSession final : VoiceAgent::Session {
 };
 
 struct Monitors final : platform::Monitors {
+    bool refuseGlobal = false; // as on Wayland, where no app sees the keys of another
     QList<std::function<void(const platform::InputEvent&)>> globals;
     QList<std::function<bool(const platform::InputEvent&)>> locals;
     std::optional<platform::MonitorToken> addGlobal(quint64 mask,
                                                     std::function<void(const platform::InputEvent&)> h) override
     {
         EXPECT_EQ(mask, platform::InputMask::flagsChanged);
+        if (refuseGlobal)
+            return std::nullopt;
         globals << h;
         return globals.size();
     }
@@ -112,6 +116,7 @@ struct Rig {
     platform::Defaults defaults{"test", dir.path() + "/defaults.json"};
     ScriptVoice voice;
     Monitors monitors;
+    platform::sim::SimHotkeys hotkeys; // the desktop's shortcuts, where it binds them
     QStringList log, seen;
     QList<std::shared_ptr<FakeSession>> sessions;
     bool featureOn = true, edition = true;
@@ -139,6 +144,7 @@ struct Rig {
         d.prompt = [](VoiceAgent::Style s) { return "prompt " + VoiceAgent::rawValue(s); };
         d.markSeen = [this](const QString& turn) { seen << turn; };
         d.monitors = &monitors;
+        d.hotkeys = &hotkeys;
         d.whenTrusted = [this](std::function<void()> work) { trusted = std::move(work); };
         d.warmVoice = [this] { ++warmVoice; };
         d.warmRecognizer = [this] { ++warmRecognizer; };

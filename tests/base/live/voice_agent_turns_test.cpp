@@ -547,3 +547,34 @@ TEST(VoiceAgentStart, WarmsUpOnlyWhenTheEditionHasItAndItIsOn)
 }
 
 } // namespace
+
+// Where the global monitor is refused (Wayland), the desktop's shortcut is the hold: its press
+// listens at once (the desktop has already seen the keys held), its release asks; while the
+// agent is switched off a press does nothing; a desktop without shortcuts binds none.
+TEST(VoiceAgentHotkey, OnWaylandTheDesktopsShortcutIsTheHold)
+{
+    Rig rig;
+    rig.monitors.refuseGlobal = true;
+    rig.hotkeys.setOffered(true);
+    rig.agent->start();
+    rig.trusted();
+    ASSERT_EQ(rig.hotkeys.state(), platform::Hotkeys::State::bound);
+    EXPECT_EQ(rig.hotkeys.trigger(VoiceAgent::hotkeyId), VoiceAgent::hotkeyTrigger);
+    rig.voice.take();
+    rig.hotkeys.press(VoiceAgent::hotkeyId);
+    EXPECT_EQ(rig.agent->phase(), Phase::listening);
+    rig.hotkeys.release(VoiceAgent::hotkeyId);
+    EXPECT_EQ(rig.voice.calls, (QStringList{"stop", "listen", "finish"}));
+
+    rig.agent->setEnabled(false);
+    rig.voice.take();
+    rig.hotkeys.press(VoiceAgent::hotkeyId);
+    EXPECT_EQ(rig.voice.calls, QStringList());
+
+    Rig none;
+    none.monitors.refuseGlobal = true;
+    none.agent->start();
+    none.trusted();
+    EXPECT_EQ(none.hotkeys.state(), platform::Hotkeys::State::unavailable);
+    EXPECT_TRUE(none.hotkeys.trigger(VoiceAgent::hotkeyId).isEmpty());
+}

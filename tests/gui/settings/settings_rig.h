@@ -14,6 +14,7 @@
 #include "base/settings/settings_nav.h"
 #include "base/settings/settings_sources.h"
 #include "base/shell/features.h"
+#include "base/shell/local_commands.h"
 #include "base/shell/location.h"
 #include "base/shell/mac_access.h"
 #include "base/shell/maker.h"
@@ -59,6 +60,9 @@ struct SettingsRig {
     QStringList copied;
     // The desktop's command that switches accessibility on; none: a pane to ask in.
     std::optional<QString> trustCommand;
+    // A Wayland session, and why its desktop binds no shortcuts for apps (empty: it does).
+    bool wayland = false;
+    QString shortcutsMissing;
     QStringList questions;
     bool confirmAnswer = false;
     int ringRedraws = 0;
@@ -267,6 +271,11 @@ struct SettingsRig {
         };
         s.restoreSnippets = [this](const LensStore&) { asked << QStringLiteral("restore"); };
         s.settingsPanes = false;
+        s.wayland = wayland;
+        s.shortcutsMissing = [this] { return shortcutsMissing; };
+        s.shortcutCommand = [](const QByteArray& line) {
+            return LocalCommands::shellCommand(QStringLiteral("com.corvane.hobbet"), line);
+        };
         s.guideWarm = guideWarm.get();
         s.enhanceWarm = enhanceWarm.get();
         s.log = [this](const QString& line) { logged << line; };

@@ -8,6 +8,7 @@
 #include "base/paste/paste_target.h"
 #include "base/settings/dock_pane.h"
 #include "base/settings/settings_keys.h"
+#include "base/settings/snippets_pane.h"
 #include "base/settings/voice_pane.h"
 #include "base/shell/menu_model.h"
 #include "gui/settings/settings_form.h"
@@ -700,4 +701,68 @@ TEST(SettingsOpening, PanesAreDrawnAheadWhileIdleAndDrawnAgainAfterAChange)
     EXPECT_NE(view.content(), nullptr);
     EXPECT_NE(view.findChild<QWidget*>("pane:dock"), ahead);
     EXPECT_EQ(rig.setting<QCheckBox>("Show the dock")->isChecked(), rig.dock.overlay->dockOpen());
+}
+
+// A Wayland desktop that binds no shortcuts for apps: the Highlight and Voice panes give, in
+// place of the keys they cannot watch, the command a shortcut of the desktop's own runs, with a
+// Copy button; where the desktop binds them the pickers stay.
+TEST(SettingsWayland, WithoutTheShortcutsPortalThePanesGiveTheCommandsToBind)
+{
+    const QString socket = LocalCommands::socketPath(QStringLiteral("com.corvane.hobbet"));
+    {
+        SettingsRig rig;
+        rig.wayland = true;
+        rig.shortcutsMissing = "this desktop has no portal for apps' shortcuts";
+        rig.open(SettingsPane::screenshots);
+        ASSERT_TRUE(rig.highlighter->canCapture());
+        EXPECT_FALSE(rig.setting<QComboBox>("Keys"));
+        QLabel* command = rig.control<QLabel>("command:highlight");
+        ASSERT_TRUE(command);
+        EXPECT_EQ(command->text(), "printf 'highlight\\n' | nc -UN '" + socket + "'");
+        QStringList notes;
+        for (const QLabel* l : rig.view->content()->findChildren<QLabel*>())
+            notes << l->text();
+        EXPECT_TRUE(notes.join('\n').contains("this desktop binds no shortcuts for apps (this desktop has no portal "
+                                              "for apps' shortcuts)"))
+            << notes.join('\n').toStdString();
+        QPushButton* copy = rig.control<QPushButton>("copy:highlight");
+        ASSERT_TRUE(copy);
+        copy->click();
+        EXPECT_EQ(rig.copied, QStringList{command->text()});
+
+        rig.open(SettingsPane::voice);
+        EXPECT_FALSE(rig.setting<QComboBox>("Hold to talk"));
+        QLabel* start = rig.control<QLabel>("command:talk start");
+        QLabel* stop = rig.control<QLabel>("command:talk stop");
+        ASSERT_TRUE(start && stop);
+        EXPECT_EQ(start->text(), "printf 'talk start\\n' | nc -UN '" + socket + "'");
+        EXPECT_EQ(stop->text(), "printf 'talk stop\\n' | nc -UN '" + socket + "'");
+        rig.control<QPushButton>("copy:talk stop")->click();
+        EXPECT_EQ(rig.copied.last(), stop->text());
+    }
+    {
+        SettingsRig rig;
+        rig.wayland = true; // with the portal: the desktop binds them, the pickers stay
+        rig.open(SettingsPane::screenshots);
+        EXPECT_TRUE(rig.setting<QComboBox>("Keys"));
+        EXPECT_FALSE(rig.control<QLabel>("command:highlight"));
+        rig.open(SettingsPane::voice);
+        EXPECT_TRUE(rig.setting<QComboBox>("Hold to talk"));
+    }
+}
+
+// On Wayland the snippet expander cannot see what is typed in Claude: the pane says so and
+// offers no switch for it.
+TEST(SettingsSnippets, OnWaylandThePaneSaysSnippetsComeFromTheMenu)
+{
+    SettingsRig rig;
+    rig.wayland = true;
+    rig.open(SettingsPane::lenses);
+    EXPECT_FALSE(rig.setting<QCheckBox>("Type ;name in Claude to paste a snippet"));
+    EXPECT_FALSE(rig.setting<QPushButton>("Allow Accessibility…"));
+    QStringList notes;
+    for (const QLabel* l : rig.view->content()->findChildren<QLabel*>())
+        notes << l->text();
+    EXPECT_TRUE(notes.contains(SnippetsPane::waylandNote)) << notes.join('\n').toStdString();
+    EXPECT_TRUE(SnippetsPane::waylandNote.contains("Wayland gives no app the keys typed in another"));
 }

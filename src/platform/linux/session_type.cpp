@@ -1,0 +1,40 @@
+#include "platform/linux/session_type.h"
+
+namespace platform::lnx {
+
+SessionType SessionType::of(const QProcessEnvironment& env)
+{
+    SessionType s;
+    const QString type = env.value(QStringLiteral("XDG_SESSION_TYPE")).toLower();
+    if (type == QLatin1String("wayland"))
+        s.wayland = true;
+    else if (type != QLatin1String("x11"))
+        s.wayland = !env.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
+    s.xwayland = s.wayland && !env.value(QStringLiteral("DISPLAY")).isEmpty();
+    s.desktop = env.value(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    return s;
+}
+
+const SessionType& SessionType::current()
+{
+    static const SessionType s = of(QProcessEnvironment::systemEnvironment());
+    return s;
+}
+
+QByteArray SessionType::windowPlatform(QString* said) const
+{
+    if (!wayland)
+        return {};
+    if (xwayland)
+        return QByteArrayLiteral("xcb");
+    if (said)
+        *said = QStringLiteral("zephle: this Wayland session has no XWayland (DISPLAY is not set), so the dock, the "
+                               "floating icon and the panels cannot keep their places; install XWayland (Debian: "
+                               "xwayland) or log in to an X11 session");
+    return {};
+}
+
+bool SessionType::isKde() const { return desktop.split(u':').contains(QLatin1String("KDE"), Qt::CaseInsensitive); }
+bool SessionType::isGnome() const { return desktop.split(u':').contains(QLatin1String("GNOME"), Qt::CaseInsensitive); }
+
+} // namespace platform::lnx

@@ -1,0 +1,151 @@
+// The real app on real Wayland desktops (support/wayland_session.h): its windows are X clients
+// of XWayland; on KDE's desktop the highlight is the desktop's shortcut and a person's keys
+// start it; on weston, which has no portals, the shortcuts and the key monitors say they are
+// not available and the app still answers at once; without XWayland the start says so in one
+// line. CTest's wayland_app runs these.
+#include "app/app_process.h"
+#include "support/wayland_session.h"
+
+#include <QLocalSocket>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+class KwinApp : public waylandtest::KwinTest {};
+class WestonApp : public waylandtest::WestonTest {};
+
+// The sandbox's app on the session's displays, its Qt platform left for the app to choose.
+QProcessEnvironment onSession(const AppSandbox& box, const waylandtest::Session& s, bool xwayland = true)
+{
+    QProcessEnvironment env = box.env();
+    env.remove("QT_QPA_PLATFORM");
+    const QProcessEnvironment desk = s.environment();
+    for (const char* v : {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP"})
+        env.insert(QLatin1String(v), desk.value(QLatin1String(v)));
+    // The app keeps its own runtime folder (its local socket is there): the Wayland socket by
+    // its whole path.
+    env.insert("WAYLAND_DISPLAY", s.runtimeDir() + u'/' + s.waylandDisplay());
+    if (!xwayland)
+        env.remove("DISPLAY");
+    return env;
+}
+
+bool ask(const AppSandbox& box, const QByteArray& line)
+{
+    QLocalSocket peer;
+    peer.connectToServer(box.runtime() + "/" + AppSandbox::bundleId());
+    if (!peer.waitForConnected(5000))
+        return false;
+    peer.write(line + "\n");
+    const bool written = peer.waitForBytesWritten(5000);
+    peer.disconnectFromServer();
+    return written;
+}
+
+// Asks the app to quit and expects it gone promptly and cleanly.
+void quits(QProcess& app, const AppSandbox& box)
+{
+    ASSERT_TRUE(ask(box, "quit")) << box.log().constData();
+    ASSERT_TRUE(app.waitForFinished(20000)) << "still running:\n" << box.log().constData();
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().constData();
+}
+
+// The top-level X windows of XWayland that belong to this process (by _NET_WM_PID, which Qt
+// sets on each of its windows).
+int xWindowsOf(const waylandtest::Session& s, qint64 pid)
+{
+    xcb_connection_t* c = xcb_connect(s.x11Display().toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return -1;
+    }
+    const char* name = "_NET_WM_PID";
+    xcb_intern_atom_reply_t* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
+    const xcb_atom_t wmPid = a ? a->atom : 0;
+    std::free(a);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    int mine = 0;
+    if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
+        const xcb_window_t* w = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+            if (auto* p
+                = xcb_get_property_reply(c, xcb_get_property(c, 0, w[i], wmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr)) {
+                if (xcb_get_property_value_length(p) == 4
+                    && *static_cast<const quint32*>(xcb_get_property_value(p)) == quint32(pid))
+                    ++mine;
+                std::free(p);
+            }
+        std::free(tree);
+    }
+    xcb_disconnect(c);
+    return mine;
+}
+
+TEST_F(KwinApp, WindowsAreXClientsAndTheDesktopsShortcutStartsAHighlight)
+{
+    AppSandbox box;
+    auto app = box.start({}, onSession(box, *session));
+    ASSERT_TRUE(box.waitForLog("screenshot keys: the desktop's shortcut bound (Ctrl+Alt+H)", 1, 60000))
+        << box.log().constData() << app->readAllStandardError().constData();
+    // Its windows (no tray here: the agents window) are X clients of XWayland, kept in place.
+    EXPECT_TRUE(x11test::waitFor([&] { return xWindowsOf(*session, app->processId()) > 0; }, 60000))
+        << box.log().constData();
+    EXPECT_FALSE(app->readAllStandardError().contains("no XWayland"));
+
+    // A person holds Ctrl+Alt+H in whatever app is in front: the app sees its chord held, and
+    // with no screen to read here it says what a screenshot needs.
+    QString why;
+    ASSERT_TRUE(session->keys({29, 56, 35}, true, &why)) << qPrintable(why);
+    EXPECT_TRUE(box.waitForLog("flags ⌃⌥ held=true")) << box.log().constData();
+    ASSERT_TRUE(session->keys({35, 56, 29}, false, &why)) << qPrintable(why);
+    EXPECT_TRUE(box.waitForLog("alert: Screenshots need")) << box.log().constData();
+    quits(*app, box);
+}
+
+TEST_F(WestonApp, WithoutPortalsTheKeysSayTheyAreNotThereAndTheAppAnswersAtOnce)
+{
+    AppSandbox box;
+    auto app = box.start({}, onSession(box, *session));
+    ASSERT_TRUE(box.waitForLog("screenshot keys: the desktop's shortcut not bound", 1, 60000))
+        << box.log().constData() << app->readAllStandardError().constData();
+    // The platform's lines go to the standard error.
+    QByteArray err;
+    const QByteArray monitors = "platform: global input monitors not available on Wayland, which gives no app the "
+                                "keys of another (told not granted)";
+    const QByteArray shortcuts = "platform: desktop shortcuts not available (this desktop has no portal for apps' "
+                                 "shortcuts (no xdg-desktop-portal on the session bus))";
+    EXPECT_TRUE(x11test::waitFor([&] {
+        err += app->readAllStandardError();
+        return err.contains(monitors) && err.contains(shortcuts);
+    })) << err.constData();
+    EXPECT_TRUE(x11test::waitFor([&] { return xWindowsOf(*session, app->processId()) > 0; }, 60000))
+        << box.log().constData();
+    quits(*app, box);
+}
+
+TEST_F(WestonApp, WithoutXWaylandTheStartSaysSoInOneLine)
+{
+    AppSandbox box;
+    auto app = box.start({}, onSession(box, *session, false));
+    ASSERT_TRUE(box.waitForLog("app: ", 1, 60000)) << app->readAllStandardError().constData();
+    QByteArray err;
+    EXPECT_TRUE(x11test::waitFor([&] {
+        err += app->readAllStandardError();
+        return err.contains("\n");
+    })) << err.constData();
+    EXPECT_TRUE(err.startsWith("zephle: this Wayland session has no XWayland (DISPLAY is not set), so the dock, the "
+                               "floating icon and the panels cannot keep their places; install XWayland (Debian: "
+                               "xwayland) or log in to an X11 session\n"))
+        << err.constData();
+    EXPECT_EQ(xWindowsOf(*session, app->processId()), 0);
+    quits(*app, box);
+}
+
+} // namespace
