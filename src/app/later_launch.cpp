@@ -1,10 +1,9 @@
 #include "app/later_launch.h"
 
-#include "base/shell/local_commands.h"
-
 #include "app/reopen_channel.h"
 #include "base/shell/app_name.h"
 #include "base/shell/flavor.h"
+#include "base/shell/local_commands.h"
 #include "base/shell/log.h"
 #include "platform/bundle.h"
 #include "platform/desktop.h"

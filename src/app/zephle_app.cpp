@@ -9,8 +9,8 @@
 #include "gui/shell/tray_icon.h"
 
 #include "app/reopen_channel.h"
-#include "base/highlight/highlighter.h"
 #include "base/guard/prerequisites.h"
+#include "base/highlight/highlighter.h"
 #include "base/live/voice_agent.h"
 #include "base/shell/app_name.h"
 #include "base/shell/features.h"
@@ -115,7 +115,7 @@ int ZephleApp::main(const QStringList& args, const devmodes::DevModeTable& table
         if (Highlighter* h = Highlighter::shared())
             h->beginFromButton();
     });
-        channel.setOpener([&app](const QStringList& later) { return app.open(later); });
+    channel.setOpener([&app](const QStringList& later) { return app.open(later); });
 
     const int rc = QCoreApplication::exec();
     Log::line(QStringLiteral("app: quit"));

@@ -93,7 +93,7 @@ bool LinuxPrivacy::granted() const
     if (!toldMissing_) {
         toldMissing_ = true;
         if (wayland)
-            qInfo("platform: screen capture and input monitoring not available on Wayland (told not granted)");
+            qInfo("platform: input monitoring not available on Wayland (told not granted)");
         else
             qInfo("platform: accessibility, screen capture and input monitoring not available on Linux without X11 "
                   "(told not granted)");
@@ -115,7 +115,8 @@ bool LinuxPrivacy::trusted() const
     return on;
 }
 bool LinuxPrivacy::requestTrust(bool) { return trusted(); }
-bool LinuxPrivacy::screenAccess() const { return granted(); }
+// On Wayland the desktop's Screenshot portal takes the picture and asks the user itself.
+bool LinuxPrivacy::screenAccess() const { return wayland_() || granted(); }
 bool LinuxPrivacy::requestScreenAccess() { return screenAccess(); }
 bool LinuxPrivacy::inputAccess() const { return granted(); }
 bool LinuxPrivacy::requestInputAccess() { return inputAccess(); }

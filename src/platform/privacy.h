@@ -70,9 +70,10 @@ public:
 // Linux: a session with an X11 display lets any client read the screen and watch and post
 // keys, so screen and input count as granted and requests answer at once; accessibility trust
 // also needs the session's accessibility bus with accessibility switched on (org.a11y.Status
-// IsEnabled), without which no other app shows its controls. A Wayland session keeps the screen
-// and the input from every app, even from X clients of XWayland, while its accessibility bus
-// works as on X11; offscreen all three are denied. The microphone and speech are authorised: nothing on Linux gates them
+// IsEnabled), without which no other app shows its controls. A Wayland session keeps the input
+// from every app, even from X clients of XWayland, and gives the screen through its Screenshot
+// portal, which asks the user itself; its accessibility bus works as on X11. Offscreen all three
+// are denied. The microphone and speech are authorised: nothing on Linux gates them
 // per application. There are no System Settings panes; trustCommand says how to switch
 // accessibility on.
 class LinuxPrivacy final : public Privacy {

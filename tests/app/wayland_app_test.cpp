@@ -99,13 +99,13 @@ TEST_F(KwinApp, WindowsAreXClientsAndTheDesktopsShortcutStartsAHighlight)
         << box.log().constData();
     EXPECT_FALSE(app->readAllStandardError().contains("no XWayland"));
 
-    // A person holds Ctrl+Alt+H in whatever app is in front: the app sees its chord held, and
-    // with no screen to read here it says what a screenshot needs.
+    // A person holds Ctrl+Alt+H in whatever app is in front: the app's dim comes up as for its
+    // chord held, and letting go takes it away.
     QString why;
     ASSERT_TRUE(session->keys({29, 56, 35}, true, &why)) << qPrintable(why);
     EXPECT_TRUE(box.waitForLog("flags ⌃⌥ held=true")) << box.log().constData();
     ASSERT_TRUE(session->keys({35, 56, 29}, false, &why)) << qPrintable(why);
-    EXPECT_TRUE(box.waitForLog("alert: Screenshots need")) << box.log().constData();
+    EXPECT_TRUE(box.waitForLog("flags none held=false panels=1")) << box.log().constData();
     quits(*app, box);
 }
 

@@ -68,26 +68,27 @@ TEST(Privacy, PaneAddresses)
 
 TEST(LinuxPrivacy, TheSessionGrantsOrWithholds)
 {
-    // An X11 session gives every app the screen and the keys; a Wayland one none, even to an X
-    // client of its XWayland, while other apps' controls come over its accessibility bus.
+    // An X11 session gives every app the screen and the keys; a Wayland one no keys, even to an
+    // X client of its XWayland, and the screen through its portal, while other apps' controls
+    // come over its accessibility bus.
     const struct {
         const char* session;
         bool x, wayland;
-        bool trusted, screenAndInput;
+        bool trusted, screen, input;
     } cases[] = {
-        {"X11", true, false, true, true},
-        {"Wayland with XWayland", true, true, true, false},
-        {"Wayland without XWayland", false, true, true, false},
-        {"no display", false, false, false, false},
+        {"X11", true, false, true, true, true},
+        {"Wayland with XWayland", true, true, true, true, false},
+        {"Wayland without XWayland", false, true, true, true, false},
+        {"no display", false, false, false, false, false},
     };
     for (const auto& c : cases) {
         LinuxPrivacy p([&c] { return c.x; }, [] { return true; }, [&c] { return c.wayland; });
         EXPECT_EQ(p.trusted(), c.trusted) << c.session;
         EXPECT_EQ(p.requestTrust(true), c.trusted) << c.session;
-        EXPECT_EQ(p.screenAccess(), c.screenAndInput) << c.session;
-        EXPECT_EQ(p.requestScreenAccess(), c.screenAndInput) << c.session;
-        EXPECT_EQ(p.inputAccess(), c.screenAndInput) << c.session;
-        EXPECT_EQ(p.requestInputAccess(), c.screenAndInput) << c.session;
+        EXPECT_EQ(p.screenAccess(), c.screen) << c.session;
+        EXPECT_EQ(p.requestScreenAccess(), c.screen) << c.session;
+        EXPECT_EQ(p.inputAccess(), c.input) << c.session;
+        EXPECT_EQ(p.requestInputAccess(), c.input) << c.session;
         EXPECT_EQ(p.wayland(), c.wayland) << c.session;
         // Nothing gates these per application on Linux.
         EXPECT_EQ(p.microphoneStatus(), authorized);

@@ -88,7 +88,9 @@ WelcomeContent withoutPanes(const WelcomeContent::Facts& f)
     screen.kind = WelcomeRow::Kind::screen;
     screen.title = QStringLiteral("Screen");
     screen.why = publicEdition ? QStringLiteral("For Highlight.") : QStringLiteral("For screenshots.");
-    if (f.screen)
+    if (f.screen && f.wayland)
+        screen.why += QStringLiteral(" On Wayland they come through the desktop's screenshot portal.");
+    else if (f.screen)
         screen.why += QStringLiteral(" X11 lets every app read the screen.");
     else
         screen.hint = x11Needed;

@@ -5,9 +5,9 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QPointer>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -223,23 +223,22 @@ void PortalHotkeys::createSession()
         {{QStringLiteral("session_handle_token"), sessionToken},
          {QStringLiteral("shortcuts"), QVariant::fromValue(portalShortcuts(wanted_))}},
         callMs, [this](uint code, const QVariantMap& results) {
-                            creating_ = false;
-                            if (code != success) {
-                                unavailable(results, QStringLiteral("open a shortcuts session"));
-                                return;
-                            }
-                            session_ = results.value(QStringLiteral("session_handle")).toString();
-                            if (session_.isEmpty()) {
-                                setState(State::unavailable,
-                                         QStringLiteral("the desktop's portal opened no shortcuts session"));
-                                return;
-                            }
-                            if (std::any_of(wanted_.begin(), wanted_.end(),
-                                            [this](const Hotkey& k) { return !givenAtStart_.contains(k.id); }))
-                                reopenSession();
-                            else
-                                list();
-                        });
+            creating_ = false;
+            if (code != success) {
+                unavailable(results, QStringLiteral("open a shortcuts session"));
+                return;
+            }
+            session_ = results.value(QStringLiteral("session_handle")).toString();
+            if (session_.isEmpty()) {
+                setState(State::unavailable, QStringLiteral("the desktop's portal opened no shortcuts session"));
+                return;
+            }
+            if (std::any_of(wanted_.begin(), wanted_.end(),
+                            [this](const Hotkey& k) { return !givenAtStart_.contains(k.id); }))
+                reopenSession();
+            else
+                list();
+        });
 }
 
 // What the desktop has already bound for us is kept as it is: asking again would put the
@@ -249,17 +248,17 @@ void PortalHotkeys::list()
     const quint64 g = generation_;
     ask(QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(session_))}, {}, callMs,
         [this, g](uint code, const QVariantMap& results) {
-                            if (g != generation_)
-                                return;
-                            if (code == success)
-                                take(results);
-                            for (const Hotkey& k : wanted_)
-                                if (!triggers_.contains(k.id)) {
-                                    bindMissing();
-                                    return;
-                                }
-                            setState(State::bound);
-                        });
+            if (g != generation_)
+                return;
+            if (code == success)
+                take(results);
+            for (const Hotkey& k : wanted_)
+                if (!triggers_.contains(k.id)) {
+                    bindMissing();
+                    return;
+                }
+            setState(State::bound);
+        });
 }
 
 void PortalHotkeys::bindMissing()
@@ -268,8 +267,7 @@ void PortalHotkeys::bindMissing()
     // Newer portals put the question to the user here, who may take a while to answer.
     ask(QStringLiteral("BindShortcuts"),
         {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(portalShortcuts(wanted_)), QString()}, {},
-        answerMs,
-        [this, g](uint code, const QVariantMap& results) {
+        answerMs, [this, g](uint code, const QVariantMap& results) {
             if (g != generation_)
                 return;
             if (code == cancelled) {

@@ -45,7 +45,7 @@ private:
     void createSession();
     void reopenSession();
     static constexpr uint success = 0, cancelled = 1;
-    static constexpr int callMs = 5000;        // no question is asked
+    static constexpr int callMs = 5000;         // no question is asked
     static constexpr int answerMs = 10 * 60000; // the user is asked
     void list();
     void bindMissing();

@@ -460,7 +460,7 @@ TEST(WelcomeContent, OnWaylandItSaysSnippetsComeFromTheMenu)
     f.settingsPanes = false;
     f.wayland = true;
     f.accessibility = true;
-    f.screen = false;
+    f.screen = true; // through the desktop's screenshot portal
     f.trustCommand = "gsettings set org.gnome.desktop.interface toolkit-accessibility true";
     const WelcomeContent on = WelcomeContent::of(f);
     EXPECT_TRUE(on.intro.startsWith("On this Wayland session Zephle reads other apps' controls"));
@@ -472,6 +472,7 @@ TEST(WelcomeContent, OnWaylandItSaysSnippetsComeFromTheMenu)
     EXPECT_EQ(on.rows[0].hint, Opt("Snippets typed as ;name need an X11 session: Wayland gives no app the keys typed "
                                    "in another. The Snippets menu still pastes them."));
     EXPECT_FALSE(on.trustCommand);
+    EXPECT_EQ(on.rows.last().why, "For screenshots. On Wayland they come through the desktop's screenshot portal.");
 
     f.accessibility = false;
     const WelcomeContent off = WelcomeContent::of(f);
