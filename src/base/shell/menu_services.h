@@ -1,7 +1,8 @@
 #pragma once
-// What the menus call and read of the rest of the application. Each member is filled by the
-// subsystem that owns the operation once it exists; an empty member keeps its rows in the
-// menus (their conditions are the feature gate's, not the build's) and a choice of such a row
+// What the menus call and read of the rest of the application. Every member is filled in
+// src/app/startup_hooks.cpp (menuHooks), directly or through its owner's install there
+// (AgentWindows::installMenuSeams, gui::installHighlighterMenus, gui::installSnippetMenus,
+// installVoiceAgentMenu); an empty member keeps its rows in the menus (their conditions are the feature gate's, not the build's) and a choice of such a row
 // says "<what>: not available in this build" in a notice and the log instead of pretending to
 // work.
 #include "base/shell/flavor.h"

@@ -1,10 +1,9 @@
 #pragma once
 // The application's start and the deferred start-up steps.
 //
-// Many services the start calls belong to subsystems that arrive one by one. Each is reached
-// through a hook of StartupServices, filled by its owner; an empty hook is skipped, so the start
-// runs what exists in the right order and at the right moment, and pretends nothing about the
-// rest.
+// Each service the start calls is reached through a hook of StartupServices, filled by
+// src/app/startup_hooks.cpp (startupHooks); an empty hook is skipped, so the start runs what
+// exists in the right order and at the right moment, and pretends nothing about the rest.
 #include "base/foundation/clock.h"
 
 #include <QList>

@@ -19,7 +19,8 @@ struct AgentInspectorRequest {
 
 using AgentInspectorFactory = std::function<QWidget*(const AgentInspectorRequest&, QWidget* parent)>;
 
-// The factory of the running app; empty until the fleet views install theirs.
+// The factory of the running app, filled by src/app/startup_hooks.cpp (menuHooks) with the
+// fleet's AgentInspector; empty, the roster's popovers show none.
 inline AgentInspectorFactory& agentInspectorFactory()
 {
     static AgentInspectorFactory factory;

@@ -51,8 +51,8 @@ public:
     QMenu* contextMenu(int row);
     // The services of the running application: the file viewer; the rest are not in this build.
     static SidebarMenuServices standardServices();
-    // Opens the settings window at the persona's pane; installed by the settings window, empty
-    // until then (the row is then left out).
+    // Opens the settings window at the persona's pane; filled by src/app/startup_hooks.cpp
+    // (menuHooks). Empty, the row is left out.
     static std::function<void()>& personaSettings();
 
 signals:

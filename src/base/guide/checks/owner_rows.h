@@ -1,8 +1,9 @@
 #pragma once
 // The rows of a window that show who owns the machine: a control whose label holds the user's
-// full name, or "Apple Account" in any case. A capture that holds them is covered over before it
-// leaves the machine, in the picture the guide agent is sent as much as in a check's picture,
-// and their labels never reach the agent's context.
+// full name, or "Apple Account" in any case. The check modes that send a capture (the guide check
+// and the site shot) cover them over in the picture they send the guide agent as much as in the
+// check's own picture, and keep their labels out of the agent's context. The live guide does not
+// use this: what it sends is the screen as read.
 #include "base/guide/guide_control.h"
 
 #include <QColor>
