@@ -1,6 +1,7 @@
 #include "app/launcher.h"
 
 #include "app/later_launch.h"
+#include "app/wiring/process_wiring.h"
 #include "app/zephle_app.h"
 #include "base/devmodes/help_text.h"
 #include "base/devmodes/launch_args.h"
@@ -82,6 +83,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
 
+    // The process-wide objects are put together as the app runs them, whichever mode asks first.
+    wiring::installProcessWiring();
     const devmodes::DevModeTable table = devModeEntries();
     devmodes::QtProcessControl io;
 

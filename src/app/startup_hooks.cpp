@@ -1,5 +1,6 @@
-// Which of the start's services this build has. A subsystem that arrives fills its hook here;
-// until then the start skips it.
+// The start's services (StartupServices) and the menus' operations (MenuContext), filled here in
+// one place; a hook left empty is skipped by the start. The process-wide Telegram bridge and paste
+// route are put together in src/app/wiring/.
 #include "app/zephle_app.h"
 
 #include "app/speech_setup.h"
@@ -89,9 +90,9 @@ StartupServices startupHooks()
             return o ? o->shownFrame() : std::nullopt;
         });
     };
-    // The dock's tiles (not in this build) will be the store's first user; until then the
-    // store is made a turn after launch here, so its refresh and schedule timers run from the
-    // start.
+    // The store is made a turn after launch here, whoever asks for it first (the menus' agent
+    // rows, the dock's tiles, the agents window), so its refresh and schedule timers run from
+    // the start.
     s.agentStore = [] {
         // The voice comes first: the chat views and the report cards look for it when built.
         installSpeech();

@@ -10,7 +10,7 @@ public:
     virtual bool enabled() const = 0;
     virtual std::optional<QString> botName() const = 0;
 
-    // The running app's bridge; null until one is installed.
+    // The running app's bridge, installed by src/app/wiring/telegram_wiring.cpp; null until then.
     static TelegramPresence*& installed()
     {
         static TelegramPresence* presence = nullptr;

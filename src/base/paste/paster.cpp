@@ -1,6 +1,5 @@
 #include "base/paste/paster.h"
 
-#include "base/agents/agent_store.h"
 #include "base/paste/chat_apps.h"
 #include "base/paste/other_app.h"
 #include "base/paste/saved_pasteboard.h"
@@ -59,19 +58,17 @@ Paster::Paster(BridgeDeps deps, OtherApp* otherApp, Hooks hooks)
 Paster& Paster::shared()
 {
     static Paster* paster = [] {
-        Hooks hooks;
-        hooks.attachToChat = [](const QByteArray& png) {
-            // Only the assistant's own chat takes a screenshot: with no agent named "chat" the
-            // picture would land with an unrelated agent.
-            AgentStore& store = AgentStore::shared();
-            if (!store.chatAgent())
-                return false;
-            store.attach(png);
-            return true;
-        };
-        return new Paster(BridgeDeps::process(), &OtherApp::shared(), std::move(hooks));
+        if (const std::function<Paster*()>& assemble = assembly())
+            return assemble();
+        return new Paster(BridgeDeps::process(), &OtherApp::shared());
     }();
     return *paster;
+}
+
+std::function<Paster*()>& Paster::assembly()
+{
+    static std::function<Paster*()> assemble;
+    return assemble;
 }
 
 Paster::Write Paster::pictureWrite(const QByteArray& png)

@@ -34,8 +34,12 @@ public:
 
     Paster(BridgeDeps deps, OtherApp* otherApp, Hooks hooks = {});
 
-    // The process's route, over the installed desktop and the assistant's agent store.
+    // The process's route, made on first use by `assembly()` and kept.
     static Paster& shared();
+    // How shared() makes the route: filled by src/app/wiring/paste_wiring.cpp (over the
+    // installed desktop, the assistant's chat taking screenshots). Empty, the route is made over
+    // the installed desktop without hooks.
+    static std::function<Paster*()>& assembly();
 
     // Text to the paste target (for the assistant's chat target: the app in front).
     void pasteIntoClaude(const QString& text);

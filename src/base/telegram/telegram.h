@@ -80,9 +80,13 @@ public:
     explicit Telegram(Deps deps, QObject* parent = nullptr);
     ~Telegram() override;
 
-    // The process's bridge, made on first use and kept; it installs itself as the persona's
-    // Telegram hook and as the fleet's Telegram presence.
+    // The process's bridge, made on first use by `assembly()` and kept.
     static Telegram& shared();
+    // How shared() makes the bridge: filled by src/app/wiring/telegram_wiring.cpp, which builds
+    // the inbox, turns, commands, briefs, reports, drafts and voice around it and installs it as
+    // the persona's Telegram hook and the fleet's Telegram presence. Empty, the bridge stands
+    // alone.
+    static std::function<Telegram*()>& assembly();
 
     // The owner's switches. Assigning `enabled` stores it and starts or stops the bridge, every
     // time, also with the same value; `keepAwake` stores and re-evaluates the power assertion;

@@ -52,7 +52,8 @@ public:
 
     explicit TelegramInbox(Deps deps, QObject* parent = nullptr);
 
-    // The process's, made with Telegram::shared(); the setup window asks it for the code.
+    // The process's, made with Telegram::shared() by the app's wiring
+    // (src/app/wiring/telegram_wiring.cpp); the setup window asks it for the code.
     static TelegramInbox& shared();
     static void setShared(TelegramInbox* inbox);
 

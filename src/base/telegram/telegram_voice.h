@@ -42,7 +42,8 @@ public:
 
     explicit TelegramVoice(Deps deps, QObject* parent = nullptr);
 
-    // The process's, made with Telegram::shared().
+    // The process's, made with Telegram::shared() by the app's wiring
+    // (src/app/wiring/telegram_wiring.cpp).
     static TelegramVoice& shared();
     static void setShared(TelegramVoice* voice);
 

@@ -1,0 +1,27 @@
+#include "app/wiring/paste_wiring.h"
+
+#include "base/agents/agent_store.h"
+#include "base/paste/bridge_deps.h"
+#include "base/paste/other_app.h"
+#include "base/paste/paster.h"
+
+namespace wiring {
+
+void installPaste()
+{
+    Paster::assembly() = [] {
+        Paster::Hooks hooks;
+        hooks.attachToChat = [](const QByteArray& png) {
+            // Only the assistant's own chat takes a screenshot: with no agent named "chat" the
+            // picture would land with an unrelated agent.
+            AgentStore& store = AgentStore::shared();
+            if (!store.chatAgent())
+                return false;
+            store.attach(png);
+            return true;
+        };
+        return new Paster(BridgeDeps::process(), &OtherApp::shared(), std::move(hooks));
+    };
+}
+
+} // namespace wiring

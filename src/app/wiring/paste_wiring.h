@@ -1,0 +1,9 @@
+#pragma once
+// The paste route as the app runs it: over the installed desktop, with the assistant's own chat
+// taking screenshots. Paster::shared() makes it on first use once this is installed.
+namespace wiring {
+
+// Fills Paster::assembly(); called once, before anything asks for the route.
+void installPaste();
+
+} // namespace wiring
