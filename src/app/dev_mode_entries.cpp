@@ -29,9 +29,9 @@
 #include "base/phone/phone_talk.h"
 #include "base/phone/ring.h"
 #include "base/phone/status_server.h"
-#include "base/settings/settings_keys.h"
 #include "base/settings/settings_nav.h"
 #include "base/shell/log.h"
+#include "base/shell/shell_settings.h"
 #include "base/snippets/checks/lens_checks.h"
 #include "base/snippets/expander.h"
 #include "base/speech/whisper.h"
@@ -141,7 +141,7 @@ std::optional<QString> unknownPane(const DevFlagLaunch& launch)
     const QString word = launch.values.first();
     const std::optional<SettingsPane> pane = SettingsPanes::fromName(word);
     const Flavor edition = Flavor::current();
-    const bool chiefOn = SettingsKeys::chief.get();
+    const bool chiefOn = shell_settings::chief.get();
     if (pane && SettingsPanes::visible(edition, chiefOn).contains(*pane))
         return std::nullopt;
     const QString panes = SettingsPanes::names(edition, chiefOn).join(QStringLiteral(", "));

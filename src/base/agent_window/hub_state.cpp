@@ -1,5 +1,6 @@
 #include "base/agent_window/hub_state.h"
 
+#include "base/agent_window/agent_window_settings.h"
 #include "base/agents/agent.h"
 #include "base/foundation/setting.h"
 #include "platform/desktop.h"
@@ -11,10 +12,10 @@
 HubState::HubState(Deps deps, QObject* parent) : QObject(parent), deps_(deps)
 {
     const platform::Defaults& d = defaults();
-    showChart_ = Setting<bool>{chartKey, showChart_}.get(d);
-    status_ = Setting<QString>{statusKey, status_}.get(d);
+    showChart_ = agent_window_settings::chart.get(d);
+    status_ = agent_window_settings::status.get(d);
     // A list holding anything but texts counts as unset.
-    if (const auto hidden = Setting<QStringList>{hiddenKey}.stored(d))
+    if (const auto hidden = agent_window_settings::hidden.stored(d))
         hidden_ = QSet<QString>(hidden->begin(), hidden->end());
 }
 
@@ -120,7 +121,7 @@ void HubState::setDraftError(const std::optional<QString>& error)
 void HubState::setShowChart(bool show)
 {
     showChart_ = show;
-    Setting<bool>{chartKey}.set(defaults(), show);
+    agent_window_settings::chart.set(defaults(), show);
     emit changed();
 }
 
@@ -157,7 +158,7 @@ void HubState::setMeetingSetup(const std::optional<MeetingInvite>& invite)
 void HubState::setStatus(const QString& status)
 {
     status_ = status;
-    Setting<QString>{statusKey}.set(defaults(), status);
+    agent_window_settings::status.set(defaults(), status);
     emit changed();
 }
 
@@ -167,7 +168,7 @@ void HubState::setHidden(const QSet<QString>& sections)
     // Sorted only so the file does not churn between equal sets.
     QStringList list(sections.begin(), sections.end());
     std::sort(list.begin(), list.end());
-    defaults().set(hiddenKey, list);
+    agent_window_settings::hidden.set(defaults(), list);
     emit changed();
 }
 

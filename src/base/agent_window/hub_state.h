@@ -65,10 +65,6 @@ public:
         platform::Defaults* defaults = nullptr;
     };
 
-    static inline const QString chartKey = QStringLiteral("hub.chart");
-    static inline const QString statusKey = QStringLiteral("hub.status");
-    static inline const QString hiddenKey = QStringLiteral("hub.hidden");
-
     // Reads the three saved settings once; a value of the wrong type counts as unset.
     explicit HubState(Deps deps, QObject* parent = nullptr);
     // Over the app's standard user defaults.

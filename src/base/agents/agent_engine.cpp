@@ -8,6 +8,7 @@
 #include "base/foundation/private_temp.h"
 #include "base/foundation/process_runner.h"
 #include "base/foundation/setting.h"
+#include "base/models/models_settings.h"
 #include "base/shell/zephle.h"
 
 #include <QDir>
@@ -55,18 +56,18 @@ QString agentOfRunFolder(const QString& dir)
 
 namespace {
 
-// A feature's pick under "<prefix><feature>"; an empty text counts as no pick.
-std::optional<QString> pick(const QString& prefix, const QString& feature)
+// A feature's pick; an empty text counts as no pick.
+std::optional<QString> pick(const Setting<QString>& setting)
 {
-    const QString v = Setting<QString>{prefix + feature}.get();
+    const QString v = setting.get();
     return v.isEmpty() ? std::nullopt : std::optional(v);
 }
 
 } // namespace
 
-std::optional<QString> AgentEngine::model(const QString& feature) { return pick(QStringLiteral("model."), feature); }
+std::optional<QString> AgentEngine::model(const QString& feature) { return pick(models_settings::model(feature)); }
 
-std::optional<QString> AgentEngine::effort(const QString& feature) { return pick(QStringLiteral("effort."), feature); }
+std::optional<QString> AgentEngine::effort(const QString& feature) { return pick(models_settings::effort(feature)); }
 
 QStringList AgentEngine::modelArgs(const QString& feature)
 {

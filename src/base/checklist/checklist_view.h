@@ -2,6 +2,7 @@
 // A checklist window's view mode: "table", "board" or "workflow" (the practice run). Each
 // window holds its own, read from the settings when the window is made; a change is written
 // back, so windows made later open on it while open ones keep theirs.
+#include "base/checklist/checklist_settings.h"
 #include "base/foundation/setting.h"
 
 #include <QObject>
@@ -14,7 +15,7 @@ class Defaults;
 class ChecklistView : public QObject {
     Q_OBJECT
 public:
-    static inline const Setting<QString> modeSetting{QStringLiteral("checklist.mode"), QStringLiteral("table")};
+    static inline const Setting<QString>& modeSetting = checklist_settings::mode;
 
     // The application's own settings when none.
     explicit ChecklistView(platform::Defaults* defaults = nullptr, QObject* parent = nullptr);

@@ -10,11 +10,11 @@ namespace ChatShelf {
 
 namespace {
 
-QStringList listAt(const platform::Defaults& defaults, const QString& key)
+QStringList listAt(const platform::Defaults& defaults, const Setting<QVariantList>& setting)
 {
     // One stray item does not lose the others: the ids among it are kept, once each.
     QStringList out;
-    for (const QVariant& v : Setting<QVariantList>{key}.get(defaults))
+    for (const QVariant& v : setting.get(defaults))
         if (v.typeId() == QMetaType::QString && !out.contains(v.toString()))
             out.append(v.toString());
     return out;
@@ -46,7 +46,10 @@ bool isArchived(const Conversation& chat)
     return isArchived(chat, platform::Desktop::current().standardDefaults(), QDateTime::currentDateTime());
 }
 
-Lists read(const platform::Defaults& defaults) { return {listAt(defaults, archivedKey), listAt(defaults, keptKey)}; }
+Lists read(const platform::Defaults& defaults)
+{
+    return {listAt(defaults, conversation_settings::archivedChats), listAt(defaults, conversation_settings::keptChats)};
+}
 
 Lists chosen(Lists lists, const QString& id, bool archived)
 {

@@ -3,6 +3,7 @@
 // conversation ids in the settings, or else because it has been idle for more than seven days.
 // The conversation lists and the sidebar's status filter share this one rule.
 #include "base/agents/conversation.h"
+#include "base/conversation/conversation_settings.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -13,8 +14,8 @@ class Defaults;
 
 namespace ChatShelf {
 
-inline const QString archivedKey = QStringLiteral("chats.archived");
-inline const QString keptKey = QStringLiteral("chats.kept");
+inline const QString& archivedKey = conversation_settings::archivedChats.key;
+inline const QString& keptKey = conversation_settings::keptChats.key;
 // Measured from the start of the last turn; exactly this long is not yet idle.
 inline constexpr qint64 idleLimitSeconds = 604800;
 

@@ -8,9 +8,15 @@
 
 namespace ReportList {
 
-bool showArchived(const platform::Defaults& defaults) { return Setting<bool>{showArchivedKey}.get(defaults); }
+bool showArchived(const platform::Defaults& defaults)
+{
+    return conversation_settings::showArchivedReports.get(defaults);
+}
 
-void setShowArchived(platform::Defaults& defaults, bool show) { Setting<bool>{showArchivedKey}.set(defaults, show); }
+void setShowArchived(platform::Defaults& defaults, bool show)
+{
+    conversation_settings::showArchivedReports.set(defaults, show);
+}
 
 QList<Conversation> pick(const QList<Conversation>& all, const QStringList& ids)
 {

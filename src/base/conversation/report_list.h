@@ -3,6 +3,7 @@
 // listed (the archived ones only while the shared switch says so), the archived count, and the
 // texts of a report card and of a channel row. The panes only draw these.
 #include "base/agents/conversation.h"
+#include "base/conversation/conversation_settings.h"
 #include "base/look/clock_style.h"
 
 #include <QList>
@@ -19,7 +20,7 @@ class Defaults;
 namespace ReportList {
 
 // One switch for the briefs, the meeting room and every channel place.
-inline const QString showArchivedKey = QStringLiteral("reports.showArchived");
+inline const QString& showArchivedKey = conversation_settings::showArchivedReports.key;
 // False when unset or not a Boolean.
 bool showArchived(const platform::Defaults& defaults);
 void setShowArchived(platform::Defaults& defaults, bool show);

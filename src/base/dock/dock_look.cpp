@@ -1,5 +1,6 @@
 #include "base/dock/dock_look.h"
 
+#include "base/dock/dock_settings.h"
 #include "base/foundation/setting.h"
 
 namespace DockLook {
@@ -83,9 +84,9 @@ bool lit(bool hovering, const std::optional<QString>& renderHover, const QString
     return hovering || (renderHover && *renderHover == id);
 }
 
-QString tileStyle(const platform::Defaults& d) { return Setting<QString>{"dock.tiles", "raised"}.get(d); }
-QString lightKey(const platform::Defaults& d) { return Setting<QString>{"dock.bg.light", "glass"}.get(d); }
-QString darkKey(const platform::Defaults& d) { return Setting<QString>{"dock.bg.dark", "glass"}.get(d); }
-std::optional<QString> renderHover(const platform::Defaults& d) { return Setting<QString>{"render.hover"}.stored(d); }
+QString tileStyle(const platform::Defaults& d) { return dock_settings::tiles.get(d); }
+QString lightKey(const platform::Defaults& d) { return dock_settings::light.get(d); }
+QString darkKey(const platform::Defaults& d) { return dock_settings::dark.get(d); }
+std::optional<QString> renderHover(const platform::Defaults& d) { return dock_settings::renderHover.stored(d); }
 
 } // namespace DockLook

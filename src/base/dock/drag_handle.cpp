@@ -2,6 +2,7 @@
 
 #include "base/dock/overlay.h"
 #include "base/foundation/point_text.h"
+#include "base/shell/shell_settings.h"
 #include "platform/defaults.h"
 
 #include <cmath>
@@ -52,7 +53,7 @@ void DragHandle::ended(NsPoint m)
     }
     if (icon_) {
         const NsPoint a = overlay_.iconAnchor();
-        overlay_.defaults().set(QStringLiteral("overlayAnchor"), foundation::pointText(a.x, a.y));
+        shell_settings::iconAnchor.set(overlay_.defaults(), foundation::pointText(a.x, a.y));
     } else {
         overlay_.saveAnchor();
     }

@@ -2,6 +2,7 @@
 
 #include "base/dock/dock_geometry.h"
 #include "base/dock/dock_layout.h"
+#include "base/dock/dock_settings.h"
 #include "base/dock/pin_geometry.h"
 #include "base/foundation/notifications.h"
 #include "base/foundation/point_text.h"
@@ -10,6 +11,7 @@
 #include "base/paste/other_app.h"
 #include "base/shell/features.h"
 #include "base/shell/log.h"
+#include "base/shell/shell_settings.h"
 #include "platform/desktop.h"
 #include "platform/monitors.h"
 #include "platform/screens.h"
@@ -25,13 +27,13 @@ using platform::NsRect;
 namespace {
 Overlay* liveOverlay = nullptr;
 
-const Setting<bool> expandedSetting{QStringLiteral("dock.expanded"), true};
-const Setting<bool> rowAboveSetting{QStringLiteral("dock.rowAbove"), true};
-const Setting<bool> iconSetting{QStringLiteral("overlay.icon"), true};
-const QString pinKey = QStringLiteral("overlay.pin");
-const Setting<QString> pinOffsetSetting{QStringLiteral("overlay.pinOffset")};
-const Setting<QString> dockAnchorSetting{QStringLiteral("dock.anchor")};
-const Setting<QString> iconAnchorSetting{QStringLiteral("overlayAnchor")};
+const Setting<bool>& expandedSetting = dock_settings::expanded;
+const Setting<bool>& rowAboveSetting = dock_settings::rowAbove;
+const Setting<bool>& iconSetting = dock_settings::icon;
+const QString& pinKey = shell_settings::iconPinned.key;
+const Setting<QString>& pinOffsetSetting = shell_settings::iconPinOffset;
+const Setting<QString>& dockAnchorSetting = dock_settings::dockAnchor;
+const Setting<QString>& iconAnchorSetting = shell_settings::iconAnchor;
 
 // Following the Claude window while pinned.
 constexpr qint64 pinEveryMs = 400;
@@ -102,10 +104,10 @@ Overlay* Overlay::current() { return liveOverlay; }
 
 double Overlay::dockTileSize(platform::Desktop& desktop)
 {
-    platform::Defaults& dock = desktop.domain(QStringLiteral("com.apple.dock"));
+    platform::Defaults& dock = desktop.domain(dock_settings::appleDockDomain);
     // A size changed in the Dock's own settings is seen.
     dock.synchronize();
-    return DockGeometry::tileSize(dock.object(QStringLiteral("tilesize")));
+    return DockGeometry::tileSize(dock.object(dock_settings::appleTileSizeKey));
 }
 
 void Overlay::installObservers()

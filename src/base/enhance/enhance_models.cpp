@@ -1,6 +1,7 @@
 #include "base/enhance/enhance_models.h"
 
 #include "base/agents/warm_agent.h"
+#include "base/enhance/enhance_settings.h"
 #include "base/foundation/setting.h"
 #include "base/shell/log.h"
 #include "platform/defaults.h"
@@ -8,8 +9,8 @@
 
 namespace {
 
-const QString enhanceDefaultModel = QStringLiteral("sonnet");
-const Setting<QString> enhanceModelSetting{QStringLiteral("enhance.model"), enhanceDefaultModel};
+const Setting<QString>& enhanceModelSetting = enhance_settings::model;
+const QString& enhanceDefaultModel = enhance_settings::model.fallback;
 
 platform::Defaults& enhanceDefaults() { return platform::Desktop::current().standardDefaults(); }
 

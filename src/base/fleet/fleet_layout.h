@@ -1,4 +1,5 @@
 #pragma once
+#include "base/fleet/fleet_settings.h"
 // The six ways the fleet pane lays the fleet out, in the order of its layout menu, known by the
 // raw value stored under "fleet.layout".
 #include <QList>
@@ -9,7 +10,7 @@ enum class FleetLayout { outline, board, org, teams, radial, table };
 
 namespace FleetLayouts {
 
-inline const QString settingKey = QStringLiteral("fleet.layout");
+inline const QString& settingKey = fleet_settings::layout.key;
 
 QList<FleetLayout> all();
 QString raw(FleetLayout layout);

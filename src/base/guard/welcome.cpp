@@ -17,7 +17,7 @@ Window& installedWindow()
     return w;
 }
 
-const Setting<QString> later{laterKey};
+const Setting<QString>& later = guard_settings::welcomeLater;
 } // namespace
 
 bool laterCovers(const std::optional<QString>& stored, const std::optional<QString>& version)
@@ -98,7 +98,7 @@ void finish(bool done, const Env& env)
         if (env.version)
             later.set(*env.defaults, *env.version);
         else
-            env.defaults->remove(laterKey);
+            env.defaults->remove(later.key);
     }
     env.close();
     env.offerSetup();

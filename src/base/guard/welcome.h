@@ -3,6 +3,7 @@
 // on accessibility and screen recording is due, opens the one Welcome window when it is, and
 // otherwise hands over to the persona setup offer at once. Finishing the window remembers a
 // "Later" for the running build and makes the same offer. Main thread.
+#include "base/guard/guard_settings.h"
 #include "base/shell/flavor.h"
 
 #include <QString>
@@ -17,7 +18,7 @@ class Defaults;
 namespace Welcome {
 
 // The build version for which the user chose "Later".
-inline const QString laterKey = QStringLiteral("welcome.later");
+inline const QString& laterKey = guard_settings::welcomeLater.key;
 
 // What a launch does.
 struct Decision {

@@ -3,6 +3,7 @@
 #include "base/guard/permissions.h"
 #include "base/guard/welcome.h"
 #include "base/highlight/highlighter.h"
+#include "base/paste/paste_settings.h"
 #include "base/shell/menu_services.h"
 #include "platform/defaults.h"
 
@@ -19,6 +20,7 @@ QList<MenuItem> rows(const HighlightMenuState& s, const HighlightMenuActions& a)
         out << MenuItem::separator();
     }
     if (s.canCapture) {
+        // not a setting: the item's id, named for the setting it switches
         out << MenuItem::checkbox(QStringLiteral("highlight.keys"), QStringLiteral("Highlight with ") + s.keysLabel,
                                   s.enabled, [f = a.setEnabled](bool on) {
                                       if (f)
@@ -69,7 +71,7 @@ QList<MenuItem> rows(const HighlightMenuState& s, const HighlightMenuActions& a)
 
 void resetNumbering(platform::Defaults& defaults, const std::function<void(const QString&)>& log)
 {
-    defaults.set(QStringLiteral("pictures.at"), qint64(0));
+    paste_settings::restartNumbering(defaults);
     if (log)
         log(QStringLiteral("pictures: numbering starts over"));
 }

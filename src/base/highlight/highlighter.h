@@ -9,6 +9,7 @@
 #include "base/guard/permissions.h"
 #include "base/highlight/highlight_mode.h"
 #include "base/highlight/highlight_panels.h"
+#include "base/highlight/highlight_settings.h"
 #include "base/highlight/selection.h"
 #include "platform/geometry.h"
 #include "platform/monitors.h"
@@ -42,19 +43,20 @@ public:
     static QString describe(quint64 flags);
     // Shift, Control, Option and Command: the only keys a chord is made of.
     static constexpr quint64 chordMask = 0x1E0000;
-    static constexpr quint64 defaultTrigger = 0xC0000;
+    static constexpr quint64 defaultTrigger = highlight_settings::defaultTriggerKeys;
     static constexpr int escapeKey = 53;
     // The shortcut the desktop binds where no app may watch the keys (Wayland): its press is
     // the chord held, its release the chord let go.
     static inline const QString hotkeyId = QStringLiteral("highlight");
     static inline const QString hotkeyTrigger = QStringLiteral("CTRL+ALT+H");
 
-    static inline const Setting<QString> modeSetting{QStringLiteral("captureMode"), QStringLiteral("area")};
-    static inline const Setting<bool> askAfterCaptureSetting{QStringLiteral("askAfterCapture"), false};
-    static inline const Setting<bool> askWithVoiceSetting{QStringLiteral("askWithVoice"), false};
-    static inline const Setting<qint64> triggerSetting{QStringLiteral("highlight.keys"), qint64(defaultTrigger)};
-    static inline const Setting<bool> finishOnKeysSetting{QStringLiteral("highlight.finishOnKeys"), false};
-    static inline const Setting<bool> circleAskSetting{QStringLiteral("labs.circleAsk"), false};
+    // The highlighter's settings, declared with the paste route's.
+    static inline const Setting<QString>& modeSetting = highlight_settings::captureMode;
+    static inline const Setting<bool>& askAfterCaptureSetting = highlight_settings::askAfterCapture;
+    static inline const Setting<bool>& askWithVoiceSetting = highlight_settings::askWithVoice;
+    static inline const Setting<qint64>& triggerSetting = highlight_settings::triggerKeys;
+    static inline const Setting<bool>& finishOnKeysSetting = highlight_settings::finishOnKeys;
+    static inline const Setting<bool>& circleAskSetting = highlight_settings::circleAsk;
 
     // The pauses that let the window system take the dim away (area) or redraw the panel with
     // ink only (draw) before the capture, and how long a cancel blocks a late finish.

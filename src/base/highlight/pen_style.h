@@ -2,6 +2,7 @@
 // The pen of draw mode: its width and colour from the settings, and a sample stroke that
 // looks drawn by hand around a few words (the settings' preview shows it).
 #include "base/foundation/setting.h"
+#include "base/highlight/highlight_settings.h"
 #include "base/look/palette.h"
 
 #include <QList>
@@ -23,8 +24,8 @@ struct Width {
 // Thin 2.5, Medium 4.0, Thick 7.0, in that order.
 const QList<Width>& widths();
 
-inline const Setting<QString> widthSetting{QStringLiteral("highlight.penWidth"), QStringLiteral("medium")};
-inline const Setting<QString> colorSetting{QStringLiteral("highlight.penColor"), QStringLiteral("pink")};
+inline const Setting<QString>& widthSetting = highlight_settings::penWidth;
+inline const Setting<QString>& colorSetting = highlight_settings::penColor;
 inline constexpr double defaultWidth = 4.0;
 
 // The stored width's row, 4.0 when nothing or an unknown key is stored.

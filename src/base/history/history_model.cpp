@@ -7,6 +7,7 @@
 #include "base/foundation/strict_json.h"
 #include "base/history/history_folders.h"
 #include "base/history/history_pins.h"
+#include "base/history/history_settings.h"
 #include "base/history/session_lists.h"
 #include "base/history/turn_find.h"
 #include "base/shell/log.h"
@@ -20,14 +21,14 @@
 
 namespace {
 
-const Setting<QStringList> collapsedSetting{QStringLiteral("history.collapsed")};
-const Setting<QString> statusSetting{QStringLiteral("history.status"), QStringLiteral("active")};
-const Setting<bool> notInAppSetting{QStringLiteral("history.notInApp"), false};
-const Setting<QString> groupSetting{QStringLiteral("history.group"), QStringLiteral("app")};
-const Setting<QString> sortSetting{QStringLiteral("history.sort"), QStringLiteral("app")};
-const Setting<QString> appGroupSetting{QStringLiteral("history.appGroup")};
-const Setting<QString> appSortSetting{QStringLiteral("history.appSort")};
-const Setting<bool> sessionsOpen{QStringLiteral("history.sessionsOpen"), true};
+const Setting<QStringList>& collapsedSetting = history_settings::collapsed;
+const Setting<QString>& statusSetting = history_settings::status;
+const Setting<bool>& notInAppSetting = history_settings::notInApp;
+const Setting<QString>& groupSetting = history_settings::group;
+const Setting<QString>& sortSetting = history_settings::sort;
+const Setting<QString>& appGroupSetting = history_settings::appGroup;
+const Setting<QString>& appSortSetting = history_settings::appSort;
+const Setting<bool>& sessionsOpen = history_settings::sessionsOpen;
 const QString pinnedTurnsTag = QStringLiteral("pinned-turns");
 const QString pinPrefix = QStringLiteral("pin:");
 

@@ -124,7 +124,7 @@ void LiveSession::send(const QString& text, const QString& language, const QStri
     heardLanguage_ = language;
     QJsonObject o{{QStringLiteral("text"), text},
                   {QStringLiteral("language"), language},
-                  {QStringLiteral("recognizer"), recognizer}};
+                  {QStringLiteral("recognizer"), recognizer}}; // not a setting: the message's field
     if (note)
         o.insert(QStringLiteral("note"), *note);
     if (image)

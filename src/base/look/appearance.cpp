@@ -43,7 +43,7 @@ Appearance::Mode Appearance::fromStored(const QString& value)
 
 Appearance::Appearance(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps))
 {
-    mode_ = fromStored(deps_.defaults ? Setting<QString>{key}.get(*deps_.defaults) : QString());
+    mode_ = fromStored(deps_.defaults ? look_settings::appearance.get(*deps_.defaults) : QString());
     if (deps_.watch)
         connect(deps_.watch, &platform::SystemColorScheme::changed, this, [this] {
             if (mode_ == Mode::system)
@@ -64,7 +64,7 @@ Appearance& Appearance::shared()
 void Appearance::setMode(Mode mode)
 {
     if (deps_.defaults)
-        deps_.defaults->set(key, raw(mode));
+        look_settings::appearance.set(*deps_.defaults, raw(mode));
     const bool moved = mode != mode_;
     mode_ = mode;
     apply();

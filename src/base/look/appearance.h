@@ -2,6 +2,7 @@
 // The user's choice between following the desktop's light or dark setting and forcing one,
 // stored under "appearance" and applied to the whole application as its palette, so every
 // window redraws in the chosen scheme at once. Main thread only.
+#include "base/look/look_settings.h"
 #include "base/look/palette.h"
 #include "platform/color_scheme.h"
 
@@ -17,7 +18,7 @@ class Appearance : public QObject {
     Q_OBJECT
 public:
     enum class Mode { system, light, dark };
-    static inline const QString key = QStringLiteral("appearance");
+    static inline const QString& key = look_settings::appearance.key;
 
     static QList<Mode> modes() { return {Mode::system, Mode::light, Mode::dark}; }
     // The stored form and the id: "system", "light", "dark".

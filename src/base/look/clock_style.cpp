@@ -1,6 +1,7 @@
 #include "base/look/clock_style.h"
 
 #include "base/foundation/setting.h"
+#include "base/look/look_settings.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 
@@ -14,7 +15,7 @@ Context Context::current() { return of(platform::Desktop::current().standardDefa
 Context Context::of(const platform::Defaults& defaults)
 {
     Context c;
-    if (auto v = Setting<QString>{styleKey}.stored(defaults))
+    if (auto v = look_settings::clockStyle.stored(defaults))
         c.style = *v;
     c.locale = QLocale();
     c.zone = QTimeZone::systemTimeZone();

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/look/look_settings.h"
 // Times of day as the user wants them everywhere: the "clock.style" setting ("24", "12", or
 // anything else to follow the locale) decides between the 24-hour and the 12-hour clock.
 // Nothing is kept between calls; each reads the setting, the locale and the time zone anew.
@@ -15,7 +16,7 @@ class Defaults;
 
 namespace Clock {
 
-inline const QString styleKey = QStringLiteral("clock.style");
+inline const QString& styleKey = look_settings::clockStyle.key;
 
 // What the formatting reads of its surroundings; current() gives the running app's.
 struct Context {

@@ -9,7 +9,7 @@ bool Fuel::inTokens() { return inTokens(platform::Desktop::current().standardDef
 
 bool Fuel::inTokens(const platform::Defaults& defaults)
 {
-    return Setting<QString>{unitKey}.get(defaults) != QLatin1String("api");
+    return look_settings::fuelUnit.get(defaults) != QLatin1String("api");
 }
 
 QString Fuel::count(qint64 n)

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/look/look_settings.h"
 // Fuel: what agent runs consume, in tokens and in dollars at API prices, shown in the one
 // unit the user picked for the whole app ("fuel.unit": "api" for costs, anything else
 // tokens).
@@ -12,7 +13,7 @@ struct Fuel {
     double cost = 0; // US dollars at API prices
     qint64 tokens = 0;
 
-    static inline const QString unitKey = QStringLiteral("fuel.unit");
+    static inline const QString& unitKey = look_settings::fuelUnit.key;
     // The tooltip of every fuel text.
     static inline const QString help = QStringLiteral(
         "Fuel: tokens are every token the runs went through (input, cache and output), which is what your "

@@ -9,6 +9,7 @@
 #include "base/look/palette.h"
 #include "base/mission_editor/agent_edit_target.h"
 #include "base/mission_editor/mission_draft.h"
+#include "base/mission_editor/mission_editor_settings.h"
 
 #include <QDateTime>
 #include <QList>
@@ -94,7 +95,7 @@ QString blanksFooter(const MissionDraft& draft);
 
 namespace DraftRosterModel {
 
-inline const QString notesKey = QStringLiteral("roster.notes");
+inline const QString& notesKey = mission_editor_settings::rosterNotes.key;
 inline const QString leadNote = QStringLiteral("writes the report");
 inline const QString nothingRead = QStringLiteral("tap to set what it reads");
 

@@ -4,6 +4,7 @@
 // chat app. Each set is a setting, so a user can point delivery at the chat app they run (on
 // Linux the identifier is the app's desktop-file id); the code's own ids stand in when unset.
 #include "base/foundation/setting.h"
+#include "base/paste/paste_settings.h"
 #include "platform/workspace.h"
 
 #include <QStringList>
@@ -15,10 +16,8 @@ class Workspace;
 } // namespace platform
 
 namespace ChatApps {
-inline const Setting<QStringList> claudeAppsSetting{QStringLiteral("chatApps.claude"),
-                                                    {QStringLiteral("com.anthropic.claudefordesktop")}};
-inline const Setting<QStringList> grokAppsSetting{QStringLiteral("chatApps.second"),
-                                                  {QStringLiteral("com.anysphere.sand")}};
+inline const Setting<QStringList>& claudeAppsSetting = paste_settings::claudeApps;
+inline const Setting<QStringList>& grokAppsSetting = paste_settings::secondApps;
 // The sets as the defaults hold them; an empty or unset one (or no defaults) is the code's own.
 QStringList claudeApps(const platform::Defaults* defaults);
 QStringList grokApps(const platform::Defaults* defaults);

@@ -1,11 +1,12 @@
 #include "base/paste/paste_target.h"
 
 #include "base/foundation/setting.h"
+#include "base/paste/paste_settings.h"
 
 namespace PasteTargets {
 
 namespace {
-const Setting<QString> choice{QStringLiteral("pasteTarget"), QString()};
+const Setting<QString>& choice = paste_settings::pasteTarget;
 }
 
 const QList<PasteTarget>& all()

@@ -1,14 +1,15 @@
 #include "base/paste/picture_labels.h"
 
 #include "base/foundation/setting.h"
+#include "base/paste/paste_settings.h"
 
 #include <algorithm>
 
 namespace {
-const Setting<bool> numbered{QStringLiteral("screenshots.number"), true};
-const Setting<qint64> lines{QStringLiteral("screenshots.lines"), 1};
-const Setting<qint64> lastNumber{QStringLiteral("pictures.n"), 0};
-const Setting<double> lastAt{QStringLiteral("pictures.at"), 0};
+const Setting<bool>& numbered = paste_settings::numberPictures;
+const Setting<qint64>& lines = paste_settings::pictureLines;
+const Setting<qint64>& lastNumber = paste_settings::lastPictureNumber;
+const Setting<double>& lastAt = paste_settings::lastPictureAt;
 } // namespace
 
 bool PictureLabels::numberPictures() const { return numbered.get(defaults_); }

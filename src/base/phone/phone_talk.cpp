@@ -2,6 +2,7 @@
 // phone's location with the note the agent gets, and the call trace.
 #include "base/phone/phone_talk.h"
 #include "base/phone/phone_talk_relay.h"
+#include "base/speech/speech_settings.h"
 
 #include "base/agents/agent_engine.h"
 #include "base/agents/agent_store.h"
@@ -395,7 +396,7 @@ PhoneTalk& PhoneTalk::shared()
         };
         d.recognizerChoice = [] {
             const std::optional<QVariant> v
-                = platform::Desktop::current().standardDefaults().object(QStringLiteral("recognizer"));
+                = platform::Desktop::current().standardDefaults().object(speech_settings::recognizer.key);
             return v && v->typeId() == QMetaType::QString ? v->toString() : QString();
         };
         // The two pages come with the bundle (Resources/talk), read once; "Marlo" stands where

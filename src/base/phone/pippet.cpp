@@ -5,6 +5,7 @@
 #include "base/phone/icloud_pair.h"
 #include "base/phone/phone_talk.h"
 #include "base/phone/ring.h"
+#include "base/shell/shell_settings.h"
 
 #include "base/foundation/atomic_file.h"
 #include "base/foundation/clock.h"
@@ -543,10 +544,8 @@ Pippet& Pippet::shared()
         d.version = desktop.bundle().string(QStringLiteral("CFBundleShortVersionString")).value_or(QString());
         d.hostName = [&desktop] { return desktop.osInfo().hostName(); };
         d.marloName = [] { return Marlo::name(); };
-        d.marloLook
-            = [&desktop] { return int(Setting<qint64>{QStringLiteral("marlo.look")}.get(desktop.standardDefaults())); };
-        d.marloUpdated
-            = [&desktop] { return Setting<double>{QStringLiteral("marlo.updated")}.get(desktop.standardDefaults()); };
+        d.marloLook = [&desktop] { return int(shell_settings::personaLook.get(desktop.standardDefaults())); };
+        d.marloUpdated = [&desktop] { return shell_settings::personaUpdated.get(desktop.standardDefaults()); };
         d.avatarFile = [] { return Marlo::avatarFile(); };
         d.writeAvatar = [] { Marlo::writeAvatar(); };
         d.textTurns = [] {

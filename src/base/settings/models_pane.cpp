@@ -1,5 +1,7 @@
 #include "base/settings/models_pane.h"
 
+#include "base/models/models_settings.h"
+
 namespace ModelsPane {
 
 QList<Use> uses(const QString& persona)
@@ -10,7 +12,7 @@ QList<Use> uses(const QString& persona)
             {QStringLiteral("agents"), QStringLiteral("Missions")}};
 }
 
-Setting<QString> setting(const QString& use) { return {QStringLiteral("model.") + use, QString()}; }
+Setting<QString> setting(const QString& use) { return models_settings::model(use); }
 
 QList<Option> options(const QString& use, const QList<Model>& models)
 {

@@ -1,6 +1,7 @@
 #include "base/shell/feature.h"
 
 #include "base/shell/marlo.h"
+#include "base/shell/shell_settings.h"
 
 // Names of their own: the unity build puts this file beside others with rows of their own.
 namespace {
@@ -47,10 +48,9 @@ std::optional<Feature> featureFromRawValue(const QString& raw)
 
 QString featureKey(Feature f)
 {
-    // The missions switch kept the key of its earlier name.
     if (f == Feature::missions)
-        return QStringLiteral("labs.topics");
-    return QStringLiteral("feature.") + featureId(f);
+        return shell_settings::missionsSwitch.key;
+    return shell_settings::featurePrefix + featureId(f);
 }
 
 QString featureLabel(Feature f)

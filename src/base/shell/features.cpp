@@ -3,6 +3,7 @@
 #include "base/foundation/notifications.h"
 #include "base/foundation/setting.h"
 #include "base/shell/policy.h"
+#include "base/shell/shell_settings.h"
 #include "platform/desktop.h"
 
 namespace {
@@ -32,7 +33,7 @@ Features::Features(Deps deps, QObject* parent) : QObject(parent), deps_(deps)
             if (auto f = featureFromRawValue(id))
                 policyOff_.insert(*f);
     if (deps_.defaults) {
-        wendlePreview_ = Setting<bool>{QStringLiteral("wendlePreview")}.get(*deps_.defaults);
+        wendlePreview_ = shell_settings::wendlePreview.get(*deps_.defaults);
     }
 }
 
@@ -93,7 +94,7 @@ void Features::setWendlePreview(bool on)
 {
     wendlePreview_ = on;
     if (deps_.defaults)
-        deps_.defaults->set(QStringLiteral("wendlePreview"), on);
+        shell_settings::wendlePreview.set(*deps_.defaults, on);
     emit wendlePreviewChanged(on);
     bump();
 }

@@ -2,6 +2,7 @@
 
 #include "base/foundation/setting.h"
 #include "base/shell/log.h"
+#include "base/shell/shell_settings.h"
 #include "platform/desktop.h"
 
 QString Flavor::rawValue() const
@@ -99,7 +100,7 @@ Flavor::Migration Flavor::migrateSettings(Flavor edition, const std::optional<QS
     Migration m;
     if (edition == hobbet || !bundleId || bundleId->isEmpty())
         return m;
-    if (Setting<QString>{QStringLiteral("migratedFrom")}.stored(standard))
+    if (shell_settings::migratedFrom.stored(standard))
         return m;
     m.ran = true;
     const bool dev = bundleId->startsWith(QLatin1String("dev."));
@@ -108,8 +109,7 @@ Flavor::Migration Flavor::migrateSettings(Flavor edition, const std::optional<QS
         sourceIds << (dev ? QStringLiteral("dev.corvane.lumora") : QStringLiteral("com.corvane.lumora"));
     QSet<QString> excluded;
     if (edition == lumora)
-        excluded
-            = {QStringLiteral("overlayAnchor"), QStringLiteral("overlay.pin"), QStringLiteral("overlay.pinOffset")};
+        excluded = {shell_settings::iconAnchor.key, shell_settings::iconPinned.key, shell_settings::iconPinOffset.key};
 
     for (const QString& id : sourceIds) {
         platform::Defaults& src = domain(id);
@@ -120,14 +120,14 @@ Flavor::Migration Flavor::migrateSettings(Flavor edition, const std::optional<QS
         m.sources << id;
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
             const QString& key = it.key();
-            if (excluded.contains(key) || key == QLatin1String("migratedFrom")
+            if (excluded.contains(key) || key == shell_settings::migratedFrom.key
                 || key.startsWith(QLatin1String("NSWindow Frame")) || standard.object(key))
                 continue;
             standard.set(key, it.value());
             ++m.copied;
         }
     }
-    standard.set(QStringLiteral("migratedFrom"), m.sources.isEmpty() ? QStringLiteral("none") : m.sources.join(", "));
+    shell_settings::migratedFrom.set(standard, m.sources.isEmpty() ? QStringLiteral("none") : m.sources.join(", "));
     Log::line(QStringLiteral("settings: %1 copied from %2 on first launch")
                   .arg(m.copied)
                   .arg(m.sources.isEmpty() ? QStringLiteral("nothing") : m.sources.join(" then ")));

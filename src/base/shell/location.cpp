@@ -18,7 +18,7 @@
 #include <cmath>
 
 namespace {
-const Setting<bool> shareSetting{Location::shareKey, false};
+const Setting<bool>& shareSetting = shell_settings::shareLocation;
 
 // The accuracy as the file's integer: the fraction dropped, and 0 for what is not a number.
 qint64 wholeMetres(double accuracy) { return std::isfinite(accuracy) ? qint64(std::trunc(accuracy)) : 0; }

@@ -4,6 +4,7 @@
 // written to location.json in the data home. It also publishes the authorisation, the place
 // and the switch for the settings, and asks the user for permission. Main thread.
 #include "base/foundation/clock.h"
+#include "base/shell/shell_settings.h"
 #include "platform/geo.h"
 
 #include <QObject>
@@ -22,7 +23,7 @@ public:
     // A fix older than this is asked for again; exactly this old is still recent.
     static constexpr qint64 freshMs = 600'000;
     static constexpr double accuracyMetres = 100;
-    static inline const QString shareKey = QStringLiteral("shareLocation");
+    static inline const QString& shareKey = shell_settings::shareLocation.key;
 
     struct Deps {
         platform::Geo* geo = nullptr;

@@ -4,6 +4,7 @@
 #include "base/foundation/graphemes.h"
 #include "base/foundation/plain_text.h"
 #include "base/foundation/setting.h"
+#include "base/shell/shell_settings.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 
@@ -41,7 +42,7 @@ QString oneLine(const QString& text)
     return out;
 }
 
-const Setting<QString> storedName{QStringLiteral("marlo.name")};
+const Setting<QString>& storedName = shell_settings::personaName;
 } // namespace
 
 QString nameFrom(const QString& stored)
@@ -67,7 +68,7 @@ void rename(const QString& text, platform::Defaults& defaults, double nowSeconds
     if (clean.isEmpty() || clean == name(defaults))
         return;
     storedName.set(defaults, clean);
-    defaults.set(QStringLiteral("marlo.updated"), nowSeconds);
+    shell_settings::personaUpdated.set(defaults, nowSeconds);
     if (TelegramHook* telegram = hooks.telegram) {
         telegram->toolsChanged();
         // The bot's name follows on a later turn; the rename does not wait for it.

@@ -4,6 +4,7 @@
 #include "base/foundation/setting.h"
 #include "base/look/palette.h"
 #include "base/shell/avatar_shape.h"
+#include "base/shell/shell_settings.h"
 #include "base/shell/zephle.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
@@ -30,7 +31,7 @@ const QList<MarloLook>& looks()
 
 int lookIndex(const platform::Defaults& defaults)
 {
-    const qint64 stored = Setting<qint64>{QStringLiteral("marlo.look"), 0}.get(defaults);
+    const qint64 stored = shell_settings::personaLook.get(defaults);
     return int(std::clamp<qint64>(stored, 0, 3));
 }
 
@@ -74,8 +75,8 @@ bool chooseLook(int look, platform::Defaults& defaults, double nowSeconds, const
 {
     if (look < 0 || look >= looks().size())
         return false;
-    defaults.set(QStringLiteral("marlo.look"), qint64(look));
-    defaults.set(QStringLiteral("marlo.updated"), nowSeconds);
+    shell_settings::personaLook.set(defaults, qint64(look));
+    shell_settings::personaUpdated.set(defaults, nowSeconds);
     writeAvatar(avatar, look);
     return true;
 }

@@ -188,6 +188,7 @@ QList<MenuItem> iconItems(const MenuContext& ctx)
     const auto& o = ctx.services.overlay;
     const bool iconOn = o.iconOn && o.iconOn();
     QList<MenuItem> rows;
+    // not a setting: the item's id, named for the setting it switches
     rows << MenuItem::checkbox(QStringLiteral("overlay.icon"), QStringLiteral("Floating icon"), iconOn,
                                seamBool(o.setIconOn, QStringLiteral("dock overlay")));
     if (!iconOn)

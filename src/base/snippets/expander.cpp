@@ -1,15 +1,13 @@
 #include "base/snippets/expander.h"
 
 #include "base/foundation/setting.h"
+#include "base/paste/paste_settings.h"
 #include "platform/privacy.h"
 #include "platform/workspace.h"
 
 #include <QTextBoundaryFinder>
 
 namespace {
-
-const Setting<double> picturesAt{QStringLiteral("pictures.at"), 0};
-const Setting<qint64> picturesAtReset{QStringLiteral("pictures.at"), 0};
 
 // Return, Tab, Escape and the like, format characters, and the platform's private range for
 // arrows, function and navigation keys: none of them is typed text.
@@ -157,8 +155,9 @@ void Expander::handle(const platform::InputEvent& e)
     };
 
     // A message sent: the next picture is number 1 again, whatever the snippet switches say.
-    if (e.keyCode == returnKey && !chord && deps_.defaults && inPrompt() && picturesAt.get(*deps_.defaults) > 0) {
-        picturesAtReset.set(*deps_.defaults, 0);
+    if (e.keyCode == returnKey && !chord && deps_.defaults && inPrompt()
+        && paste_settings::lastPictureAt.get(*deps_.defaults) > 0) {
+        paste_settings::restartNumbering(*deps_.defaults);
         if (deps_.log)
             deps_.log(QStringLiteral("pictures: numbering starts over"));
     }

@@ -6,6 +6,7 @@
 #include "base/shell/zephle.h"
 #include "base/snippets/lens_file.h"
 #include "base/snippets/lens_listing.h"
+#include "base/snippets/snippets_settings.h"
 #include "platform/desktop.h"
 
 #include <QFileInfo>
@@ -14,7 +15,7 @@
 
 namespace {
 
-const Setting<QStringList> offSetsSetting{QStringLiteral("lens.sets.off")};
+const Setting<QStringList>& offSetsSetting = snippets_settings::offSets;
 
 platform::Defaults& defaultsOf(const LensStore::Env& env)
 {

@@ -6,6 +6,7 @@
 #include "base/speech/dictation.h"
 #include "base/speech/kokoro.h"
 #include "base/speech/kokoro_voices.h"
+#include "base/speech/speech_settings.h"
 #include "base/speech/synthesizer.h"
 #include "base/speech/system_voices.h"
 #include "base/speech/text_script.h"
@@ -20,11 +21,11 @@
 using platform::SynthVoice;
 
 namespace {
-const Setting<bool> autoSpeakSetting{QStringLiteral("autoSpeak"), false};
-const Setting<QString> voiceIDSetting{QStringLiteral("voiceID"), QString()};
-const Setting<QString> chineseVoiceSetting{QStringLiteral("chineseVoice"), QString()};
-const Setting<QString> languageSetting{QStringLiteral("voiceLanguage"), QStringLiteral("en-US")};
-const QString recognizerKey = QStringLiteral("recognizer");
+const Setting<bool>& autoSpeakSetting = speech_settings::autoSpeak;
+const Setting<QString>& voiceIDSetting = speech_settings::voiceID;
+const Setting<QString>& chineseVoiceSetting = speech_settings::chineseVoice;
+const Setting<QString>& languageSetting = speech_settings::language;
+const QString& recognizerKey = speech_settings::recognizer.key;
 constexpr qsizetype kPrefix = 7; // "kokoro:"
 
 bool englishOrChinese(const QString& language)

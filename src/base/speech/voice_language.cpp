@@ -1,9 +1,10 @@
 #include "base/speech/voice_language.h"
 
 #include "base/foundation/setting.h"
+#include "base/speech/speech_settings.h"
 
 namespace {
-const Setting<QString> kChosen{QStringLiteral("voiceLanguage")};
+const Setting<QString>& kChosen = speech_settings::language;
 }
 
 const QList<VoiceLanguage>& VoiceLanguage::all()

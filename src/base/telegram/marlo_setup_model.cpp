@@ -10,6 +10,7 @@
 #include "base/shell/features.h"
 #include "base/shell/marlo.h"
 #include "base/shell/marlo_avatar.h"
+#include "base/shell/shell_settings.h"
 #include "base/telegram/telegram.h"
 #include "base/telegram/telegram_inbox.h"
 #include "base/telegram/telegram_reports.h"
@@ -25,9 +26,9 @@
 
 namespace {
 
-const Setting<QString> nameSetting{QStringLiteral("marlo.name"), QString()};
-const Setting<qint64> lookSetting{QStringLiteral("marlo.look"), 0};
-const Setting<double> updatedSetting{QStringLiteral("marlo.updated"), 0};
+const Setting<QString>& nameSetting = shell_settings::personaName;
+const Setting<qint64>& lookSetting = shell_settings::personaLook;
+const Setting<double>& updatedSetting = shell_settings::personaUpdated;
 
 QStringList stringList(const QJsonValue& v)
 {
@@ -93,7 +94,7 @@ MarloSetupModel::MarloSetupModel(Deps deps, QObject* parent) : QObject(parent), 
     lastChange_ = deps_.pasteboard ? deps_.pasteboard->changeCount() : 0;
     // A rename made elsewhere shows in the texts that name the persona.
     connect(deps_.defaults, &platform::Defaults::changed, this, [this](const QString& key) {
-        if (key == QLatin1String("marlo.name"))
+        if (key == shell_settings::personaName.key)
             emit changed();
     });
     if (deps_.telegram)

@@ -5,13 +5,14 @@
 #include "base/shell/feature.h"
 #include "base/shell/features.h"
 #include "base/telegram/telegram_file.h"
+#include "base/telegram/telegram_settings.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 
 namespace MarloSetupOffer {
 
 namespace {
-const Setting<bool> offeredSetting{QStringLiteral("marlo.offered"), false};
+const Setting<bool>& offeredSetting = telegram_settings::setupOffered;
 }
 
 Deps Deps::process(std::function<void()> show)

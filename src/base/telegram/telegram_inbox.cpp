@@ -28,8 +28,8 @@ constexpr qint64 draftDelayMs = 20'000;
 constexpr qsizetype recentLines = 8;
 constexpr qint64 busyDay = 150;
 
-const Setting<QString> turnDaySetting{QStringLiteral("marlo.day"), QString()};
-const Setting<qint64> turnCountSetting{QStringLiteral("marlo.turns"), 0};
+const Setting<QString>& turnDaySetting = telegram_settings::turnDay;
+const Setting<qint64>& turnCountSetting = telegram_settings::turnCount;
 
 std::optional<qint64> inboxInteger(const QJsonObject& o, const char* key)
 {

@@ -9,7 +9,7 @@ std::optional<TelegramIncoming> TelegramIncoming::fromJson(const QJsonObject& ob
     in.text = r.string("text");
     in.spoken = r.boolean("spoken");
     in.language = r.string("language");
-    in.recognizer = r.string("recognizer");
+    in.recognizer = r.string("recognizer"); // not a setting: the message's field
     in.image = r.optionalString("image");
     if (!r.ok())
         return std::nullopt;
@@ -18,6 +18,7 @@ std::optional<TelegramIncoming> TelegramIncoming::fromJson(const QJsonObject& ob
 
 QJsonObject TelegramIncoming::toJson() const
 {
+    // not a setting: the message's fields
     QJsonObject o{{"text", text}, {"spoken", spoken}, {"language", language}, {"recognizer", recognizer}};
     if (image)
         o.insert("image", *image);

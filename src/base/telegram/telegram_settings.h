@@ -17,6 +17,11 @@ inline const Setting<bool> digests{QStringLiteral("telegram.digests"), false};
 inline const Setting<bool> briefs{QStringLiteral("telegram.briefs"), true};
 inline const Setting<bool> drafts{QStringLiteral("marlo.drafts"), true};
 inline const Setting<bool> keepAwake{QStringLiteral("marlo.keepAwake"), true};
+// The day (as "yyyy-MM-dd") whose assistant turns are counted, and the count so far.
+inline const Setting<QString> turnDay{QStringLiteral("marlo.day"), QString()};
+inline const Setting<qint64> turnCount{QStringLiteral("marlo.turns"), 0};
+// The assistant's setup was offered once.
+inline const Setting<bool> setupOffered{QStringLiteral("marlo.offered"), false};
 // The Bot API's origin: Telegram's own service, or a self-hosted Bot API server (and the
 // tests' fake) in its place.
 inline const Setting<QString> apiBase{QStringLiteral("telegram.apiBase"), QStringLiteral("https://api.telegram.org")};

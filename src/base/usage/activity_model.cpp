@@ -3,12 +3,13 @@
 #include "base/foundation/engine_request.h"
 #include "base/foundation/process_runner.h"
 #include "base/foundation/setting.h"
+#include "base/usage/usage_settings.h"
 
 #include <memory>
 
 namespace {
 
-const Setting<QString> activityPeriodSetting{QStringLiteral("activity.period"), QStringLiteral("all")};
+const Setting<QString>& activityPeriodSetting = usage_settings::activityPeriod;
 constexpr qsizetype activityOutCap = 32 * 1024 * 1024;
 
 } // namespace

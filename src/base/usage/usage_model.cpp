@@ -5,12 +5,13 @@
 #include "base/foundation/setting.h"
 #include "base/foundation/stored_file.h"
 #include "base/guard/prerequisites.h"
+#include "base/usage/usage_settings.h"
 
 #include <memory>
 
 namespace {
 
-const Setting<QString> usagePeriodSetting{QStringLiteral("usagePeriod"), QStringLiteral("7")};
+const Setting<QString>& usagePeriodSetting = usage_settings::usagePeriod;
 const QString usageFailed = QStringLiteral("Couldn't read usage. See the log.");
 // A report of a year of days is some hundred kilobytes; far beyond that is not a report.
 constexpr qsizetype usageOutCap = 32 * 1024 * 1024;

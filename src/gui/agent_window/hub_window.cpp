@@ -1,4 +1,5 @@
 #include "gui/agent_window/hub_window.h"
+#include "base/shell/shell_settings.h"
 #include "platform/words.h"
 
 #include "base/agent_window/hub_commit.h"
@@ -49,7 +50,7 @@ HubWindow::HubWindow(AgentStore& store, HubState& state, Env env, QWidget* paren
     if (!env_.persona)
         env_.persona = [] { return Marlo::name(); };
     if (!env_.look)
-        env_.look = [] { return Setting<qint64>{QStringLiteral("marlo.look")}.get(); };
+        env_.look = [] { return shell_settings::personaLook.get(); };
     if (!env_.chatArchived)
         env_.chatArchived = [](const Conversation& c) { return ChatShelf::isArchived(c); };
     if (!env_.now)
@@ -146,7 +147,7 @@ HubWindow::HubWindow(AgentStore& store, HubState& state, Env env, QWidget* paren
     // The persona's name and look show in the sidebar, titles and notes: a rename redraws.
     connect(&platform::Desktop::current().standardDefaults(), &platform::Defaults::changed, this,
             [this](const QString& key) {
-                if (key == QLatin1String("marlo.name") || key == QLatin1String("marlo.look"))
+                if (key == shell_settings::personaName.key || key == shell_settings::personaLook.key)
                     scheduleRefresh();
             });
     connect(&store_, &AgentStore::newChatRequestChanged, this, [this] {

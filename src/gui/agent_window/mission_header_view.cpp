@@ -7,6 +7,7 @@
 #include "base/agents/agent_store.h"
 #include "base/foundation/setting.h"
 #include "base/look/fuel.h"
+#include "base/mission_editor/mission_editor_settings.h"
 #include "base/mission_editor/mission_form_rules.h"
 #include "gui/agent_window/mission_info_view.h"
 #include "gui/agent_window/mission_parts_view.h"
@@ -282,7 +283,7 @@ void MissionHeaderView::refresh(const Agent& agent)
     syncPopovers(true);
     roster_->setVisible(mission != nullptr);
     if (mission) {
-        const bool notes = Setting<bool>{DraftRosterModel::notesKey}.get();
+        const bool notes = mission_editor_settings::rosterNotes.get();
         roster_->refresh(agent_, notes);
     }
     syncPopovers(false);

@@ -1,4 +1,6 @@
 #include "gui/dock/overlay_view.h"
+#include "base/dock/dock_settings.h"
+#include "base/shell/shell_settings.h"
 #include "gui/shell/shown.h"
 
 #include "base/agents/agent_store.h"
@@ -118,10 +120,10 @@ OverlayView::OverlayView(Overlay& overlay, DockSources sources, QWidget* parent)
     });
     if (sources_.defaults)
         connect(sources_.defaults, &platform::Defaults::changed, this, [this](const QString& key) {
-            if (key == QLatin1String("marlo.name"))
+            if (key == shell_settings::personaName.key)
                 refreshAgents();
-            if (key.startsWith(QLatin1String("dock.")) || key == QLatin1String("render.hover")
-                || key == QLatin1String("marlo.name")) {
+            if (key.startsWith(QLatin1String("dock.")) || key == dock_settings::renderHover.key
+                || key == shell_settings::personaName.key) {
                 // The ground is a palette colour: a background chosen in the settings sets it anew.
                 if (key.startsWith(QLatin1String("dock.bg.")))
                     paintGround();

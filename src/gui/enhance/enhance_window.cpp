@@ -4,6 +4,7 @@
 #include "base/enhance/enhance_model.h"
 #include "base/enhance/enhance_page.h"
 #include "base/enhance/enhance_send.h"
+#include "base/enhance/enhance_settings.h"
 #include "base/highlight/highlighter.h"
 #include "base/paste/paster.h"
 #include "base/shell/log.h"
@@ -32,8 +33,8 @@
 
 namespace {
 
-const QString pillKey = QStringLiteral("enhance.pill");
-const QString windowKey = QStringLiteral("enhance.window");
+const QString& pillKey = enhance_settings::pillAt.key;
+const QString& windowKey = enhance_settings::windowAt.key;
 constexpr QSize enhanceWindowSize{820, 520};
 // What the window manager's decorations take, before it has framed the window once: openbox's
 // title bar and borders, with room to spare.

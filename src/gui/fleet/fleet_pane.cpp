@@ -4,6 +4,7 @@
 #include "base/agents/agent_store.h"
 #include "base/fleet/fleet_model.h"
 #include "base/fleet/fleet_pane_model.h"
+#include "base/fleet/fleet_settings.h"
 #include "base/foundation/setting.h"
 #include "base/look/palette.h"
 #include "base/shell/marlo.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-const Setting<QString> kFleetLayoutSetting{FleetLayouts::settingKey, QStringLiteral("outline")};
+const Setting<QString>& kFleetLayoutSetting = fleet_settings::layout;
 
 QToolButton* fleetMenuButton(const QString& symbol, const QString& tip, QWidget* parent)
 {

@@ -6,6 +6,7 @@
 // at the top right, in a band of its own above the chart, zooms about the middle and fits. Fit
 // never shrinks a chart's smallest words under 9 points once it says how small they are: a
 // larger chart scrolls.
+#include "base/fleet/fleet_settings.h"
 #include "base/foundation/setting.h"
 
 #include <QPointer>
@@ -27,9 +28,9 @@ public:
     using Click = std::function<void(const QPointF&)>; // a click at a point of the chart
 
     // The keys of the three charts.
-    static inline const QString orgKey = QStringLiteral("fleet.org.zoom");
-    static inline const QString teamsKey = QStringLiteral("fleet.teams.zoom");
-    static inline const QString radialKey = QStringLiteral("fleet.radial.zoom");
+    static inline const QString& orgKey = fleet_settings::orgZoom.key;
+    static inline const QString& teamsKey = fleet_settings::teamsZoom.key;
+    static inline const QString& radialKey = fleet_settings::radialZoom.key;
 
     Zoomable(const QString& key, platform::Defaults& defaults, QWidget* parent = nullptr);
 

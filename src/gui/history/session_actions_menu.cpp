@@ -1,6 +1,7 @@
 #include "gui/history/session_actions_menu.h"
 
 #include "base/foundation/setting.h"
+#include "base/history/history_settings.h"
 #include "base/shell/menu_services.h"
 #include "gui/shell/shown.h"
 
@@ -40,6 +41,6 @@ void add(QMenu* menu, const HistorySession& session, const SessionActionHooks& h
     row(menu, QStringLiteral("Resume in Terminal"), hooks.terminal, session);
 }
 
-bool devTools() { return Setting<bool>{QStringLiteral("dev.tools"), false}.get(); }
+bool devTools() { return history_settings::devTools.get(); }
 
 } // namespace SessionActionsMenu

@@ -1,4 +1,5 @@
 #include "gui/mission_editor/mission_form.h"
+#include "base/mission_editor/mission_editor_settings.h"
 #include "platform/words.h"
 
 #include "base/agent_window/hub_commit.h"
@@ -33,7 +34,7 @@
 
 namespace {
 
-bool rosterNotes() { return Setting<bool>{DraftRosterModel::notesKey}.get(); }
+bool rosterNotes() { return mission_editor_settings::rosterNotes.get(); }
 
 QLineEdit* lineEdit(const QString& name, const QString& placeholder, QWidget* parent)
 {

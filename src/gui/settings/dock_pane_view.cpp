@@ -1,8 +1,8 @@
 #include "base/dock/dock_look.h"
+#include "base/dock/dock_settings.h"
 #include "base/dock/overlay.h"
 #include "base/settings/dock_pane.h"
 #include "base/settings/labs_state.h"
-#include "base/settings/settings_keys.h"
 #include "base/settings/settings_sources.h"
 #include "base/shell/edition_features.h"
 #include "base/shell/features.h"
@@ -64,19 +64,19 @@ void dockPane(SettingsForm& form, PaneContext& ctx)
     // Glass has no colour of its own: its swatch is a grey of the scheme it stands for.
     const Palette::Tone lightGlass{QColor::fromRgbF(0.88, 0.88, 0.88, 0.6), QColor::fromRgbF(0.88, 0.88, 0.88, 0.6)};
     const Palette::Tone darkGlass{QColor::fromRgbF(0.3, 0.3, 0.3, 0.6), QColor::fromRgbF(0.3, 0.3, 0.3, 0.6)};
-    form.picker(QStringLiteral("Background, light"), looks(DockLook::lights(), lightGlass),
-                SettingsKeys::dockLight.get(d), [&d, &labs](const QString& v) {
-                    SettingsKeys::dockLight.set(d, v);
-                    labs.bump();
-                });
-    form.picker(QStringLiteral("Background, dark"), looks(DockLook::darks(), darkGlass), SettingsKeys::dockDark.get(d),
+    form.picker(QStringLiteral("Background, light"), looks(DockLook::lights(), lightGlass), dock_settings::light.get(d),
                 [&d, &labs](const QString& v) {
-                    SettingsKeys::dockDark.set(d, v);
+                    dock_settings::light.set(d, v);
                     labs.bump();
                 });
-    form.segments(QStringLiteral("Tiles"), looks(DockLook::tileStyles(), std::nullopt), SettingsKeys::dockTiles.get(d),
+    form.picker(QStringLiteral("Background, dark"), looks(DockLook::darks(), darkGlass), dock_settings::dark.get(d),
+                [&d, &labs](const QString& v) {
+                    dock_settings::dark.set(d, v);
+                    labs.bump();
+                });
+    form.segments(QStringLiteral("Tiles"), looks(DockLook::tileStyles(), std::nullopt), dock_settings::tiles.get(d),
                   [&d, &labs](const QString& v) {
-                      SettingsKeys::dockTiles.set(d, v);
+                      dock_settings::tiles.set(d, v);
                       labs.bump();
                   });
     form.footer(DockPane::appearanceFooter);

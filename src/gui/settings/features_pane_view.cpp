@@ -3,9 +3,9 @@
 #include "base/highlight/highlighter.h"
 #include "base/settings/features_pane.h"
 #include "base/settings/labs_state.h"
-#include "base/settings/settings_keys.h"
 #include "base/settings/settings_sources.h"
 #include "base/shell/features.h"
+#include "base/shell/shell_settings.h"
 #include "gui/settings/settings_form.h"
 #include "gui/settings/settings_panes.h"
 
@@ -65,7 +65,7 @@ void featuresPane(SettingsForm& form, PaneContext& ctx)
     form.section(QStringLiteral("Labs"));
     labsRow(form, ctx, QStringLiteral("Circle + ask: a question box after each capture"),
             Highlighter::circleAskSetting);
-    labsRow(form, ctx, QStringLiteral("Calendar and Mail for agents"), SettingsKeys::chief);
+    labsRow(form, ctx, QStringLiteral("Calendar and Mail for agents"), shell_settings::chief);
     form.footer(FeaturesPane::labsFooter);
 }
 

@@ -1,9 +1,11 @@
 #include "base/agents/agent_store.h"
 #include "base/dock/overlay.h"
+#include "base/history/history_settings.h"
 #include "base/look/appearance.h"
 #include "base/look/fuel.h"
+#include "base/look/look_settings.h"
+#include "base/mission_editor/mission_editor_settings.h"
 #include "base/settings/general_pane.h"
-#include "base/settings/settings_keys.h"
 #include "base/settings/settings_sources.h"
 #include "gui/settings/settings_form.h"
 #include "gui/settings/settings_panes.h"
@@ -47,25 +49,26 @@ void generalPane(SettingsForm& form, PaneContext& ctx)
     if (GeneralPane::showsAgents(s.edition)) {
         form.section(QStringLiteral("Agents"));
         form.segments(
-            QStringLiteral("Fuel in"), options(GeneralPane::fuelUnits()), SettingsKeys::fuelUnit.get(d),
-            [&d](const QString& v) { SettingsKeys::fuelUnit.set(d, v); }, Fuel::help);
+            QStringLiteral("Fuel in"), options(GeneralPane::fuelUnits()), look_settings::fuelUnit.get(d),
+            [&d](const QString& v) { look_settings::fuelUnit.set(d, v); }, Fuel::help);
         AgentStore* agents = s.agents;
-        form.picker(QStringLiteral("Clock"), options(GeneralPane::clockStyles()), SettingsKeys::clockStyle.get(d),
+        form.picker(QStringLiteral("Clock"), options(GeneralPane::clockStyles()), look_settings::clockStyle.get(d),
                     [&d, agents](const QString& v) {
-                        SettingsKeys::clockStyle.set(d, v);
+                        look_settings::clockStyle.set(d, v);
                         // The agents views show their times again in the new style.
                         if (agents)
                             agents->refresh();
                     });
-        form.toggle(QStringLiteral("Show what each agent reads under its circle"), SettingsKeys::rosterNotes.get(d),
-                    true, [&d](bool on) { SettingsKeys::rosterNotes.set(d, on); });
+        form.toggle(QStringLiteral("Show what each agent reads under its circle"),
+                    mission_editor_settings::rosterNotes.get(d), true,
+                    [&d](bool on) { mission_editor_settings::rosterNotes.set(d, on); });
     }
 
     form.section(QStringLiteral("Claude History"));
-    form.toggle(QStringLiteral("Opens with the sessions list"), SettingsKeys::sessionsOpen.get(d), true,
-                [&d](bool on) { SettingsKeys::sessionsOpen.set(d, on); });
-    form.toggle(QStringLiteral("Developer tools in its menus"), SettingsKeys::devTools.get(d), true,
-                [&d](bool on) { SettingsKeys::devTools.set(d, on); });
+    form.toggle(QStringLiteral("Opens with the sessions list"), history_settings::sessionsOpen.get(d), true,
+                [&d](bool on) { history_settings::sessionsOpen.set(d, on); });
+    form.toggle(QStringLiteral("Developer tools in its menus"), history_settings::devTools.get(d), true,
+                [&d](bool on) { history_settings::devTools.set(d, on); });
     form.footer(GeneralPane::historyFooter);
 
     form.section(QStringLiteral("Troubleshooting"));

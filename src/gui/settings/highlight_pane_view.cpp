@@ -1,10 +1,10 @@
 #include "base/highlight/highlighter.h"
 #include "base/highlight/pen_style.h"
 #include "base/look/ring_style.h"
+#include "base/paste/paste_settings.h"
 #include "base/settings/features_pane.h"
 #include "base/settings/highlight_pane.h"
 #include "base/settings/labs_state.h"
-#include "base/settings/settings_keys.h"
 #include "base/settings/settings_sources.h"
 #include "base/shell/features.h"
 #include "gui/highlight/capture_diagnostic_view.h"
@@ -84,25 +84,25 @@ void highlightPane(SettingsForm& form, PaneContext& ctx)
             h->finishOnKeys() ? QStringLiteral("keys") : QStringLiteral("mouse"),
             [h](const QString& v) { h->setFinishOnKeys(v == QLatin1String("keys")); }, h->enabled());
     }
-    const bool numbered = SettingsKeys::numberPictures.get(d);
+    const bool numbered = paste_settings::numberPictures.get(d);
     form.toggle(
         QStringLiteral("Number pictures: 🖼 1, 🖼 2, …"), numbered, true,
-        [&d](bool on) { SettingsKeys::numberPictures.set(d, on); }, HighlightPane::numberHelp(app));
+        [&d](bool on) { paste_settings::numberPictures.set(d, on); }, HighlightPane::numberHelp(app));
     QList<SettingsForm::Option> lines;
     for (int n = 0; n <= HighlightPane::maxLines; ++n)
         lines.append({QString::number(n), HighlightPane::linesLabel(n), {}, {}, {}});
     form.picker(
-        QStringLiteral("Lines between pictures"), lines, QString::number(SettingsKeys::pictureLines.get(d)),
-        [&d](const QString& v) { SettingsKeys::pictureLines.set(d, v.toLongLong()); }, numbered);
+        QStringLiteral("Lines between pictures"), lines, QString::number(paste_settings::pictureLines.get(d)),
+        [&d](const QString& v) { paste_settings::pictureLines.set(d, v.toLongLong()); }, numbered);
 
     form.section(QStringLiteral("Highlight and snippet buttons"));
     const bool chat = HighlightPane::hasChat(s.edition);
     QList<SettingsForm::Option> targets;
     for (PasteTarget t : HighlightPane::targets(s.edition))
         targets.append({PasteTargets::rawValue(t), PasteTargets::label(t, app, chat), {}, {}, {}});
-    const QString stored = SettingsKeys::pasteTarget.get(d);
+    const QString stored = paste_settings::pasteTarget.get(d);
     form.radios(QStringLiteral("Send to"), targets, stored,
-                [&d](const QString& v) { SettingsKeys::pasteTarget.set(d, v); });
+                [&d](const QString& v) { paste_settings::pasteTarget.set(d, v); });
     form.footer(HighlightPane::explanation(HighlightPane::storedTarget(stored), app, chat));
 
     form.section(QStringLiteral("Pen"));

@@ -1,8 +1,8 @@
 #include "base/settings/location_pane.h"
-#include "base/settings/settings_keys.h"
 #include "base/settings/settings_sources.h"
 #include "base/shell/location.h"
 #include "base/shell/mac_access.h"
+#include "base/shell/shell_settings.h"
 #include "gui/settings/settings_form.h"
 #include "gui/settings/settings_panes.h"
 
@@ -34,7 +34,7 @@ void locationPane(SettingsForm& form, PaneContext& ctx)
 void chiefPane(SettingsForm& form, PaneContext& ctx)
 {
     SettingsSources& s = ctx.sources;
-    if (!s.defaults || !SettingsKeys::chief.get(*s.defaults))
+    if (!s.defaults || !shell_settings::chief.get(*s.defaults))
         return;
     MacAccess* a = s.macAccess;
     form.section(LocationPane::chiefHeader);

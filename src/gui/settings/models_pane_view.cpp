@@ -38,7 +38,7 @@ void modelsPane(SettingsForm& form, PaneContext& ctx)
                       setting.set(d, id);
                   labs.bump();
               });
-        picker->setObjectName(SettingsForm::nameFor(QStringLiteral("model.") + u.use));
+        picker->setObjectName(SettingsForm::nameFor(setting.key));
     }
     // The guide's pick is made in its own pane; the note reads it as it stands now.
     const QString guideId = Guide::pickedModel(d);

@@ -6,12 +6,12 @@
 #include "base/live/voice_agent.h"
 #include "base/look/appearance.h"
 #include "base/phone/icloud_pair.h"
-#include "base/settings/settings_keys.h"
 #include "base/settings/settings_nav.h"
 #include "base/settings/usps_keys_model.h"
 #include "base/shell/features.h"
 #include "base/shell/location.h"
 #include "base/shell/mac_access.h"
+#include "base/shell/shell_settings.h"
 #include "base/snippets/expander.h"
 #include "base/speech/desktop_voice.h"
 #include "base/speech/whisper.h"
@@ -216,7 +216,7 @@ void SettingsView::redraw()
 
 void SettingsView::fillSidebar()
 {
-    const bool chief = sources_.defaults && SettingsKeys::chief.get(*sources_.defaults);
+    const bool chief = sources_.defaults && shell_settings::chief.get(*sources_.defaults);
     const QList<SettingsPanes::Group> groups
         = SettingsPanes::filtered(SettingsPanes::groups(sources_.edition, chief), nav_.search());
     filling_ = true;
@@ -290,7 +290,7 @@ void SettingsView::warm()
     // pane the user has not opened yet only shows it.
     if (!isVisible() || due_)
         return;
-    const bool chief = sources_.defaults && SettingsKeys::chief.get(*sources_.defaults);
+    const bool chief = sources_.defaults && shell_settings::chief.get(*sources_.defaults);
     for (SettingsPane p : SettingsPanes::visible(sources_.edition, chief)) {
         if (p == shown_ || p == SettingsPane::toolbox || kept_.contains(int(p)))
             continue;

@@ -3,6 +3,7 @@
 #include "base/foundation/clock.h"
 #include "base/shell/marlo.h"
 #include "base/shell/marlo_avatar.h"
+#include "base/shell/shell_settings.h"
 #include "gui/shell/kept_window.h"
 #include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
@@ -90,7 +91,7 @@ MarloPage::MarloPage(Env env, QWidget* parent) : QWidget(parent), env_(std::move
     column->addStretch(1);
 
     connect(env_.defaults, &platform::Defaults::changed, this, [this](const QString& key) {
-        if (key == QLatin1String("marlo.name") || key == QLatin1String("marlo.look"))
+        if (key == shell_settings::personaName.key || key == shell_settings::personaLook.key)
             refresh();
     });
     refresh();
@@ -149,7 +150,7 @@ void show()
         platform::Defaults& defaults = platform::Desktop::current().standardDefaults();
         w->setWindowTitle(Marlo::name(defaults));
         QObject::connect(&defaults, &platform::Defaults::changed, w, [w, &defaults](const QString& key) {
-            if (key == QLatin1String("marlo.name"))
+            if (key == shell_settings::personaName.key)
                 w->setWindowTitle(Marlo::name(defaults));
         });
         KeptWindow::place(w);

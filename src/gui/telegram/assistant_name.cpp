@@ -1,6 +1,7 @@
 #include "gui/telegram/assistant_name.h"
 
 #include "base/shell/marlo.h"
+#include "base/shell/shell_settings.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 
@@ -11,7 +12,7 @@ AssistantName::AssistantName(QString suffix, const QFont& font, platform::Defaul
     setWordWrap(false);
     setTextFormat(Qt::PlainText);
     connect(&defaults_, &platform::Defaults::changed, this, [this](const QString& key) {
-        if (key == QLatin1String("marlo.name"))
+        if (key == shell_settings::personaName.key)
             refresh();
     });
     refresh();

@@ -1,6 +1,7 @@
 #include "gui/telegram/marlo_name_field.h"
 
 #include "base/shell/marlo.h"
+#include "base/shell/shell_settings.h"
 #include "gui/shell/look.h"
 #include "gui/shell/shown.h"
 #include "platform/defaults.h"
@@ -39,7 +40,7 @@ MarloNameField::MarloNameField(Env env, QWidget* parent) : QWidget(parent), env_
     gui::Shown::setToolTip(this, help);
     connect(field_, &QLineEdit::returnPressed, this, [this] { env_.rename(field_->text()); });
     connect(env_.defaults, &platform::Defaults::changed, this, [this](const QString& key) {
-        if (key == QLatin1String("marlo.name"))
+        if (key == shell_settings::personaName.key)
             fill();
     });
 }

@@ -2,6 +2,7 @@
 // says and does, what each layout draws (its dots, focus marks and cards, by their pixels, at
 // device pixel ratios 1 and 2 and in both schemes, with a screenshot of each), and which clicks
 // and keys open a mission.
+#include "base/agent_window/agent_window_settings.h"
 #include "base/fleet/chart_zoom.h"
 #include "gui/fleet/fleet_board.h"
 #include "gui/fleet/fleet_org.h"
@@ -122,7 +123,7 @@ TEST_F(FleetViews, HeaderFlightMeetingsAndWindowButtons)
     p.closeButton()->click();
     EXPECT_FALSE(f.state.chartFull());
     EXPECT_FALSE(f.state.showChart());
-    EXPECT_EQ(f.defaults.object(HubState::chartKey), QVariant(false));
+    EXPECT_EQ(f.defaults.object(agent_window_settings::chart.key), QVariant(false));
 }
 
 TEST_F(FleetViews, TheLayoutMenuStoresTheChoiceAndAnUnknownValueDrawsTheOutline)

@@ -5,9 +5,9 @@
 #include "base/highlight/highlighter.h"
 #include "base/look/clock_style.h"
 #include "base/look/fuel.h"
+#include "base/look/look_settings.h"
 #include "base/paste/paste_target.h"
 #include "base/settings/dock_pane.h"
-#include "base/settings/settings_keys.h"
 #include "base/settings/snippets_pane.h"
 #include "base/settings/voice_pane.h"
 #include "base/shell/menu_model.h"
@@ -641,7 +641,7 @@ TEST(SettingsOpening, AClosedWindowReadsWhatChangedMeanwhileWhenItShowsAgain)
     SettingsRig rig;
     rig.open(SettingsPane::general);
     rig.view->hide();
-    SettingsKeys::clockStyle.set(*rig.dock.defaults, QStringLiteral("24"));
+    look_settings::clockStyle.set(*rig.dock.defaults, QStringLiteral("24"));
     rig.settle();
     EXPECT_EQ(picked(rig.setting<QComboBox>("Clock")), "system") << "nothing drawn while closed";
     rig.view->show();

@@ -2,8 +2,10 @@
 
 #include "base/dock/checks/check_lines.h"
 #include "base/dock/dock_geometry.h"
+#include "base/dock/dock_settings.h"
 #include "base/dock/overlay.h"
 #include "base/foundation/point_text.h"
+#include "base/shell/shell_settings.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 #include "platform/windows.h"
@@ -16,9 +18,9 @@ using platform::NsRect;
 namespace OverlayChecks {
 
 namespace {
-const QStringList snapshotKeys{QStringLiteral("overlayAnchor"), QStringLiteral("dock.anchor"),
-                               QStringLiteral("dock.expanded"), QStringLiteral("overlay.icon"),
-                               QStringLiteral("overlay.pin"),   QStringLiteral("overlay.pinOffset")};
+const QStringList snapshotKeys{shell_settings::iconAnchor.key, dock_settings::dockAnchor.key,
+                               dock_settings::expanded.key,    dock_settings::icon.key,
+                               shell_settings::iconPinned.key, shell_settings::iconPinOffset.key};
 
 // Puts the settings back when it goes, whichever way the check ends.
 class SettingsSnapshot {
@@ -121,7 +123,7 @@ int floatCheck(Overlay& o, const Io& io)
     if (o.expanded())
         o.toggle();
     o.setDockPlace(std::nullopt);
-    d.remove(QStringLiteral("dock.anchor"));
+    d.remove(dock_settings::dockAnchor.key);
 
     check(QStringLiteral("closed: icon shown, dock hidden"), icon->isVisible() && !dock->isVisible(),
           QStringLiteral("icon ") + iconRect());
@@ -132,12 +134,12 @@ int floatCheck(Overlay& o, const Io& io)
     check(QStringLiteral("first open: beside the icon"),
           dock->isVisible() && std::abs(dock->frame().maxX() - expectedRight) < 1,
           QStringLiteral("icon ") + iconRect() + QStringLiteral(", dock ") + dockRect());
-    check(QStringLiteral("its place is kept from then on"), storedPoint(d, QStringLiteral("dock.anchor")).has_value());
+    check(QStringLiteral("its place is kept from then on"), storedPoint(d, dock_settings::dockAnchor.key).has_value());
 
     const NsRect dockBefore = dock->frame();
     o.setIconAnchor({screen.minX() + 200, screen.midY()});
     o.relayout();
-    d.set(QStringLiteral("overlayAnchor"), pointText(o.iconAnchor()));
+    d.set(shell_settings::iconAnchor.key, pointText(o.iconAnchor()));
     check(QStringLiteral("dragging the icon leaves the dock where it is"), dock->frame() == dockBefore,
           QStringLiteral("icon ") + iconRect() + QStringLiteral(", dock ") + dockRect());
 
@@ -147,7 +149,7 @@ int floatCheck(Overlay& o, const Io& io)
     o.moveTo(target);
     o.setDragStart(std::nullopt);
     o.saveAnchor();
-    const std::optional<NsPoint> saved = storedPoint(d, QStringLiteral("dock.anchor"));
+    const std::optional<NsPoint> saved = storedPoint(d, dock_settings::dockAnchor.key);
     check(QStringLiteral("dragging the dock leaves the icon where it is"),
           icon->frame() == iconBefore && std::abs(dock->frame().maxX() - target.x) < 1,
           QStringLiteral("dock ") + dockRect());
@@ -163,7 +165,7 @@ int floatCheck(Overlay& o, const Io& io)
 
     o.moveTo({screen.maxX() + 400, screen.maxY() + 400});
     o.relayout();
-    const NsPoint savedOff = storedPoint(d, QStringLiteral("dock.anchor")).value_or(NsPoint{});
+    const NsPoint savedOff = storedPoint(d, dock_settings::dockAnchor.key).value_or(NsPoint{});
     check(QStringLiteral("an off-screen dock place is brought in and saved"),
           dock->frame().maxX() <= screen.maxX() && dock->frame().maxY() <= screen.maxY()
               && savedOff == DockGeometry::topRight(dock->frame()),
@@ -255,7 +257,7 @@ int orderCheck(Overlay& o, const Io& io, const Windows& windows)
         if (!wasOpen && o.expanded())
             o.toggle();
         if (!wasOpen)
-            o.defaults().set(QStringLiteral("dock.expanded"), false);
+            o.defaults().set(dock_settings::expanded.key, false);
         if (status)
             return *status;
         io.print(CheckLines::summary(failures));

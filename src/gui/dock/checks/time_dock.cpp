@@ -1,6 +1,7 @@
 #include "gui/dock/checks/time_dock.h"
 
 #include "base/dock/checks/check_lines.h"
+#include "base/dock/dock_settings.h"
 #include "base/dock/overlay.h"
 #include "base/foundation/setting.h"
 #include "gui/dock/dock_sources.h"
@@ -20,7 +21,7 @@ void timeDock(const TimeDockIo& io)
     // Timing the view is no reason to close the user's dock at the next launch: the stored
     // state is put back at the end.
     platform::Defaults& defaults = overlay.defaults();
-    const std::optional<QVariant> stored = defaults.object(QStringLiteral("dock.expanded"));
+    const std::optional<QVariant> stored = defaults.object(dock_settings::expanded.key);
     overlay.setExpanded(false);
 
     // Off every screen, never shown: only the layout is timed.
@@ -54,9 +55,9 @@ void timeDock(const TimeDockIo& io)
     io.print(QStringLiteral("first click taken while another app is in front: ")
              + (firstClick ? QStringLiteral("true") : QStringLiteral("false")));
     if (stored)
-        defaults.set(QStringLiteral("dock.expanded"), *stored);
+        defaults.set(dock_settings::expanded.key, *stored);
     else
-        defaults.remove(QStringLiteral("dock.expanded"));
+        defaults.remove(dock_settings::expanded.key);
 }
 
 } // namespace gui

@@ -5,6 +5,7 @@
 #include "base/enhance/enhance_model.h"
 #include "base/enhance/enhance_page.h"
 #include "base/enhance/enhance_recent.h"
+#include "base/enhance/enhance_settings.h"
 #include "base/foundation/stored_file.h"
 #include "base/shell/zephle.h"
 #include "gui/enhance/enhance_window.h"
@@ -57,7 +58,7 @@ namespace EnhanceChecks {
 int pillCheck(devmodes::ProcessControl& io)
 {
     platform::Defaults& defaults = platform::Desktop::current().standardDefaults();
-    const QString key = QStringLiteral("enhance.pill");
+    const QString key = enhance_settings::pillAt.key;
     const std::optional<QVariant> saved = defaults.object(key);
     auto restore = [&] {
         if (saved)
