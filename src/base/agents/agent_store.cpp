@@ -4,6 +4,7 @@
 #include "base/agents/schedule_clock.h"
 #include "base/agents/schedule_time.h"
 #include "base/foundation/clock.h"
+#include "base/shell/edition_features.h"
 #include "base/shell/features.h"
 #include "base/shell/log.h"
 #include "base/shell/marlo.h"
@@ -208,13 +209,7 @@ QString AgentStore::modeFile()
 
 QDateTime AgentStore::distantPast() { return ScheduleTime::distantPast(); }
 
-qint64 AgentStore::refreshIntervalMs(Flavor flavor)
-{
-    if (flavor == Flavor::hobbet)
-        return 1500;
-    const FeatureSet own = flavor == Flavor::lumora ? Flavor::lumoraFeatures() : Flavor::mossbyFeatures();
-    return own.contains(Feature::chat) ? 1500 : 10'000;
-}
+qint64 AgentStore::refreshIntervalMs(Flavor flavor) { return editionOffers(flavor, Feature::chat) ? 1500 : 10'000; }
 
 const std::optional<QString>& AgentStore::claudePath()
 {

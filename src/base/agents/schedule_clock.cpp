@@ -3,6 +3,7 @@
 #include "base/agents/agent_engine.h"
 #include "base/agents/agent_store.h"
 #include "base/foundation/clock.h"
+#include "base/shell/edition_features.h"
 #include "base/shell/features.h"
 
 #include <QFileInfo>
@@ -97,11 +98,9 @@ void ScheduleClock::usageJob(AgentStore& store, const QDateTime& now)
     if (deps_.liteMode())
         return;
     const Flavor flavor = deps_.flavor();
-    if (!(flavor == Flavor::hobbet)) {
-        const FeatureSet own = flavor == Flavor::lumora ? Flavor::lumoraFeatures() : Flavor::mossbyFeatures();
-        if (!own.contains(Feature::usage) || !deps_.on(Feature::usage))
-            return;
-    }
+    // The full edition records usage whatever the switch says.
+    if (!(flavor == Flavor::hobbet) && (!editionOffers(flavor, Feature::usage) || !deps_.on(Feature::usage)))
+        return;
     lastRecord_ = now;
     const QPointer<AgentStore> target(&store);
     store.zephle({QStringLiteral("limits")}, [target](const std::optional<QString>&) {
