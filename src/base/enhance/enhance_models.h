@@ -4,6 +4,8 @@
 // `models()`, the warm enhance process and every job start from `picked()`, and the screen
 // guide builds its own choices from `args()`.
 #include "base/enhance/enhance_choice.h"
+#include "base/models/model_catalogue.h"
+#include "base/models/model_row.h"
 
 #include <QHash>
 #include <QList>
@@ -18,19 +20,14 @@ class Defaults;
 
 namespace Enhance {
 
-struct ModelRow {
-    QString id;
-    QString name;
-    QString note;
-    bool operator==(const ModelRow&) const = default;
-};
+using ModelRow = ::ModelRow;
 
 // The choices offered, in the order shown.
 const QList<ModelRow>& models();
-// Choice id -> the engine's model argument.
-const QHash<QString, QString>& args();
-// Model identifier -> what runs instead when Claude Code does not know it.
-const QHash<QString, Choice>& fallbacks();
+// Choice id -> the engine's model argument, and model identifier -> what runs instead when
+// Claude Code does not know it: the catalogue's.
+using ModelCatalogue::args;
+using ModelCatalogue::fallbacks;
 
 // The model arguments a run of this process reported as not found; a job goes straight to the
 // fallback of a choice whose argument is here. Kept in memory only, emptied by pick().

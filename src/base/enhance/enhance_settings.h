@@ -6,6 +6,4 @@ namespace enhance_settings {
 // Where the window and the pill were last put, as "{x, y}".
 inline const Setting<QString> windowAt{QStringLiteral("enhance.window")};
 inline const Setting<QString> pillAt{QStringLiteral("enhance.pill")};
-// The model the enhancer runs, one of Enhance::models().
-inline const Setting<QString> model{QStringLiteral("enhance.model"), QStringLiteral("sonnet")};
 } // namespace enhance_settings

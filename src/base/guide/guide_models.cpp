@@ -2,6 +2,8 @@
 
 #include "base/agents/warm_agent.h"
 #include "base/guide/guide_settings.h"
+#include "base/models/model_catalogue.h"
+#include "base/models/models_settings.h"
 #include "base/shell/log.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
@@ -12,16 +14,16 @@ namespace {
 platform::Defaults& guideDefaults() { return platform::Desktop::current().standardDefaults(); }
 } // namespace
 
-const QList<Enhance::ModelRow>& models()
+const QList<ModelRow>& models()
 {
-    static const QList<Enhance::ModelRow> rows{
-        {QStringLiteral("opus"), QStringLiteral("Opus 5.5"),
+    static const QList<ModelRow> rows{
+        {ModelCatalogue::opus, ModelCatalogue::name(ModelCatalogue::opus),
          QStringLiteral("First ring in about 2 seconds. Thorough; sometimes an extra step")},
-        {QStringLiteral("sonnet"), QStringLiteral("Sonnet 5.5"),
+        {ModelCatalogue::sonnet, ModelCatalogue::name(ModelCatalogue::sonnet),
          QStringLiteral("First ring in about 2 seconds. Careful steps")},
-        {QStringLiteral("haiku-5-5"), QStringLiteral("Haiku 5.5"),
+        {ModelCatalogue::haiku55, ModelCatalogue::name(ModelCatalogue::haiku55),
          QStringLiteral("First ring in about 1.5 seconds. Quick and right. The default")},
-        {QStringLiteral("haiku"), QStringLiteral("Haiku 4.5"),
+        {ModelCatalogue::haiku, ModelCatalogue::name(ModelCatalogue::haiku),
          QStringLiteral("First ring in under a second. For older Claude Code; sometimes rings the wrong thing")},
     };
     return rows;
@@ -31,11 +33,11 @@ QString pickedModel() { return pickedModel(guideDefaults()); }
 
 QString pickedModel(const platform::Defaults& defaults)
 {
-    const QString stored = GuideSettings::model.get(defaults);
-    for (const Enhance::ModelRow& row : models())
+    const QString stored = models_settings::guide.get(defaults);
+    for (const ModelRow& row : models())
         if (row.id == stored)
             return stored;
-    return GuideSettings::model.fallback;
+    return models_settings::guide.fallback;
 }
 
 Enhance::Choice picked() { return picked(guideDefaults()); }
@@ -44,11 +46,14 @@ Enhance::Choice picked(const platform::Defaults& defaults)
 {
     const QString id = pickedModel(defaults);
     QString name = id;
-    for (const Enhance::ModelRow& row : models())
+    for (const ModelRow& row : models())
         if (row.id == id)
             name = row.name;
-    const QString arg = Enhance::args().value(id, id);
-    const QString key = arg == QLatin1String("claude-haiku-5-5") ? QStringLiteral("claude-sonnet-5-5") : arg;
+    const QString arg = ModelCatalogue::args().value(id, id);
+    // Haiku 5.5 stands in with Sonnet's fallback, not Haiku 4.5's.
+    const QString key = arg == ModelCatalogue::args().value(ModelCatalogue::haiku55)
+                            ? ModelCatalogue::args().value(ModelCatalogue::sonnet)
+                            : arg;
     return {name, arg, key};
 }
 
@@ -68,7 +73,7 @@ void pick(const QString& id)
 void pick(const QString& id, platform::Defaults& defaults, WarmAgent& warm,
           const std::function<void(const QString&)>& log)
 {
-    GuideSettings::model.set(defaults, id);
+    models_settings::guide.set(defaults, id);
     Enhance::missing().clear();
     log(QStringLiteral("guide: model ") + id);
     warm.prepare();

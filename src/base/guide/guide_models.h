@@ -16,7 +16,7 @@ class Defaults;
 
 namespace Guide {
 
-const QList<Enhance::ModelRow>& models();
+const QList<ModelRow>& models();
 
 // The stored id when it is one of models()' ids, else "haiku-5-5".
 QString pickedModel();

@@ -5,8 +5,6 @@
 namespace GuideSettings {
 // Only the front app and the controls around the screen are read, no windows behind.
 inline const Setting<bool> frontOnly{QStringLiteral("guide.frontOnly"), false};
-// The id of the model the guide agent runs with (one of Guide::models()).
-inline const Setting<QString> model{QStringLiteral("guide.model"), QStringLiteral("haiku-5-5")};
 // Exactly "circle" draws ellipses; anything else ("box") rounded rectangles.
 inline const Setting<QString> ringShape{QStringLiteral("guide.ringShape"), QStringLiteral("box")};
 // A key of the ring colour table; one the table lacks draws red.

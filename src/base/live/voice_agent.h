@@ -45,11 +45,6 @@ class VoiceAgent final : public QObject, public Marlo::VoiceHook {
     Q_OBJECT
 public:
     enum class Style { brief, normal, detailed };
-    struct Model {
-        QString id; // a short name ("opus"), or empty for the engine's default
-        QString label;
-        bool operator==(const Model&) const = default;
-    };
 
     // The desktop's shortcut for the hold, where the desktop binds it (Wayland).
     static inline const QString hotkeyId = QStringLiteral("talk");
@@ -70,14 +65,6 @@ public:
     static QString prompt(Style style);
     // The rules for speech, also used by the Telegram bridge's voice notes.
     static const QString& speechRules();
-
-    // A model family's short name to the identifier used when models.json does not say.
-    static const QMap<QString, QString>& knownAs();
-    // The engine's default first, then opus, fable, sonnet and haiku, each labelled with the
-    // display name of its identifier (models.json of the data home, else knownAs). Read afresh
-    // on every call; a file that is not an object of texts counts as empty.
-    static QList<Model> models();
-    static QList<Model> models(const QString& modelsFile);
 
     // ---- the agent ----
     enum class Phase { idle, listening, thinking, speaking };

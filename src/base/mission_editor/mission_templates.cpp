@@ -1,6 +1,7 @@
 #include "base/mission_editor/mission_templates.h"
 
 #include "base/mission_editor/schedule_presets.h"
+#include "base/models/model_catalogue.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ Satellite agent(std::function<void(Satellite&)> fill = {})
 QList<MissionTemplate> build()
 {
     using T = MissionTemplate;
-    const QString sonnet = QStringLiteral("sonnet");
-    const QString haiku = QStringLiteral("haiku");
+    const QString& sonnet = ModelCatalogue::sonnet;
+    const QString& haiku = ModelCatalogue::haiku;
     return {
         T{"reddit", "Follow subreddits", "text.bubble", "Top posts every morning",
           [](MissionDraft& d) {

@@ -1,14 +1,14 @@
 #include "base/mission_editor/model_choices.h"
 
 #include "base/agents/agent_engine.h"
-#include "base/live/voice_agent.h"
-#include "base/usage/model_name.h"
+#include "base/models/model_catalogue.h"
+#include "base/models/model_name.h"
 
 #include <QStringList>
 
 namespace {
-const QString kAgents = QStringLiteral("agents");
-const QString kNoSetting = QStringLiteral("Claude Code's default");
+const QString& kAgents = ModelCatalogue::agentsUse;
+const QString& kNoSetting = ModelCatalogue::engineDefault;
 
 // Steps 2 to 4 of a label: a known model, a full id, an alias, the id itself.
 QString named(const QString& id, const ModelChoices::Context& c)
@@ -19,27 +19,13 @@ QString named(const QString& id, const ModelChoices::Context& c)
     }
     if (id.startsWith(QLatin1String("claude-")))
         return c.pretty ? c.pretty(id) : ModelName::pretty(id);
-    return ModelChoices::aliases().value(id, id);
+    return ModelCatalogue::aliasNames().value(id, id);
 }
 } // namespace
 
 ModelChoices::Context ModelChoices::Context::current()
 {
-    QList<Option> known;
-    for (const VoiceAgent::Model& m : VoiceAgent::models())
-        known.append({m.id, m.label});
-    return {AgentEngine::model(kAgents), known, &ModelName::pretty};
-}
-
-const QMap<QString, QString>& ModelChoices::aliases()
-{
-    static const QMap<QString, QString> table{
-        {QStringLiteral("opus"), QStringLiteral("Opus")},
-        {QStringLiteral("sonnet"), QStringLiteral("Sonnet")},
-        {QStringLiteral("haiku"), QStringLiteral("Haiku 4.5")},
-        {QStringLiteral("fable"), QStringLiteral("Fable")},
-    };
-    return table;
+    return {AgentEngine::model(kAgents), ModelCatalogue::pickable(), &ModelName::pretty};
 }
 
 QString ModelChoices::label(const std::optional<QString>& id) { return label(id, Context::current()); }

@@ -2,6 +2,8 @@
 // The rows of the model and effort pickers, and the labels a model or effort id is shown with.
 // Ids are short texts ("sonnet", a full "claude-…" id, "high"); the empty id means the default,
 // which for models is the user's "agents" model setting.
+#include "base/models/model_option.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -9,11 +11,7 @@
 #include <optional>
 
 struct ModelChoices {
-    struct Option {
-        QString id;
-        QString label;
-        bool operator==(const Option&) const = default;
-    };
+    using Option = ModelOption;
 
     // What the labels depend on.
     struct Context {
@@ -26,9 +24,6 @@ struct ModelChoices {
 
     // What the agent editor names the default row with; the rows themselves come from options().
     QString defaultLabel;
-
-    // Short ids and their labels.
-    static const QMap<QString, QString>& aliases();
 
     static QString label(const std::optional<QString>& id);
     static QString label(const std::optional<QString>& id, const Context& context);

@@ -9,4 +9,8 @@ inline const QString effortPrefix = QStringLiteral("effort.");
 // "model.<use>" and "effort.<use>".
 inline Setting<QString> model(const QString& use) { return {modelPrefix + use, QString()}; }
 inline Setting<QString> effort(const QString& use) { return {effortPrefix + use, QString()}; }
+// The enhancer's and the screen guide's picks: an alias of the catalogue's pinned line; one the
+// use does not offer reads as the fallback here.
+inline const Setting<QString> enhance{QStringLiteral("enhance.model"), QStringLiteral("sonnet")};
+inline const Setting<QString> guide{QStringLiteral("guide.model"), QStringLiteral("haiku-5-5")};
 } // namespace models_settings

@@ -123,11 +123,11 @@ void PhoneTalk::warm(const std::optional<QString>& model, bool whisper)
 {
     if (!backchannel_)
         makeBackchannel();
-    const QString chosen = model                                  ? *model
-                           : warmModel_                           ? *warmModel_
-                           : deps_.model(QStringLiteral("phone")) ? *deps_.model(QStringLiteral("phone"))
-                           : deps_.model(QStringLiteral("voice")) ? *deps_.model(QStringLiteral("voice"))
-                                                                  : defaultModel;
+    const QString chosen = model                                   ? *model
+                           : warmModel_                            ? *warmModel_
+                           : deps_.model(ModelCatalogue::phoneUse) ? *deps_.model(ModelCatalogue::phoneUse)
+                           : deps_.model(ModelCatalogue::voiceUse) ? *deps_.model(ModelCatalogue::voiceUse)
+                                                                   : defaultModel;
     if (!(session_ && session_->alive() && session_->modelName() == chosen)) {
         if (session_)
             session_->close();
@@ -136,9 +136,9 @@ void PhoneTalk::warm(const std::optional<QString>& model, bool whisper)
         o.kind = QStringLiteral("phone");
         o.prompt = sessionPrompt().replace(QStringLiteral("Marlo"), deps_.marloName());
         o.model = chosen;
-        o.effort = deps_.effort(QStringLiteral("phone"));
+        o.effort = deps_.effort(ModelCatalogue::phoneUse);
         if (!o.effort)
-            o.effort = deps_.effort(QStringLiteral("voice"));
+            o.effort = deps_.effort(ModelCatalogue::voiceUse);
         if (!o.effort)
             o.effort = defaultEffort;
         o.resume = sessionID_;

@@ -1,25 +1,26 @@
 #include "base/settings/models_pane.h"
 
+#include "base/models/model_catalogue.h"
 #include "base/models/models_settings.h"
 
 namespace ModelsPane {
 
 QList<Use> uses(const QString& persona)
 {
-    return {{QStringLiteral("chat"), QStringLiteral("Chat")},
-            {QStringLiteral("voice"), QStringLiteral("Talk to ") + persona},
-            {QStringLiteral("phone"), QStringLiteral("Phone calls")},
-            {QStringLiteral("agents"), QStringLiteral("Missions")}};
+    return {{ModelCatalogue::chatUse, QStringLiteral("Chat")},
+            {ModelCatalogue::voiceUse, QStringLiteral("Talk to ") + persona},
+            {ModelCatalogue::phoneUse, QStringLiteral("Phone calls")},
+            {ModelCatalogue::agentsUse, QStringLiteral("Missions")}};
 }
 
 Setting<QString> setting(const QString& use) { return models_settings::model(use); }
 
-QList<Option> options(const QString& use, const QList<Model>& models)
+QList<ModelOption> options(const QString& use, const QList<ModelOption>& models)
 {
     // Talking and calls run Opus at low effort when nothing is chosen, so the empty choice says so.
-    const bool spoken = use == QLatin1String("voice") || use == QLatin1String("phone");
-    QList<Option> out;
-    for (const Model& m : models)
+    const bool spoken = ModelCatalogue::spoken(use);
+    QList<ModelOption> out;
+    for (const ModelOption& m : models)
         out.append({m.id, m.id.isEmpty() && spoken ? lowEffortDefault : m.label});
     return out;
 }

@@ -2,6 +2,7 @@
 // The Models pane's four uses, each a "model.<use>" setting its reader takes as its model, the
 // label of each row, its options and the note under them.
 #include "base/foundation/setting.h"
+#include "base/models/model_option.h"
 
 #include <QList>
 #include <QString>
@@ -16,17 +17,8 @@ QList<Use> uses(const QString& persona);
 // "model.<use>"; empty means no choice, and the reader uses its own default.
 Setting<QString> setting(const QString& use);
 
-struct Option {
-    QString id; // stored as is: empty (no choice) or an alias
-    QString label;
-    bool operator==(const Option&) const = default;
-};
-struct Model {
-    QString id;
-    QString label;
-};
-// The voice agent's model list with the empty choice named for what the use runs without one.
-QList<Option> options(const QString& use, const QList<Model>& models);
+// The catalogue's pickable models with the empty choice named for what the use runs without one.
+QList<ModelOption> options(const QString& use, const QList<ModelOption>& models);
 inline const QString lowEffortDefault = QStringLiteral("Opus 5.5, low effort");
 
 // The note under the pickers. The screen guide keeps a pick of its own (`guideModel`, the name

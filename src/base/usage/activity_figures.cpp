@@ -1,7 +1,7 @@
 #include "base/usage/activity_figures.h"
 
+#include "base/models/model_name.h"
 #include "base/usage/activity_heatmap.h"
-#include "base/usage/model_name.h"
 #include "base/usage/usage_numbers.h"
 
 namespace ActivityFigures {

@@ -1,6 +1,6 @@
 #include "base/usage/model_activity.h"
 
-#include "base/usage/model_name.h"
+#include "base/models/model_name.h"
 #include "base/usage/usage_numbers.h"
 
 #include <QHash>

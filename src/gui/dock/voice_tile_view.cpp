@@ -4,6 +4,7 @@
 #include "base/dock/dock_icon_rules.h"
 #include "base/dock/dock_rows.h"
 #include "base/dock/voice_tile.h"
+#include "base/models/model_catalogue.h"
 #include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
 #include "platform/words.h"
@@ -154,7 +155,7 @@ QMenu* VoiceTileView::buildMenu()
     auto* modelGroup = new QActionGroup(models);
     // Ticked only when "model.voice" names one of the choices, read as the menu is drawn.
     const QString current = agent_.model();
-    for (const VoiceAgent::Model& m : VoiceAgent::models()) {
+    for (const ModelOption& m : ModelCatalogue::pickable()) {
         QAction* a = models->addAction(m.label, this, [this, id = m.id] { agent_.setModel(id); });
         a->setCheckable(true);
         a->setChecked(!current.isEmpty() && m.id == current);

@@ -10,10 +10,10 @@ namespace gui {
 
 namespace {
 
-QList<SettingsForm::Choice> choicesOf(const QList<Enhance::ModelRow>& rows)
+QList<SettingsForm::Choice> choicesOf(const QList<ModelRow>& rows)
 {
     QList<SettingsForm::Choice> out;
-    for (const Enhance::ModelRow& r : rows)
+    for (const ModelRow& r : rows)
         out.append({r.id, r.name, r.note});
     return out;
 }

@@ -1,5 +1,6 @@
 #include "base/guide/guide_models.h"
 #include "base/live/voice_agent.h"
+#include "base/models/model_catalogue.h"
 #include "base/settings/labs_state.h"
 #include "base/settings/models_pane.h"
 #include "base/settings/settings_sources.h"
@@ -18,21 +19,20 @@ void modelsPane(SettingsForm& form, PaneContext& ctx)
     LabsState& labs = ctx.labs;
     const QString persona = s.personaName ? s.personaName() : QStringLiteral("Marlo");
     // The labels follow the aliases the data home resolves, read at every drawing.
-    QList<ModelsPane::Model> models;
-    for (const VoiceAgent::Model& m : VoiceAgent::models(QDir(s.dataHome).filePath(QStringLiteral("models.json"))))
-        models.append({m.id, m.label});
+    const QList<ModelOption> models
+        = ModelCatalogue::pickable(QDir(s.dataHome).filePath(QStringLiteral("models.json")));
 
     form.section(QStringLiteral("Models"));
     for (const ModelsPane::Use& u : ModelsPane::uses(persona)) {
         QList<SettingsForm::Option> options;
-        for (const ModelsPane::Option& o : ModelsPane::options(u.use, models))
+        for (const ModelOption& o : ModelsPane::options(u.use, models))
             options.append({o.id, o.label, {}, {}, {}});
         const Setting<QString> setting = ModelsPane::setting(u.use);
         QComboBox* picker
             = form.picker(u.label, options, setting.get(d), [&s, &d, &labs, use = u.use, setting](const QString& id) {
                   // The voice agent stores its own and starts its next
                   // turn in a new conversation on the new model.
-                  if (use == QLatin1String("voice") && s.voiceAgent)
+                  if (use == ModelCatalogue::voiceUse && s.voiceAgent)
                       s.voiceAgent->setModel(id);
                   else
                       setting.set(d, id);
@@ -43,7 +43,7 @@ void modelsPane(SettingsForm& form, PaneContext& ctx)
     // The guide's pick is made in its own pane; the note reads it as it stands now.
     const QString guideId = Guide::pickedModel(d);
     QString guideName = guideId;
-    for (const Enhance::ModelRow& row : Guide::models())
+    for (const ModelRow& row : Guide::models())
         if (row.id == guideId)
             guideName = row.name;
     form.footer(ModelsPane::footer(guideName));

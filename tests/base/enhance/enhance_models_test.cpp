@@ -15,11 +15,11 @@ platform::Defaults& modelDefaults() { return platform::Desktop::current().standa
 TEST(EnhanceModels, TheTablesAreTheOnesOffered)
 {
     QStringList ids;
-    for (const Enhance::ModelRow& r : Enhance::models())
+    for (const ModelRow& r : Enhance::models())
         ids << r.id + "=" + r.name;
     EXPECT_EQ(ids, (QStringList{"opus=Opus 5.5", "sonnet=Sonnet 5.5", "haiku-5-5=Haiku 5.5", "haiku=Haiku 4.5"}));
     EXPECT_EQ(Enhance::models()[1].note, "About 4 to 5 seconds. Clear prompts. The default");
-    for (const Enhance::ModelRow& r : Enhance::models())
+    for (const ModelRow& r : Enhance::models())
         EXPECT_TRUE(Enhance::args().contains(r.id)) << qPrintable(r.id);
     for (const auto& fb : Enhance::fallbacks())
         EXPECT_TRUE(fb.key.isEmpty());

@@ -1,7 +1,8 @@
 // The voice agent's styles, its session prompt and the model choices every picker offers.
 #include "base/live/voice_agent.h"
+#include "base/models/model_catalogue.h"
 
-#include "base/usage/model_name.h"
+#include "base/models/model_name.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,7 +11,7 @@
 namespace {
 
 using Style = VoiceAgent::Style;
-using Model = VoiceAgent::Model;
+using Model = ModelOption;
 
 TEST(VoiceAgent, Styles)
 {
@@ -87,9 +88,9 @@ protected:
 
 TEST_F(VoiceAgentModels, WithoutAFileTheKnownIdentifiers)
 {
-    EXPECT_EQ(VoiceAgent::models(file()), defaults());
+    EXPECT_EQ(ModelCatalogue::pickable(file()), defaults());
     for (const Model& m : defaults().mid(1))
-        EXPECT_EQ(ModelName::pretty(VoiceAgent::knownAs().value(m.id)), m.label);
+        EXPECT_EQ(ModelName::pretty(ModelCatalogue::knownAs().value(m.id)), m.label);
 }
 
 TEST_F(VoiceAgentModels, TheFileRenamesOnlyTheLabels)
@@ -98,7 +99,7 @@ TEST_F(VoiceAgentModels, TheFileRenamesOnlyTheLabels)
     QList<Model> want = defaults();
     want[1].label = "Opus 6.1";
     want[3].label = "Sonnet 5.5";
-    EXPECT_EQ(VoiceAgent::models(file()), want);
+    EXPECT_EQ(ModelCatalogue::pickable(file()), want);
 }
 
 TEST_F(VoiceAgentModels, AFileThatIsNotAnObjectOfTextsCountsAsEmpty)
@@ -107,7 +108,7 @@ TEST_F(VoiceAgentModels, AFileThatIsNotAnObjectOfTextsCountsAsEmpty)
          {QByteArray(R"({"opus": "claude-opus-6-1", "haiku": 4})"), QByteArray(R"(["claude-opus-6-1"])"),
           QByteArray("not json"), QByteArray(R"({"opus": "claude-opus-6-1")")}) {
         write(bytes);
-        EXPECT_EQ(VoiceAgent::models(file()), defaults()) << bytes.constData();
+        EXPECT_EQ(ModelCatalogue::pickable(file()), defaults()) << bytes.constData();
     }
 }
 

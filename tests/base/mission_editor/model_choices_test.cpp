@@ -1,5 +1,6 @@
 // Model and effort labels and the model picker's rows.
 #include "base/mission_editor/model_choices.h"
+#include "base/models/model_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ TEST(ModelChoices, Labels)
     for (const Case& c : cases)
         EXPECT_EQ(ModelChoices::label(c.id, context(c.setting, known)), c.label)
             << c.id.value_or("<none>").toStdString();
-    EXPECT_EQ(ModelChoices::aliases().size(), 4);
+    EXPECT_EQ(ModelCatalogue::aliasNames().size(), 4);
 }
 
 TEST(ModelChoices, Options)

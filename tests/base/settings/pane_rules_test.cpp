@@ -39,7 +39,7 @@ TEST(MagicModels, APickIsStoredLoggedAndReadBackAndAnUnlistedOneReadsAsTheDefaul
     EXPECT_EQ(Guide::pickedModel(defaults), "haiku-5-5");
     EXPECT_EQ(Enhance::pickedModel(defaults), "sonnet");
     QStringList ids;
-    for (const Enhance::ModelRow& r : Guide::models())
+    for (const ModelRow& r : Guide::models())
         ids << r.id;
     EXPECT_EQ(ids, (QStringList{"opus", "sonnet", "haiku-5-5", "haiku"}));
     EXPECT_EQ(Guide::models()[3].name, "Haiku 4.5");
@@ -60,7 +60,7 @@ TEST(MagicModels, APickIsStoredLoggedAndReadBackAndAnUnlistedOneReadsAsTheDefaul
 
 TEST(ModelsPane, TheEmptyChoiceIsNamedForWhatEachUseRunsWithout)
 {
-    const QList<ModelsPane::Model> models{{"", "Claude Code's default"}, {"opus", "Opus 5.5"}, {"haiku", "Haiku 4.5"}};
+    const QList<ModelOption> models{{"", "Claude Code's default"}, {"opus", "Opus 5.5"}, {"haiku", "Haiku 4.5"}};
     struct Case {
         QString use;
         QString empty;
@@ -69,10 +69,10 @@ TEST(ModelsPane, TheEmptyChoiceIsNamedForWhatEachUseRunsWithout)
                  {"phone", "Opus 5.5, low effort"},
                  {"agents", "Claude Code's default"}};
     for (const Case& c : cases) {
-        const QList<ModelsPane::Option> o = ModelsPane::options(c.use, models);
+        const QList<ModelOption> o = ModelsPane::options(c.use, models);
         ASSERT_EQ(o.size(), 3);
-        EXPECT_EQ(o[0], (ModelsPane::Option{"", c.empty})) << c.use.toStdString();
-        EXPECT_EQ(o[1], (ModelsPane::Option{"opus", "Opus 5.5"}));
+        EXPECT_EQ(o[0], (ModelOption{"", c.empty})) << c.use.toStdString();
+        EXPECT_EQ(o[1], (ModelOption{"opus", "Opus 5.5"}));
         EXPECT_EQ(ModelsPane::setting(c.use).key, "model." + c.use);
     }
     QStringList labels;

@@ -1,12 +1,12 @@
 // The rules under the usage window's sections: periods and their words, the limit history's
 // points and range, the meters, the ranked breakdowns, the heatmap's grid, the activity figures
 // and the per-model block.
+#include "base/models/model_name.h"
 #include "base/usage/activity_figures.h"
 #include "base/usage/activity_heatmap.h"
 #include "base/usage/limit_history.h"
 #include "base/usage/limit_meter.h"
 #include "base/usage/model_activity.h"
-#include "base/usage/model_name.h"
 #include "base/usage/token_breakdown.h"
 #include "base/usage/usage_periods.h"
 

@@ -1,4 +1,4 @@
-#include "base/usage/model_name.h"
+#include "base/models/model_name.h"
 
 #include <QStringList>
 

@@ -1,5 +1,5 @@
 // Model identifiers as menus and pickers show them.
-#include "base/usage/model_name.h"
+#include "base/models/model_name.h"
 
 #include <gtest/gtest.h>
 
