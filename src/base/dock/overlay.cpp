@@ -127,9 +127,9 @@ void Overlay::installObservers()
                                                       return false;
                                                   });
     // The Dock's settings store hears its file change (another process writing it) by itself.
-    platform::Defaults& dock = deps_.desktop->domain(QStringLiteral("com.apple.dock"));
+    platform::Defaults& dock = deps_.desktop->domain(dock_settings::appleDockDomain);
     connect(&dock, &platform::Defaults::changed, this, [this](const QString& key) {
-        if (key != QLatin1String("tilesize"))
+        if (key != dock_settings::appleTileSizeKey)
             return;
         const double size = dockTileSize(*deps_.desktop);
         if (std::abs(size - iconSize_) > 0.5) {
