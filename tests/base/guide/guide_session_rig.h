@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 namespace guidesession {
 
@@ -67,6 +68,9 @@ struct SessionRig {
     }
     ~SessionRig()
     {
+        // A reading asked for in the test (the read-ahead of `start`) runs on the pool over the
+        // scene's desktop: it ends before the desktop goes, however late a busy machine ran it.
+        QThreadPool::globalInstance()->waitForDone(10000);
         driver.reset();
         if (warm)
             warm->release(500);
