@@ -3,21 +3,39 @@
 // composer (tests/fixtures/chat_pages), mousepad and gedit, each read by the rule for an app
 // the user named. Per app: the search's time, and the longest our GUI thread goes between turns
 // of a 5 ms timer while the search runs on the GUI thread and while it runs on a worker with its
-// own bus connection, as the paste route runs it. Run under an X server with a window manager:
+// own bus connection, as the paste route runs it. Then whole deliveries through the paste route
+// into each app while a person clicks into a window of ours, and how long each click waited
+// before our GUI thread saw it: with every accessibility request of the delivery made on the GUI
+// thread (the waits there turn the loop but hold back clicks and keys), and as the route makes
+// them, on the search's worker. Run under an X server with a window manager:
 //   xvfb-run -a -s "-screen 0 1280x800x24" sh -c 'openbox & sleep 1; \
 //       build/benchmarks/bench_delivery_search_bench --benchmark_repetitions=5'
 // The pages are found in the checkout above the build folder (or at $ZEPHLE_CHAT_PAGES).
 #include "atspi_bench_session.h"
+#include "base/paste/chat_apps.h"
 #include "base/paste/message_box_finder.h"
+#include "base/paste/paster.h"
+#include "platform/defaults.h"
+#include "platform/desktop.h"
+#include "platform/keys.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QRasterWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -28,6 +46,7 @@ struct AppUnderTest {
     const char* name;
     QString program;
     QStringList args;
+    QString desktopId; // what the user names in chatApps.claude
 };
 
 QString chatPages()
@@ -52,58 +71,86 @@ AppUnderTest appUnderTest(int which, const QString& home)
     };
     switch (which) {
     case 0:
-        return {"Chromium textarea", "chromium", chromium("textarea.html")};
+        return {"Chromium textarea", "chromium", chromium("textarea.html"), "chromium"};
     case 1:
-        return {"Chromium composer", "chromium", chromium("contenteditable.html")};
+        return {"Chromium composer", "chromium", chromium("contenteditable.html"), "chromium"};
     case 2:
-        return {"mousepad", "mousepad", {"--disable-server", home + "/notes.txt"}};
+        return {"mousepad", "mousepad", {"--disable-server", home + "/notes.txt"}, "org.xfce.mousepad"};
     default:
-        return {"gedit", "gedit", {"--standalone", home + "/notes.txt"}};
+        return {"gedit", "gedit", {"--standalone", home + "/notes.txt"}, "org.gnome.gedit"};
     }
 }
 
-void boxSearch(benchmark::State& state)
+// The buses, with the tests' peer beside them (not searched here).
+benchsupport::AtspiBench* buses(benchmark::State& state)
 {
     static std::unique_ptr<benchsupport::AtspiBench> bench;
-    if (!bench) // the buses, with the tests' peer beside them (not searched here)
+    if (!bench)
         bench = std::make_unique<benchsupport::AtspiBench>(QStringList{"--caption", "idle peer"});
     if (!bench->problem.isEmpty() && !bench->ax) {
         state.SkipWithError(qPrintable(bench->problem));
-        return;
+        return nullptr;
     }
+    return bench.get();
+}
+
+// One app of the table, started in a home of its own, until its box shows on the bus.
+struct RunningUnderTest {
     QTemporaryDir home;
-    const AppUnderTest app = appUnderTest(int(state.range(0)), home.path());
-    const bool onWorker = state.range(1) != 0;
-    state.SetLabel(QStringLiteral("%1, %2").arg(app.name, onWorker ? "worker" : "GUI thread").toStdString());
-    const QString program = QStandardPaths::findExecutable(app.program);
-    if (program.isEmpty()) {
-        state.SkipWithError("not installed");
-        return;
-    }
-    QFile(home.filePath("notes.txt")).open(QIODevice::WriteOnly);
+    AppUnderTest app;
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("GSETTINGS_BACKEND", "memory");
-    env.insert("ACCESSIBILITY_ENABLED", "1");
-    p.setProcessEnvironment(env);
-    p.start(program, app.args);
-    MessageBoxFinder finder(*bench->ax);
-    finder.setNamedByUser([](qint64) { return true; });
-    const qint64 pid = p.processId();
     std::optional<platform::AxElement> window;
-    const bool ready = spinUntil(
-        [&] {
-            window = finder.focusedWindow(pid);
-            return window && finder.findPrompt(*window, pid).has_value();
-        },
-        30000);
-    if (!ready) {
-        state.SkipWithError("no box showed on the accessibility bus");
+
+    RunningUnderTest(int which, MessageBoxFinder& finder, benchmark::State& state)
+        : app(appUnderTest(which, home.path()))
+    {
+        const QString program = QStandardPaths::findExecutable(app.program);
+        if (program.isEmpty()) {
+            state.SkipWithError("not installed");
+            return;
+        }
+        QFile(home.filePath("notes.txt")).open(QIODevice::WriteOnly);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("GSETTINGS_BACKEND", "memory");
+        env.insert("ACCESSIBILITY_ENABLED", "1");
+        p.setProcessEnvironment(env);
+        p.start(program, app.args);
+        const qint64 pid = p.processId();
+        const bool ready = spinUntil(
+            [&] {
+                window = finder.focusedWindow(pid);
+                return window && finder.findPrompt(*window, pid).has_value();
+            },
+            30000);
+        if (!ready) {
+            state.SkipWithError("no box showed on the accessibility bus");
+            window.reset();
+        }
+    }
+    ~RunningUnderTest()
+    {
         p.kill();
         p.waitForFinished(3000);
-        return;
     }
+    bool ok() const { return window.has_value(); }
+    qint64 pid() const { return p.processId(); }
+};
+
+void boxSearch(benchmark::State& state)
+{
+    benchsupport::AtspiBench* bench = buses(state);
+    if (!bench)
+        return;
+    MessageBoxFinder finder(*bench->ax);
+    finder.setNamedByUser([](qint64) { return true; });
+    RunningUnderTest run(int(state.range(0)), finder, state);
+    if (!run.ok())
+        return;
+    const bool onWorker = state.range(1) != 0;
+    state.SetLabel(QStringLiteral("%1, %2").arg(run.app.name, onWorker ? "worker" : "GUI thread").toStdString());
+    const std::optional<platform::AxElement> window = run.window;
+    const qint64 pid = run.pid();
     qint64 longest = 0;
     bool found = false;
     for (auto _ : state) {
@@ -121,10 +168,190 @@ void boxSearch(benchmark::State& state)
     state.counters["longest_gui_gap_ms"] = double(longest);
     if (!found)
         state.SkipWithError("the box was not found");
-    p.kill();
-    p.waitForFinished(3000);
 }
 BENCHMARK(boxSearch)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A window of ours that a person clicks into, as into the dock beside the chat app: above the
+// others, taking no focus (so the clicks leave the delivery's keyboard alone), and noting when
+// each press reaches the GUI thread.
+class ClickedWindow : public QRasterWindow {
+public:
+    ClickedWindow()
+    {
+        setFlags(Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                 | Qt::WindowDoesNotAcceptFocus);
+        setGeometry(1040, 560, 200, 200);
+    }
+    std::atomic<qint64> seenAtNs{0};
+    std::atomic<int> presses{0};
+
+protected:
+    void mousePressEvent(QMouseEvent*) override
+    {
+        seenAtNs = std::chrono::steady_clock::now().time_since_epoch().count();
+        ++presses;
+    }
+    void paintEvent(QPaintEvent*) override {}
+};
+
+// A person clicking every 15 ms from another connection to the X server, through XTest: each
+// press is in the server when the round trip after it returns; its wait is the time until our
+// GUI thread saw it.
+class Clicker {
+public:
+    explicit Clicker(ClickedWindow& target) : target_(target)
+    {
+        c_ = xcb_connect(nullptr, nullptr);
+        const xcb_setup_t* setup = xcb_get_setup(c_);
+        root_ = xcb_setup_roots_iterator(setup).data->root;
+    }
+    ~Clicker()
+    {
+        stop();
+        xcb_disconnect(c_);
+    }
+    void start()
+    {
+        const QPoint at = target_.geometry().center();
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, qint16(at.x()), qint16(at.y()), 0);
+        sync();
+        running_ = true;
+        thread_ = std::thread([this] { loop(); });
+    }
+    void stop()
+    {
+        running_ = false;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    // The waits of the clicks so far, in milliseconds.
+    std::vector<double> waits;
+
+private:
+    void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+    void loop()
+    {
+        using clock = std::chrono::steady_clock;
+        while (running_) {
+            const int before = target_.presses;
+            xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            sync();
+            const qint64 sent = clock::now().time_since_epoch().count();
+            // A click is waited for until it is seen (a GUI thread held back for seconds shows).
+            while (target_.presses == before && running_)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (target_.presses != before)
+                waits.push_back(std::max<qint64>(0, target_.seenAtNs - sent) / 1e6);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+    }
+    ClickedWindow& target_;
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t root_ = 0;
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+};
+
+// Takes the focus out of the app's box, as a person who just searched left it: into a search
+// field when one shows, else into the one the editor's Ctrl+F opens.
+bool focusAway(MessageBoxFinder& finder, platform::Keys& keys, qint64 pid)
+{
+    const auto inField = [&] {
+        const std::optional<platform::AxElement> f = finder.focusedElement(pid);
+        return f && finder.text(*f, QStringLiteral("AXRole")) == QLatin1String("AXTextField");
+    };
+    if (inField())
+        return true;
+    if (const std::optional<platform::AxElement> w = finder.focusedWindow(pid))
+        for (const platform::AxNode& n : finder.walk(*w, MessageBoxFinder::searchBudget))
+            if (n.values.value(0).string() == QLatin1String("AXTextField") && finder.showing(n.element, pid)) {
+                finder.ax().setAttribute(n.element, QStringLiteral("AXFocused"), true);
+                if (spinUntil(inField, 3000))
+                    return true;
+            }
+    keys.post({platform::MacKey::f, platform::ModifierFlag::command, true});
+    keys.post({platform::MacKey::f, platform::ModifierFlag::command, false});
+    return spinUntil(inField, 5000);
+}
+
+void clicksDuringDelivery(benchmark::State& state)
+{
+    benchsupport::AtspiBench* bench = buses(state);
+    if (!bench)
+        return;
+    platform::DesktopServices services = platform::DesktopServices::linuxSession();
+    services.accessibility = bench->ax;
+    platform::Desktop desktop(platform::Bundle::locate(QCoreApplication::applicationFilePath()),
+                              platform::Folders::fromEnvironment(), services);
+    MessageBoxFinder finder(desktop.accessibility());
+    finder.setNamedByUser([](qint64) { return true; });
+    RunningUnderTest run(int(state.range(0)), finder, state);
+    if (!run.ok())
+        return;
+    const bool onWorker = state.range(1) != 0;
+    state.SetLabel(QStringLiteral("%1, %2").arg(run.app.name, onWorker ? "worker" : "GUI thread").toStdString());
+    if (!spinUntil([&] { return desktop.workspace().app(run.pid()).has_value(); }, 10000)) {
+        state.SkipWithError("the desktop never knew the app");
+        return;
+    }
+    QTemporaryDir dir;
+    platform::Defaults defaults(QStringLiteral("bench"), dir.filePath("defaults.json"));
+    ChatApps::claudeAppsSetting.set(defaults, {run.app.desktopId});
+    PasteTargets::store(defaults, PasteTarget::claude);
+    QStringList log;
+    BridgeDeps deps;
+    deps.desktop = &desktop;
+    deps.defaults = &defaults;
+    deps.clock = &foundation::Clock::system();
+    deps.scheduler = &foundation::Scheduler::main();
+    deps.log = [&log](const QString& line) { log << line; };
+    deps.notice = [](const QString&, double) {};
+    deps.appName = QStringLiteral("Zephle");
+    if (onWorker)
+        deps.offload = foundation::poolOffload();
+
+    ClickedWindow ours;
+    ours.show();
+    if (!spinUntil([&] { return ours.isExposed(); }, 10000)) {
+        state.SkipWithError("our window never showed");
+        return;
+    }
+    Clicker clicker(ours);
+    int delivered = 0, deliveries = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Paster paster(deps, nullptr);
+        if (!focusAway(finder, desktop.keys(), run.pid())) {
+            state.SkipWithError("the focus never left the box");
+            break;
+        }
+        log.clear();
+        clicker.start();
+        state.ResumeTiming();
+        paster.pasteIntoClaude(QStringLiteral("words %1 ").arg(deliveries++));
+        spinUntil([&] { return !paster.queue().busy(); }, 30000);
+        state.PauseTiming();
+        clicker.stop();
+        if (log.filter(QStringLiteral("left on the clipboard")).isEmpty()
+            && (log.contains(QStringLiteral("pressed Edit > Paste"))
+                || log.contains(QStringLiteral("no Paste menu item, sent ⌘V"))))
+            ++delivered;
+        state.ResumeTiming();
+    }
+    std::vector<double> w = clicker.waits;
+    std::sort(w.begin(), w.end());
+    state.counters["clicks"] = double(w.size());
+    state.counters["longest_click_wait_ms"] = w.empty() ? 0 : w.back();
+    state.counters["median_click_wait_ms"] = w.empty() ? 0 : w[w.size() / 2];
+    state.counters["clicks_over_50ms"] = double(std::count_if(w.begin(), w.end(), [](double x) { return x > 50; }));
+    state.counters["delivered"] = delivered;
+    if (delivered < deliveries)
+        state.SkipWithError(
+            qPrintable(QStringLiteral("%1 of %2 deliveries typed nothing\n").arg(deliveries - delivered).arg(deliveries)
+                       + log.join('\n')));
+}
+BENCHMARK(clicksDuringDelivery)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -3,6 +3,8 @@
 #include "app/app_process.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -49,6 +51,37 @@ TEST(PasteRouteModes, TheTargetCheckPrintsHowAPasteWouldFindTheBox)
         out.replace(QRegularExpression(QStringLiteral("does: \\d+ms")), QStringLiteral("does: <ms>ms"));
         EXPECT_EQ(out, c.lines.join('\n') + '\n') << c.name;
     }
+}
+
+TEST(PasteRouteModes, TheTargetCheckFindsTheBoxOfTheAppTheUserNamedByItsOwnRule)
+{
+    // A chat app whose box says nothing of a prompt, with the focus in its search field, named
+    // in the settings as the user's Claude app: the check speaks of it by its name and lists
+    // the box a paste would type into, as the paste itself would find it.
+    const QByteArray scene = R"({"scene": 1, "apps": [{"bundle": "org.example.chatter", "name": "Chatter",
+        "pid": 4301, "front": true, "windows": [{"title": "#general", "frame": [100, 100, 800, 600], "elements": [
+            {"role": "AXTextField", "id": "search", "description": "Search", "value": "",
+             "frame": [120, 120, 300, 24], "focused": true},
+            {"role": "AXTextArea", "id": "box", "value": "", "frame": [120, 560, 760, 100]}]}]}]})";
+    AppSandbox box;
+    const QString defaults = box.home() + "/.config/zephle/defaults/" + AppSandbox::bundleId() + ".json";
+    QDir().mkpath(QFileInfo(defaults).path());
+    QFile f(defaults);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"chatApps.claude": {"array": [{"string": "org.example.chatter"}]}})");
+    f.close();
+    const AppSandbox::Ended e = box.runOn(scene, {"--paste-target-check"});
+    EXPECT_EQ(e.status, 0) << box.log().constData();
+    QString out = QString::fromUtf8(e.out);
+    out.replace(QRegularExpression(QStringLiteral("does: \\d+ms")), QStringLiteral("does: <ms>ms"));
+    EXPECT_EQ(out,
+              QStringList({"focus in Chatter: AXTextField / Search -> not its message box showing: would look for "
+                           "it",
+                           "  prompt box AXTextArea at 120,560 760x100: showing=true; at its middle (0): AXTextArea",
+                           "finding the box as a paste does: <ms>ms", "message box in its window: AXTextArea"})
+                      .join('\n')
+                  + '\n')
+        << e.err.constData();
 }
 
 TEST(PasteRouteModes, PictureLabelsGoOnFromTheStoredNumberingOnACopyOfIt)

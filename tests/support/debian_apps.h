@@ -1,7 +1,7 @@
 #pragma once
 // Chat apps people run on Linux, from Debian, on the tests' private accessibility bus: Chromium
 // showing a local chat page (a <textarea> chat, and a contenteditable composer named as the
-// Claude app names its own), mousepad and gedit. Each is started as from a terminal, with no
+// Claude app names its own), mousepad and gedit (GTK 3), and the IRC client Srain (GTK 3). Each is started as from a terminal, with no
 // launcher to name it, in a home of its own, so the desktop has to know it by the id a user
 // gives. scripts/setup installs them; without one its tests skip.
 #include "support/atspi_session.h"
@@ -23,6 +23,9 @@ struct DebianAppKind {
     const char* page;      // Chromium's page under tests/fixtures/chat_pages, else null
     bool pasteItem;        // a menu bar with Edit › Paste, which the delivery presses
     bool insertsText;      // its boxes take text at the caret through the accessibility bus
+    enum class Start { page, file, irc } start = page ? Start::page : Start::file;
+    // Ctrl+F opens a search field (an editor's); an IRC client has no such field.
+    bool searchKeys = true;
 };
 
 // Chromium's boxes offer no editable text on the accessibility bus: they take only the paste.
@@ -36,6 +39,8 @@ inline const DebianAppKind chromiumGuidePage{"Chromium guide page", "chromium", 
                                              "guide.html",          false,      false};
 inline const DebianAppKind mousepadApp{"mousepad", "mousepad", "org.xfce.mousepad", "Mousepad", nullptr, true, true};
 inline const DebianAppKind geditApp{"gedit", "gedit", "org.gnome.gedit", "gedit", nullptr, false, true};
+inline const DebianAppKind srainApp{"Srain (GTK 3 IRC)",       "srain", "im.srain.Srain", "Srain", nullptr, false, true,
+                                    DebianAppKind::Start::irc, false};
 
 class DebianApp {
 public:
@@ -53,7 +58,9 @@ public:
         env.insert("LANG", "C.UTF-8");
         env.insert("NO_AT_BRIDGE", "0");
         QStringList args;
-        if (kind.page) {
+        if (kind.start == DebianAppKind::Start::irc) {
+            // No network to join: its own window with its input line.
+        } else if (kind.page) {
             env.insert("ACCESSIBILITY_ENABLED", "1");
             const QString page = support::fixture("/chat_pages/") + QLatin1String(kind.page);
             args = {QStringLiteral("--no-sandbox"),
@@ -72,9 +79,13 @@ public:
             QFile f(file);
             f.open(QIODevice::WriteOnly);
             f.close();
-            args = {QString::fromLatin1(kind.program) == QLatin1String("mousepad") ? QStringLiteral("--disable-server")
-                                                                                   : QStringLiteral("--standalone"),
-                    file};
+            const QString program = QString::fromLatin1(kind.program);
+            if (program == QLatin1String("mousepad"))
+                args = {QStringLiteral("--disable-server"), file};
+            else if (program == QLatin1String("gedit"))
+                args = {QStringLiteral("--standalone"), file};
+            else
+                args = {file};
         }
         peer_ = std::make_unique<x11test::Peer>(program_, args, env);
     }

@@ -80,6 +80,8 @@ public:
     // The box text may be put into without a key: the focused box, else the box last found
     // while it still shows (a window not in front shows no focus).
     std::optional<platform::AxElement> boxToFill(qint64 pid) const;
+    // Whether an element is the app's message box and showing, by the rule for its app.
+    bool isBox(const platform::AxElement& e, qint64 pid) const;
 
 private:
     // Whether `focused` is the message box of a named app's window.
@@ -87,7 +89,6 @@ private:
     // The named app's box in the window: the largest showing multi-line editable text, else
     // the only showing single-line one.
     std::optional<platform::AxElement> openBoxIn(const QList<platform::AxNode>& nodes, qint64 pid) const;
-    bool isBox(const platform::AxElement& e, qint64 pid) const;
     std::optional<platform::AxElement> boxOrFocus(qint64 pid) const;
     bool speaksOfPrompt(const platform::AxElement& e, const platform::AxResult& description) const;
     platform::Accessibility& ax_;

@@ -2,7 +2,9 @@
 
 #include "base/foundation/graphemes.h"
 #include "base/paste/chat_apps.h"
+#include "base/paste/paster.h"
 #include "base/paste/squashed_text.h"
+#include "base/paste/target_picker.h"
 #include "platform/desktop.h"
 #include "platform/opener.h"
 #include "platform/pasteboard.h"
@@ -22,16 +24,23 @@ struct NewChat::Chat {
     qint64 pressedMs = 0;
     int showingsBefore = 0;
     std::function<void(const QString&)> done;
+    bool named = false; // an app the user named: no link, the paste route types the briefing
 };
 
-NewChat::NewChat(BridgeDeps deps, QString host)
-    : deps_(std::move(deps)), host_(std::move(host)), finder_(deps_.desktop->accessibility())
+NewChat::NewChat(BridgeDeps deps, QString host, Deliver deliver)
+    : deps_(std::move(deps)),
+      host_(std::move(host)),
+      deliver_(std::move(deliver)),
+      finder_(deps_.desktop->accessibility())
 {
+    finder_.setNamedByUser(
+        [this](qint64 pid) { return ChatApps::namedByUser(deps_.defaults, deps_.desktop->workspace().app(pid)); });
 }
 
 NewChat& NewChat::shared()
 {
-    static NewChat* chat = new NewChat(BridgeDeps::process(), QStringLiteral(ZEPHLE_CLAUDE_LINK_HOST));
+    static NewChat* chat = new NewChat(BridgeDeps::process(), QStringLiteral(ZEPHLE_CLAUDE_LINK_HOST),
+                                       [](const QString& text) { Paster::shared().pasteIntoClaude(text); });
     return *chat;
 }
 
@@ -55,21 +64,37 @@ void NewChat::start(const QString& briefing, std::function<void(const QString&)>
     c->done = std::move(done);
     const std::optional<platform::RunningApp> claude
         = ChatApps::running(deps_.desktop->workspace(), ChatApps::claudeApps(deps_.defaults));
+    const QString name = TargetPicker(deps_, nullptr).appName(PasteTarget::claude);
     // The outcome always comes later, never inside this call.
     const auto later = [this](std::function<void()> fn) { deps_.scheduler->after(0, std::move(fn)); };
     if (!claude)
-        return later([this, c] { copied(c, QStringLiteral("Claude isn't running")); });
+        return later([this, c, name] { copied(c, name + QStringLiteral(" isn't running")); });
     if (!deps_.desktop->privacy().trusted())
         return later([this, c] { copied(c, QStringLiteral("no ") + deps_.permissionName()); });
+    // An app the user named takes the briefing in its open box, unless the desktop hands
+    // claude: links to an app, as it does where that app is the Claude app after all.
+    c->named = ChatApps::namedByUser(deps_.defaults, claude)
+               && deps_.desktop->opener().takes(QStringLiteral("claude")) != true;
+    if (c->named && !deliver_)
+        return later([this, c, name] { copied(c, name + QStringLiteral(" has no new-chat link")); });
     const QUrl url = link(briefing);
-    if (!url.isValid() || host_.isEmpty())
+    if (!c->named && (!url.isValid() || host_.isEmpty()))
         return later([this, c] { copied(c, QStringLiteral("no link")); });
     c->pid = claude->pid;
     c->probe = foundation::graphemePrefix(squashWhitespace(briefing), probeLength);
     c->showingsBefore = showings(*c);
-    deps_.desktop->opener().open(url);
-    deps_.say(QStringLiteral("chat: opened a new chat in Claude with the briefing (%1 characters)")
-                  .arg(foundation::graphemeCount(briefing)));
+    if (c->named) {
+        // Its open conversation is where the briefing goes: there is no new chat to open.
+        deliver_(briefing);
+        deps_.say(
+            QStringLiteral("chat: %1 has no new-chat link; the briefing goes into its message box (%2 characters)")
+                .arg(name)
+                .arg(foundation::graphemeCount(briefing)));
+    } else {
+        deps_.desktop->opener().open(url);
+        deps_.say(QStringLiteral("chat: opened a new chat in Claude with the briefing (%1 characters)")
+                      .arg(foundation::graphemeCount(briefing)));
+    }
     c->startMs = deps_.clock->nowMs();
     deps_.scheduler->after(firstLookMs, [this, c] { waitForWords(c); });
 }
@@ -165,6 +190,15 @@ std::optional<AxElement> NewChat::sendButton(const Chat& c) const
     return std::nullopt;
 }
 
+bool NewChat::composes(const platform::AxNode& n) const
+{
+    if (finder_.isPrompt(n))
+        return true;
+    // A named app's box says nothing of a prompt: any editable text of its window may be one,
+    // and words seen there are not yet in the chat.
+    return finder_.namedByUser(n.element.pid) && finder_.editable(n.element) != MessageBoxFinder::Editable::none;
+}
+
 int NewChat::showings(const Chat& c) const
 {
     if (c.probe.isEmpty())
@@ -174,7 +208,7 @@ int NewChat::showings(const Chat& c) const
         return 0;
     int found = 0;
     for (const platform::AxNode& n : finder_.walk(*window, searchBudget, {QStringLiteral("AXValue")})) {
-        if (finder_.isPrompt(n))
+        if (composes(n))
             continue;
         // The value when it is a text, else the description.
         const QString* t = n.values[2].get<QString>();

@@ -5,6 +5,10 @@
 // instead). Nothing is typed: the text travels inside the link and the accessibility interface
 // only reads the box and presses Send.
 //
+// A chat app the user named in place of the Claude app has no such link (unless the desktop
+// hands claude: links to an app after all): the briefing goes into its open message box through
+// the paste route, and the same watch presses its Send.
+//
 // "sent" is said only on evidence: the box seen emptied after the press, or the words showing
 // in the chat more often than before the link was opened. A box that cannot be read (Claude
 // no longer in front) is no evidence.
@@ -28,8 +32,11 @@ public:
     static constexpr int searchBudget = 6000;
     static constexpr int probeLength = 50;
 
+    // The paste route's text delivery, for a chat app without the Claude app's link.
+    using Deliver = std::function<void(const QString& text)>;
+
     // `host`: the Claude app's link host, a build setting.
-    NewChat(BridgeDeps deps, QString host);
+    NewChat(BridgeDeps deps, QString host, Deliver deliver = {});
 
     // The process's, with the host this build was made with.
     static NewChat& shared();
@@ -48,8 +55,11 @@ private:
     std::optional<platform::AxElement> sendButton(const Chat& c) const;
     // How many elements of Claude's window, message boxes aside, show the probe.
     int showings(const Chat& c) const;
+    // Whether an element of the chat's window is a message box, by the rule for its app.
+    bool composes(const platform::AxNode& n) const;
 
     BridgeDeps deps_;
     QString host_;
+    Deliver deliver_;
     MessageBoxFinder finder_;
 };

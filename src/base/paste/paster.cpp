@@ -202,11 +202,16 @@ void Paster::run(const std::shared_ptr<Delivery>& d)
         d->before = looked->before;
         pasteAfter(d, looked->focus == QLatin1String("already focused") ? 0 : 100);
     };
+    aside(std::move(look), std::move(then));
+}
+
+void Paster::aside(std::function<void()> work, std::function<void()> then)
+{
     if (!deps_.offload) {
-        look();
+        work();
         return then();
     }
-    deps_.offload(context_.get(), std::move(look), std::move(then));
+    deps_.offload(context_.get(), std::move(work), std::move(then));
 }
 
 void Paster::pasteAfter(const std::shared_ptr<Delivery>& d, qint64 settleMs)
@@ -216,68 +221,73 @@ void Paster::pasteAfter(const std::shared_ptr<Delivery>& d, qint64 settleMs)
         return;
     }
     deps_.scheduler->after(d->before ? settleMs : 350, [this, d] {
-        if (!typeText(d->pid, d->chatApp, *d->label).sent)
-            return pasteItem(d, std::nullopt);
-        if (!d->before) {
-            deps_.scheduler->after(fixedGapMs,
-                                   [this, d] { pasteItem(d, QStringLiteral("label + image (fixed gap)")); });
-            return;
-        }
-        labelCheck(d, 1, deps_.clock->nowMs());
+        typeText(d->pid, d->chatApp, *d->label, [this, d](Typed typed) {
+            if (!typed.sent)
+                return pasteItem(d, std::nullopt);
+            if (!d->before) {
+                deps_.scheduler->after(fixedGapMs,
+                                       [this, d] { pasteItem(d, QStringLiteral("label + image (fixed gap)")); });
+                return;
+            }
+            labelCheck(d, 1, deps_.clock->nowMs());
+        });
     });
 }
 
 void Paster::labelCheck(const std::shared_ptr<Delivery>& d, int attempt, qint64 fromMs)
 {
-    const std::optional<QString> now = finder_.promptText(d->pid);
-    const qint64 waited = deps_.clock->nowMs() - fromMs;
-    if (now && now != d->before) {
-        deps_.say(QStringLiteral("label in after %1ms").arg(waited));
-        return pasteItem(d, QStringLiteral("label + image"));
-    }
-    if (waited < labelWaitMs) {
-        deps_.scheduler->after(labelPollMs, [this, d, attempt, fromMs] { labelCheck(d, attempt, fromMs); });
-        return;
-    }
-    if (attempt == 1) {
-        deps_.say(QStringLiteral("label not in after 400ms, pasting it again (%1)").arg(finder_.focusPrompt(d->pid)));
-        if (!typeText(d->pid, d->chatApp, *d->label).sent)
-            return pasteItem(d, std::nullopt);
-        return labelCheck(d, 2, deps_.clock->nowMs());
-    }
-    deps_.say(QStringLiteral("label still not in, pasting the picture anyway"));
-    pasteItem(d, QStringLiteral("image"));
+    auto now = std::make_shared<std::optional<QString>>();
+    aside([this, d, now] { *now = finder_.promptText(d->pid); },
+          [this, d, attempt, fromMs, now] {
+              const qint64 waited = deps_.clock->nowMs() - fromMs;
+              if (*now && *now != d->before) {
+                  deps_.say(QStringLiteral("label in after %1ms").arg(waited));
+                  return pasteItem(d, QStringLiteral("label + image"));
+              }
+              if (waited < labelWaitMs) {
+                  deps_.scheduler->after(labelPollMs, [this, d, attempt, fromMs] { labelCheck(d, attempt, fromMs); });
+                  return;
+              }
+              if (attempt != 1) {
+                  deps_.say(QStringLiteral("label still not in, pasting the picture anyway"));
+                  return pasteItem(d, QStringLiteral("image"));
+              }
+              auto focus = std::make_shared<QString>();
+              aside([this, d, focus] { *focus = finder_.focusPrompt(d->pid); },
+                    [this, d, focus] {
+                        deps_.say(QStringLiteral("label not in after 400ms, pasting it again (%1)").arg(*focus));
+                        typeText(d->pid, d->chatApp, *d->label, [this, d](Typed typed) {
+                            if (!typed.sent)
+                                return pasteItem(d, std::nullopt);
+                            labelCheck(d, 2, deps_.clock->nowMs());
+                        });
+                    });
+          });
 }
 
 void Paster::pasteItem(const std::shared_ptr<Delivery>& d, std::optional<QString> timing)
 {
-    Pasteboard& pb = deps_.desktop->pasteboards().general();
-    bool sent = false;
-    bool borrowed = true;
-    if (d->text) {
-        const Typed typed = typeText(d->pid, d->chatApp, *d->text);
-        sent = typed.sent;
-        borrowed = typed.onClipboard;
-    } else {
-        pb.clearContents();
-        d->write(pb);
-        sent = pasteInto(d->pid, d->chatApp);
-    }
-    const qint64 count = pb.changeCount();
-    if (sent && !borrowed) {
-        // In at the caret: the clipboard was never touched, so nothing is put back.
-        d->finished();
-    } else if (sent) {
-        deps_.scheduler->after(restoreMs, [this, d, count] {
-            d->saved.restore(deps_.desktop->pasteboards().general(), count);
+    const auto landed = [this, d, timing](Typed typed) {
+        if (typed.sent && !typed.onClipboard) {
+            // In at the caret: the clipboard was never touched, so nothing is put back.
             d->finished();
-        });
-    } else {
-        leftOnClipboard(d->kind, d->chatApp, d->pid);
-        d->finished();
-    }
-    if (timing)
-        took(*timing);
+        } else if (typed.sent) {
+            deps_.scheduler->after(restoreMs, [this, d, count = typed.written] {
+                d->saved.restore(deps_.desktop->pasteboards().general(), count);
+                d->finished();
+            });
+        } else {
+            leftOnClipboard(d->kind, d->chatApp, d->pid, d->finished);
+        }
+        if (timing)
+            took(*timing);
+    };
+    if (d->text)
+        return typeText(d->pid, d->chatApp, *d->text, landed);
+    Pasteboard& pb = deps_.desktop->pasteboards().general();
+    pb.clearContents();
+    d->write(pb);
+    pasteInto(d->pid, d->chatApp, [landed, count = pb.changeCount()](bool sent) { landed({sent, true, count}); });
 }
 
 Paster::Typed Paster::typeText(qint64 pid, bool chatApp, const QString& text)
@@ -285,40 +295,104 @@ Paster::Typed Paster::typeText(qint64 pid, bool chatApp, const QString& text)
     const bool caretFirst = !deps_.desktop->keys().reachesApps();
     if (caretFirst && insertAtCaret(pid, chatApp, text))
         return {true, false};
+    const qint64 count = putOnClipboard(text);
+    if (pasteInto(pid, chatApp))
+        return {true, true, count};
+    if (!caretFirst && insertAtCaret(pid, chatApp, text))
+        return {true, true, count};
+    return {false, true, count};
+}
+
+void Paster::typeText(qint64 pid, bool chatApp, const QString& text, std::function<void(Typed)> done)
+{
+    // The same order as above, each accessibility request where the search runs.
+    const bool caretFirst = !deps_.desktop->keys().reachesApps();
+    const auto viaClipboard = [this, pid, chatApp, text, caretFirst, done] {
+        const qint64 count = putOnClipboard(text);
+        pasteInto(pid, chatApp, [this, pid, chatApp, text, caretFirst, done, count](bool sent) {
+            if (sent || caretFirst)
+                return done({sent, true, count});
+            insertAtCaret(pid, chatApp, text, [done, count](bool in) { done({in, true, count}); });
+        });
+    };
+    if (!caretFirst)
+        return viaClipboard();
+    insertAtCaret(pid, chatApp, text, [done, viaClipboard](bool in) {
+        if (in)
+            return done({true, false});
+        viaClipboard();
+    });
+}
+
+qint64 Paster::putOnClipboard(const QString& text)
+{
     Pasteboard& pb = deps_.desktop->pasteboards().general();
     pb.clearContents();
     pb.setString(text);
-    if (pasteInto(pid, chatApp))
-        return {true, true};
-    if (!caretFirst && insertAtCaret(pid, chatApp, text))
-        return {true, true};
-    return {false, true};
+    return pb.changeCount();
 }
 
-bool Paster::insertAtCaret(qint64 pid, bool chatApp, const QString& text)
+Paster::CaretPut Paster::putAtCaret(qint64 pid, bool chatApp, const QString& text)
 {
     // A chat app's text goes only into its message box; another app's where its focus is, as
     // a paste would.
     const std::optional<platform::AxElement> box = chatApp ? finder_.boxToFill(pid) : finder_.focusedElement(pid);
     if (!box)
-        return false;
+        return {};
     const int error = finder_.ax().setAttribute(*box, QStringLiteral("AXSelectedText"), text);
-    if (error != platform::AxError::success) {
-        deps_.say(QStringLiteral("the box took no text at its caret (%1)").arg(error));
-        return false;
-    }
-    deps_.say(QStringLiteral("put the text in at the caret of %1").arg(finder_.describe(box)));
-    return true;
+    if (error != platform::AxError::success)
+        return {false, QStringLiteral("the box took no text at its caret (%1)").arg(error)};
+    return {true, QStringLiteral("put the text in at the caret of %1").arg(finder_.describe(box))};
 }
 
-bool Paster::pasteInto(qint64 pid, bool chatApp)
+bool Paster::insertAtCaret(qint64 pid, bool chatApp, const QString& text)
 {
+    const CaretPut put = putAtCaret(pid, chatApp, text);
+    if (!put.said.isEmpty())
+        deps_.say(put.said);
+    return put.in;
+}
+
+void Paster::insertAtCaret(qint64 pid, bool chatApp, const QString& text, std::function<void(bool)> done)
+{
+    auto put = std::make_shared<CaretPut>();
+    aside([this, pid, chatApp, text, put] { *put = putAtCaret(pid, chatApp, text); },
+          [this, put, done = std::move(done)] {
+              if (!put->said.isEmpty())
+                  deps_.say(put->said);
+              done(put->in);
+          });
+}
+
+Paster::PasteLook Paster::lookAndPress(qint64 pid, bool chatApp)
+{
+    PasteLook look;
     if (chatApp && !finder_.focusInBox(pid)) {
-        deps_.say(QStringLiteral("paste: focus isn't %1's message box (%2), nothing typed")
-                      .arg(appName(), finder_.describe(finder_.focusedElement(pid))));
+        look.inBox = false;
+        look.focused = finder_.describe(finder_.focusedElement(pid));
+        return look;
+    }
+    look.pressed = finder_.pressMenuPaste(pid);
+    return look;
+}
+
+bool Paster::pasteInto(qint64 pid, bool chatApp) { return finishPaste(pid, lookAndPress(pid, chatApp)); }
+
+void Paster::pasteInto(qint64 pid, bool chatApp, std::function<void(bool)> done)
+{
+    auto look = std::make_shared<PasteLook>();
+    aside([this, pid, chatApp, look] { *look = lookAndPress(pid, chatApp); },
+          [this, pid, look, done = std::move(done)] { done(finishPaste(pid, *look)); });
+}
+
+bool Paster::finishPaste(qint64 pid, const PasteLook& look)
+{
+    if (!look.inBox) {
+        deps_.say(
+            QStringLiteral("paste: focus isn't %1's message box (%2), nothing typed").arg(appName(), look.focused));
         return false;
     }
-    if (finder_.pressMenuPaste(pid)) {
+    if (look.pressed) {
         deps_.say(QStringLiteral("pressed Edit > Paste"));
         return true;
     }
@@ -332,29 +406,51 @@ bool Paster::pasteInto(qint64 pid, bool chatApp)
     return false;
 }
 
-void Paster::leftOnClipboard(const QString& kind, bool chatApp, qint64 pid)
+void Paster::leftOnClipboard(const QString& kind, bool chatApp, qint64 pid, std::function<void()> then)
 {
     pop();
-    QString text = QStringLiteral("Copied. Press ⌘V where you want it.");
-    bool why = false; // the notice says what the log has only from the platform otherwise
-    if (chatApp) {
-        // Why nothing was typed, when the app itself is why: it quit, or it stopped answering.
-        platform::Workspace& ws = deps_.desktop->workspace();
-        const std::optional<RunningApp> app = ws.app(pid);
-        const platform::AxResult role = finder_.ax().attribute(finder_.application(pid), QStringLiteral("AXRole"));
-        why = !app || ws.terminated(*app) || role.error == platform::AxError::cannotComplete;
-        if (!app || ws.terminated(*app))
-            text = QStringLiteral("%1 has quit, so it is on the clipboard: press ⌘V where you want it.").arg(appName());
-        else if (role.error == platform::AxError::cannotComplete)
-            text = QStringLiteral("%1 isn't answering, so it is on the clipboard: press ⌘V where you want it.")
-                       .arg(appName());
-        else
-            text = QStringLiteral("Copied. Click in %1's message box and press ⌘V.").arg(appName());
-    }
-    notice(text, 3.0);
-    if (why)
-        deps_.say(platform::Words::shown(text));
-    deps_.say(kind + QStringLiteral(" left on the clipboard: nowhere safe to paste"));
+    // Whether the app answers, asked where the search runs: a frozen app takes its timeout.
+    struct Answer {
+        int error = platform::AxError::success;
+        std::optional<QString> absent; // what would bring an app missing from the bus there
+    };
+    auto answer = std::make_shared<Answer>();
+    const auto ask = [this, chatApp, pid, answer] {
+        if (!chatApp)
+            return;
+        answer->error = finder_.ax().attribute(finder_.application(pid), QStringLiteral("AXRole")).error;
+        // An app missing from the bus says through its help what would bring it there.
+        if (answer->error == platform::AxError::cannotComplete)
+            answer->absent = finder_.text(finder_.application(pid), QStringLiteral("AXHelp"));
+    };
+    aside(ask, [this, kind, chatApp, pid, answer, then = std::move(then)] {
+        QString text = QStringLiteral("Copied. Press ⌘V where you want it.");
+        bool why = false; // the notice says what the log has only from the platform otherwise
+        if (chatApp) {
+            // Why nothing was typed, when the app itself is why: it quit, or it stopped answering.
+            platform::Workspace& ws = deps_.desktop->workspace();
+            const std::optional<RunningApp> app = ws.app(pid);
+            why = !app || ws.terminated(*app) || answer->error == platform::AxError::cannotComplete;
+            if (!app || ws.terminated(*app))
+                text = QStringLiteral("%1 has quit, so it is on the clipboard: press ⌘V where you want it.")
+                           .arg(appName());
+            else if (answer->absent)
+                text = QStringLiteral("%1 doesn't show on the accessibility bus, so it is on the clipboard: press ⌘V "
+                                      "where you want it. %2.")
+                           .arg(appName(), *answer->absent);
+            else if (answer->error == platform::AxError::cannotComplete)
+                text = QStringLiteral("%1 isn't answering, so it is on the clipboard: press ⌘V where you want it.")
+                           .arg(appName());
+            else
+                text = QStringLiteral("Copied. Click in %1's message box and press ⌘V.").arg(appName());
+        }
+        // A command to type needs longer than a glance.
+        notice(text, answer->absent ? 8.0 : 3.0);
+        if (why)
+            deps_.say(platform::Words::shown(text));
+        deps_.say(kind + QStringLiteral(" left on the clipboard: nowhere safe to paste"));
+        then();
+    });
 }
 
 void Paster::noTarget(const std::shared_ptr<Delivery>& d)
@@ -399,25 +495,38 @@ void Paster::paste(const QString& text, int deleting, qint64 pid)
             deps_.say(QStringLiteral("snippet: its app isn't in front, nothing typed"));
             return finished();
         }
-        if (!finder_.focusInBox(pid)) {
-            deps_.say(QStringLiteral("snippet: not in the message box (%1), nothing typed")
-                          .arg(finder_.describe(finder_.focusedElement(pid))));
-            return finished();
-        }
-        platform::Keys& keys = deps_.desktop->keys();
-        for (int i = 0; i < std::max(deleting, 0); ++i) {
-            keys.post({platform::MacKey::deleteKey, 0, true});
-            keys.post({platform::MacKey::deleteKey, 0, false});
-        }
-        Pasteboard& pb = deps_.desktop->pasteboards().general();
-        const SavedPasteboard saved = SavedPasteboard::save(pb);
-        pb.clearContents();
-        pb.setString(text);
-        const qint64 count = pb.changeCount();
-        postCommandV(keys);
-        deps_.scheduler->after(restoreMs, [this, saved, count, finished] {
-            saved.restore(deps_.desktop->pasteboards().general(), count);
-            finished();
-        });
+        auto look = std::make_shared<PasteLook>();
+        aside(
+            [this, pid, look] {
+                look->inBox = finder_.focusInBox(pid);
+                if (!look->inBox)
+                    look->focused = finder_.describe(finder_.focusedElement(pid));
+            },
+            [this, text, deleting, look, finished] {
+                if (!look->inBox) {
+                    deps_.say(QStringLiteral("snippet: not in the message box (%1), nothing typed").arg(look->focused));
+                    return finished();
+                }
+                typeSnippet(text, deleting, finished);
+            });
+    });
+}
+
+void Paster::typeSnippet(const QString& text, int deleting, const std::function<void()>& finished)
+{
+    platform::Keys& keys = deps_.desktop->keys();
+    for (int i = 0; i < std::max(deleting, 0); ++i) {
+        keys.post({platform::MacKey::deleteKey, 0, true});
+        keys.post({platform::MacKey::deleteKey, 0, false});
+    }
+    Pasteboard& pb = deps_.desktop->pasteboards().general();
+    const SavedPasteboard saved = SavedPasteboard::save(pb);
+    pb.clearContents();
+    pb.setString(text);
+    const qint64 count = pb.changeCount();
+    postCommandV(keys);
+    deps_.scheduler->after(restoreMs, [this, saved, count, finished] {
+        saved.restore(deps_.desktop->pasteboards().general(), count);
+        finished();
     });
 }

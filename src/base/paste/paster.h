@@ -70,6 +70,7 @@ public:
     struct Typed {
         bool sent = false;        // put in at the caret, or pasted
         bool onClipboard = false; // the clipboard holds it: a paste borrowed it, or it waits there
+        qint64 written = -1;      // the clipboard's change count once it held the text
     };
     // Text into the app: put in at the caret of its box through the box's own editable text
     // (no key, the clipboard untouched), or put on the clipboard and pasted. Where keys reach
@@ -78,6 +79,10 @@ public:
     // caret comes first and the paste where the box refuses the text. Not sent: the text waits
     // on the clipboard.
     Typed typeText(qint64 pid, bool chatApp, const QString& text);
+    // The same with its accessibility requests where the search runs, `done` told on the GUI
+    // thread.
+    void pasteInto(qint64 pid, bool chatApp, std::function<void(bool sent)> done);
+    void typeText(qint64 pid, bool chatApp, const QString& text, std::function<void(Typed)> done);
     // The PNG with its TIFF form when the bytes open as a picture.
     static Write pictureWrite(const QByteArray& png);
 
@@ -85,6 +90,21 @@ public:
 
 private:
     struct Delivery;
+    // What a paste learns of the app before anything is typed: whether the focus is in its box
+    // (with what has the focus, for the log) and whether its own Paste item took the paste.
+    struct PasteLook {
+        bool inBox = true;
+        QString focused;
+        bool pressed = false;
+    };
+    // Accessibility only, so it may run on the search's worker.
+    PasteLook lookAndPress(qint64 pid, bool chatApp);
+    // On the GUI thread: the log, and ⌘V when no Paste item took it.
+    bool finishPaste(qint64 pid, const PasteLook& look);
+    // `work` (accessibility requests) where the search runs, then `then` on the GUI thread;
+    // in place without a worker. Every step of a delivery that asks the app something goes
+    // through here, so a person's clicks and keys are never held back while the app answers.
+    void aside(std::function<void()> work, std::function<void()> then);
     void deliver(const QString& kind, std::optional<QString> label, Write write,
                  std::optional<QString> text = std::nullopt);
     // Saves the clipboard and looks for the chat app's box (off the GUI thread when it can).
@@ -92,15 +112,27 @@ private:
     // Pastes the label and the item after the settle delay.
     void pasteAfter(const std::shared_ptr<Delivery>& d, qint64 settleMs);
     void pasteItem(const std::shared_ptr<Delivery>& d, std::optional<QString> timing);
-    // Puts text in at the caret of the app's box; whether the box took it.
+    // Text put in at the caret of the app's box, by accessibility alone (for the worker): whether
+    // the box took it, and the line for the log.
+    struct CaretPut {
+        bool in = false;
+        QString said;
+    };
+    CaretPut putAtCaret(qint64 pid, bool chatApp, const QString& text);
+    // The same, told on the GUI thread: in place, or after the search's worker asked.
     bool insertAtCaret(qint64 pid, bool chatApp, const QString& text);
+    void insertAtCaret(qint64 pid, bool chatApp, const QString& text, std::function<void(bool in)> done);
+    // The text on the clipboard: its change count then.
+    qint64 putOnClipboard(const QString& text);
     void labelCheck(const std::shared_ptr<Delivery>& d, int attempt, qint64 fromMs);
-    void leftOnClipboard(const QString& kind, bool chatApp, qint64 pid);
+    void leftOnClipboard(const QString& kind, bool chatApp, qint64 pid, std::function<void()> then);
     void noTarget(const std::shared_ptr<Delivery>& d);
     // Notices are shown in this desktop's words (Ctrl+V, not ⌘V).
     void notice(const QString& text, double seconds) const;
     void took(const QString& kind);
     void onlyOnClipboard(const QString& kind, const Write& write);
+    // The snippet expander's Backspaces and ⌘V, once its box was seen to have the focus.
+    void typeSnippet(const QString& text, int deleting, const std::function<void()>& finished);
     void pop();
 
     BridgeDeps deps_;

@@ -360,6 +360,37 @@ std::optional<Ref> AtspiAccessibility::ref(const AxElement& e, int* error)
     return Ref{*bus, path};
 }
 
+std::optional<QString> AtspiAccessibility::absentWhy(qint64 pid)
+{
+    int error = AxError::success;
+    if (refusal(pid) || busOf(pid, &error))
+        return std::nullopt;
+    // Asked once more after the registry's next scan, so an app that registers late is not
+    // taken for one that never will.
+    {
+        QMutexLocker locker(&lock_);
+        scannedMs_ = -1;
+    }
+    if (busOf(pid, &error))
+        return std::nullopt;
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray loaded = maps.readAll();
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    const QString program
+        = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QStringLiteral("the app");
+    if (loaded.contains("libgtk-x11-2.0.so"))
+        return QStringLiteral("A GTK 2 app joins it only when started with its accessibility modules: quit it and "
+                              "start it as GTK_MODULES=gail:atk-bridge %1")
+            .arg(program);
+    if (loaded.contains("libQt5Gui.so"))
+        return QStringLiteral("A Qt 5 app joins it only when accessibility was on as it started, or when started "
+                              "as QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 %1")
+            .arg(program);
+    return std::nullopt;
+}
+
 AxElement AtspiAccessibility::elementOf(const Ref& r, const AxElement& from)
 {
     if (r.path.isEmpty() || r.path == nullPath || r.bus.isEmpty())
@@ -769,6 +800,10 @@ AxResult AtspiAccessibility::applicationAttribute(const AxElement& app, const QS
         if (!ref(app, &error))
             return {error, {}};
         return {AxError::success, QStringLiteral("AXApplication")};
+    }
+    if (name == QLatin1String("AXHelp")) {
+        const std::optional<QString> why = absentWhy(app.pid);
+        return why ? AxResult{AxError::success, *why} : AxResult{AxError::noValue, {}};
     }
     if (name == QLatin1String("AXTitle")) {
         const Reply r = property(app, accessibleIface, QStringLiteral("Name"));

@@ -1017,6 +1017,12 @@ void SimDesktop::noteOwnWindow(QWindow* w)
     ownRecency_[w] = ++recency_;
 }
 
+bool SimDesktop::takesLinks(const QString& scheme) const
+{
+    std::lock_guard l(lock_);
+    return links_.value(scheme.toLower(), true);
+}
+
 bool SimDesktop::openUrl(const QUrl& url)
 {
     std::lock_guard l(lock_);

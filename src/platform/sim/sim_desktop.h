@@ -103,6 +103,8 @@ public:
     bool postKey(const KeyEvent& e);
     bool requestActivation(qint64 pid);
     bool openUrl(const QUrl& url);
+    // Whether an app takes links of `scheme`: as the scene's "links" says, else yes.
+    bool takesLinks(const QString& scheme) const;
     QList<WindowInfo> windowList() const;
     void noteOwnWindow(QWindow* w);
     // Whether our window with this number lets the mouse through to what is under it.
@@ -193,6 +195,7 @@ private:
     quint64 heldFlags_ = 0;
     QList<ScreenInfo> screens_;
     Identity identity_;
+    QHash<QString, bool> links_;
     QString root_;
     std::unique_ptr<QTemporaryDir> ownRoot_;
     QString recordPath_;

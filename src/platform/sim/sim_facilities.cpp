@@ -362,6 +362,7 @@ class Links final : public Opener, SimFacility {
 public:
     using SimFacility::SimFacility;
     bool open(const QUrl& url) override { return d_.openUrl(url); }
+    std::optional<bool> takes(const QString& scheme) override { return d_.takesLinks(scheme); }
     bool openFile(const QString& path) override
     {
         d_.note(QStringLiteral("openFile"), {{QStringLiteral("path"), path}});
@@ -446,6 +447,12 @@ public:
     {
         const auto a = d_.app(bundleId);
         return a ? std::optional<QString>(a->bundlePath) : std::nullopt;
+    }
+    // A scene's app is named as its scene names it, as a desktop file names an installed app.
+    std::optional<QString> applicationName(const QString& bundleId) const override
+    {
+        const auto a = d_.app(bundleId);
+        return a && !a->name.isEmpty() ? std::optional<QString>(a->name) : std::nullopt;
     }
     std::optional<RunningApp> frontmost() const override
     {

@@ -669,6 +669,9 @@ bool SimDesktop::loadScene(const QJsonObject& scene, const QString& baseDir, QSt
         identity_.place = Placemark{text("name"), text("locality"), text("administrativeArea"), text("country"),
                                     text("subLocality")};
     }
+    const QJsonObject links = scene.value(QStringLiteral("links")).toObject();
+    for (auto it = links.begin(); it != links.end(); ++it)
+        links_.insert(it.key().toLower(), it.value().toBool(true));
     const QJsonObject cloud = scene.value(QStringLiteral("cloud")).toObject();
     identity_.cloudStatus = cloud.value(QStringLiteral("status")).toInt(3);
     identity_.cloudFail = cloud.value(QStringLiteral("fail")).toString();

@@ -240,6 +240,8 @@ protected:
         };
         if (app.isChromium())
             return x11test::waitFor(inField, 10000); // the page's search field has the focus
+        if (!app.kind().searchKeys)
+            return true; // the focus stays in the input line, where the client put it
         // Ctrl+F opens the editor's search bar with the focus in its field.
         platform::Keys& keys = desktop->keys();
         keys.post({platform::MacKey::f, platform::ModifierFlag::command, true});
@@ -480,5 +482,5 @@ TEST_P(DeliveryApps, TextGoesInAtTheCaretWithoutAKeyOrTheClipboard)
 
 INSTANTIATE_TEST_SUITE_P(Apps, DeliveryApps,
                          ::testing::Values(&atspitest::chromiumTextarea, &atspitest::chromiumComposer,
-                                           &atspitest::mousepadApp, &atspitest::geditApp),
+                                           &atspitest::mousepadApp, &atspitest::geditApp, &atspitest::srainApp),
                          appLabel);

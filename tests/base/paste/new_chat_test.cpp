@@ -1,6 +1,8 @@
 // A new Claude chat with a briefing: the link, the watch for the words, Send, and an outcome
 // that says "sent" only when the send was seen.
 #include "base/paste/new_chat.h"
+#include "base/paste/chat_apps.h"
+#include "base/paste/paster.h"
 #include "base/paste/squashed_text.h"
 #include "support/bridge_rig.h"
 
@@ -115,4 +117,55 @@ TEST(NewChat, WordsAlreadyInTheWindowBeforeTheLinkAreNoSend)
     rig.advance(10);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(*outcome, "copied");
+}
+
+TEST(NewChat, AChatAppTheUserNamedGetsTheBriefingInItsBoxAndItsSendPressed)
+{
+    // An IRC-like app named as the user's Claude app: no link of its own, a box that says
+    // nothing of a prompt, the focus in its search field. The briefing is typed into its box by
+    // the paste route, its Send beside the box is pressed, and the words leave the box.
+    const QByteArray chatter = R"({"permissions": {"accessibility": true}, "links": {"claude": false},
+        "pasteboard": {"string": "earlier clipboard"},
+        "apps": [{"bundle": "org.example.chatter", "name": "Chatter", "pid": 4301, "front": true,
+          "windows": [{"title": "#general", "frame": [100, 100, 800, 600], "elements": [
+            {"role": "AXTextField", "id": "search", "description": "Search", "value": "",
+             "frame": [120, 120, 300, 24], "focused": true},
+            {"role": "AXTextArea", "id": "box", "value": "", "frame": [120, 560, 640, 100]},
+            {"role": "AXButton", "id": "send", "title": "Send", "frame": [780, 600, 80, 30],
+             "onPress": [{"do": "setValue", "target": "box", "text": ""}]}]}],
+          "menus": [{"title": "Edit", "items": [{"title": "Paste", "char": "V", "modifiers": 0,
+                                                 "action": "paste"}]}]}]})";
+    const struct {
+        const char* name;
+        bool named;
+        QString outcome;
+        QString lastLog;
+    } cases[] = {
+        {"named in the settings", true, "sent", "chat: sent"},
+        // Not named: it is no chat app, and the Claude app that would take the link is not running.
+        {"not named", false, "copied", "chat: Claude isn't running; the briefing is on the clipboard"},
+    };
+    for (const auto& c : cases) {
+        BridgeRig rig(chatter);
+        if (c.named)
+            ChatApps::claudeAppsSetting.set(*rig.defaults, {QStringLiteral("org.example.chatter")});
+        Paster paster(rig.deps, nullptr);
+        NewChat chat(rig.deps, QStringLiteral("claude.ai"), [&](const QString& text) { paster.pasteIntoClaude(text); });
+        std::optional<QString> outcome;
+        chat.start(briefing, [&](const QString& o) { outcome = o; });
+        rig.advance(15);
+        ASSERT_TRUE(outcome) << c.name;
+        EXPECT_EQ(*outcome, c.outcome) << c.name << "\n" << qPrintable(rig.log.join('\n'));
+        EXPECT_EQ(rig.log.value(rig.log.size() - 1), c.lastLog) << c.name << "\n" << qPrintable(rig.log.join('\n'));
+        EXPECT_EQ(rig.count(QStringLiteral("url")), 0) << c.name << ": no Claude link is opened";
+        const platform::AxElement search = rig.sim->find(4301, QStringLiteral("AXTextField"), QStringLiteral("Search"));
+        EXPECT_EQ(rig.sim->element(search)->value.value_or(QString()), QString())
+            << c.name << ": the search field was typed into";
+        if (c.named)
+            EXPECT_TRUE(rig.log.contains(
+                QStringLiteral(
+                    "chat: Chatter has no new-chat link; the briefing goes into its message box (%1 characters)")
+                    .arg(briefing.size())))
+                << qPrintable(rig.log.join('\n'));
+    }
 }

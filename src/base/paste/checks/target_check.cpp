@@ -2,6 +2,7 @@
 
 #include "base/paste/chat_apps.h"
 #include "base/paste/message_box_finder.h"
+#include "base/paste/target_picker.h"
 #include "platform/desktop.h"
 
 #include <QQueue>
@@ -10,7 +11,9 @@ using platform::AxElement;
 
 int TargetCheck::run(bool grok)
 {
-    const QString name = grok ? QStringLiteral("Grok Bot") : QStringLiteral("Claude");
+    // The app the user named stands where the code's own would, by its own name.
+    const PasteTarget target = grok ? PasteTarget::grok : PasteTarget::claude;
+    const QString name = TargetPicker(deps_, nullptr).appName(target);
     const std::optional<platform::RunningApp> app = ChatApps::running(
         deps_.desktop->workspace(), grok ? ChatApps::grokApps(deps_.defaults) : ChatApps::claudeApps(deps_.defaults));
     if (!app) {
@@ -19,8 +22,11 @@ int TargetCheck::run(bool grok)
     }
     const qint64 pid = app->pid;
     MessageBoxFinder finder(deps_.desktop->accessibility());
+    // As the paste decides: an app the user named has its box by the rule for such apps.
+    const bool named = ChatApps::namedByUser(deps_.defaults, app);
+    finder.setNamedByUser([named](qint64) { return named; });
     const std::optional<AxElement> focused = finder.focusedElement(pid);
-    const bool inBox = focused && finder.isPrompt(*focused) && finder.showing(*focused, pid);
+    const bool inBox = focused && finder.isBox(*focused, pid);
     print_(QStringLiteral("focus in %1: %2 -> %3")
                .arg(name, finder.describe(focused),
                     inBox ? QStringLiteral("its message box: would paste")
@@ -34,7 +40,8 @@ int TargetCheck::run(bool grok)
     queue.enqueue(*window);
     for (int looked = 0; !queue.isEmpty() && looked < walkBudget; ++looked) {
         const AxElement e = queue.dequeue();
-        if (finder.isPrompt(e))
+        const bool candidate = finder.isPrompt(e) || (named && finder.editable(e) != MessageBoxFinder::Editable::none);
+        if (candidate)
             if (const std::optional<platform::AxRect> f = finder.frame(e)) {
                 const platform::AxResult hit = finder.ax().elementAtPosition(
                     appElement, {double(float(f->x + f->width / 2)), double(float(f->y + f->height / 2))});
