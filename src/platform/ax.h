@@ -96,6 +96,15 @@ public:
     // The deepest element of `app` under a point, in single precision as the platform takes it.
     virtual AxResult elementAtPosition(const AxElement& app, AxPoint point) = 0;
 
+    // Whether the positions this process's elements give are places on the screen. A Wayland
+    // compositor tells its clients nothing of where their windows are, so theirs lie within
+    // their own window there, and nothing may be drawn over them by those numbers.
+    virtual bool placesOnScreen(qint64 pid) const
+    {
+        Q_UNUSED(pid);
+        return true;
+    }
+
     // Breadth first from `root` through "AXChildren", at most `maxNodes` nodes, each with the
     // asked attributes, leaving out the children of the nodes `descend` refuses. Equal to the
     // single reads it stands for; backends may answer it in bulk.

@@ -408,6 +408,16 @@ std::optional<platform::AxElement> Overlay::mainWindow(qint64 pid) const
 
 std::optional<NsRect> Overlay::frontWindowFrame(qint64 pid) const
 {
+    // A window whose place the desktop keeps to itself (a Wayland client's) is not followed:
+    // the dock stays beside its icon.
+    if (!deps_.desktop->accessibility().placesOnScreen(pid)) {
+        if (!toldNoPlace_) {
+            toldNoPlace_ = true;
+            log(QStringLiteral("dock: this desktop gives no place on the screen for Claude's window; the dock stays "
+                               "beside its icon"));
+        }
+        return std::nullopt;
+    }
     const auto w = mainWindow(pid);
     if (!w)
         return std::nullopt;

@@ -175,6 +175,7 @@ private:
     bool visible_ = true;
     bool iconOn_ = true;
     bool pinned_ = false;
+    mutable bool toldNoPlace_ = false;
     std::optional<foundation::TaskId> pinTimer_;
     std::optional<platform::NsRect> claudeFrame_;
     std::optional<MadeRoom> madeRoom_;

@@ -162,6 +162,18 @@ void GuideDriver::begin()
     look(true, std::nullopt, false);
 }
 
+void GuideDriver::setViews(GuideViews views)
+{
+    // A ring drawn by numbers that are not places on the screen would stand anywhere: the card
+    // lists the steps and says why there are none.
+    if (views.showRings)
+        views.showRings = [this, show = std::move(views.showRings)] {
+            if (!state_ || state_->noRings.isEmpty())
+                show();
+        };
+    views_ = std::move(views);
+}
+
 void GuideDriver::look(bool first, const std::optional<QString>& note, bool changed)
 {
     // The context of this session's readings; closing the guide drops it with them.
@@ -192,6 +204,14 @@ void GuideDriver::look(bool first, const std::optional<QString>& note, bool chan
         return;
     }
     const qint64 pid = app->pid;
+    const bool placed = deps_.screen->placesOnScreen(pid);
+    if (!placed && s.noRings.isEmpty())
+        log(QStringLiteral("guide: no rings, this desktop gives no place on the screen for ") + s.appName
+            + QStringLiteral("'s windows"));
+    s.noRings = placed ? QString()
+                       : QStringLiteral("This desktop doesn't tell where %1's windows are, so the guide can't draw "
+                                        "its rings here. Follow the steps below.")
+                             .arg(s.appName);
 
     auto afresh = [this, session, pid, first, note, changed] {
         const qint64 t0 = now();

@@ -65,7 +65,8 @@ public:
     static GuideDriver* shared();
     static void setShared(GuideDriver* driver);
 
-    void setViews(GuideViews views) { views_ = std::move(views); }
+    // The rings are shown only where the app's windows have places on the screen.
+    void setViews(GuideViews views);
     // Check modes: no bubble, no rings, no watch of the user.
     void setDryRun(bool on) { dryRun_ = on; }
     bool dryRun() const { return dryRun_; }

@@ -79,6 +79,8 @@ std::optional<QString> GuideScreen::accessibilityOff() const
     return command ? off + QStringLiteral("; to switch it on, run: ") + *command : off + u'.';
 }
 
+bool GuideScreen::placesOnScreen(qint64 pid) const { return deps_.desktop->accessibility().placesOnScreen(pid); }
+
 std::optional<QString> GuideScreen::windowTitle(qint64 pid) const
 {
     return windowTitle(deps_.desktop->accessibility(), pid);

@@ -52,6 +52,8 @@ public:
     // switch it on; none while it is on. The same answer the paste route goes by.
     std::optional<QString> accessibilityOff() const;
     std::optional<QString> windowTitle(qint64 pid) const;
+    // Whether the app's windows have places on the screen the guide can draw at.
+    bool placesOnScreen(qint64 pid) const;
     // The same on any thread, of the desktop's accessibility alone: work on a worker may
     // outlive this object, never the desktop.
     static std::optional<QString> windowTitle(platform::Accessibility& ax, qint64 pid);

@@ -32,6 +32,9 @@ public:
     qint64 sinceMs = 0;
     bool streaming = false;
     std::optional<int> copied;
+    // Why no rings are drawn: the desktop gives no place on the screen for the app's windows.
+    // Empty where it does.
+    QString noRings;
 
     // Plain.
     bool last = false;

@@ -268,6 +268,11 @@ QWidget* GuideBubble::panelContent()
     case Phase::showing: {
         auto* list = new QVBoxLayout;
         list->setSpacing(7);
+        if (!state_.noRings.isEmpty()) {
+            QLabel* why = label(state_.noRings, caption, secondary, w);
+            why->setObjectName(QStringLiteral("guideNoRings"));
+            v->addWidget(why);
+        }
         for (const GuideStep& s : state_.steps) {
             StepRowLook look{appName_, state_.copied == s.id, state_.copyHover == s.id};
             const int id = s.id;

@@ -80,7 +80,10 @@ GuideHost::GuideHost(Deps deps, QObject* parent) : QObject(parent), deps_(std::m
     fd.defaults = deps_.defaults;
     fd.scheduler = deps_.scheduler;
     fd.log = deps_.log;
-    fd.showRings = [this] { rings_->show(driver_->state()->steps); };
+    fd.showRings = [this] {
+        if (driver_->state()->noRings.isEmpty())
+            rings_->show(driver_->state()->steps);
+    };
     fd.clearRings = [this] { rings_->clear(); };
     fd.showBubble = [this] { bubble_->show(); };
     fd.look = [this](bool first, std::optional<QString> note, bool changed) { driver_->look(first, note, changed); };

@@ -3,6 +3,7 @@
 #include "platform/geometry.h"
 #include "platform/linux/atspi_bus.h"
 #include "platform/linux/atspi_mapping.h"
+#include "platform/linux/linux_session.h"
 #include "platform/linux/x11_connection.h"
 
 #include <QCoreApplication>
@@ -1015,6 +1016,19 @@ int AtspiAccessibility::resize(const AxElement& e, double width, double height)
                          {flags, quint32(want.x()), quint32(want.y()), quint32(w), quint32(h)});
     x->flush();
     return AxError::success;
+}
+
+bool AtspiAccessibility::placesOnScreen(qint64 pid) const
+{
+    if (!waylandSession())
+        return true;
+    X11Connection* x = X11Connection::shared();
+    if (!x)
+        return false;
+    for (quint32 w : x->windows(x->root(), "_NET_CLIENT_LIST"))
+        if (x->pidOf(w) == pid)
+            return true;
+    return false;
 }
 
 int AtspiAccessibility::insertAtCaret(const AxElement& e, const QString& text)

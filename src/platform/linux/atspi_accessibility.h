@@ -41,6 +41,8 @@ public:
     QList<AxNode> snapshot(const AxElement& root, const QStringList& attributes, int maxNodes,
                            const AxDescend& descend = {}) override;
     void together(const QList<std::function<void()>>& reads) override;
+    // On a Wayland session only X clients under XWayland place their windows on the screen.
+    bool placesOnScreen(qint64 pid) const override;
 
     // Calls sent together by a bulk read, at most: each waits its timeout from when it is sent,
     // so the last of them must not wait behind too many others in a busy app.

@@ -827,6 +827,19 @@ AxResult SimDesktop::read(const AxElement& el, const QString& name)
     });
 }
 
+void SimDesktop::setPlacesOnScreen(qint64 pid, bool onScreen)
+{
+    std::lock_guard l(lock_);
+    if (SimApp* a = appLocked(pid))
+        a->placesOnScreen = onScreen;
+}
+
+bool SimDesktop::placesOnScreen(qint64 pid) const
+{
+    const std::optional<SimApp> a = app(pid);
+    return !a || a->placesOnScreen;
+}
+
 int SimDesktop::write(const AxElement& el, const QString& name, const AxValue& v)
 {
     return request(el,

@@ -62,6 +62,10 @@ public:
     // Whether posted keys reach the apps as typed (as on X11) or need an approval first (as on
     // a Wayland session).
     void setKeysReachApps(bool reach) { keysReachApps_ = reach; }
+    // Whether the app's elements give places on the screen, as on X11, or within its window
+    // only, as a Wayland client's do.
+    void setPlacesOnScreen(qint64 pid, bool onScreen);
+    bool placesOnScreen(qint64 pid) const;
     bool keysReachApps() const { return keysReachApps_; }
     // The user drags a window of `pid` by (dx, dy): it and every element in it move.
     void moveWindow(qint64 pid, quint64 number, double dx, double dy);

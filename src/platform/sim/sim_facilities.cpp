@@ -65,6 +65,7 @@ public:
     }
     int perform(const AxElement& e, const QString& action) override { return d_.press(e, action); }
     AxResult elementAtPosition(const AxElement& app, AxPoint p) override { return d_.hitTest(app, p); }
+    bool placesOnScreen(qint64 pid) const override { return d_.placesOnScreen(pid); }
     QList<AxNode> snapshot(const AxElement& root, const QStringList& attributes, int maxNodes,
                            const AxDescend& descend = {}) override
     {

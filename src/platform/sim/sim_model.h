@@ -71,6 +71,8 @@ struct SimApp {
     SimDelay landing = 0.05, pictureLanding = 0.2, activation = 0.0, send = 0.05;
     // Whether its text boxes take text put in through the accessibility interface.
     bool insertsText = true;
+    // Whether its elements' positions are places on the screen (not so on a Wayland desktop).
+    bool placesOnScreen = true;
     // The Claude template's parts.
     quint64 box = 0, transcript = 0, composer = 0, sendButton = 0, sheet = 0, search = 0;
 

@@ -354,6 +354,38 @@ TEST(GuideSession, AGoalThatNamesAControlRingsItUntilTheFirstStepStreamsIn)
     }
 }
 
+// Where the desktop gives no place on the screen for the app's windows (a Wayland client's), no
+// ring is drawn: the card says why and lists the steps, which come as before.
+TEST(GuideSession, WithoutPlacesOnTheScreenTheCardListsTheStepsWithoutRings)
+{
+    for (const bool placed : {true, false}) {
+        ReplayRig r;
+        int rings = 0;
+        Guide::GuideViews views;
+        views.showRings = [&] { ++rings; };
+        r.driver->setViews(views);
+        r.driver->setDryRun(false); // the views are called: here only the rings are counted
+        const std::optional<platform::sim::SimApp> reports
+            = r.rig.scene.sim->app(QStringLiteral("com.example.reports"));
+        ASSERT_TRUE(reports);
+        r.rig.scene.sim->setPlacesOnScreen(reports->pid, placed);
+        ASSERT_TRUE(r.ask("Click the Open button", true)) << qPrintable(r.rig.log.join('\n'));
+        r.end("{\"say\": \"Click Search reports\", \"target\": 1}\n{\"say\": \"Click Open\", \"target\": 2}");
+        EXPECT_EQ(rows(r.state()), QStringList({"1 Click Search reports @1 click", "2 Click Open @2 click"})) << placed;
+        EXPECT_EQ(r.state().phase, GuideState::Phase::showing) << placed;
+        if (placed) {
+            EXPECT_GT(rings, 0);
+            EXPECT_EQ(r.state().noRings, QString());
+        } else {
+            EXPECT_EQ(rings, 0);
+            EXPECT_EQ(r.state().noRings, QStringLiteral("This desktop doesn't tell where Reports's windows are, so the "
+                                                        "guide can't draw its rings here. Follow the steps below."));
+            EXPECT_TRUE(
+                r.rig.logged("guide: no rings, this desktop gives no place on the screen for Reports's windows"));
+        }
+    }
+}
+
 TEST(GuideSession, TheRunsEndDecidesThePhaseAndSaysWhatWentWrong)
 {
     struct Case {

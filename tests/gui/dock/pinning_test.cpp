@@ -45,6 +45,25 @@ TEST(Pinning, MakesRoomBesideTheWindowAndGivesItBack)
     EXPECT_EQ(rig.dockFrame(), before);
 }
 
+// A Claude window whose place the desktop keeps to itself (a Wayland client's) is neither
+// followed nor narrowed: the dock stays beside its icon, and the log says why once.
+TEST(Pinning, AWindowWithoutAPlaceOnTheScreenIsNotFollowed)
+{
+    OverlayRig rig(wide);
+    Overlay& o = rig.make();
+    rig.sim->setPlacesOnScreen(OverlayRig::claudePid, false);
+    const NsRect before = rig.dockFrame();
+    o.setPinned(true);
+    rig.advance(2000);
+    EXPECT_EQ(rig.claudeWindow(), (AxRect{40, 75, 1400, 700})) << "the window was narrowed";
+    EXPECT_EQ(rig.dockFrame(), before);
+    EXPECT_EQ(
+        rig.log.count("dock: this desktop gives no place on the screen for Claude's window; the dock stays beside "
+                      "its icon"),
+        1)
+        << rig.log.join('\n').toStdString();
+}
+
 TEST(Pinning, WhatTheWindowAndTheSwitchesAllow)
 {
     const struct {
