@@ -183,7 +183,8 @@ TEST(CommandsView, TheClaudeAppPage)
         SCOPED_TRACE("an app without a menu bar");
         ViewRig v(true, "[]");
         v.open();
-        EXPECT_EQ(v.texts("closed"), QStringList{"The Claude app has no menu bar to read (its commands sit in a menu "
+        // Named as its desktop entry names it (the scene's "Claude").
+        EXPECT_EQ(v.texts("closed"), QStringList{"Claude has no menu bar to read (its commands sit in a menu "
                                                  "inside its window), so there is nothing to list here."});
         v.model->chooseOpeningTab();
         v.settle();
