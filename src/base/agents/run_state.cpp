@@ -122,6 +122,6 @@ std::optional<QString> RunState::plainProblem(const std::function<void(const QSt
             "Your Claude Code can't run that model. Update Claude Code, or pick another in Settings › Magic.");
     if (error)
         return QStringLiteral("Claude Code stopped with an error. Try again; if it keeps happening, "
-                              "Settings › General › Show log in Finder has the details.");
+                              "Settings › General › Show log in the file manager has the details.");
     return std::nullopt;
 }

@@ -73,7 +73,7 @@ void generalPane(SettingsForm& form, PaneContext& ctx)
 
     form.section(QStringLiteral("Troubleshooting"));
     form.button(QStringLiteral("Permissions…"), s.openWelcome);
-    form.button(QStringLiteral("Show log in Finder"), s.revealLog);
+    form.button(QStringLiteral("Show log in the file manager"), s.revealLog);
 }
 
 } // namespace gui

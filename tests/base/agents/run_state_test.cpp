@@ -148,7 +148,7 @@ TEST(RunStateWatch, GivesUpOnlyAfterMoreThanFiveMinutes)
 TEST(RunStateProblem, OneSentencePerKindOfFailure)
 {
     const QString generic = "Claude Code stopped with an error. Try again; if it keeps happening, Settings › General › "
-                            "Show log in Finder has the details.";
+                            "Show log in the file manager has the details.";
     const QString longError = QString(200, 'x') + QString(400, 'y');
     struct Case {
         const char* name;

@@ -25,8 +25,9 @@ const QString fallbackSentence
 const QString bothMissing
     = QStringLiteral("Your Claude Code can't run Sonnet 5.5 or Claude Code's Sonnet. Update Claude "
                      "Code, then try again.");
-const QString errorSentence = QStringLiteral("Claude Code stopped with an error. Try again; if it keeps happening, "
-                                             "Settings \u203A General \u203A Show log in Finder has the details.");
+const QString errorSentence
+    = QStringLiteral("Claude Code stopped with an error. Try again; if it keeps happening, "
+                     "Settings \u203A General \u203A Show log in the file manager has the details.");
 
 // How a row ends the wait for its run.
 enum class JobEnding { answer, timeLimit, appCloses };

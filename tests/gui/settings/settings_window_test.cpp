@@ -205,7 +205,7 @@ TEST(SettingsGeneral, AFreshHomeShowsTheDefaultsAndEveryRowStoresAndActs)
     EXPECT_TRUE(rig.setting<QCheckBox>("Developer tools in its menus")->isChecked());
 
     rig.setting<QPushButton>("Permissions…")->click();
-    rig.setting<QPushButton>("Show log in Finder")->click();
+    rig.setting<QPushButton>("Show log in the file manager")->click();
     EXPECT_EQ(rig.asked, (QStringList{"welcome", "log"}));
 }
 
