@@ -6,6 +6,7 @@
 #include "base/commands/commands_model.h"
 #include "base/devmodes/picture_catalogue.h"
 #include "base/dock/overlay.h"
+#include "base/guard/permissions.h"
 #include "base/guard/welcome_model.h"
 #include "base/highlight/highlighter.h"
 #include "base/history/history_model.h"
@@ -32,6 +33,7 @@
 #include "gui/shell/png_file.h"
 #include "gui/snippets/expander_setup.h"
 #include "gui/telegram/marlo_setup_view.h"
+#include "platform/privacy.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -46,6 +48,8 @@ namespace {
 
 // What a picture's view reads lives as long as the picture is drawn.
 struct Keep {
+    // What the objects read: kept until they are gone.
+    std::vector<std::shared_ptr<void>> read;
     std::vector<std::shared_ptr<QObject>> objects;
     template <class T> T& own(T* object)
     {
@@ -72,6 +76,28 @@ QWidget* dockView(Keep& keep)
     Overlay& overlay = keep.own(new Overlay(Overlay::Deps::process(), false));
     overlay.setExpanded(true);
     return new gui::OverlayView(overlay, gui::DockSources::process());
+}
+
+// The Welcome as a new user of an X11 session meets it: the screen and the keys granted, the
+// desktop's accessibility still off. Drawn off screen the process has no X11 display, and the
+// window would show what a session without one says instead.
+QWidget* welcomeView(Keep& keep)
+{
+    auto privacy
+        = std::make_shared<platform::LinuxPrivacy>([] { return true; }, [] { return false; }, [] { return false; });
+    keep.read.push_back(privacy);
+    Permissions::Deps permissionDeps;
+    permissionDeps.privacy = privacy.get();
+    permissionDeps.scheduler = &foundation::Scheduler::main();
+    Permissions& permissions = keep.own(new Permissions(permissionDeps));
+    WelcomeModel::Deps deps = WelcomeModel::Deps::process();
+    deps.privacy = privacy.get();
+    deps.permissions = &permissions;
+    WelcomeModel& model = keep.own(new WelcomeModel(deps));
+    gui::WelcomeView::Env env = gui::WelcomeView::Env::process();
+    env.trustCommand = [privacy] { return privacy->trustCommand(); };
+    env.fix = [&permissions](Permissions::Which which) { permissions.fix(which); };
+    return new gui::WelcomeView(model, env);
 }
 
 QWidget* viewFor(const DocPictureEntry& entry, Keep& keep)
@@ -107,6 +133,8 @@ QWidget* viewFor(const DocPictureEntry& entry, Keep& keep)
         CommandsModel& model = keep.own(new CommandsModel(CommandsModel::Deps::process()));
         model.loadDoc();
         model.readMenus();
+        // The tab the window itself opens on: without a Claude app's menus, Claude Code's commands.
+        model.chooseOpeningTab();
         return new CommandsView(model, [](const QString& text) { Paster::shared().pasteIntoClaude(text); });
     }
     case DocPicture::dockIcon:
@@ -137,8 +165,7 @@ QWidget* viewFor(const DocPictureEntry& entry, Keep& keep)
     case DocPicture::welcome:
         break;
     }
-    WelcomeModel& model = keep.own(new WelcomeModel(WelcomeModel::Deps::process()));
-    return new gui::WelcomeView(model, gui::WelcomeView::Env::process());
+    return welcomeView(keep);
 }
 
 // The scheme a name asks for, for as long as the picture is drawn.
@@ -205,6 +232,8 @@ QImage draw(const QString& name, const Options& options)
     image.fill(Qt::transparent);
     frame->render(&image, QPoint(), QRegion(),
                   entry.clear ? QWidget::DrawChildren : QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    if (options.drawn)
+        options.drawn(*view);
     frame->hide();
     frame.reset();
     return image;

@@ -1,11 +1,14 @@
 #pragma once
 // The documentation's pictures: one named window, panel or sheet drawn off screen over the
 // live state of this machine (the data home, the engine's answers, the settings) and written as
-// a PNG. Nothing is seeded: a window with no data is drawn as it then shows. The picture is
-// never put on screen.
+// a PNG. Nothing is seeded: a window with no data is drawn as it then shows. The one exception
+// is the Welcome, drawn as an X11 session with the desktop's accessibility off shows it, since
+// off screen there is no session to ask. The picture is never put on screen.
 #include <QImage>
 #include <QString>
 #include <functional>
+
+class QWidget;
 
 namespace Rendering {
 
@@ -14,6 +17,8 @@ struct Options {
     std::function<void(int ms)> wait;
     // Tests shorten every settle time by this factor; the renderer itself waits them whole.
     double settleScale = 1;
+    // Called with the view just after it was drawn, before it is taken down.
+    std::function<void(const QWidget& view)> drawn;
 };
 
 // The picture `name` names (see PictureCatalogue); null when it could not be drawn.

@@ -3,13 +3,17 @@
 // (ink beyond its ground), at its size, on the window's own ground of the scheme it asked for.
 #include "gui/devmodes/rendering.h"
 #include "base/devmodes/picture_catalogue.h"
+#include "platform/privacy.h"
 #include "support/files.h"
 #include "support/shots.h"
 #include "support/test_paths.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -97,4 +101,53 @@ TEST(Rendering, ThePictureIsWrittenWhereAskedAndNothingWhereItCannotBe)
     Rendering::write("marks", dir.filePath("missing/marks.png"), quick());
     EXPECT_FALSE(QFile::exists(dir.filePath("missing/marks.png")));
     EXPECT_FALSE(QFile::exists(dir.filePath("missing")));
+}
+
+// The Welcome and Claude Commands pictures show what a user of an X11 session meets, though
+// they are drawn off screen: the Welcome's rows as X11 grants them, with the command that
+// switches the desktop's accessibility on, and the commands window at the tab it opens on
+// without a Claude app, Claude Code's commands, never the empty Claude app page.
+TEST(Rendering, TheWelcomeAndTheCommandsAreDrawnAsAnX11SessionShowsThem)
+{
+    const auto shownTexts = [](const QWidget& view) {
+        QStringList out;
+        for (const QLabel* l : view.findChildren<QLabel*>())
+            if (l->isVisibleTo(view.window()))
+                out << l->text();
+        for (const QAbstractButton* b : view.findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(view.window()))
+                out << b->text();
+        return out.join(u'\n');
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const QWidget&)> check;
+    } cases[] = {
+        {"welcome-light",
+         [&](const QWidget& view) {
+             const QString texts = shownTexts(view);
+             EXPECT_FALSE(texts.contains("gives no app the screen")) << texts.toStdString();
+             EXPECT_FALSE(texts.contains("Needs an X11 session")) << texts.toStdString();
+             EXPECT_TRUE(texts.contains(platform::LinuxPrivacy().trustCommand().value_or("?"))) << texts.toStdString();
+             EXPECT_TRUE(texts.contains("Copy Command")) << texts.toStdString();
+         }},
+        {"commands-light",
+         [&](const QWidget& view) {
+             const auto* tabs = view.findChild<QTabBar*>();
+             ASSERT_TRUE(tabs);
+             EXPECT_EQ(tabs->tabText(tabs->currentIndex()).toStdString(), "Claude Code commands");
+             EXPECT_FALSE(shownTexts(view).contains("Open the Claude app"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        Rendering::Options o = quick();
+        o.drawn = [&](const QWidget& view) {
+            seen = true;
+            c.check(view);
+        };
+        ASSERT_FALSE(Rendering::draw(c.name, o).isNull());
+        EXPECT_TRUE(seen);
+    }
 }
