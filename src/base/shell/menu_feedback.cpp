@@ -93,10 +93,11 @@ void compose()
 
 QString noMailNotice(const QString& address, const QString& logPath)
 {
-    QString text = QStringLiteral("No mail program answered the feedback link. Write to ") + address;
-    if (!logPath.isEmpty())
-        text += QStringLiteral(" and add the log, ") + logPath;
-    return text + u'.';
+    const QString text = QStringLiteral("No mail program answered the feedback link.");
+    if (address.isEmpty())
+        return logPath.isEmpty() ? text : text + QStringLiteral(" The log is ") + logPath + u'.';
+    return text + QStringLiteral(" Write to ") + address
+           + (logPath.isEmpty() ? QString() : QStringLiteral(" and add the log, ") + logPath) + u'.';
 }
 
 } // namespace Feedback

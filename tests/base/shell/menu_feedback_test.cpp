@@ -187,9 +187,20 @@ TEST(Feedback, NoLinkNoOpening)
 
 TEST(Feedback, WithNoMailProgramTheNoticeSaysWhereToWriteAndWhereTheLogIs)
 {
-    EXPECT_EQ(Feedback::noMailNotice("feedback@example.com", "/home/ann/.local/state/Hobbet/hobbet.log"),
-              "No mail program answered the feedback link. Write to feedback@example.com and add the log, "
-              "/home/ann/.local/state/Hobbet/hobbet.log.");
-    EXPECT_EQ(Feedback::noMailNotice("feedback@example.com", ""),
-              "No mail program answered the feedback link. Write to feedback@example.com.");
+    const char* log = "/home/ann/.local/state/Hobbet/hobbet.log";
+    struct Case {
+        const char* address;
+        const char* logPath;
+        const char* notice;
+    } cases[] = {
+        {"feedback@example.com", log,
+         "No mail program answered the feedback link. Write to feedback@example.com and add the log, "
+         "/home/ann/.local/state/Hobbet/hobbet.log."},
+        {"feedback@example.com", "", "No mail program answered the feedback link. Write to feedback@example.com."},
+        // A build that names no mailbox has nobody to name: only where the log is.
+        {"", log, "No mail program answered the feedback link. The log is /home/ann/.local/state/Hobbet/hobbet.log."},
+        {"", "", "No mail program answered the feedback link."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Feedback::noMailNotice(c.address, c.logPath), c.notice) << c.address << " | " << c.logPath;
 }
