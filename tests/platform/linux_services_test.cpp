@@ -167,6 +167,30 @@ TEST(LinuxOpener, AMailLinkWithNoMailProgramIsNotHandedToNothing)
     EXPECT_FALSE(opener.open(QUrl("mailto:feedback@example.com?subject=Hobbet%20feedback")));
 }
 
+TEST(LinuxOpener, AMailLinkClickedBeforeTheDesktopAnsweredIsAskedAboutThen)
+{
+    QThreadPool pool;
+    QSemaphore answer;
+    std::atomic<int> asked{0};
+    // The first answer is still on its way when the link is clicked.
+    LinuxOpener opener(
+        [&](const QString& scheme) {
+            ++asked;
+            return scheme != QLatin1String("mailto");
+        },
+        &pool,
+        [&] {
+            answer.acquire();
+            return QString();
+        });
+    EXPECT_FALSE(opener.open(QUrl("mailto:feedback@example.com?subject=Hobbet%20feedback")));
+    EXPECT_EQ(opener.takes("mailto"), false);
+    EXPECT_EQ(asked, 1);
+    answer.release();
+    pool.waitForDone();
+    EXPECT_EQ(opener.takes("mailto"), false);
+}
+
 TEST(LinuxScripts, TerminalLinesAreUnescapedAndMailIsUnreachable)
 {
     const struct {

@@ -110,6 +110,18 @@ bool LinuxOpener::open(const QUrl& url)
             return false;
         }
     }
+    // A mail link is clicked once, often before the desktop's first answer is in (the opener is
+    // made at that click): asked then, so a desktop without a mail program is told at once.
+    if (scheme == QLatin1String("mailto")) {
+        QMutexLocker hold(&answers_->lock);
+        const auto kept = answers_->byScheme.constFind(scheme);
+        if (kept == answers_->byScheme.constEnd() || !*kept) {
+            hold.unlock();
+            const bool yes = hasHandler_(scheme);
+            hold.relock();
+            answers_->byScheme.insert(scheme, yes);
+        }
+    }
     if (scheme == QLatin1String("mailto") && takes(scheme) == false) {
         if (!toldMail_.test_and_set())
             qInfo("platform: no mail program takes mailto: links on this desktop (not opened)");
