@@ -153,6 +153,9 @@ void show()
             if (key == shell_settings::personaName.key)
                 w->setWindowTitle(Marlo::name(defaults));
         });
+        // Placed at the size it shows at: the set-up's steps make the window taller than a new
+        // window's first size, and a window centred at that size would reach below the screen.
+        w->adjustSize();
         KeptWindow::place(w);
         held() = w;
     }

@@ -414,6 +414,10 @@ TEST(MarloSetupView, LaterClosesAndTheWindowReopensWhereItStopped)
         EXPECT_EQ(window->size(), view->size());
     else
         EXPECT_LT(window->height(), view->height()) << "the steps scroll";
+    // It was placed at that size: in the middle of the screen, so none of it is below its edge.
+    const QPoint off = window->frameGeometry().center() - screen.center();
+    EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y();
+    EXPECT_TRUE(screen.contains(window->frameGeometry()));
     EXPECT_TRUE(r.model->watching());
 
     // A token copied now is caught by the watch and connects the bot.
