@@ -3,6 +3,7 @@
 #include "gui/shell/look.h"
 
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QVBoxLayout>
@@ -24,6 +25,31 @@ void Disclosure::reveals(QWidget* body)
     connect(this, &QToolButton::toggled, body, &QWidget::setVisible);
 }
 
+namespace {
+
+// A click on a section's header, where nothing in it took the click, opens or closes it as the
+// arrow does: the words are what a reader aims at.
+class HeaderClicks final : public QObject {
+public:
+    HeaderClicks(Disclosure* toggle, QObject* header) : QObject(header), toggle_(toggle) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            toggle_->toggle();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    Disclosure* toggle_;
+};
+
+} // namespace
+
 QWidget* Disclosure::section(const QString& objectName, QWidget* header, QWidget* body, QWidget* parent)
 {
     auto* box = new QWidget(parent);
@@ -38,6 +64,7 @@ QWidget* Disclosure::section(const QString& objectName, QWidget* header, QWidget
     toggle->setFixedSize(16, 16);
     h->addWidget(toggle);
     header->setParent(row);
+    header->installEventFilter(new HeaderClicks(toggle, header));
     h->addWidget(header, 1);
     v->addWidget(row);
     body->setParent(box);

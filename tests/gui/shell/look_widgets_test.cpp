@@ -7,7 +7,10 @@
 #include "gui/shell/flow_layout.h"
 #include "gui/shell/status_dot.h"
 
+#include <QHBoxLayout>
 #include <QImage>
+#include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 using Palette::Scheme;
@@ -207,4 +210,29 @@ TEST_F(LookTest, DisclosureArrowTurnsAndShowsItsBodyWithoutAPressedGround)
     toggle->click();
     EXPECT_TRUE(body->isHidden());
     EXPECT_EQ(toggle->arrowType(), Qt::RightArrow);
+
+    // A click on the header's words opens and closes it too; a button in the header keeps its
+    // own click.
+    QTest::mouseClick(header, Qt::LeftButton);
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_FALSE(body->isHidden());
+    EXPECT_EQ(toggle->arrowType(), Qt::DownArrow);
+    QTest::mouseClick(header, Qt::LeftButton);
+    EXPECT_TRUE(body->isHidden());
+    QTest::mouseClick(header, Qt::RightButton);
+    EXPECT_TRUE(body->isHidden());
+
+    auto* row = new QWidget;
+    auto* rowLayout = new QHBoxLayout(row);
+    auto* inRow = new QPushButton(QStringLiteral("Copy"), row);
+    rowLayout->addWidget(inRow);
+    int pressed = 0;
+    QObject::connect(inRow, &QPushButton::clicked, [&pressed] { ++pressed; });
+    QWidget* withButton = Disclosure::section(QStringLiteral("rowToggle"), row, new QLabel("body"), &host);
+    auto* rowToggle = withButton->findChild<Disclosure*>(QStringLiteral("rowToggle"));
+    ASSERT_NE(rowToggle, nullptr);
+    host.show();
+    QTest::mouseClick(inRow, Qt::LeftButton);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_FALSE(rowToggle->isChecked());
 }
