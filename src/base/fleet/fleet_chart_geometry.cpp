@@ -155,18 +155,79 @@ double radius(const QSizeF& a) { return 0.3 * std::min(a.width(), a.height()); }
 
 double teamRadius(const QSizeF& a) { return 0.55 * radius(a); }
 
-QPointF mission(qsizetype i, qsizetype n, const QSizeF& a)
+namespace {
+
+QPointF fanned(const QPointF& c, double r, const QPointF& p, qsizetype j, qsizetype k)
+{
+    const double angle = std::atan2(p.y() - c.y(), p.x() - c.x()) + (double(j) - double(k - 1) / 2) * 0.5;
+    return {p.x() + r * std::cos(angle), p.y() + r * std::sin(angle)};
+}
+
+QPointF onRing(const QPointF& c, double r, qsizetype i, qsizetype n)
 {
     const double theta = 2 * std::numbers::pi * double(i) / double(std::max<qsizetype>(n, 1)) - std::numbers::pi / 2;
-    const QPointF c = centre(a);
-    return {c.x() + radius(a) * std::cos(theta), c.y() + radius(a) * std::sin(theta)};
+    return {c.x() + r * std::cos(theta), c.y() + r * std::sin(theta)};
 }
+
+// The room a team's fan takes beyond its mission: the dots' reach and their names under them.
+constexpr double fanReach = 24;
+constexpr double fanHalfWidth = 48;
+constexpr double edge = 16; // kept free round the map
+
+} // namespace
+
+QPointF mission(qsizetype i, qsizetype n, const QSizeF& a) { return onRing(centre(a), radius(a), i, n); }
 
 QPointF member(const QPointF& p, qsizetype j, qsizetype k, const QSizeF& a)
 {
-    const QPointF c = centre(a);
-    const double angle = std::atan2(p.y() - c.y(), p.x() - c.x()) + (double(j) - double(k - 1) / 2) * 0.5;
-    return {p.x() + teamRadius(a) * std::cos(angle), p.y() + teamRadius(a) * std::sin(angle)};
+    return fanned(centre(a), teamRadius(a), p, j, k);
+}
+
+QPointF memberAbout(const QPointF& c, const QPointF& p, qsizetype j, qsizetype k)
+{
+    return fanned(c, teamRadius(), p, j, k);
+}
+
+qsizetype ringHolds(double r, double cardWidth)
+{
+    // Neighbours at the top of the ring stand side by side, their centres a chord apart.
+    const double chord = cardWidth + cardGap;
+    if (r <= 0 || chord >= 2 * r)
+        return 1;
+    return std::max<qsizetype>(1, qsizetype(std::floor(std::numbers::pi / std::asin(chord / (2 * r)))));
+}
+
+Map map(qsizetype n, const QSizeF& card)
+{
+    Map m{area, centre(), {}};
+    if (n <= ringHolds(radius(), card.width())) {
+        for (qsizetype i = 0; i < n; ++i)
+            m.missions.append(mission(i, n));
+        return m;
+    }
+    // Rings out from the fixed one, each past the fans of the one inside: a card reaches out
+    // from its centre by up to half its diagonal, at the sides of a ring by half its width.
+    const double step = std::hypot(card.width(), card.height()) / 2 + teamRadius() + fanReach + cardGap;
+    QList<std::pair<double, qsizetype>> rings; // radius, missions on it
+    // A few too many for the circle: one wider circle, while it is no wider than two rings.
+    const double wide = (card.width() + cardGap) / (2 * std::sin(std::numbers::pi / double(n)));
+    if (wide <= radius() + step)
+        rings.append({wide, n});
+    qsizetype left = rings.isEmpty() ? n : 0;
+    for (double r = radius(); left > 0; r += step) {
+        const qsizetype on = std::min(left, ringHolds(r, card.width()));
+        rings.append({r, on});
+        left -= on;
+    }
+    const double outer = rings.last().first;
+    const double halfW = outer + std::max(card.width() / 2, teamRadius() + fanHalfWidth) + edge;
+    const double halfH = outer + std::max(card.height() / 2, teamRadius() + fanReach) + edge;
+    m.area = QSizeF(std::max(area.width(), 2 * halfW), std::max(area.height(), 2 * halfH));
+    m.centre = QPointF(m.area.width() / 2, m.area.height() / 2);
+    for (const auto& [r, on] : rings)
+        for (qsizetype i = 0; i < on; ++i)
+            m.missions.append(onRing(m.centre, r, i, on));
+    return m;
 }
 
 } // namespace FleetRadialGeometry

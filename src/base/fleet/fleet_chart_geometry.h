@@ -79,5 +79,24 @@ double teamRadius(const QSizeF& area = FleetRadialGeometry::area);
 QPointF mission(qsizetype i, qsizetype n, const QSizeF& area = FleetRadialGeometry::area);
 // Team agent j of k fanned out beyond the mission at `point`, half a radian apart.
 QPointF member(const QPointF& point, qsizetype j, qsizetype k, const QSizeF& area = FleetRadialGeometry::area);
+// The same about the map's `centre`, at the fixed area's team radius.
+QPointF memberAbout(const QPointF& centre, const QPointF& point, qsizetype j, qsizetype k);
+
+// The map of n missions whose cards are at most `card` large. While they stand apart side by
+// side on the circle of the fixed area, that is the map. A few more stand on one wider circle,
+// while it is no wider than a second ring would be. Yet more go on rings further out, each
+// beyond the last one's cards and team fans, every ring holding as many as stand apart on it,
+// the first of each ring straight above the centre; the area grows to hold the outer ring and
+// its fans. So a large fleet never piles its cards over each other: the map grows and, past
+// the readable floor of its zoom, scrolls.
+struct Map {
+    QSizeF area;
+    QPointF centre;
+    QList<QPointF> missions;
+};
+inline constexpr double cardGap = 12; // between neighbouring cards on a ring
+Map map(qsizetype n, const QSizeF& card);
+// How many cards `card` wide stand apart on a ring of radius `r`: at least one.
+qsizetype ringHolds(double r, double cardWidth);
 
 } // namespace FleetRadialGeometry

@@ -18,23 +18,24 @@ struct RadialCard {
     bool focused = false;
 };
 
-// The translucent ground of the middle and mission cards.
-QColor radialMaterial(const QPalette& pal)
+// The translucent ground of the middle and mission cards; on a map of several rings the
+// spokes to the outer rings pass under inner cards, whose words they must not cross, so there
+// it is opaque.
+QColor radialMaterial(const QPalette& pal, bool opaque)
 {
     QColor c = pal.color(QPalette::Base);
-    c.setAlphaF(0.92);
+    c.setAlphaF(opaque ? 1.0 : 0.92);
     return c;
 }
 
-QRectF radialMissionRect(const FleetNode& n, const QPointF& at, const QDateTime& now, const QFont& base)
+// A mission's card about the origin, its title and sub line measured with these metrics.
+QRectF radialMissionRect(const FleetNode& n, const QDateTime& now, const QFontMetricsF& title, const QFontMetricsF& sub)
 {
-    const QFontMetricsF title(Look::font(base, Look::Text::callout, QFont::Medium));
-    const QFontMetricsF sub(Look::font(base, Look::Text::caption2));
     const double w = std::max(8 + 5 + title.horizontalAdvance(n.title),
                               sub.horizontalAdvance(n.kind + QStringLiteral(" \u00B7 next ") + n.nextLabel(now)))
                      + 16;
     const double h = title.height() + 2 + sub.height() + 16;
-    return {at.x() - w / 2, at.y() - h / 2, w, h};
+    return {-w / 2, -h / 2, w, h};
 }
 
 } // namespace
@@ -53,9 +54,20 @@ void FleetRadial::draw(const QList<FleetNode>& nodes, const QString& persona, in
     const QFont base = font();
     QList<RadialCard> cards;
     QList<Target> targets;
+    // The rings are spaced for the largest card, so no two cards stand over each other.
+    const QFontMetricsF titleMetrics(Look::font(base, Look::Text::callout, QFont::Medium));
+    const QFontMetricsF subMetrics(Look::font(base, Look::Text::caption2));
+    QList<QRectF> sized; // each card about the origin
+    sized.reserve(nodes.size());
+    QSizeF largest;
+    for (const FleetNode& n : nodes) {
+        sized.append(radialMissionRect(n, now, titleMetrics, subMetrics));
+        largest = largest.expandedTo(sized.last().size());
+    }
+    const Map placed = map(nodes.size(), largest);
     for (qsizetype i = 0; i < nodes.size(); ++i) {
-        const QPointF at = mission(i, nodes.size());
-        const QRectF r = radialMissionRect(nodes[i], at, now, base);
+        const QPointF at = placed.missions.at(i);
+        const QRectF r = sized.at(i).translated(at);
         cards.append({nodes[i], at, r, focus && *focus == nodes[i].agent.name});
         targets.append({r, [this, n = nodes[i]] { open_(n); }, {}, {}, {}});
     }
@@ -63,10 +75,10 @@ void FleetRadial::draw(const QList<FleetNode>& nodes, const QString& persona, in
     const MarloLook persona0 = looks.at(std::clamp(look, 0, int(looks.size()) - 1));
     const QString name = persona + QStringLiteral(" \u00B7 chief of staff");
     setChart(
-        area,
-        [cards, pal, base, now, persona0, name, channels](QPainter& p, const QRectF&) {
+        placed.area,
+        [cards, pal, base, now, persona0, name, channels, c = placed.centre,
+         opaque = placed.area != area](QPainter& p, const QRectF&) {
             p.setRenderHint(QPainter::Antialiasing);
-            const QPointF c = centre();
             QColor spoke = Look::secondary(pal), branch = spoke;
             spoke.setAlphaF(spoke.alphaF() * 0.5);
             branch.setAlphaF(branch.alphaF() * 0.4);
@@ -78,7 +90,7 @@ void FleetRadial::draw(const QList<FleetNode>& nodes, const QString& persona, in
                 const qsizetype k = m.node.children ? m.node.children->size() : 0;
                 for (qsizetype j = 0; j < k; ++j) {
                     const FleetNode& child = m.node.children->at(j);
-                    const QPointF s = member(m.at, j, k);
+                    const QPointF s = memberAbout(c, m.at, j, k);
                     p.setPen(QPen(branch, 1));
                     p.drawLine(m.at, s);
                     FleetPaint::dot(p, s, 10, child.status, pal);
@@ -97,7 +109,7 @@ void FleetRadial::draw(const QList<FleetNode>& nodes, const QString& persona, in
             const QRectF card(c.x() - w / 2, c.y() - h / 2, w, h);
             QPainterPath shape;
             shape.addRoundedRect(card, 10, 10);
-            p.fillPath(shape, radialMaterial(pal));
+            p.fillPath(shape, radialMaterial(pal, opaque));
             IconTile::paint(p, QRectF(c.x() - 13, card.top() + 10, 26, 26), persona0.symbol, persona0.color);
             p.setFont(caption);
             p.setPen(FleetPaint::text(pal));
@@ -112,7 +124,7 @@ void FleetRadial::draw(const QList<FleetNode>& nodes, const QString& persona, in
             for (const RadialCard& m : cards) {
                 QPainterPath s;
                 s.addRoundedRect(m.rect, 8, 8);
-                p.fillPath(s, radialMaterial(pal));
+                p.fillPath(s, radialMaterial(pal, opaque));
                 if (m.focused) {
                     p.setPen(QPen(FleetPaint::accent(pal), 3));
                     p.setBrush(Qt::NoBrush);

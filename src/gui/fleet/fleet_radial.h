@@ -1,7 +1,8 @@
 #pragma once
 // The fleet as a radial map: the persona's card in the middle, the missions on a circle around
-// it joined by spokes, each mission's team agents fanned out beyond it as coloured dots with
-// their names. A click on a mission's card opens it; nothing else takes clicks.
+// it joined by spokes (on rings further out, the map growing, when they do not stand apart on
+// one), each mission's team agents fanned out beyond it as coloured dots with their names. A
+// click on a mission's card opens it; nothing else takes clicks.
 #include "base/fleet/fleet_node.h"
 #include "gui/fleet/fleet_chart.h"
 

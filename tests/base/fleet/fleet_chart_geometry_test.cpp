@@ -170,3 +170,49 @@ TEST(FleetChartGeometry, RadialPoints)
     EXPECT_NEAR(alone.x(), 684 + 112.2, 1e-9);
     EXPECT_NEAR(alone.y(), 340, 1e-9);
 }
+
+// The map of a fleet too large for one circle: rings out from it, no two cards over each other
+// nor over a team fan of the ring inside, all of it inside the grown area; a fleet that fits is
+// the one circle of the fixed area.
+TEST(FleetChartGeometry, RadialRingsOfALargeFleet)
+{
+    using namespace FleetRadialGeometry;
+    const QSizeF card(210, 46);
+    struct Case {
+        qsizetype n;
+        bool fixedCircle; // the circle of the fixed area
+        int rings;
+    };
+    const Case cases[] = {{1, true, 1}, {5, true, 1}, {6, false, 1}, {12, false, 1}, {200, false, 8}};
+    for (const Case& c : cases) {
+        const Map m = map(c.n, card);
+        ASSERT_EQ(m.missions.size(), c.n);
+        EXPECT_EQ(m.area == area, c.fixedCircle) << c.n;
+        QList<qint64> radii;
+        for (const QPointF& p : m.missions)
+            if (const qint64 r = std::lround(QLineF(m.centre, p).length()); !radii.contains(r))
+                radii.append(r);
+        EXPECT_EQ(radii.size(), c.rings) << c.n;
+        if (c.fixedCircle)
+            for (qsizetype i = 0; i < c.n; ++i)
+                EXPECT_EQ(m.missions[i], mission(i, c.n)) << i << " of " << c.n;
+        EXPECT_EQ(m.centre, QPointF(m.area.width() / 2, m.area.height() / 2));
+        QList<QRectF> rects;
+        for (const QPointF& p : m.missions)
+            rects.append(QRectF(p - QPointF(card.width() / 2, card.height() / 2), card));
+        for (qsizetype i = 0; i < rects.size(); ++i) {
+            EXPECT_TRUE(QRectF(QPointF(), m.area).contains(rects[i])) << i << " of " << c.n;
+            // Three team agents fanned out beyond the card stay inside the area and off the other cards.
+            for (qsizetype j = 0; j < 3; ++j) {
+                const QPointF dot = memberAbout(m.centre, m.missions[i], j, 3);
+                EXPECT_TRUE(QRectF(QPointF(), m.area).contains(dot)) << i << " of " << c.n;
+                for (qsizetype o = 0; o < rects.size(); ++o)
+                    EXPECT_FALSE(rects[o].contains(dot)) << "the team of " << i << " over card " << o;
+            }
+            for (qsizetype o = i + 1; o < rects.size(); ++o)
+                EXPECT_FALSE(rects[i].intersects(rects[o])) << i << " and " << o << " of " << c.n;
+        }
+    }
+    EXPECT_EQ(ringHolds(radius(), card.width()), 5);
+    EXPECT_EQ(ringHolds(10, card.width()), 1) << "a ring smaller than a card holds one";
+}

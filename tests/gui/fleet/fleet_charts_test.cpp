@@ -217,6 +217,55 @@ TEST_F(FleetCharts, RadialCardsOnTheirCircle)
     EXPECT_EQ(opened.size(), 1) << "the middle card takes no click";
 }
 
+// The map of 200 missions as a person reads it: rings out from the circle, the words no smaller
+// than the readable floor (the map scrolls past it), and every card in sight whole, its status
+// dot showing (red for a mission in error) rather than covered by the next card.
+TEST_F(FleetCharts, RadialOfTwoHundredStandsApartAndScrolls)
+{
+    testshots::rerunAt(2);
+    many(200);
+    f.make();
+    FleetRadial radial(f.state, f.defaults, [](const FleetNode&) {});
+    radial.resize(900, 600);
+    radial.show();
+    const QList<FleetNode> nodes = f.nodes();
+    const QFont title = Look::font(radial.font(), Look::Text::callout, QFont::Medium);
+    const double smallest = Look::font(radial.font(), Look::Text::caption2).pointSizeF();
+    for (Palette::Scheme s : {Palette::Scheme::light, Palette::Scheme::dark}) {
+        useScheme(s);
+        radial.setPalette(Palette::qpalette(s));
+        radial.draw(nodes, "Pim", 0, "Mac", std::nullopt, f.now);
+        ASSERT_EQ(radial.targets().size(), 200);
+        Zoomable* z = radial.zoom();
+        EXPECT_GE(z->scale() * smallest, std::min(ChartZoom::readablePoints, smallest) - 1e-6);
+        EXPECT_GT(z->horizontalScrollBar()->maximum(), 0) << "the map scrolls";
+        // Scrolled to the top ring: the first missions.
+        z->horizontalScrollBar()->setValue(int(z->toView(radial.targets()[0].rect.center()).x()
+                                               + z->horizontalScrollBar()->value() - z->viewport()->width() / 2));
+        z->verticalScrollBar()->setValue(0);
+        const QImage img = drawn(radial, QStringLiteral("fleet-radial-rings-200-") + nameOf(s));
+        const QRectF sight(QPointF(), QSizeF(z->viewport()->size()));
+        int seen = 0, red = 0;
+        for (qsizetype i = 0; i < nodes.size(); ++i) {
+            const QRectF r = radial.targets()[i].rect;
+            if (!sight.contains(QRectF(z->toView(r.topLeft()), z->toView(r.bottomRight()))))
+                continue;
+            ++seen;
+            // The dot before the title, as the card lays out its first row.
+            const QRectF in = r.adjusted(8, 8, -8, -8);
+            const QFontMetricsF tm(title);
+            const double left = in.center().x() - (8 + 5 + tm.horizontalAdvance(nodes[i].title)) / 2;
+            const QColor dot = at(radial, img, QPointF(left + 4, in.top() + tm.height() / 2));
+            const bool error = i % 4 == 1;
+            const bool isRed = dot.red() > dot.green() + 60 && dot.red() > dot.blue() + 60;
+            EXPECT_EQ(isRed, error) << nameOf(s) << " mission " << i << " dot " << dot.name().toStdString();
+            red += isRed;
+        }
+        EXPECT_GE(seen, 4) << nameOf(s);
+        EXPECT_GE(red, 1) << nameOf(s);
+    }
+}
+
 TEST_F(FleetCharts, TeamsGroupsAndTheirClicks)
 {
     testshots::rerunAt(2);
