@@ -145,4 +145,6 @@ void FleetRadial::draw(const QList<FleetNode>& nodes, const QString& persona, in
             }
         },
         targets);
+    // A map larger than its space opens on the persona in its middle.
+    zoom()->setHome(placed.centre);
 }

@@ -116,6 +116,9 @@ Zoomable::Zoomable(const QString& key, platform::Defaults& defaults, QWidget* pa
     connect(in_, &QToolButton::clicked, this,
             [this] { zoomAbout(ChartZoom::zoomIn(ChartZoom::base(stored(), fitFactor())), middle()); });
     connect(fit_, &QToolButton::clicked, this, [this] { zoomAbout(0, middle()); });
+    // Only the user's own scrolling (a drag, the wheel, the keys) sets the view free of its home.
+    for (QScrollBar* b : {horizontalScrollBar(), verticalScrollBar()})
+        connect(b, &QScrollBar::actionTriggered, this, [this] { moved_ = true; });
     // Another chart over the same key, or the settings file, changed the zoom.
     connect(&defaults_, &platform::Defaults::changed, this, [this](const QString& k) {
         if (k == zoom_.key)
@@ -131,6 +134,23 @@ void Zoomable::setChart(const QSizeF& size, Paint paint, Click click)
     click_ = std::move(click);
     relayout();
     canvas_->update();
+}
+
+void Zoomable::setHome(const QPointF& chartPoint)
+{
+    home_ = chartPoint;
+    relayout();
+}
+
+void Zoomable::goHome()
+{
+    if (moved_ || size_.isEmpty())
+        return;
+    const double s = scale();
+    const QPointF at = home_.value_or(QPointF(size_.width() / 2, 0));
+    const double left = ChartZoom::lead(size_.width(), s, viewport()->width());
+    horizontalScrollBar()->setValue(int(std::lround(at.x() * s + left - viewport()->width() / 2.0)));
+    verticalScrollBar()->setValue(int(std::lround(at.y() * s - viewport()->height() / 2.0)));
 }
 
 double Zoomable::stored() const { return ChartZoom::stored(zoom_.get(defaults_)); }
@@ -177,6 +197,7 @@ void Zoomable::zoomAbout(double zoom, const QPointF& anchor)
     const double y = ChartZoom::anchoredScroll(verticalScrollBar()->value(), anchor.y(), from, to, size_.height(),
                                                view.height(), false);
     live_ = 1.0;
+    moved_ = true;
     zoom_.set(defaults_, ChartZoom::stored(zoom));
     relayout();
     horizontalScrollBar()->setValue(int(std::lround(x)));
@@ -199,6 +220,7 @@ void Zoomable::pinch(double magnification, const QPointF& anchor, bool ended)
     const double y = ChartZoom::anchoredScroll(verticalScrollBar()->value(), anchor.y(), from, to, size_.height(),
                                                view.height(), false);
     live_ = magnification;
+    moved_ = true;
     relayout();
     horizontalScrollBar()->setValue(int(std::lround(x)));
     verticalScrollBar()->setValue(int(std::lround(y)));
@@ -216,6 +238,7 @@ void Zoomable::relayout()
     fit_->setText(fitted ? QStringLiteral("Fitted") : QStringLiteral("Fit"));
     fit_->setEnabled(!fitted);
     placeBar();
+    goHome();
 }
 
 void Zoomable::placeBar()

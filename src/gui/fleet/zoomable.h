@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QSizeF>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QToolButton;
@@ -35,6 +36,10 @@ public:
     Zoomable(const QString& key, platform::Defaults& defaults, QWidget* parent = nullptr);
 
     void setChart(const QSizeF& size, Paint paint, Click click = {});
+    // The chart point a chart larger than its space opens on, in the middle of the view as far
+    // as the chart reaches: until the user scrolls or zooms, each layout keeps it there. The
+    // middle of the top edge unless told.
+    void setHome(const QPointF& chartPoint);
     // The size of the chart's smallest words at its natural size: fit then shrinks it no
     // further than 9-point words, and a larger chart scrolls. None (0): fit shrinks it whole.
     void setSmallestText(double points);
@@ -68,6 +73,7 @@ private:
     class Canvas;
     void relayout();
     void placeBar();
+    void goHome();
     QPointF middle() const;
 
     Setting<double> zoom_;
@@ -76,6 +82,8 @@ private:
     Paint paint_;
     Click click_;
     double smallestText_ = 0;
+    std::optional<QPointF> home_;
+    bool moved_ = false;   // the user has scrolled or zoomed since the chart opened
     double live_ = 1.0;    // the magnification of a pinch in progress, as drawn
     double gesture_ = 1.0; // the trackpad's pinch gathered since it began
     Canvas* canvas_;

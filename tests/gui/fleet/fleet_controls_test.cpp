@@ -1,7 +1,7 @@
 // The fleet's two controls: the pop-up menu button (its fixed width, the menu it opens and
 // closes by mouse and keyboard, the choice it reports, its hover tint by pixels) and the zoom
 // container (fit, the bar's steps, a zoom that keeps the point under the pointer, clicks in
-// the chart's own points, and separate keys).
+// the chart's own points, separate keys, and where a chart larger than its space opens).
 #include "base/foundation/setting.h"
 #include "gui/fleet/pop_up.h"
 #include "gui/fleet/zoomable.h"
@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -232,4 +233,51 @@ TEST_F(FleetControls, ASmallChartStandsAtTheTopCentreAtItsOwnSize)
     EXPECT_EQ(img.pixelColor(QPointF((left + 100) * r, 50 * r).toPoint()), QColor(Qt::red));
     EXPECT_NE(img.pixelColor(QPointF((left - 3) * r, 50 * r).toPoint()), QColor(Qt::red));
     EXPECT_NE(img.pixelColor(QPointF((left + 100) * r, 103 * r).toPoint()), QColor(Qt::red));
+}
+
+// A chart larger than its space opens on its home in the middle of the view (the top middle
+// unless told, where the org and teams charts have the persona's box), not at its top left
+// corner; it stays there through redraws and resizes until the user scrolls, and then stays
+// where the user left it.
+TEST_F(FleetControls, AWideChartOpensOnItsHome)
+{
+    defaults.set(Zoomable::orgKey, 1.0);
+    defaults.set(Zoomable::radialKey, 1.0);
+    const auto paint = [](QPainter& p, const QRectF&) { p.fillRect(QRectF(0, 0, 4000, 3000), Qt::blue); };
+    struct Case {
+        const char* what;
+        std::optional<QPointF> home;
+        QPointF inMiddle; // the chart point the view's middle shows across, and its top or middle down
+    };
+    const Case cases[]
+        = {{"top middle", std::nullopt, {2000, 0}}, {"the map's middle", QPointF(2000, 1500), {2000, 1500}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Zoomable z(c.home ? Zoomable::radialKey : Zoomable::orgKey, defaults);
+        z.setChart(QSizeF(4000, 3000), paint);
+        if (c.home)
+            z.setHome(*c.home);
+        z.resize(600, 400);
+        z.show();
+        QCoreApplication::processEvents();
+        ASSERT_DOUBLE_EQ(z.scale(), 1.0);
+        const auto shows = [&](const QPointF& chart) {
+            const QPointF middle(z.viewport()->width() / 2.0, z.viewport()->height() / 2.0);
+            const QPointF seen = z.toChart(middle);
+            const double down = c.home ? seen.y() : z.toChart(QPointF(middle.x(), 0)).y();
+            return std::abs(seen.x() - chart.x()) <= 1 && std::abs(down - chart.y()) <= 1;
+        };
+        EXPECT_TRUE(shows(c.inMiddle)) << z.horizontalScrollBar()->value() << "," << z.verticalScrollBar()->value();
+        z.setChart(QSizeF(4000, 3000), paint);
+        z.resize(700, 450);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shows(c.inMiddle)) << "after a redraw and a resize";
+        // The user scrolls: the view is theirs from then on.
+        z.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        EXPECT_EQ(z.horizontalScrollBar()->value(), 0);
+        z.setChart(QSizeF(4000, 3000), paint);
+        z.resize(640, 420);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(z.horizontalScrollBar()->value(), 0) << "where the user left it";
+    }
 }
