@@ -70,7 +70,8 @@ QString pillCount(qsizetype n)
     return QString::number(n) + (n == 1 ? QStringLiteral(" picture") : QStringLiteral(" pictures"));
 }
 
-QRect firstPlace(QSize wanted, QSize least, const QMargins& frame, const QRect& area, const QList<QRect>& keepClear)
+QRect firstPlace(QSize wanted, QSize least, QSize floor, const QMargins& frame, const QRect& area,
+                 const QList<QRect>& keepClear)
 {
     // The parts of the area beside what is kept clear: left of it, right of it, above, below.
     QRect clear;
@@ -88,21 +89,29 @@ QRect firstPlace(QSize wanted, QSize least, const QMargins& frame, const QRect& 
         const QSize room = part.marginsRemoved(frame).size();
         return QSize(std::min(wanted.width(), room.width()), std::min(wanted.height(), room.height()));
     };
-    std::optional<QRect> best;
-    for (const QRect& part : parts) {
-        const QSize c = clientIn(part);
-        if (c.width() < least.width() || c.height() < least.height())
-            continue;
-        if (!best || qint64(c.width()) * c.height() > qint64(clientIn(*best).width()) * clientIn(*best).height())
-            best = part;
-    }
+    const auto largestHolding = [&](QSize smallest) {
+        std::optional<QRect> best;
+        for (const QRect& part : parts) {
+            const QSize c = clientIn(part);
+            if (c.width() < smallest.width() || c.height() < smallest.height())
+                continue;
+            if (!best || qint64(c.width()) * c.height() > qint64(clientIn(*best).width()) * clientIn(*best).height())
+                best = part;
+        }
+        return best;
+    };
+    // A part that holds the least size; else, on a small screen, one that holds the least the
+    // content can lay out at, so the panels still cover nothing of it.
+    std::optional<QRect> best = largestHolding(least);
+    if (!best && !clear.isEmpty())
+        best = largestHolding(floor.boundedTo(least));
     if (best) {
         const QSize c = clientIn(*best);
         const QSize outer = c.grownBy(frame);
         const QPoint at = onScreen(best->center() - QPoint(outer.width() / 2, outer.height() / 2), outer, area);
         return {at + QPoint(frame.left(), frame.top()), c};
     }
-    // No part beside them holds the least size: the side with more room, flush with the area's
+    // No part beside them holds even that: the side with more room, flush with the area's
     // edge there and no wider than that room allows, so the panels overlap as little of it as
     // can be; the window opens above them.
     QSize c = clientIn(area).expandedTo(least);

@@ -64,9 +64,11 @@ QPoint onScreen(QPoint origin, QSize size, const QRect& visible);
 // Where the window first goes, its frame being the client and `frame` around it: the client
 // of the `wanted` size, smaller where the free area `area` is smaller but never below `least`,
 // centred in the part of the area that `keepClear` (our own panels, such as the dock) leaves
-// free; the whole area when they leave no part where the least size fits. The client's
-// rectangle.
-QRect firstPlace(QSize wanted, QSize least, const QMargins& frame, const QRect& area, const QList<QRect>& keepClear);
+// free. Where no part holds the least size (a small screen), the window goes smaller, down to
+// `floor` (the least its content lays out at), rather than under a panel; the whole area when
+// no part holds even that. The client's rectangle.
+QRect firstPlace(QSize wanted, QSize least, QSize floor, const QMargins& frame, const QRect& area,
+                 const QList<QRect>& keepClear);
 
 // One press on the pill, from its press to its release.
 class PillDrag {

@@ -146,10 +146,15 @@ EnhanceFrame* makeEnhanceWindow()
     };
     d.copy = [] { Enhance::copy(); };
     d.send = [] { Enhance::send(); };
-    layout->addWidget(new EnhanceView(std::move(d), w), 1);
+    auto* view = new EnhanceView(std::move(d), w);
+    layout->addWidget(view, 1);
     QObject::connect(fold, &QToolButton::clicked, w, [] { EnhanceWindow::fold(); });
     QObject::connect(recent, &QToolButton::clicked, w, [recent] { EnhanceRecentMenu::show(recent); });
     const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+    // What the content lays out at below its own least size, for a screen too small for it.
+    view->setMinimumSize(0, 0);
+    const QSize floor = w->minimumSizeHint().boundedTo(least);
+    view->setMinimumSize(EnhanceView::minimum);
     const std::optional<QVariant> saved = enhanceDefaults().object(windowKey);
     if (saved) {
         // Where it was left, as large as the free area there allows.
@@ -167,8 +172,11 @@ EnhanceFrame* makeEnhanceWindow()
     for (QWindow* o : QGuiApplication::topLevelWindows())
         if (o->isVisible() && o->type() == Qt::Tool && o->flags().testFlag(Qt::WindowStaysOnTopHint))
             panels << o->frameGeometry();
-    const QRect client = EnhancePage::firstPlace(enhanceWindowSize, least, enhanceFrameAllowance,
+    const QRect client = EnhancePage::firstPlace(enhanceWindowSize, least, floor, enhanceFrameAllowance,
                                                  enhanceFreeArea(QCursor::pos()), panels);
+    // Smaller than its least size beside the panels: the content goes as small as the place.
+    if (client.width() < least.width() || client.height() < least.height())
+        view->setMinimumSize(EnhanceView::minimum.boundedTo(client.size() - (least - EnhanceView::minimum)));
     w->resize(client.size());
     w->move(client.topLeft() - QPoint(enhanceFrameAllowance.left(), enhanceFrameAllowance.top()));
     return w;

@@ -114,7 +114,7 @@ TEST(EnhancePage, ThePillIsDraggedWithinTheScreenAndABarePressIsAClick)
 
 TEST(EnhancePage, TheWindowsFirstPlaceFitsTheFreeAreaBesideOurPanels)
 {
-    const QSize wanted(820, 520), least(560, 406);
+    const QSize wanted(820, 520), least(560, 406), floor(420, 300);
     const QMargins frame(2, 28, 2, 6);
     const QRect wide(0, 0, 1440, 875), small(0, 0, 800, 500); // small: 1600 x 1000 pixels at scale 2
     struct Case {
@@ -122,6 +122,7 @@ TEST(EnhancePage, TheWindowsFirstPlaceFitsTheFreeAreaBesideOurPanels)
         QRect area;
         QList<QRect> panels;
         QRect client;
+        QSize floor = QSize(420, 300); // the least the content lays out at
     } cases[] = {
         {"room for all of it: centred", wide, {}, QRect(309, 188, 820, 520)},
         {"a small screen: as large as it allows, all of it on the screen", small, {}, QRect(2, 28, 796, 466)},
@@ -130,17 +131,24 @@ TEST(EnhancePage, TheWindowsFirstPlaceFitsTheFreeAreaBesideOurPanels)
          {QRect(1040, 200, 200, 600), QRect(1250, 400, 64, 64)},
          QRect(109, 188, 820, 520)},
         {"a dock above: below it", wide, {QRect(300, 0, 800, 200)}, QRect(309, 288, 820, 520)},
-        // Beside the dock there is less than the least width: flush with the far edge, as wide
-        // as the least width, over the dock by what is missing.
+        // Beside the dock there is less than the least width: as wide as the room there, down
+        // to what the content lays out at, so the dock covers none of it.
         {"the dock at scale 2 on 1600 x 1000",
          small,
          {QRect(528, 104, 200, 396), QRect(728, 228, 64, 64)},
-         QRect(2, 28, 560, 466)},
+         QRect(2, 28, 524, 466)},
+        // Not even that beside it: flush with the far edge, as wide as the least width, over
+        // the dock by what is missing.
+        {"a content that cannot go narrower, at scale 2",
+         small,
+         {QRect(528, 104, 200, 396), QRect(728, 228, 64, 64)},
+         QRect(2, 28, 560, 466),
+         QSize(540, 300)},
         {"a narrower dock at the left: right of it", small, {QRect(0, 104, 200, 396)}, QRect(201, 28, 596, 466)},
         {"a panel off this screen changes nothing", wide, {QRect(2000, 0, 200, 400)}, QRect(309, 188, 820, 520)},
     };
     for (const Case& c : cases) {
-        const QRect got = EnhancePage::firstPlace(wanted, least, frame, c.area, c.panels);
+        const QRect got = EnhancePage::firstPlace(wanted, least, c.floor, frame, c.area, c.panels);
         EXPECT_EQ(got, c.client) << c.what;
         EXPECT_TRUE(c.area.contains(got.marginsAdded(frame))) << c.what;
     }

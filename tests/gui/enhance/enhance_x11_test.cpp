@@ -333,21 +333,40 @@ TEST_F(EnhanceX11Scale2, TheFirstPlaceFitsTheFreeAreaBesideTheDock)
     EXPECT_TRUE(area.contains(enhance->frame)) << "frame " << enhance->frame.x() << "," << enhance->frame.y() << " "
                                                << enhance->frame.width() << "x" << enhance->frame.height();
     // The title bar within reach. Beside the dock there are 528 points, short of the content's
-    // least width (560): the window takes the other side, over the dock by what is missing and
-    // above it, so the dock covers none of its buttons (Copy and Send at the bottom right, Fold
-    // and Recent at the top right).
+    // least width (560): the window goes as narrow as that room, which its content lays out in,
+    // so the dock covers none of it (Copy and Send at the bottom right, Fold and Recent at the
+    // top right), not even when a click on the dock raises the dock.
+    const QString dockAt = QStringLiteral("dock %1,%2 %3x%4")
+                               .arg(dock->frame.x())
+                               .arg(dock->frame.y())
+                               .arg(dock->frame.width())
+                               .arg(dock->frame.height());
     EXPECT_GE(enhance->frame.top(), area.top());
     EXPECT_EQ(enhance->frame.left(), area.left());
-    EXPECT_LE(enhance->frame.intersected(dock->frame).width(), 2 * (560 + 4 - 528))
-        << "dock " << dock->frame.x() << "," << dock->frame.y() << " " << dock->frame.width() << "x"
-        << dock->frame.height();
+    EXPECT_FALSE(enhance->frame.intersects(dock->frame)) << dockAt.toStdString();
     const QList<quint32> order = x11test::stacking();
     EXPECT_GT(order.indexOf(x11test::topLevelOf(enhance->id)), order.indexOf(x11test::topLevelOf(dock->id)))
         << "Enhance above the dock";
     if (const auto icon = x11test::appWindow(pid, "Floating icon"); icon && enhanceMapped(icon->id))
         EXPECT_FALSE(enhance->frame.intersects(icon->frame));
-    // Still at least the content's least size (560 x 380 points).
-    EXPECT_GE(enhance->client.width(), 2 * 560);
+    // As wide as the room beside the dock allows, and as high as the content's least height.
+    EXPECT_GE(enhance->frame.right(), dock->frame.left() - 2 * 8) << dockAt.toStdString();
     EXPECT_GE(enhance->client.height(), 2 * 380);
+    // A click on a bare part of the dock (right of its "Agents" heading) brings the dock to the
+    // front; whatever of ours then stands above Enhance covers none of its buttons' row.
+    x11test::click(QPoint(dock->frame.right() - 2 * 30, dock->frame.top() + 2 * 170));
+    x11test::pause(1500);
+    enhanceScreenShot("enhance_x11_scale2_dock_clicked");
+    const std::optional<x11test::ShownWindow> after = x11test::appWindow(pid, "Enhance");
+    ASSERT_TRUE(after && enhanceMapped(after->id));
+    const QRect buttons(after->client.left(), after->client.bottom() - 2 * 56, after->client.width(), 2 * 56);
+    const QList<quint32> now = x11test::stacking();
+    const qsizetype enhanceAt = now.indexOf(x11test::topLevelOf(after->id));
+    for (const QString& title : x11test::appTitles(pid)) {
+        const std::optional<x11test::ShownWindow> w = x11test::appWindow(pid, title);
+        if (!w || w->id == after->id || !enhanceMapped(w->id) || now.indexOf(x11test::topLevelOf(w->id)) < enhanceAt)
+            continue;
+        EXPECT_FALSE(w->frame.intersects(buttons)) << title.toStdString() << " over the Copy and Send row";
+    }
     x11test::stopApp(*app);
 }
