@@ -138,7 +138,10 @@ QStringList offScheme(Palette::Scheme scheme)
             if (!w->isVisibleTo(window) || w->visibleRegion().isEmpty())
                 continue;
             const QRect part = partOf(w);
-            const bool pane = ownGround && w->width() * w->height() * 6 >= area;
+            // A picture (an avatar, however large in a small window) is its own ground.
+            const auto* shown = qobject_cast<QLabel*>(w);
+            const bool picture = shown && !shown->pixmap().isNull();
+            const bool pane = ownGround && !picture && w->width() * w->height() * 6 >= area;
             bool text = false;
             if (const auto* l = qobject_cast<QLabel*>(w))
                 text = !l->text().trimmed().isEmpty() && l->pixmap().isNull();
