@@ -171,11 +171,12 @@ TEST(LinuxOpener, AMailLinkClickedBeforeTheDesktopAnsweredIsAskedAboutThen)
 {
     QThreadPool pool;
     QSemaphore answer;
-    std::atomic<int> asked{0};
+    std::atomic<int> asked{0}; // about mail links: claude: links are asked about on the pool meanwhile
     // The first answer is still on its way when the link is clicked.
     LinuxOpener opener(
         [&](const QString& scheme) {
-            ++asked;
+            if (scheme == QLatin1String("mailto"))
+                ++asked;
             return scheme != QLatin1String("mailto");
         },
         &pool,
