@@ -2,12 +2,14 @@
 
 #include "platform/later.h"
 #include "platform/linux/atspi_bus.h"
+#include "platform/linux/atspi_enabled_watch.h"
 #include "platform/linux/session_type.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QTimer>
 
 namespace platform {
@@ -67,14 +69,36 @@ LinuxPrivacy::LinuxPrivacy(std::function<bool()> hasX, std::function<bool()> acc
                            std::function<bool()> wayland)
     : hasX_(hasX ? std::move(hasX) : std::function<bool()>(qtHasX)),
       accessibilityOn_(accessibilityOn ? std::move(accessibilityOn) : std::function<bool()>(sessionAccessibilityOn)),
-      wayland_(wayland ? std::move(wayland) : std::function<bool()>([] { return lnx::SessionType::current().wayland; }))
+      wayland_(wayland ? std::move(wayland)
+                       : std::function<bool()>([] { return lnx::SessionType::current().wayland; })),
+      sessionAccessibility_(!accessibilityOn)
 {
 }
 
-bool LinuxPrivacy::sessionAccessibilityOn()
+namespace {
+const std::shared_ptr<lnx::AtspiBus>& sessionAtspiBus()
 {
     static const std::shared_ptr<lnx::AtspiBus> bus = std::make_shared<lnx::AtspiBus>();
-    return bus->enabledRecently().value_or(false);
+    return bus;
+}
+} // namespace
+
+bool LinuxPrivacy::sessionAccessibilityOn() { return sessionAtspiBus()->enabledRecently().value_or(false); }
+
+bool LinuxPrivacy::watchChanges(QObject* context, std::function<void()> changed)
+{
+    if (!sessionAccessibility_)
+        return false;
+    // One watch of the session for every caller.
+    static QPointer<lnx::AtspiEnabledWatch> watch;
+    if (!watch) {
+        QDBusConnection session = sessionAtspiBus()->sessionConnection();
+        if (!session.isConnected())
+            return true; // no session bus: nothing can switch accessibility on
+        watch = new lnx::AtspiEnabledWatch(session, sessionAtspiBus(), QCoreApplication::instance());
+    }
+    QObject::connect(watch, &lnx::AtspiEnabledWatch::changed, context, std::move(changed));
+    return true;
 }
 
 std::optional<QString> LinuxPrivacy::trustCommand() const { return lnx::AtspiBus::switchOnCommand(); }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+class QObject;
+
 namespace platform {
 
 // The panes of System Settings' privacy section, by the name of their address.
@@ -59,6 +61,15 @@ public:
     // other apps' keyboards except through the desktop's portals.
     virtual bool wayland() const { return false; }
 
+    // Calls `changed` on the GUI thread, while `context` lives, whenever trust or screen access
+    // may have changed. False when this provider cannot tell, and its readings are to be polled.
+    virtual bool watchChanges(QObject* context, std::function<void()> changed)
+    {
+        (void)context;
+        (void)changed;
+        return false;
+    }
+
     // "x-apple.systempreferences:com.apple.preference.security?Privacy_…" of a pane.
     static QString paneURL(PrivacyPane pane);
 
@@ -99,6 +110,10 @@ public:
     bool settingsPanes() const override { return false; }
     std::optional<QString> trustCommand() const override;
     bool wayland() const override { return wayland_(); }
+    // The display and the session type stay what they were at the start; accessibility is
+    // watched on the session bus (without one, nothing can switch it). With an `accessibilityOn`
+    // of the caller's own, nothing is watched.
+    bool watchChanges(QObject* context, std::function<void()> changed) override;
 
     // Whether the running Qt platform is X11 ("xcb").
     static bool qtHasX();
@@ -110,6 +125,7 @@ private:
     std::function<bool()> hasX_;
     std::function<bool()> accessibilityOn_;
     std::function<bool()> wayland_;
+    bool sessionAccessibility_ = false; // accessibilityOn_ is sessionAccessibilityOn
     mutable bool toldOff_ = false;
     mutable bool toldMissing_ = false;
     bool toldPanes_ = false;

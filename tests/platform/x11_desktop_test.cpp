@@ -5,6 +5,7 @@
 #include "platform/facilities.h"
 #include "platform/linux/x11_connection.h"
 #include "platform/linux/x11_input_devices.h"
+#include "platform/tray_hosts.h"
 #include "support/x11_session.h"
 #include "support/x11_user_keys.h"
 #include "support/x11_user_pointer.h"
@@ -400,4 +401,53 @@ TEST_F(X11Desktop, ALaunchedAppIsKnownByItsDesktopIdOnceItsWindowShows)
     })) << "known as "
         << qPrintable(workspace().app(peer.pid()).value_or(RunningApp{}).bundleId.value_or("nothing"));
     EXPECT_TRUE(waitFor([&] { return workspace().isRunning(QStringLiteral("org.zephle.LaunchedPeer")); }));
+}
+
+// A tray that takes the screen's tray selection later is told by its MANAGER message, and the
+// root's property watch of the workspace goes on beside it.
+TEST_F(X11Desktop, ATrayTakingTheSelectionLaterIsToldWithoutAPoll)
+{
+    lnx::X11Connection* x = lnx::X11Connection::shared();
+    ASSERT_TRUE(x);
+    workspace();
+    QObject context;
+    int told = 0;
+    ASSERT_TRUE(watchX11TrayHosts(&context, [&told] { ++told; }));
+    xcb_connection_t* tray = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(tray));
+    const xcb_window_t owner = xcb_generate_id(tray);
+    xcb_create_window(tray, XCB_COPY_FROM_PARENT, owner, x->root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const quint32 selection = x->atom("_NET_SYSTEM_TRAY_S" + QByteArray::number(x->screen()));
+    xcb_set_selection_owner(tray, owner, selection, XCB_CURRENT_TIME);
+    // As the XEmbed tray protocol has it: MANAGER to the root, with StructureNotify.
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = x->root();
+    m.type = x->atom("MANAGER");
+    m.data.data32[0] = XCB_CURRENT_TIME;
+    m.data.data32[1] = selection;
+    m.data.data32[2] = owner;
+    xcb_send_event(tray, 0, x->root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&m));
+    xcb_flush(tray);
+    EXPECT_TRUE(waitFor([&] { return told == 1; }));
+    // Another selection's MANAGER is not a tray.
+    m.data.data32[1] = x->atom("ZEPHLE_TEST_OTHER_S0");
+    xcb_send_event(tray, 0, x->root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&m));
+    const quint32 note = x->atom("ZEPHLE_TEST_TRAY_NOTE");
+    int noted = 0;
+    const int id = x->listen([&](const xcb_generic_event_t* e) {
+        if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
+            && reinterpret_cast<const xcb_property_notify_event_t*>(e)->atom == note)
+            ++noted;
+    });
+    const uint32_t one = 1;
+    xcb_change_property(tray, XCB_PROP_MODE_REPLACE, x->root(), note, XCB_ATOM_CARDINAL, 32, 1, &one);
+    xcb_flush(tray);
+    EXPECT_TRUE(waitFor([&] { return noted == 1; })) << "the root's properties are still watched";
+    EXPECT_EQ(told, 1);
+    x->unlisten(id);
+    xcb_delete_property(tray, x->root(), note);
+    xcb_disconnect(tray);
 }

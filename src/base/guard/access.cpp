@@ -44,8 +44,15 @@ void TrustGate::whenTrusted(Work work)
         return;
     }
     pending_.append(std::move(work));
+    if (!watch_) {
+        watch_ = std::make_unique<QObject>();
+        watched_ = privacy_.watchChanges(watch_.get(), [this] {
+            if (!pending_.isEmpty())
+                tick();
+        });
+    }
     // One poll serves every queued item.
-    if (!timer_)
+    if (!timer_ && !watched_)
         timer_ = scheduler_.every(pollMs, [this] { tick(); });
 }
 
@@ -54,7 +61,8 @@ void TrustGate::tick()
     foundation::assertMainThread();
     if (!privacy_.trusted())
         return;
-    scheduler_.cancel(timer_);
+    if (timer_)
+        scheduler_.cancel(timer_);
     timer_ = 0;
     // Taken out first: work that has run is gone, even if it queues more or trust is lost again.
     const QList<Work> due = std::exchange(pending_, {});

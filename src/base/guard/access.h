@@ -1,10 +1,12 @@
 #pragma once
 // The trust gate: work that may only run with accessibility trust runs at once when trust is
-// there, else it waits in a queue that a 2.0 s poll releases, in order, when trust arrives.
+// there, else it waits in a queue that is released, in order, when trust arrives: told by the
+// platform, or found by a 2.0 s poll where the platform cannot tell.
 // Everything here runs on the main thread.
 #include "base/foundation/clock.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -27,7 +29,7 @@ public:
     // starts the poll if it is not running yet.
     void whenTrusted(Work work);
 
-    bool waiting() const { return timer_ != 0; }
+    bool waiting() const { return timer_ != 0 || (watch_ && !pending_.isEmpty()); }
     qsizetype pendingCount() const { return pending_.size(); }
 
 private:
@@ -36,6 +38,8 @@ private:
     foundation::Scheduler& scheduler_;
     QList<Work> pending_;
     foundation::TaskId timer_ = 0;
+    std::unique_ptr<QObject> watch_; // the context of the platform's change calls, once asked
+    bool watched_ = false;
 };
 
 namespace Access {

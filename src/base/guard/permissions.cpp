@@ -34,6 +34,8 @@ Permissions::Permissions(Deps deps, QObject* parent) : QObject(parent), deps_(st
                 self->check();
         });
     }
+    // Where the platform tells of changes, nothing is polled.
+    watched_ = deps_.privacy->watchChanges(this, [this] { check(); });
     check();
 }
 
@@ -103,7 +105,7 @@ void Permissions::check()
             h->setCanCapture(deps_.privacy->screenAccess());
     }
 
-    if (accessibility_ && screen_) {
+    if ((accessibility_ && screen_) || watched_) {
         if (timer_)
             deps_.scheduler->cancel(timer_);
         timer_ = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // The permissions watcher: publishes whether accessibility trust and screen recording are
-// granted, re-reads both every 3.0 s while one is missing and whenever the application becomes
-// active, logs changes of trust, starts the screenshot highlighter's key watch when trust
+// granted, re-reads both whenever the platform tells they may have changed (where it cannot
+// tell, every 3.0 s while one is missing) and whenever the application becomes active, logs changes of trust, starts the screenshot highlighter's key watch when trust
 // arrives, and offers the actions that ask for a permission and relaunch the application.
 // Main thread only.
 #include "base/foundation/clock.h"
@@ -95,5 +95,6 @@ private:
     bool accessibility_ = false;
     bool screen_ = false;
     bool sentToSettings_ = false;
+    bool watched_ = false; // the platform tells of changes
     foundation::TaskId timer_ = 0;
 };

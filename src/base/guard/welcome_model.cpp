@@ -17,6 +17,11 @@ WelcomeModel::WelcomeModel(Deps deps, QObject* parent) : QObject(parent), deps_(
     Q_ASSERT(deps_.privacy && deps_.permissions && deps_.scheduler);
     mic_ = deps_.privacy->microphoneStatus();
     speech_ = deps_.privacy->speechStatus();
+    // Where the platform tells of changes, the window redraws on them instead of on a timer.
+    watched_ = deps_.privacy->watchChanges(this, [this] {
+        if (running_)
+            refresh();
+    });
 }
 
 WelcomeModel::~WelcomeModel() { stop(); }
@@ -36,13 +41,15 @@ void WelcomeModel::refresh()
 
 void WelcomeModel::start()
 {
+    running_ = true;
     refresh();
-    if (!timer_)
+    if (!timer_ && !watched_)
         timer_ = deps_.scheduler->every(refreshMs, [this] { refresh(); });
 }
 
 void WelcomeModel::stop()
 {
+    running_ = false;
     if (timer_)
         deps_.scheduler->cancel(timer_);
     timer_ = 0;

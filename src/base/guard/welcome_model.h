@@ -1,7 +1,8 @@
 #pragma once
 // The Welcome window's model: the microphone and speech-recognition statuses it offers as an
-// optional extra, their requests, and the 1.5 s refresh that keeps them and the permissions
-// watcher fresh while the window is on screen. Main thread.
+// optional extra, their requests, and the refresh that keeps them and the permissions watcher
+// fresh while the window is on screen: on the platform's word that they changed, or every 1.5 s
+// where it cannot tell. Main thread.
 #include "base/foundation/clock.h"
 
 #include <QObject>
@@ -33,7 +34,9 @@ public:
     // Accessibility and screen recording, as the watcher last published them; the microphone
     // and speech never count.
     bool allNeeded() const;
-    bool running() const { return timer_ != 0; }
+    bool running() const { return running_; }
+    // Whether it refreshes on a timer (the platform cannot tell of changes).
+    bool polling() const { return timer_ != 0; }
     Permissions& permissions() const { return *deps_.permissions; }
     // Whether the permissions are granted in System Settings' panes (not on Linux).
     bool settingsPanes() const;
@@ -43,7 +46,7 @@ public:
     // Runs the permission check, re-reads both statuses and announces a change, also when
     // nothing changed, so every view redraws.
     void refresh();
-    // refresh(), then every 1.5 s until stop().
+    // refresh(), then on every change (or every 1.5 s) until stop().
     void start();
     void stop();
     // Asks when never asked; otherwise opens the pane in System Settings.
@@ -57,5 +60,7 @@ private:
     Deps deps_;
     int mic_ = 0;
     int speech_ = 0;
+    bool running_ = false;
+    bool watched_ = false;
     foundation::TaskId timer_ = 0;
 };

@@ -2,8 +2,8 @@
 // The content of the Welcome window: a header, one row per permission with its state and the
 // button that asks for it, the reset hint while accessibility will not take, a footer and the
 // finishing button ("Done" or "Later", the window's default button). It redraws on every change
-// of its model or of the permissions watcher; while it is on screen the model refreshes every
-// 1.5 s.
+// of its model or of the permissions watcher; while it is on screen the model refreshes on every
+// change the platform tells of (every 1.5 s where it cannot tell).
 #include "base/guard/permissions.h"
 #include "base/guard/welcome_content.h"
 

@@ -1,5 +1,7 @@
 #include "gui/shell/tray_watch.h"
 
+#include "platform/tray_hosts.h"
+
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
 #include <QSystemTrayIcon>
@@ -25,16 +27,32 @@ TrayWatch::~TrayWatch()
 
 void TrayWatch::start()
 {
-    if (poll_ || appeared_)
+    if (started_ || appeared_)
         return;
-    poll_ = deps_.scheduler->every(deps_.pollMs, [this] { check(); });
-    if (!deps_.sessionBus)
-        return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    started_ = true;
+    const bool bus = deps_.sessionBus && watchBus();
+    const bool x11 = watchX11();
+    if (!bus && !x11)
+        poll_ = deps_.scheduler->every(deps_.pollMs, [this] { check(); });
+}
+
+bool TrayWatch::watchBus()
+{
+    QDBusConnection bus
+        = deps_.busConnection.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(deps_.busConnection);
     if (!bus.isConnected())
-        return;
+        return false;
     auto* watcher = new QDBusServiceWatcher(kNotifierWatcher, bus, QDBusServiceWatcher::WatchForRegistration, this);
-    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { check(); });
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &TrayWatch::check);
+    // A watcher counts once a host has registered with it.
+    bus.connect(kNotifierWatcher, QStringLiteral("/StatusNotifierWatcher"), kNotifierWatcher,
+                QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(check()));
+    return true;
+}
+
+bool TrayWatch::watchX11()
+{
+    return platform::watchX11TrayHosts(this, [this] { check(); });
 }
 
 void TrayWatch::check()

@@ -114,11 +114,13 @@ std::optional<bool> AtspiBus::enabledRecently()
         if (enabledAtMs_ >= 0) {
             if (QDateTime::currentMSecsSinceEpoch() - enabledAtMs_ > 1000 && !refreshing_) {
                 refreshing_ = true;
-                QThreadPool::globalInstance()->start([self = shared_from_this()] {
+                QThreadPool::globalInstance()->start([self = shared_from_this(), notes = enabledNotes_] {
                     const std::optional<bool> on = self->enabled();
                     QMutexLocker l(&self->lock_);
-                    self->enabled_ = on;
-                    self->enabledAtMs_ = QDateTime::currentMSecsSinceEpoch();
+                    if (notes == self->enabledNotes_) {
+                        self->enabled_ = on;
+                        self->enabledAtMs_ = QDateTime::currentMSecsSinceEpoch();
+                    }
                     self->refreshing_ = false;
                 });
             }
@@ -130,6 +132,21 @@ std::optional<bool> AtspiBus::enabledRecently()
     enabled_ = on;
     enabledAtMs_ = QDateTime::currentMSecsSinceEpoch();
     return on;
+}
+
+void AtspiBus::noteEnabled(bool on)
+{
+    QMutexLocker locker(&lock_);
+    enabled_ = on;
+    enabledAtMs_ = QDateTime::currentMSecsSinceEpoch();
+    ++enabledNotes_;
+}
+
+void AtspiBus::forgetEnabled()
+{
+    QMutexLocker locker(&lock_);
+    enabledAtMs_ = -1;
+    ++enabledNotes_;
 }
 
 std::optional<bool> AtspiBus::enabled(int timeoutMs)

@@ -31,6 +31,13 @@ public:
     // "off" showed the Welcome window at the start of a busy session). Made with
     // make_shared, since the worker keeps the bus.
     std::optional<bool> enabledRecently();
+    // What a watch of the session was told (AtspiEnabledWatch): the kept reading is this value
+    // now, or is to be read again at the next question.
+    void noteEnabled(bool on);
+    void forgetEnabled();
+    // This thread's connection to the session bus (the one these readings come over); not
+    // connected when there is none.
+    QDBusConnection sessionConnection() { return session(); }
     // This thread's connection to the accessibility bus, made on first use; not connected
     // (with the reason) when there is no bus.
     QDBusConnection connection(QString* why = nullptr);
@@ -51,6 +58,7 @@ private:
     std::atomic<quint64> generation_{0};
     std::optional<bool> enabled_;
     qint64 enabledAtMs_ = -1;
+    quint64 enabledNotes_ = 0; // a refresh begun before a note does not overwrite it
     bool refreshing_ = false;
 };
 

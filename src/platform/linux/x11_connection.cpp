@@ -44,7 +44,7 @@ X11Connection* X11Connection::shared()
     return instance;
 }
 
-X11Connection::X11Connection(xcb_connection_t* c, int screen) : c_(c)
+X11Connection::X11Connection(xcb_connection_t* c, int screen) : c_(c), screen_(screen)
 {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < screen && it.rem; ++i)
@@ -179,6 +179,15 @@ void X11Connection::dispatch(xcb_generic_event_t* e)
     for (const Listener& l : all)
         l(e);
     std::free(e);
+}
+
+void X11Connection::selectRootEvents(quint32 mask)
+{
+    if ((rootMask_ | mask) == rootMask_)
+        return;
+    rootMask_ |= mask;
+    xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &rootMask_);
+    flush();
 }
 
 void X11Connection::drain()

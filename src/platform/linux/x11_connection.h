@@ -28,6 +28,10 @@ public:
 
     xcb_connection_t* xcb() const { return c_; }
     quint32 root() const { return root_; }
+    // The X screen number of root() (the N of _NET_SYSTEM_TRAY_SN).
+    int screen() const { return screen_; }
+    // Adds `mask` to the events this connection selects on the root window.
+    void selectRootEvents(quint32 mask);
     quint32 atom(const char* name);
     // Whether an EWMH window manager runs (it names itself through _NET_SUPPORTING_WM_CHECK).
     bool hasWindowManager();
@@ -63,6 +67,8 @@ private:
     explicit X11Connection(xcb_connection_t* c, int screen);
     xcb_connection_t* c_;
     quint32 root_ = 0;
+    int screen_ = 0;
+    quint32 rootMask_ = 0;
     int xinput_ = 0;
     QMutex atomsLock_;
     QHash<QByteArray, quint32> atoms_;

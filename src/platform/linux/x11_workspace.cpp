@@ -17,9 +17,7 @@ namespace platform::lnx {
 
 X11Workspace::X11Workspace(X11Connection& x, std::unique_ptr<ProcWorkspace> table) : x_(x), table_(std::move(table))
 {
-    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(x_.xcb(), x_.root(), XCB_CW_EVENT_MASK, &mask);
-    x_.flush();
+    x_.selectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE);
     const quint32 active = x_.atom("_NET_ACTIVE_WINDOW");
     const quint32 clients = x_.atom("_NET_CLIENT_LIST");
     const quint32 stacking = x_.atom("_NET_CLIENT_LIST_STACKING");

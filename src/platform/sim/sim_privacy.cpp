@@ -30,9 +30,35 @@ void SimPrivacy::run(qint64 ms, std::function<void()> fn)
         fn();
 }
 
-void SimPrivacy::set(Permission p, bool on) { status_[index(p)] = on ? AuthStatus::authorized : AuthStatus::denied; }
+void SimPrivacy::set(Permission p, bool on)
+{
+    status_[index(p)] = on ? AuthStatus::authorized : AuthStatus::denied;
+    tell();
+}
 
-void SimPrivacy::setStatus(Permission p, int status) { status_[index(p)] = status; }
+void SimPrivacy::setStatus(Permission p, int status)
+{
+    status_[index(p)] = status;
+    tell();
+}
+
+bool SimPrivacy::watchChanges(QObject* context, std::function<void()> changed)
+{
+    if (!tellsChanges_)
+        return false;
+    watchers_.append({QPointer<QObject>(context), std::move(changed)});
+    return true;
+}
+
+void SimPrivacy::tell()
+{
+    if (!tellsChanges_)
+        return;
+    watchers_.removeIf([](const auto& w) { return !w.first; });
+    for (const auto& w : QList(watchers_))
+        if (w.first)
+            w.second();
+}
 bool SimPrivacy::granted(Permission p) const { return status_[index(p)] == AuthStatus::authorized; }
 int SimPrivacy::status(Permission p) const { return status_[index(p)]; }
 void SimPrivacy::answer(Permission p, Answer a) { answers_[index(p)] = a; }

@@ -6,6 +6,7 @@
 #include "platform/privacy.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -68,6 +69,10 @@ public:
     void setSettingsPanes(bool on) { settingsPanes_ = on; }
     bool wayland() const override { return wayland_; }
     void setWayland(bool on) { wayland_ = on; }
+    // Whether the simulated desktop tells of changes (set() and setStatus() then call every
+    // watcher at once) instead of leaving them to polls, the default.
+    void setTellsChanges(bool on) { tellsChanges_ = on; }
+    bool watchChanges(QObject* context, std::function<void()> changed) override;
     // Granted through the session alone, trust is switched on with a line the person types.
     std::optional<QString> trustCommand() const override
     {
@@ -89,6 +94,9 @@ private:
     mutable int reads_ = 0;
     bool settingsPanes_ = true;
     bool wayland_ = false;
+    bool tellsChanges_ = false;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> watchers_;
+    void tell();
 };
 
 } // namespace platform::sim

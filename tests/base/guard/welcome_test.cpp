@@ -2,6 +2,7 @@
 // refresh and requests, and what the window shows in each edition and state.
 #include "guard_env.h"
 
+#include "base/guard/access.h"
 #include "base/guard/reset_hint.h"
 #include "base/guard/welcome.h"
 #include "base/guard/welcome_content.h"
@@ -480,4 +481,55 @@ TEST(WelcomeContent, OnWaylandItSaysSnippetsComeFromTheMenu)
     EXPECT_EQ(off.rows[0].button, "Copy Command");
     EXPECT_TRUE(off.rows[0].hint->contains(*f.trustCommand));
     EXPECT_TRUE(off.intro.contains("so typing ;name does not expand a snippet"));
+}
+
+TEST(WelcomeModel, WhereTheDesktopTellsOfChangesNothingPollsAndEachChangeIsSeenAtOnce)
+{
+    // The permissions watcher, the trust gate and the Welcome's model all follow the desktop's
+    // word: no timer is left running, and a switch reaches each of them before set() returns.
+    GuardEnv env;
+    env.privacy.setTellsChanges(true);
+    Permissions permissions(env.deps());
+    WelcomeModel model({&env.privacy, &permissions, &env.scheduler});
+    TrustGate gate(env.privacy, env.scheduler);
+    int changes = 0;
+    QObject::connect(&model, &WelcomeModel::changed, [&changes] { ++changes; });
+    QStringList ran;
+    gate.whenTrusted([&ran] { ran << "expander"; });
+    model.start();
+    EXPECT_TRUE(model.running());
+    EXPECT_FALSE(model.polling());
+    EXPECT_FALSE(permissions.polling());
+    EXPECT_TRUE(gate.waiting());
+    EXPECT_EQ(env.scheduler.pending(), 0u) << "no poll of any of the three";
+    EXPECT_EQ(changes, 1);
+
+    const struct {
+        const char* what;
+        Permission permission;
+        bool on;
+        bool accessibility, screen;
+        QStringList ran;
+    } steps[] = {
+        {"screen recording granted", Permission::screen, true, false, true, {}},
+        {"accessibility granted", Permission::accessibility, true, true, true, {"expander"}},
+        {"accessibility withdrawn", Permission::accessibility, false, false, true, {"expander"}},
+    };
+    for (const auto& s : steps) {
+        const int before = changes;
+        env.grant(s.permission, s.on);
+        EXPECT_EQ(permissions.accessibility(), s.accessibility) << s.what;
+        EXPECT_EQ(permissions.screen(), s.screen) << s.what;
+        EXPECT_EQ(ran, s.ran) << s.what;
+        EXPECT_GT(changes, before) << s.what << ": the open window redraws";
+        EXPECT_EQ(env.scheduler.pending(), 0u) << s.what;
+    }
+    EXPECT_FALSE(gate.waiting());
+
+    // Hidden, the window is left alone.
+    model.stop();
+    const int hidden = changes;
+    env.grant(Permission::accessibility);
+    EXPECT_EQ(changes, hidden);
+    EXPECT_TRUE(permissions.accessibility());
 }
