@@ -153,11 +153,17 @@ QList<FoundTranscript> findTranscripts(const QString& projects)
             found[*twin] = std::move(f);
         }
     };
-    for (const ListingEntry& folder : listingOf(projects)) {
-        if (!folder.folder)
-            continue;
+    QList<ListingEntry> folders = listingOf(projects);
+    folders.removeIf([](const ListingEntry& folder) { return !folder.folder; });
+    // Each folder's listing looks at every transcript's size and time: thousands of look-ups
+    // each report, shared out over a few threads and taken in order.
+    std::vector<QList<ListingEntry>> listings(size_t(folders.size()));
+    onFewThreads(listings.size(),
+                 [&](size_t i) { listings[i] = listingOf(projects + u'/' + folders.at(qsizetype(i)).name); });
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        const ListingEntry& folder = folders.at(i);
         const QString dir = projects + u'/' + folder.name;
-        for (const ListingEntry& e : listingOf(dir)) {
+        for (const ListingEntry& e : listings[size_t(i)]) {
             if (!e.folder) {
                 add(folder.name, dir, e, folder.link);
                 continue;

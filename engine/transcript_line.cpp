@@ -47,17 +47,31 @@ bool text(dom::element v, std::string_view& out)
 
 bool boolean(dom::element v) { return v.type() == Type::BOOL && bool(v); }
 
+// The keys are told apart by their length first: most keys of a record are none of ours, and
+// a line has a dozen of them.
 void readUsage(dom::element v, TranscriptUsage& u)
 {
     for (const auto [key, value] : dom::object(v)) {
-        if (key == "input_tokens")
-            u.input = count(value);
-        else if (key == "output_tokens")
-            u.output = count(value);
-        else if (key == "cache_creation_input_tokens")
-            u.cacheWrite = count(value);
-        else if (key == "cache_read_input_tokens")
-            u.cacheRead = count(value);
+        switch (key.size()) {
+        case 12:
+            if (key == "input_tokens")
+                u.input = count(value);
+            break;
+        case 13:
+            if (key == "output_tokens")
+                u.output = count(value);
+            break;
+        case 27:
+            if (key == "cache_creation_input_tokens")
+                u.cacheWrite = count(value);
+            break;
+        case 23:
+            if (key == "cache_read_input_tokens")
+                u.cacheRead = count(value);
+            break;
+        default:
+            break;
+        }
     }
 }
 
@@ -100,19 +114,20 @@ void readBlock(dom::element v, TranscriptLine& line, bool data)
         line.toolResults.push_back(useId);
 }
 
-void readMessage(dom::element v, TranscriptLine& line, bool data)
+void readMessage(dom::element v, TranscriptLine& line, LineDetail detail)
 {
     if (v.type() != Type::OBJECT)
         return;
+    const bool data = detail == LineDetail::pictures;
     for (const auto [key, value] : dom::object(v)) {
-        if (key == "id") {
+        if (key.size() == 2 && key == "id") {
             text(value, line.messageId);
-        } else if (key == "model") {
+        } else if (key.size() == 5 && key == "model") {
             text(value, line.model);
-        } else if (key == "usage" && value.type() == Type::OBJECT) {
+        } else if (key.size() == 5 && key == "usage" && value.type() == Type::OBJECT) {
             line.hasUsage = true;
             readUsage(value, line.usage);
-        } else if (key == "content") {
+        } else if (detail != LineDetail::usage && key.size() == 7 && key == "content") {
             std::string_view s;
             if (text(value, s)) {
                 line.texts.push_back(s);
@@ -135,7 +150,8 @@ TranscriptLineReader::~TranscriptLineReader() = default;
 
 size_t TranscriptLineReader::padding() { return simdjson::SIMDJSON_PADDING; }
 
-bool TranscriptLineReader::read(const char* data, size_t length, size_t capacity, TranscriptLine& line, bool imageData)
+bool TranscriptLineReader::read(const char* data, size_t length, size_t capacity, TranscriptLine& line,
+                                LineDetail detail)
 {
     line.kind = TranscriptLine::Kind::other;
     line.sidechain = line.meta = line.hasUsage = line.contentIsText = false;
@@ -155,26 +171,48 @@ bool TranscriptLineReader::read(const char* data, size_t length, size_t capacity
         return false;
     std::string_view type;
     for (const auto [key, v] : dom::object(doc)) {
-        if (key == "type")
-            text(v, type);
-        else if (key == "isSidechain")
-            line.sidechain = boolean(v);
-        else if (key == "isMeta" || key == "isCompactSummary" || key == "isVisibleInTranscriptOnly")
-            line.meta = line.meta || boolean(v);
-        else if (key == "timestamp")
-            text(v, line.timestamp);
-        else if (key == "cwd")
-            text(v, line.cwd);
-        else if (key == "uuid")
-            text(v, line.uuid);
-        else if (key == "parentUuid")
-            text(v, line.parentUuid);
-        else if (key == "requestId")
-            text(v, line.requestId);
-        else if (key == "summary" || key == "customTitle")
-            text(v, line.title);
-        else if (key == "message")
-            readMessage(v, line, imageData);
+        switch (key.size()) {
+        case 3:
+            if (key == "cwd")
+                text(v, line.cwd);
+            break;
+        case 4:
+            if (key == "type")
+                text(v, type);
+            else if (key == "uuid")
+                text(v, line.uuid);
+            break;
+        case 6:
+        case 16:
+        case 25:
+            if (key == "isMeta" || key == "isCompactSummary" || key == "isVisibleInTranscriptOnly")
+                line.meta = line.meta || boolean(v);
+            break;
+        case 7:
+            if (key == "message")
+                readMessage(v, line, detail);
+            else if (key == "summary")
+                text(v, line.title);
+            break;
+        case 9:
+            if (key == "timestamp")
+                text(v, line.timestamp);
+            else if (key == "requestId")
+                text(v, line.requestId);
+            break;
+        case 10:
+            if (key == "parentUuid")
+                text(v, line.parentUuid);
+            break;
+        case 11:
+            if (key == "isSidechain")
+                line.sidechain = boolean(v);
+            else if (key == "customTitle")
+                text(v, line.title);
+            break;
+        default:
+            break;
+        }
     }
     if (type == "user")
         line.kind = TranscriptLine::Kind::user;

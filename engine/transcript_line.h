@@ -48,6 +48,11 @@ struct TranscriptLine {
     void clear();
 };
 
+// How much of a line is taken: only the record's marks and its message's id, model and usage
+// (all the usage figures need: the content, most of a line's bytes, is checked but not taken),
+// the content blocks too, or those with the pictures' data.
+enum class LineDetail { usage, content, pictures };
+
 class TranscriptLineReader {
 public:
     TranscriptLineReader();
@@ -56,10 +61,9 @@ public:
     TranscriptLineReader& operator=(const TranscriptLineReader&) = delete;
 
     // Reads the line at `data` (without its line break). `capacity` bytes from `data` on must be
-    // readable, at least the line and the parser's padding beyond it. The pictures' data is
-    // taken only with `imageData`. False when the line does not read; `out` is then to be
-    // ignored.
-    bool read(const char* data, size_t length, size_t capacity, TranscriptLine& out, bool imageData);
+    // readable, at least the line and the parser's padding beyond it. False when the line does
+    // not read; `out` is then to be ignored.
+    bool read(const char* data, size_t length, size_t capacity, TranscriptLine& out, LineDetail detail);
 
     // The bytes a buffer needs beyond its last line.
     static size_t padding();

@@ -424,7 +424,7 @@ void TranscriptText::append(QStringView separator, QStringView piece)
     dropped += piece.size() - kept;
 }
 
-TranscriptWalk walkTranscript(const QString& path, bool pictures,
+TranscriptWalk walkTranscript(const QString& path, LineDetail detail,
                               const std::function<void(const TranscriptLine&)>& take)
 {
     // Opened without blocking and taken only when it is a regular file: a transcript swapped
@@ -458,7 +458,7 @@ TranscriptWalk walkTranscript(const QString& path, bool pictures,
     bool skipping = false; // inside a line past the cap, dropped up to its line break
     bool cut = false;
     auto one = [&](size_t start, size_t length) {
-        if (length > 0 && reader.read(buffer.get() + start, length, room + pad - start, line, pictures))
+        if (length > 0 && reader.read(buffer.get() + start, length, room + pad - start, line, detail))
             take(line);
     };
     for (;;) {
@@ -521,8 +521,9 @@ TranscriptWalk walkTranscript(const QString& path, bool pictures,
 TranscriptRead readTranscript(const QString& path, TranscriptDetail detail)
 {
     Builder builder(detail);
-    const TranscriptWalk walk = walkTranscript(path, detail == TranscriptDetail::pictures,
-                                               [&](const TranscriptLine& line) { builder.take(line); });
+    const TranscriptWalk walk
+        = walkTranscript(path, detail == TranscriptDetail::pictures ? LineDetail::pictures : LineDetail::content,
+                         [&](const TranscriptLine& line) { builder.take(line); });
     if (!walk.ok)
         return {};
     TranscriptRead r = builder.finish();

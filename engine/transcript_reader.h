@@ -97,14 +97,16 @@ enum class TranscriptDetail {
 TranscriptRead readTranscript(const QString& path, TranscriptDetail detail);
 
 struct TranscriptLine;
+enum class LineDetail;
 struct TranscriptWalk {
     bool ok = false;  // false when the file could not be opened or is not a regular file
     bool cut = false; // longer than transcriptFileCap: only its first part was read
     qint64 skippedLines = 0;
 };
 // Hands every line of the transcript that reads to `take`, in order, with the bounds above;
-// readTranscript and the usage figures both read through it. Pictures' data only with `pictures`.
-TranscriptWalk walkTranscript(const QString& path, bool pictures,
+// readTranscript and the usage figures both read through it, each taking of a line what
+// `detail` says.
+TranscriptWalk walkTranscript(const QString& path, LineDetail detail,
                               const std::function<void(const TranscriptLine&)>& take);
 
 // Milliseconds since 1970 of an internet date-time text, or -1.

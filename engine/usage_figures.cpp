@@ -4,6 +4,7 @@
 #include "transcript_reader.h"
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 
 namespace engine {
@@ -24,17 +25,21 @@ std::optional<UsageFigures> UsageFigures::read(const QString& path)
     bool decided = false;
     std::unordered_map<quint64, size_t> byMessage;
     qint64 ordinal = 0;
-    const auto modelIndex = [&f](std::string_view model) -> qint32 {
+    // The models as their bytes, beside f.models: a reply's model is found without making a
+    // string of it (a transcript names one or two models over thousands of replies).
+    std::vector<std::string> modelBytes;
+    const quint64 pathHash = usageHash(path.toStdString());
+    const auto modelIndex = [&f, &modelBytes](std::string_view model) -> qint32 {
         if (model.empty())
             return -1;
-        const QString name = QString::fromUtf8(model.data(), qsizetype(model.size()));
-        const qsizetype at = f.models.indexOf(name);
-        if (at >= 0)
-            return qint32(at);
-        f.models.append(name);
+        for (size_t at = 0; at < modelBytes.size(); ++at)
+            if (modelBytes[at] == model)
+                return qint32(at);
+        modelBytes.emplace_back(model);
+        f.models.append(QString::fromUtf8(model.data(), qsizetype(model.size())));
         return qint32(f.models.size() - 1);
     };
-    const TranscriptWalk walk = walkTranscript(path, false, [&](const TranscriptLine& line) {
+    const TranscriptWalk walk = walkTranscript(path, LineDetail::usage, [&](const TranscriptLine& line) {
         ++ordinal;
         const bool conversation
             = line.kind == TranscriptLine::Kind::user || line.kind == TranscriptLine::Kind::assistant;
@@ -59,13 +64,15 @@ std::optional<UsageFigures> UsageFigures::read(const QString& path)
         if (line.kind != TranscriptLine::Kind::assistant)
             return;
         // A line without a message id is a reply of its own.
-        const quint64 id = line.messageId.empty()
-                               ? usageHash(std::string_view(reinterpret_cast<const char*>(&ordinal), sizeof ordinal))
-                                     ^ usageHash(path.toStdString())
-                               : usageHash(line.messageId);
-        const auto known = byMessage.find(id);
-        if (known != byMessage.end()) {
-            UsageReply& r = f.replies[known->second];
+        const quint64 id
+            = line.messageId.empty()
+                  ? usageHash(std::string_view(reinterpret_cast<const char*>(&ordinal), sizeof ordinal)) ^ pathHash
+                  : usageHash(line.messageId);
+        // The lines of one answer come one after another: its reply is most often the last one.
+        const bool last = !f.replies.empty() && f.replies.back().id == id;
+        const auto known = last ? byMessage.end() : byMessage.find(id);
+        if (last || known != byMessage.end()) {
+            UsageReply& r = last ? f.replies.back() : f.replies[known->second];
             ++r.lines;
             if (line.hasUsage) {
                 r.input = line.usage.input;
