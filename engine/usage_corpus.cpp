@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -55,11 +57,36 @@ UsageCorpus UsageCorpus::read(const DataHome& home)
     for (size_t i = 0; i < unread.size(); ++i)
         if (read[i])
             index.put(found.at(unread[i]).path, found.at(unread[i]).key, std::move(*read[i]));
-    index.save(indexPath);
     read.clear();
-    std::vector<std::optional<UsageFigures>> figures(size_t(found.size()));
-    for (qsizetype i = 0; i < found.size(); ++i)
-        figures[size_t(i)] = index.take(found.at(i).path);
+    // The index is written on a worker while the replies met before are marked here: both only
+    // read it.
+    std::thread saving([&index, &indexPath] { index.save(indexPath); });
+    std::vector<const UsageFigures*> kept(size_t(found.size()));
+    size_t replies = 0;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        kept[size_t(i)] = index.find(found.at(i).path);
+        replies += kept[size_t(i)] ? kept[size_t(i)]->replies.size() : 0;
+    }
+    // Each reply once across all transcripts: the first to hold it keeps it.
+    std::vector<char> again(replies, 0);
+    {
+        UsageIdSet seen(replies);
+        size_t at = 0;
+        for (const UsageFigures* f : kept) {
+            if (!f)
+                continue;
+            const std::vector<UsageReply>& r = f->replies;
+            constexpr size_t ahead = 8;
+            for (size_t j = 0; j < std::min(ahead, r.size()); ++j)
+                seen.prefetch(r[j].id);
+            for (size_t j = 0; j < r.size(); ++j, ++at) {
+                if (j + ahead < r.size())
+                    seen.prefetch(r[j + ahead].id);
+                again[at] = seen.insert(r[j].id) ? 0 : 1;
+            }
+        }
+    }
+    saving.join();
 
     const QString dataPrefix = home.home + u'/';
     const QString checkFolder = home.home + QStringLiteral("/usage/limits-check");
@@ -67,21 +94,23 @@ UsageCorpus UsageCorpus::read(const DataHome& home)
     const QString checkKey = projectKey(checkFolder);
     UsageCorpus corpus;
     corpus.found = QFileInfo(projects).isDir();
-    size_t replies = 0;
-    for (const auto& f : figures)
-        replies += f ? f->replies.size() : 0;
-    UsageIdSet seen(replies);
+    size_t at = 0;
     for (qsizetype i = 0; i < found.size(); ++i) {
-        if (!figures[size_t(i)])
+        if (!kept[size_t(i)])
             continue;
         UsageTranscript t;
         t.folder = found.at(i).folder;
         t.id = found.at(i).id;
-        t.figures = std::move(*figures[size_t(i)]);
+        t.figures = std::move(*index.take(found.at(i).path));
         const QString cwd = t.figures.cwd.isEmpty() ? QString() : QDir::cleanPath(t.figures.cwd);
         t.check = cwd.isEmpty() ? t.folder == checkKey : cwd == checkFolder;
         t.ours = t.check || (cwd.isEmpty() ? t.folder.startsWith(oursKey) : cwd.startsWith(dataPrefix));
-        std::erase_if(t.figures.replies, [&seen](const UsageReply& r) { return !seen.insert(r.id); });
+        std::vector<UsageReply>& r = t.figures.replies;
+        size_t left = 0;
+        for (size_t j = 0; j < r.size(); ++j, ++at)
+            if (!again[at])
+                r[left++] = r[j];
+        r.resize(left);
         corpus.transcripts.append(std::move(t));
     }
     return corpus;

@@ -121,6 +121,12 @@ bool UsageIndex::has(const QString& file, const FileKey& key)
     return it != entries_.constEnd() && it->key == key;
 }
 
+const UsageFigures* UsageIndex::find(const QString& file) const
+{
+    const auto it = entries_.constFind(file);
+    return it == entries_.constEnd() ? nullptr : &it->figures;
+}
+
 std::optional<UsageFigures> UsageIndex::take(const QString& file)
 {
     const auto it = entries_.find(file);

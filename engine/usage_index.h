@@ -19,6 +19,9 @@ public:
     static UsageIndex load(const QString& path);
     // Whether the kept figures of the file still match its key; marks the file as asked for.
     bool has(const QString& file, const FileKey& key);
+    // The kept figures of the file, left in place; null when there are none. Safe beside a
+    // save() on another thread.
+    const UsageFigures* find(const QString& file) const;
     // Moves the kept figures of the file out of the index (after the save).
     std::optional<UsageFigures> take(const QString& file);
     void put(const QString& file, const FileKey& key, UsageFigures figures);
