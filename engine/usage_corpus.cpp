@@ -67,25 +67,24 @@ UsageCorpus UsageCorpus::read(const DataHome& home)
         kept[size_t(i)] = index.find(found.at(i).path);
         replies += kept[size_t(i)] ? kept[size_t(i)]->replies.size() : 0;
     }
-    // Each reply once across all transcripts: the first to hold it keeps it.
+    // Each reply once across all transcripts: the first to hold it keeps it. The ids are shared
+    // out by their hash among a few threads, each walking every transcript in order with a set
+    // of its own share: a set of the whole history would be larger than the caches.
     std::vector<char> again(replies, 0);
-    {
-        UsageIdSet seen(replies);
+    constexpr size_t shards = 4;
+    onFewThreads(shards, [&](size_t shard) {
+        UsageIdSet seen(replies / shards);
         size_t at = 0;
         for (const UsageFigures* f : kept) {
             if (!f)
                 continue;
-            const std::vector<UsageReply>& r = f->replies;
-            constexpr size_t ahead = 8;
-            for (size_t j = 0; j < std::min(ahead, r.size()); ++j)
-                seen.prefetch(r[j].id);
-            for (size_t j = 0; j < r.size(); ++j, ++at) {
-                if (j + ahead < r.size())
-                    seen.prefetch(r[j + ahead].id);
-                again[at] = seen.insert(r[j].id) ? 0 : 1;
+            for (const UsageReply& r : f->replies) {
+                if ((r.id >> 60) % shards == shard && !seen.insert(r.id))
+                    again[at] = 1;
+                ++at;
             }
         }
-    }
+    });
     saving.join();
 
     const QString dataPrefix = home.home + u'/';

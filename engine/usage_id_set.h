@@ -35,12 +35,7 @@ public:
         return true;
     }
 
-    // Asks for the slot `id` would take ahead of its insert a few ids later: a set of a whole
-    // history is larger than the caches, and each insert would otherwise wait for its slot.
-    void prefetch(quint64 id) const { __builtin_prefetch(slots_.data() + start(id, slots_.size() - 1)); }
-
 private:
-    static size_t start(quint64 id, size_t mask) { return size_t(id * 0x9E3779B97F4A7C15ULL >> 17) & mask; }
     static size_t roomFor(size_t expected)
     {
         size_t n = 16;
@@ -52,7 +47,7 @@ private:
     static bool place(std::vector<quint64>& table, quint64 id)
     {
         const size_t mask = table.size() - 1;
-        for (size_t i = start(id, mask);; i = (i + 1) & mask) {
+        for (size_t i = size_t(id * 0x9E3779B97F4A7C15ULL >> 17) & mask;; i = (i + 1) & mask) {
             if (table[i] == id)
                 return false;
             if (table[i] == 0) {
