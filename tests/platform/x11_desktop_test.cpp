@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 using namespace platform;
@@ -109,6 +110,9 @@ TEST_F(X11Desktop, TheWindowListRunsFrontToBackAndFollowsActivation)
     EXPECT_EQ(workspace().frontmost()->pid, b.pid());
 }
 
+// Every question our connection asks of the server hands out the events its answer brought
+// along: a click that came in while the guide's rings were asked whether a compositor runs
+// once waited there for the next event, and so never crossed its step.
 TEST_F(X11Desktop, AnEventThatCameWithAReplyReachesTheListenersWithoutATimer)
 {
     lnx::X11Connection* x = lnx::X11Connection::shared();
@@ -122,21 +126,76 @@ TEST_F(X11Desktop, AnEventThatCameWithAReplyReachesTheListenersWithoutATimer)
             && reinterpret_cast<const xcb_property_notify_event_t*>(e)->atom == note)
             ++seen;
     });
-    // Another client changes a root property and waits until the server has done it, so the
-    // notice is on our socket ahead of the answer to our next question.
     xcb_connection_t* other = xcb_connect(nullptr, nullptr);
     ASSERT_FALSE(xcb_connection_has_error(other));
-    const uint32_t one = 1;
-    xcb_change_property(other, XCB_PROP_MODE_REPLACE, x->root(), note, XCB_ATOM_CARDINAL, 32, 1, &one);
-    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
-    // Waiting for that answer reads the notice into xcb's queue, out of the socket notifier's sight.
+    const struct {
+        const char* question;
+        std::function<void()> ask;
+    } questions[] = {
+        {"a root property", [&] { x->cardinals(x->root(), "ZEPHLE_TEST_NOTE"); }},
+        {"whether a compositor runs", [&] { desktop->ownWindows().composited(); }},
+        {"the windows on screen", [&] { desktop->windowList().onScreenWindows(false); }},
+        {"whether a window manager runs", [&] { x->hasWindowManager(); }},
+    };
+    int sent = 0;
+    for (const auto& q : questions) {
+        // Once before, so what it keeps (the atoms it names) is not asked for in the round.
+        q.ask();
+        QCoreApplication::sendPostedEvents();
+        seen = sent;
+        // Another client changes a root property and waits until the server has done it, so
+        // the notice is on our socket ahead of the answer to our next question.
+        const uint32_t one = 1;
+        xcb_change_property(other, XCB_PROP_MODE_REPLACE, x->root(), note, XCB_ATOM_CARDINAL, 32, 1, &one);
+        std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+        ++sent;
+        // Waiting for that answer reads the notice into xcb's queue, out of the socket notifier's sight.
+        q.ask();
+        // Only what was posted runs here: no timer fires and the socket is not looked at.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(seen, sent) << q.question;
+    }
     EXPECT_EQ(x->cardinals(x->root(), "ZEPHLE_TEST_NOTE"), QList<quint32>{1});
-    // Only what was posted runs here: no timer fires and the socket is not looked at.
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(seen, 1);
     x->unlisten(id);
     xcb_delete_property(other, x->root(), note);
     xcb_disconnect(other);
+}
+
+// A window manager that ended leaves its name on the root while other clients keep the server
+// up: the next suite then started none of its own and waited for windows nobody managed.
+TEST_F(X11Desktop, AWindowManagerIsOneWhoseCheckWindowStillNamesItself)
+{
+    lnx::X11Connection* x = lnx::X11Connection::shared();
+    ASSERT_TRUE(x);
+    ASSERT_TRUE(x->hasWindowManager()) << "the suite's own openbox";
+    const QList<quint32> running = x->windows(x->root(), "_NET_SUPPORTING_WM_CHECK");
+    ASSERT_EQ(running.size(), 1);
+    xcb_connection_t* c = x->xcb();
+    const quint32 check = x->atom("_NET_SUPPORTING_WM_CHECK");
+    const auto name = [&](quint32 on, quint32 window) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, on, check, XCB_ATOM_WINDOW, 32, 1, &window);
+        x->flush();
+    };
+    const auto restore = qScopeGuard([&] { name(x->root(), running.first()); });
+    const auto window = [&] {
+        const quint32 w = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, x->root(), -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        return w;
+    };
+    // A window of ours that names itself, then the same gone.
+    const quint32 w = window();
+    name(w, w);
+    name(x->root(), w);
+    EXPECT_TRUE(x->hasWindowManager());
+    xcb_destroy_window(c, w);
+    x->flush();
+    EXPECT_FALSE(x->hasWindowManager()) << "its check window is gone";
+    // A window that does not name itself is not one either.
+    const quint32 other = window();
+    name(x->root(), other);
+    EXPECT_FALSE(x->hasWindowManager());
+    xcb_destroy_window(c, other);
 }
 
 // Synthetic keys reach the field, but no global monitor takes them for the user's (the paste's

@@ -1007,6 +1007,7 @@ int AtspiAccessibility::resize(const AxElement& e, double width, double height)
         std::free(g);
         std::free(t);
     }
+    x->afterReply();
     if (!best)
         return AxError::cannotComplete;
     // Static gravity: the corner given is the client's own, which stays where it is (a window

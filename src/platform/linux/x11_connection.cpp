@@ -137,7 +137,17 @@ qint64 X11Connection::pidOf(quint32 window)
 bool X11Connection::hasWindowManager()
 {
     const QList<quint32> check = windows(root_, "_NET_SUPPORTING_WM_CHECK");
-    return !check.isEmpty() && check.first() != 0;
+    if (check.isEmpty() || check.first() == 0)
+        return false;
+    // A manager that ended leaves the root's property behind while other clients keep the server
+    // up: only one running names itself on its own check window, which went with it.
+    xcb_generic_error_t* error = nullptr;
+    auto r = reply(xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, check.first(), atom("_NET_SUPPORTING_WM_CHECK"), atom("WINDOW"), 0, 1), &error));
+    std::free(error);
+    afterReply();
+    return r && r->format == 32 && xcb_get_property_value_length(r.get()) == 4
+           && *static_cast<const quint32*>(xcb_get_property_value(r.get())) == check.first();
 }
 
 quint32 X11Connection::inputFocus()

@@ -33,7 +33,8 @@ public:
     // Adds `mask` to the events this connection selects on the root window.
     void selectRootEvents(quint32 mask);
     quint32 atom(const char* name);
-    // Whether an EWMH window manager runs (it names itself through _NET_SUPPORTING_WM_CHECK).
+    // Whether an EWMH window manager runs: it names its check window on the root, and the window
+    // names itself (_NET_SUPPORTING_WM_CHECK).
     bool hasWindowManager();
 
     QList<quint32> cardinals(quint32 window, const char* property, const char* type = "CARDINAL");

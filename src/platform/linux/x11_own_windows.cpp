@@ -95,6 +95,9 @@ bool X11OwnWindows::composited() const
     xcb_get_selection_owner_reply_t* r = xcb_get_selection_owner_reply(c, cookie, nullptr);
     const bool owned = r && r->owner != XCB_NONE;
     free(r);
+    // The reply may have brought the user's input along: it is handed out now, not at the next
+    // event to come in.
+    x_.afterReply();
     return owned;
 }
 

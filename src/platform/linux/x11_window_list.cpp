@@ -51,6 +51,7 @@ QList<WindowInfo> X11WindowList::onScreenWindows(bool excludeDesktop) const
     auto describe = [&](quint32 w, bool overrideOnly) -> std::optional<WindowInfo> {
         std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attrs(
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr), &std::free);
+        x_.afterReply();
         if (!attrs || attrs->map_state != XCB_MAP_STATE_VIEWABLE || attrs->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
             return std::nullopt;
         if (overrideOnly && !attrs->override_redirect)
