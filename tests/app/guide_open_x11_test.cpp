@@ -312,7 +312,7 @@ TEST_P(GuideOpenApps, TheGoalRingsTheAppsControlsWhichFollowItsWindowAndAPersons
         << "the app it guides came forward";
 
     // A ring over each control the steps name.
-    const QStringList targets = page ? QStringList{"Search chats", "message box"} : QStringList{"message box"};
+    const QStringList targets = page ? QStringList{"Search chats", "message box", "Send"} : QStringList{"message box"};
     const auto ringsOver = [&](const GuideControls& now) {
         for (qsizetype i = 0; i < targets.size(); ++i) {
             const std::optional<QRect> ring = floating(pid, QStringLiteral("Guide ring %1").arg(i + 1));
@@ -368,8 +368,15 @@ TEST_P(GuideOpenApps, TheGoalRingsTheAppsControlsWhichFollowItsWindowAndAPersons
         const QByteArray log = box.log();
         return log.contains(typed) || log.contains(seen);
     })) << box.log().constData();
+    if (page) {
+        // A click through the last ring crosses the last step.
+        ASSERT_TRUE(mouse.click(centre(*named(moved, "Send"))));
+        EXPECT_TRUE(box.waitForLog("guide: step 3 done")) << box.log().constData();
+    }
     // Done: no ring is left, and the chord works as before.
-    EXPECT_TRUE(x11test::waitFor([&] { return !floating(pid, "Guide ring 1") && !floating(pid, "Guide ring 2"); }));
+    EXPECT_TRUE(x11test::waitFor([&] {
+        return !floating(pid, "Guide ring 1") && !floating(pid, "Guide ring 2") && !floating(pid, "Guide ring 3");
+    }));
     shot(QStringLiteral("guide_apps_%1_done.png").arg(kind.program));
     EXPECT_TRUE(chord(keys, box, count(box.log(), "highlight cancelled with Esc"))) << "the chord after the guide\n"
                                                                                     << box.log().constData();
