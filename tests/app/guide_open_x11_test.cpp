@@ -346,7 +346,22 @@ TEST_P(GuideOpenApps, TheGoalRingsTheAppsControlsWhichFollowItsWindowAndAPersons
 
     int step = 1;
     if (page) {
-        // A click through the first ring crosses its step; its ring goes, the others stay.
+        // The user goes back to the agents window, below the page's controls, and holds the
+        // chord there: our own window has the keyboard, and Qt calls the app active.
+        const quint32 below[] = {0, quint32(named(moved, "Send")->frame.maxY() + 60)};
+        xcb_configure_window(x->xcb(), agents->id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, below);
+        x->sendClientMessage(agents->id, "_NET_ACTIVE_WINDOW", {2, 0, 0});
+        x->flush();
+        ASSERT_TRUE(x11test::waitFor([&] { return x11test::activeWindow() == agents->id; }));
+        const std::optional<ShownWindow> lowered
+            = x11test::settled([&] { return x11test::appWindow(pid, HubRules::windowTitle); });
+        ASSERT_TRUE(lowered && lowered->frame.top() > named(moved, "Send")->frame.maxY())
+            << "the agents window covers the page's controls";
+        ASSERT_TRUE(chord(keys, box, count(box.log(), "highlight cancelled with Esc")))
+            << "the chord in our own window\n"
+            << box.log().constData();
+        // From there, a click through the first ring both brings the page forward and crosses
+        // its step; its ring goes, the others stay.
         ASSERT_TRUE(mouse.click(centre(*named(moved, "Search chats"))));
         EXPECT_TRUE(box.waitForLog("guide: step 1 done")) << box.log().constData();
         EXPECT_TRUE(x11test::waitFor([&] { return !floating(pid, "Guide ring 1"); }));
