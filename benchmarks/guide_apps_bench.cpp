@@ -117,15 +117,24 @@ struct Scene {
                 x->sendClientMessage(w, "_NET_ACTIVE_WINDOW", {2, 0, 0});
                 x->flush();
             }
-        // And the app hears of it: its window is the active one on the bus.
-        const auto main = [&] {
-            const platform::AxResult w = bench.ax->attribute(bench.ax->application(pid), "AXFocusedWindow");
+        // And the app hears of it: GTK and Qt call its window active on the bus; Chromium never
+        // does, but gives the keyboard's focus to its page (or a control in it) once its window
+        // has X's focus.
+        const auto heard = [&] {
+            const platform::AxElement app = bench.ax->application(pid);
+            const platform::AxResult w = bench.ax->attribute(app, "AXFocusedWindow");
             const platform::AxResult m = w.get<platform::AxElement>()
                                              ? bench.ax->attribute(*w.get<platform::AxElement>(), "AXMain")
                                              : platform::AxResult{};
-            return m.get<bool>() && *m.get<bool>();
+            if (m.get<bool>() && *m.get<bool>())
+                return true;
+            const platform::AxResult f = bench.ax->attribute(app, "AXFocusedUIElement");
+            const platform::AxResult focused = f.get<platform::AxElement>()
+                                                   ? bench.ax->attribute(*f.get<platform::AxElement>(), "AXFocused")
+                                                   : platform::AxResult{};
+            return focused.get<bool>() && *focused.get<bool>();
         };
-        return spinUntil([&] { return active() == pid; }, 10000) && spinUntil(main, 10000);
+        return spinUntil([&] { return active() == pid; }, 10000) && spinUntil(heard, 10000);
     }
     Guide::ScreenReading read(qint64 pid) const
     {
@@ -204,10 +213,18 @@ void manyButtons(benchmark::State& state)
     f.write(html.toUtf8());
     f.close();
     RealApp* chromium = scene.start("Chromium", "chromium", chromiumArgs(scene.home.path(), page, "0,0", "1280,800"));
-    // The page's buttons are on the bus once the document has children.
-    if (!chromium || !scene.front(chromium->p.processId())
-        || !spinUntil([&] { return scene.read(chromium->p.processId()).found.size() > 100; }, 30000)) {
-        state.SkipWithError(qPrintable(scene.problem.isEmpty() ? "the page's buttons never showed" : scene.problem));
+    if (!chromium || !scene.front(chromium->p.processId())) {
+        state.SkipWithError(qPrintable(scene.problem.isEmpty() ? "Chromium did not come to the front" : scene.problem));
+        return;
+    }
+    // The page's buttons are on the bus once the document has children; a reading that never
+    // gets there says why it stopped.
+    Guide::ScreenReading first;
+    if (!spinUntil([&] { return (first = scene.read(chromium->p.processId())).found.size() > 100; }, 30000)) {
+        state.SkipWithError(
+            qPrintable(QStringLiteral("the page's buttons never showed (%1 controls, stopped by %2)")
+                           .arg(first.found.size())
+                           .arg(first.cutShort.isEmpty() ? QStringLiteral("nothing") : first.cutShort)));
         return;
     }
     Guide::ScreenReading r;
