@@ -34,7 +34,7 @@ inline bool spinUntil(const std::function<bool()>& done, int ms)
 
 // The longest our GUI thread goes between turns of a 5 ms timer while it lives, kept in `longest`.
 struct GapWatch {
-    explicit GapWatch(qint64& longest) : longest(longest)
+    explicit GapWatch(qint64& out) : longest(out)
     {
         since.start();
         QObject::connect(&tick, &QTimer::timeout, [this] { this->longest = std::max(this->longest, since.restart()); });

@@ -8,7 +8,7 @@
 // before our GUI thread saw it: with every accessibility request of the delivery made on the GUI
 // thread (the waits there turn the loop but hold back clicks and keys), and as the route makes
 // them, on the search's worker. Run under an X server with a window manager:
-//   xvfb-run -a -s "-screen 0 1280x800x24" sh -c 'openbox & sleep 1; \
+//   xvfb-run -a -s "-screen 0 1280x800x24" sh -c 'openbox & sleep 1;
 //       build/benchmarks/bench_delivery_search_bench --benchmark_repetitions=5'
 // The pages are found in the checkout above the build folder (or at $ZEPHLE_CHAT_PAGES).
 #include "atspi_bench_session.h"

@@ -144,7 +144,8 @@ void BM_FleetPaneOneRunChanged(benchmark::State& state)
     const FleetLayout layout = FleetPane::offered().at(int(state.range(0)));
     defaults.set(FleetLayouts::settingKey, FleetLayouts::raw(layout));
     HubState hub(HubState::Deps{&defaults});
-    FleetPane pane(*rig.store, hub, FleetPane::Env{&defaults, [] { return QDateTime::currentDateTime(); }});
+    FleetPane pane(*rig.store, hub,
+                   FleetPane::Env{.defaults = &defaults, .now = [] { return QDateTime::currentDateTime(); }});
     pane.resize(700, 900);
     pane.show();
     QCoreApplication::processEvents();

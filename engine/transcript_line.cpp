@@ -94,9 +94,9 @@ void readBlock(dom::element v, TranscriptLine& line, bool data)
             text(value, useId);
         else if (key == "source" && value.type() == Type::OBJECT) {
             for (const auto [k, s] : dom::object(value)) {
-                std::string_view kind;
-                if (k == "type" && text(s, kind))
-                    base64 = kind == "base64";
+                std::string_view sourceType;
+                if (k == "type" && text(s, sourceType))
+                    base64 = sourceType == "base64";
                 else if (k == "media_type")
                     text(s, image.mediaType);
                 else if (k == "data" && data)

@@ -351,7 +351,7 @@ int usageCommand(const QStringList& args)
     if (newest) {
         // The newest reading whole, as `limits` kept it: windows with their reset times, and
         // /usage's notes. A reading saved without it gives its windows alone.
-        const auto kept = keptReading(usageDir + "/limits-last.json", newest->value(QLatin1String("at")).toDouble());
+        const auto reading = keptReading(usageDir + "/limits-last.json", newest->value(QLatin1String("at")).toDouble());
         QJsonArray windows;
         for (auto it = newest->constBegin(); it != newest->constEnd(); ++it) {
             if (it.key() == QLatin1String("at") || !(std::fabs(it->toDouble()) < 1e15))
@@ -361,9 +361,9 @@ int usageCommand(const QStringList& args)
                                        {QStringLiteral("resets"), QString()}});
         }
         report.insert(QStringLiteral("limits"),
-                      kept ? *kept
-                           : QJsonObject{{QStringLiteral("at"), newest->value(QLatin1String("at"))},
-                                         {QStringLiteral("windows"), windows}});
+                      reading ? *reading
+                              : QJsonObject{{QStringLiteral("at"), newest->value(QLatin1String("at"))},
+                                            {QStringLiteral("windows"), windows}});
     }
 
     const QByteArray bytes = QJsonDocument(report).toJson(QJsonDocument::Compact) + "\n";

@@ -441,7 +441,7 @@ DevModeTable devModeEntries()
     };
     t[DevFlag::snippetsMenuCheck].run = [](const DevFlagLaunch&, ProcessControl& io) {
         const std::unique_ptr<QMenuBar> bar = gui::mainMenuBar();
-        gui::SnippetsMenuChecker check{bar.get(), LensStore::locate()};
+        gui::SnippetsMenuChecker check{.bar = bar.get(), .store = LensStore::locate()};
         check.print = [&io](const QString& line) { io.print(line); };
         check.spin = spin;
         check.announce = [] {

@@ -436,8 +436,9 @@ TEST(GuideRunChecks, TheTimingSaysWhenTheRingTheFirstStepAndAllStepsCameFromTheG
         ASSERT_TRUE(line->first) << "the steps streamed in";
         EXPECT_LE(*line->first, line->all);
         EXPECT_EQ(line->instant.has_value(), c.rungAtOnce) << e.out.constData() << box.log().constData();
-        if (line->instant)
+        if (line->instant) {
             EXPECT_LE(*line->instant, *line->first);
+        }
         // The look used the reading taken ahead, and the guide stayed off the screen.
         EXPECT_TRUE(box.log().contains("guide: using the screen read ahead")) << box.log().constData();
         EXPECT_EQ(guideWindowsShown(box), QStringList());

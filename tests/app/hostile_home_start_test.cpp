@@ -140,4 +140,4 @@ TEST_P(HostileHomeStart, TheAppComesUpSaysWhatItRefusedQuitsAndLeavesEveryFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, HostileHomeStart, testing::ValuesIn(kKinds),
-                         [](const testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Kind>& test) { return std::string(test.param.name); });

@@ -277,8 +277,9 @@ TEST(LaunchModes, AnOverlongLineOnTheSocketIsDroppedWholeAndSilentPeersAreLetGo)
     }
     ASSERT_TRUE(box.waitForLog("app: more than 8 connections on the local socket")) << box.log().constData();
     for (auto& s : silent) {
-        if (s->state() != QLocalSocket::UnconnectedState)
+        if (s->state() != QLocalSocket::UnconnectedState) {
             EXPECT_TRUE(s->waitForDisconnected(20000)) << "a silent peer is let go";
+        }
     }
     EXPECT_EQ(first->state(), QProcess::Running);
     QLocalSocket later;

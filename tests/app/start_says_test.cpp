@@ -63,8 +63,9 @@ TEST(StartSays, AHomeThatCannotBeWrittenIsSaidOnceAndTheAppRunsOn)
         env.insert("HOME", box.dir.filePath(c.home));
         auto app = box.start({}, env);
         ASSERT_TRUE(box.waitForLog(startLine)) << box.log().constData();
-        if (!c.kept)
+        if (!c.kept) {
             EXPECT_TRUE(box.waitForLog(unkept, 1, 10000)) << box.log().constData();
+        }
         // The rest of the start comes, and a quit ends it as ever.
         ASSERT_TRUE(box.waitForLog("no system tray on this desktop yet", 1, 20000)) << box.log().constData();
         EXPECT_EQ(box.log().count(unkept), c.kept ? 0 : 1) << box.log().constData();

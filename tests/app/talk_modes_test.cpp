@@ -21,10 +21,10 @@ struct TalkBox {
     QString bin = box.dir.filePath("bin");
     bool withTool;
 
-    explicit TalkBox(bool withTool = true) : withTool(withTool)
+    explicit TalkBox(bool tool = true) : withTool(tool)
     {
         QDir().mkpath(bin);
-        if (withTool)
+        if (tool)
             QFile::copy(support::fixture("/fake_tailscale/tailscale"), bin + "/tailscale");
     }
     void says(const QByteArray& status, const QByteArray& serve) const

@@ -170,8 +170,9 @@ TEST(BriefCommand, RefusesWithOneLineWhenThereIsNothingToBrief)
         const EngineResult r = h.run(c.args);
         EXPECT_EQ(r.code, c.code) << c.name;
         EXPECT_TRUE(r.out.isEmpty()) << c.name << ": no object on a refusal";
-        if (c.err)
+        if (c.err) {
             EXPECT_EQ(r.err, c.err) << c.name;
+        }
         EXPECT_TRUE(r.err.startsWith("zephle: ")) << c.name;
         EXPECT_EQ(r.err.count('\n'), 1) << c.name;
     }

@@ -90,8 +90,9 @@ TEST(CarrierDeath, TheAgentEndsWithItsKilledCarrierAndTheNextReaderSettlesTheRun
         ASSERT_TRUE(ok && carrier > 0);
 
         ASSERT_EQ(::kill(pid_t(carrier), SIGKILL), 0);
-        if (started.process)
+        if (started.process) {
             ASSERT_TRUE(started.process->waitForFinished(10000));
+        }
         EXPECT_TRUE(h.waitFor([&] { return h.agentProcesses().isEmpty(); })) << "the agent outlived its engine";
         EXPECT_EQ(h.read(dir + "/status"), "working") << "nobody has read it since";
 

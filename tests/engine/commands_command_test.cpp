@@ -35,8 +35,9 @@ struct CommandsHome : EngineHome {
     {
         const EngineResult r = run({"commands"});
         EXPECT_EQ(r.code, 0) << r.err.constData();
-        if (quiet)
+        if (quiet) {
             EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+        }
         const QJsonDocument d = QJsonDocument::fromJson(r.out);
         EXPECT_TRUE(d.isObject()) << r.out.constData();
         const QJsonObject o = d.object();

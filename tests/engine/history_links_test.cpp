@@ -146,8 +146,9 @@ TEST(AppRecords, TheSidebarAndTheOtherAccountsComeFromTheClaudeAppsListFile)
     };
     for (const auto& c : cases) {
         QFile::remove(file);
-        if (!c.list.isEmpty())
+        if (!c.list.isEmpty()) {
             ASSERT_TRUE(EngineHome::write(file, c.list));
+        }
         EXPECT_EQ(h.run({"app-sidebar"}).out, c.sidebar) << c.name;
         EXPECT_EQ(h.run({"app-accounts"}).out, c.accounts) << c.name;
     }

@@ -74,8 +74,9 @@ TEST(HostileHome, EverySubcommandFinishesSaysWhatItRefusedAndLeavesTheFileAsItWa
                 // A hang is killed after 20 s and gives -1.
                 EXPECT_NE(r.code, -1) << what;
                 EXPECT_NE(r.code, -2) << what << ": crashed\n" << r.err.constData();
-                if (unreadable(kind))
+                if (unreadable(kind)) {
                     EXPECT_EQ(stamp(path), before) << what;
+                }
             }
         }
     }

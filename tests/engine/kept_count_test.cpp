@@ -88,30 +88,38 @@ TEST(KeptCounts, EveryChangeACountRestsOnCountsAgainAndNothingElseDoes)
 
         const std::vector<KeptCase> cases{
             {"lines appended to a transcript",
-             [&](HistoryHome& h) {
+             [&](HistoryHome& home) {
                  QList<QByteArray> lines = keptTurn("1", 10, now.addSecs(-60)) + keptTurn("4", 5, now.addSecs(-30));
-                 h.records(folder, "s1", lines);
-             }},
-            {"a new transcript", [&](HistoryHome& h) { h.records(folder, "s5", keptTurn("5", 7, now.addDays(-1))); }},
-            {"a transcript removed", [&](HistoryHome&) { ASSERT_TRUE(QFile::remove(s3)); }},
+                 home.records(folder, "s1", lines);
+             },
+             {}},
+            {"a new transcript",
+             [&](HistoryHome& home) { home.records(folder, "s5", keptTurn("5", 7, now.addDays(-1))); },
+             {}},
+            {"a transcript removed", [&](HistoryHome&) { ASSERT_TRUE(QFile::remove(s3)); }, {}},
             {"a transcript rewritten to the same length",
-             [&](HistoryHome& h) {
-                 const QByteArray before = h.read(s2);
-                 h.records(folder, "s2", keptTurn("2", 21, firstDay));
-                 ASSERT_EQ(h.read(s2).size(), before.size());
-                 ASSERT_NE(h.read(s2), before);
-             }},
+             [&](HistoryHome& home) {
+                 const QByteArray before = home.read(s2);
+                 home.records(folder, "s2", keptTurn("2", 21, firstDay));
+                 ASSERT_EQ(home.read(s2).size(), before.size());
+                 ASSERT_NE(home.read(s2), before);
+             },
+             {}},
             {"another period", [](HistoryHome&) {}, {command.first(), command.first() == "usage" ? "today" : "all"}},
             // A zone whose date is not the UTC date now, so the days move.
             {"another time zone",
-             [&](HistoryHome& h) { h.setEnv("TZ", now.time().hour() < 12 ? "Etc/GMT+12" : "Pacific/Kiritimati"); }},
+             [&](HistoryHome& home) {
+                 home.setEnv("TZ", now.time().hour() < 12 ? "Etc/GMT+12" : "Pacific/Kiritimati");
+             },
+             {}},
             {"the next day",
-             [](HistoryHome& h) {
-                 h.setEnv("TZ", "UTC");
-                 h.setEnv("LD_PRELOAD", keptFaketime);
-                 h.setEnv("FAKETIME", "+1d");
-                 h.setEnv("NO_FAKE_STAT", "1"); // the files' own times stay what they are
-             }},
+             [](HistoryHome& home) {
+                 home.setEnv("TZ", "UTC");
+                 home.setEnv("LD_PRELOAD", keptFaketime);
+                 home.setEnv("FAKETIME", "+1d");
+                 home.setEnv("NO_FAKE_STAT", "1"); // the files' own times stay what they are
+             },
+             {}},
         };
         for (const KeptCase& c : cases) {
             SCOPED_TRACE(c.what);

@@ -45,8 +45,9 @@ TEST(PrivateFiles, WhatARunLeavesIsTheUsersAlone)
     EXPECT_GT(seen, 5);
     for (const char* file : {"memory.md", "done"}) {
         const QString path = h.agentDir("scout") + "/" + file;
-        if (QFileInfo::exists(path))
+        if (QFileInfo::exists(path)) {
             EXPECT_EQ(modeOf(path) & 077, 0u) << file;
+        }
     }
 
     // The agent works for the user with the user's own umask: the fake agent's note of its

@@ -232,8 +232,9 @@ TEST(PullCommand, RunIdsStayUniqueAcrossAgentsAndConcurrentLaunches)
         EXPECT_EQ(r.code, 0) << p->readAllStandardError().constData();
         const QString id = r.runId();
         EXPECT_TRUE(QRegularExpression("^[0-9]{8}-[0-9]{6}(-[0-9]{2})?$").match(id).hasMatch()) << qPrintable(id);
-        if (launchedFor[i] == QLatin1String("alpha"))
+        if (launchedFor[i] == QLatin1String("alpha")) {
             EXPECT_FALSE(taken.contains(id)) << qPrintable(id);
+        }
         ids << id;
         delete p;
     }

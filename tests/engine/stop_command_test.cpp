@@ -105,13 +105,13 @@ TEST(StopCommand, AStoppedTeamGetsNoLeadRun)
 // ends what the first could not yet see; nothing of this home is left running.
 TEST(StopCommand, AStopRacingALaunchLeavesNothingRunning)
 {
-    struct Launch {
+    struct RacingLaunch {
         const char* name;
         QStringList args;
         QByteArray mission;
         QByteArray request; // written to standard input (warm)
     };
-    const Launch launches[] = {
+    const RacingLaunch launches[] = {
         {"run", {"run", "scout", "Keep going."}, {}, {}},
         {"team pull", {"pull", "scout"}, R"({"title": "Team", "satellites": [{"name": "A"}, {"name": "B"}]})", {}},
         {"pull", {"pull", "scout"}, R"({"title": "Solo"})", {}},
@@ -122,7 +122,7 @@ TEST(StopCommand, AStopRacingALaunchLeavesNothingRunning)
          "\n"},
     };
     for (int trial = 0; trial < 20; ++trial) {
-        const Launch& l = launches[trial % std::size(launches)];
+        const RacingLaunch& l = launches[trial % std::size(launches)];
         // A launch takes a few hundred milliseconds to make its run folder and record its
         // carrier; the stops land before, inside and after that stretch.
         const int delayMs = trial * 15;

@@ -273,8 +273,9 @@ TEST_F(AtspiDesktop, ABulkReadEqualsTheSingleReadsItStandsFor)
                 EXPECT_EQ(bulk[i].values.value(a), single[i].values.value(a))
                     << c.what << " node " << i << " " << qPrintable(names[a]);
         }
-        if (c.budget == 37)
+        if (c.budget == 37) {
             EXPECT_EQ(bulk.size(), 37);
+        }
     }
     // The window holds the transcript's 40 rows and labels, the box, the menus and their items.
     const QList<platform::AxNode> all = ax->snapshot(w->window, {"AXRole", "AXTitle"}, 5000);

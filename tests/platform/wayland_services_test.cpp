@@ -98,7 +98,7 @@ TEST_F(KwinServices, ShortcutsKeepTheKeysTheUserChose)
                                          QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("setForeignShortcut"));
     const QStringList action{PortalHotkeys::sessionToken, highlight.id, PortalHotkeys::sessionToken,
                              highlight.description};
-    set << action << QVariant::fromValue(QList<int>{int(Qt::CTRL | Qt::ALT | Qt::Key_J)});
+    set << action << QVariant::fromValue(QList<int>{(Qt::CTRL | Qt::ALT | Qt::Key_J).toCombined()});
     const QDBusMessage r = session->bus().call(set, QDBus::Block, 5000);
     ASSERT_NE(r.type(), QDBusMessage::ErrorMessage) << qPrintable(r.errorMessage());
 

@@ -100,7 +100,7 @@ struct AppWindows {
         // The start's check for what the app needs (claude is not installed here): its alert,
         // which comes once the search has asked the login shell too, on a worker.
         Setup::check();
-        QTest::qWaitFor([this] { return !alerts->boxes.empty(); }, 60000);
+        (void)QTest::qWaitFor([this] { return !alerts->boxes.empty(); }, 60000);
         // A paste that ends on the clipboard, and its notice, kept up however long a loaded
         // machine takes to paint the windows and read them (the app's 3 s would run out).
         Notice::show(QStringLiteral("Copied. Press ⌘V where you want it."), 600.0);

@@ -279,9 +279,9 @@ private:
             const QString path = QUrl::fromPercentEncoding(first.value(1));
             const qsizetype slash = path.indexOf('/', 1);
             if (path.startsWith("/file/bot")) {
-                const qsizetype end = path.indexOf('/', 9);
-                call.token = path.mid(9, end - 9);
-                call.method = "file:" + path.mid(end + 1);
+                const qsizetype tokenEnd = path.indexOf('/', 9);
+                call.token = path.mid(9, tokenEnd - 9);
+                call.method = "file:" + path.mid(tokenEnd + 1);
             } else if (path.startsWith("/bot") && slash > 0) {
                 call.token = path.mid(4, slash - 4);
                 call.method = path.mid(slash + 1);

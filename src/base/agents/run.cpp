@@ -304,8 +304,8 @@ std::optional<QString> Run::stepOf(QByteArrayView raw)
     QStringList texts;
     for (const QJsonValue& v : *content) {
         const QJsonObject item = v.toObject();
-        const QJsonValue type = item.value(QStringLiteral("type"));
-        if (type.isString() && type.toString() == QLatin1String("tool_use"))
+        const QJsonValue itemType = item.value(QStringLiteral("type"));
+        if (itemType.isString() && itemType.toString() == QLatin1String("tool_use"))
             texts.append(stepText(item));
     }
     if (texts.isEmpty())

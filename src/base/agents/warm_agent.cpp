@@ -54,7 +54,7 @@ WarmAgent::WarmAgent(QString agent, Deps deps, QObject* parent)
             AgentStore::shared().zephle(args, std::move(started), temps);
         };
     if (!deps_.readRun)
-        deps_.readRun = [](const QString& agent, const QString& id) { return RunState::read(agent, id); };
+        deps_.readRun = [](const QString& who, const QString& id) { return RunState::read(who, id); };
     if (!deps_.clock)
         deps_.clock = &foundation::Clock::system();
     if (!deps_.scheduler)

@@ -37,7 +37,7 @@ bool leftOut(const QString& title)
 
 struct Walk {
     platform::Accessibility& ax;
-    QList<MenuCommand> out;
+    QList<MenuCommand> out{};
     int left = elementBudget;
     bool cut = false;
 
@@ -107,7 +107,7 @@ std::optional<QList<MenuCommand>> read(platform::Accessibility& ax, qint64 pid,
     // The system's own menu at the left end, which a Linux app's menu bar does not have.
     if (!top.isEmpty() && ax.attribute(top.first(), QStringLiteral("AXTitle")).string() == QLatin1String("Apple"))
         top.removeFirst();
-    Walk w{ax};
+    Walk w{.ax = ax};
     for (const AxElement& item : std::as_const(top)) {
         if (!w.spend())
             break;

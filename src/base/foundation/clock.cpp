@@ -106,7 +106,7 @@ TaskId QtScheduler::add(qint64 ms, bool repeat, std::function<void()> fn)
             arm(e.timer, e.dueMs - now);
             return;
         }
-        auto fn = e.fn;
+        auto task = e.fn;
         if (e.period > 0) {
             e.dueMs += e.period;
             // After a stall (a suspended machine, a blocked loop) skip the missed turns
@@ -117,8 +117,8 @@ TaskId QtScheduler::add(qint64 ms, bool repeat, std::function<void()> fn)
         } else {
             entries_.erase(it);
         }
-        if (*fn)
-            (*fn)();
+        if (*task)
+            (*task)();
     });
     arm(entry->timer, entry->dueMs - monotonicMs());
     entries_.emplace(id, std::move(entry));

@@ -76,10 +76,10 @@ GuideControls aroundScreen(BoundedAx& ax, const platform::Workspace& workspace, 
     // of a hung app, and each costs its own iteration at most the short timeout.
     BoundedAx quiet(ax.ax(), ax.budget(), false);
     QtConcurrent::blockingMap(&pool, indexes, [&](int i) {
-        BoundedAx& ax = quiet;
+        BoundedAx& reader = quiet;
         const double t = AroundLimits::extrasTimeout;
-        const AxElement app = ax.ax().application(apps[i].pid);
-        const AxResult bar = ax.get(app, QStringLiteral("AXExtrasMenuBar"), t);
+        const AxElement app = reader.ax().application(apps[i].pid);
+        const AxResult bar = reader.get(app, QStringLiteral("AXExtrasMenuBar"), t);
         const auto* barElement = bar.get<AxElement>();
         if (!barElement || barElement->isNull())
             return;

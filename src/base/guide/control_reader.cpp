@@ -159,7 +159,9 @@ std::optional<QString> unlabeledBox(BoundedAx& ax, const QString& role, const Ax
 {
     if (role != QLatin1String("AXTextArea") && role != QLatin1String("AXTextField"))
         return std::nullopt;
-    const bool* editable = ax.get(e, QStringLiteral("AXEditable"), T).get<bool>();
+    // Kept: the flag points into the answer.
+    const AxResult answer = ax.get(e, QStringLiteral("AXEditable"), T);
+    const bool* editable = answer.get<bool>();
     if (editable && !*editable)
         return std::nullopt;
     return role == QLatin1String("AXTextArea") ? QStringLiteral("message box") : QStringLiteral("text field");

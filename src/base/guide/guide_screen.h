@@ -32,10 +32,10 @@ public:
         platform::Desktop* desktop = nullptr;
         platform::Defaults* defaults = nullptr; // the standard defaults when null
         // Our own visible windows in guide coordinates, gathered on the GUI thread.
-        std::function<QList<platform::AxRect>()> ourFrames;
-        foundation::Offload offload; // the pool's when empty
-        std::function<void(const QString&)> log;
-        ReadBudget::Now now; // the deadline's clock; monotonic when empty
+        std::function<QList<platform::AxRect>()> ourFrames{};
+        foundation::Offload offload{}; // the pool's when empty
+        std::function<void(const QString&)> log{};
+        ReadBudget::Now now{}; // the deadline's clock; monotonic when empty
         qint64 allowMs = ReadBudget::defaultAllowMs;
     };
     explicit GuideScreen(Deps deps, QObject* parent = nullptr);

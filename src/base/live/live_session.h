@@ -46,9 +46,9 @@ public:
     struct Options {
         QString kind; // "voice", "phone" or "telegram": the channel, and the log lines' first word
         QString prompt;
-        std::optional<QString> model;
-        std::optional<QString> effort;
-        std::optional<QString> resume;
+        std::optional<QString> model{};
+        std::optional<QString> effort{};
+        std::optional<QString> resume{};
         bool fillers = false;
     };
 

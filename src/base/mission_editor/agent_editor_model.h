@@ -12,8 +12,8 @@ struct AgentEditorModel {
     MissionDraft::Satellite sat;
     QList<SourceRow> rows;
 
-    AgentEditorModel(const MissionDraft::Satellite& sat, const QList<SourceRow>& rows) : sat(sat), rows(rows) {}
-    explicit AgentEditorModel(const MissionDraft::Satellite& sat) : AgentEditorModel(sat, SourceRow::rows(sat)) {}
+    AgentEditorModel(const MissionDraft::Satellite& sat_, const QList<SourceRow>& rows_) : sat(sat_), rows(rows_) {}
+    explicit AgentEditorModel(const MissionDraft::Satellite& sat_) : AgentEditorModel(sat_, SourceRow::rows(sat_)) {}
 
     // The edited agent: `sat` with its source fields made from the rows.
     MissionDraft::Satellite result() const;

@@ -178,7 +178,9 @@ std::optional<AxElement> MessageBoxFinder::openBoxIn(const QList<platform::AxNod
         const QString role = n.values.value(0).string();
         if (role != QLatin1String("AXTextArea") && role != QLatin1String("AXTextField"))
             continue;
-        if (const bool* on = n.values.value(2).get<bool>(); on && !*on)
+        // The reading held, not a temporary's: get() points into it.
+        const auto enabled = n.values.value(2);
+        if (const bool* on = enabled.get<bool>(); on && !*on)
             continue;
         const Editable kind = editable(n.element);
         if (kind == Editable::none || !showing(n.element, pid))

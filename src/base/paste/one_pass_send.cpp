@@ -18,9 +18,9 @@ namespace {
 
 // Polls `condition` at once and then every 0.02 s until it holds or `limit` seconds passed.
 struct Wait : std::enable_shared_from_this<Wait> {
-    Wait(double limit, std::function<bool()> condition, foundation::Scheduler& scheduler,
-         const foundation::Clock& clock, std::function<void(bool)> done)
-        : limit(limit), condition(std::move(condition)), scheduler(scheduler), clock(clock), done(std::move(done))
+    Wait(double limit_, std::function<bool()> condition_, foundation::Scheduler& scheduler_,
+         const foundation::Clock& clock_, std::function<void(bool)> done_)
+        : limit(limit_), condition(std::move(condition_)), scheduler(scheduler_), clock(clock_), done(std::move(done_))
     {
     }
     double limit;
@@ -50,15 +50,15 @@ void waitFor(double limit, std::function<bool()> condition, foundation::Schedule
 
 // One pass over the pictures, then the words.
 struct Pacing : std::enable_shared_from_this<Pacing> {
-    Pacing(int pictures, bool text, SendIO io, double handoff, foundation::Scheduler& scheduler,
-           const foundation::Clock& clock, std::function<void(QString)> finish)
-        : pictures(pictures),
-          text(text),
-          io(std::move(io)),
-          handoff(handoff),
-          scheduler(scheduler),
-          clock(clock),
-          finish(std::move(finish))
+    Pacing(int pictures_, bool text_, SendIO io_, double handoff_, foundation::Scheduler& scheduler_,
+           const foundation::Clock& clock_, std::function<void(QString)> finish_)
+        : pictures(pictures_),
+          text(text_),
+          io(std::move(io_)),
+          handoff(handoff_),
+          scheduler(scheduler_),
+          clock(clock_),
+          finish(std::move(finish_))
     {
     }
     int pictures;
@@ -113,8 +113,7 @@ void OnePassSend::send(const QList<QByteArray>& pictures, const QString& text, s
 {
     Paster& paster = paster_;
     paster.queue().add([&paster, pictures, text, done](std::function<void()> finished) {
-        const BridgeDeps& deps = paster.deps();
-        const qint64 start = deps.clock->nowMs();
+        const qint64 start = paster.deps().clock->nowMs();
         const PasteTarget target = paster.target();
         paster.picker().pick(
             target, 0.05, [&paster, pictures, text, done, finished, start, target](std::optional<RunningApp> app) {
@@ -133,8 +132,8 @@ void OnePassSend::send(const QList<QByteArray>& pictures, const QString& text, s
                     return finished();
                 }
                 const qint64 pid = app->pid;
-                platform::Pasteboard& pb = deps.desktop->pasteboards().general();
-                const SavedPasteboard saved = SavedPasteboard::save(pb);
+                platform::Pasteboard& general = deps.desktop->pasteboards().general();
+                const SavedPasteboard saved = SavedPasteboard::save(general);
                 const bool chat = ChatApps::isChatApp(deps.defaults, app);
                 MessageBoxFinder& finder = paster.finder();
                 QString textBefore;
@@ -183,19 +182,19 @@ void OnePassSend::send(const QList<QByteArray>& pictures, const QString& text, s
                 const auto finish = [&paster, pictures, text, done, finished, start, pid, chat, textBefore, sizeBefore,
                                      saved, pass, appLabel = app->localizedName.value_or(QStringLiteral("the app")),
                                      name](const QString& note) {
-                    const BridgeDeps& deps = paster.deps();
-                    const qint64 duration = deps.clock->nowMs() - start;
-                    deps.say(QStringLiteral("send: %1 pictures + %2 characters in %3ms, one pass%4")
-                                 .arg(pictures.size())
-                                 .arg(foundation::graphemeCount(text))
-                                 .arg(duration)
-                                 .arg(note));
+                    const BridgeDeps& bridge = paster.deps();
+                    const qint64 duration = bridge.clock->nowMs() - start;
+                    bridge.say(QStringLiteral("send: %1 pictures + %2 characters in %3ms, one pass%4")
+                                   .arg(pictures.size())
+                                   .arg(foundation::graphemeCount(text))
+                                   .arg(duration)
+                                   .arg(note));
                     QString why;
-                    MessageBoxFinder& finder = paster.finder();
+                    MessageBoxFinder& box = paster.finder();
                     if (chat) {
                         if (!text.isEmpty()) {
                             const QString probe = foundation::graphemePrefix(squashWhitespace(text), 60);
-                            const std::optional<QString> now = finder.promptText(pid);
+                            const std::optional<QString> now = box.promptText(pid);
                             // A box that cannot be read proves nothing: only words seen landing count.
                             if (!now) {
                                 if (!pass->wordsSeen)
@@ -206,7 +205,7 @@ void OnePassSend::send(const QList<QByteArray>& pictures, const QString& text, s
                             }
                         }
                         if (why.isEmpty() && !pictures.isEmpty() && sizeBefore) {
-                            const std::optional<int> now = finder.composerSize(pid);
+                            const std::optional<int> now = box.composerSize(pid);
                             if (now && *now <= *sizeBefore)
                                 why = QStringLiteral("The pictures didn't show up in %1's message box.").arg(name);
                         }
@@ -217,11 +216,11 @@ void OnePassSend::send(const QList<QByteArray>& pictures, const QString& text, s
                         // at least known.
                         why = QStringLiteral("Couldn't paste into %1.").arg(appLabel);
                     }
-                    platform::Pasteboard& pb = deps.desktop->pasteboards().general();
+                    platform::Pasteboard& board = bridge.desktop->pasteboards().general();
                     if (why.isEmpty()) {
                         if (pass->borrowed) {
-                            const qint64 count = pb.changeCount();
-                            deps.scheduler->after(Paster::restoreMs, [&paster, saved, count, finished] {
+                            const qint64 count = board.changeCount();
+                            bridge.scheduler->after(Paster::restoreMs, [&paster, saved, count, finished] {
                                 saved.restore(paster.deps().desktop->pasteboards().general(), count);
                                 finished();
                             });
@@ -229,10 +228,10 @@ void OnePassSend::send(const QList<QByteArray>& pictures, const QString& text, s
                             // All of it went in at the caret: the clipboard was never touched.
                             finished();
                         }
-                        deps.say(chat ? QStringLiteral("send: seen in %1's message box").arg(name)
-                                      : QStringLiteral("send: pasted into %1, not checked").arg(appLabel));
+                        bridge.say(chat ? QStringLiteral("send: seen in %1's message box").arg(name)
+                                        : QStringLiteral("send: pasted into %1, not checked").arg(appLabel));
                     } else {
-                        deps.say(QStringLiteral("send: NOT sent: ") + why);
+                        bridge.say(QStringLiteral("send: NOT sent: ") + why);
                         finished();
                     }
                     done({why.isEmpty(), why, QString::number(duration) + QStringLiteral("ms") + note});

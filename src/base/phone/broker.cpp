@@ -481,12 +481,12 @@ void Broker::request(const QJsonObject& head, const QByteArray& body, const QStr
             b.savePeers();
             b.pushPolicy();
         }
-        const QJsonObject head{
+        const QJsonObject reply{
             {QStringLiteral("t"), QStringLiteral("res")},
             {QStringLiteral("re"), id},
             {QStringLiteral("status"), answer.status},
             {QStringLiteral("headers"), QJsonObject{{QStringLiteral("Content-Type"), answer.contentType}}}};
-        b.send(from, peerKey, head, answer.body);
+        b.send(from, peerKey, reply, answer.body);
         if (req.method == QLatin1String("DELETE") && req.path == QLatin1String("/pippet/device")
             && answer.status == 200) {
             b.peers_.remove(from);

@@ -322,9 +322,8 @@ void PhoneTalk::heardTurn(const HttpRequest& r, QString text, const std::optiona
         line += QStringLiteral("(while ") + deps_.marloName() + QStringLiteral(" busy) ");
     trace(line + QStringLiteral(": ") + text);
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    double said = 0;
-    if (start && *start > 0)
-        said = *start;
+    const double begun = start.value_or(0.0);
+    double said = begun > 0 ? begun : 0;
     if (oldSaid && (said == 0 || *oldSaid < said))
         said = *oldSaid;
     Turn t;

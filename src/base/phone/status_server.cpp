@@ -69,7 +69,7 @@ void StatusServer::follow()
         stop();
 }
 
-HttpListener* StatusServer::listen(const QString& host, quint16 port)
+HttpListener* StatusServer::listen(const QString& host, quint16 portNumber)
 {
     auto* l = new HttpListener([this](int fd) { accepted(fd); }, this);
     l->setProxy(QNetworkProxy::NoProxy);
@@ -79,7 +79,7 @@ HttpListener* StatusServer::listen(const QString& host, quint16 port)
     // Room in the kernel's queue for a burst of connections: the oldest unfinished ones make
     // way for them here, so none should wait out a dropped handshake.
     l->setListenBacklogSize(1024);
-    if (!l->listen(QHostAddress(host), port)) {
+    if (!l->listen(QHostAddress(host), portNumber)) {
         delete l;
         return nullptr;
     }
@@ -127,9 +127,9 @@ void StatusServer::stop()
     emit addressesChanged();
 }
 
-bool StatusServer::serveAlso(quint16 port)
+bool StatusServer::serveAlso(quint16 portNumber)
 {
-    HttpListener* l = listen(QStringLiteral("127.0.0.1"), port);
+    HttpListener* l = listen(QStringLiteral("127.0.0.1"), portNumber);
     if (!l)
         return false;
     extra_.append(l);

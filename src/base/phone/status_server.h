@@ -78,7 +78,7 @@ public:
 
     // The headless serve mode's listener on 127.0.0.1:`port`, held until the server goes: false
     // (and "can't listen on <port>" is the caller's to print) when it cannot listen.
-    bool serveAlso(quint16 port);
+    bool serveAlso(quint16 portNumber);
 
     // The headless serve mode of the self-tests: the shared server's routes on 127.0.0.1:`port`
     // as well, a new pairing code printed ("pair code: …", never logged), the talk links in the
@@ -105,7 +105,7 @@ signals:
     void addressesChanged();
 
 private:
-    HttpListener* listen(const QString& host, quint16 port);
+    HttpListener* listen(const QString& host, quint16 portNumber);
     void accepted(int fd);
     // Closes the oldest connection whose request is not in yet; false when there is none.
     bool makeRoom();

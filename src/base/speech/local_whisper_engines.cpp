@@ -61,10 +61,10 @@ bool LocalWhisperEngines::installed(const QString& id) const
 void LocalWhisperEngines::create(const QString& id, const QString&, const std::optional<WhisperCompute>&,
                                  std::function<void(std::shared_ptr<WhisperEngine>, const QString&)> done)
 {
-    auto answer = [](std::function<void(std::shared_ptr<WhisperEngine>, const QString&)> done,
+    auto answer = [](std::function<void(std::shared_ptr<WhisperEngine>, const QString&)> reply,
                      std::shared_ptr<WhisperEngine> engine, const QString& why) {
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [done = std::move(done), engine, why] { done(engine, why); },
+            QCoreApplication::instance(), [reply = std::move(reply), engine, why] { reply(engine, why); },
             Qt::QueuedConnection);
     };
     if (!installed(id)) {

@@ -134,20 +134,21 @@ void TelegramReports::deliver(const QString& agent, const QString& label, const 
             message_sender::sendChecked(t.api(), m.text, m.rate, *group, topic, this, finished);
             return;
         }
-        t.call(QStringLiteral("createForumTopic"), {{"chat_id", *group}, {"name", label.left(128)}}, false,
-               [self, agent, m, group, finished](std::optional<QJsonObject> created) {
-                   if (!self)
-                       return;
-                   Telegram& t = *self->deps_.telegram;
-                   const QJsonValue thread = created ? created->value("message_thread_id") : QJsonValue();
-                   if (thread.isDouble() && thread.toDouble() == double(thread.toInteger())) {
-                       t.editFile().topics.insert(agent, thread.toInteger());
-                       t.save();
-                       message_sender::sendChecked(t.api(), m.text, m.rate, *group, thread.toInteger(), self, finished);
-                       return;
-                   }
-                   message_sender::sendChecked(t.api(), m.text, m.rate, t.file().chatID, std::nullopt, self, finished);
-               });
+        t.call(
+            QStringLiteral("createForumTopic"), {{"chat_id", *group}, {"name", label.left(128)}}, false,
+            [self, agent, m, group, finished](std::optional<QJsonObject> created) {
+                if (!self)
+                    return;
+                Telegram& bot = *self->deps_.telegram;
+                const QJsonValue thread = created ? created->value("message_thread_id") : QJsonValue();
+                if (thread.isDouble() && thread.toDouble() == double(thread.toInteger())) {
+                    bot.editFile().topics.insert(agent, thread.toInteger());
+                    bot.save();
+                    message_sender::sendChecked(bot.api(), m.text, m.rate, *group, thread.toInteger(), self, finished);
+                    return;
+                }
+                message_sender::sendChecked(bot.api(), m.text, m.rate, bot.file().chatID, std::nullopt, self, finished);
+            });
         return;
     }
     if (group && owedTitle && owedTitle->startsWith(QStringLiteral("📰"))) {

@@ -115,7 +115,7 @@ HubWindow::HubWindow(AgentStore& store, HubState& state, Env env, QWidget* paren
     fleet.persona = env_.persona;
     fleet.look = env_.look;
     // The teams chart's mission popover is the mission page's about card.
-    fleet.missionInfo = [this](const Agent& agent, QWidget* parent) -> QWidget* {
+    fleet.missionInfo = [this](const Agent& agent, QWidget* holder) -> QWidget* {
         MissionInfoEnv info;
         info.persona = env_.persona;
         info.nextRun = MissionHeaderModel::fleetNextRun(store_, env_.now);
@@ -129,7 +129,7 @@ HubWindow::HubWindow(AgentStore& store, HubState& state, Env env, QWidget* paren
             l.now = now();
             return l;
         };
-        return new MissionInfoView(agent, store_, info, {}, parent);
+        return new MissionInfoView(agent, store_, info, {}, holder);
     };
     chart_ = new FleetPane(store_, state_, fleet, detail_);
     chart_->setMinimumWidth(300);

@@ -162,10 +162,10 @@ void ChecklistDetail::showRow(const ChecklistItem& item)
     grid->setColumnStretch(1, 1);
     col_->addLayout(grid);
 
-    auto section = [this](const QString& heading, int spacing) {
+    auto section = [this](const QString& caption, int spacing) {
         auto* box = new QVBoxLayout;
         box->setSpacing(spacing);
-        QLabel* h = checklistDetailLabel(this, gui::Shown::words(heading), Look::Text::caption, QFont::DemiBold);
+        QLabel* h = checklistDetailLabel(this, gui::Shown::words(caption), Look::Text::caption, QFont::DemiBold);
         h->setObjectName(QStringLiteral("detailSection"));
         Look::tint(h, Palette::secondary());
         box->addWidget(h);

@@ -30,10 +30,10 @@ public:
     struct Env {
         platform::Defaults* defaults = nullptr; // the standard user defaults when null
         std::function<QDateTime()> now;         // the current time when unset
-        std::function<QString()> persona;       // Marlo::name when unset
-        std::function<qint64()> look;           // the setting "marlo.look" when unset
+        std::function<QString()> persona{};     // Marlo::name when unset
+        std::function<qint64()> look{};         // the setting "marlo.look" when unset
         // The about-this-mission card of the teams chart's popover; none: the header only opens.
-        std::function<QWidget*(const Agent& agent, QWidget* parent)> missionInfo;
+        std::function<QWidget*(const Agent& agent, QWidget* parent)> missionInfo{};
     };
     FleetPane(AgentStore& store, HubState& state, Env env, QWidget* parent = nullptr);
 

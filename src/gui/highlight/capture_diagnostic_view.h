@@ -18,8 +18,8 @@ class CaptureDiagnosticView final : public QWidget {
 public:
     struct Actions {
         std::function<void(const QString& report)> copy; // onto the general clipboard
-        std::function<void()> reopen;                    // Permissions::reopen
-        std::function<void()> openSettings;              // the accessibility pane
+        std::function<void()> reopen{};                  // Permissions::reopen
+        std::function<void()> openSettings{};            // the accessibility pane
     };
     CaptureDiagnosticView(CaptureDiagnostic::Deps deps, Actions actions, QWidget* parent = nullptr);
 

@@ -332,11 +332,11 @@ void MissionForm::refresh()
         (p.error ? errors : needs).append(p.message);
         shown_.append(p.message);
     }
-    for (auto [label, lines] : {std::pair(needs_, needs), std::pair(errors_, errors)}) {
+    for (auto [shown, lines] : {std::pair(needs_, needs), std::pair(errors_, errors)}) {
         const QString text = lines.join(u'\n');
-        if (label->text() != text)
-            label->setText(text);
-        label->setVisible(!lines.isEmpty());
+        if (shown->text() != text)
+            shown->setText(text);
+        shown->setVisible(!lines.isEmpty());
     }
     syncing_ = false;
 }

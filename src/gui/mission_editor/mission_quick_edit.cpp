@@ -169,8 +169,8 @@ MissionQuickEdit::MissionQuickEdit(const Agent& agent, AgentStore& store, HubSta
         refresh();
     });
     connect(until_, &QLineEdit::textEdited, this, [this](const QString& t) { model_.d.until = t; });
-    connect(active_, &QCheckBox::toggled, this, [this](bool on) {
-        model_.active = on;
+    connect(active_, &QCheckBox::toggled, this, [this](bool checked) {
+        model_.active = checked;
         refresh();
     });
     connect(more_, &QPushButton::clicked, this, &MissionQuickEdit::moreOptions);

@@ -27,13 +27,13 @@ void labsRow(SettingsForm& form, PaneContext& ctx, const QString& text, const Se
 {
     SettingsSources& s = ctx.sources;
     form.toggle(text, setting.get(*s.defaults), true, [&ctx, &setting](bool on) {
-        SettingsSources& s = ctx.sources;
-        setting.set(*s.defaults, on);
+        SettingsSources& sources = ctx.sources;
+        setting.set(*sources.defaults, on);
         ctx.labs.bump();
-        if (s.agents)
-            s.agents->refresh();
-        if (s.overlay)
-            emit s.overlay->changed();
+        if (sources.agents)
+            sources.agents->refresh();
+        if (sources.overlay)
+            emit sources.overlay->changed();
     });
 }
 

@@ -290,12 +290,12 @@ QWidget* SettingsForm::choices(const QString& label, const QList<Choice>& option
         auto* lines = new QVBoxLayout(words);
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(2);
-        auto* name = rowLabel(o.name, words);
-        name->setBuddy(r);
+        auto* title = rowLabel(o.name, words);
+        title->setBuddy(r);
         auto* note = rowLabel(o.note, words);
         note->setFont(Look::font(font(), Look::Text::caption));
         Look::tint(note, Palette::secondary());
-        lines->addWidget(name);
+        lines->addWidget(title);
         lines->addWidget(note);
         h->addWidget(r, 0, Qt::AlignTop);
         h->addWidget(words, 1);

@@ -132,9 +132,9 @@ SettingsSources processSources()
         return platform::Desktop::current().privacy().screenAccess();
     };
     s.diagnostic = [] {
-        platform::Desktop& desktop = platform::Desktop::current();
+        platform::Desktop& here = platform::Desktop::current();
         CaptureDiagnostic::Deps d;
-        d.privacy = &desktop.privacy();
+        d.privacy = &here.privacy();
         d.scheduler = &foundation::Scheduler::main();
         if (Highlighter* h = Highlighter::shared()) {
             d.highlighter.monitorsInstalled = [h] { return h->monitorsInstalled(); };
@@ -145,10 +145,9 @@ SettingsSources processSources()
         d.checkPermissions = [] { Permissions::shared().check(); };
         d.permissionName = [] { return Access::permissionName(); };
         d.appName = AppName::shown();
-        if (const QJsonValue v = desktop.bundle().info.value(QStringLiteral("CFBundleShortVersionString"));
-            v.isString())
+        if (const QJsonValue v = here.bundle().info.value(QStringLiteral("CFBundleShortVersionString")); v.isString())
             d.version = v.toString();
-        d.osVersion = desktop.osInfo().versionString();
+        d.osVersion = here.osInfo().versionString();
         d.timeOfDay = [](qint64 ms) { return Clock::time(QDateTime::fromMSecsSinceEpoch(ms)); };
         return d;
     };

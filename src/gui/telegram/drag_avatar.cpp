@@ -32,10 +32,10 @@ void DragAvatar::reload()
 
 QMimeData* DragAvatar::dragData() const
 {
-    auto* data = new QMimeData;
+    auto* mime = new QMimeData;
     if (QFileInfo(file_).isReadable())
-        data->setUrls({QUrl::fromLocalFile(file_)});
-    return data;
+        mime->setUrls({QUrl::fromLocalFile(file_)});
+    return mime;
 }
 
 void DragAvatar::mousePressEvent(QMouseEvent* e)

@@ -219,11 +219,11 @@ QWidget* ActivitySection::content(const ActivityReport& r, const QDate& today)
     headline->addWidget(UsageLabel::text(a.title, Look::Text::headline, box));
     headline->addStretch(1);
     if (a.pinned) {
-        auto* all = new QPushButton(box);
-        gui::Shown::setText(all, QStringLiteral("All models"));
-        all->setFlat(true);
-        connect(all, &QPushButton::clicked, &model, [&model] { model.setPinned(std::nullopt); });
-        headline->addWidget(all);
+        auto* allModels = new QPushButton(box);
+        gui::Shown::setText(allModels, QStringLiteral("All models"));
+        allModels->setFlat(true);
+        connect(allModels, &QPushButton::clicked, &model, [&model] { model.setPinned(std::nullopt); });
+        headline->addWidget(allModels);
     }
     column->addLayout(headline);
     const QColor blue = Palette::blue().in(box->palette());

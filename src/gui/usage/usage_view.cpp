@@ -80,9 +80,9 @@ void UsageView::refreshSoon(bool all)
     if (posted)
         return;
     QTimer::singleShot(0, this, [this] {
-        const bool all = pendingAll_, activity = pendingActivity_;
+        const bool whole = pendingAll_, activity = pendingActivity_;
         pendingAll_ = pendingActivity_ = false;
-        if (all)
+        if (whole)
             refresh();
         if (activity)
             refreshActivity();

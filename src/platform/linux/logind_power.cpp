@@ -9,16 +9,17 @@
 namespace platform::lnx {
 
 namespace {
-const QString service = QStringLiteral("org.freedesktop.login1");
-const QString path = QStringLiteral("/org/freedesktop/login1");
-const QString manager = QStringLiteral("org.freedesktop.login1.Manager");
+const QString loginService = QStringLiteral("org.freedesktop.login1");
+const QString loginPath = QStringLiteral("/org/freedesktop/login1");
+const QString loginManager = QStringLiteral("org.freedesktop.login1.Manager");
 } // namespace
 
 LogindPower::LogindPower()
 {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (bus.isConnected())
-        bus.connect(service, path, manager, QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+        bus.connect(loginService, loginPath, loginManager, QStringLiteral("PrepareForSleep"), this,
+                    SLOT(prepareForSleep(bool)));
 }
 
 LogindPower::~LogindPower()
@@ -35,7 +36,8 @@ quint32 LogindPower::createAssertion(const QString& type, const QString& name)
     QDBusConnection bus = QDBusConnection::systemBus();
     QString why;
     if (bus.isConnected()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(service, path, manager, QStringLiteral("Inhibit"));
+        QDBusMessage call
+            = QDBusMessage::createMethodCall(loginService, loginPath, loginManager, QStringLiteral("Inhibit"));
         call << what << name << name << QStringLiteral("block");
         const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {

@@ -21,9 +21,9 @@ namespace platform::lnx {
 namespace {
 
 // Reads a small file whole; /proc files report size 0, so read until the end.
-std::optional<QByteArray> readSmall(const QByteArray& path, qsizetype limit = 256 * 1024)
+std::optional<QByteArray> readSmall(const QByteArray& file, qsizetype limit = 256 * 1024)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     QByteArray out;
@@ -46,11 +46,11 @@ std::optional<QByteArray> readSmall(const QByteArray& path, qsizetype limit = 25
     return out;
 }
 
-std::optional<QByteArray> readLink(const QByteArray& path)
+std::optional<QByteArray> readLink(const QByteArray& file)
 {
     QByteArray buf(1024, Qt::Uninitialized);
     for (;;) {
-        const ssize_t n = ::readlink(path.constData(), buf.data(), size_t(buf.size()));
+        const ssize_t n = ::readlink(file.constData(), buf.data(), size_t(buf.size()));
         if (n < 0)
             return std::nullopt;
         if (n < buf.size()) {

@@ -216,8 +216,8 @@ bool X11Workspace::activate(const RunningApp& a)
         // that window as the one asking. Once the window is active, refresh checks that it was
         // raised too.
         quint32 current = 0;
-        if (const QList<quint32> a = x_.windows(x_.root(), "_NET_ACTIVE_WINDOW"); !a.isEmpty())
-            current = a.first();
+        if (const QList<quint32> active = x_.windows(x_.root(), "_NET_ACTIVE_WINDOW"); !active.isEmpty())
+            current = active.first();
         x_.sendClientMessage(w, "_NET_ACTIVE_WINDOW", {2, userTime(current), current});
         {
             QWriteLocker l(&lock_);

@@ -228,9 +228,9 @@ bool SimDesktop::requestActivation(qint64 pid)
         return false;
     note(QStringLiteral("activate"), {{QStringLiteral("bundle"), a->bundleId}, {QStringLiteral("pid"), pid}});
     later(a->activation, [this, pid] {
-        std::lock_guard l(lock_);
-        if (SimApp* a = appLocked(pid))
-            bringToFrontLocked(*a);
+        std::lock_guard relock(lock_);
+        if (SimApp* app = appLocked(pid))
+            bringToFrontLocked(*app);
     });
     return true;
 }
@@ -1066,7 +1066,7 @@ bool SimDesktop::openUrl(const QUrl& url)
             box->value = QString();
         const qint64 pid = claude->pid;
         later(claude->landing, [this, pid, prompt] {
-            std::lock_guard l(lock_);
+            std::lock_guard relock(lock_);
             SimApp* a = appLocked(pid);
             if (SimElement* box = a ? elementLocked(a->box) : nullptr) {
                 box->value = prompt;

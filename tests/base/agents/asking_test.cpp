@@ -212,7 +212,7 @@ TEST(Asking, AskAboutAScreenshotGoesToTheAssistantElseTheFirstAgent)
         Asking rig;
         for (const QString& a : c.agents)
             rig.agent(a);
-        AgentStore& store = rig.open();
+        rig.open();
         AgentEngine& engine = *rig.asking;
         std::optional<QString> got = QString("unset");
         int calls = 0;
@@ -244,7 +244,7 @@ TEST(Asking, AskAboutAScreenshotGoesToTheAssistantElseTheFirstAgent)
     // The picture cannot be written: the caller hears none at once.
     Asking rig;
     rig.agent("chat");
-    AgentStore& store = rig.open();
+    rig.open();
     AgentEngine& engine = *rig.asking;
     AgentEngine::Deps broken;
     broken.tempFolder = [] { return std::optional<QString>(); };
@@ -459,7 +459,7 @@ TEST(Asking, MeetingArgumentsAndWhatTheStoreRecords)
         SCOPED_TRACE(c.what);
         Asking rig;
         rig.agent("chat");
-        AgentStore& store = rig.open();
+        rig.open();
         AgentEngine& engine = *rig.asking;
         EXPECT_EQ(engine.lastMeeting(), AgentStore::distantPast());
         std::optional<QString> heard;
@@ -543,7 +543,7 @@ TEST(Asking, AnEngineThatCannotStartTellsTheWaitingCaller)
     l.log = [&rig](const QString& line) { rig.logs.append(line); };
     l.scheduler = &rig.scheduler;
     EngineLauncher launcher(std::move(l));
-    AgentStore& store = rig.open([&](AgentStore::Deps& d) { d.launcher = &launcher; });
+    rig.open([&](AgentStore::Deps& d) { d.launcher = &launcher; });
     AgentEngine& engine = *rig.asking;
     int calls = 0;
     std::optional<QString> got = QString("unset");
@@ -634,7 +634,7 @@ TEST(Asking, DecisionHandsOverWhatTheEngineSaid)
         ScriptedEngine e;
         e.script(c.body);
         e.agent("chat");
-        AgentStore& store = e.open(QString("/found/claude"));
+        e.open(QString("/found/claude"));
         AgentEngine& engine = *e.asking;
         ::Run board;
         board.id = "20260101-000001";
@@ -673,7 +673,7 @@ TEST(Asking, DraftIsTheObjectTheEnginePrinted)
         SCOPED_TRACE(c.what);
         ScriptedEngine e;
         e.script(c.body);
-        AgentStore& store = e.open(QString("/found/claude"));
+        e.open(QString("/found/claude"));
         AgentEngine& engine = *e.asking;
         int calls = 0;
         AgentEngine::Draft got;
@@ -767,7 +767,7 @@ TEST(Asking, DirectProcessesThatCannotStart)
 
     // Without an engine root nothing runs at all, from whatever folder the app is in.
     Asking rig;
-    AgentStore& store = rig.open();
+    rig.open();
     AgentEngine& engine = *rig.asking;
     int drafts = 0;
     engine.draftMission("goal", [&](AgentEngine::Draft d) {
@@ -782,7 +782,7 @@ TEST(Asking, AHungDraftIsStoppedAtTheTimeLimit)
 {
     ScriptedEngine e;
     e.script("exec sleep 30");
-    AgentStore& store = e.open();
+    e.open();
     AgentEngine& engine = *e.asking;
     int calls = 0;
     AgentEngine::Draft got = QJsonObject();
@@ -1028,7 +1028,7 @@ TEST(AskingRoundTrip, DraftMissionAsksTheAgentTheAppFound)
         "text {\"title\": \"MacBook Air under $900\", \"brief\": \"Watch ____ for the price.\", \"kind\": \"watch\", "
         "\"until\": \"under $900\", \"schedule\": \"4h\", \"agents\": [{\"name\": \"deals\", \"reddit\": [\"apple\"], "
         "\"hn\": \"\", \"web\": [\"costco.com\"]}]}\nresult\n");
-    AgentStore& store = e.open(named);
+    e.open(named);
     AgentEngine& engine = *e.asking;
 
     int calls = 0;

@@ -30,7 +30,7 @@ struct Home {
 TEST(RunStateRead, ReadsEachFileTrimmedAndMissingOnesAsAbsent)
 {
     const QByteArray longError = QByteArray(700, 'a') + QByteArray(600, 'b');
-    struct Case {
+    struct ReadCase {
         const char* name;
         agenttest::Files files;
         std::optional<RunState> expected;
@@ -55,7 +55,7 @@ TEST(RunStateRead, ReadsEachFileTrimmedAndMissingOnesAsAbsent)
          {{"status", "done"}, {"result.md", "\xff\xfe"}},
          RunState{"done", {}, {}, {}, {}}},
     };
-    for (const Case& c : cases) {
+    for (const ReadCase& c : cases) {
         Home h;
         h.run("20261003-081822", c.files);
         EXPECT_EQ(RunState::readIn(h.home(), "enhance", "20261003-081822"), c.expected) << c.name;
@@ -150,7 +150,7 @@ TEST(RunStateProblem, OneSentencePerKindOfFailure)
     const QString generic = "Claude Code stopped with an error. Try again; if it keeps happening, Settings › General › "
                             "Show log in the file manager has the details.";
     const QString longError = QString(200, 'x') + QString(400, 'y');
-    struct Case {
+    struct ProblemCase {
         const char* name;
         RunState state;
         std::optional<QString> sentence;
@@ -180,7 +180,7 @@ TEST(RunStateProblem, OneSentencePerKindOfFailure)
         {"nothing to say", {"error", {}, {}, {}, {}}, std::nullopt, {}},
         {"the time-out", RunState::timedOut(), generic, {"run problem (-): No answer after 5 minutes."}},
     };
-    for (const Case& c : cases) {
+    for (const ProblemCase& c : cases) {
         QStringList logs;
         EXPECT_EQ(c.state.plainProblem([&](const QString& l) { logs << l; }), c.sentence) << c.name;
         EXPECT_EQ(logs, c.logged) << c.name;

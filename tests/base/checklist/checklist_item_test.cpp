@@ -81,8 +81,9 @@ TEST(ChecklistItem, OneBadRowVoidsTheWholeList)
         other.insert("id", 8);
         const auto list = ChecklistItem::listFromJson(QJsonArray{other, spoiled});
         EXPECT_EQ(list.has_value(), c.decodes) << c.what;
-        if (list)
+        if (list) {
             EXPECT_EQ(list->size(), 2) << c.what;
+        }
     }
     EXPECT_FALSE(ChecklistItem::listFromJson(QJsonObject()).has_value()) << "not an array";
 }

@@ -82,8 +82,9 @@ TEST(WorkflowMock, AWholeMilestoneRunsOnTheClock)
     EXPECT_EQ(f.step(), 4);
     static const QRegularExpression proof("^mock-[0-9a-f]{7}$");
     for (const MockTicket& t : f.tickets())
-        if (t.state == "done")
+        if (t.state == "done") {
             EXPECT_TRUE(proof.match(t.proof.value_or("")).hasMatch()) << t.proof.value_or("").toStdString();
+        }
     EXPECT_EQ(f.hint(), "Milestone 1: 3 done. 3 stay proposed for next time.");
 
     f.pressMain();

@@ -72,7 +72,8 @@ TEST(DevModeTable, AUtilityModeRunsOnTheMainLoopUntilItsTaskEndsTheProcess)
     EXPECT_EQ(io.lines, QStringList{"{\"event\":\"load\"}"});
 
     // The other two leave the buffering alone.
-    table[UtilityKind::fleetShots] = [](const UtilityMode&, ProcessControl& io) { io.post([&io] { io.exit(0); }); };
+    table[UtilityKind::fleetShots]
+        = [](const UtilityMode&, ProcessControl& process) { process.post([&process] { process.exit(0); }); };
     FakeProcess io2;
     EXPECT_EQ(runUtility(*utilityMode(devModeArgv("--fleet-shots out")), table, io2), 0);
     EXPECT_FALSE(io2.lineBuffered);

@@ -193,8 +193,9 @@ TEST(DockLayout, PlacesTheIconAndTheDock)
         const DockLayout::Out out = DockLayout::place(c.in);
         EXPECT_EQ(out.icon, c.icon) << c.name;
         EXPECT_EQ(out.storeIconAnchor, c.storeIcon) << c.name;
-        if (out.icon && !c.in.dragging)
+        if (out.icon && !c.in.dragging) {
             EXPECT_EQ(out.iconAnchor, DockGeometry::topRight(*out.icon)) << c.name;
+        }
         EXPECT_EQ(out.dock, c.dock) << c.name;
         EXPECT_EQ(out.dockPlace, c.dockPlace) << c.name;
         EXPECT_EQ(out.storeDockPlace, c.storeDock) << c.name;

@@ -84,8 +84,9 @@ TEST(DockLook, TileSurfacesByStyleAndScheme)
             EXPECT_EQ(s.shadows[i].down, c.surface.shadows[i].down);
         }
         EXPECT_EQ(s.edgeWidth, c.surface.edgeWidth) << qPrintable(c.style);
-        if (c.surface.edgeWidth > 0)
+        if (c.surface.edgeWidth > 0) {
             EXPECT_EQ(s.edgeTop.rgba(), c.surface.edgeTop.rgba()) << qPrintable(c.style) << c.dark;
+        }
         EXPECT_EQ(s.edgeFades, c.surface.edgeFades);
     }
     // A tinted tile without its own colour takes the system grey.

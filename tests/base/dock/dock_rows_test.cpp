@@ -210,8 +210,9 @@ TEST(DockRows, EveryCombinationKeepsTheOrderAndTheCaptionHeadsSomething)
                                 EXPECT_NE(rows[cap + 1], Row::board) << "the board alone never calls the caption up";
                             }
                             // Runs are never listed in an edition without chat, whatever is stored.
-                            if (e == Flavor::mossby)
+                            if (e == Flavor::mossby) {
                                 EXPECT_FALSE(rows.contains(Row::unread));
+                            }
                         }
 }
 

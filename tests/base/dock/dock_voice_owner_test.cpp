@@ -39,8 +39,9 @@ TEST(DockVoiceOwner, FollowsTheAgentsPhaseAndTexts)
         EXPECT_EQ(owner.phase(), s.phase) << s.name;
         EXPECT_EQ(owner.heard(), s.heard) << s.name;
         EXPECT_EQ(owner.said(), s.said) << s.name;
-        if (std::string(s.name) != "at the start")
+        if (std::string(s.name) != "at the start") {
             EXPECT_GT(changed.size(), before) << s.name << ": the tile is told";
+        }
     }
 }
 

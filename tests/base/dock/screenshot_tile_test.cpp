@@ -49,8 +49,9 @@ TEST(ScreenshotTile, TheHintAndWhatEachClickAsksFor)
         const auto& a = c.access;
         EXPECT_EQ(ScreenshotTile::hint(a, "⌃⌥", "Accessibility"), c.hint) << a.screen << a.accessibility;
         EXPECT_EQ(ScreenshotTile::tileClick(a), c.tile) << a.screen << a.accessibility;
-        if (c.hint)
+        if (c.hint) {
             EXPECT_EQ(ScreenshotTile::hintClick(a), c.onHint) << a.screen << a.accessibility << a.sentToSettings;
+        }
     }
     EXPECT_EQ(ScreenshotTile::hint({true, false, false}, "⌃⌥", "Device Control and Data Access"),
               QStringLiteral("⌃⌥ and paste need Device Control and Data Access \u00B7 Turn on"));

@@ -89,8 +89,9 @@ TEST(UnreadList, TheSummaryListsEightAndCountsTheRest)
         EXPECT_EQ(rows.first(), QString::number(c.runs) + " unread:") << c.runs;
         EXPECT_EQ(s.count(QStringLiteral("\u2022 ")), c.bullets) << c.runs;
         EXPECT_EQ(rows.size(), 1 + c.bullets + (c.last.isEmpty() ? 0 : 1)) << qPrintable(s);
-        if (!c.last.isEmpty())
+        if (!c.last.isEmpty()) {
             EXPECT_EQ(rows.last(), c.last) << c.runs;
+        }
         // Newest first: the first bullet is the last run written.
         EXPECT_EQ(rows[1], QStringLiteral("\u2022 Scout \u00B7 report \u00B7 ") + at(8, c.runs - 1)) << c.runs;
     }

@@ -229,7 +229,7 @@ TEST(AskFlow, WhatTheAskSaysWhenNoAnswerComes)
         QByteArray script;
         bool engine = true;
         bool agents = true;
-        QString answer; // empty: the run's own error text
+        QString answer{}; // empty: the run's own error text
     } cases[] = {
         {"the run fails with its error output", "stderr the model is gone\nerror rate_limit Too many asks\n"},
         {"the engine cannot start", "result\n", false, true, notStarted},

@@ -244,12 +244,12 @@ TEST(EnhanceHistory, AnEntryReadsOnlyWithAllItsKeysOfTheirTypes)
     const auto e = EnhanceHistory::Entry::fromJson(good);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->at.toMSecsSinceEpoch(), 978307201500);
-    for (const QByteArray bad : {QByteArray(R"({"notes":[],"result":"","at":1,"sent":false})"),
-                                 QByteArray(R"({"ask":"a","notes":[1],"result":"","at":1,"sent":false})"),
-                                 QByteArray(R"({"ask":"a","notes":[],"result":"","at":"1","sent":false})"),
-                                 QByteArray(R"({"ask":"a","notes":[],"result":null,"at":1,"sent":false})"),
-                                 QByteArray(R"({"ask":"a","notes":[],"result":"","at":1,"sent":0})"), QByteArray("[]"),
-                                 QByteArray("not json")})
+    for (const QByteArray& bad : {QByteArray(R"({"notes":[],"result":"","at":1,"sent":false})"),
+                                  QByteArray(R"({"ask":"a","notes":[1],"result":"","at":1,"sent":false})"),
+                                  QByteArray(R"({"ask":"a","notes":[],"result":"","at":"1","sent":false})"),
+                                  QByteArray(R"({"ask":"a","notes":[],"result":null,"at":1,"sent":false})"),
+                                  QByteArray(R"({"ask":"a","notes":[],"result":"","at":1,"sent":0})"), QByteArray("[]"),
+                                  QByteArray("not json")})
         EXPECT_FALSE(EnhanceHistory::Entry::fromJson(bad)) << bad.constData();
 }
 

@@ -203,8 +203,9 @@ TEST(EnhanceJob, RewritesTheAskOnEveryRoadAndSaysWhyWhenItCannot)
         // A file an ask names as if it were an option's: nothing may touch it.
         const QString victim = rig.dir.path() + "/victim.md";
         agenttest::write(victim, "keep me");
-        if (c.warmReady)
+        if (c.warmReady) {
             ASSERT_TRUE(rig.prepareWarm());
+        }
 
         EnhanceModel& m = *rig.model;
         m.setDraft(QStringLiteral("  ") + QString(c.draft).replace("<victim>", victim) + QStringLiteral("\n"));

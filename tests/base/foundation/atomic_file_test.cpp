@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, AtomicFileModeTest,
                                            ModeCase{"ExistingWidePlainKeepsMode", 0666, false, 0, 0666},
                                            ModeCase{"ExistingSecretStays", 0600, true, 0, 0600},
                                            ModeCase{"ExistingWideBecomesSecret", 0666, true, 0, 0600}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(AtomicFileTest, CreatesMissingParentFoldersPrivate)
 {

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8"
                      "b",
                      "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(GraphemeLimitsTest, CountsOutOfRange)
 {

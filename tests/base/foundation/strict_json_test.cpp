@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          r.fail("kind", "is not a known kind");
                                  },
                                  "\"kind\" is not a known kind"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(StrictJsonTest, ReaderReturnsTheValues)
 {
@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "{\"a\\udc00\":\"a\\ud800b\\udfff \xF0\x9F\x98\x80 \\ud83d\"}"},
         WriteCase{"TopLevelArray", R"([1,"a/b",{"k":[]}])", "", R"([1,"a\/b",{"k":[]}])"},
         WriteCase{"TopLevelScalar", R"("x/y")", "", R"("x\/y")"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(StrictJsonTest, NonFiniteNumbersAreWrittenAsNull)
 {

@@ -330,9 +330,10 @@ TEST(WelcomeContent, WithoutSettingsPanesTheTextsNameTheSessionAndWhatX11CannotG
     for (const WelcomeRow& r : none.rows) {
         EXPECT_TRUE(r.button.isEmpty()) << qPrintable(r.title);
         EXPECT_FALSE(r.reopenLink) << qPrintable(r.title);
-        if (!r.optional)
+        if (!r.optional) {
             EXPECT_EQ(r.hint, Opt("Needs an X11 session: Wayland keeps the screen and other apps' keys from every "
                                   "app, and nothing switches that on."));
+        }
     }
     for (const WelcomeContent& c : {x11, none})
         for (const char* mac : {"macOS", "System Settings", "Mac", "Open"})

@@ -108,8 +108,9 @@ TEST_P(GuideApps, WhatIsReadShowsOnTheScreenAndTheEmptyBoxIsNamedByItsRole)
             << qPrintable(all);
         EXPECT_NE(c.label, "Far below") << "the button far below the window shows nowhere\n" << qPrintable(all);
         boxes += c.role == QLatin1String("textarea") && c.label == QLatin1String("message box") ? 1 : 0;
-        if (!app->isChromium())
+        if (!app->isChromium()) {
             EXPECT_NE(c.role, "textfield") << "the editor shows no text field\n" << qPrintable(all);
+        }
     }
     EXPECT_EQ(boxes, 1) << "the empty message box, named by its role\n" << qPrintable(all);
     if (app->isChromium()) {

@@ -28,8 +28,9 @@ TEST(GuideModel, StepKindsAreExactlyTheirFourWords)
                           Case{"enter", GuideStep::Kind::enter}, Case{"see", GuideStep::Kind::see},
                           Case{"press", std::nullopt}, Case{"Click", std::nullopt}, Case{"", std::nullopt}}) {
         EXPECT_EQ(GuideStep::kindFrom(QString::fromLatin1(c.text)), c.kind) << c.text;
-        if (c.kind)
+        if (c.kind) {
             EXPECT_EQ(GuideStep::text(*c.kind), QString::fromLatin1(c.text));
+        }
     }
 }
 

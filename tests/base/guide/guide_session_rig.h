@@ -217,7 +217,7 @@ struct ReplayRig {
         d.log = [this](const QString& line) { rig.log << line; };
         d.appName = QStringLiteral("Zephle");
         d.askWithVoice = [] { return true; };
-        d.speak = [this](const QString& text, const QString& id) { spoken.append({text, id}); };
+        d.speak = [this](const QString& text, const QString& voice) { spoken.append({text, voice}); };
         driver = std::make_unique<Guide::GuideDriver>(d);
         driver->setDryRun(true);
     }

@@ -293,10 +293,12 @@ TEST(GuideSession, AStreamReplayedInPiecesGivesEachStepOnceAndTheEndAddsTheRest)
         for (qsizetype at = 0; at < run->events.size(); at += piece) {
             r.stream(run->events.mid(at, piece));
             const qsizetype fed = std::min(at + piece, run->events.size());
-            if (piece == 1 && fed < firstEnd)
+            if (piece == 1 && fed < firstEnd) {
                 ASSERT_TRUE(state.steps.isEmpty()) << "a line waits for its line feed, at byte " << fed;
-            if (piece == 1 && fed == firstEnd)
+            }
+            if (piece == 1 && fed == firstEnd) {
                 EXPECT_EQ(state.steps.size(), 1) << "the first step shows once its line is complete";
+            }
         }
         if (piece < run->events.size()) {
             EXPECT_EQ(rows(state), streamedSteps) << "pieces of " << piece;

@@ -52,7 +52,8 @@ TEST(GuideInstantRing, OnlyAClearSingleMatchIsRung)
         }
         ASSERT_EQ(got.size(), 1) << c.goal;
         EXPECT_EQ(got.first().label, QString::fromUtf8(c.rung)) << c.goal;
-        if (QString::fromUtf8(c.goal).contains("Dock"))
+        if (QString::fromUtf8(c.goal).contains("Dock")) {
             EXPECT_EQ(got.first().role, "dockitem") << c.goal;
+        }
     }
 }

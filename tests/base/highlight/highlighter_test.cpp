@@ -41,7 +41,7 @@ struct Options {
     HighlightMode mode = HighlightMode::area;
     bool captureOn = true;
     bool editionHasCapture = true;
-    std::optional<qint64> trigger; // stored under "highlight.keys" before the start
+    std::optional<qint64> trigger{}; // stored under "highlight.keys" before the start
 };
 
 struct HighlightRig {
@@ -505,8 +505,9 @@ TEST(Highlighter, ThePictureGoesToTheEnhancerTheAskPanelOrThePasteRoute)
         r.h->install();
         r.run({"flags C0000", "down 100 100", "up 300 250", "wait 80"});
         EXPECT_EQ(went, QStringList{c.went}) << c.name;
-        if (QString(c.went) == QLatin1String("ask"))
+        if (QString(c.went) == QLatin1String("ask")) {
             EXPECT_EQ(under, (NsRect{100, 100, 200, 150})) << c.name;
+        }
     }
 }
 

@@ -516,8 +516,9 @@ TEST(SessionActions, DraxelIsOpenedFromWhereItIsInstalled)
         Draxel::open(d);
         EXPECT_EQ(apps.opened, c.opened) << c.name;
         ASSERT_EQ(dialogs.shown().size(), c.alerts) << c.name;
-        if (c.alerts)
+        if (c.alerts) {
             EXPECT_EQ(dialogs.shown().first().alert.message, "Draxel isn't installed yet") << c.name;
+        }
     }
 }
 

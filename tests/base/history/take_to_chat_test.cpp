@@ -283,15 +283,17 @@ TEST(TakeToChat, EveryRoadEndsWithItsNoticeAndFreesTheTake)
         rig.t().start();
         ASSERT_TRUE(rig.finish()) << c.name << ": left busy";
         EXPECT_EQ(rig.last(), c.notice) << c.name << "\n" << qPrintable(rig.notices.join('\n'));
-        if (!c.logLine.isEmpty())
+        if (!c.logLine.isEmpty()) {
             EXPECT_TRUE(std::any_of(rig.log.cbegin(), rig.log.cend(),
                                     [&](const QString& l) { return l.trimmed() == c.logLine; }))
                 << c.name << "\n"
                 << qPrintable(rig.log.join('\n'));
+        }
         for (const QString& path : rig.contexts)
             EXPECT_FALSE(QFileInfo::exists(path)) << c.name << ": " << qPrintable(path);
-        if (c.notice == TakeToChat::copiedNotice + " (5 s)")
+        if (c.notice == TakeToChat::copiedNotice + " (5 s)") {
             EXPECT_EQ(rig.bridge.clipboard(), rig.message) << c.name;
+        }
 
         // A new take can start after it.
         const qsizetype before = rig.notices.size();

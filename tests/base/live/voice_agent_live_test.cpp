@@ -104,15 +104,15 @@ struct VoiceRig : speechtest::HelperRig {
     ~VoiceRig() { agenttest::killProcessesOf(data); }
 
     // Waits in real time while the agent's own clock keeps step.
-    bool until(const std::function<bool()>& done, int ms = 60000)
+    bool until(const std::function<bool()>& holds, int ms = 60000)
     {
         for (int waited = 0; waited < ms; waited += 10) {
-            if (done())
+            if (holds())
                 return true;
             QTest::qWait(10);
             scheduler.advance(10);
         }
-        return done();
+        return holds();
     }
     // The lines of the agent and of its session, in order.
     QStringList agentLines() const

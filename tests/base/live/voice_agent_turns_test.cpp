@@ -331,8 +331,9 @@ TEST(VoiceAgentTurns, SettingChangesCloseTheSessionAndKeepTheConversation)
         c.change(*rig.agent);
         EXPECT_EQ(rig.session().closes, 1) << c.name;
         EXPECT_FALSE(rig.agent->hasLiveSession()) << c.name;
-        if (!c.key.isEmpty())
+        if (!c.key.isEmpty()) {
             EXPECT_EQ(rig.defaults.object(c.key), c.stored) << c.name;
+        }
         rig.agent->setEnabled(true);
         rig.ask("second");
         ASSERT_EQ(rig.sessions.size(), 2) << c.name;

@@ -98,11 +98,11 @@ TEST(DraftReader, EmptyObjectFallsBack)
 
 TEST(DraftReader, Members)
 {
-    struct Case {
+    struct MemberCase {
         const char* json;
         std::function<void(const MissionDraft&)> check;
     };
-    const Case cases[] = {
+    const MemberCase cases[] = {
         {R"({"kind":"heartbeat"})", [](const MissionDraft& d) { EXPECT_EQ(d.kind, "orbit"); }},
         {R"({"kind":"Watch"})", [](const MissionDraft& d) { EXPECT_EQ(d.kind, "orbit"); }},
         {R"({"kind":"task"})", [](const MissionDraft& d) { EXPECT_EQ(d.kind, "task"); }},
@@ -152,7 +152,7 @@ TEST(DraftReader, Members)
              EXPECT_TRUE(d.blanks.isEmpty());
          }},
     };
-    for (const Case& c : cases) {
+    for (const MemberCase& c : cases) {
         SCOPED_TRACE(c.json);
         c.check(read(c.json));
     }

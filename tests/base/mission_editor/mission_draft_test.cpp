@@ -173,14 +173,14 @@ TEST(MissionDraft, BlankSubstitution)
 
 TEST(MissionDraft, IconKindWatchTagsAndPlugins)
 {
-    struct Case {
+    struct IconCase {
         QString kind;
         QString role;
         QString icon;
         std::optional<QString> storedKind;
         bool watch;
     };
-    const Case cases[] = {
+    const IconCase cases[] = {
         {"orbit", "", "newspaper", std::nullopt, false},
         {"watch", "", "eye", QString("watch"), true},
         {"task", "", "checkmark.circle", QString("task"), false},
@@ -188,7 +188,7 @@ TEST(MissionDraft, IconKindWatchTagsAndPlugins)
         {"odd", "", "newspaper", QString("odd"), false},
         {"watch", " CMO ", "person.crop.square", QString("watch"), true},
     };
-    for (const Case& c : cases) {
+    for (const IconCase& c : cases) {
         MissionDraft d(kDraftNow);
         d.kind = c.kind;
         d.role = c.role;

@@ -357,7 +357,7 @@ TEST_P(DeliveryApps, EveryRoadTypesIntoTheAppsBoxAndNowhereElse)
     d.defaults = lib.defaults.get();
     d.lensesOn = [] { return true; };
     d.promptApps = [defaults = d.defaults] { return ChatApps::promptApps(defaults); };
-    d.paste = [&paster](const QString& text, int deleting, qint64 pid) { paster.paste(text, deleting, pid); };
+    d.paste = [&paster](const QString& typed, int deleting, qint64 pid) { paster.paste(typed, deleting, pid); };
     d.log = deps.log;
     Expander expander(lib.store(), true, d);
     ASSERT_TRUE(expander.watching()) << "the X server gave no key watch";

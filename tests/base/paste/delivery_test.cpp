@@ -202,8 +202,9 @@ TEST(Delivery, TextReachesTheTargetOrWaitsOnTheClipboard)
         r.paster.pasteIntoClaude(t);
         r.rig.advance(3);
         EXPECT_EQ(r.rig.log.join(u'\n').toStdString(), c.log.join(u'\n').toStdString()) << c.name;
-        if (c.scene.claude)
+        if (c.scene.claude) {
             EXPECT_EQ(r.rig.boxText(4101), c.box) << c.name;
+        }
         EXPECT_EQ(r.rig.clipboard(), c.clipboard) << c.name;
         EXPECT_EQ(r.rig.notices.join(u'\n').toStdString(), c.notices.join(u'\n').toStdString()) << c.name;
         EXPECT_EQ(r.rig.keys().join(u'\n').toStdString(), c.keys.join(u'\n').toStdString()) << c.name;
@@ -410,8 +411,9 @@ TEST(Delivery, PicturesGetTheirLabelFirstAndTheChatsOtherRoutes)
         r.paster.pasteImageIntoClaude(png());
         r.rig.advance(3);
         EXPECT_EQ(r.rig.log.join(u'\n').toStdString(), c.log.join(u'\n').toStdString()) << c.name;
-        if (c.scene.claude)
+        if (c.scene.claude) {
             EXPECT_EQ(r.rig.boxText(4101), c.box) << c.name;
+        }
         int landed = 0;
         for (const QJsonObject& e : r.rig.effects(QStringLiteral("landed")))
             landed += e.value(QStringLiteral("kind")).toString() == QLatin1String("picture");

@@ -161,11 +161,12 @@ TEST(NewChat, AChatAppTheUserNamedGetsTheBriefingInItsBoxAndItsSendPressed)
         const platform::AxElement search = rig.sim->find(4301, QStringLiteral("AXTextField"), QStringLiteral("Search"));
         EXPECT_EQ(rig.sim->element(search)->value.value_or(QString()), QString())
             << c.name << ": the search field was typed into";
-        if (c.named)
+        if (c.named) {
             EXPECT_TRUE(rig.log.contains(
                 QStringLiteral(
                     "chat: Chatter has no new-chat link; the briefing goes into its message box (%1 characters)")
                     .arg(briefing.size())))
                 << qPrintable(rig.log.join('\n'));
+        }
     }
 }

@@ -83,8 +83,9 @@ TEST(OnePassSend, EachPictureOnceInOrderThenTheWords)
         EXPECT_EQ(fake.order, expected) << c.name;
         EXPECT_EQ(*note, c.note) << c.name;
         EXPECT_GE((end - start) / 1000.0, c.atLeast) << c.name;
-        if (c.shows < 0.3 && c.readable)
+        if (c.shows < 0.3 && c.readable) {
             EXPECT_LT((end - start) / 1000.0, c.atLeast + 0.1 * (c.pictures + 1)) << c.name;
+        }
     }
 }
 
@@ -187,9 +188,10 @@ TEST(OnePassSend, TheOutcomeSaysWhatArrived)
         EXPECT_EQ(rig.log.value(rig.log.size() - 1), c.lastLog) << c.name << "\n" << qPrintable(rig.log.join('\n'));
         // A pass that ran says how long it took; one stopped before it began has no note.
         if (c.lastLog.startsWith("send: seen") || c.lastLog.startsWith("send: NOT")
-            || c.lastLog.startsWith("send: pasted"))
+            || c.lastLog.startsWith("send: pasted")) {
             EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ms(, .*)?$")).match(sent->note).hasMatch())
                 << c.name << ": " << qPrintable(sent->note);
+        }
         rig.advance(2);
         EXPECT_EQ(rig.clipboard(), c.clipboard) << c.name;
     }

@@ -98,8 +98,9 @@ TEST(APNs, KeyFileIsTheFirstAuthKeyByNameWithExactCase)
             touch(rig.dir() + '/' + f);
         const auto found = rig.apns->keyFile();
         ASSERT_EQ(found.has_value(), c.chosen.has_value()) << c.files.join(',').toStdString();
-        if (c.chosen)
+        if (c.chosen) {
             EXPECT_EQ(*found, rig.dir() + '/' + *c.chosen);
+        }
     }
     ApnsRig gone;
     QDir(gone.dir()).removeRecursively();

@@ -225,8 +225,9 @@ TEST(ICloudPair, AFailedSaveSaysWhyAndRetriesOnceFiveMinutesLater)
         rig.sim->setCloud(1);
         rig.advance(1'000);
         EXPECT_EQ(rig.log.size(), 3);
-        if (!c.linuxStore)
+        if (!c.linuxStore) {
             EXPECT_EQ(rig.pair->status(), "Your iPhone can pair through iCloud (same Apple ID)");
+        }
         EXPECT_EQ(rig.scheduler.pending(), c.linuxStore ? 2u : 1u);
     }
 }

@@ -113,8 +113,9 @@ TEST(PhoneTalkLink, EachAnswerOfTheToolIsOneProblemOrTheHost)
         const PhoneTalk::Check got = rig.check();
         EXPECT_EQ(got.host, c.host) << c.what;
         EXPECT_EQ(got.problem.has_value(), !c.host.has_value()) << c.what;
-        if (got.problem)
+        if (got.problem) {
             EXPECT_TRUE(got.problem->startsWith(c.problemStart)) << c.what << ": " << got.problem->toStdString();
+        }
         EXPECT_EQ(rig.log, QStringList{c.logLine}) << c.what;
     }
     LinkRig rig;

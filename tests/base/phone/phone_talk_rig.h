@@ -212,13 +212,13 @@ struct CallRig : speechtest::HelperRig {
         p.call.trace = [this](const QString& line) { talk->trace(line); };
         p.call.setCallReason = [this](const std::optional<QString>& r) { talk->setCallReason(r); };
         p.call.startCall = [this] { talk->startCall(); };
-        p.call.talk = [this](const HttpRequest& r, Pippet::Done done) { talk->handle(r, true, std::move(done)); };
+        p.call.talk = [this](const HttpRequest& r, Pippet::Done reply) { talk->handle(r, true, std::move(reply)); };
         pippet = std::make_unique<Pippet>(p);
 
         StatusServer::Deps s;
         s.featureOn = [this](Feature f) { return f == Feature::phone; };
-        s.pippet = [this](const HttpRequest& r, StatusServer::Done done) { pippet->handle(r, std::move(done)); };
-        s.talk = [this](const HttpRequest& r, StatusServer::Done done) { talk->handle(r, false, std::move(done)); };
+        s.pippet = [this](const HttpRequest& r, StatusServer::Done reply) { pippet->handle(r, std::move(reply)); };
+        s.talk = [this](const HttpRequest& r, StatusServer::Done reply) { talk->handle(r, false, std::move(reply)); };
         s.pippetBody = [this](const HttpRequest& r) { return pippet->bodyLimit(r); };
         s.talkBody = [this](const HttpRequest& r) { return talk->bodyLimit(r); };
         s.talkRefusal = [this](const HttpRequest& r) { return talk->refusal(r); };
@@ -311,14 +311,14 @@ struct CallRig : speechtest::HelperRig {
         return replies;
     }
 
-    bool until(const std::function<bool()>& done, int ms = 60000)
+    bool until(const std::function<bool()>& holds, int ms = 60000)
     {
         for (int waited = 0; waited < ms; waited += 10) {
-            if (done())
+            if (holds())
                 return true;
             QTest::qWait(10);
         }
-        return done();
+        return holds();
     }
 
     QStringList traceLines() const

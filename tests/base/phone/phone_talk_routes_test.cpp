@@ -114,8 +114,9 @@ TEST(PhoneTalkRoutes, OnlyTheNewestUnexpiredLinkOpensTheCall)
     for (const auto& c : cases) {
         const Reply r = rig.page("GET", "/talk/elsewhere", {}, {}, c.t);
         EXPECT_EQ(r.status, c.status == 200 ? 404 : 403) << c.what;
-        if (c.status == 403)
+        if (c.status == 403) {
             EXPECT_EQ(r.body, expired) << c.what;
+        }
     }
     EXPECT_EQ(rig.talk->token(), second) << "a wrong token leaves the link alone";
     // An accepted request keeps the link 30 minutes after it, in phone.json too.

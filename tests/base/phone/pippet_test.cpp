@@ -271,8 +271,9 @@ TEST(Pippet, TheBearerCheckKnowsPairedPhonesAndSavesLastSeenOnceAMinute)
         SCOPED_TRACE(c.what);
         const HttpAnswer a = rig.ask("GET", "/pippet/marlo", {}, c.bearer);
         EXPECT_EQ(a.status, c.status);
-        if (c.status == 401)
+        if (c.status == 401) {
             EXPECT_EQ(a.body, unpaired);
+        }
     }
     // Seen 30 s later: in memory, not on disk; past a minute after the last save it is saved.
     const double before = rig.onDisk()[0].toObject().value("last_seen").toDouble();
@@ -392,8 +393,9 @@ TEST(Pippet, ThePushRouteTakesHexTokensOnly)
         SCOPED_TRACE(c.what);
         const HttpAnswer a = rig.ask("POST", "/pippet/push", c.body, token);
         EXPECT_EQ(a.status, c.status) << a.body.constData();
-        if (c.status == 400 && c.body != "[]")
+        if (c.status == 400 && c.body != "[]") {
             EXPECT_EQ(a.body, R"({"error":"bad_request","message":"voip isn't a hex token"})");
+        }
         EXPECT_EQ(rig.pippet->devices()[0].voip, c.voip);
         EXPECT_EQ(rig.pippet->devices()[0].voip_env, c.env);
     }

@@ -361,8 +361,9 @@ TEST(StatusServer, OnlyRequestsNamingThisMachineAreServed)
         const HttpExchange e
             = httpExchange(rig.port(), {{"GET /status.json HTTP/1.1\r\n" + QByteArray(c.host) + "\r\n\r\n"}});
         EXPECT_EQ(e.status(), c.status);
-        if (c.status == 403)
+        if (c.status == 403) {
             EXPECT_EQ(e.body(), "forbidden");
+        }
     }
     EXPECT_TRUE(rig.seen.isEmpty());
 }

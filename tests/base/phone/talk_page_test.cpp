@@ -243,7 +243,7 @@ TEST(TalkPage, AWholeCallOnAPhoneSizedPage)
     PageRig rig;
     ASSERT_FALSE(rig.pageTemplate.isEmpty()) << "the bundle has the page";
     QTemporaryDir dir;
-    TalkBrowser page(rig, dir, "call", {390, 844, 2, "dark"});
+    TalkBrowser page(rig, dir, "call", {390, 844, 2, "dark", {}, true});
     ASSERT_TRUE(page.opened()) << page.report();
     const auto start = page.until("the greeting", greeted, 60000);
     ASSERT_TRUE(start) << page.report();
@@ -378,7 +378,7 @@ TEST(TalkPage, TalkingOverAnAnswerWithAHeadsetInsideTelegram)
                "text One more for good measure. \ntext And yet another one after that. \n"
                "text Nearly at the end now. \ntext This is the last of them. \nresult\n");
     QTemporaryDir dir;
-    TalkBrowser page(rig, dir, "over", {1280, 800, 1, "light", "AirPods Pro"});
+    TalkBrowser page(rig, dir, "over", {1280, 800, 1, "light", "AirPods Pro", true});
     ASSERT_TRUE(page.opened()) << page.report();
     ASSERT_TRUE(page.until("the page listening after the greeting", listening, 60000)) << page.report();
     ASSERT_TRUE(page.say("the quick brown fox")) << page.report();
@@ -440,7 +440,7 @@ TEST(TalkPage, ALinkThatExpiresDuringTheCallEndsIt)
         GTEST_SKIP() << why->toStdString();
     PageRig rig(true);
     QTemporaryDir dir;
-    TalkBrowser page(rig, dir, "expired", {390, 844, 1, "dark"});
+    TalkBrowser page(rig, dir, "expired", {390, 844, 1, "dark", {}, true});
     ASSERT_TRUE(page.opened()) << page.report();
     ASSERT_TRUE(page.until("the greeting", greeted, 60000)) << page.report();
     // Half an hour after the greeting, nothing was asked; then a question.
@@ -476,7 +476,7 @@ TEST(TalkPage, ARefusedMicrophoneSaysWhy)
         GTEST_SKIP() << why->toStdString();
     PageRig rig;
     QTemporaryDir dir;
-    Look look{1280, 800, 1, "dark"};
+    Look look{1280, 800, 1, "dark", {}, true};
     look.micAllowed = false;
     TalkBrowser page(rig, dir, "refused", look);
     ASSERT_TRUE(page.opened()) << page.report();

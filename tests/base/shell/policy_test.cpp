@@ -88,9 +88,10 @@ TEST(Policy, AnEnforcedFileThatIsThereDecidesEvenWhenItDoesNotParse)
         EXPECT_EQ(p.source, c.wantEnforced ? files.enforced() : files.user());
         ASSERT_EQ(files.logged.size(), 1);
         EXPECT_TRUE(files.logged.first().contains(c.wantEnforced ? files.enforced() : files.user()));
-        if (c.wantUnreadable)
+        if (c.wantUnreadable) {
             EXPECT_TRUE(files.logged.first().contains("no other policy file applies"))
                 << files.logged.first().toStdString();
+        }
     }
 }
 

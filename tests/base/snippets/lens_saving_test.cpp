@@ -210,8 +210,9 @@ TEST(LensSaving, AFileNotReadWholeIsNeverWrittenOverNorRemoved)
             EXPECT_EQ(saved.problem, "“" + sv.name + "” was not saved: " + path + " could not be read whole ("
                                          + k.problem + "), so it is left as it is.");
             EXPECT_EQ(lensFilePrint(path), before);
-            if (sv.written != "/big.md")
+            if (sv.written != "/big.md") {
                 EXPECT_FALSE(LensLibrary::exists(lib.root + sv.written)) << "nothing was written";
+            }
             EXPECT_TRUE(lib.logged.contains("snippets: " + saved.problem));
             EXPECT_FALSE(store.expansion("big")) << "nothing to paste";
         }

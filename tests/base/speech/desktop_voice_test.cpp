@@ -424,7 +424,7 @@ TEST(DesktopVoice, WarmsTheHelperAndAQwenVoice)
         // A warm-up that renders asks the helper a moment later, on a loaded machine later still;
         // one that does not is given as long to ask nothing, and a second ask as long to come.
         if (!QString(c.rendered).isEmpty())
-            QTest::qWaitFor([&] { return !rig.requests().isEmpty(); }, 20000);
+            (void)QTest::qWaitFor([&] { return !rig.requests().isEmpty(); }, 20000);
         QTest::qWait(800);
         const QList<QJsonObject> reqs = rig.requests();
         if (QString(c.rendered).isEmpty()) {

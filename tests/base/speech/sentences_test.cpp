@@ -47,19 +47,22 @@ TEST(Sentences, ALongSentenceIsCutAtClausesSpacesOrALength)
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             EXPECT_LE(pieces[i].size(), Sentences::longest) << c.name << " piece " << i;
             EXPECT_GT(pieces[i].size(), i + 1 < pieces.size() ? Sentences::shortest : 0) << c.name << " piece " << i;
-            if (i + 1 < pieces.size() && !c.ends.isEmpty())
+            if (i + 1 < pieces.size() && !c.ends.isEmpty()) {
                 EXPECT_TRUE(pieces[i].endsWith(c.ends)) << c.name << ": " << pieces[i].toStdString();
+            }
         }
         const bool spaced = c.text.contains(' ');
         EXPECT_EQ(pieces.join(spaced ? " " : ""), c.text) << c.name << ": nothing lost or changed";
-        if (QString(c.name) == "at spaces without a comma")
+        if (QString(c.name) == "at spaces without a comma") {
             for (const QString& p : pieces)
                 for (const QString& w : p.split(' '))
                     EXPECT_TRUE(QStringList({"and", "then", "another", "word"}).contains(w))
                         << "cut between words: " << w.toStdString();
-        if (QString(c.name) == "never inside a character")
+        }
+        if (QString(c.name) == "never inside a character") {
             for (const QString& p : pieces)
                 EXPECT_EQ(p.size() % 4, 0) << "whole emoji only";
+        }
     }
     EXPECT_EQ(Sentences::spoken(noSpace).first().size(), Sentences::longest);
 }

@@ -34,8 +34,9 @@ TEST(Synthesizer, UtterancesPlayInOrderAndFinishOnceEach)
     rig.synth.speak("Bonjour.", QString("espeak:roa/fr"));
     EXPECT_TRUE(rig.synth.isSpeaking());
     ASSERT_TRUE(finished.wait(20000));
-    if (finished.size() < 2)
+    if (finished.size() < 2) {
         ASSERT_TRUE(finished.wait(20000));
+    }
     EXPECT_EQ(finished.size(), 2);
     EXPECT_FALSE(rig.synth.isSpeaking());
     ASSERT_EQ(rig.audio.played().size(), 3) << "one file per sentence";

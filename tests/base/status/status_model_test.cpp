@@ -108,8 +108,9 @@ TEST(StatusModelPublish, RunningRowsOfAQuietTranscriptAreStopped)
             shown << r.state;
         EXPECT_EQ(shown, c.states);
         for (const StatusRow& r : rig.model.rows())
-            if (r.state == MState::stopped)
+            if (r.state == MState::stopped) {
                 EXPECT_EQ(r.ended, reader.lastAt()) << "a stopped row ends at the newest line";
+            }
         EXPECT_EQ(reader.steps().first().state, MState::working) << "the reader's own row still runs";
     }
 }

@@ -126,8 +126,9 @@ TEST(BotApi, AnswersAndWhatIsLogged)
         bench.service.script("sendMessage", c.reply);
         const auto got = bench.call("sendMessage", {{"chat_id", 5}}, c.raw);
         ASSERT_EQ(got.has_value(), c.result.has_value()) << c.name;
-        if (got)
+        if (got) {
             EXPECT_EQ(QJsonDocument(*got).toJson(QJsonDocument::Compact), *c.result) << c.name;
+        }
         EXPECT_EQ(bench.logged, c.logged) << c.name;
         EXPECT_EQ(bench.service.calls.size(), 1) << c.name;
     }

@@ -199,8 +199,8 @@ struct CommandsBench : InboxBench {
     std::optional<Run> newest(const QString& agent)
     {
         store->refresh();
-        const auto runs = store->runs().value(agent);
-        return runs.isEmpty() ? std::nullopt : std::optional(runs.first());
+        const auto agentRuns = store->runs().value(agent);
+        return agentRuns.isEmpty() ? std::nullopt : std::optional(agentRuns.first());
     }
     bool finished(const QString& agent)
     {

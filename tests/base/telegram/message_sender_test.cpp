@@ -163,8 +163,9 @@ TEST(MessageSender, APieceTelegramCouldNotTakeNowGoesAgainAloneWhileRunning)
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return bench.logged.contains(again); }, 30'000))
             << c.name << ": " << bench.logged.join('\n').toStdString();
-        if (!c.logged.isEmpty())
+        if (!c.logged.isEmpty()) {
             EXPECT_EQ(bench.logged.first(), c.logged) << c.name;
+        }
         bench.scheduler.advance(c.waitMs - 1);
         QTest::qWait(30);
         EXPECT_EQ(bench.service.callsOf("sendMessage").size(), 2) << c.name << ": sent again before the wait";

@@ -14,7 +14,7 @@ struct ReportRun {
     QString id = QStringLiteral("20260301-090000");
     QString status = QStringLiteral("done");
     std::optional<QString> kind = QStringLiteral("pull");
-    std::optional<QString> watch;
+    std::optional<QString> watch{};
     bool satellite = false;
     std::optional<QByteArray> result = QByteArray("Three **new** posts.");
 };

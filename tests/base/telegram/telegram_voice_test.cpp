@@ -551,8 +551,9 @@ TEST(TelegramVoice, TheAudioHelperJoinsAndConvertsOrLeavesNothing)
     };
     for (const Bad& x : bad) {
         EXPECT_NE(helper(x.args, x.path), 0) << x.what;
-        if (!x.out.isEmpty())
+        if (!x.out.isEmpty()) {
             EXPECT_FALSE(QFile::exists(dir.filePath(x.out))) << x.what;
+        }
     }
     EXPECT_TRUE(QDir(dir.path()).entryList({".zephle-audio-*"}, QDir::Files | QDir::Hidden).isEmpty());
 }

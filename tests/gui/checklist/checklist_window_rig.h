@@ -148,7 +148,7 @@ inline QStringList labels(QMenu* menu)
 inline QDialog* prompt()
 {
     QDialog* d = nullptr;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w->objectName() == QLatin1String("checklistPrompt") && w->isVisible())
@@ -162,7 +162,7 @@ inline QDialog* prompt()
 inline QMessageBox* alert()
 {
     QMessageBox* box = nullptr;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w->objectName() == QLatin1String("checklistAlert") && w->isVisible())

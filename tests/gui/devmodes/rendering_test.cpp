@@ -75,13 +75,15 @@ TEST(Rendering, EveryPictureIsDrawnAtItsSizeOnItsSchemesGround)
                     = Palette::windowBackground()
                           .in(scheme == Palette::Scheme::dark ? Palette::Scheme::light : Palette::Scheme::dark)
                           .rgba();
-                if (entry.picture != DocPicture::highlightSample)
+                if (entry.picture != DocPicture::highlightSample) {
                     EXPECT_FALSE(near(corner, other, 20)) << at << " is drawn in the other scheme";
+                }
                 // The highlight sample is a white picture of its own, edge to edge.
                 if (entry.picture == DocPicture::highlightSample)
                     EXPECT_TRUE(near(corner, qRgb(255, 255, 255))) << at;
-                else if (entry.sheet)
+                else if (entry.sheet) {
                     EXPECT_TRUE(near(corner, ground)) << at;
+                }
             }
         }
 }

@@ -145,8 +145,9 @@ TEST_F(DockX11, ThePanelsAreToolWindowsAboveOurOwnWindows)
     for (QWindow* panel : {o->panel()->window(), o->iconPanel()->window()}) {
         const QList<quint32> types = x->atoms(quint32(panel->winId()), "_NET_WM_WINDOW_TYPE");
         EXPECT_FALSE(types.isEmpty());
-        if (!types.isEmpty())
+        if (!types.isEmpty()) {
             EXPECT_EQ(types.first(), x->atom("_NET_WM_WINDOW_TYPE_UTILITY")) << "a tool window";
+        }
         EXPECT_EQ(own.level(panel), platform::WindowLevel::floating);
     }
     QList<platform::WindowInfo> list;
@@ -393,8 +394,8 @@ TEST_F(DockX11, TheFloatingIconShowsItsTileAndNoBlackSquareAtEachScale)
         const auto tilePixels = [](const QImage& img) {
             int n = 0;
             for (int y = 0; y < img.height(); ++y)
-                for (int x = 0; x < img.width(); ++x) {
-                    const QColor c = img.pixelColor(x, y);
+                for (int col = 0; col < img.width(); ++col) {
+                    const QColor c = img.pixelColor(col, y);
                     n += std::abs(c.red() - 0x62) < 40 && std::abs(c.green() - 0x72) < 40
                          && std::abs(c.blue() - 0xe6) < 40;
                 }
@@ -408,8 +409,8 @@ TEST_F(DockX11, TheFloatingIconShowsItsTileAndNoBlackSquareAtEachScale)
         const int tile = tilePixels(img);
         int black = 0;
         for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) {
-                const QColor c = img.pixelColor(x, y);
+            for (int col = 0; col < img.width(); ++col) {
+                const QColor c = img.pixelColor(col, y);
                 black += c.red() < 24 && c.green() < 24 && c.blue() < 24;
             }
         const int all = img.width() * img.height();

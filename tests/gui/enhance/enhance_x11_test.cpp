@@ -145,8 +145,6 @@ bool enhanceOrderedOut(quint32 w)
     return !enhanceMapped(w) && enhanceWmState(w) != 1;
 }
 
-QPoint enhanceCentreOf(const QWidget* w) { return w->mapToGlobal(w->rect().center()); }
-
 // The whole screen as a person sees it, kept with the window tests' screenshots.
 void enhanceScreenShot(const char* name)
 {
@@ -347,8 +345,9 @@ TEST_F(EnhanceX11Scale2, TheFirstPlaceFitsTheFreeAreaBesideTheDock)
     const QList<quint32> order = x11test::stacking();
     EXPECT_GT(order.indexOf(x11test::topLevelOf(enhance->id)), order.indexOf(x11test::topLevelOf(dock->id)))
         << "Enhance above the dock";
-    if (const auto icon = x11test::appWindow(pid, "Floating icon"); icon && enhanceMapped(icon->id))
+    if (const auto icon = x11test::appWindow(pid, "Floating icon"); icon && enhanceMapped(icon->id)) {
         EXPECT_FALSE(enhance->frame.intersects(icon->frame));
+    }
     // As wide as the room beside the dock allows, and as high as the content's least height.
     EXPECT_GE(enhance->frame.right(), dock->frame.left() - 2 * 8) << dockAt.toStdString();
     EXPECT_GE(enhance->client.height(), 2 * 380);

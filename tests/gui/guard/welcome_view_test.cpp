@@ -153,8 +153,9 @@ TEST_F(WelcomeViewTest, RowsHintsAndLinksInLightAndDark)
         EXPECT_TRUE(allowShown);
         // The hint about re-adding the old copy's switch goes with the permission.
         for (QLabel* l : row(view, WelcomeRow::Kind::accessibility)->findChildren<QLabel*>())
-            if (l->text().startsWith("Already on there?"))
+            if (l->text().startsWith("Already on there?")) {
                 EXPECT_FALSE(l->isVisible());
+            }
 
         // The window's ground follows the scheme.
         EXPECT_TRUE(near(done.pixelColor(3, 3), Palette::windowBackground().in(scheme), 40)) << nameOf(scheme);

@@ -174,7 +174,7 @@ TEST(GuideBubble, EachPhaseShowsItsLineAndButtons)
     EXPECT_EQ(bubble.waitingLine(), "0s \u00B7 Reading the screen");
     clock.advance(2500);
     // The line's own once-a-second redraw, which a loaded machine runs late.
-    QTest::qWaitFor([&] { return bubble.waitingLine() == "2s \u00B7 Reading the screen"; }, 10000);
+    (void)QTest::qWaitFor([&] { return bubble.waitingLine() == "2s \u00B7 Reading the screen"; }, 10000);
     EXPECT_EQ(bubble.waitingLine(), "2s \u00B7 Reading the screen");
     EXPECT_TRUE(buttons(bubble).isEmpty());
 

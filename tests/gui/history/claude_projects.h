@@ -21,7 +21,7 @@ namespace historytest {
 struct Turn {
     QString prompt;
     QString answer;
-    std::optional<QColor> picture; // a 120 × 80 picture of one colour, given with the prompt
+    std::optional<QColor> picture{}; // a 120 × 80 picture of one colour, given with the prompt
     int tools = 0;
 };
 
@@ -29,10 +29,10 @@ struct Turn {
 // new file go on from the last one of the file before, a fork repeats another's records, a side
 // task's records sit in a folder under the session that handed it over.
 struct Lineage {
-    QString ids;    // the session whose record ids the file repeats; its own id when empty
-    QString parent; // the record the file's first one goes on from
+    QString ids{};    // the session whose record ids the file repeats; its own id when empty
+    QString parent{}; // the record the file's first one goes on from
     bool sideTask = false;
-    QString folder; // under the project's folder
+    QString folder{}; // under the project's folder
 };
 
 class ClaudeProjects {

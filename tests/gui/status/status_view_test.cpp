@@ -94,15 +94,18 @@ TEST(StatusView, LinesForEachState)
         const StatusView& v = *card.view;
         EXPECT_EQ(v.picker()->text(), c.picker);
         EXPECT_EQ(statusShown(v.askLabel()), c.ask.has_value());
-        if (c.ask)
+        if (c.ask) {
             EXPECT_EQ(v.askLabel()->full(), *c.ask);
+        }
         EXPECT_EQ(v.columnLabel()->text(), c.column);
         EXPECT_EQ(statusShown(v.earlierLabel()), c.earlier.has_value());
-        if (c.earlier)
+        if (c.earlier) {
             EXPECT_EQ(v.earlierLabel()->text(), *c.earlier);
+        }
         EXPECT_EQ(statusShown(v.emptyLabel()), c.empty.has_value());
-        if (c.empty)
+        if (c.empty) {
             EXPECT_EQ(v.emptyLabel()->text(), *c.empty);
+        }
         EXPECT_EQ(v.footnoteLabel()->text(), c.footnote);
         EXPECT_EQ(v.rowViews().size(), c.rows);
         EXPECT_EQ(v.findChild<QLabel*>("statusColumn")->text(), "Status");

@@ -393,8 +393,9 @@ TEST_F(UsageWindowLook, APeriodSwitchKeepsTheSectionsAndRedrawsTheirFigures)
             const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(marks[i].second));
             EXPECT_EQ(at.time(), QTime(0, 0)) << marks[i].first.toStdString();
             EXPECT_EQ(marks[i].first, QLocale().toString(at.date(), "MMM d"));
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(marks[i - 1].second)).date().daysTo(at.date()), 1);
+            }
         }
     }
     EXPECT_EQ(chart->lines(), QStringList{"5-hour limit"});

@@ -86,7 +86,7 @@ bool GuideCheck::run(const QString& bundle, const QString& goal, const QString& 
     };
     deps.print(QStringLiteral("timing: agent store first use %1ms").arg(timed(deps.touchStore)));
     deps.print(QStringLiteral("timing: agent store refresh %1ms").arg(timed(deps.refreshStore)));
-    GuideScreen screens({&desktop});
+    GuideScreen screens({.desktop = &desktop});
     const qint64 selfPid = guideCheckSelfPid(desktop);
     WindowReading reading;
     const qint64 readMs = timed([&] {

@@ -16,10 +16,10 @@ namespace gui {
 struct SnippetsMenuChecker {
     const QMenuBar* bar = nullptr; // the main menu
     LensStore store;
-    std::function<void(const QString&)> print;
-    std::function<void(qint64 ms)> spin; // turns the event loop
-    std::function<void()> announce;      // the expander's change signal
-    std::function<bool(const QString&)> trash;
+    std::function<void(const QString&)> print{};
+    std::function<void(qint64 ms)> spin{}; // turns the event loop
+    std::function<void()> announce{};      // the expander's change signal
+    std::function<bool(const QString&)> trash{};
 
     int run() const;
 

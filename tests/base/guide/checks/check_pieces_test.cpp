@@ -214,7 +214,7 @@ TEST(GuideCheckPieces, ARunIsWaitedForUntilItEndsOrTheWaitRunsOut)
         EXPECT_EQ(o.waitedMs, 180'000);
         EXPECT_EQ(rig.sleeps, 360);
     }
-    for (const QByteArray said : {QByteArray(""), QByteArray("../../etc"), QByteArray("cannot start")}) {
+    for (const QByteArray& said : {QByteArray(""), QByteArray("../../etc"), QByteArray("cannot start")}) {
         // What is not a run id of the engine's own form is never joined into a path.
         checkpieces::EngineRig rig;
         const Guide::CheckRun::Outcome o = Guide::CheckRun::run({"run"}, rig.deps(said));
