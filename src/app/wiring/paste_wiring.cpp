@@ -1,9 +1,12 @@
 #include "app/wiring/paste_wiring.h"
 
+#include "base/agent_window/report_forwarding.h"
 #include "base/agents/agent_store.h"
 #include "base/paste/bridge_deps.h"
+#include "base/paste/bridge_outlets.h"
 #include "base/paste/other_app.h"
 #include "base/paste/paster.h"
+#include "base/shell/menu_services.h"
 
 namespace wiring {
 
@@ -22,6 +25,13 @@ void installPaste()
         };
         return new Paster(BridgeDeps::process(), &OtherApp::shared(), std::move(hooks));
     };
+}
+
+void pasteMenus(MenuContext& ctx)
+{
+    ctx.services.otherAppStart = [] { OtherApp::shared().start(); };
+    // The report card's "Paste into Claude" goes the paste route's one way.
+    BridgeOutlets::install(ReportOutlets::shared(), Paster::shared());
 }
 
 } // namespace wiring

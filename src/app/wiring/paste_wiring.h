@@ -1,9 +1,13 @@
 #pragma once
 // The paste route as the app runs it: over the installed desktop, with the assistant's own chat
 // taking screenshots. Paster::shared() makes it on first use once this is installed.
+struct MenuContext;
+
 namespace wiring {
 
 // Fills Paster::assembly(); called once, before anything asks for the route.
 void installPaste();
+// The menus' otherAppStart, and the report cards' "Paste into Claude" (ReportOutlets' paste).
+void pasteMenus(MenuContext& ctx);
 
 } // namespace wiring

@@ -4,6 +4,7 @@
 #include "base/fleet/telegram_presence.h"
 #include "base/foundation/clock.h"
 #include "base/shell/marlo.h"
+#include "base/shell/startup_schedule.h"
 #include "base/telegram/telegram.h"
 #include "base/telegram/telegram_briefs.h"
 #include "base/telegram/telegram_commands.h"
@@ -12,6 +13,7 @@
 #include "base/telegram/telegram_reports.h"
 #include "base/telegram/telegram_turns.h"
 #include "base/telegram/telegram_voice.h"
+#include "gui/telegram/marlo_setup_window.h"
 
 #include <QCoreApplication>
 
@@ -69,5 +71,13 @@ Telegram* makeTelegram()
 } // namespace
 
 void installTelegram() { Telegram::assembly() = makeTelegram; }
+
+void telegramStart(StartupServices& s)
+{
+    // The bridge exists from launch; its own first turn starts it when it is switched on.
+    s.telegram = [] { Telegram::shared(); };
+}
+
+void telegramMenus(MenuContext&) { MarloSetupWindow::install(); }
 
 } // namespace wiring

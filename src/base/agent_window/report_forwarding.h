@@ -13,7 +13,7 @@ class QObject;
 struct ReportOutlets {
     // The paste route: delivers a text to the user's chosen paste target (a chat app's message
     // box, or only the clipboard). Failures are handled inside. Filled by BridgeOutlets::install,
-    // called from src/app/startup_hooks.cpp (menuHooks).
+    // called from src/app/wiring/paste_wiring.cpp (pasteMenus).
     struct Paste {
         std::function<void(const QString& text)> pasteIntoClaude;
         bool ready() const { return bool(pasteIntoClaude); }
@@ -28,7 +28,7 @@ struct ReportOutlets {
     };
     // The speech service: reads a text aloud under an identifier, stops, and tells which
     // identifier it is reading now (none while quiet). Filled by
-    // installSpeech (src/app/speech_setup.cpp).
+    // installSpeech (src/app/wiring/voice_wiring.cpp).
     struct Speech {
         std::function<void(const QString& id, const QString& text)> speak;
         std::function<void()> stop;

@@ -1,7 +1,8 @@
 #pragma once
 // Who holds a conversation under the persona's name and is told when it changes: the Telegram
-// bridge, the phone calls and the voice agent. None of them is in this build yet; each installs
-// itself with Marlo::useHooks when it arrives. Main thread.
+// bridge, the phone calls and the voice agent. Each installs itself with Marlo::useHooks when it is made: the bridge in
+// src/app/wiring/telegram_wiring.cpp, the voice agent in src/app/wiring/voice_wiring.cpp, the
+// phone calls in PhoneTalk. Main thread.
 
 namespace Marlo {
 

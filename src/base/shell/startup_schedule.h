@@ -1,9 +1,10 @@
 #pragma once
 // The application's start and the deferred start-up steps.
 //
-// Each service the start calls is reached through a hook of StartupServices, filled by
-// src/app/startup_hooks.cpp (startupHooks); an empty hook is skipped, so the start runs what
-// exists in the right order and at the right moment, and pretends nothing about the rest.
+// Each service the start calls is reached through a hook of StartupServices; each hook is filled
+// by its concern's unit of src/app/wiring/ (named beside it, startupHooks() calls them all). An
+// empty hook is skipped, so the start runs what exists in the right order and at the right
+// moment, and pretends nothing about the rest.
 #include "base/foundation/clock.h"
 
 #include <QList>
@@ -15,31 +16,32 @@ struct StartupServices {
     using Hook = std::function<void()>;
 
     // The initialiser, before the command line's self-tests are read.
-    Hook moveHome;        // Zephle::moveHome(): move an old data home into place, once; then
-                          // Zephle::makeHomePrivate(): the data home private to the user
-    Hook migrateSettings; // Flavor::migrateSettings(): copy earlier builds' preferences, once
+    Hook moveHome;        // shell_wiring: Zephle::moveHome(), move an old data home into place, once;
+                          // then Zephle::makeHomePrivate(), the data home private to the user
+    Hook migrateSettings; // shell_wiring: Flavor::migrateSettings(), copy earlier builds'
+                          // preferences, once
     // The initialiser's normal path, after the self-tests.
-    Hook guideWatcher; // Guide::watcher(): the app-activation watcher
-    Hook seedSnippets; // LensStore::locate().seedDefaults()
+    Hook guideWatcher; // guide_wiring: GuideHost::shared(), the watch of the app in front
+    Hook seedSnippets; // snippets_wiring: LensStore::locate().seedDefaults()
 
     // The long-lived state objects, made once right after the initialiser, in this order.
-    Hook expander;     // Expander(lenses: LensStore::locate(), live: true)
-    Hook overlay;      // Overlay(lenses: LensStore::locate(), live: true)
-    Hook agentStore;   // AgentStore::shared() a turn after launch, until the overlay's panel makes it
-    Hook highlighter;  // Highlighter::shared()
-    Hook voiceAgent;   // VoiceAgent::shared()
-    Hook location;     // Location::shared()
-    Hook telegram;     // Telegram::shared()
-    Hook statusServer; // StatusServer::shared()
+    Hook expander;     // snippets_wiring: gui::startExpander(), the live expander
+    Hook overlay;      // dock_wiring: the live Overlay, its panels a turn later
+    Hook agentStore;   // agents_wiring: the voice, then AgentStore::startShared() a turn after launch
+    Hook highlighter;  // highlight_wiring: gui::startHighlighter()
+    Hook voiceAgent;   // voice_wiring: the shared VoiceAgent
+    Hook location;     // shell_wiring: Location::shared()
+    Hook telegram;     // telegram_wiring: Telegram::shared()
+    Hook statusServer; // phone_wiring: StatusServer::shared()
 
     // The deferred start-up steps.
-    Hook prerequisiteCheck;  // Setup::check()
-    Hook moveToApplications; // MoveToApplications::check()
-    Hook otherBuildCheck;    // OtherBuild::check()
-    Hook permissionsWatcher; // Permissions::shared()
-    Hook welcomeOffer;       // Welcome::offer()
-    Hook relayStart;         // Broker::shared().start()
-    Hook iCloudPairStart;    // ICloudPair::shared().start()
+    Hook prerequisiteCheck;  // guard_wiring: Setup::check()
+    Hook moveToApplications; // guard_wiring: MoveToApplications::check()
+    Hook otherBuildCheck;    // guard_wiring: OtherBuild::check()
+    Hook permissionsWatcher; // guard_wiring: Permissions::shared()
+    Hook welcomeOffer;       // guard_wiring: Welcome::offer()
+    Hook relayStart;         // phone_wiring: Broker::shared().start()
+    Hook iCloudPairStart;    // phone_wiring: ICloudPair::shared().start()
 
     struct Named {
         const char* name;

@@ -1,7 +1,7 @@
 #pragma once
 // What the snippet library uses of the paste route to open a new Claude window with a snippet:
 // pressing a menu item of the Claude app, and pasting a text into it. Both are filled by
-// src/app/startup_hooks.cpp (menuHooks: the Claude commands' press, the paste route's paste);
+// src/app/wiring/snippets_wiring.cpp (the Claude commands' press, the paste route's paste);
 // while they are empty the library says so.
 #include <QString>
 #include <functional>

@@ -34,8 +34,9 @@ public:
         std::function<QString()> recognizerLabel;          // the dictation recognizer's label
         std::function<void(const QString&)> log;
         // The bridge's other half: the private chat's slash commands (TelegramCommands; true:
-        // taken), transcribing a voice note and, not in this build, the turn runner and a
-        // business chat's reply draft.
+        // taken), transcribing a voice note, the turn runner and a business chat's reply draft;
+        // src/app/wiring/telegram_wiring.cpp fills them (the setters below) as it builds the
+        // parts around the bridge.
         std::function<void(const QString& text, std::function<void(bool taken)>)> command;
         std::function<void(const QString& fileID, std::function<void(std::optional<QString>)>)> transcribe;
         std::function<void()> next;

@@ -19,7 +19,7 @@ struct AgentInspectorRequest {
 
 using AgentInspectorFactory = std::function<QWidget*(const AgentInspectorRequest&, QWidget* parent)>;
 
-// The factory of the running app, filled by src/app/startup_hooks.cpp (menuHooks) with the
+// The factory of the running app, filled by src/app/wiring/agents_wiring.cpp with the
 // fleet's AgentInspector; empty, the roster's popovers show none.
 inline AgentInspectorFactory& agentInspectorFactory()
 {

@@ -40,7 +40,7 @@ struct MissionInfoEnv {
 
 namespace MissionInfoSeams {
 // Opens the mission's checklist window (mission name, window title). Filled by
-// src/app/startup_hooks.cpp (menuHooks) with the checklist board's window; while it is empty the
+// src/app/wiring/checklist_wiring.cpp with the checklist board's window; while it is empty the
 // card offers no "Checklist" button.
 std::function<void(const QString& mission, const QString& title)>& checklist();
 } // namespace MissionInfoSeams

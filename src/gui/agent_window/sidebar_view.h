@@ -49,10 +49,12 @@ public:
     // The context menu of the row at this position, or null when the row has none. The menu is
     // the caller's (parented to this view).
     QMenu* contextMenu(int row);
-    // The services of the running application: the file viewer; the rest are not in this build.
+    // The services of the running application: the persona's settings pane (personaSettings()
+    // below), the text question, the rename and the file viewer. Nothing fills setupAgain, so its
+    // row is left out.
     static SidebarMenuServices standardServices();
-    // Opens the settings window at the persona's pane; filled by src/app/startup_hooks.cpp
-    // (menuHooks). Empty, the row is left out.
+    // Opens the settings window at the persona's pane; filled by
+    // src/app/wiring/settings_wiring.cpp. Empty, the row is left out.
     static std::function<void()>& personaSettings();
 
 signals:

@@ -1,5 +1,6 @@
-#include "app/voice_agent_setup.h"
+#include "app/wiring/voice_wiring.h"
 
+#include "base/agent_window/report_forwarding.h"
 #include "base/agents/agent_store.h"
 #include "base/agents/toolbox_model.h"
 #include "base/dock/dock_owners.h"
@@ -12,9 +13,33 @@
 #include "base/shell/location.h"
 #include "base/shell/marlo.h"
 #include "base/shell/menu_services.h"
+#include "base/shell/startup_schedule.h"
 #include "base/speech/desktop_voice.h"
 #include "base/speech/whisper.h"
 #include "platform/desktop.h"
+
+#include <QCoreApplication>
+
+namespace wiring {
+
+namespace {
+DesktopVoice* desktopVoice = nullptr;
+} // namespace
+
+void installSpeech()
+{
+    if (desktopVoice)
+        return;
+    desktopVoice = new DesktopVoice(DesktopVoice::Deps{}, QCoreApplication::instance());
+    Voice::setShared(desktopVoice);
+    ReportOutlets::Speech& s = ReportOutlets::shared().speech;
+    s.speak = [](const QString& id, const QString& text) { desktopVoice->speak(text, id); };
+    s.stop = [] { desktopVoice->stop(); };
+    s.speaking = [] { return desktopVoice->speakingID(); };
+    s.watch = [](QObject* context, std::function<void()> changed) {
+        QObject::connect(desktopVoice, &Voice::speakingChanged, context, std::move(changed));
+    };
+}
 
 void installVoiceAgent()
 {
@@ -54,11 +79,20 @@ void installVoiceAgent()
         agent, [agent] { agent->start(); }, Qt::QueuedConnection);
 }
 
-void installVoiceAgentMenu(MenuServices& services)
+// After the agent store's hook, which installs the voice it listens and speaks through.
+void voiceStart(StartupServices& s)
 {
+    s.voiceAgent = [] { installVoiceAgent(); };
+}
+
+void voiceMenus(MenuContext& ctx)
+{
+    MenuServices& services = ctx.services;
     services.voiceAgent.enabled = [] { return VoiceAgent::shared() && VoiceAgent::shared()->enabled(); };
     services.voiceAgent.setEnabled = [](bool on) {
         if (VoiceAgent* agent = VoiceAgent::shared())
             agent->setEnabled(on);
     };
 }
+
+} // namespace wiring

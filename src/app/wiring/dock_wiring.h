@@ -1,0 +1,15 @@
+#pragma once
+// The live Dock overlay and the menus' switches of it.
+
+struct MenuContext;
+struct StartupServices;
+
+namespace wiring {
+
+// The start's overlay hook.
+void dockStart(StartupServices& s);
+// The menus' "Floating icon" and "Show the dock", and the toggle that a second launch and a
+// click on the tray item reach, when there is an overlay.
+void dockMenus(MenuContext& ctx);
+
+} // namespace wiring
