@@ -303,7 +303,8 @@ Diff diff(const QList<SidebarRow>& before, const QList<SidebarRow>& after)
     return d;
 }
 
-SidebarMission gather(const AgentStore& store, const Agent& agent, const QString& persona)
+SidebarMission gather(const AgentStore& store, const Agent& agent, const QString& persona,
+                      const Mission::Schedule::LabelContext& labels)
 {
     SidebarMission m;
     m.name = agent.name;
@@ -314,7 +315,7 @@ SidebarMission gather(const AgentStore& store, const Agent& agent, const QString
         if (agent.mission->kind && !agent.mission->kind->isEmpty())
             m.kind = *agent.mission->kind;
         if (agent.mission->schedule)
-            m.schedule = agent.mission->schedule->label();
+            m.schedule = agent.mission->schedule->label(labels);
         if (agent.mission->satellites)
             m.crew = int(agent.mission->satellites->size());
     } else {
@@ -327,9 +328,8 @@ SidebarMission gather(const AgentStore& store, const Agent& agent, const QString
     m.working = store.working(agent);
     m.waiting = store.waiting(agent);
     if (!m.archived && !m.paused) {
-        const QList<Run> pulls = store.pulls(agent);
-        if (!pulls.isEmpty())
-            m.lastRun = pulls.first().date();
+        if (const std::optional<Run> newest = store.newestPull(agent))
+            m.lastRun = newest->date();
     }
     return m;
 }
@@ -345,10 +345,12 @@ SidebarInput gather(const AgentStore& store, const HubState& state, const QDateT
     in.look = look;
     in.now = now;
     in.chatArchived = std::move(chatArchived);
+    // Read once for all the rows: the clock style and locale are the same for each.
+    const auto labels = Mission::Schedule::LabelContext::current();
     for (const Agent& a : store.missions())
-        in.active.append(gather(store, a, persona));
+        in.active.append(gather(store, a, persona, labels));
     for (const Agent& a : store.archived())
-        in.archived.append(gather(store, a, persona));
+        in.archived.append(gather(store, a, persona, labels));
     if (const auto chat = store.chatAgent()) {
         const QList<Conversation> chats = store.conversations(*chat);
         in.talks = HubLists::talks(chats);

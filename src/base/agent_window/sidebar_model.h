@@ -8,6 +8,7 @@
 // the channel tables.
 #include "base/agent_window/hub_state.h"
 #include "base/agents/conversation.h"
+#include "base/agents/mission.h"
 
 #include <QDateTime>
 #include <QList>
@@ -121,7 +122,8 @@ Diff diff(const QList<SidebarRow>& before, const QList<SidebarRow>& after);
 
 // The store and window state read into rows' inputs: markers are tested on disk, conversation
 // lists and rooms computed afresh.
-SidebarMission gather(const AgentStore& store, const Agent& agent, const QString& persona);
+SidebarMission gather(const AgentStore& store, const Agent& agent, const QString& persona,
+                      const Mission::Schedule::LabelContext& labels);
 SidebarInput gather(const AgentStore& store, const HubState& state, const QDateTime& now, const QString& persona,
                     qint64 look, bool missionsOn, std::function<bool(const Conversation&)> chatArchived);
 

@@ -204,6 +204,8 @@ public:
     qint64 unread(const Agent& agent) const;
     QList<Unread> unreadRuns() const;
     QList<Run> pulls(const Agent& agent) const;
+    // The first of pulls(agent), the newest, found without copying the list.
+    std::optional<Run> newestPull(const Agent& agent) const;
     QList<Conversation> conversations(const Agent& agent) const;
     Worth worth(const Agent& agent) const;
     std::optional<Run> latest(const Agent& agent) const;

@@ -94,7 +94,9 @@ bool AgentStore::anyWorking() const
 qint64 AgentStore::unread(const Agent& agent) const
 {
     qint64 n = 0;
-    for (const Run& r : runsOf(agent.name))
+    // Held const: a loop over the shared list itself would copy every run to detach it.
+    const QList<Run> runs = runsOf(agent.name);
+    for (const Run& r : runs)
         if (finished(r) && !r.seen && own(r))
             ++n;
     return n;
@@ -132,10 +134,20 @@ QList<AgentStore::Unread> AgentStore::unreadRuns() const
 QList<Run> AgentStore::pulls(const Agent& agent) const
 {
     QList<Run> list;
-    for (const Run& r : runsOf(agent.name))
+    const QList<Run> runs = runsOf(agent.name);
+    for (const Run& r : runs)
         if (r.isReport())
             list.append(r);
     return list;
+}
+
+std::optional<Run> AgentStore::newestPull(const Agent& agent) const
+{
+    const QList<Run> runs = runsOf(agent.name);
+    for (const Run& r : runs)
+        if (r.isReport())
+            return r;
+    return std::nullopt;
 }
 
 QList<Conversation> AgentStore::conversations(const Agent& agent) const

@@ -184,6 +184,31 @@ std::optional<QString> Run::shownText(const QString& path)
 
 std::optional<QDateTime> Run::date() const
 {
+    // The usual stamp read by hand: the format parser costs more than the rest of a sidebar row.
+    // Anything else, and a moment the clocks skip, goes through the parser as before.
+    const auto digits = [this](qsizetype from, qsizetype n) {
+        int v = 0;
+        for (qsizetype i = from; i < from + n; ++i) {
+            const char16_t c = id.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            v = v * 10 + (c - u'0');
+        }
+        return v;
+    };
+    if (id.size() >= 15 && id.at(8) == u'-') {
+        const int y = digits(0, 4), mo = digits(4, 2), dd = digits(6, 2), h = digits(9, 2), mi = digits(11, 2),
+                  sec = digits(13, 2);
+        if (y >= 0 && mo >= 0 && dd >= 0 && h >= 0 && mi >= 0 && sec >= 0) {
+            const QDate day(y, mo, dd);
+            const QTime time(h, mi, sec);
+            if (!day.isValid() || !time.isValid())
+                return std::nullopt;
+            const QDateTime at(day, time);
+            if (at.isValid() && at.time() == time)
+                return at;
+        }
+    }
     const QDateTime d = QDateTime::fromString(id.left(15), QStringLiteral("yyyyMMdd-HHmmss"));
     if (!d.isValid())
         return std::nullopt;

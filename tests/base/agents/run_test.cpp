@@ -50,13 +50,12 @@ TEST(RunRecord, DateComesFromTheFirstFifteenCharactersOfTheId)
 {
     const QDateTime want(QDate(2026, 1, 2), QTime(3, 4, 5));
     const std::pair<const char*, std::optional<QDateTime>> cases[] = {
-        {"20260102-030405", want},
-        {"20260102-030405-02", want},
-        {"20260102-030405extra", want},
-        {"2026010-030405", std::nullopt},
-        {"20261302-030405", std::nullopt},
-        {"notes", std::nullopt},
-        {"", std::nullopt},
+        {"20260102-030405", want},         {"20260102-030405-02", want},
+        {"20260102-030405extra", want},    {"2026010-030405", std::nullopt},
+        {"20261302-030405", std::nullopt}, {"20260230-030405", std::nullopt},
+        {"20260102-240000", std::nullopt}, {"2026a102-030405", std::nullopt},
+        {"20260102_030405", std::nullopt}, {"20261231-235959", QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))},
+        {"notes", std::nullopt},           {"", std::nullopt},
     };
     for (const auto& [id, expected] : cases) {
         ::Run r;
