@@ -110,17 +110,48 @@ double usageBenchMedian(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Runs the event loop until `done`, and gives the longest single pass through it.
+// Counts the events that carry work for the window: a layout, a resize, a paint, a posted call.
+struct UsageBenchWork : QObject {
+    int seen = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::LayoutRequest:
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::UpdateRequest:
+        case QEvent::Paint:
+        case QEvent::Polish:
+        case QEvent::PolishRequest:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::MetaCall:
+        case QEvent::DeferredDelete:
+            ++seen;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+UsageBenchWork* usageBenchWork = nullptr;
+
+// Runs the event loop until `done` and until a pass finds no work left (the layouts and paints
+// a change posts on, a pass after another), and gives the longest single pass through it. What a
+// step leaves undone is counted in its own figure, not in the next step's.
 template <class Done> double usageBenchLongestPass(Done done)
 {
     double longest = 0;
     QElapsedTimer all;
     all.start();
-    while (!done() && all.elapsed() < 20000) {
+    for (bool settled = false; !(settled && done()) && all.elapsed() < 20000;) {
+        const int before = usageBenchWork->seen;
         QElapsedTimer t;
         t.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         longest = std::max(longest, t.nsecsElapsed() / 1e6);
+        settled = usageBenchWork->seen == before;
     }
     return longest;
 }
@@ -130,6 +161,9 @@ template <class Done> double usageBenchLongestPass(Done done)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    UsageBenchWork work;
+    usageBenchWork = &work;
+    app.installEventFilter(&work);
     int rounds = 9;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); ++i)

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <functional>
+#include <utility>
 
 TokenSection::TokenSection(UsageModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
@@ -46,7 +47,7 @@ TokenSection::TokenSection(UsageModel& model, QWidget* parent) : QWidget(parent)
     column->addLayout(lower_);
 }
 
-void TokenSection::present(const UsageReport& report, const QDateTime& now)
+void TokenSection::present(const UsageReport& report, const QDateTime& now, bool lowerLater)
 {
     const QString period = model_.period();
     picker_->setChosen(period);
@@ -56,6 +57,26 @@ void TokenSection::present(const UsageReport& report, const QDateTime& now)
     const QString caption = history.caption(AppName::shown());
     if (caption_->text() != caption)
         gui::Shown::setText(caption_, caption);
+    if (lowerLater && !shownLower_) {
+        lowerDue_ = report;
+        return;
+    }
+    lowerDue_.reset();
+    presentLower(report);
+}
+
+bool TokenSection::makeLower()
+{
+    if (!lowerDue_)
+        return false;
+    const UsageReport report = *std::exchange(lowerDue_, std::nullopt);
+    presentLower(report);
+    return true;
+}
+
+void TokenSection::presentLower(const UsageReport& report)
+{
+    const QString period = model_.period();
     if (UsagePeriods::counted(period)) {
         // The detail reads all but the saved readings, which move with every check.
         UsageReport part = report;

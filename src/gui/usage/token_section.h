@@ -24,10 +24,15 @@ class TokenSection : public QWidget {
 public:
     explicit TokenSection(UsageModel& model, QWidget* parent = nullptr);
 
-    // `report` under the model's period as it is now.
-    void present(const UsageReport& report, const QDateTime& now);
+    // `report` under the model's period as it is now. With `lowerLater`, a detail or note not
+    // made yet is left for makeLower(), so that a pass of its own makes it.
+    void present(const UsageReport& report, const QDateTime& now, bool lowerLater = false);
+    // Makes what present() left; whether anything was left.
+    bool makeLower();
+    bool lowerDue() const { return lowerDue_.has_value(); }
 
 private:
+    void presentLower(const UsageReport& report);
     QWidget* detail(const UsageReport& report);
     QWidget* note(const QString& period);
     // Puts `next` where the detail or the note stands; the one it replaces goes on a later turn.
@@ -41,4 +46,5 @@ private:
     QWidget* shownLower_ = nullptr;
     // What the lower part shows: the detail of this report, or the note when none.
     std::optional<UsageReport> detailOf_;
+    std::optional<UsageReport> lowerDue_;
 };

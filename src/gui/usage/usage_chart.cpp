@@ -78,6 +78,20 @@ QCategoryAxis* usageCountAxis(qint64 top)
     return axis;
 }
 
+// A label that draws nothing and differs from every other bar's: `i` written in digits that
+// are characters of no width. The axis measures every label as rich text at each layout, so a
+// label's length is what a year of bars costs.
+QString usageBlankLabel(qsizetype i)
+{
+    static constexpr char16_t digits[] = {0x200B, 0x200C, 0x200D, 0x2060};
+    QString out;
+    do {
+        out.prepend(QChar(digits[i % 4]));
+        i /= 4;
+    } while (i > 0);
+    return out;
+}
+
 // A bar chart's axes (the days, shown or not, and the counts up to `top`) and its view.
 QChartView* usageBarsView(QChart* chart, QAbstractBarSeries* series, const QStringList& days, qint64 top,
                           bool dayLabels, int height, const QString& name, QWidget* parent)
@@ -138,7 +152,7 @@ QWidget* modelsByDay(const ModelActivity& a, const QColor& first, const QColor& 
         const QDate day = QDate::fromString(b.day, Qt::ISODate);
         const qsizetype i = days.size();
         days.append(i % every == 0 && day.isValid() ? QLocale().toString(day, QStringLiteral("MMM d"))
-                                                    : QString(i + 1, QChar(0x200B)));
+                                                    : usageBlankLabel(i));
         ones.append(double(b.first));
         twos.append(double(b.second));
         top = std::max(top, b.first + b.second);

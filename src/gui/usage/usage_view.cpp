@@ -43,7 +43,7 @@ UsageView::UsageView(UsageModel& usage, ActivityModel& activity, QWidget* parent
     activityTimer_ = new QTimer(this);
     activityTimer_->setSingleShot(true);
     activityTimer_->setInterval(frameMs);
-    connect(activityTimer_, &QTimer::timeout, this, &UsageView::makeActivity);
+    connect(activityTimer_, &QTimer::timeout, this, &UsageView::makeLater);
     connect(&usage_, &UsageModel::changed, this, [this] { refreshSoon(true); });
     connect(&activity_, &ActivityModel::changed, this, [this] { refreshSoon(false); });
     refresh();
@@ -51,7 +51,8 @@ UsageView::UsageView(UsageModel& usage, ActivityModel& activity, QWidget* parent
 
 bool UsageView::pending() const
 {
-    return pendingAll_ || pendingActivity_ || remakePosted_ || (usage_.report() && !activitySection_);
+    return pendingAll_ || pendingActivity_ || remakePosted_ || (usage_.report() && !activitySection_)
+           || (tokens_ && tokens_->lowerDue());
 }
 
 void UsageView::showEvent(QShowEvent* e)
@@ -168,7 +169,8 @@ void UsageView::refresh()
         place(limitsSlot_, limits_, new LimitsSection(usage_, report->limits, now, content_));
         limitsShown_ = std::move(limits);
     }
-    if (!tokens_) {
+    const bool made = !tokens_;
+    if (made) {
         tokens_ = new TokenSection(usage_, content_);
         sections_->addWidget(tokens_);
         divider_ = Look::divider(content_);
@@ -176,11 +178,20 @@ void UsageView::refresh()
         tokens_->show();
         divider_->show();
     }
-    tokens_->present(*report, now);
-    // The activity, below the fold, is made a frame later, on a pass of its own: a timer due at
-    // once would run in the pass that draws the rest.
-    if (!activitySection_ && !activityTimer_->isActive())
+    tokens_->present(*report, now, made);
+    // The token detail and the activity, lower down, are made a frame later each, on passes of
+    // their own: a timer due at once would run in the pass that draws the rest.
+    if ((!activitySection_ || tokens_->lowerDue()) && !activityTimer_->isActive())
         activityTimer_->start();
+}
+
+void UsageView::makeLater()
+{
+    if (tokens_ && tokens_->makeLower()) {
+        activityTimer_->start();
+        return;
+    }
+    makeActivity();
 }
 
 void UsageView::makeActivity()
@@ -213,5 +224,7 @@ void UsageView::remake()
     stateShown_.reset();
     limitsShown_.reset();
     refresh();
+    if (tokens_)
+        tokens_->makeLower();
     makeActivity();
 }

@@ -6,8 +6,9 @@
 // waiting line up.
 //
 // The sections are made once and shown again at each change the models tell of, each doing no
-// more than what changed asks; the activity, below the fold, is made on a later turn than the
-// rest, so opening the window holds the GUI thread for one frame at a time.
+// more than what changed asks; the token detail and the activity, lower down, are made on later
+// turns than the rest, one each, so opening the window holds the GUI thread for one frame at a
+// time.
 #include "base/usage/usage_report.h"
 
 #include <QDateTime>
@@ -48,6 +49,8 @@ private:
     void refreshSoon(bool all);
     void refresh();
     void refreshActivity();
+    // What the first pass left, a pass each: the token detail, then the activity.
+    void makeLater();
     void makeActivity();
     // Every section made again, in the scheme now in force.
     void remake();
