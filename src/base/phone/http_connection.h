@@ -54,6 +54,9 @@ public:
     Phase phase() const;
     // Closes without an answer, to make room for a newer connection.
     void drop() { close(); }
+    // Reads what has come in meanwhile: a request sent just after its connection may be in by
+    // now, though its notice has not been handled yet.
+    void catchUp() { readable(); }
 
 signals:
     // The whole answer is written; the connection holds no request any more.

@@ -163,6 +163,14 @@ void StatusServer::accepted(int fd)
 
 bool StatusServer::makeRoom()
 {
+    // Accepting a burst runs ahead of reading: a peer that sent its request just after it
+    // connected is not a silent one, so what has come in is read first.
+    const QList<HttpConnection*> open = open_;
+    for (HttpConnection* c : open)
+        if (open_.contains(c) && c->phase() == HttpConnection::Phase::head)
+            c->catchUp();
+    if (open_.size() < deps_.connectionLimit)
+        return true;
     // The oldest still sending its head, else the oldest still sending its body: loopback is
     // shared by every local client and by the overlay network's forwarder, so a limit per
     // address could not tell a flood from the phone.

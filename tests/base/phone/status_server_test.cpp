@@ -508,6 +508,39 @@ TEST(StatusServer, AFullServerClosesItsOldestUnfinishedHeadForANewcomer)
         ::close(fd);
 }
 
+TEST(StatusServer, AFullServerReadsARequestThatCameInMeanwhileBeforeTakingItForASilentOne)
+{
+    ServerRig rig([](StatusServer::Deps& d) {
+        d.connectionLimit = 1;
+        d.headMs = 60'000;
+    });
+    // A client connected, and was accepted before its request came.
+    const int client = support::connectLoopback(rig.port());
+    ASSERT_GE(client, 0);
+    for (int spin = 0; spin < 500 && rig.server->connections() == 0; ++spin)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(rig.server->connections(), 1);
+    // Its request and a silent newcomer arrive together: the newcomer's accepting must not
+    // close the client whose request is waiting to be read.
+    const QByteArray request("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    ASSERT_EQ(::send(client, request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
+    const int silent = support::connectLoopback(rig.port());
+    ASSERT_GE(silent, 0);
+    QByteArray answer;
+    bool ended = false;
+    for (int spin = 0; spin < 1000 && !ended; ++spin) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        char buffer[4096];
+        const ssize_t n = ::recv(client, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0)
+            answer.append(buffer, n);
+        ended = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.left(200).constData();
+    ::close(client);
+    ::close(silent);
+}
+
 namespace {
 
 // `count` peers on one thread of their own, each sending a head that never ends a byte every
