@@ -185,7 +185,10 @@ ShellMenus::ShellMenus(MenuContext ctx, Options options, QObject* parent)
         } else {
             Log::line(QStringLiteral("platform: no system tray on this desktop yet; the agents window stands in "
                                      "for it and the tray item comes when a tray appears"));
-            trayWatch_ = new TrayWatch({options_.trayAvailable, options_.scheduler}, this);
+            TrayWatch::Deps watch;
+            watch.available = options_.trayAvailable;
+            watch.scheduler = options_.scheduler;
+            trayWatch_ = new TrayWatch(watch, this);
             connect(trayWatch_, &TrayWatch::appeared, this, [this] {
                 Log::line(QStringLiteral("platform: a system tray appeared"));
                 showTray();

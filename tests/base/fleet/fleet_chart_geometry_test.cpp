@@ -193,9 +193,10 @@ TEST(FleetChartGeometry, RadialRingsOfALargeFleet)
             if (const qint64 r = std::lround(QLineF(m.centre, p).length()); !radii.contains(r))
                 radii.append(r);
         EXPECT_EQ(radii.size(), c.rings) << c.n;
-        if (c.fixedCircle)
+        if (c.fixedCircle) {
             for (qsizetype i = 0; i < c.n; ++i)
                 EXPECT_EQ(m.missions[i], mission(i, c.n)) << i << " of " << c.n;
+        }
         EXPECT_EQ(m.centre, QPointF(m.area.width() / 2, m.area.height() / 2));
         QList<QRectF> rects;
         for (const QPointF& p : m.missions)
