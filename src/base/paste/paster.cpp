@@ -519,11 +519,8 @@ void Paster::typeSnippet(const QString& text, int deleting, const std::function<
         keys.post({platform::MacKey::deleteKey, 0, true});
         keys.post({platform::MacKey::deleteKey, 0, false});
     }
-    Pasteboard& pb = deps_.desktop->pasteboards().general();
-    const SavedPasteboard saved = SavedPasteboard::save(pb);
-    pb.clearContents();
-    pb.setString(text);
-    const qint64 count = pb.changeCount();
+    const SavedPasteboard saved = SavedPasteboard::save(deps_.desktop->pasteboards().general());
+    const qint64 count = putOnClipboard(text);
     postCommandV(keys);
     deps_.scheduler->after(restoreMs, [this, saved, count, finished] {
         saved.restore(deps_.desktop->pasteboards().general(), count);
