@@ -139,12 +139,12 @@ QStringList offScheme(Palette::Scheme scheme)
                 continue;
             const QRect part = partOf(w);
             // A picture (an avatar, however large in a small window) is its own ground.
-            const auto* shown = qobject_cast<QLabel*>(w);
-            const bool picture = shown && !shown->pixmap().isNull();
+            const auto* label = qobject_cast<QLabel*>(w);
+            const bool picture = label && !label->pixmap().isNull();
             const bool pane = ownGround && !picture && w->width() * w->height() * 6 >= area;
             bool text = false;
-            if (const auto* l = qobject_cast<QLabel*>(w))
-                text = !l->text().trimmed().isEmpty() && l->pixmap().isNull();
+            if (label)
+                text = !label->text().trimmed().isEmpty() && !picture;
             else if (const auto* b = qobject_cast<QAbstractButton*>(w))
                 text = !b->text().trimmed().isEmpty() && b->isEnabled();
             else
