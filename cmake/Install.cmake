@@ -1,7 +1,7 @@
 # `cmake --install <build>` (with --prefix, default /usr/local): the bundle as it is built under
 # <prefix>/lib/zephle (the app finds its Resources beside its bin folder), `zephle` in
-# <prefix>/bin pointing into it, and the launcher's entry with its icon. docs/architecture.md
-# says how to use it.
+# <prefix>/bin (the front, which hands a launch to the running copy or starts the app), and the
+# launcher's entry with its icon. docs/architecture.md says how to use it.
 include(GNUInstallDirs)
 set(ZEPHLE_INSTALL_BUNDLE ${CMAKE_INSTALL_LIBDIR}/zephle)
 install(TARGETS zephle RUNTIME DESTINATION ${ZEPHLE_INSTALL_BUNDLE}/bin)
@@ -10,12 +10,9 @@ install(TARGETS zephle-engine RUNTIME DESTINATION ${ZEPHLE_INSTALL_BUNDLE}/Resou
 # target above.
 install(DIRECTORY ${ZEPHLE_BUNDLE}/Resources/ DESTINATION ${ZEPHLE_INSTALL_BUNDLE}/Resources
         PATTERN "zephle/bin" EXCLUDE)
-# A relative link, so the tree can be moved or staged with DESTDIR.
-file(RELATIVE_PATH _zephle_link ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/zephle/bin/zephle)
-install(CODE "
-  file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-  file(CREATE_LINK \"${_zephle_link}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/zephle\" SYMBOLIC)
-  message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/zephle -> ${_zephle_link}\")")
+# `zephle` on the path is the front, which finds the app at the same relative place
+# (src/front/CMakeLists.txt), so the tree can be moved or staged with DESTDIR.
+install(TARGETS zephle_front RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 configure_file(${CMAKE_SOURCE_DIR}/resources/linux/zephle.desktop.in ${CMAKE_BINARY_DIR}/${ZEPHLE_BUNDLE_ID}.desktop @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${ZEPHLE_BUNDLE_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/linux/zephle.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps

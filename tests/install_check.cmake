@@ -1,6 +1,7 @@
 # Installs the build into a scratch prefix, as `cmake --install` does for a user, and checks what
-# the shell and the launcher find there: `zephle` on the prefix's bin answering from its bundle
-# (the built-in snippets are found beside it), the launcher's entry and the icon it names.
+# the shell and the launcher find there: `zephle` on the prefix's bin, the front, which needs no
+# Qt and starts the app from its bundle (the built-in snippets are found beside it), also once
+# the tree is moved; the launcher's entry and the icon it names.
 # cmake -DBUILD=<build folder> -DPREFIX=<scratch prefix> -P install_check.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${PREFIX})
@@ -10,13 +11,29 @@ if(rc)
 endif()
 
 set(app ${PREFIX}/bin/zephle)
-if(NOT EXISTS ${app} OR NOT IS_SYMLINK ${app})
-  message(FATAL_ERROR "no link ${app} into the bundle")
+if(NOT EXISTS ${app} OR IS_SYMLINK ${app})
+  message(FATAL_ERROR "no front ${app}")
 endif()
-execute_process(COMMAND ${app} --version OUTPUT_VARIABLE version RESULT_VARIABLE rc)
-if(rc OR NOT version MATCHES "^zephle [0-9]+\\.[0-9]+\\.[0-9]+\n$")
-  message(FATAL_ERROR "zephle --version said '${version}' (${rc})")
+# The front loads no Qt: a launch it hands over costs no Qt start.
+find_program(READELF readelf REQUIRED)
+execute_process(COMMAND ${READELF} -d ${app} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+if(rc OR NOT dynamic MATCHES "NEEDED" OR dynamic MATCHES "libQt")
+  message(FATAL_ERROR "the front ${app} needs Qt, or cannot be read (${rc}):\n${dynamic}")
 endif()
+# It finds the app where it was installed, and again after the tree was moved.
+foreach(moved "" "-moved")
+  if(moved)
+    file(REMOVE_RECURSE ${PREFIX}${moved})
+    file(RENAME ${PREFIX} ${PREFIX}${moved})
+  endif()
+  execute_process(COMMAND ${PREFIX}${moved}/bin/zephle --version OUTPUT_VARIABLE version RESULT_VARIABLE rc)
+  if(rc OR NOT version MATCHES "^zephle [0-9]+\\.[0-9]+\\.[0-9]+\n$")
+    message(FATAL_ERROR "${PREFIX}${moved}/bin/zephle --version said '${version}' (${rc})")
+  endif()
+  if(moved)
+    file(RENAME ${PREFIX}${moved} ${PREFIX})
+  endif()
+endforeach()
 
 # The check runs on a scratch copy of the library in a scratch home.
 set(home ${PREFIX}-home)

@@ -5,6 +5,7 @@
 #include "base/shell/flavor.h"
 #include "base/shell/local_commands.h"
 #include "base/shell/log.h"
+#include "front/open_request.h"
 #include "platform/bundle.h"
 #include "platform/desktop.h"
 #include "platform/folders.h"
@@ -51,8 +52,17 @@ std::optional<Self> early(const QStringList& args)
 Outcome handOver(const Self& self, const QStringList& args, devmodes::ProcessControl& io)
 {
     // Self-tests run beside a running copy, never hand anything over and end by themselves.
-    if (devmodes::selfTestMode(args) || !ReopenChannel::running(self.id))
+    if (devmodes::selfTestMode(args))
         return {};
+    QString refusal;
+    if (!ReopenChannel::running(self.id, &refusal)) {
+        // A socket someone else may reach is neither talked to nor taken over.
+        if (!refusal.isEmpty()) {
+            io.printError(QStringLiteral("zephle: %1").arg(refusal));
+            return {1};
+        }
+        return {};
+    }
     // Read before the settings are in place, so no feature decides here: the running copy
     // applies its own gate to what it is handed.
     const auto anyFeature = [](Feature) { return true; };
@@ -62,7 +72,7 @@ Outcome handOver(const Self& self, const QStringList& args, devmodes::ProcessCon
     if (!opening.isEmpty()) {
         const auto answers = ReopenChannel::open(self.id, args);
         if (!answers) {
-            io.print(QStringLiteral("%1 already runs and did not answer; nothing was opened").arg(self.shown));
+            io.printError(QStringLiteral("zephle: %1").arg(QString::fromStdString(front::noAnswer())));
             return {1};
         }
         int status = 0;

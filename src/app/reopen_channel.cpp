@@ -3,29 +3,23 @@
 #include "base/foundation/line_carry.h"
 #include "base/shell/local_commands.h"
 #include "base/shell/log.h"
+#include "front/open_request.h"
+#include "front/own_socket.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QTimer>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include <string>
+#include <vector>
 
 namespace {
 // A plain word is short; an argument list may be long, but not without end.
 constexpr qsizetype maxWord = 64;
 constexpr qsizetype maxLine = 64 * 1024;
-constexpr int connectMs = 1000;
 // A later launch says its line at once and reads its answers; a peer that holds a connection
 // open saying nothing is let go, and only a few may be open at a time.
 constexpr int idleMs = 5000;
@@ -36,108 +30,35 @@ const QByteArray unavailableWord = "unavailable ";
 const QByteArray refusedWord = "refused ";
 const QByteArray doneWord = "done";
 
-// The later launch's end of the socket, in plain system calls: it runs before any application
-// object exists (a Qt socket needs one for its notifiers), so a launch that only hands its flags
-// over never pays for starting the GUI.
-class LineClient {
-public:
-    explicit LineClient(const QString& path)
-    {
-        const QByteArray name = QFile::encodeName(path);
-        sockaddr_un address{};
-        if (name.isEmpty() || size_t(name.size()) >= sizeof address.sun_path)
-            return;
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd_ < 0)
-            return;
-        // A copy whose queue of connections is full makes connect() wait; not for ever.
-        const timeval limit{connectMs / 1000, (connectMs % 1000) * 1000};
-        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-        int rc;
-        do
-            rc = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        while (rc < 0 && errno == EINTR);
-        if (rc < 0)
-            close();
-    }
-    ~LineClient() { close(); }
-    LineClient(const LineClient&) = delete;
-    LineClient& operator=(const LineClient&) = delete;
-
-    bool connected() const { return fd_ >= 0; }
-
-    // The whole line, with its line feed; false when the copy did not take it in time.
-    bool say(const QByteArray& line)
-    {
-        const QByteArray bytes = line + '\n';
-        qsizetype sent = 0;
-        while (connected() && sent < bytes.size()) {
-            const ssize_t n = ::send(fd_, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            sent += n;
-        }
-        return connected();
-    }
-
-    // The next line the copy says, without its line end; none when the connection ended or
-    // nothing whole came before `deadline`.
-    std::optional<QByteArray> hear(const QDeadlineTimer& deadline)
-    {
-        while (connected()) {
-            if (const qsizetype end = heard_.indexOf('\n'); end >= 0) {
-                QByteArray line = heard_.left(end).trimmed();
-                heard_.remove(0, end + 1);
-                return line;
-            }
-            if (heard_.size() > maxLine)
-                return std::nullopt;
-            pollfd ready{fd_, POLLIN, 0};
-            const int rc = ::poll(&ready, 1, int(std::max<qint64>(0, deadline.remainingTime())));
-            if (rc < 0 && errno == EINTR)
-                continue;
-            if (rc <= 0)
-                return std::nullopt;
-            char buffer[4096];
-            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return std::nullopt;
-            heard_.append(buffer, n);
-        }
-        return std::nullopt;
-    }
-
-private:
-    void close()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-    int fd_ = -1;
-    QByteArray heard_;
-};
+std::vector<std::string> utf8(const QStringList& args)
+{
+    std::vector<std::string> out;
+    out.reserve(size_t(args.size()));
+    for (const QString& a : args)
+        out.push_back(a.toStdString());
+    return out;
+}
 } // namespace
 
 QString ReopenChannel::socketPath(const QString& bundleId) { return LocalCommands::socketPath(bundleId); }
 
-bool ReopenChannel::running(const QString& bundleId) { return LineClient(socketPath(bundleId)).connected(); }
+bool ReopenChannel::running(const QString& bundleId, QString* refusal)
+{
+    const front::OwnSocket socket(socketPath(bundleId).toStdString());
+    if (refusal)
+        *refusal = QString::fromStdString(socket.refusal());
+    return socket.found() == front::OwnSocket::Found::connected;
+}
 
 bool ReopenChannel::send(const QString& bundleId, const QByteArray& word)
 {
-    LineClient client(socketPath(bundleId));
-    return client.say(word);
+    front::OwnSocket socket(socketPath(bundleId).toStdString());
+    return socket.say(word.toStdString());
 }
 
 QByteArray ReopenChannel::openLine(const QStringList& args)
 {
-    return openWord + QJsonDocument(QJsonArray::fromStringList(args)).toJson(QJsonDocument::Compact);
+    return QByteArray::fromStdString(front::openLine(utf8(args)));
 }
 
 std::optional<QStringList> ReopenChannel::readOpen(const QByteArray& line)
@@ -160,25 +81,14 @@ std::optional<QStringList> ReopenChannel::readOpen(const QByteArray& line)
 std::optional<QList<ReopenChannel::Answer>> ReopenChannel::open(const QString& bundleId, const QStringList& args,
                                                                 int waitMs)
 {
-    LineClient client(socketPath(bundleId));
-    if (!client.say(openLine(args)))
+    front::OwnSocket socket(socketPath(bundleId).toStdString());
+    const std::optional<std::vector<front::Answer>> heard = front::open(socket, utf8(args), waitMs);
+    if (!heard)
         return std::nullopt;
     QList<Answer> answers;
-    const QDeadlineTimer deadline(waitMs);
-    while (const std::optional<QByteArray> line = client.hear(deadline)) {
-        if (*line == doneWord)
-            return answers;
-        if (line->startsWith(takenWord))
-            answers.append({QString::fromUtf8(line->mid(takenWord.size())), true, {}});
-        else if (line->startsWith(unavailableWord))
-            answers.append({QString::fromUtf8(line->mid(unavailableWord.size())), false, {}});
-        else if (line->startsWith(refusedWord)) {
-            // A flag is one word; the reason is the rest of the line.
-            const QString rest = QString::fromUtf8(line->mid(refusedWord.size()));
-            answers.append({rest.section(u' ', 0, 0), false, rest.section(u' ', 1)});
-        }
-    }
-    return std::nullopt;
+    for (const front::Answer& a : *heard)
+        answers.append({QString::fromStdString(a.flag), a.taken, QString::fromStdString(a.refused)});
+    return answers;
 }
 
 ReopenChannel::ReopenChannel(QObject* parent) : QObject(parent) {}

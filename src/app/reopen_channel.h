@@ -32,11 +32,13 @@ public:
         bool operator==(const Answer&) const = default;
     };
 
-    // The later launch's side: each works before any application object exists.
+    // The later launch's side, in plain system calls (src/front, which the `zephle` in front of
+    // the app uses too): each works before any application object exists.
     // The socket of a build: <runtime folder>/<bundle identifier>.
     static QString socketPath(const QString& bundleId);
-    // Whether a running copy answers on the socket.
-    static bool running(const QString& bundleId);
+    // Whether a running copy of this user's answers on the socket; `refusal` says why a socket
+    // found there was not talked to (not this user's own), empty otherwise.
+    static bool running(const QString& bundleId, QString* refusal = nullptr);
     // Sends one word to the running copy; false when none answers.
     static bool send(const QString& bundleId, const QByteArray& word);
     // Hands the arguments to the running copy and waits at most `waitMs` for its answers; none

@@ -7,5 +7,6 @@ QString bundle(const char* relative) { return QStringLiteral(ZEPHLE_BUNDLE_DIR) 
 QString engineRoot(const char* relative) { return QStringLiteral(ZEPHLE_ENGINE_ROOT) + QLatin1String(relative); }
 QString x11Peer() { return QStringLiteral(ZEPHLE_X11_PEER); }
 QString atspiPeer() { return QStringLiteral(ZEPHLE_ATSPI_PEER); }
+QString front() { return QStringLiteral(ZEPHLE_FRONT); }
 
 } // namespace support

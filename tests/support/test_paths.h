@@ -11,5 +11,6 @@ QString bundle(const char* relative = "");     // under the built bundle
 QString engineRoot(const char* relative = ""); // under the bundle's engine root
 QString x11Peer();                             // the second X client's binary
 QString atspiPeer();                           // the chat app with accessibility on
+QString front();                               // the `zephle` in front of the app
 
 } // namespace support
