@@ -1,12 +1,15 @@
 // How long a second launch takes to hand its flags to the copy that runs and end, from its start
 // to its exit: a plain launch (the running copy comes forward) and one with --mission (the copy
-// opens the mission and answers). The running copy shows its agents window on a virtual X
-// server of its own; each round times every app given, one after the other, so a busy moment of
-// the machine hits them alike.
-// Run: build/benchmarks/bench_handover_bench [--rounds N] [--app <zephle>] [--before <zephle>]
-// (--before: an older build to time beside it, handing over to the same running copy). Prints
-// the medians in ms, wall and processor time; --version beside them is the floor of starting the
-// program at all (its libraries loaded and bound). Needs Xvfb and openbox.
+// opens the mission and answers). Two ways are timed side by side: the app's own binary, which
+// hands over from inside the app before its GUI is made (the old path), and the `zephle` in
+// front of it, which hands over without loading the app. The running copy shows its agents
+// window on a virtual X server of its own; each round times every program, one after the other,
+// so a busy moment of the machine hits them alike.
+// Run: build/benchmarks/bench_handover_bench [--rounds N] [--app <zephle>] [--front <zephle>]
+// [--before <zephle>] (--before: an older build to time beside them, handing over to the same
+// running copy). Prints the medians in ms, wall and processor time; --version beside them is the
+// floor of starting the app at all (its libraries loaded and bound), which the front reaches
+// through one exec more. Needs Xvfb and openbox.
 #include "app_display.h"
 
 #include <QCoreApplication>
@@ -26,6 +29,7 @@ namespace {
 struct HandoverArgs {
     int rounds = 15;
     QString app;
+    QString front;
     QString before;
 };
 
@@ -33,11 +37,14 @@ HandoverArgs handoverArgs(const QStringList& a)
 {
     HandoverArgs out;
     out.app = QCoreApplication::applicationDirPath() + QStringLiteral("/../bundle/bin/zephle");
+    out.front = QCoreApplication::applicationDirPath() + QStringLiteral("/../front/bin/zephle");
     for (int i = 1; i + 1 < a.size(); ++i) {
         if (a[i] == QLatin1String("--rounds"))
             out.rounds = std::max(1, a[++i].toInt());
         else if (a[i] == QLatin1String("--app"))
             out.app = a[++i];
+        else if (a[i] == QLatin1String("--front"))
+            out.front = a[++i];
         else if (a[i] == QLatin1String("--before"))
             out.before = a[++i];
     }
@@ -81,12 +88,17 @@ int main(int argc, char** argv)
 {
     QCoreApplication qapp(argc, argv);
     const HandoverArgs args = handoverArgs(qapp.arguments());
-    QStringList apps{args.app};
-    if (!args.before.isEmpty())
+    QStringList apps{args.app, args.front};
+    QStringList labels{QStringLiteral("app"), QStringLiteral("front")};
+    if (!args.before.isEmpty()) {
         apps.prepend(args.before);
+        labels.prepend(QStringLiteral("before"));
+    }
     for (const QString& app : apps)
         if (!QFile::exists(app)) {
-            std::fprintf(stderr, "handover: no app at %s (build the zephle target, or pass --app)\n", qPrintable(app));
+            std::fprintf(
+                stderr, "handover: nothing at %s (build the zephle and zephle_front targets, or pass --app, --front)\n",
+                qPrintable(app));
             return 2;
         }
     QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/zephle-handover-bench-XXXXXX"));
@@ -164,12 +176,14 @@ int main(int argc, char** argv)
     for (qsizetype c = 0; c < cases.size(); ++c) {
         std::printf("%-24s", qPrintable(caseNames[c]));
         for (qsizetype a = 0; a < apps.size(); ++a)
-            std::printf("  %s %6.1f ms (%5.1f ms)", a == 0 && apps.size() > 1 ? "before" : "now",
+            std::printf("  %s %6.1f ms (%5.1f ms)", qPrintable(labels[a]),
                         benchapp::median(times[size_t(a)][size_t(c)]), benchapp::median(cpu[size_t(a)][size_t(c)]));
-        if (apps.size() > 1 && benchapp::median(times[1][size_t(c)]) > 0)
-            std::printf("  %.1fx (%.1fx)",
-                        benchapp::median(times[0][size_t(c)]) / benchapp::median(times[1][size_t(c)]),
-                        benchapp::median(cpu[0][size_t(c)]) / std::max(0.1, benchapp::median(cpu[1][size_t(c)])));
+        // The front against the path it replaces: the app's own hand-over.
+        const size_t app = size_t(apps.size() - 2), front = app + 1;
+        if (benchapp::median(times[front][size_t(c)]) > 0)
+            std::printf("  app/front %.1fx (%.1fx)",
+                        benchapp::median(times[app][size_t(c)]) / benchapp::median(times[front][size_t(c)]),
+                        benchapp::median(cpu[app][size_t(c)]) / std::max(0.1, benchapp::median(cpu[front][size_t(c)])));
         std::printf("\n");
     }
     return 0;
