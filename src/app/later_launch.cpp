@@ -70,6 +70,10 @@ Outcome handOver(const Self& self, const QStringList& args, devmodes::ProcessCon
     const bool checks = !devmodes::checkFlags(args, anyFeature).isEmpty();
     // What opens something is the running copy's to open; what prints runs here.
     if (!opening.isEmpty()) {
+        if (const std::optional<QString> why = ReopenChannel::tooLong(args)) {
+            io.printError(QStringLiteral("zephle: %1").arg(*why));
+            return {1};
+        }
         const auto answers = ReopenChannel::open(self.id, args);
         if (!answers) {
             io.printError(QStringLiteral("zephle: %1").arg(QString::fromStdString(front::noAnswer())));

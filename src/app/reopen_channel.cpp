@@ -19,7 +19,7 @@
 namespace {
 // A plain word is short; an argument list may be long, but not without end.
 constexpr qsizetype maxWord = 64;
-constexpr qsizetype maxLine = 64 * 1024;
+constexpr qsizetype maxLine = front::OwnSocket::maxLine;
 // A later launch says its line at once and reads its answers; a peer that holds a connection
 // open saying nothing is let go, and only a few may be open at a time.
 constexpr int idleMs = 5000;
@@ -59,6 +59,12 @@ bool ReopenChannel::send(const QString& bundleId, const QByteArray& word)
 QByteArray ReopenChannel::openLine(const QStringList& args)
 {
     return QByteArray::fromStdString(front::openLine(utf8(args)));
+}
+
+std::optional<QString> ReopenChannel::tooLong(const QStringList& args)
+{
+    const std::optional<std::string> why = front::tooLong(utf8(args));
+    return why ? std::optional<QString>(QString::fromStdString(*why)) : std::nullopt;
 }
 
 std::optional<QStringList> ReopenChannel::readOpen(const QByteArray& line)

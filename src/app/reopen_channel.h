@@ -45,6 +45,9 @@ public:
     // when no copy answers or the answer does not come in time.
     static std::optional<QList<Answer>> open(const QString& bundleId, const QStringList& args, int waitMs = 5000);
 
+    // Why the arguments cannot be handed over in one request (too long for the copy to read);
+    // none when they can.
+    static std::optional<QString> tooLong(const QStringList& args);
     // The request line of open() and its reading; none for a line that is not a list of texts.
     static QByteArray openLine(const QStringList& args);
     static std::optional<QStringList> readOpen(const QByteArray& line);

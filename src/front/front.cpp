@@ -64,6 +64,10 @@ std::optional<int> handOver(Launch launch, const std::string& path, const std::v
             return std::nullopt;
         return 0;
     }
+    if (const std::optional<std::string> why = tooLong(args)) {
+        std::fprintf(stderr, "zephle: %s\n", why->c_str());
+        return 1;
+    }
     const std::optional<std::vector<Answer>> answers = open(socket, args);
     if (!answers) {
         std::fprintf(stderr, "zephle: %s\n", noAnswer().c_str());

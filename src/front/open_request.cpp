@@ -103,6 +103,15 @@ std::string noAnswer()
     return "the running copy did not answer within " + std::to_string(answerWaitMs / 1000) + " s; nothing was opened";
 }
 
+std::optional<std::string> tooLong(const std::vector<std::string>& args)
+{
+    const size_t size = openLine(args).size();
+    if (size <= OwnSocket::maxLine)
+        return std::nullopt;
+    return "the arguments make a request of " + std::to_string(size) + " bytes, more than the running copy reads ("
+           + std::to_string(OwnSocket::maxLine) + "); nothing was opened";
+}
+
 std::string notAvailable(const std::string& flag) { return flag + ": not available in this build"; }
 
 } // namespace front

@@ -32,6 +32,9 @@ std::optional<std::vector<Answer>> open(OwnSocket& socket, const std::vector<std
 
 // What a later launch says on standard error when the copy took the request and said nothing.
 std::string noAnswer();
+// What it says there when its arguments make a request longer than the copy reads (which would
+// drop it); none when they fit.
+std::optional<std::string> tooLong(const std::vector<std::string>& args);
 // What it prints for a flag the running copy's build does not have, and the status it ends with.
 std::string notAvailable(const std::string& flag);
 inline constexpr int notAvailableStatus = 2;

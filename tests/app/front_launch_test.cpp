@@ -228,6 +228,17 @@ TEST(FrontLaunch, ASecondStartHandsItsFlagsToTheRunningCopy)
     EXPECT_FALSE(box.log().contains("already runs; handed it")) << box.log().constData();
     EXPECT_EQ(box.log().count(startLine), 1) << box.log().constData();
 
+    // A request longer than the copy reads is not sent to be dropped: it is said at once, by the
+    // front and by the app alike.
+    const QStringList overlong{"--mission", QString(70000, u'x')};
+    for (const AppSandbox::Ended& e : {runFront(box, overlong), box.run(overlong)}) {
+        EXPECT_EQ(e.status, 1);
+        EXPECT_TRUE(e.err.startsWith("zephle: the arguments make a request of 700")) << e.err.left(200).constData();
+        EXPECT_TRUE(e.err.endsWith("more than the running copy reads (65536); nothing was opened\n"))
+            << e.err.left(200).constData();
+    }
+    EXPECT_FALSE(box.log().contains("dropped")) << box.log().constData();
+
     // What the front cannot judge it leaves to the app, beside the running copy.
     AppSandbox::Ended e = runFront(box, {"--version"});
     EXPECT_EQ(e.status, 0);
