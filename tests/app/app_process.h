@@ -60,9 +60,15 @@ struct AppSandbox {
 
     std::unique_ptr<QProcess> start(const QStringList& args, const std::optional<QProcessEnvironment>& with = {}) const
     {
+        return startProgram(binary(), args, with);
+    }
+    // Another program in the sandbox, as `zephle` in front of the app.
+    std::unique_ptr<QProcess> startProgram(const QString& program, const QStringList& args,
+                                           const std::optional<QProcessEnvironment>& with = {}) const
+    {
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(with.value_or(env()));
-        p->start(binary(), args);
+        p->start(program, args);
         p->waitForStarted(10000);
         return p;
     }
@@ -75,7 +81,12 @@ struct AppSandbox {
     // Runs to its end.
     Ended run(const QStringList& args, int limitMs = 30000, const std::optional<QProcessEnvironment>& with = {}) const
     {
-        auto p = start(args, with);
+        return runProgram(binary(), args, limitMs, with);
+    }
+    Ended runProgram(const QString& program, const QStringList& args, int limitMs = 30000,
+                     const std::optional<QProcessEnvironment>& with = {}) const
+    {
+        auto p = startProgram(program, args, with);
         Ended e;
         if (!p->waitForFinished(limitMs)) {
             p->kill();
@@ -86,6 +97,16 @@ struct AppSandbox {
         e.out = p->readAllStandardOutput();
         e.err = p->readAllStandardError();
         return e;
+    }
+
+    // A mission in the sandbox's data home: its folder's name, its record and persona.
+    bool addMission(const QString& folder, const QByteArray& record, const QByteArray& persona) const
+    {
+        const QString at = home() + "/.zephle/agents/" + folder;
+        QDir().mkpath(at);
+        QFile f(at + "/mission.json"), p(at + "/persona.md");
+        return f.open(QIODevice::WriteOnly) && f.write(record) == record.size() && p.open(QIODevice::WriteOnly)
+               && p.write(persona) == persona.size();
     }
 
     // Runs to its end over a simulated desktop from `scene`, written into the sandbox so its

@@ -73,28 +73,12 @@ private:
 // The front, started as a user starts `zephle`.
 std::unique_ptr<QProcess> startFront(const AppSandbox& box, const QStringList& args)
 {
-    auto p = std::make_unique<QProcess>();
-    p->setProcessEnvironment(box.env());
-    p->setProgram(support::front());
-    p->setArguments(args);
-    p->start();
-    p->waitForStarted(10000);
-    return p;
+    return box.startProgram(support::front(), args);
 }
 
-AppSandbox::Ended runFront(const AppSandbox& box, const QStringList& args, int limitMs = 30000)
+AppSandbox::Ended runFront(const AppSandbox& box, const QStringList& args)
 {
-    auto p = startFront(box, args);
-    AppSandbox::Ended e;
-    if (!p->waitForFinished(limitMs)) {
-        p->kill();
-        p->waitForFinished(5000);
-        return e;
-    }
-    e.status = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -102;
-    e.out = p->readAllStandardOutput();
-    e.err = p->readAllStandardError();
-    return e;
+    return box.runProgram(support::front(), args);
 }
 
 QString socketOf(const AppSandbox& box) { return box.runtime() + "/" + AppSandbox::bundleId(); }
@@ -186,16 +170,8 @@ TEST(FrontLaunch, WithNoCopyRunningTheFrontBecomesTheApp)
 TEST(FrontLaunch, ASecondStartHandsItsFlagsToTheRunningCopy)
 {
     AppSandbox box;
-    {
-        const QString dir = box.home() + "/.zephle/agents/mission-news";
-        QDir().mkpath(dir);
-        QFile f(dir + "/mission.json");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(R"({"title": "Morning news", "brief": "What happened overnight"})");
-        QFile persona(dir + "/persona.md");
-        ASSERT_TRUE(persona.open(QIODevice::WriteOnly));
-        persona.write("# Morning news\n");
-    }
+    ASSERT_TRUE(box.addMission("mission-news", R"({"title": "Morning news", "brief": "What happened overnight"})",
+                               "# Morning news\n"));
     auto first = startFront(box, {});
     ASSERT_TRUE(box.waitForLog(startLine)) << box.log().constData();
 

@@ -161,16 +161,8 @@ TEST(LaunchModes, ASecondLaunchHandsReopenToTheFirstAndEnds)
 TEST(LaunchModes, ASecondLaunchHandsItsOpeningFlagsToTheFirstAndRunsItsChecksItself)
 {
     AppSandbox box;
-    {
-        const QString dir = box.home() + "/.zephle/agents/mission-news";
-        QDir().mkpath(dir);
-        QFile f(dir + "/mission.json");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(R"({"title": "Morning news", "brief": "What happened overnight"})");
-        QFile persona(dir + "/persona.md");
-        ASSERT_TRUE(persona.open(QIODevice::WriteOnly));
-        persona.write("# Morning news\n");
-    }
+    ASSERT_TRUE(box.addMission("mission-news", R"({"title": "Morning news", "brief": "What happened overnight"})",
+                               "# Morning news\n"));
     auto first = box.start({});
     ASSERT_TRUE(box.waitForLog(startLine)) << box.log().constData();
 
