@@ -32,10 +32,13 @@ std::string resolved(const std::string& path)
     return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
 }
 
-// The app, at `relative` from this program's folder.
-std::string appPath(const char* relative)
+// The app, at `relative` from this program's folder: the kernel's word for where this program is,
+// else the path it was started by.
+std::string appPath(const char* relative, const char* argv0)
 {
-    const std::string self = resolved("/proc/self/exe");
+    std::string self = resolved("/proc/self/exe");
+    if (self.empty() && argv0 && std::strchr(argv0, '/'))
+        self = resolved(argv0);
     if (self.empty())
         return relative;
     return self.substr(0, self.rfind('/') + 1) + relative;
@@ -89,7 +92,7 @@ std::optional<int> handOver(Launch launch, const std::string& path, const std::v
 
 int run(int argc, char** argv, const char* app)
 {
-    const std::string exe = appPath(app);
+    const std::string exe = appPath(app, argc > 0 ? argv[0] : nullptr);
     const std::vector<std::string> args(argv, argv + argc);
     const Launch launch = judge(args);
     // Where the app would not hand over at once (a simulated desktop, no display to start on) it
