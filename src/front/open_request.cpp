@@ -100,7 +100,9 @@ std::optional<std::vector<Answer>> open(OwnSocket& socket, const std::vector<std
 
 std::string noAnswer()
 {
-    return "the running copy did not answer within " + std::to_string(answerWaitMs / 1000) + " s; nothing was opened";
+    // It may have closed the connection at once, or said nothing for the whole wait.
+    return "the running copy did not answer (it was given " + std::to_string(answerWaitMs / 1000)
+           + " s); nothing was opened";
 }
 
 std::optional<std::string> tooLong(const std::vector<std::string>& args)

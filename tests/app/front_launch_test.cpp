@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -62,6 +63,34 @@ public:
             all = all.value_or(QByteArray()) + heard;
         }
         return all;
+    }
+
+    // Stands in for a running copy once: waits for a connection that says a line and gives it
+    // `reply`, then closes it (a connection that only looks, as the app's first does, is let
+    // go). The line it heard; none when none came before `limitMs`.
+    std::optional<QByteArray> answer(const QByteArray& reply, int limitMs = 20000) const
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < limitMs) {
+            pollfd waiting{fd_, POLLIN, 0};
+            if (::poll(&waiting, 1, 100) <= 0)
+                continue;
+            const int peer = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (peer < 0)
+                continue;
+            QByteArray heard;
+            char buffer[4096];
+            ssize_t n = 0;
+            while (!heard.contains('\n') && (n = ::recv(peer, buffer, sizeof buffer, 0)) > 0)
+                heard.append(buffer, n);
+            if (heard.contains('\n'))
+                (void)!::send(peer, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
+            ::close(peer);
+            if (heard.contains('\n'))
+                return heard;
+        }
+        return std::nullopt;
     }
 
 private:
@@ -287,4 +316,36 @@ TEST(FrontLaunch, ACopyThatNeverAnswersIsSaidOnceTheWaitIsOver)
         const QByteArray program = QFile::encodeName(viaFront ? support::front() : AppSandbox::binary());
         EXPECT_EQ(*said, "open [\"" + program + "\",\"--mission\",\"mission-news\"]\n") << viaFront;
     }
+}
+
+TEST(FrontLaunch, TheFrontSaysWhatTheAppSaysOfEachAnswer)
+{
+    const struct {
+        QByteArray reply;
+        int status;
+        QByteArray out, err;
+    } cases[] = {
+        {"unavailable --usage\nrefused --mission no mission named x\ndone\n", 2,
+         "--usage: not available in this build\n", "zephle: no mission named x\n"},
+        {"refused --mission no mission named x\ntaken --usage\ndone\n", 1, "", "zephle: no mission named x\n"},
+        {"taken --usage\nhello\ndone\n", 0, "", ""},
+        // Answers without their end are no answer.
+        {"taken --usage\n", 1, "", QByteArray::fromStdString("zephle: " + front::noAnswer() + "\n")},
+    };
+    for (const auto& c : cases)
+        for (const bool viaFront : {true, false}) {
+            AppSandbox box;
+            Listener copy(socketOf(box));
+            ASSERT_TRUE(copy.ok());
+            auto p
+                = box.startProgram(viaFront ? support::front() : AppSandbox::binary(), {"--mission", "x", "--usage"});
+            const std::optional<QByteArray> heard = copy.answer(c.reply);
+            ASSERT_TRUE(heard) << viaFront;
+            EXPECT_TRUE(heard->startsWith("open [")) << heard->constData();
+            ASSERT_TRUE(p->waitForFinished(30000)) << viaFront;
+            const std::string what = c.reply.toStdString() + (viaFront ? " front" : " app");
+            EXPECT_EQ(p->exitCode(), c.status) << what;
+            EXPECT_EQ(p->readAllStandardOutput(), c.out) << what;
+            EXPECT_EQ(p->readAllStandardError(), c.err) << what;
+        }
 }
