@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,7 +77,10 @@ void keepFilesPrivate() { g_userUmask = ::umask(077); }
 
 unsigned userUmask() { return unsigned(g_userUmask); }
 
-std::optional<QByteArray> readBytes(const QString& path, qint64 limit, QString* why)
+namespace {
+
+// The file opened for a whole read, checked as readBytes says; -1 when it is not to be read.
+int openForReading(const QString& path, qint64 limit, QString* why, struct stat& st)
 {
     const auto refuse = [&](const QString& reason) {
         refused(path, reason);
@@ -84,50 +88,101 @@ std::optional<QByteArray> readBytes(const QString& path, qint64 limit, QString* 
             *why = reason;
     };
     if (!readableAt(path))
-        return std::nullopt;
+        return -1;
     // Non-blocking, so a named pipe in a file's place never waits for a writer.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return std::nullopt;
-    struct stat st {};
+        return -1;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         refuse(kindOf(st.st_mode));
         ::close(fd);
-        return std::nullopt;
+        return -1;
     }
     if (st.st_size > limit) {
         refuse(QStringLiteral("holds %1 bytes, more than %2").arg(qint64(st.st_size)).arg(limit));
         ::close(fd);
-        return std::nullopt;
+        return -1;
     }
+    return fd;
+}
+
+// Reads from `fd` into `into` from `have` on until the end or `room` bytes; -1 on a failure.
+qint64 readOn(int fd, char* into, qint64 have, qint64 room)
+{
+    while (have < room) {
+        const ssize_t n = ::read(fd, into + have, size_t(room - have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        have += n;
+    }
+    return have;
+}
+
+} // namespace
+
+std::optional<QByteArray> readBytes(const QString& path, qint64 limit, QString* why)
+{
+    struct stat st {};
+    const int fd = openForReading(path, limit, why, st);
+    if (fd < 0)
+        return std::nullopt;
     // Read to the end rather than to the stated size: /proc files state none. The stated size is
     // reserved, and read into in place, so a large file is read once and never copied; one byte
     // more than allowed tells a file that grew meanwhile.
     QByteArray bytes;
-    qsizetype have = 0;
+    qint64 have = 0;
     bytes.resize(qsizetype(std::min<qint64>(std::max<qint64>(st.st_size + 1, 4096), limit + 1)));
     for (;;) {
-        if (have == bytes.size())
-            bytes.resize(qsizetype(std::min<qint64>(qint64(bytes.size()) * 2, limit + 1)));
-        const ssize_t n = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const qint64 got = readOn(fd, bytes.data(), have, bytes.size());
+        if (got < 0) {
             ::close(fd);
             return std::nullopt;
         }
-        if (n == 0)
-            break;
-        have += n;
+        const bool full = got == bytes.size();
+        have = got;
         if (have > limit) {
-            refuse(QStringLiteral("grew past %1 bytes").arg(limit));
+            refused(path, QStringLiteral("grew past %1 bytes").arg(limit));
+            if (why)
+                *why = QStringLiteral("grew past %1 bytes").arg(limit);
             ::close(fd);
             return std::nullopt;
         }
+        if (!full)
+            break;
+        bytes.resize(qsizetype(std::min<qint64>(qint64(bytes.size()) * 2, limit + 1)));
     }
-    bytes.truncate(have);
+    bytes.truncate(qsizetype(have));
     ::close(fd);
     return bytes;
+}
+
+std::optional<MappedBytes> readCacheBytes(const QString& path, qint64 limit)
+{
+    struct stat st {};
+    const int fd = openForReading(path, limit, nullptr, st);
+    if (fd < 0)
+        return std::nullopt;
+    // Made in one step, so the read copies at the speed of memory instead of taking a page
+    // fault for every 4 KiB of fresh memory (a third of a report's time at 45 MB).
+    const size_t room = size_t(st.st_size) + 1;
+    void* memory = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (memory == MAP_FAILED) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    MappedBytes out;
+    out.memory = std::shared_ptr<char>(static_cast<char*>(memory), [room](char* m) { ::munmap(m, room); });
+    const qint64 have = readOn(fd, out.memory.get(), 0, qint64(room));
+    ::close(fd);
+    // A cache that changed size while read is taken for none, as one damaged.
+    if (have != qint64(st.st_size))
+        return std::nullopt;
+    out.bytes = QByteArrayView(out.memory.get(), qsizetype(have));
+    return out;
 }
 
 std::optional<QString> readText(const QString& path, qint64 limit)

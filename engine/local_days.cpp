@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <ctime>
+
 namespace engine {
 
 QDate LocalDays::dayOf(qint64 ms)
@@ -24,6 +26,14 @@ const QString& LocalDays::keyOf(qint64 ms)
 }
 
 qint64 LocalDays::startOf(const QDate& day) { return day.startOfDay(Qt::LocalTime).toMSecsSinceEpoch(); }
+
+void LocalDays::readZoneOnce()
+{
+    if (qEnvironmentVariableIsSet("TZ"))
+        return;
+    qputenv("TZ", ":/etc/localtime");
+    ::tzset();
+}
 
 int LocalDays::hourOf(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).time().hour(); }
 

@@ -16,6 +16,11 @@ public:
     const QString& keyOf(qint64 ms);
     static qint64 startOf(const QDate& day);
     static int hourOf(qint64 ms);
+    // Without TZ the C library looks at /etc/localtime again at every conversion, a stat each
+    // (sixteen thousand for one report): named once as TZ, it is read once. The same zone, and
+    // Qt reads ":/etc/localtime" as the system's zone. For this process alone: call it before
+    // any thread starts, in a command that starts no other program.
+    static void readZoneOnce();
 
 private:
     qint64 from_ = 0, to_ = -1; // the kept day's moments, [from_, to_)

@@ -2,12 +2,11 @@
 
 #include "claude_code_lists.h"
 #include "few_threads.h"
-#include "session_list.h"
-#include "usage_id_set.h"
-#include "usage_index.h"
+#include "local_days.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -15,6 +14,30 @@
 #include <vector>
 
 namespace engine {
+
+namespace {
+
+QString projectsOf(const DataHome& home)
+{
+    return ClaudeSetup::fromEnvironment(home).config + QStringLiteral("/projects");
+}
+
+// Whether every quarter hour of `sums` lies within one local day, so its sum can go to that day.
+bool quartersKeepToDays(std::span<const UsageSum> sums, LocalDays& days)
+{
+    for (const UsageSum& s : sums)
+        if (days.dayOf(s.atMs) != days.dayOf(s.atMs + usageQuarterMs - 1))
+            return false;
+    return true;
+}
+
+} // namespace
+
+UsageCorpus::~UsageCorpus()
+{
+    if (saving_ && saving_->joinable())
+        saving_->join();
+}
 
 QString UsageCorpus::projectKey(const QString& path)
 {
@@ -27,13 +50,15 @@ QString UsageCorpus::projectKey(const QString& path)
     return key;
 }
 
-QByteArray UsageCorpus::stamp(const DataHome& home)
+QList<FoundTranscript> UsageCorpus::list(const DataHome& home) { return findTranscripts(projectsOf(home)); }
+
+QByteArray UsageCorpus::stamp(const DataHome& home, const QList<FoundTranscript>& found)
 {
-    const QString projects = ClaudeSetup::fromEnvironment(home).config + QStringLiteral("/projects");
+    const QString projects = projectsOf(home);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(projects.toUtf8());
     hash.addData(QFileInfo(projects).isDir() ? "\1" : "\0");
-    for (const FoundTranscript& f : findTranscripts(projects)) {
+    for (const FoundTranscript& f : found) {
         hash.addData(f.path.toUtf8());
         const qint64 key[2] = {f.key.size, f.key.mtimeNs};
         hash.addData(QByteArrayView(reinterpret_cast<const char*>(key), sizeof key));
@@ -41,13 +66,16 @@ QByteArray UsageCorpus::stamp(const DataHome& home)
     return hash.result().toHex();
 }
 
-UsageCorpus UsageCorpus::read(const DataHome& home)
+UsageCorpus UsageCorpus::read(const DataHome& home, const QList<FoundTranscript>& found)
 {
-    const QString projects = ClaudeSetup::fromEnvironment(home).config + QStringLiteral("/projects");
-    const QString indexPath = home.home + QStringLiteral("/cache/usage-index.bin");
-    UsageIndex index = UsageIndex::load(indexPath);
+    const QString projects = projectsOf(home);
+    const QString indexFolder = home.home + QStringLiteral("/cache/usage-index");
+    // The index of earlier builds, read and written whole at every change.
+    QFile::remove(home.home + QStringLiteral("/cache/usage-index.bin"));
+    UsageCorpus corpus;
+    corpus.index_ = std::make_shared<UsageIndex>(UsageIndex::load(indexFolder));
+    UsageIndex& index = *corpus.index_;
 
-    const QList<FoundTranscript> found = findTranscripts(projects);
     std::vector<qsizetype> unread;
     for (qsizetype i = 0; i < found.size(); ++i)
         if (!index.has(found.at(i).path, found.at(i).key))
@@ -58,59 +86,53 @@ UsageCorpus UsageCorpus::read(const DataHome& home)
         if (read[i])
             index.put(found.at(unread[i]).path, found.at(unread[i]).key, std::move(*read[i]));
     read.clear();
-    // The index is written on a worker while the replies met before are marked here: both only
-    // read it.
-    std::thread saving([&index, &indexPath] { index.save(indexPath); });
-    std::vector<const UsageFigures*> kept(size_t(found.size()));
-    size_t replies = 0;
+    QStringList order;
+    order.reserve(found.size());
+    std::vector<const UsageEntry*> kept(size_t(found.size()));
     for (qsizetype i = 0; i < found.size(); ++i) {
         kept[size_t(i)] = index.find(found.at(i).path);
-        replies += kept[size_t(i)] ? kept[size_t(i)]->replies.size() : 0;
+        if (kept[size_t(i)])
+            order.append(found.at(i).path);
     }
-    // Each reply once across all transcripts: the first to hold it keeps it. The ids are shared
-    // out by their hash among a few threads, each walking every transcript in order with a set
-    // of its own share: a set of the whole history would be larger than the caches.
-    std::vector<char> again(replies, 0);
-    constexpr size_t shards = 4;
-    onFewThreads(shards, [&](size_t shard) {
-        UsageIdSet seen(replies / shards);
-        size_t at = 0;
-        for (const UsageFigures* f : kept) {
-            if (!f)
-                continue;
-            for (const UsageReply& r : f->replies) {
-                if ((r.id >> 60) % shards == shard && !seen.insert(r.id))
-                    again[at] = 1;
-                ++at;
-            }
-        }
-    });
-    saving.join();
+    index.markRepeats(order);
+    // The parts that changed are written on a worker while the count goes on: both only read
+    // the index.
+    corpus.saving_ = std::make_shared<std::thread>([&index, indexFolder] { index.save(indexFolder); });
 
     const QString dataPrefix = home.home + u'/';
     const QString checkFolder = home.home + QStringLiteral("/usage/limits-check");
     const QString oursKey = projectKey(home.home) + u'-';
     const QString checkKey = projectKey(checkFolder);
-    UsageCorpus corpus;
+    corpus.exact_ = std::make_shared<std::vector<std::vector<UsageSum>>>();
+    corpus.again_ = std::make_shared<std::vector<std::vector<char>>>();
     corpus.found = QFileInfo(projects).isDir();
-    size_t at = 0;
+    corpus.transcripts.reserve(kept.size());
+    LocalDays days;
     for (qsizetype i = 0; i < found.size(); ++i) {
-        if (!kept[size_t(i)])
+        const UsageEntry* e = kept[size_t(i)];
+        if (!e)
             continue;
         UsageTranscript t;
         t.folder = found.at(i).folder;
         t.id = found.at(i).id;
-        t.figures = std::move(*index.take(found.at(i).path));
-        const QString cwd = t.figures.cwd.isEmpty() ? QString() : QDir::cleanPath(t.figures.cwd);
+        t.figures = e;
+        const QString cwd = e->cwd.isEmpty() ? QString() : QDir::cleanPath(e->cwd);
         t.check = cwd.isEmpty() ? t.folder == checkKey : cwd == checkFolder;
         t.ours = t.check || (cwd.isEmpty() ? t.folder.startsWith(oursKey) : cwd.startsWith(dataPrefix));
-        std::vector<UsageReply>& r = t.figures.replies;
-        size_t left = 0;
-        for (size_t j = 0; j < r.size(); ++j, ++at)
-            if (!again[at])
-                r[left++] = r[j];
-        r.resize(left);
-        corpus.transcripts.append(std::move(t));
+        if (!e->repeats.empty()) {
+            std::vector<char> again(e->replies.size(), 0);
+            for (const quint32 place : e->repeats)
+                again[place] = 1;
+            corpus.again_->push_back(std::move(again));
+            t.again = corpus.again_->back().data();
+        }
+        if (!t.again && quartersKeepToDays(e->sums, days)) {
+            t.sums = e->sums;
+        } else {
+            corpus.exact_->push_back(usageSumsOf(e->replies.data(), e->replies.size(), t.again));
+            t.sums = corpus.exact_->back();
+        }
+        corpus.transcripts.push_back(std::move(t));
     }
     return corpus;
 }

@@ -1,36 +1,62 @@
 #pragma once
 // Every Claude Code transcript of this computer with its usage figures, for `usage` and `stats`:
-// the files under <config>/projects/ (findTranscripts), their figures kept in cache/usage-index.bin
+// the files under <config>/projects/ (findTranscripts), their figures kept in cache/usage-index/
 // so only changed files are read, each reply counted once across all of them (a session forked or
 // copied into a second file repeats the replies of the first, which keep them), and each file told
 // as the user's, this engine's agents' or one of `limits`' own checks.
 #include "data_home.h"
+#include "session_list.h"
 #include "usage_figures.h"
+#include "usage_index.h"
 
 #include <QList>
+
+#include <memory>
+#include <span>
+#include <thread>
+#include <vector>
 
 namespace engine {
 
 struct UsageTranscript {
     QString folder; // its project folder: Claude Code's key of the project
     QString id;     // the file name without ".jsonl"
-    UsageFigures figures;
+    const UsageEntry* figures = nullptr;
+    // Its replies' tokens, those counted in an earlier transcript left out: by quarter hour and
+    // model where each quarter lies within one local day, else reply by reply.
+    std::span<const UsageSum> sums;
+    // Per reply (figures->replies): counted in an earlier transcript. Null when none is.
+    const char* again = nullptr;
     bool ours = false;  // Claude Code ran it for this engine: its folder is inside the data home
     bool check = false; // one of `limits`' own sessions (in <data home>/usage/limits-check)
 };
 
 struct UsageCorpus {
-    QList<UsageTranscript> transcripts;
+    UsageCorpus() = default;
+    UsageCorpus(UsageCorpus&&) = default;
+    UsageCorpus& operator=(UsageCorpus&&) = default;
+    ~UsageCorpus();
+
+    std::vector<UsageTranscript> transcripts;
     bool found = false; // the projects folder is there: what it holds was counted
 
-    static UsageCorpus read(const DataHome& home);
+    // The transcripts of the projects folder of `home`'s Claude Code.
+    static QList<FoundTranscript> list(const DataHome& home);
+    static UsageCorpus read(const DataHome& home, const QList<FoundTranscript>& found);
     // What a count of the corpus rests on, without reading a transcript or the index: the
     // projects folder and each transcript's place, size and modification time. Equal stamps,
     // equal corpora.
-    static QByteArray stamp(const DataHome& home);
+    static QByteArray stamp(const DataHome& home, const QList<FoundTranscript>& found);
     // Claude Code's key of a project folder: the path with every character other than an ASCII
     // letter or digit written as "-" ("/home/ann/.zephle" reads "-home-ann--zephle").
     static QString projectKey(const QString& path);
+
+private:
+    // What the transcripts' figures lie in.
+    std::shared_ptr<UsageIndex> index_;
+    std::shared_ptr<std::vector<std::vector<char>>> again_;
+    std::shared_ptr<std::thread> saving_; // the index's changed parts being written
+    std::shared_ptr<std::vector<std::vector<UsageSum>>> exact_;
 };
 
 } // namespace engine

@@ -19,6 +19,52 @@ quint64 usageHash(std::string_view bytes)
     return h;
 }
 
+std::vector<UsageSum> usageSumsOf(const UsageReply* replies, size_t count, const char* skip)
+{
+    std::vector<UsageSum> out;
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const UsageReply& r = replies[i];
+        if (r.atMs < 0 || (skip && skip[i]))
+            continue;
+        UsageSum s;
+        s.atMs = r.atMs;
+        s.model = r.model;
+        s.input = r.input;
+        s.output = r.output;
+        s.cacheWrite = r.cacheWrite;
+        s.cacheRead = r.cacheRead;
+        s.claude = (r.input + r.output) * r.lines;
+        out.push_back(s);
+    }
+    return out;
+}
+
+std::vector<UsageSum> usageQuarters(std::vector<UsageSum> sums)
+{
+    const auto quarter = [](qint64 ms) { return ms - ms % usageQuarterMs; }; // times are never negative
+    std::stable_sort(sums.begin(), sums.end(), [&](const UsageSum& a, const UsageSum& b) {
+        const qint64 qa = quarter(a.atMs), qb = quarter(b.atMs);
+        return qa != qb ? qa < qb : a.model < b.model;
+    });
+    std::vector<UsageSum> out;
+    for (const UsageSum& s : sums) {
+        const qint64 q = quarter(s.atMs);
+        if (out.empty() || out.back().atMs != q || out.back().model != s.model) {
+            out.push_back(s);
+            out.back().atMs = q;
+            continue;
+        }
+        UsageSum& into = out.back();
+        into.input += s.input;
+        into.output += s.output;
+        into.cacheWrite += s.cacheWrite;
+        into.cacheRead += s.cacheRead;
+        into.claude += s.claude;
+    }
+    return out;
+}
+
 std::optional<UsageFigures> UsageFigures::read(const QString& path)
 {
     UsageFigures f;
@@ -115,6 +161,10 @@ std::optional<UsageFigures> UsageFigures::read(const QString& path)
             merged.push_back(m);
     }
     f.minutes = std::move(merged);
+    // By time, so a report finds the replies of its last days without walking the rest.
+    std::stable_sort(f.replies.begin(), f.replies.end(),
+                     [](const UsageReply& a, const UsageReply& b) { return a.atMs < b.atMs; });
+    f.sums = usageQuarters(usageSumsOf(f.replies.data(), f.replies.size(), nullptr));
     return f;
 }
 

@@ -22,6 +22,18 @@ struct UsageReply {
     qint64 input = 0, output = 0, cacheWrite = 0, cacheRead = 0;
 };
 
+// The tokens of replies (one reply, or those of one quarter of an hour and one model), summed
+// as the reports sum them: a report over a long history adds these up instead of every reply.
+// A quarter of an hour lies within one local day in every time zone in use today; a report
+// checks that, and counts reply by reply where it does not hold.
+struct UsageSum {
+    qint64 atMs = 0;   // the reply's time, or the start of its quarter of an hour
+    qint32 model = -1; // as UsageReply::model
+    qint32 spare = 0;  // kept 0: the records are written as they lie in memory
+    qint64 input = 0, output = 0, cacheWrite = 0, cacheRead = 0;
+    qint64 claude = 0; // input plus output once for each line a reply is written on
+};
+
 // The user's and Claude's lines written in one minute (minutes since 1970, UTC).
 struct UsageMinute {
     qint64 minute = 0;
@@ -32,7 +44,8 @@ struct UsageMinute {
 struct UsageFigures {
     QString cwd; // the first folder a line names
     QStringList models;
-    std::vector<UsageReply> replies;  // in the order they were first written
+    std::vector<UsageReply> replies;  // by time (those without one first), else as written
+    std::vector<UsageSum> sums;       // the replies with a time by quarter hour and model
     std::vector<UsageMinute> minutes; // ascending; lines without a time are not counted
     qint64 startMs = -1;              // the earliest time of a conversation line
     bool sideTask = false;            // the file is a side task's own conversation
@@ -41,6 +54,12 @@ struct UsageFigures {
     // None when the file cannot be opened or is not a regular file.
     static std::optional<UsageFigures> read(const QString& path);
 };
+
+// The replies with a time, each one's sum, without those `skip` marks (when given).
+std::vector<UsageSum> usageSumsOf(const UsageReply* replies, size_t count, const char* skip);
+// Those sums by quarter hour and model, in time order.
+std::vector<UsageSum> usageQuarters(std::vector<UsageSum> sums);
+inline constexpr qint64 usageQuarterMs = 15 * 60'000;
 
 // A 64-bit FNV-1a hash: the same in every run, so the kept figures of one run serve the next.
 quint64 usageHash(std::string_view bytes);

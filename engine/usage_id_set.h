@@ -13,6 +13,18 @@ class UsageIdSet {
 public:
     explicit UsageIdSet(size_t expected = 0) { slots_.assign(roomFor(expected), 0); }
     size_t size() const { return size_; }
+    bool contains(quint64 id) const
+    {
+        if (id == 0)
+            return zero_;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = size_t(id * 0x9E3779B97F4A7C15ULL >> 17) & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == id)
+                return true;
+            if (slots_[i] == 0)
+                return false;
+        }
+    }
     // True when the id was not there yet.
     bool insert(quint64 id)
     {

@@ -1,174 +1,438 @@
 #include "usage_index.h"
 
+#include "few_threads.h"
 #include "files.h"
+#include "usage_id_set.h"
 
-#include <QDataStream>
 #include <QDir>
-#include <QFileInfo>
-#include <QIODevice>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <iterator>
 #include <type_traits>
 
 namespace engine {
 
 namespace {
 
-constexpr quint32 magic = 0x5a555347; // "ZUSG"
-// 2: replies and minutes as raw records. The records are this program's own layout, so the
-// version names it: another build reads the file as damaged and rebuilds it.
-constexpr quint32 version = 2 + 100 * sizeof(engine::UsageReply) + 10000 * sizeof(engine::UsageMinute);
+constexpr quint32 magic = 0x5a555350; // "ZUSP"
+// 3: in parts, replies by time and their sums by quarter hour. The records are this program's
+// own layout, so the version names it: another build reads a part as damaged and rebuilds it.
+constexpr quint32 version = 3 + 100 * sizeof(UsageReply) + 10000 * sizeof(UsageMinute) + 1000000 * sizeof(UsageSum);
 // Far beyond a real transcript; a count past it is damage, not data.
 constexpr quint32 manyItems = 10'000'000;
-static_assert(std::is_trivially_copyable_v<engine::UsageReply> && std::is_trivially_copyable_v<engine::UsageMinute>);
+static_assert(std::is_trivially_copyable_v<
+                  UsageReply> && std::is_trivially_copyable_v<UsageMinute> && std::is_trivially_copyable_v<UsageSum>);
+static_assert(sizeof(UsageReply) % 8 == 0 && sizeof(UsageMinute) % 8 == 0 && sizeof(UsageSum) % 8 == 0);
 
-void writeFigures(QDataStream& out, const UsageFigures& f)
-{
-    out << f.cwd << f.models << qint64(f.startMs) << f.sideTask << f.cut;
-    // Hundreds of thousands of replies are read at every report: as they lie in memory.
-    out << quint32(f.replies.size());
-    out.writeRawData(reinterpret_cast<const char*>(f.replies.data()), int(f.replies.size() * sizeof(UsageReply)));
-    out << quint32(f.minutes.size());
-    out.writeRawData(reinterpret_cast<const char*>(f.minutes.data()), int(f.minutes.size() * sizeof(UsageMinute)));
-}
+struct PartHead {
+    quint32 magic = 0, version = 0, count = 0, zero = 0;
+    quint64 bytes = 0, checksum = 0; // of what follows the head
+};
 
-// A list of names as `out << QStringList` writes it, its count checked against the bytes left
-// first: Qt's own reader reserves room for whatever count it reads, gigabytes for a damaged one.
-bool readNames(QDataStream& in, QStringList& names)
+struct EntryHead {
+    quint32 pathBytes = 0, cwdBytes = 0, models = 0, replies = 0, minutes = 0, sums = 0;
+    quint8 sideTask = 0, cut = 0, zero[2] = {};
+    quint32 repeats = 0;
+    qint64 size = 0, mtimeNs = 0, startMs = 0;
+};
+static_assert(sizeof(PartHead) == 32 && sizeof(EntryHead) == 56);
+
+constexpr size_t padded(size_t n) { return (n + 7) & ~size_t(7); }
+
+// A checksum of 8-byte words in four lanes (so it runs at the speed of memory): a write cut
+// short by a crash or a power loss, or bytes changed underneath, read as damage.
+quint64 checksum(const char* data, size_t bytes)
 {
-    quint32 n = 0;
-    in >> n;
-    // Each name takes at least its four-byte length.
-    if (in.status() != QDataStream::Ok || n > manyItems || qint64(n) * 4 > in.device()->bytesAvailable())
-        return false;
-    names.clear();
-    names.reserve(n);
-    for (quint32 i = 0; i < n; ++i) {
-        QString name;
-        in >> name;
-        if (in.status() != QDataStream::Ok)
-            return false;
-        names.append(std::move(name));
+    quint64 lane[4]
+        = {0x243F6A8885A308D3ULL ^ bytes, 0x13198A2E03707344ULL, 0xA4093822299F31D0ULL, 0x082EFA98EC4E6C89ULL};
+    const auto mix = [](quint64 h, quint64 w) {
+        h = (h + w) * 0x9E3779B97F4A7C15ULL;
+        return h ^ (h >> 29);
+    };
+    size_t at = 0;
+    for (; at + 32 <= bytes; at += 32) {
+        quint64 w[4];
+        std::memcpy(w, data + at, 32);
+        for (int i = 0; i < 4; ++i)
+            lane[i] = mix(lane[i], w[i]);
     }
+    for (; at + 8 <= bytes; at += 8) {
+        quint64 w = 0;
+        std::memcpy(&w, data + at, 8);
+        lane[0] = mix(lane[0], w);
+    }
+    return mix(mix(mix(lane[0], lane[1]), lane[2]), lane[3]);
+}
+
+// Reads the part's bytes in order, each length checked against what is left first.
+class Cursor {
+public:
+    Cursor(const char* data, size_t size) : at_(data), end_(data + size) {}
+    bool left(size_t n) const { return size_t(end_ - at_) >= n; }
+    template <typename T> bool take(T& out)
+    {
+        if (!left(sizeof(T)))
+            return false;
+        std::memcpy(&out, at_, sizeof(T));
+        at_ += sizeof(T);
+        return true;
+    }
+    bool text(size_t n, QString& out)
+    {
+        if (!left(padded(n)))
+            return false;
+        out = QString::fromUtf8(at_, qsizetype(n));
+        at_ += padded(n);
+        return true;
+    }
+    // `n` records in place: the part's bytes are 8-aligned and every record a multiple of 8.
+    template <typename T> bool records(quint32 n, std::span<const T>& out)
+    {
+        if (n > manyItems || !left(size_t(n) * sizeof(T)))
+            return false;
+        out = std::span<const T>(reinterpret_cast<const T*>(at_), n);
+        at_ += size_t(n) * sizeof(T);
+        return true;
+    }
+    bool modelNames(quint32 n, QStringList& out)
+    {
+        // Each name takes at least its four-byte length.
+        if (n > manyItems || !left(size_t(n) * 4))
+            return false;
+        out.reserve(n);
+        const char* start = at_;
+        for (quint32 i = 0; i < n; ++i) {
+            quint32 len = 0;
+            if (!take(len) || !left(len))
+                return false;
+            out.append(QString::fromUtf8(at_, qsizetype(len)));
+            at_ += len;
+        }
+        const size_t used = size_t(at_ - start);
+        if (!left(padded(used) - used))
+            return false;
+        at_ += padded(used) - used;
+        return true;
+    }
+    bool places(quint32 n, quint32 below, std::vector<quint32>& out)
+    {
+        std::span<const quint32> in;
+        if (!records(n, in) || !left(padded(in.size_bytes()) - in.size_bytes()))
+            return false;
+        at_ += padded(in.size_bytes()) - in.size_bytes();
+        for (const quint32 place : in)
+            if (place >= below)
+                return false;
+        out.assign(in.begin(), in.end());
+        return true;
+    }
+    bool done() const { return at_ == end_; }
+
+private:
+    const char* at_;
+    const char* end_;
+};
+
+template <typename T> bool modelsInRange(std::span<const T> records, qsizetype models)
+{
+    for (const T& r : records)
+        if (r.model < -1 || r.model >= qint32(models))
+            return false;
     return true;
 }
 
-bool readFigures(QDataStream& in, UsageFigures& f)
+void append(QByteArray& out, const void* data, size_t bytes)
 {
-    quint32 n = 0;
-    in >> f.cwd;
-    if (in.status() != QDataStream::Ok || !readNames(in, f.models))
-        return false;
-    in >> f.startMs >> f.sideTask >> f.cut >> n;
-    if (in.status() != QDataStream::Ok || n > manyItems)
-        return false;
-    if (qint64(n) * qint64(sizeof(UsageReply)) > in.device()->bytesAvailable())
-        return false;
-    f.replies.resize(n);
-    const int replyBytes = int(n * sizeof(UsageReply));
-    if (in.readRawData(reinterpret_cast<char*>(f.replies.data()), replyBytes) != replyBytes)
-        return false;
-    in >> n;
-    if (in.status() != QDataStream::Ok || n > manyItems)
-        return false;
-    if (qint64(n) * qint64(sizeof(UsageMinute)) > in.device()->bytesAvailable())
-        return false;
-    f.minutes.resize(n);
-    const int minuteBytes = int(n * sizeof(UsageMinute));
-    if (in.readRawData(reinterpret_cast<char*>(f.minutes.data()), minuteBytes) != minuteBytes)
-        return false;
-    for (const UsageReply& r : f.replies)
-        if (r.model >= qint32(f.models.size()) || r.model < -1)
-            return false;
-    return true;
+    out.append(static_cast<const char*>(data), qsizetype(bytes));
+}
+
+void pad(QByteArray& out) { out.append(qsizetype(padded(size_t(out.size())) - size_t(out.size())), '\0'); }
+
+void writeEntry(QByteArray& out, const QString& file, const UsageEntry& e)
+{
+    const QByteArray path = file.toUtf8(), cwd = e.cwd.toUtf8();
+    EntryHead head;
+    head.pathBytes = quint32(path.size());
+    head.cwdBytes = quint32(cwd.size());
+    head.models = quint32(e.models.size());
+    head.replies = quint32(e.replies.size());
+    head.minutes = quint32(e.minutes.size());
+    head.sums = quint32(e.sums.size());
+    head.repeats = quint32(e.repeats.size());
+    head.sideTask = e.sideTask;
+    head.cut = e.cut;
+    head.size = e.key.size;
+    head.mtimeNs = e.key.mtimeNs;
+    head.startMs = e.startMs;
+    append(out, &head, sizeof head);
+    out.append(path);
+    pad(out);
+    out.append(cwd);
+    pad(out);
+    for (const QString& model : e.models) {
+        const QByteArray name = model.toUtf8();
+        const quint32 len = quint32(name.size());
+        append(out, &len, sizeof len);
+        out.append(name);
+    }
+    pad(out);
+    append(out, e.replies.data(), e.replies.size_bytes());
+    append(out, e.minutes.data(), e.minutes.size_bytes());
+    append(out, e.sums.data(), e.sums.size_bytes());
+    append(out, e.repeats.data(), e.repeats.size() * sizeof(quint32));
+    pad(out);
+}
+
+constexpr size_t fewChanges = 4096;
+
+std::vector<quint64> idsOf(std::span<const UsageReply> replies)
+{
+    std::vector<quint64> ids;
+    ids.reserve(replies.size());
+    for (const UsageReply& r : replies)
+        ids.push_back(r.id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 } // namespace
 
-UsageIndex UsageIndex::load(const QString& path)
+int UsageIndex::partOf(const QString& file)
+{
+    return int(usageHash(std::string_view(reinterpret_cast<const char*>(file.utf16()), size_t(file.size()) * 2))
+               % parts);
+}
+
+QString UsageIndex::partName(int part) { return QStringLiteral("%1.bin").arg(part, 2, 10, QChar(u'0')); }
+
+void UsageIndex::loadPart(const QString& path, Part& part)
+{
+    part = Part();
+    std::optional<MappedBytes> bytes = readCacheBytes(path, limit);
+    PartHead head;
+    if (!bytes || size_t(bytes->bytes.size()) < sizeof head || quintptr(bytes->bytes.data()) % 8 != 0)
+        return;
+    std::memcpy(&head, bytes->bytes.data(), sizeof head);
+    const char* payload = bytes->bytes.data() + sizeof head;
+    const size_t payloadBytes = size_t(bytes->bytes.size()) - sizeof head;
+    if (head.magic != magic || head.version != version || head.zero != 0 || head.bytes != payloadBytes
+        || head.count > manyItems || head.checksum != checksum(payload, payloadBytes))
+        return;
+    Cursor in(payload, payloadBytes);
+    QHash<QString, UsageEntry> entries;
+    entries.reserve(qsizetype(std::min<size_t>(head.count, payloadBytes / sizeof(EntryHead))));
+    for (quint32 i = 0; i < head.count; ++i) {
+        EntryHead eh;
+        QString file;
+        UsageEntry e;
+        if (!in.take(eh) || !in.text(eh.pathBytes, file) || !in.text(eh.cwdBytes, e.cwd)
+            || !in.modelNames(eh.models, e.models) || !in.records(eh.replies, e.replies)
+            || !in.records(eh.minutes, e.minutes) || !in.records(eh.sums, e.sums)
+            || !in.places(eh.repeats, eh.replies, e.repeats) || !modelsInRange(e.replies, e.models.size())
+            || !modelsInRange(e.sums, e.models.size()))
+            return;
+        e.key = {eh.size, eh.mtimeNs};
+        e.startMs = eh.startMs;
+        e.sideTask = eh.sideTask != 0;
+        e.cut = eh.cut != 0;
+        entries.insert(std::move(file), std::move(e));
+    }
+    if (!in.done())
+        return;
+    part.bytes = std::move(bytes->memory);
+    part.entries = std::move(entries);
+    part.changed = false;
+}
+
+UsageIndex UsageIndex::load(const QString& folder)
 {
     UsageIndex index;
-    index.changed_ = true;
-    const auto bytes = readBytes(path, limit);
-    if (!bytes)
-        return index;
-    QDataStream in(*bytes);
-    in.setVersion(QDataStream::Qt_6_0);
-    quint32 m = 0, v = 0, count = 0;
-    in >> m >> v >> count;
-    if (in.status() != QDataStream::Ok || m != magic || v != version || count > manyItems)
-        return index;
-    QHash<QString, Entry> entries;
-    entries.reserve(qsizetype(std::min<qint64>(count, in.device()->bytesAvailable() / 16)));
-    for (quint32 i = 0; i < count; ++i) {
-        QString file;
-        Entry e;
-        in >> file >> e.key.size >> e.key.mtimeNs;
-        if (in.status() != QDataStream::Ok || !readFigures(in, e.figures))
-            return index;
-        // QHash::insert takes its value by reference and copies it: every reply list twice.
-        entries.emplace(std::move(file), std::move(e));
-    }
-    index.entries_ = std::move(entries);
-    index.changed_ = false;
+    onFewThreads(parts, [&](size_t p) { loadPart(folder + u'/' + partName(int(p)), index.parts_[p]); });
     return index;
 }
 
 bool UsageIndex::has(const QString& file, const FileKey& key)
 {
-    used_.insert(file);
-    const auto it = entries_.constFind(file);
-    return it != entries_.constEnd() && it->key == key;
+    Part& part = parts_[size_t(partOf(file))];
+    const auto it = part.entries.find(file);
+    if (it == part.entries.end())
+        return false;
+    it->used = true;
+    return it->key == key;
 }
 
-const UsageFigures* UsageIndex::find(const QString& file) const
+const UsageEntry* UsageIndex::find(const QString& file) const
 {
-    const auto it = entries_.constFind(file);
-    return it == entries_.constEnd() ? nullptr : &it->figures;
-}
-
-std::optional<UsageFigures> UsageIndex::take(const QString& file)
-{
-    const auto it = entries_.find(file);
-    if (it == entries_.end())
-        return std::nullopt;
-    std::optional<UsageFigures> out(std::move(it->figures));
-    entries_.erase(it);
-    return out;
+    const Part& part = parts_[size_t(partOf(file))];
+    const auto it = part.entries.constFind(file);
+    return it == part.entries.constEnd() ? nullptr : &*it;
 }
 
 void UsageIndex::put(const QString& file, const FileKey& key, UsageFigures figures)
 {
-    used_.insert(file);
-    entries_.emplace(file, Entry{key, std::move(figures)});
-    changed_ = true;
+    auto read = std::make_shared<const UsageFigures>(std::move(figures));
+    UsageEntry e;
+    e.key = key;
+    e.cwd = read->cwd;
+    e.models = read->models;
+    e.startMs = read->startMs;
+    e.sideTask = read->sideTask;
+    e.cut = read->cut;
+    e.replies = read->replies;
+    e.minutes = read->minutes;
+    e.sums = read->sums;
+    e.read = std::move(read);
+    e.used = true;
+    Part& part = parts_[size_t(partOf(file))];
+    // What the change does to the replies met twice: the ids it brought or took away.
+    if (changes_ <= fewChanges) {
+        const auto old = part.entries.constFind(file);
+        std::vector<quint64> before = old == part.entries.constEnd() ? std::vector<quint64>() : idsOf(old->replies);
+        const std::vector<quint64> after = idsOf(e.replies);
+        std::vector<quint64> changed;
+        std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(),
+                                      std::back_inserter(changed));
+        changes_ += changed.size();
+        changedIds_.insert(file, std::move(changed));
+        if (old != part.entries.constEnd() && !old->repeats.empty()) {
+            std::vector<quint64> repeated;
+            for (const quint32 place : old->repeats)
+                repeated.push_back(old->replies[place].id);
+            std::sort(repeated.begin(), repeated.end());
+            keptRepeats_.insert(file, std::move(repeated));
+        }
+    }
+    part.entries.insert(file, std::move(e));
+    part.changed = true;
 }
 
-bool UsageIndex::save(const QString& path) const
+UsageEntry* UsageIndex::entry(const QString& file)
 {
-    bool dropped = false;
-    for (auto it = entries_.constBegin(); it != entries_.constEnd() && !dropped; ++it)
-        dropped = !used_.contains(it.key());
-    if (!changed_ && !dropped)
-        return true;
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_0);
-    quint32 count = 0;
-    for (auto it = entries_.constBegin(); it != entries_.constEnd(); ++it)
-        count += used_.contains(it.key()) ? 1 : 0;
-    out << magic << version << count;
-    for (auto it = entries_.constBegin(); it != entries_.constEnd(); ++it) {
-        if (!used_.contains(it.key()))
-            continue;
-        out << it.key() << it->key.size << it->key.mtimeNs;
-        writeFigures(out, it->figures);
+    Part& part = parts_[size_t(partOf(file))];
+    const auto it = part.entries.find(file);
+    return it == part.entries.end() ? nullptr : &*it;
+}
+
+void UsageIndex::markRepeats(const QStringList& order)
+{
+    for (Part& part : parts_)
+        for (auto it = part.entries.constBegin(); it != part.entries.constEnd() && changes_ <= fewChanges; ++it)
+            if (!it->used) {
+                std::vector<quint64> gone = idsOf(it->replies);
+                changes_ += gone.size();
+                changedIds_.insert(it.key(), std::move(gone));
+            }
+    std::vector<UsageEntry*> entries;
+    entries.reserve(size_t(order.size()));
+    for (const QString& file : order)
+        entries.push_back(entry(file));
+    if (changes_ == 0)
+        return; // the repeats kept stand
+    if (changes_ <= fewChanges) {
+        // The ids that came or went, each of one file only; and no other file holds any.
+        UsageIdSet changed(changes_);
+        bool alone = true;
+        for (const std::vector<quint64>& ids : std::as_const(changedIds_))
+            for (const quint64 id : ids)
+                alone = changed.insert(id) && alone;
+        std::atomic<bool> held{!alone};
+        onFewThreads(entries.size(), [&](size_t i) {
+            const UsageEntry* e = entries[i];
+            if (!e || held)
+                return;
+            const auto own = changedIds_.constFind(order.at(qsizetype(i)));
+            for (const UsageReply& r : e->replies) {
+                if (!changed.contains(r.id))
+                    continue;
+                if (own == changedIds_.constEnd() || !std::binary_search(own->begin(), own->end(), r.id)) {
+                    held = true;
+                    return;
+                }
+            }
+        });
+        if (!held) {
+            // Only the files read again need their repeats found again: the ids they had met
+            // before, in their new places.
+            for (qsizetype i = 0; i < order.size(); ++i) {
+                UsageEntry* e = entries[size_t(i)];
+                if (!e || !e->read)
+                    continue;
+                const auto kept = keptRepeats_.constFind(order.at(i));
+                e->repeats.clear();
+                if (kept == keptRepeats_.constEnd())
+                    continue;
+                for (size_t at = 0; at < e->replies.size(); ++at)
+                    if (std::binary_search(kept->begin(), kept->end(), e->replies[at].id))
+                        e->repeats.push_back(quint32(at));
+            }
+            return;
+        }
     }
-    if (bytes.size() > limit)
-        return false; // read back it would be refused: the next report reads the transcripts
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    // Folder names and models only, but of the user's own work: private to the user.
-    return writeCacheAtomic(path, bytes, 0600);
+    // Every reply once: the first to hold it keeps it. The ids are shared out by their hash
+    // among a few threads, each walking every transcript in order with a set of its own share:
+    // a set of the whole history would be larger than the caches.
+    size_t replies = 0;
+    for (const UsageEntry* e : entries)
+        replies += e ? e->replies.size() : 0;
+    constexpr size_t shards = 4;
+    std::vector<std::vector<quint32>> found(shards * entries.size());
+    onFewThreads(shards, [&](size_t shard) {
+        UsageIdSet seen(replies / shards);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!entries[i])
+                continue;
+            const std::span<const UsageReply> r = entries[i]->replies;
+            for (size_t at = 0; at < r.size(); ++at)
+                if ((r[at].id >> 60) % shards == shard && !seen.insert(r[at].id))
+                    found[shard * entries.size() + i].push_back(quint32(at));
+        }
+    });
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i])
+            continue;
+        std::vector<quint32> repeats;
+        for (size_t shard = 0; shard < shards; ++shard)
+            repeats.insert(repeats.end(), found[shard * entries.size() + i].begin(),
+                           found[shard * entries.size() + i].end());
+        std::sort(repeats.begin(), repeats.end());
+        if (repeats != entries[i]->repeats) {
+            entries[i]->repeats = std::move(repeats);
+            parts_[size_t(partOf(order.at(qsizetype(i))))].changed = true;
+        }
+    }
+}
+
+void UsageIndex::save(const QString& folder) const
+{
+    bool made = false;
+    for (int p = 0; p < parts; ++p) {
+        const Part& part = parts_[size_t(p)];
+        quint32 count = 0;
+        for (const UsageEntry& e : std::as_const(part.entries))
+            count += e.used ? 1 : 0;
+        if (!part.changed && count == quint32(part.entries.size()))
+            continue;
+        QByteArray bytes(sizeof(PartHead), '\0');
+        for (auto it = part.entries.constBegin(); it != part.entries.constEnd(); ++it)
+            if (it->used)
+                writeEntry(bytes, it.key(), *it);
+        PartHead head;
+        head.magic = magic;
+        head.version = version;
+        head.count = count;
+        head.bytes = quint64(bytes.size()) - sizeof head;
+        head.checksum = checksum(bytes.constData() + sizeof head, size_t(head.bytes));
+        std::memcpy(bytes.data(), &head, sizeof head);
+        if (bytes.size() > limit)
+            continue; // read back it would be refused: the next report reads those transcripts
+        if (!made && !QDir().mkpath(folder))
+            return;
+        made = true;
+        // Folder names and models only, but of the user's own work: private to the user.
+        writeCacheAtomic(folder + u'/' + partName(p), bytes, 0600);
+    }
 }
 
 } // namespace engine

@@ -1,41 +1,79 @@
 #pragma once
-// The usage figures of each transcript, kept in the data home's cache/usage-index.bin and keyed
-// by the file's size and modification time, as the history's index keeps its summaries: a second
-// report reads only the transcripts that changed. A binary file, since a year of transcripts
-// holds hundreds of thousands of replies and the report that reads them is asked for every
-// minute. A cache that is missing, damaged, too large or of another version is rebuilt.
+// The usage figures of each transcript, kept in the data home's cache/usage-index/ and keyed by
+// the file's size and modification time, as the history's index keeps its summaries: a second
+// report reads only the transcripts that changed. A year of transcripts holds hundreds of
+// thousands of replies, so the figures are kept in 32 parts, each transcript in the part its
+// path's hash picks: one line appended rewrites one part, not the whole index. Each part is
+// binary, the records as they lie in memory and read in place, with a checksum of its bytes;
+// a part that is missing, damaged, too large or of another version is read as none, and the
+// transcripts it held are read again.
 #include "session_index.h"
 #include "usage_figures.h"
 
 #include <QHash>
-#include <QSet>
+
+#include <array>
+#include <memory>
+#include <span>
 
 namespace engine {
 
+// One transcript's kept figures; the records lie in the part's bytes or in figures read now.
+struct UsageEntry {
+    FileKey key;
+    QString cwd;
+    QStringList models;
+    qint64 startMs = -1;
+    bool sideTask = false;
+    bool cut = false;
+    std::span<const UsageReply> replies;
+    std::span<const UsageMinute> minutes;
+    std::span<const UsageSum> sums;
+    // The replies (their places in `replies`) counted in a transcript earlier in path order.
+    std::vector<quint32> repeats;
+    std::shared_ptr<const UsageFigures> read; // what the spans show when read in this run
+    bool used = false;
+};
+
 class UsageIndex {
 public:
-    static constexpr qint64 limit = 256LL << 20;
+    static constexpr int parts = 32;
+    static constexpr qint64 limit = 256LL << 20; // the most of one part
 
-    static UsageIndex load(const QString& path);
+    // The parts in `folder`, read on a few threads.
+    static UsageIndex load(const QString& folder);
     // Whether the kept figures of the file still match its key; marks the file as asked for.
     bool has(const QString& file, const FileKey& key);
-    // The kept figures of the file, left in place; null when there are none. Safe beside a
-    // save() on another thread.
-    const UsageFigures* find(const QString& file) const;
-    // Moves the kept figures of the file out of the index (after the save).
-    std::optional<UsageFigures> take(const QString& file);
+    // The kept figures of the file; null when there are none. Safe beside a save() on another
+    // thread.
+    const UsageEntry* find(const QString& file) const;
     void put(const QString& file, const FileKey& key, UsageFigures figures);
-    // Writes the index atomically when anything changed; files not asked for since the load go.
-    bool save(const QString& path) const;
+    // Finds, for the files in `order` (path order, each found), which of their replies an
+    // earlier one holds (UsageEntry::repeats). Each reply once across all transcripts is a walk
+    // of every reply id; when only a few ids came or went since the repeats were kept and no
+    // other transcript holds any of them, the kept repeats stand and nothing more is walked.
+    void markRepeats(const QStringList& order);
+    // Writes, each atomically, the parts that changed; files not asked for since the load go.
+    void save(const QString& folder) const;
+
+    // The part of a file's figures, and its name in the folder.
+    static int partOf(const QString& file);
+    static QString partName(int part);
 
 private:
-    struct Entry {
-        FileKey key;
-        UsageFigures figures;
+    struct Part {
+        std::shared_ptr<char> bytes; // what the kept entries' records lie in
+        QHash<QString, UsageEntry> entries;
+        bool changed = true;
     };
-    QHash<QString, Entry> entries_;
-    QSet<QString> used_;
-    bool changed_ = false;
+    static void loadPart(const QString& path, Part& part);
+    UsageEntry* entry(const QString& file);
+    std::array<Part, parts> parts_;
+    // The reply ids a file read again, new or gone since the load gained or lost (sorted), and
+    // the ids its kept repeats had; past a few thousand such ids every reply is walked anyway.
+    QHash<QString, std::vector<quint64>> changedIds_;
+    QHash<QString, std::vector<quint64>> keptRepeats_;
+    size_t changes_ = 0;
 };
 
 } // namespace engine

@@ -83,11 +83,11 @@ SavedStats savedStats(const QString& config, const QDate& from, const QDate& bef
 }
 
 // The period's figures, counted from the transcripts and Claude Code's saved statistics.
-QJsonObject countStats(const DataHome& home, const QString& config, const QString& period, const QDate& first,
-                       const QDate& today, qint64 startMs, qint64 endMs)
+QJsonObject countStats(const DataHome& home, const QList<FoundTranscript>& found, const QString& config,
+                       const QString& period, const QDate& first, const QDate& today, qint64 startMs, qint64 endMs)
 {
     const auto inPeriod = [&](qint64 ms) { return ms >= 0 && ms >= startMs && ms < endMs; };
-    const UsageCorpus corpus = UsageCorpus::read(home);
+    const UsageCorpus corpus = UsageCorpus::read(home, found);
     LocalDays days;
     qint64 sessions = 0, messages = 0, checks = 0, checkMessages = 0, once = 0, claude = 0;
     std::array<qint64, 24> starts{};
@@ -95,7 +95,7 @@ QJsonObject countStats(const DataHome& home, const QString& config, const QStrin
     QMap<QString, DayTally> byDay;
     qint64 firstMs = -1; // the earliest moment any transcript covers, in any period
     for (const UsageTranscript& t : corpus.transcripts) {
-        const UsageFigures& f = t.figures;
+        const UsageEntry& f = *t.figures;
         if (f.startMs >= 0 && (firstMs < 0 || f.startMs < firstMs))
             firstMs = f.startMs;
         if (!f.sideTask && inPeriod(f.startMs)) {
@@ -148,21 +148,21 @@ QJsonObject countStats(const DataHome& home, const QString& config, const QStrin
                 perDay[m] = 0;
             }
         };
-        for (const UsageReply& r : f.replies) {
-            const size_t m = r.model >= 0 ? size_t(r.model) : size_t(named);
-            if (!inPeriod(r.atMs) || synthetic[m])
+        for (const UsageSum& s : t.sums) {
+            const size_t m = s.model >= 0 ? size_t(s.model) : size_t(named);
+            if (!inPeriod(s.atMs) || synthetic[m])
                 continue;
-            if (const QString& key = days.keyOf(r.atMs); key != dayKey) {
+            if (const QString& key = days.keyOf(s.atMs); key != dayKey) {
                 flushDay();
                 dayKey = key;
             }
-            const qint64 tokens = r.input + r.output;
-            perModel[m].input += r.input;
-            perModel[m].output += r.output;
-            perModel[m].claude += tokens * r.lines;
+            const qint64 tokens = s.input + s.output;
+            perModel[m].input += s.input;
+            perModel[m].output += s.output;
+            perModel[m].claude += s.claude;
             perDay[m] += tokens;
             once += tokens;
-            claude += tokens * r.lines;
+            claude += s.claude;
         }
         flushDay();
         for (size_t m = 0; m < perModel.size(); ++m) {
@@ -233,6 +233,7 @@ QJsonObject countStats(const DataHome& home, const QString& config, const QStrin
 
 int statsCommand(const QStringList& args)
 {
+    LocalDays::readZoneOnce();
     Failure failure;
     const auto cl = CommandLine::parse(QStringLiteral("stats"), args, 1, {QStringLiteral("all|30|7")}, {}, &failure);
     if (!cl)
@@ -251,12 +252,13 @@ int statsCommand(const QStringList& args)
     // zone changed: the activity view asks at each opening.
     const QString config = ClaudeSetup::fromEnvironment(home).config;
     KeptReport kept(home, "stats-count-" + period);
-    kept.restsOn(UsageCorpus::stamp(home));
+    const QList<FoundTranscript> found = UsageCorpus::list(home);
+    kept.restsOn(UsageCorpus::stamp(home, found));
     kept.restsOnFile(config + QStringLiteral("/stats-cache.json"));
     kept.restsOnPeriod(period, today, startMs, endMs);
     std::optional<QJsonObject> report = kept.kept(QDateTime::currentMSecsSinceEpoch());
     if (!report) {
-        report = countStats(home, config, period, first, today, startMs, endMs);
+        report = countStats(home, found, config, period, first, today, startMs, endMs);
         kept.keep(*report, endMs);
     }
 

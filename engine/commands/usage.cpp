@@ -151,10 +151,10 @@ std::optional<QJsonObject> keptReading(const QString& path, double at)
 
 // What the period's count rests on besides the transcripts: the period's days and their bounds
 // in this time zone, and each of the period's run folders with its record and session files.
-void countRestsOn(KeptReport& kept, const DataHome& home, const QString& period, const QDate& first, const QDate& today,
-                  const QStringList& dayPatterns)
+void countRestsOn(KeptReport& kept, const DataHome& home, const QList<FoundTranscript>& found, const QString& period,
+                  const QDate& first, const QDate& today, const QStringList& dayPatterns)
 {
-    kept.restsOn(UsageCorpus::stamp(home));
+    kept.restsOn(UsageCorpus::stamp(home, found));
     kept.restsOnPeriod(period, today, LocalDays::startOf(first), LocalDays::startOf(today.addDays(1)));
     for (const QString& agent : QDir(home.agentsDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString runs = home.runsDir(agent);
@@ -175,8 +175,9 @@ QStringList periodRuns(const QDate& first, const QDate& today)
 
 // The period's token figures and request counts, counted from the transcripts and the period's
 // runs; `until` is when the request counts change without any file changing.
-QJsonObject countUsage(const DataHome& home, const QString& period, int days, const QDate& first, const QDate& today,
-                       const QStringList& dayPatterns, qint64 now, qint64* until)
+QJsonObject countUsage(const DataHome& home, const QList<FoundTranscript>& found, const QString& period, int days,
+                       const QDate& first, const QDate& today, const QStringList& dayPatterns, qint64 now,
+                       qint64* until)
 {
     Tokens total;
     QMap<QString, Tokens> byDay, bySource, byModel, byProject;
@@ -189,27 +190,32 @@ QJsonObject countUsage(const DataHome& home, const QString& period, int days, co
     const qint64 startMs = LocalDays::startOf(first);
     const qint64 endMs = LocalDays::startOf(today.addDays(1));
     *until = endMs;
-    const UsageCorpus corpus = UsageCorpus::read(home);
+    const UsageCorpus corpus = UsageCorpus::read(home, found);
     LocalDays localDays;
     // Each grows with the requests of its span alone.
     UsageIdSet requestsDay, requestsWeek, requestsPeriod;
     QSet<QString> transcriptIds;
+    // Before this, a reply is in no span and its tokens come from the sums.
+    const qint64 recent = std::min(now - 7 * 24 * 3600'000LL, startMs);
     for (const UsageTranscript& t : corpus.transcripts) {
         transcriptIds.insert(t.id);
         // Summed by the transcript's own models and days first: a map of names per reply would
         // cost more than all the rest of a report.
-        const QStringList& models = t.figures.models;
+        const QStringList& models = t.figures->models;
         std::vector<Tokens> perModel(size_t(models.size()) + 1); // the last: no model named
         std::vector<bool> synthetic(size_t(models.size()) + 1, false);
         for (qsizetype m = 0; m < models.size(); ++m)
             synthetic[size_t(m)] = models.at(m) == QLatin1String("<synthetic>");
-        Tokens all, day;
-        QString dayKey;
-        for (const UsageReply& r : t.figures.replies) {
-            const size_t m = r.model >= 0 ? size_t(r.model) : size_t(models.size());
-            // Without a time a reply belongs to no day and no span; Claude Code's own stand-in
-            // answers are never a model call.
-            if (r.atMs < 0 || synthetic[m])
+        const auto modelOf = [&](qint32 model) { return model >= 0 ? size_t(model) : size_t(models.size()); };
+        // The requests: the replies are in time order, so only those of the spans are walked.
+        // Without a time a reply belongs to no span; Claude Code's own stand-in answers are never
+        // a model call.
+        const std::span<const UsageReply> replies = t.figures->replies;
+        const auto from = std::lower_bound(replies.begin(), replies.end(), recent,
+                                           [](const UsageReply& r, qint64 ms) { return r.atMs < ms; });
+        for (auto it = from; it != replies.end(); ++it) {
+            const UsageReply& r = *it;
+            if (r.atMs < 0 || synthetic[modelOf(r.model)] || (t.again && t.again[it - replies.begin()]))
                 continue;
             // The count holds until a reply leaves a window or a later one enters it.
             if (r.atMs > now)
@@ -222,11 +228,17 @@ QJsonObject countUsage(const DataHome& home, const QString& period, int days, co
                 requestsWeek.insert(r.request);
                 *until = std::min(*until, r.atMs + 7 * 24 * 3600'000LL);
             }
-            if (r.atMs < startMs || r.atMs >= endMs)
+            if (r.atMs >= startMs && r.atMs < endMs)
+                requestsPeriod.insert(r.request);
+        }
+        Tokens all, day;
+        QString dayKey;
+        for (const UsageSum& s : t.sums) {
+            const size_t m = modelOf(s.model);
+            if (synthetic[m] || s.atMs < startMs || s.atMs >= endMs)
                 continue;
-            requestsPeriod.insert(r.request);
-            const Tokens tokens{r.input, r.output, r.cacheWrite, r.cacheRead};
-            const QString& key = localDays.keyOf(r.atMs);
+            const Tokens tokens{s.input, s.output, s.cacheWrite, s.cacheRead};
+            const QString& key = localDays.keyOf(s.atMs);
             if (key != dayKey) {
                 if (!dayKey.isEmpty())
                     byDay[dayKey] += day;
@@ -303,6 +315,7 @@ QJsonObject countUsage(const DataHome& home, const QString& period, int days, co
 
 int usageCommand(const QStringList& args)
 {
+    LocalDays::readZoneOnce();
     Failure failure;
     const auto cl = CommandLine::parse(QStringLiteral("usage"), args, 1, {QStringLiteral("today|7")}, {}, &failure);
     if (!cl)
@@ -321,14 +334,15 @@ int usageCommand(const QStringList& args)
     // The window left open asks every minute: the transcripts are read and counted again only
     // when one of them, or one of the period's runs, changed.
     KeptReport keptCount(home, "usage-count-" + period);
-    countRestsOn(keptCount, home, period, first, today, dayPatterns);
+    const QList<FoundTranscript> found = UsageCorpus::list(home);
+    countRestsOn(keptCount, home, found, period, first, today, dayPatterns);
     std::optional<QJsonObject> kept = keptCount.kept(now);
     QJsonObject report;
     if (kept) {
         report = *kept;
     } else {
         qint64 until = 0;
-        report = countUsage(home, period, days, first, today, dayPatterns, now, &until);
+        report = countUsage(home, found, period, days, first, today, dayPatterns, now, &until);
         keptCount.keep(report, until);
     }
 

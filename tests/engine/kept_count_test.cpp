@@ -11,10 +11,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace enginetest;
@@ -136,11 +140,11 @@ TEST(KeptCounts, EveryChangeACountRestsOnCountsAgainAndNothingElseDoes)
             ASSERT_TRUE(h.write(s1, other));
             const struct timespec times[2] = {st.st_atim, st.st_mtim};
             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(s1).constData(), times, 0), 0);
-            QFile::remove(h.dataHome() + "/cache/usage-index.bin");
+            QDir(h.dataHome() + "/cache/usage-index").removeRecursively();
             EXPECT_EQ(keptReport(h.run(command)), counted) << "counted again with nothing changed";
             ASSERT_TRUE(h.write(s1, s1Bytes));
             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(s1).constData(), times, 0), 0);
-            QFile::remove(h.dataHome() + "/cache/usage-index.bin");
+            QDir(h.dataHome() + "/cache/usage-index").removeRecursively();
 
             c.change(h);
             const QJsonObject after = keptReport(h.run(args));
@@ -159,5 +163,179 @@ TEST(KeptCounts, EveryChangeACountRestsOnCountsAgainAndNothingElseDoes)
             EXPECT_EQ(after.value("saved_tokens").toInteger(-1), 5);
             EXPECT_EQ(before.value("saved_tokens").toInteger(-1), 0);
         }
+    }
+}
+
+namespace {
+
+struct IndexCase {
+    const char* what;
+    std::function<void()> change;
+    QStringList read;     // the transcripts read again; every other one comes from the index
+    int partsWritten = 1; // the parts of the index written again; -1: not looked at
+};
+
+// The transcripts under `projects` the run traced in `calls` opened.
+QSet<QString> openedTranscripts(const QByteArray& calls, const QString& projects)
+{
+    static const QRegularExpression opened(QStringLiteral("openat\\([^\"]*\"([^\"]+\\.jsonl)\""));
+    QSet<QString> out;
+    for (const QByteArray& line : calls.split('\n')) {
+        const QRegularExpressionMatch m = opened.match(QString::fromUtf8(line));
+        if (m.hasMatch() && m.captured(1).startsWith(projects + "/"))
+            out.insert(m.captured(1));
+    }
+    return out;
+}
+
+} // namespace
+
+// The usage index is kept in parts: a change reads only the transcripts it touched and writes
+// only their parts, and what the reports say after it is what a count with no cache at all says,
+// whatever came before: lines appended, a transcript new, cut short, replaced or removed, a copy
+// of another that holds its replies first and goes again, a part of the index torn or gone.
+TEST(KeptCounts, TheIndexReadsOnlyWhatChangedAndCountsAsAColdCount)
+{
+    const QString strace = QStandardPaths::findExecutable("strace");
+    ASSERT_FALSE(strace.isEmpty()) << "scripts/setup installs strace";
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    HistoryHome h;
+    QFile::remove(h.shop());
+    h.setEnv("TZ", "UTC");
+    const QString shop = QStringLiteral("-home-ann-shop"), blog = QStringLiteral("-home-ann-blog");
+    // Sorted before the shop's folder: a copy there holds the replies first.
+    const QString early = QStringLiteral("-home-ann-a");
+    h.records(shop, "s1", keptTurn("1", 10, now.addSecs(-600)) + keptTurn("2", 20, now.addSecs(-300)));
+    h.records(shop, "s2", keptTurn("3", 40, now.addDays(-2)) + keptTurn("4", 80, now.addDays(-2).addSecs(60)));
+    h.records(shop, "s3", keptTurn("5", 160, now.addDays(-3)));
+    h.records(blog, "b1", keptTurn("6", 320, now.addDays(-5)));
+    const auto path = [&](const QString& folder, const QString& name) {
+        return h.projects() + "/" + folder + "/" + name + ".jsonl";
+    };
+    const QString cache = h.dataHome() + "/cache", parts = cache + "/usage-index";
+    const QString calls = h.scratch("open-calls.txt");
+    const auto partBytes = [&] {
+        QMap<QString, QByteArray> out;
+        for (const QString& name : QDir(parts).entryList({"*.bin"}, QDir::Files))
+            out.insert(name, h.read(parts + "/" + name));
+        return out;
+    };
+    // A part that holds `file`, and the transcripts it holds.
+    const auto partOf = [&](const QString& file) {
+        const QMap<QString, QByteArray> all = partBytes();
+        for (auto it = all.begin(); it != all.end(); ++it)
+            if (it->contains(QFile::encodeName(file)))
+                return it.key();
+        return QString();
+    };
+    const auto heldBy = [&](const QByteArray& bytes) {
+        QStringList out;
+        for (const QString& folder : QDir(h.projects()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            for (const QString& name : QDir(h.projects() + "/" + folder).entryList({"*.jsonl"}, QDir::Files))
+                if (bytes.contains(QFile::encodeName(h.projects() + "/" + folder + "/" + name)))
+                    out << h.projects() + "/" + folder + "/" + name;
+        return out;
+    };
+    QString torn;
+    const std::vector<IndexCase> cases{
+        {"nothing changed", [] {}, {}, 0},
+        {"a line appended to a transcript",
+         [&] {
+             QFile f(path(shop, "s1"));
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             for (const QByteArray& line : keptTurn("7", 5, now.addSecs(-60)))
+                 f.write(line);
+         },
+         {path(shop, "s1")}},
+        {"a new transcript", [&] { h.records(blog, "b2", keptTurn("8", 7, now.addDays(-1))); }, {path(blog, "b2")}},
+        {"a transcript cut short",
+         [&] {
+             const QByteArray bytes = h.read(path(shop, "s2"));
+             ASSERT_TRUE(h.write(path(shop, "s2"), bytes.left(bytes.lastIndexOf('\n', bytes.size() - 2) + 1)));
+         },
+         {path(shop, "s2")}},
+        {"a transcript replaced",
+         [&] { h.records(shop, "s3", keptTurn("9", 1600, now.addDays(-4)) + keptTurn("10", 3, now.addDays(-4))); },
+         {path(shop, "s3")}},
+        {"a transcript removed", [&] { ASSERT_TRUE(QFile::remove(path(blog, "b1"))); }, {}},
+        {"a copy of a transcript that holds its replies first",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(h.projects() + "/" + early));
+             ASSERT_TRUE(h.write(path(early, "fork"), h.read(path(shop, "s1"))));
+         },
+         {path(early, "fork")},
+         -1},
+        {"a line appended to the copy",
+         [&] {
+             QFile f(path(early, "fork"));
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             for (const QByteArray& line : keptTurn("11", 9, now.addSecs(-30)))
+                 f.write(line);
+         },
+         {path(early, "fork")},
+         -1},
+        {"the copy removed", [&] { ASSERT_TRUE(QFile::remove(path(early, "fork"))); }, {}, -1},
+        {"a part of the index torn",
+         [&] {
+             torn = partOf(path(shop, "s1"));
+             ASSERT_FALSE(torn.isEmpty());
+             const QByteArray bytes = h.read(parts + "/" + torn);
+             ASSERT_TRUE(h.write(parts + "/" + torn, bytes.left(bytes.size() / 2)));
+         },
+         {}},
+        {"a part of the index gone",
+         [&] {
+             torn = partOf(path(shop, "s2"));
+             ASSERT_FALSE(torn.isEmpty());
+             ASSERT_TRUE(QFile::remove(parts + "/" + torn));
+         },
+         {}},
+    };
+    const QStringList reports[] = {{"usage", "7"}, {"stats", "all"}};
+    for (const QStringList& report : reports)
+        keptReport(h.run(report));
+    h.runThrough({strace, "-f", "-qq", "-o", calls, "-e", "trace=openat"});
+    for (const IndexCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        forgetCounts(h); // each report counts from the index, not from a kept count
+        torn.clear();
+        const QMap<QString, QByteArray> before = partBytes();
+        c.change();
+        // A damaged part: the transcripts it held are read again.
+        const QStringList read = torn.isEmpty() ? c.read : heldBy(before.value(torn));
+        ASSERT_TRUE(torn.isEmpty() || !read.isEmpty());
+        const QMap<QString, QByteArray> changed = partBytes();
+        QList<QJsonObject> counted;
+        for (const QStringList& report : reports) {
+            counted << keptReport(h.run(report));
+            const QSet<QString> opened = openedTranscripts(h.read(calls), h.projects());
+            if (report == reports[0]) {
+                EXPECT_EQ(opened, QSet<QString>(read.begin(), read.end()))
+                    << "read again by " << report.join(' ').toStdString();
+            } else {
+                EXPECT_TRUE(opened.isEmpty()) << "the second report reads no transcript";
+            }
+        }
+        const QMap<QString, QByteArray> after = partBytes();
+        int written = 0;
+        for (auto it = after.begin(); it != after.end(); ++it)
+            written += changed.value(it.key()) != *it ? 1 : 0;
+        if (c.partsWritten >= 0) {
+            EXPECT_EQ(written, c.partsWritten) << "parts of the index written";
+        }
+        EXPECT_EQ(after.size(), 32) << "every part is there again";
+        for (auto it = after.begin(); it != after.end(); ++it) {
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(parts + "/" + it.key()).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << it.key().toStdString();
+        }
+
+        // A count from nothing: the cache put aside, then back for the next case.
+        ASSERT_TRUE(QDir().rename(cache, cache + ".kept"));
+        for (qsizetype i = 0; i < 2; ++i)
+            EXPECT_EQ(counted.at(i), keptReport(h.run(reports[i])))
+                << reports[i].join(' ').toStdString() << " from nothing";
+        ASSERT_TRUE(QDir(cache).removeRecursively());
+        ASSERT_TRUE(QDir().rename(cache + ".kept", cache));
     }
 }
