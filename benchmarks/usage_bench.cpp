@@ -6,12 +6,14 @@
 //   cold     nothing kept (the cache folder removed): every transcript is read and counted
 //   again    nothing changed since the run before: the kept count answers
 //   changed  one line appended to one transcript: that transcript is read, the rest come from
-//            the kept figures (cache/usage-index.bin), and the period is counted again
+//            the kept figures (cache/usage-index/), and the period is counted again
 // The transcripts themselves are in the page cache in both cases, as they are for ccusage,
 // which keeps nothing between runs. Beside them, `cat` of every transcript to /dev/null: what
 // reading the bytes once costs, which a cold report should stay near. --scale N gives N times
 // the sessions per project (--scale 6: about a million lines, a long year of work), and
-// --before <path> runs a second engine (an older build) on the same corpus in the same rounds.
+// --before <path> runs a second engine (an older build) on the same corpus in the same rounds,
+// and then checks that both print the same bytes for every period, counted from nothing and
+// after the appended lines.
 // Run: build/benchmarks/bench_usage_bench [--engine <path>] [--before <path>] [--rounds N] [--scale N]
 //      [--no-ccusage]
 // (ZEPHLE_BENCH_DIR picks the folder the corpus and ccusage go in; the system temp folder else.)
@@ -21,9 +23,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 
 using namespace benchcorpus;
 
@@ -50,6 +54,41 @@ QString installCcusage(const QString& dir)
         return {};
     }
     return QFileInfo(bin).isExecutable() ? bin : QString();
+}
+
+// What `engine` prints for `args` with the data home `data`.
+QByteArray engineAnswer(const QString& engine, const QString& home, const QString& data, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env;
+    env.insert("HOME", home);
+    env.insert("ZEPHLE_HOME", data);
+    env.insert("PATH", "/usr/bin:/bin");
+    p.setProcessEnvironment(env);
+    p.start(engine, args);
+    p.waitForFinished(600'000);
+    return p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray("failed: ") + p.readAllStandardError();
+}
+
+// Whether the two engines print the same reports: each from nothing (data homes of their own),
+// then again after one more line (from their kept index).
+bool sameReports(const QString& before, const QString& engine, const QString& home, const QString& scratch,
+                 const std::function<void()>& appendLine)
+{
+    const QStringList periods[]
+        = {{"usage", "7"}, {"usage", "today"}, {"stats", "all"}, {"stats", "30"}, {"stats", "7"}};
+    bool same = true;
+    for (const char* when : {"from nothing", "after one more line"}) {
+        for (const QStringList& args : periods) {
+            const QByteArray a = engineAnswer(before, home, scratch + "/before-data", args);
+            const QByteArray b = engineAnswer(engine, home, scratch + "/after-data", args);
+            std::printf("same report, %s %s: %s\n", when, qPrintable(args.join(' ')),
+                        a == b && !a.startsWith("failed") ? "yes" : "NO");
+            same = same && a == b;
+        }
+        appendLine();
+    }
+    return same;
 }
 
 } // namespace
@@ -158,6 +197,8 @@ int main(int argc, char** argv)
     line("stats all, changed", ours.statsChanged);
     std::printf("cold against cat: usage 7 %.2fx, stats all %.2fx\n", median(usageCold.wall) / median(readOnce.wall),
                 median(statsCold.wall) / median(readOnce.wall));
+    if (!before.isEmpty() && !sameReports(before, engine, home, dir.path(), appendLine))
+        return 1;
     if (theirs.wall.empty()) {
         std::printf("ccusage daily --json: not run\n");
         return 0;

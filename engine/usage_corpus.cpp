@@ -80,8 +80,11 @@ UsageCorpus UsageCorpus::read(const DataHome& home, const QList<FoundTranscript>
     for (qsizetype i = 0; i < found.size(); ++i)
         if (!index.has(found.at(i).path, found.at(i).key))
             unread.push_back(i);
+    // A first report reads every transcript, hundreds of megabytes: on as many cores as there are,
+    // up to eight.
     std::vector<std::optional<UsageFigures>> read(unread.size());
-    onFewThreads(unread.size(), [&](size_t i) { read[i] = UsageFigures::read(found.at(unread[i]).path); });
+    onFewThreads(
+        unread.size(), [&](size_t i) { read[i] = UsageFigures::read(found.at(unread[i]).path); }, 8);
     for (size_t i = 0; i < unread.size(); ++i)
         if (read[i])
             index.put(found.at(unread[i]).path, found.at(unread[i]).key, std::move(*read[i]));

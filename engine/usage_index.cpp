@@ -5,6 +5,7 @@
 #include "usage_id_set.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <atomic>
@@ -29,7 +30,17 @@ static_assert(sizeof(UsageReply) % 8 == 0 && sizeof(UsageMinute) % 8 == 0 && siz
 struct PartHead {
     quint32 magic = 0, version = 0, count = 0, zero = 0;
     quint64 bytes = 0, checksum = 0; // of what follows the head
+    quint64 generation = 0;          // the save that wrote it
 };
+
+// The generation of each part as the last save left them, written after the parts: a part
+// another report wrote meanwhile, or one left unwritten by a crash, is told by its generation.
+struct PartGenerations {
+    quint32 magic = 0, version = 0;
+    quint64 generation[UsageIndex::parts] = {};
+    quint64 checksum = 0;
+};
+constexpr quint32 generationsMagic = 0x5a555347; // "ZUSG"
 
 struct EntryHead {
     quint32 pathBytes = 0, cwdBytes = 0, models = 0, replies = 0, minutes = 0, sums = 0;
@@ -37,7 +48,7 @@ struct EntryHead {
     quint32 repeats = 0;
     qint64 size = 0, mtimeNs = 0, startMs = 0;
 };
-static_assert(sizeof(PartHead) == 32 && sizeof(EntryHead) == 56);
+static_assert(sizeof(PartHead) == 40 && sizeof(EntryHead) == 56);
 
 constexpr size_t padded(size_t n) { return (n + 7) & ~size_t(7); }
 
@@ -243,6 +254,7 @@ void UsageIndex::loadPart(const QString& path, Part& part)
         return;
     part.bytes = std::move(bytes->memory);
     part.entries = std::move(entries);
+    part.generation = head.generation;
     part.changed = false;
 }
 
@@ -250,6 +262,18 @@ UsageIndex UsageIndex::load(const QString& folder)
 {
     UsageIndex index;
     onFewThreads(parts, [&](size_t p) { loadPart(folder + u'/' + partName(int(p)), index.parts_[p]); });
+    // The repeats of one file rest on the others: they stand only when every part is the one the
+    // last save wrote.
+    const std::optional<QByteArray> bytes = readBytes(folder + QStringLiteral("/generations"), 4096);
+    PartGenerations g;
+    index.stale_ = !bytes || bytes->size() != qsizetype(sizeof g);
+    if (!index.stale_) {
+        std::memcpy(&g, bytes->constData(), sizeof g);
+        index.stale_ = g.magic != generationsMagic || g.version != version
+                       || g.checksum != checksum(bytes->constData(), sizeof g - sizeof g.checksum);
+    }
+    for (int p = 0; p < parts && !index.stale_; ++p)
+        index.stale_ = index.parts_[size_t(p)].generation != g.generation[p];
     return index;
 }
 
@@ -328,9 +352,9 @@ void UsageIndex::markRepeats(const QStringList& order)
     entries.reserve(size_t(order.size()));
     for (const QString& file : order)
         entries.push_back(entry(file));
-    if (changes_ == 0)
+    if (changes_ == 0 && !stale_)
         return; // the repeats kept stand
-    if (changes_ <= fewChanges) {
+    if (changes_ <= fewChanges && !stale_) {
         // The ids that came or went, each of one file only; and no other file holds any.
         UsageIdSet changed(changes_);
         bool alone = true;
@@ -406,14 +430,20 @@ void UsageIndex::markRepeats(const QStringList& order)
 
 void UsageIndex::save(const QString& folder) const
 {
-    bool made = false;
+    bool made = false, wrote = false;
+    PartGenerations g;
+    g.magic = generationsMagic;
+    g.version = version;
+    const quint64 generation = QRandomGenerator::system()->generate64() | 1;
     for (int p = 0; p < parts; ++p) {
         const Part& part = parts_[size_t(p)];
+        g.generation[p] = part.generation;
         quint32 count = 0;
         for (const UsageEntry& e : std::as_const(part.entries))
             count += e.used ? 1 : 0;
         if (!part.changed && count == quint32(part.entries.size()))
             continue;
+        g.generation[p] = 0; // unless written below: the next report walks every reply again
         QByteArray bytes(sizeof(PartHead), '\0');
         for (auto it = part.entries.constBegin(); it != part.entries.constEnd(); ++it)
             if (it->used)
@@ -424,15 +454,24 @@ void UsageIndex::save(const QString& folder) const
         head.count = count;
         head.bytes = quint64(bytes.size()) - sizeof head;
         head.checksum = checksum(bytes.constData() + sizeof head, size_t(head.bytes));
+        head.generation = generation;
         std::memcpy(bytes.data(), &head, sizeof head);
+        wrote = true;
         if (bytes.size() > limit)
             continue; // read back it would be refused: the next report reads those transcripts
         if (!made && !QDir().mkpath(folder))
             return;
         made = true;
         // Folder names and models only, but of the user's own work: private to the user.
-        writeCacheAtomic(folder + u'/' + partName(p), bytes, 0600);
+        if (writeCacheAtomic(folder + u'/' + partName(p), bytes, 0600))
+            g.generation[p] = generation;
     }
+    if (!wrote && !stale_)
+        return;
+    g.checksum = checksum(reinterpret_cast<const char*>(&g), sizeof g - sizeof g.checksum);
+    if (made || QDir().mkpath(folder))
+        writeCacheAtomic(folder + QStringLiteral("/generations"),
+                         QByteArray(reinterpret_cast<const char*>(&g), sizeof g), 0600);
 }
 
 } // namespace engine

@@ -64,6 +64,7 @@ private:
     struct Part {
         std::shared_ptr<char> bytes; // what the kept entries' records lie in
         QHash<QString, UsageEntry> entries;
+        quint64 generation = 0; // the save that wrote it; 0 when it was not read
         bool changed = true;
     };
     static void loadPart(const QString& path, Part& part);
@@ -74,6 +75,9 @@ private:
     QHash<QString, std::vector<quint64>> changedIds_;
     QHash<QString, std::vector<quint64>> keptRepeats_;
     size_t changes_ = 0;
+    // A part is not the one the last save wrote (another report wrote it meanwhile, or a crash
+    // left the saves half done): the kept repeats are not trusted.
+    bool stale_ = false;
 };
 
 } // namespace engine

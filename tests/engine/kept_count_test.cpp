@@ -237,6 +237,7 @@ TEST(KeptCounts, TheIndexReadsOnlyWhatChangedAndCountsAsAColdCount)
         return out;
     };
     QString torn;
+    QMap<QString, QByteArray> beforeTheCopy;
     const std::vector<IndexCase> cases{
         {"nothing changed", [] {}, {}, 0},
         {"a line appended to a transcript",
@@ -260,10 +261,20 @@ TEST(KeptCounts, TheIndexReadsOnlyWhatChangedAndCountsAsAColdCount)
         {"a transcript removed", [&] { ASSERT_TRUE(QFile::remove(path(blog, "b1"))); }, {}},
         {"a copy of a transcript that holds its replies first",
          [&] {
+             beforeTheCopy = partBytes();
              ASSERT_TRUE(QDir().mkpath(h.projects() + "/" + early));
              ASSERT_TRUE(h.write(path(early, "fork"), h.read(path(shop, "s1"))));
          },
          {path(early, "fork")},
+         -1},
+        // As a report started before the copy came would leave it, written after the copy's.
+        {"the part of the copied transcript as a report that did not know the copy wrote it",
+         [&] {
+             const QString part = partOf(path(shop, "s1"));
+             ASSERT_NE(beforeTheCopy.value(part), h.read(parts + "/" + part));
+             ASSERT_TRUE(h.write(parts + "/" + part, beforeTheCopy.value(part)));
+         },
+         {},
          -1},
         {"a line appended to the copy",
          [&] {

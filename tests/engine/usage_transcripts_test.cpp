@@ -358,8 +358,8 @@ TEST(UsageCommand, ADamagedIndexIsRebuiltAndNoCountInItIsTrustedWithMemory)
     const QByteArray good = h.read(index);
     ASSERT_FALSE(good.isEmpty());
 
-    // A part: a head of 32 bytes (magic, version, number of files, 0, the bytes after the head
-    // and their checksum), then per file a head of 56 bytes (the lengths of its name and folder,
+    // A part: a head of 40 bytes (magic, version, number of files, 0, the bytes after the head,
+    // their checksum and the save's generation), then per file a head of 56 bytes (the lengths of its name and folder,
     // the numbers of its models, replies, minutes, sums, two marks and its number of repeats,
     // its size, time and start), its name and folder padded to 8 bytes, its models (each a
     // length and its bytes), and its records.
@@ -370,8 +370,8 @@ TEST(UsageCommand, ADamagedIndexIsRebuiltAndNoCountInItIsTrustedWithMemory)
             into = (into + w) * 0x9E3779B97F4A7C15ULL;
             return into ^ (into >> 29);
         };
-        const size_t n = size_t(bytes.size()) - 32;
-        const char* d = bytes.constData() + 32;
+        const size_t n = size_t(bytes.size()) - 40;
+        const char* d = bytes.constData() + 40;
         quint64 lane[4]
             = {0x243F6A8885A308D3ULL ^ n, 0x13198A2E03707344ULL, 0xA4093822299F31D0ULL, 0x082EFA98EC4E6C89ULL};
         size_t at = 0;
@@ -404,8 +404,8 @@ TEST(UsageCommand, ADamagedIndexIsRebuiltAndNoCountInItIsTrustedWithMemory)
         return n;
     };
     ASSERT_EQ(word(8), 1u);
-    ASSERT_EQ(word(40), 2u) << "two models";
-    const qint64 modelsAt = 32 + 56 + ((word(32) + 7) & ~7u) + ((word(36) + 7) & ~7u);
+    ASSERT_EQ(word(48), 2u) << "two models";
+    const qint64 modelsAt = 40 + 56 + ((word(40) + 7) & ~7u) + ((word(44) + 7) & ~7u);
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -414,15 +414,15 @@ TEST(UsageCommand, ADamagedIndexIsRebuiltAndNoCountInItIsTrustedWithMemory)
     otherBytes[good.size() - 9] = char(otherBytes[good.size() - 9] ^ 0x40);
     const Case cases[] = {
         {"the number of files", withCount(8, 0xfffffff0)},
-        {"a file name's length", withCount(32, 0xfffffff0)},
-        {"a folder's length", withCount(36, 0xfffffff0)},
-        {"the number of models", withCount(40, 0xfffffff0)},
-        {"the number of models, fifty million", withCount(40, 50'000'000)},
-        {"the number of models, past the bytes left", withCount(40, quint32(good.size()))},
+        {"a file name's length", withCount(40, 0xfffffff0)},
+        {"a folder's length", withCount(44, 0xfffffff0)},
+        {"the number of models", withCount(48, 0xfffffff0)},
+        {"the number of models, fifty million", withCount(48, 50'000'000)},
+        {"the number of models, past the bytes left", withCount(48, quint32(good.size()))},
         {"a model's length", withCount(modelsAt, 0xfffffff0)},
-        {"the number of replies", withCount(44, 0xfffffff0)},
-        {"the number of replies, past the bytes left", withCount(44, quint32(good.size() / 64))},
-        {"the number of repeats", withCount(60, 0xfffffff0)},
+        {"the number of replies", withCount(52, 0xfffffff0)},
+        {"the number of replies, past the bytes left", withCount(52, quint32(good.size() / 64))},
+        {"the number of repeats", withCount(68, 0xfffffff0)},
         {"cut short in the models", sealed(good.left(modelsAt + 6))},
         {"one byte short", good.chopped(1)},
         {"a byte changed under its checksum", otherBytes},
