@@ -13,6 +13,7 @@
 // changed reads no transcript, and its report file, the same as the one there, is left alone.
 #include "commands.h"
 
+#include "../few_threads.h"
 #include "../files.h"
 #include "../kept_report.h"
 #include "../local_days.h"
@@ -27,8 +28,11 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <span>
 
 namespace engine {
 
@@ -173,6 +177,79 @@ QStringList periodRuns(const QDate& first, const QDate& today)
     return out;
 }
 
+struct Requests {
+    qint64 day = 0, week = 0, period = 0;              // distinct requests of the last 24 hours, 7 days, the period
+    qint64 until = std::numeric_limits<qint64>::max(); // when a reply leaves a span or a later one enters
+};
+
+// The requests of the replies with a time in the spans (Claude Code's own stand-in answers are
+// never a model call). The replies are in time order, so only those of the last days are
+// walked; their requests are shared out by their hash among a few threads, each with sets of
+// its own share, which stay small enough for the caches.
+Requests countRequests(const UsageCorpus& corpus, qint64 now, qint64 startMs, qint64 endMs)
+{
+    constexpr qint64 dayMs = 24 * 3600'000LL, weekMs = 7 * dayMs;
+    struct Recent {
+        std::span<const UsageReply> replies; // from the first that may be in a span
+        size_t skipped = 0;                  // the replies before them
+        const char* again = nullptr;
+        qint32 synthetic = -2; // the place of "<synthetic>" among the transcript's models
+    };
+    const qint64 recent = std::min(now - weekMs, startMs);
+    std::vector<Recent> spans;
+    size_t count = 0;
+    for (const UsageTranscript& t : corpus.transcripts) {
+        const std::span<const UsageReply> replies = t.figures->replies;
+        const auto from = std::lower_bound(replies.begin(), replies.end(), recent,
+                                           [](const UsageReply& r, qint64 ms) { return r.atMs < ms; });
+        if (from == replies.end())
+            continue;
+        Recent r{replies.subspan(size_t(from - replies.begin())), size_t(from - replies.begin()), t.again};
+        const qsizetype synthetic = t.figures->models.indexOf(QLatin1String("<synthetic>"));
+        r.synthetic = synthetic >= 0 ? qint32(synthetic) : -2; // -1 is a reply that names no model
+        count += r.replies.size();
+        spans.push_back(r);
+    }
+    constexpr size_t shards = 4;
+    std::array<Requests, shards> parts;
+    onFewThreads(shards, [&](size_t shard) {
+        UsageIdSet day(count / shards / 4), week(count / shards), period(count / shards);
+        Requests& out = parts[shard];
+        for (const Recent& span : spans) {
+            for (size_t i = 0; i < span.replies.size(); ++i) {
+                const UsageReply& r = span.replies[i];
+                if ((r.request >> 62) != shard || r.atMs < 0 || r.model == span.synthetic
+                    || (span.again && span.again[span.skipped + i]))
+                    continue;
+                // The count holds until a reply leaves a window or a later one enters it.
+                if (r.atMs > now)
+                    out.until = std::min(out.until, r.atMs);
+                if (r.atMs > now - dayMs && r.atMs <= now) {
+                    day.insert(r.request);
+                    out.until = std::min(out.until, r.atMs + dayMs);
+                }
+                if (r.atMs > now - weekMs && r.atMs <= now) {
+                    week.insert(r.request);
+                    out.until = std::min(out.until, r.atMs + weekMs);
+                }
+                if (r.atMs >= startMs && r.atMs < endMs)
+                    period.insert(r.request);
+            }
+        }
+        out.day = qint64(day.size());
+        out.week = qint64(week.size());
+        out.period = qint64(period.size());
+    });
+    Requests all;
+    for (const Requests& p : parts) {
+        all.day += p.day;
+        all.week += p.week;
+        all.period += p.period;
+        all.until = std::min(all.until, p.until);
+    }
+    return all;
+}
+
 // The period's token figures and request counts, counted from the transcripts and the period's
 // runs; `until` is when the request counts change without any file changing.
 QJsonObject countUsage(const DataHome& home, const QList<FoundTranscript>& found, const QString& period, int days,
@@ -192,11 +269,9 @@ QJsonObject countUsage(const DataHome& home, const QList<FoundTranscript>& found
     *until = endMs;
     const UsageCorpus corpus = UsageCorpus::read(home, found);
     LocalDays localDays;
-    // Each grows with the requests of its span alone.
-    UsageIdSet requestsDay, requestsWeek, requestsPeriod;
+    const Requests requests = countRequests(corpus, now, startMs, endMs);
+    *until = std::min(*until, requests.until);
     QSet<QString> transcriptIds;
-    // Before this, a reply is in no span and its tokens come from the sums.
-    const qint64 recent = std::min(now - 7 * 24 * 3600'000LL, startMs);
     for (const UsageTranscript& t : corpus.transcripts) {
         transcriptIds.insert(t.id);
         // Summed by the transcript's own models and days first: a map of names per reply would
@@ -207,30 +282,6 @@ QJsonObject countUsage(const DataHome& home, const QList<FoundTranscript>& found
         for (qsizetype m = 0; m < models.size(); ++m)
             synthetic[size_t(m)] = models.at(m) == QLatin1String("<synthetic>");
         const auto modelOf = [&](qint32 model) { return model >= 0 ? size_t(model) : size_t(models.size()); };
-        // The requests: the replies are in time order, so only those of the spans are walked.
-        // Without a time a reply belongs to no span; Claude Code's own stand-in answers are never
-        // a model call.
-        const std::span<const UsageReply> replies = t.figures->replies;
-        const auto from = std::lower_bound(replies.begin(), replies.end(), recent,
-                                           [](const UsageReply& r, qint64 ms) { return r.atMs < ms; });
-        for (auto it = from; it != replies.end(); ++it) {
-            const UsageReply& r = *it;
-            if (r.atMs < 0 || synthetic[modelOf(r.model)] || (t.again && t.again[it - replies.begin()]))
-                continue;
-            // The count holds until a reply leaves a window or a later one enters it.
-            if (r.atMs > now)
-                *until = std::min(*until, r.atMs);
-            if (r.atMs > now - 24 * 3600'000LL && r.atMs <= now) {
-                requestsDay.insert(r.request);
-                *until = std::min(*until, r.atMs + 24 * 3600'000LL);
-            }
-            if (r.atMs > now - 7 * 24 * 3600'000LL && r.atMs <= now) {
-                requestsWeek.insert(r.request);
-                *until = std::min(*until, r.atMs + 7 * 24 * 3600'000LL);
-            }
-            if (r.atMs >= startMs && r.atMs < endMs)
-                requestsPeriod.insert(r.request);
-        }
         Tokens all, day;
         QString dayKey;
         for (const UsageSum& s : t.sums) {
@@ -304,9 +355,9 @@ QJsonObject countUsage(const DataHome& home, const QList<FoundTranscript>& found
     };
     // Requests are counted from transcripts only: without Claude Code's folder there is no count.
     if (corpus.found) {
-        report.insert(QStringLiteral("requests_24h"), qint64(requestsDay.size()));
-        report.insert(QStringLiteral("requests_7d"), qint64(requestsWeek.size()));
-        report.insert(QStringLiteral("period_requests"), qint64(requestsPeriod.size()));
+        report.insert(QStringLiteral("requests_24h"), requests.day);
+        report.insert(QStringLiteral("requests_7d"), requests.week);
+        report.insert(QStringLiteral("period_requests"), requests.period);
     }
     return report;
 }
