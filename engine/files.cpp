@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -160,28 +161,106 @@ std::optional<QByteArray> readBytes(const QString& path, qint64 limit, QString* 
     return bytes;
 }
 
+namespace {
+
+// The cache files mapped in place. This program never shrinks one (each write is a new file
+// renamed over the old), but anyone who can write the home can cut one short while it is
+// mapped, and the pages past its new end then raise SIGBUS. The handler puts zero pages in the
+// file's place and notes it, and the access is made again: the report reads nonsense, which it
+// then counts again without its cache (cacheMappingLost). Lock-free, as a signal handler must
+// be: a slot's length is set before its start, and its start cleared first.
+constexpr int mappedSlots = 64;
+std::atomic<quintptr> g_mappedStart[mappedSlots];
+std::atomic<size_t> g_mappedLength[mappedSlots];
+std::atomic<bool> g_mappingLost{false};
+struct sigaction g_previousBus;
+
+void onBusError(int, siginfo_t* info, void*)
+{
+    const quintptr at = quintptr(info->si_addr);
+    for (int i = 0; i < mappedSlots; ++i) {
+        const quintptr start = g_mappedStart[i].load();
+        const size_t length = g_mappedLength[i].load();
+        if (start == 0 || at < start || at >= start + length)
+            continue;
+        if (::mmap(reinterpret_cast<void*>(start), length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0)
+            != MAP_FAILED) {
+            g_mappingLost = true;
+            return;
+        }
+        break;
+    }
+    // Not a cache file's, or no zero pages to be had: the fault goes on as it would have.
+    ::sigaction(SIGBUS, &g_previousBus, nullptr);
+}
+
+// The slot the mapping went in; -1 when every slot is taken.
+int guardMapping(void* memory, size_t length)
+{
+    static const bool installed = [] {
+        struct sigaction bus {};
+        bus.sa_sigaction = onBusError;
+        bus.sa_flags = SA_SIGINFO;
+        sigemptyset(&bus.sa_mask);
+        return ::sigaction(SIGBUS, &bus, &g_previousBus) == 0;
+    }();
+    if (!installed)
+        return -1;
+    for (int i = 0; i < mappedSlots; ++i) {
+        size_t free = 0;
+        if (g_mappedLength[i].compare_exchange_strong(free, length)) {
+            g_mappedStart[i] = quintptr(memory);
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+bool cacheMappingLost() { return g_mappingLost; }
+
 std::optional<MappedBytes> readCacheBytes(const QString& path, qint64 limit)
 {
     struct stat st {};
     const int fd = openForReading(path, limit, nullptr, st);
     if (fd < 0)
         return std::nullopt;
-    // Made in one step, so the read copies at the speed of memory instead of taking a page
-    // fault for every 4 KiB of fresh memory (a third of a report's time at 45 MB).
+    // In place: its pages are the system's own cached ones, neither copied nor made afresh (a
+    // third of a report's time at 45 MB).
+    const size_t length = size_t(std::max<qint64>(st.st_size, 1));
+    void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    const int slot = mapped == MAP_FAILED ? -1 : guardMapping(mapped, length);
+    if (slot >= 0) {
+        ::close(fd);
+        MappedBytes out;
+        out.memory = std::shared_ptr<const char>(static_cast<const char*>(mapped), [slot, length](const char* m) {
+            g_mappedStart[slot] = 0;
+            g_mappedLength[slot] = 0;
+            ::munmap(const_cast<char*>(m), length);
+        });
+        out.bytes = QByteArrayView(out.memory.get(), qsizetype(st.st_size));
+        return out;
+    }
+    if (mapped != MAP_FAILED)
+        ::munmap(mapped, length);
+    // Else read into memory made in one step, so the read copies at the speed of memory instead
+    // of taking a page fault for every 4 KiB of fresh memory.
     const size_t room = size_t(st.st_size) + 1;
     void* memory = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (memory == MAP_FAILED) {
         ::close(fd);
         return std::nullopt;
     }
-    MappedBytes out;
-    out.memory = std::shared_ptr<char>(static_cast<char*>(memory), [room](char* m) { ::munmap(m, room); });
-    const qint64 have = readOn(fd, out.memory.get(), 0, qint64(room));
+    std::shared_ptr<char> owned(static_cast<char*>(memory), [room](char* m) { ::munmap(m, room); });
+    const qint64 have = readOn(fd, owned.get(), 0, qint64(room));
     ::close(fd);
     // A cache that changed size while read is taken for none, as one damaged.
     if (have != qint64(st.st_size))
         return std::nullopt;
-    out.bytes = QByteArrayView(out.memory.get(), qsizetype(have));
+    MappedBytes out;
+    out.bytes = QByteArrayView(owned.get(), qsizetype(have));
+    out.memory = std::move(owned);
     return out;
 }
 

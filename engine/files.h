@@ -24,13 +24,15 @@ inline constexpr qint64 kPictureLimit = 64 << 20; // a question's picture
 // `why`, when given, gets the refusal as said on stderr ("is a named pipe", "holds N bytes, more
 // than L"); it stays empty for a file that is not there.
 std::optional<QByteArray> readBytes(const QString& path, qint64 limit = kRecordLimit, QString* why = nullptr);
-// A cache file read whole as readBytes reads it, into memory of its own that lives as long as
-// `memory`; none also when the file's size changed during the read.
+// A cache file, taken as readBytes takes it, mapped in place (else read whole); `bytes` live as
+// long as `memory`. A file cut short while mapped reads as zeros from then on, and
+// cacheMappingLost() says so: what was made of it is to be made again without the cache.
 struct MappedBytes {
-    std::shared_ptr<char> memory;
+    std::shared_ptr<const char> memory;
     QByteArrayView bytes;
 };
 std::optional<MappedBytes> readCacheBytes(const QString& path, qint64 limit);
+bool cacheMappingLost();
 // The file as UTF-8 text, untouched; none when it cannot be read (as above) or is not UTF-8.
 std::optional<QString> readText(const QString& path, qint64 limit = kRecordLimit);
 // A one-word attribute file, trimmed of white space and line breaks at both ends (how the app

@@ -66,14 +66,14 @@ QByteArray UsageCorpus::stamp(const DataHome& home, const QList<FoundTranscript>
     return hash.result().toHex();
 }
 
-UsageCorpus UsageCorpus::read(const DataHome& home, const QList<FoundTranscript>& found)
+UsageCorpus UsageCorpus::read(const DataHome& home, const QList<FoundTranscript>& found, bool keptIndex)
 {
     const QString projects = projectsOf(home);
     const QString indexFolder = home.home + QStringLiteral("/cache/usage-index");
     // The index of earlier builds, read and written whole at every change.
     QFile::remove(home.home + QStringLiteral("/cache/usage-index.bin"));
     UsageCorpus corpus;
-    corpus.index_ = std::make_shared<UsageIndex>(UsageIndex::load(indexFolder));
+    corpus.index_ = std::make_shared<UsageIndex>(keptIndex ? UsageIndex::load(indexFolder) : UsageIndex());
     UsageIndex& index = *corpus.index_;
 
     std::vector<qsizetype> unread;

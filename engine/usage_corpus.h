@@ -42,7 +42,8 @@ struct UsageCorpus {
 
     // The transcripts of the projects folder of `home`'s Claude Code.
     static QList<FoundTranscript> list(const DataHome& home);
-    static UsageCorpus read(const DataHome& home, const QList<FoundTranscript>& found);
+    // `keptIndex` false: every transcript is read again and the index written afresh.
+    static UsageCorpus read(const DataHome& home, const QList<FoundTranscript>& found, bool keptIndex = true);
     // What a count of the corpus rests on, without reading a transcript or the index: the
     // projects folder and each transcript's place, size and modification time. Equal stamps,
     // equal corpora.

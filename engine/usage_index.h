@@ -62,7 +62,7 @@ public:
 
 private:
     struct Part {
-        std::shared_ptr<char> bytes; // what the kept entries' records lie in
+        std::shared_ptr<const char> bytes; // what the kept entries' records lie in
         QHash<QString, UsageEntry> entries;
         quint64 generation = 0; // the save that wrote it; 0 when it was not read
         bool changed = true;

@@ -84,10 +84,11 @@ SavedStats savedStats(const QString& config, const QDate& from, const QDate& bef
 
 // The period's figures, counted from the transcripts and Claude Code's saved statistics.
 QJsonObject countStats(const DataHome& home, const QList<FoundTranscript>& found, const QString& config,
-                       const QString& period, const QDate& first, const QDate& today, qint64 startMs, qint64 endMs)
+                       const QString& period, const QDate& first, const QDate& today, qint64 startMs, qint64 endMs,
+                       bool keptIndex)
 {
     const auto inPeriod = [&](qint64 ms) { return ms >= 0 && ms >= startMs && ms < endMs; };
-    const UsageCorpus corpus = UsageCorpus::read(home, found);
+    const UsageCorpus corpus = UsageCorpus::read(home, found, keptIndex);
     LocalDays days;
     qint64 sessions = 0, messages = 0, checks = 0, checkMessages = 0, once = 0, claude = 0;
     std::array<qint64, 24> starts{};
@@ -258,7 +259,10 @@ int statsCommand(const QStringList& args)
     kept.restsOnPeriod(period, today, startMs, endMs);
     std::optional<QJsonObject> report = kept.kept(QDateTime::currentMSecsSinceEpoch());
     if (!report) {
-        report = countStats(home, found, config, period, first, today, startMs, endMs);
+        report = countStats(home, found, config, period, first, today, startMs, endMs, true);
+        // A part of the index cut short while this report read it: counted again without it.
+        if (cacheMappingLost())
+            report = countStats(home, found, config, period, first, today, startMs, endMs, false);
         kept.keep(*report, endMs);
     }
 

@@ -254,7 +254,7 @@ Requests countRequests(const UsageCorpus& corpus, qint64 now, qint64 startMs, qi
 // runs; `until` is when the request counts change without any file changing.
 QJsonObject countUsage(const DataHome& home, const QList<FoundTranscript>& found, const QString& period, int days,
                        const QDate& first, const QDate& today, const QStringList& dayPatterns, qint64 now,
-                       qint64* until)
+                       qint64* until, bool keptIndex)
 {
     Tokens total;
     QMap<QString, Tokens> byDay, bySource, byModel, byProject;
@@ -267,7 +267,7 @@ QJsonObject countUsage(const DataHome& home, const QList<FoundTranscript>& found
     const qint64 startMs = LocalDays::startOf(first);
     const qint64 endMs = LocalDays::startOf(today.addDays(1));
     *until = endMs;
-    const UsageCorpus corpus = UsageCorpus::read(home, found);
+    const UsageCorpus corpus = UsageCorpus::read(home, found, keptIndex);
     LocalDays localDays;
     const Requests requests = countRequests(corpus, now, startMs, endMs);
     *until = std::min(*until, requests.until);
@@ -393,7 +393,10 @@ int usageCommand(const QStringList& args)
         report = *kept;
     } else {
         qint64 until = 0;
-        report = countUsage(home, found, period, days, first, today, dayPatterns, now, &until);
+        report = countUsage(home, found, period, days, first, today, dayPatterns, now, &until, true);
+        // A part of the index cut short while this report read it: counted again without it.
+        if (cacheMappingLost())
+            report = countUsage(home, found, period, days, first, today, dayPatterns, now, &until, false);
         keptCount.keep(report, until);
     }
 

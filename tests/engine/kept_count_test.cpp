@@ -175,6 +175,14 @@ struct IndexCase {
     int partsWritten = 1; // the parts of the index written again; -1: not looked at
 };
 
+void appendTurn(const QString& file, const QString& id, qint64 input, const QDateTime& at)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    for (const QByteArray& line : keptTurn(id, input, at))
+        ASSERT_EQ(f.write(line), line.size());
+}
+
 // The transcripts under `projects` the run traced in `calls` opened.
 QSet<QString> openedTranscripts(const QByteArray& calls, const QString& projects)
 {
@@ -241,12 +249,7 @@ TEST(KeptCounts, TheIndexReadsOnlyWhatChangedAndCountsAsAColdCount)
     const std::vector<IndexCase> cases{
         {"nothing changed", [] {}, {}, 0},
         {"a line appended to a transcript",
-         [&] {
-             QFile f(path(shop, "s1"));
-             ASSERT_TRUE(f.open(QIODevice::Append));
-             for (const QByteArray& line : keptTurn("7", 5, now.addSecs(-60)))
-                 f.write(line);
-         },
+         [&] { appendTurn(path(shop, "s1"), "7", 5, now.addSecs(-60)); },
          {path(shop, "s1")}},
         {"a new transcript", [&] { h.records(blog, "b2", keptTurn("8", 7, now.addDays(-1))); }, {path(blog, "b2")}},
         {"a transcript cut short",
@@ -277,12 +280,7 @@ TEST(KeptCounts, TheIndexReadsOnlyWhatChangedAndCountsAsAColdCount)
          {},
          -1},
         {"a line appended to the copy",
-         [&] {
-             QFile f(path(early, "fork"));
-             ASSERT_TRUE(f.open(QIODevice::Append));
-             for (const QByteArray& line : keptTurn("11", 9, now.addSecs(-30)))
-                 f.write(line);
-         },
+         [&] { appendTurn(path(early, "fork"), "11", 9, now.addSecs(-30)); },
          {path(early, "fork")},
          -1},
         {"the copy removed", [&] { ASSERT_TRUE(QFile::remove(path(early, "fork"))); }, {}, -1},
@@ -349,4 +347,70 @@ TEST(KeptCounts, TheIndexReadsOnlyWhatChangedAndCountsAsAColdCount)
         ASSERT_TRUE(QDir(cache).removeRecursively());
         ASSERT_TRUE(QDir().rename(cache + ".kept", cache));
     }
+}
+
+// The index's parts are mapped in place. One cut short while a report has it mapped (only
+// someone else's hand does that: the engine replaces its files whole) leaves the report
+// neither crashed nor wrong: it counts again without the index, which it writes afresh.
+TEST(KeptCounts, APartOfTheIndexCutShortWhileMappedIsCountedAgainWithoutIt)
+{
+    const QString strace = QStandardPaths::findExecutable("strace");
+    ASSERT_FALSE(strace.isEmpty()) << "scripts/setup installs strace";
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    HistoryHome h;
+    QFile::remove(h.shop());
+    h.setEnv("TZ", "UTC");
+    const QString shop = QStringLiteral("-home-ann-shop");
+    h.records(shop, "s1", keptTurn("1", 10, now.addSecs(-600)) + keptTurn("2", 20, now.addSecs(-300)));
+    h.records(shop, "s2", keptTurn("3", 40, now.addDays(-2)));
+    const QString s1 = h.projects() + "/" + shop + "/s1.jsonl";
+    const QString cache = h.dataHome() + "/cache", parts = cache + "/usage-index";
+    const QJsonObject before = keptReport(h.run({"usage", "7"}));
+    appendTurn(s1, "4", 80, now.addSecs(-60));
+    QString part;
+    for (const QString& name : QDir(parts).entryList({"*.bin"}, QDir::Files))
+        if (h.read(parts + "/" + name).contains(QFile::encodeName(s1)))
+            part = parts + "/" + name;
+    ASSERT_FALSE(part.isEmpty());
+
+    // The report stops once every part is mapped, as it opens the parts' generations, and
+    // goes on after the part was cut.
+    h.runThrough({strace, "-qq", "-f", "-o", "/dev/null", "-P", parts + "/generations", "-e", "trace=openat", "-e",
+                  "inject=openat:signal=SIGSTOP"});
+    EngineResult r;
+    std::atomic<bool> ended{false};
+    std::thread report([&] {
+        r = h.run({"usage", "7"});
+        ended = true;
+    });
+    qint64 stopped = 0;
+    const bool sawStop = EngineHome::waitFor([&] {
+        for (const qint64 pid : h.liveProcesses()) {
+            const QByteArray stat = EngineHome::read(QStringLiteral("/proc/%1/stat").arg(pid));
+            const qsizetype close = stat.lastIndexOf(')');
+            const bool engine = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().endsWith("/zephle");
+            if (engine && close > 0 && close + 2 < stat.size()
+                && (stat.at(close + 2) == 't' || stat.at(close + 2) == 'T'))
+                stopped = pid;
+        }
+        return stopped != 0;
+    });
+    const bool cut = sawStop && QFile(part).resize(0);
+    // Until it ends: a SIGCONT that came while strace was still handing it the stop is lost.
+    EngineHome::waitFor([&] {
+        for (const qint64 pid : h.liveProcesses())
+            ::kill(pid_t(pid), SIGCONT);
+        return ended.load();
+    });
+    report.join();
+    ASSERT_TRUE(sawStop) << "the report stopped at the parts' generations";
+    ASSERT_TRUE(cut);
+    h.runThrough({});
+    const QJsonObject counted = keptReport(r);
+    EXPECT_NE(counted, before) << "the appended line is counted";
+    EXPECT_GT(h.read(part).size(), 0) << "the part is written afresh";
+
+    forgetCounts(h);
+    ASSERT_TRUE(QDir().rename(cache, cache + ".kept"));
+    EXPECT_EQ(counted, keptReport(h.run({"usage", "7"}))) << "what a count from nothing says";
 }
