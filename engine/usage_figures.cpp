@@ -165,6 +165,9 @@ std::optional<UsageFigures> UsageFigures::read(const QString& path)
     std::stable_sort(f.replies.begin(), f.replies.end(),
                      [](const UsageReply& a, const UsageReply& b) { return a.atMs < b.atMs; });
     f.sums = usageQuarters(usageSumsOf(f.replies.data(), f.replies.size(), nullptr));
+    f.ids.reserve(f.replies.size());
+    for (const UsageReply& r : f.replies)
+        f.ids.push_back(r.id);
     return f;
 }
 

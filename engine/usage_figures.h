@@ -46,6 +46,7 @@ struct UsageFigures {
     QStringList models;
     std::vector<UsageReply> replies;  // by time (those without one first), else as written
     std::vector<UsageSum> sums;       // the replies with a time by quarter hour and model
+    std::vector<quint64> ids;         // the replies' ids, in their order: walked without the rest
     std::vector<UsageMinute> minutes; // ascending; lines without a time are not counted
     qint64 startMs = -1;              // the earliest time of a conversation line
     bool sideTask = false;            // the file is a side task's own conversation

@@ -8,17 +8,22 @@ namespace engine {
 // A set of hashed ids (replies, requests): a flat open-addressed table, since a year of
 // transcripts holds hundreds of thousands of replies and each report meets them all. It starts
 // with room for `expected` ids and doubles when half full, so a set of a week's requests costs a
-// week's, not the whole history's.
+// week's, not the whole history's. Each id may carry a few marks (the spans a request was met
+// in): one look-up per id however many spans are counted.
 class UsageIdSet {
 public:
-    explicit UsageIdSet(size_t expected = 0) { slots_.assign(roomFor(expected), 0); }
+    explicit UsageIdSet(size_t expected = 0)
+    {
+        slots_.assign(roomFor(expected), 0);
+        marks_.assign(slots_.size(), 0);
+    }
     size_t size() const { return size_; }
     bool contains(quint64 id) const
     {
         if (id == 0)
             return zero_;
         const size_t mask = slots_.size() - 1;
-        for (size_t i = size_t(id * 0x9E3779B97F4A7C15ULL >> 17) & mask;; i = (i + 1) & mask) {
+        for (size_t i = first(id, mask);; i = (i + 1) & mask) {
             if (slots_[i] == id)
                 return true;
             if (slots_[i] == 0)
@@ -26,25 +31,26 @@ public:
         }
     }
     // True when the id was not there yet.
-    bool insert(quint64 id)
+    bool insert(quint64 id) { return add(id, 0); }
+    // Puts the id in with `marks` added to its own.
+    void mark(quint64 id, quint8 marks) { add(id, marks); }
+    // How many ids carry the mark.
+    size_t marked(quint8 mark) const
     {
-        if (id == 0) { // the empty slot's mark: kept apart
-            const bool first = !zero_;
-            zero_ = true;
-            size_ += first ? 1 : 0;
-            return first;
-        }
-        if (!place(slots_, id))
-            return false;
-        ++size_;
-        if (size_ * 2 > slots_.size()) {
-            std::vector<quint64> larger(slots_.size() * 2, 0);
-            for (const quint64 kept : slots_)
-                if (kept != 0)
-                    place(larger, kept);
-            slots_.swap(larger);
-        }
-        return true;
+        size_t n = zero_ && (zeroMarks_ & mark) ? 1 : 0;
+        for (size_t i = 0; i < slots_.size(); ++i)
+            n += slots_[i] != 0 && (marks_[i] & mark) ? 1 : 0;
+        return n;
+    }
+
+    // Calls `take(id, marks)` for every id.
+    template <typename Take> void forEach(const Take& take) const
+    {
+        if (zero_)
+            take(quint64(0), zeroMarks_);
+        for (size_t i = 0; i < slots_.size(); ++i)
+            if (slots_[i] != 0)
+                take(slots_[i], marks_[i]);
     }
 
 private:
@@ -55,22 +61,51 @@ private:
             n *= 2;
         return n;
     }
-    // True when the id was not in `table` and went in.
-    static bool place(std::vector<quint64>& table, quint64 id)
+    static size_t first(quint64 id, size_t mask) { return size_t(id * 0x9E3779B97F4A7C15ULL >> 17) & mask; }
+    bool add(quint64 id, quint8 marks)
     {
-        const size_t mask = table.size() - 1;
-        for (size_t i = size_t(id * 0x9E3779B97F4A7C15ULL >> 17) & mask;; i = (i + 1) & mask) {
-            if (table[i] == id)
-                return false;
-            if (table[i] == 0) {
-                table[i] = id;
-                return true;
-            }
+        if (id == 0) { // the empty slot's mark: kept apart
+            const bool added = !zero_;
+            zero_ = true;
+            zeroMarks_ |= marks;
+            size_ += added ? 1 : 0;
+            return added;
         }
+        const size_t mask = slots_.size() - 1;
+        size_t i = first(id, mask);
+        while (slots_[i] != 0 && slots_[i] != id)
+            i = (i + 1) & mask;
+        marks_[i] |= marks;
+        if (slots_[i] == id)
+            return false;
+        slots_[i] = id;
+        ++size_;
+        if (size_ * 2 > slots_.size())
+            grow();
+        return true;
+    }
+    void grow()
+    {
+        std::vector<quint64> larger(slots_.size() * 2, 0);
+        std::vector<quint8> largerMarks(larger.size(), 0);
+        const size_t mask = larger.size() - 1;
+        for (size_t k = 0; k < slots_.size(); ++k) {
+            if (slots_[k] == 0)
+                continue;
+            size_t i = first(slots_[k], mask);
+            while (larger[i] != 0)
+                i = (i + 1) & mask;
+            larger[i] = slots_[k];
+            largerMarks[i] = marks_[k];
+        }
+        slots_.swap(larger);
+        marks_.swap(largerMarks);
     }
 
     std::vector<quint64> slots_;
+    std::vector<quint8> marks_;
     bool zero_ = false;
+    quint8 zeroMarks_ = 0;
     size_t size_ = 0;
 };
 

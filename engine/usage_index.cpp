@@ -18,9 +18,9 @@ namespace engine {
 namespace {
 
 constexpr quint32 magic = 0x5a555350; // "ZUSP"
-// 3: in parts, replies by time and their sums by quarter hour. The records are this program's
+// 4: in parts, replies by time, their sums by quarter hour and their ids on their own. The records are this program's
 // own layout, so the version names it: another build reads a part as damaged and rebuilds it.
-constexpr quint32 version = 3 + 100 * sizeof(UsageReply) + 10000 * sizeof(UsageMinute) + 1000000 * sizeof(UsageSum);
+constexpr quint32 version = 4 + 100 * sizeof(UsageReply) + 10000 * sizeof(UsageMinute) + 1000000 * sizeof(UsageSum);
 // Far beyond a real transcript; a count past it is damage, not data.
 constexpr quint32 manyItems = 10'000'000;
 static_assert(std::is_trivially_copyable_v<
@@ -192,18 +192,16 @@ void writeEntry(QByteArray& out, const QString& file, const UsageEntry& e)
     append(out, e.replies.data(), e.replies.size_bytes());
     append(out, e.minutes.data(), e.minutes.size_bytes());
     append(out, e.sums.data(), e.sums.size_bytes());
+    append(out, e.ids.data(), e.ids.size_bytes());
     append(out, e.repeats.data(), e.repeats.size() * sizeof(quint32));
     pad(out);
 }
 
 constexpr size_t fewChanges = 4096;
 
-std::vector<quint64> idsOf(std::span<const UsageReply> replies)
+std::vector<quint64> sortedIds(std::span<const quint64> of)
 {
-    std::vector<quint64> ids;
-    ids.reserve(replies.size());
-    for (const UsageReply& r : replies)
-        ids.push_back(r.id);
+    std::vector<quint64> ids(of.begin(), of.end());
     std::sort(ids.begin(), ids.end());
     return ids;
 }
@@ -240,7 +238,7 @@ void UsageIndex::loadPart(const QString& path, Part& part)
         UsageEntry e;
         if (!in.take(eh) || !in.text(eh.pathBytes, file) || !in.text(eh.cwdBytes, e.cwd)
             || !in.modelNames(eh.models, e.models) || !in.records(eh.replies, e.replies)
-            || !in.records(eh.minutes, e.minutes) || !in.records(eh.sums, e.sums)
+            || !in.records(eh.minutes, e.minutes) || !in.records(eh.sums, e.sums) || !in.records(eh.replies, e.ids)
             || !in.places(eh.repeats, eh.replies, e.repeats) || !modelsInRange(e.replies, e.models.size())
             || !modelsInRange(e.sums, e.models.size()))
             return;
@@ -307,14 +305,15 @@ void UsageIndex::put(const QString& file, const FileKey& key, UsageFigures figur
     e.replies = read->replies;
     e.minutes = read->minutes;
     e.sums = read->sums;
+    e.ids = read->ids;
     e.read = std::move(read);
     e.used = true;
     Part& part = parts_[size_t(partOf(file))];
     // What the change does to the replies met twice: the ids it brought or took away.
     if (changes_ <= fewChanges) {
         const auto old = part.entries.constFind(file);
-        std::vector<quint64> before = old == part.entries.constEnd() ? std::vector<quint64>() : idsOf(old->replies);
-        const std::vector<quint64> after = idsOf(e.replies);
+        std::vector<quint64> before = old == part.entries.constEnd() ? std::vector<quint64>() : sortedIds(old->ids);
+        const std::vector<quint64> after = sortedIds(e.ids);
         std::vector<quint64> changed;
         std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(),
                                       std::back_inserter(changed));
@@ -323,7 +322,7 @@ void UsageIndex::put(const QString& file, const FileKey& key, UsageFigures figur
         if (old != part.entries.constEnd() && !old->repeats.empty()) {
             std::vector<quint64> repeated;
             for (const quint32 place : old->repeats)
-                repeated.push_back(old->replies[place].id);
+                repeated.push_back(old->ids[place]);
             std::sort(repeated.begin(), repeated.end());
             keptRepeats_.insert(file, std::move(repeated));
         }
@@ -344,7 +343,7 @@ void UsageIndex::markRepeats(const QStringList& order)
     for (Part& part : parts_)
         for (auto it = part.entries.constBegin(); it != part.entries.constEnd() && changes_ <= fewChanges; ++it)
             if (!it->used) {
-                std::vector<quint64> gone = idsOf(it->replies);
+                std::vector<quint64> gone = sortedIds(it->ids);
                 changes_ += gone.size();
                 changedIds_.insert(it.key(), std::move(gone));
             }
@@ -367,10 +366,10 @@ void UsageIndex::markRepeats(const QStringList& order)
             if (!e || held)
                 return;
             const auto own = changedIds_.constFind(order.at(qsizetype(i)));
-            for (const UsageReply& r : e->replies) {
-                if (!changed.contains(r.id))
+            for (const quint64 id : e->ids) {
+                if (!changed.contains(id))
                     continue;
-                if (own == changedIds_.constEnd() || !std::binary_search(own->begin(), own->end(), r.id)) {
+                if (own == changedIds_.constEnd() || !std::binary_search(own->begin(), own->end(), id)) {
                     held = true;
                     return;
                 }
@@ -387,8 +386,8 @@ void UsageIndex::markRepeats(const QStringList& order)
                 e->repeats.clear();
                 if (kept == keptRepeats_.constEnd())
                     continue;
-                for (size_t at = 0; at < e->replies.size(); ++at)
-                    if (std::binary_search(kept->begin(), kept->end(), e->replies[at].id))
+                for (size_t at = 0; at < e->ids.size(); ++at)
+                    if (std::binary_search(kept->begin(), kept->end(), e->ids[at]))
                         e->repeats.push_back(quint32(at));
             }
             return;
@@ -407,9 +406,9 @@ void UsageIndex::markRepeats(const QStringList& order)
         for (size_t i = 0; i < entries.size(); ++i) {
             if (!entries[i])
                 continue;
-            const std::span<const UsageReply> r = entries[i]->replies;
-            for (size_t at = 0; at < r.size(); ++at)
-                if ((r[at].id >> 60) % shards == shard && !seen.insert(r[at].id))
+            const std::span<const quint64> ids = entries[i]->ids;
+            for (size_t at = 0; at < ids.size(); ++at)
+                if ((ids[at] >> 60) % shards == shard && !seen.insert(ids[at]))
                     found[shard * entries.size() + i].push_back(quint32(at));
         }
     });

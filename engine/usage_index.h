@@ -29,6 +29,7 @@ struct UsageEntry {
     std::span<const UsageReply> replies;
     std::span<const UsageMinute> minutes;
     std::span<const UsageSum> sums;
+    std::span<const quint64> ids; // replies[i].id, on their own
     // The replies (their places in `replies`) counted in a transcript earlier in path order.
     std::vector<quint32> repeats;
     std::shared_ptr<const UsageFigures> read; // what the spans show when read in this run

@@ -184,8 +184,7 @@ struct Requests {
 
 // The requests of the replies with a time in the spans (Claude Code's own stand-in answers are
 // never a model call). The replies are in time order, so only those of the last days are
-// walked; their requests are shared out by their hash among a few threads, each with sets of
-// its own share, which stay small enough for the caches.
+// walked, on a few threads, each marking in a set of its own the spans a request was met in.
 Requests countRequests(const UsageCorpus& corpus, qint64 now, qint64 startMs, qint64 endMs)
 {
     constexpr qint64 dayMs = 24 * 3600'000LL, weekMs = 7 * dayMs;
@@ -210,36 +209,58 @@ Requests countRequests(const UsageCorpus& corpus, qint64 now, qint64 startMs, qi
         count += r.replies.size();
         spans.push_back(r);
     }
-    constexpr size_t shards = 4;
-    std::array<Requests, shards> parts;
-    onFewThreads(shards, [&](size_t shard) {
-        UsageIdSet day(count / shards / 4), week(count / shards), period(count / shards);
-        Requests& out = parts[shard];
-        for (const Recent& span : spans) {
+    // Each worker marks the requests of every fourth transcript; then each takes its share of
+    // the ids (by their hash) from all of them, so every reply is walked once.
+    constexpr size_t workers = 4;
+    enum : quint8 { inDay = 1, inWeek = 2, inPeriod = 4 };
+    std::vector<UsageIdSet> met;
+    met.reserve(workers);
+    for (size_t w = 0; w < workers; ++w)
+        met.emplace_back(count / workers);
+    std::array<Requests, workers> parts;
+    onFewThreads(workers, [&](size_t worker) {
+        UsageIdSet& seen = met[worker];
+        Requests& out = parts[worker];
+        for (size_t at = worker; at < spans.size(); at += workers) {
+            const Recent& span = spans[at];
             for (size_t i = 0; i < span.replies.size(); ++i) {
                 const UsageReply& r = span.replies[i];
-                if ((r.request >> 62) != shard || r.atMs < 0 || r.model == span.synthetic
-                    || (span.again && span.again[span.skipped + i]))
+                if (r.atMs < 0 || r.model == span.synthetic || (span.again && span.again[span.skipped + i]))
                     continue;
+                quint8 marks = 0;
                 // The count holds until a reply leaves a window or a later one enters it.
                 if (r.atMs > now)
                     out.until = std::min(out.until, r.atMs);
                 if (r.atMs > now - dayMs && r.atMs <= now) {
-                    day.insert(r.request);
+                    marks |= inDay;
                     out.until = std::min(out.until, r.atMs + dayMs);
                 }
                 if (r.atMs > now - weekMs && r.atMs <= now) {
-                    week.insert(r.request);
+                    marks |= inWeek;
                     out.until = std::min(out.until, r.atMs + weekMs);
                 }
                 if (r.atMs >= startMs && r.atMs < endMs)
-                    period.insert(r.request);
+                    marks |= inPeriod;
+                if (marks)
+                    seen.mark(r.request, marks);
             }
         }
-        out.day = qint64(day.size());
-        out.week = qint64(week.size());
-        out.period = qint64(period.size());
     });
+    std::array<std::array<qint64, 3>, workers> distinct{};
+    onFewThreads(workers, [&](size_t share) {
+        UsageIdSet all(count / workers);
+        for (const UsageIdSet& seen : met)
+            seen.forEach([&](quint64 id, quint8 marks) {
+                if ((id >> 62) == share)
+                    all.mark(id, marks);
+            });
+        distinct[share] = {qint64(all.marked(inDay)), qint64(all.marked(inWeek)), qint64(all.marked(inPeriod))};
+    });
+    for (size_t w = 0; w < workers; ++w) {
+        parts[w].day = distinct[w][0];
+        parts[w].week = distinct[w][1];
+        parts[w].period = distinct[w][2];
+    }
     Requests all;
     for (const Requests& p : parts) {
         all.day += p.day;
