@@ -2,28 +2,39 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <ctime>
+#include <iterator>
 
 namespace engine {
 
-QDate LocalDays::dayOf(qint64 ms)
+const LocalDays::Day& LocalDays::find(qint64 ms)
 {
-    if (ms >= from_ && ms < to_)
-        return day_;
-    day_ = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
-    from_ = startOf(day_);
-    to_ = startOf(day_.addDays(1));
-    key_ = day_.toString(QStringLiteral("yyyy-MM-dd"));
-    if (!(ms >= from_ && ms < to_))
-        to_ = from_ - 1; // a day the zone cannot place: never kept
-    return day_;
+    if (last_ < days_.size() && ms >= days_[last_].from && ms < days_[last_].to)
+        return days_[last_];
+    auto at = std::upper_bound(days_.begin(), days_.end(), ms, [](qint64 m, const Day& d) { return m < d.from; });
+    if (at != days_.begin() && ms < std::prev(at)->to) {
+        last_ = size_t(std::prev(at) - days_.begin());
+        return days_[last_];
+    }
+    Day d;
+    d.date = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
+    d.from = startOf(d.date);
+    d.to = startOf(d.date.addDays(1));
+    d.key = d.date.toString(QStringLiteral("yyyy-MM-dd"));
+    if (!(ms >= d.from && ms < d.to)) {
+        unplaced_ = std::move(d);
+        return unplaced_;
+    }
+    at = std::upper_bound(days_.begin(), days_.end(), d.from, [](qint64 m, const Day& e) { return m < e.from; });
+    const auto placed = days_.insert(at, std::move(d)); // before begin(): the insertion may move them
+    last_ = size_t(placed - days_.begin());
+    return days_[last_];
 }
 
-const QString& LocalDays::keyOf(qint64 ms)
-{
-    dayOf(ms);
-    return key_;
-}
+QDate LocalDays::dayOf(qint64 ms) { return find(ms).date; }
+
+const QString& LocalDays::keyOf(qint64 ms) { return find(ms).key; }
 
 qint64 LocalDays::startOf(const QDate& day) { return day.startOfDay(Qt::LocalTime).toMSecsSinceEpoch(); }
 

@@ -2,10 +2,12 @@
 // The local calendar day and hour of moments, in this computer's time zone: days are what the
 // user lives by, so a reply at 23:30 and one at 00:30 fall on two days, and a day across a
 // change of clocks is 23 or 25 hours long. Asking the time zone is slow next to a report's
-// hundreds of thousands of moments, so the last day found is kept: moments of one transcript
-// mostly fall on the same day.
+// hundreds of thousands of moments, so every day found is kept (a report meets a few hundred):
+// thousands of transcripts, each on a day of its own, ask the zone once a day.
 #include <QDate>
 #include <QString>
+
+#include <vector>
 
 namespace engine {
 
@@ -23,9 +25,15 @@ public:
     static void readZoneOnce();
 
 private:
-    qint64 from_ = 0, to_ = -1; // the kept day's moments, [from_, to_)
-    QDate day_;
-    QString key_;
+    struct Day {
+        qint64 from = 0, to = -1; // its moments, [from, to)
+        QDate date;
+        QString key;
+    };
+    const Day& find(qint64 ms);
+    std::vector<Day> days_; // by `from`, apart from each other
+    size_t last_ = 0;       // the day found last: moments of one transcript mostly fall on it
+    Day unplaced_;          // a moment the zone cannot place: never kept
 };
 
 } // namespace engine
