@@ -227,9 +227,9 @@ std::optional<MappedBytes> readCacheBytes(const QString& path, qint64 limit)
     if (fd < 0)
         return std::nullopt;
     // In place: its pages are the system's own cached ones, neither copied nor made afresh (a
-    // third of a report's time at 45 MB).
+    // third of a report's time at 45 MB), and only those looked at are mapped.
     const size_t length = size_t(std::max<qint64>(st.st_size, 1));
-    void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
     const int slot = mapped == MAP_FAILED ? -1 : guardMapping(mapped, length);
     if (slot >= 0) {
         ::close(fd);
@@ -240,6 +240,9 @@ std::optional<MappedBytes> readCacheBytes(const QString& path, qint64 limit)
             ::munmap(const_cast<char*>(m), length);
         });
         out.bytes = QByteArrayView(out.memory.get(), qsizetype(st.st_size));
+        out.device = quint64(st.st_dev);
+        out.inode = quint64(st.st_ino);
+        out.mtimeNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
         return out;
     }
     if (mapped != MAP_FAILED)
@@ -261,6 +264,9 @@ std::optional<MappedBytes> readCacheBytes(const QString& path, qint64 limit)
     MappedBytes out;
     out.bytes = QByteArrayView(owned.get(), qsizetype(have));
     out.memory = std::move(owned);
+    out.device = quint64(st.st_dev);
+    out.inode = quint64(st.st_ino);
+    out.mtimeNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     return out;
 }
 

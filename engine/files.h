@@ -30,6 +30,8 @@ std::optional<QByteArray> readBytes(const QString& path, qint64 limit = kRecordL
 struct MappedBytes {
     std::shared_ptr<const char> memory;
     QByteArrayView bytes;
+    quint64 device = 0, inode = 0; // the file read, as it was when opened
+    qint64 mtimeNs = 0;
 };
 std::optional<MappedBytes> readCacheBytes(const QString& path, qint64 limit);
 bool cacheMappingLost();

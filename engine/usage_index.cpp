@@ -5,6 +5,7 @@
 #include "usage_id_set.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -12,6 +13,10 @@
 #include <cstring>
 #include <iterator>
 #include <type_traits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace engine {
 
@@ -35,11 +40,24 @@ struct PartHead {
 
 // The generation of each part as the last save left them, written after the parts: a part
 // another report wrote meanwhile, or one left unwritten by a crash, is told by its generation.
+// With them, each part's file as it was when found sound, and the system's boot: a part checked
+// since the computer started is not checked again while it is the same file (a write cut short
+// by a crash or a power loss is a new boot's, which checks every part again).
 struct PartGenerations {
     quint32 magic = 0, version = 0;
     quint64 generation[UsageIndex::parts] = {};
+    UsageIndex::Checked checked[UsageIndex::parts] = {};
+    char boot[40] = {};
     quint64 checksum = 0;
 };
+
+// This boot's id, as the kernel names it.
+QByteArray bootId()
+{
+    static const QByteArray id
+        = readBytes(QStringLiteral("/proc/sys/kernel/random/boot_id"), 64).value_or(QByteArray()).trimmed().left(39);
+    return id;
+}
 constexpr quint32 generationsMagic = 0x5a555347; // "ZUSG"
 
 struct EntryHead {
@@ -216,18 +234,21 @@ int UsageIndex::partOf(const QString& file)
 
 QString UsageIndex::partName(int part) { return QStringLiteral("%1.bin").arg(part, 2, 10, QChar(u'0')); }
 
-void UsageIndex::loadPart(const QString& path, Part& part)
+void UsageIndex::loadPart(const QString& path, Part& part, const Checked& before)
 {
     part = Part();
     std::optional<MappedBytes> bytes = readCacheBytes(path, limit);
     PartHead head;
     if (!bytes || size_t(bytes->bytes.size()) < sizeof head || quintptr(bytes->bytes.data()) % 8 != 0)
         return;
+    const Checked now{bytes->device, bytes->inode, bytes->bytes.size(), bytes->mtimeNs};
+    // Found sound in this boot and the same file since: its records are not walked again.
+    const bool sound = now == before && before.inode != 0;
     std::memcpy(&head, bytes->bytes.data(), sizeof head);
     const char* payload = bytes->bytes.data() + sizeof head;
     const size_t payloadBytes = size_t(bytes->bytes.size()) - sizeof head;
     if (head.magic != magic || head.version != version || head.zero != 0 || head.bytes != payloadBytes
-        || head.count > manyItems || head.checksum != checksum(payload, payloadBytes))
+        || head.count > manyItems || (!sound && head.checksum != checksum(payload, payloadBytes)))
         return;
     Cursor in(payload, payloadBytes);
     QHash<QString, UsageEntry> entries;
@@ -239,8 +260,8 @@ void UsageIndex::loadPart(const QString& path, Part& part)
         if (!in.take(eh) || !in.text(eh.pathBytes, file) || !in.text(eh.cwdBytes, e.cwd)
             || !in.modelNames(eh.models, e.models) || !in.records(eh.replies, e.replies)
             || !in.records(eh.minutes, e.minutes) || !in.records(eh.sums, e.sums) || !in.records(eh.replies, e.ids)
-            || !in.places(eh.repeats, eh.replies, e.repeats) || !modelsInRange(e.replies, e.models.size())
-            || !modelsInRange(e.sums, e.models.size()))
+            || !in.places(eh.repeats, eh.replies, e.repeats)
+            || (!sound && (!modelsInRange(e.replies, e.models.size()) || !modelsInRange(e.sums, e.models.size()))))
             return;
         e.key = {eh.size, eh.mtimeNs};
         e.startMs = eh.startMs;
@@ -253,25 +274,35 @@ void UsageIndex::loadPart(const QString& path, Part& part)
     part.bytes = std::move(bytes->memory);
     part.entries = std::move(entries);
     part.generation = head.generation;
+    part.checked = now;
     part.changed = false;
 }
 
 UsageIndex UsageIndex::load(const QString& folder)
 {
     UsageIndex index;
-    onFewThreads(parts, [&](size_t p) { loadPart(folder + u'/' + partName(int(p)), index.parts_[p]); });
-    // The repeats of one file rest on the others: they stand only when every part is the one the
-    // last save wrote.
     const std::optional<QByteArray> bytes = readBytes(folder + QStringLiteral("/generations"), 4096);
     PartGenerations g;
-    index.stale_ = !bytes || bytes->size() != qsizetype(sizeof g);
-    if (!index.stale_) {
+    bool kept = bytes && bytes->size() == qsizetype(sizeof g);
+    if (kept) {
         std::memcpy(&g, bytes->constData(), sizeof g);
-        index.stale_ = g.magic != generationsMagic || g.version != version
-                       || g.checksum != checksum(bytes->constData(), sizeof g - sizeof g.checksum);
+        kept = g.magic == generationsMagic && g.version == version
+               && g.checksum == checksum(bytes->constData(), sizeof g - sizeof g.checksum);
     }
+    const bool thisBoot = kept && !bootId().isEmpty() && QByteArray(g.boot) == bootId();
+    onFewThreads(parts, [&](size_t p) {
+        loadPart(folder + u'/' + partName(int(p)), index.parts_[p], thisBoot ? g.checked[p] : Checked());
+    });
+    // The repeats of one file rest on the others: they stand only when every part is the one the
+    // last save wrote.
+    index.stale_ = !kept;
     for (int p = 0; p < parts && !index.stale_; ++p)
         index.stale_ = index.parts_[size_t(p)].generation != g.generation[p];
+    // Parts found sound now that were not known so: the generations are written again to say so.
+    for (int p = 0; p < parts; ++p)
+        index.newlyChecked_ = index.newlyChecked_
+                              || (index.parts_[size_t(p)].checked.inode != 0
+                                  && !(thisBoot && index.parts_[size_t(p)].checked == g.checked[p]));
     return index;
 }
 
@@ -433,16 +464,20 @@ void UsageIndex::save(const QString& folder) const
     PartGenerations g;
     g.magic = generationsMagic;
     g.version = version;
+    const QByteArray boot = bootId();
+    std::memcpy(g.boot, boot.constData(), size_t(std::min<qsizetype>(boot.size(), sizeof g.boot - 1)));
     const quint64 generation = QRandomGenerator::system()->generate64() | 1;
     for (int p = 0; p < parts; ++p) {
         const Part& part = parts_[size_t(p)];
         g.generation[p] = part.generation;
+        g.checked[p] = part.checked;
         quint32 count = 0;
         for (const UsageEntry& e : std::as_const(part.entries))
             count += e.used ? 1 : 0;
         if (!part.changed && count == quint32(part.entries.size()))
             continue;
         g.generation[p] = 0; // unless written below: the next report walks every reply again
+        g.checked[p] = {};
         QByteArray bytes(sizeof(PartHead), '\0');
         for (auto it = part.entries.constBegin(); it != part.entries.constEnd(); ++it)
             if (it->used)
@@ -462,10 +497,23 @@ void UsageIndex::save(const QString& folder) const
             return;
         made = true;
         // Folder names and models only, but of the user's own work: private to the user.
-        if (writeCacheAtomic(folder + u'/' + partName(p), bytes, 0600))
-            g.generation[p] = generation;
+        const QString path = folder + u'/' + partName(p);
+        if (!writeCacheAtomic(path, bytes, 0600))
+            continue;
+        g.generation[p] = generation;
+        // Sound as made here, when the file there now is the one written: its head says so.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat st {};
+        PartHead there;
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes.size()
+            && ::pread(fd, &there, sizeof there, 0) == ssize_t(sizeof there) && there.generation == generation
+            && there.checksum == head.checksum)
+            g.checked[p] = {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                            qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+        if (fd >= 0)
+            ::close(fd);
     }
-    if (!wrote && !stale_)
+    if (!wrote && !stale_ && !newlyChecked_)
         return;
     g.checksum = checksum(reinterpret_cast<const char*>(&g), sizeof g - sizeof g.checksum);
     if (made || QDir().mkpath(folder))

@@ -62,13 +62,23 @@ public:
     static QString partName(int part);
 
 private:
+public:
+    // A part's file as it was when its bytes were found sound.
+    struct Checked {
+        quint64 device = 0, inode = 0;
+        qint64 size = 0, mtimeNs = 0;
+        bool operator==(const Checked&) const = default;
+    };
+
+private:
     struct Part {
         std::shared_ptr<const char> bytes; // what the kept entries' records lie in
+        Checked checked;                   // none when the part was not read
         QHash<QString, UsageEntry> entries;
         quint64 generation = 0; // the save that wrote it; 0 when it was not read
         bool changed = true;
     };
-    static void loadPart(const QString& path, Part& part);
+    static void loadPart(const QString& path, Part& part, const Checked& before);
     UsageEntry* entry(const QString& file);
     std::array<Part, parts> parts_;
     // The reply ids a file read again, new or gone since the load gained or lost (sorted), and
@@ -79,6 +89,7 @@ private:
     // A part is not the one the last save wrote (another report wrote it meanwhile, or a crash
     // left the saves half done): the kept repeats are not trusted.
     bool stale_ = false;
+    bool newlyChecked_ = false; // a part was found sound that the generations did not say so of
 };
 
 } // namespace engine
