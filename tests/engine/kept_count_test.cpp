@@ -175,6 +175,15 @@ struct IndexCase {
     int partsWritten = 1; // the parts of the index written again; -1: not looked at
 };
 
+// Claude Code's transcripts of the test alone (not the fixture's), their days in UTC.
+struct UtcHome : HistoryHome {
+    UtcHome()
+    {
+        QFile::remove(shop());
+        setEnv("TZ", "UTC");
+    }
+};
+
 void appendTurn(const QString& file, const QString& id, qint64 input, const QDateTime& at)
 {
     QFile f(file);
@@ -207,9 +216,7 @@ TEST(KeptCounts, TheIndexReadsOnlyWhatChangedAndCountsAsAColdCount)
     const QString strace = QStandardPaths::findExecutable("strace");
     ASSERT_FALSE(strace.isEmpty()) << "scripts/setup installs strace";
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    HistoryHome h;
-    QFile::remove(h.shop());
-    h.setEnv("TZ", "UTC");
+    UtcHome h;
     const QString shop = QStringLiteral("-home-ann-shop"), blog = QStringLiteral("-home-ann-blog");
     // Sorted before the shop's folder: a copy there holds the replies first.
     const QString early = QStringLiteral("-home-ann-a");
@@ -357,9 +364,7 @@ TEST(KeptCounts, APartOfTheIndexCutShortWhileMappedIsCountedAgainWithoutIt)
     const QString strace = QStandardPaths::findExecutable("strace");
     ASSERT_FALSE(strace.isEmpty()) << "scripts/setup installs strace";
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    HistoryHome h;
-    QFile::remove(h.shop());
-    h.setEnv("TZ", "UTC");
+    UtcHome h;
     const QString shop = QStringLiteral("-home-ann-shop");
     h.records(shop, "s1", keptTurn("1", 10, now.addSecs(-600)) + keptTurn("2", 20, now.addSecs(-300)));
     h.records(shop, "s2", keptTurn("3", 40, now.addDays(-2)));
