@@ -7,6 +7,8 @@
 #include "platform/linux/portal_screenshot.h"
 #include "support/wayland_session.h"
 
+#include <QDBusArgument>
+#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -96,6 +98,49 @@ TEST_F(KwinPortals, AWaylandEditorTakesTextAtItsCaretWithoutAKey)
     EXPECT_EQ(ax.setAttribute(*box, QStringLiteral("AXSelectedText"), QStringLiteral("!")), platform::AxError::success);
     EXPECT_EQ(ax.attribute(*box, QStringLiteral("AXValue")).string(), words + u'!');
     session->end(QStringLiteral("mousepad"));
+}
+
+// KDE Plasma 5.27's RemoteDesktop portal is version 1, which keeps no approval: the keyboard is
+// granted without asking to keep it (no persist_mode, no restore token sent) and nothing is
+// written to the token's file. portal_keys_test holds version 2's path against a portal of ours.
+TEST_F(KwinPortals, AVersionOnePortalGrantsTheKeysWithoutAToken)
+{
+    const QString monitor = QStandardPaths::findExecutable(QStringLiteral("dbus-monitor"));
+    if (monitor.isEmpty())
+        GTEST_SKIP() << "needs dbus-monitor (scripts/setup installs dbus-daemon)";
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        platform::lnx::PortalRequest::service, platform::lnx::PortalRequest::path,
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.portal.RemoteDesktop") << QStringLiteral("version");
+    const QDBusMessage version = session->bus().call(get, QDBus::Block, 5000);
+    ASSERT_EQ(version.type(), QDBusMessage::ReplyMessage) << qPrintable(version.errorMessage());
+    if (const uint v = qdbus_cast<QDBusVariant>(version.arguments().value(0)).variant().toUInt(); v != 1)
+        GTEST_SKIP() << "this desktop's RemoteDesktop portal is version " << v;
+
+    // What the client asks the portal, as the bus carries it.
+    QProcess& watch = session->run(
+        QStringLiteral("monitor"), monitor,
+        {QStringLiteral("--address"), session->busAddress(),
+         QStringLiteral("type='method_call',interface='org.freedesktop.portal.RemoteDesktop'")});
+    ASSERT_TRUE(x11test::waitFor([&] { return session->said(QStringLiteral("monitor")).contains("NameAcquired"); }))
+        << qPrintable(watch.errorString());
+
+    QTemporaryDir dir;
+    const QString tokenFile = dir.filePath("token");
+    platform::lnx::PortalKeys keys(session->bus(), tokenFile);
+    std::optional<bool> granted;
+    keys.start([&](bool g) { granted = g; });
+    ASSERT_TRUE(spinUntil([&] { return granted.has_value(); }, 30'000)) << "the portal never answered";
+    EXPECT_TRUE(*granted) << qPrintable(keys.why());
+    EXPECT_EQ(keys.state(), platform::lnx::PortalKeys::State::ready);
+    ASSERT_TRUE(x11test::waitFor([&] { return session->said(QStringLiteral("monitor")).contains("member=Start"); }))
+        << qPrintable(session->said(QStringLiteral("monitor")));
+    const QString asked = session->said(QStringLiteral("monitor"));
+    EXPECT_TRUE(asked.contains(QStringLiteral("member=SelectDevices"))) << qPrintable(asked);
+    EXPECT_FALSE(asked.contains(QStringLiteral("persist_mode"))) << qPrintable(asked);
+    EXPECT_FALSE(asked.contains(QStringLiteral("restore_token"))) << qPrintable(asked);
+    EXPECT_FALSE(QFile::exists(tokenFile));
+    session->end(QStringLiteral("monitor"));
 }
 
 // Without portals every service says so, in a few seconds: no picture, and keys into other
