@@ -3,6 +3,7 @@
 // weston, which has no portals, the screen picture and the keys into other apps each say they
 // are not available, in a few seconds and without hanging. CTest's wayland_portals runs these.
 #include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/clipboard_pasteboard.h"
 #include "platform/linux/portal_keys.h"
 #include "platform/linux/portal_screenshot.h"
 #include "support/wayland_session.h"
@@ -53,50 +54,115 @@ Shot screenshot(waylandtest::Session& s, int ms)
     return shot;
 }
 
+// Mousepad as a Wayland client of the session, on a file of its own, and its text view once it
+// shows on the accessibility bus.
+struct WaylandEditor {
+    QTemporaryDir home;
+    QProcess* process = nullptr;
+    std::optional<AxElement> box;
+    QString why;
+
+    bool start(waylandtest::Session& s, platform::lnx::AtspiAccessibility& ax)
+    {
+        const QString mousepad = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
+        if (mousepad.isEmpty()) {
+            why = QStringLiteral("mousepad is not installed (scripts/setup installs it)");
+            return false;
+        }
+        QProcessEnvironment env;
+        env.insert("GDK_BACKEND", "wayland");
+        env.insert("DISPLAY", "");
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("GSETTINGS_BACKEND", "memory");
+        env.insert("LANG", "C.UTF-8");
+        const QString file = home.filePath("notes.txt");
+        QFile(file).open(QIODevice::WriteOnly);
+        process = &s.run(QStringLiteral("mousepad"), mousepad, {QStringLiteral("--disable-server"), file}, env);
+        if (process->state() != QProcess::Running) {
+            why = process->errorString();
+            return false;
+        }
+        const AxElement app = ax.application(process->processId());
+        // The editor's text view: the multi-line text of the window.
+        const auto findBox = [&] {
+            const AxResult w = ax.attribute(app, QStringLiteral("AXFocusedWindow"));
+            const AxElement* window = w.get<AxElement>();
+            if (!window)
+                return false;
+            for (const platform::AxNode& n : ax.snapshot(*window, {QStringLiteral("AXRole")}, 3000))
+                if (n.values.value(0).string() == QLatin1String("AXTextArea")) {
+                    box = n.element;
+                    return true;
+                }
+            return false;
+        };
+        if (!x11test::waitFor(findBox, x11test::startMs)) {
+            why = QStringLiteral("mousepad's text view never showed: ") + s.said(QStringLiteral("mousepad")).right(1500);
+            return false;
+        }
+        return true;
+    }
+};
+
 } // namespace
 
 // Mousepad as a Wayland client takes text at its caret through the accessibility bus: the
 // words, accents and a character past the basic plane, whole, with no key sent.
 TEST_F(KwinPortals, AWaylandEditorTakesTextAtItsCaretWithoutAKey)
 {
-    QTemporaryDir home;
-    const QString mousepad = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
-    if (mousepad.isEmpty())
-        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
-    QProcessEnvironment env;
-    env.insert("GDK_BACKEND", "wayland");
-    env.insert("DISPLAY", "");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("GSETTINGS_BACKEND", "memory");
-    env.insert("LANG", "C.UTF-8");
-    const QString file = home.filePath("notes.txt");
-    QFile(file).open(QIODevice::WriteOnly);
-    QProcess& p = session->run(QStringLiteral("mousepad"), mousepad, {QStringLiteral("--disable-server"), file}, env);
-    ASSERT_EQ(p.state(), QProcess::Running) << qPrintable(p.errorString());
-
     platform::lnx::AtspiAccessibility ax(session->accessibilityBus());
-    const AxElement app = ax.application(p.processId());
-    std::optional<AxElement> box;
-    // The editor's text view: the multi-line text of the window.
-    const auto findBox = [&] {
-        const AxResult w = ax.attribute(app, QStringLiteral("AXFocusedWindow"));
-        const AxElement* window = w.get<AxElement>();
-        if (!window)
-            return false;
-        for (const platform::AxNode& n : ax.snapshot(*window, {QStringLiteral("AXRole")}, 3000))
-            if (n.values.value(0).string() == QLatin1String("AXTextArea")) {
-                box = n.element;
-                return true;
-            }
-        return false;
-    };
-    ASSERT_TRUE(x11test::waitFor(findBox, x11test::startMs))
-        << "mousepad's text view never showed: " << p.readAllStandardError().right(1500).constData();
+    WaylandEditor editor;
+    if (!editor.start(*session, ax)) {
+        if (editor.why.contains(QStringLiteral("not installed")))
+            GTEST_SKIP() << qPrintable(editor.why);
+        FAIL() << qPrintable(editor.why);
+    }
     const QString words = QStringLiteral("words at the caret: café 🦊 end");
-    EXPECT_EQ(ax.setAttribute(*box, QStringLiteral("AXSelectedText"), words), platform::AxError::success);
-    EXPECT_EQ(ax.setAttribute(*box, QStringLiteral("AXSelectedText"), QStringLiteral("!")), platform::AxError::success);
-    EXPECT_EQ(ax.attribute(*box, QStringLiteral("AXValue")).string(), words + u'!');
+    EXPECT_EQ(ax.setAttribute(*editor.box, QStringLiteral("AXSelectedText"), words), platform::AxError::success);
+    EXPECT_EQ(ax.setAttribute(*editor.box, QStringLiteral("AXSelectedText"), QStringLiteral("!")),
+              platform::AxError::success);
+    EXPECT_EQ(ax.attribute(*editor.box, QStringLiteral("AXValue")).string(), words + u'!');
+    session->end(QStringLiteral("mousepad"));
+}
+
+// Our clipboard reaches the Wayland app in front: set through the compositor's data-control, a
+// person's Ctrl+V in the Wayland-native editor pastes it (KWin's XWayland bridge would have
+// dropped an X client's clipboard set while a Wayland window had the focus). What the editor
+// copies then is another client's change, counted once; our own write is not.
+TEST_F(KwinPortals, OurClipboardReachesTheWaylandAppInFrontAndItsCopyIsCountedOnce)
+{
+    platform::lnx::AtspiAccessibility ax(session->accessibilityBus());
+    WaylandEditor editor;
+    if (!editor.start(*session, ax)) {
+        if (editor.why.contains(QStringLiteral("not installed")))
+            GTEST_SKIP() << qPrintable(editor.why);
+        FAIL() << qPrintable(editor.why);
+    }
+    platform::lnx::ClipboardPasteboard clipboard(true);
+    QString why;
+    ASSERT_TRUE(clipboard.shareWithWayland(session->runtimeDir() + u'/' + session->waylandDisplay(), &why))
+        << qPrintable(why);
+    const QString words = QStringLiteral("pasted from our clipboard: café 🦊");
+    ASSERT_TRUE(clipboard.setString(words));
+    const qint64 ours = clipboard.changeCount();
+
+    // A person's Ctrl+V in the editor, which has the focus.
+    constexpr int ctrl = 29, keyV = 47, keyA = 30, keyC = 46;
+    ASSERT_TRUE(session->keys({ctrl, keyV}, true, &why)) << qPrintable(why);
+    ASSERT_TRUE(session->keys({keyV, ctrl}, false, &why)) << qPrintable(why);
+    EXPECT_TRUE(x11test::waitFor(
+        [&] { return ax.attribute(*editor.box, QStringLiteral("AXValue")).string() == words; }))
+        << qPrintable(ax.attribute(*editor.box, QStringLiteral("AXValue")).string());
+    EXPECT_EQ(clipboard.changeCount(), ours);
+
+    // The editor copies all it holds: the Wayland selection is another client's now.
+    ASSERT_TRUE(session->keys({ctrl, keyA}, true, &why)) << qPrintable(why);
+    ASSERT_TRUE(session->keys({keyA, ctrl}, false, &why)) << qPrintable(why);
+    ASSERT_TRUE(session->keys({ctrl, keyC}, true, &why)) << qPrintable(why);
+    ASSERT_TRUE(session->keys({keyC, ctrl}, false, &why)) << qPrintable(why);
+    EXPECT_TRUE(x11test::waitFor([&] { return clipboard.changeCount() > ours; })) << "the editor's copy was not seen";
+    EXPECT_EQ(clipboard.changeCount(), ours + 1);
     session->end(QStringLiteral("mousepad"));
 }
 
@@ -143,8 +209,8 @@ TEST_F(KwinPortals, AVersionOnePortalGrantsTheKeysWithoutAToken)
     session->end(QStringLiteral("monitor"));
 }
 
-// Without portals every service says so, in a few seconds: no picture, and keys into other
-// apps refused with the reason.
+// Without portals every service says so, in a few seconds: no picture, keys into other apps
+// refused with the reason, and no data-control for the clipboard.
 TEST_F(WestonPortals, WithoutPortalsNoPictureAndNoKeysAndNothingHangs)
 {
     QElapsedTimer t;
@@ -171,4 +237,12 @@ TEST_F(WestonPortals, WithoutPortalsNoPictureAndNoKeysAndNothingHangs)
     EXPECT_FALSE(keys.reachesApps());
     EXPECT_FALSE(keys.post({platform::MacKey::v, platform::ModifierFlag::command, false}));
     EXPECT_LT(t.elapsed(), 15'000);
+
+    // Weston offers no data-control: our clipboard reaches Wayland apps only through XWayland.
+    platform::lnx::ClipboardPasteboard clipboard(true);
+    QString why;
+    t.restart();
+    EXPECT_FALSE(clipboard.shareWithWayland(session->runtimeDir() + u'/' + session->waylandDisplay(), &why));
+    EXPECT_EQ(why, QStringLiteral("the Wayland compositor offers no data-control (zwlr_data_control_manager_v1)"));
+    EXPECT_LT(t.elapsed(), 5'000);
 }

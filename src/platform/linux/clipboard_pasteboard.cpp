@@ -1,5 +1,7 @@
 #include "platform/linux/clipboard_pasteboard.h"
 
+#include "platform/linux/wayland_data_control.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -21,12 +23,27 @@ ClipboardPasteboard::ClipboardPasteboard(bool shared) : shared_(shared)
         connect(c, &QClipboard::dataChanged, this, &ClipboardPasteboard::outsideChange);
 }
 
+ClipboardPasteboard::~ClipboardPasteboard() = default;
+
+bool ClipboardPasteboard::shareWithWayland(const QString& display, QString* why)
+{
+    wayland_ = WaylandDataControl::open(display, this, [this] { waylandChange(); }, why);
+    return wayland_ != nullptr;
+}
+
 void ClipboardPasteboard::outsideChange()
 {
     QClipboard* c = clipboard();
-    // Our own write comes back as a change too; it was counted when it was made.
-    if (writing_ || (c && c->ownsClipboard()))
+    // Our own write comes back as a change too; it was counted when it was made. With the
+    // Wayland selection shared, its changes are the ones counted.
+    if (writing_ || (c && c->ownsClipboard()) || wayland_)
         return;
+    countOutsideChange();
+    stale_ = true;
+}
+
+void ClipboardPasteboard::waylandChange()
+{
     countOutsideChange();
     stale_ = true;
 }
@@ -70,6 +87,19 @@ void ClipboardPasteboard::changed()
             else if (const QString mime = PasteboardType::toMime(type); !mime.isEmpty())
                 m->setData(mime, bytes);
         }
+    if (wayland_) {
+        WaylandDataControl::Item item;
+        for (const QString& mime : m->formats()) {
+            item.append({mime, m->data(mime)});
+            // What X-born and older Wayland readers ask text for.
+            if (mime == QLatin1String("text/plain"))
+                for (const char* alias : {"text/plain;charset=utf-8", "UTF8_STRING", "TEXT", "STRING"})
+                    item.append({QLatin1String(alias), m->data(mime)});
+        }
+        wayland_->set(item);
+        if (!item.isEmpty())
+            m->setData(wayland_->marker(), {});
+    }
     writing_ = true;
     c->setMimeData(m);
     writing_ = false;

@@ -82,7 +82,14 @@ std::shared_ptr<Screens> makeScreens() { return std::make_shared<QtScreens>(); }
 
 std::shared_ptr<Pasteboards> makePasteboards()
 {
-    return std::make_shared<Pasteboards>(std::make_shared<ClipboardPasteboard>(onX11()));
+    auto general = std::make_shared<ClipboardPasteboard>(onX11());
+    // XWayland's bridge takes our X clipboard over only while one of our windows has the focus:
+    // a paste into the Wayland app in front needs the Wayland selection set itself.
+    QString why;
+    if (waylandSession() && onX11() && !general->shareWithWayland({}, &why))
+        qInfo("platform: the clipboard reaches Wayland apps only while one of our windows has the focus (%s)",
+              qPrintable(why));
+    return std::make_shared<Pasteboards>(general);
 }
 
 // XTest under XWayland would type only into X clients, never into the Wayland app in front.
