@@ -6,6 +6,7 @@
 #include "platform/linux/clipboard_pasteboard.h"
 #include "platform/linux/portal_keys.h"
 #include "platform/linux/portal_screenshot.h"
+#include "platform/linux/screen_capture.h"
 #include "support/wayland_session.h"
 
 #include <QDBusArgument>
@@ -52,6 +53,31 @@ Shot screenshot(waylandtest::Session& s, int ms)
     });
     spinUntil([&] { return answered; }, ms);
     return shot;
+}
+
+// The highlighter's, the Enhance captures' and the guide's way to a picture on a Wayland
+// session: a part of the whole desktop from the portal. What the capture answered (or none in
+// time), why the shooter had no picture, and how long it took.
+struct Picture {
+    std::optional<std::optional<QByteArray>> png;
+    QString why;
+    qint64 ms = 0;
+};
+Picture displayPicture(waylandtest::Session& s)
+{
+    Picture p;
+    platform::lnx::ScreenCapture capture(platform::lnx::ScreenCapture::Shooter([&s, &p](auto done) {
+        platform::lnx::PortalScreenshot::take(s.bus(), [&p, done](QImage whole, QString why) {
+            p.why = why;
+            done(whole, why);
+        });
+    }));
+    QElapsedTimer t;
+    t.start();
+    capture.display({100, 100, 400, 300}, 800, false, [&](std::optional<QByteArray> png) { p.png = png; });
+    spinUntil([&] { return p.png.has_value(); }, 20'000);
+    p.ms = t.elapsed();
+    return p;
 }
 
 // Mousepad as a Wayland client of the session, on a file of its own, and its text view once it
@@ -245,4 +271,27 @@ TEST_F(WestonPortals, WithoutPortalsNoPictureAndNoKeysAndNothingHangs)
     EXPECT_FALSE(clipboard.shareWithWayland(session->runtimeDir() + u'/' + session->waylandDisplay(), &why));
     EXPECT_EQ(why, QStringLiteral("the Wayland compositor offers no data-control (zwlr_data_control_manager_v1)"));
     EXPECT_LT(t.elapsed(), 5'000);
+}
+
+// KDE's portal has KWin's screenshot effect take its pictures, and KWin runs that only under
+// OpenGL compositing; on its software painter (this desktop's, and a VM's without 3D) the portal
+// would answer "cancelled" as if the user had. The capture says why at once instead.
+TEST_F(KwinPortals, WithoutKwinsScreenshotEffectThePictureSaysWhyAtOnce)
+{
+    const Picture p = displayPicture(*session);
+    ASSERT_TRUE(p.png.has_value()) << "the capture never answered";
+    EXPECT_FALSE(p.png->has_value());
+    EXPECT_EQ(p.why, QStringLiteral("KDE's compositor takes no screen pictures here (its screenshot effect is not "
+                                    "running; it needs OpenGL compositing)"));
+    EXPECT_LT(p.ms, 5'000);
+}
+
+// Without portals the same way to a picture answers none, with the reason, in a few seconds.
+TEST_F(WestonPortals, WithoutPortalsTheCapturesAnswerNoPictureAtOnce)
+{
+    const Picture p = displayPicture(*session);
+    ASSERT_TRUE(p.png.has_value()) << "the capture never answered";
+    EXPECT_FALSE(p.png->has_value());
+    EXPECT_TRUE(p.why.startsWith(QStringLiteral("the desktop's screenshot portal gave no picture ("))) << qPrintable(p.why);
+    EXPECT_LT(p.ms, 15'000);
 }

@@ -2,12 +2,43 @@
 
 #include "platform/linux/portal_request.h"
 
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QFile>
 #include <QUrl>
 
 namespace platform::lnx::PortalScreenshot {
 
+namespace {
+constexpr int kwinProbeMs = 2000;
+
+void askPortal(QDBusConnection bus, Done done);
+} // namespace
+
 void take(QDBusConnection bus, Done done)
+{
+    if (!bus.isConnected())
+        return askPortal(bus, std::move(done));
+    // KDE's portal has its pictures taken by KWin's screenshot effect, which runs only under
+    // OpenGL compositing (not KWin's software painter, as in a VM without 3D): without it the
+    // portal answers "cancelled" as if the user had, so that is told before asking.
+    QDBusMessage probe = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
+        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(probe, kwinProbeMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [bus, done](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<QString> reply = *w;
+        if (reply.isError() && reply.error().type() == QDBusError::UnknownObject)
+            return done({}, QStringLiteral("KDE's compositor takes no screen pictures here (its screenshot effect is not "
+                                           "running; it needs OpenGL compositing)"));
+        askPortal(bus, done);
+    });
+}
+
+namespace {
+void askPortal(QDBusConnection bus, Done done)
 {
     const QString iface = QStringLiteral("org.freedesktop.portal.Screenshot");
     PortalRequest::ask(
@@ -31,5 +62,6 @@ void take(QDBusConnection bus, Done done)
             done(picture, {});
         });
 }
+} // namespace
 
 } // namespace platform::lnx::PortalScreenshot
