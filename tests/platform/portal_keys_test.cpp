@@ -31,7 +31,8 @@ public:
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty())
             return QStringLiteral("needs dbus-daemon (scripts/setup installs it)");
-        daemon_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        daemon_.start(daemon,
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (!x11test::waitFor([&] { return daemon_.canReadLine(); }, x11test::startMs))
             return QStringLiteral("the session bus did not start");
         address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
@@ -66,7 +67,8 @@ public:
     {
         const QString method = m.member();
         if (m.interface() == QLatin1String("org.freedesktop.DBus.Properties") && method == QLatin1String("Get")) {
-            const bool ours = m.arguments().value(0).toString() == QLatin1String("org.freedesktop.portal.RemoteDesktop");
+            const bool ours
+                = m.arguments().value(0).toString() == QLatin1String("org.freedesktop.portal.RemoteDesktop");
             bus_.send(ours ? m.createReply(QVariant::fromValue(QDBusVariant(uint(2))))
                            : m.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"), {}));
             return true;
@@ -97,8 +99,8 @@ public:
         const QString request = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
                                     .arg(sender, options.value(QStringLiteral("handle_token")).toString());
         bus_.send(m.createReply(QVariant::fromValue(QDBusObjectPath(request))));
-        QDBusMessage response
-            = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+        QDBusMessage response = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                                           QStringLiteral("Response"));
         response << uint(0) << results;
         bus_.send(response);
         return true;

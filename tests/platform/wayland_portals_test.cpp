@@ -124,7 +124,8 @@ struct WaylandEditor {
             return false;
         };
         if (!x11test::waitFor(findBox, x11test::startMs)) {
-            why = QStringLiteral("mousepad's text view never showed: ") + s.said(QStringLiteral("mousepad")).right(1500);
+            why = QStringLiteral("mousepad's text view never showed: ")
+                  + s.said(QStringLiteral("mousepad")).right(1500);
             return false;
         }
         return true;
@@ -177,9 +178,9 @@ TEST_F(KwinPortals, OurClipboardReachesTheWaylandAppInFrontAndItsCopyIsCountedOn
     constexpr int ctrl = 29, keyV = 47, keyA = 30, keyC = 46;
     ASSERT_TRUE(session->keys({ctrl, keyV}, true, &why)) << qPrintable(why);
     ASSERT_TRUE(session->keys({keyV, ctrl}, false, &why)) << qPrintable(why);
-    EXPECT_TRUE(x11test::waitFor(
-        [&] { return ax.attribute(*editor.box, QStringLiteral("AXValue")).string() == words; }))
-        << qPrintable(ax.attribute(*editor.box, QStringLiteral("AXValue")).string());
+    EXPECT_TRUE(x11test::waitFor([&] {
+        return ax.attribute(*editor.box, QStringLiteral("AXValue")).string() == words;
+    })) << qPrintable(ax.attribute(*editor.box, QStringLiteral("AXValue")).string());
     EXPECT_EQ(clipboard.changeCount(), ours);
 
     // The editor copies all it holds: the Wayland selection is another client's now.
@@ -200,9 +201,9 @@ TEST_F(KwinPortals, AVersionOnePortalGrantsTheKeysWithoutAToken)
     const QString monitor = QStandardPaths::findExecutable(QStringLiteral("dbus-monitor"));
     if (monitor.isEmpty())
         GTEST_SKIP() << "needs dbus-monitor (scripts/setup installs dbus-daemon)";
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        platform::lnx::PortalRequest::service, platform::lnx::PortalRequest::path,
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    QDBusMessage get
+        = QDBusMessage::createMethodCall(platform::lnx::PortalRequest::service, platform::lnx::PortalRequest::path,
+                                         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << QStringLiteral("org.freedesktop.portal.RemoteDesktop") << QStringLiteral("version");
     const QDBusMessage version = session->bus().call(get, QDBus::Block, 5000);
     ASSERT_EQ(version.type(), QDBusMessage::ReplyMessage) << qPrintable(version.errorMessage());
@@ -210,10 +211,10 @@ TEST_F(KwinPortals, AVersionOnePortalGrantsTheKeysWithoutAToken)
         GTEST_SKIP() << "this desktop's RemoteDesktop portal is version " << v;
 
     // What the client asks the portal, as the bus carries it.
-    QProcess& watch = session->run(
-        QStringLiteral("monitor"), monitor,
-        {QStringLiteral("--address"), session->busAddress(),
-         QStringLiteral("type='method_call',interface='org.freedesktop.portal.RemoteDesktop'")});
+    QProcess& watch
+        = session->run(QStringLiteral("monitor"), monitor,
+                       {QStringLiteral("--address"), session->busAddress(),
+                        QStringLiteral("type='method_call',interface='org.freedesktop.portal.RemoteDesktop'")});
     ASSERT_TRUE(x11test::waitFor([&] { return session->said(QStringLiteral("monitor")).contains("NameAcquired"); }))
         << qPrintable(watch.errorString());
 
@@ -292,6 +293,7 @@ TEST_F(WestonPortals, WithoutPortalsTheCapturesAnswerNoPictureAtOnce)
     const Picture p = displayPicture(*session);
     ASSERT_TRUE(p.png.has_value()) << "the capture never answered";
     EXPECT_FALSE(p.png->has_value());
-    EXPECT_TRUE(p.why.startsWith(QStringLiteral("the desktop's screenshot portal gave no picture ("))) << qPrintable(p.why);
+    EXPECT_TRUE(p.why.startsWith(QStringLiteral("the desktop's screenshot portal gave no picture (")))
+        << qPrintable(p.why);
     EXPECT_LT(p.ms, 15'000);
 }

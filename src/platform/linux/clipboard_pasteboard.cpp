@@ -27,7 +27,8 @@ ClipboardPasteboard::~ClipboardPasteboard() = default;
 
 bool ClipboardPasteboard::shareWithWayland(const QString& display, QString* why)
 {
-    wayland_ = WaylandDataControl::open(display, this, [this] { waylandChange(); }, why);
+    wayland_ = WaylandDataControl::open(
+        display, this, [this] { waylandChange(); }, why);
     return wayland_ != nullptr;
 }
 

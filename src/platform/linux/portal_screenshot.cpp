@@ -31,8 +31,9 @@ void take(QDBusConnection bus, Done done)
         w->deleteLater();
         const QDBusPendingReply<QString> reply = *w;
         if (reply.isError() && reply.error().type() == QDBusError::UnknownObject)
-            return done({}, QStringLiteral("KDE's compositor takes no screen pictures here (its screenshot effect is not "
-                                           "running; it needs OpenGL compositing)"));
+            return done({},
+                        QStringLiteral("KDE's compositor takes no screen pictures here (its screenshot effect is not "
+                                       "running; it needs OpenGL compositing)"));
         askPortal(bus, done);
     });
 }

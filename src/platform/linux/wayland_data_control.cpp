@@ -73,10 +73,10 @@ const wl_interface deviceInterface = {"zwlr_data_control_device_v1", 2, 3, devic
 const wl_interface sourceInterface = {"zwlr_data_control_source_v1", 1, 2, sourceRequests, 2, sourceEvents};
 const wl_interface offerInterface = {"zwlr_data_control_offer_v1", 1, 2, offerRequests, 1, offerEvents};
 
-constexpr uint32_t createSource = 0, getDevice = 1;   // manager
-constexpr uint32_t setSelection = 0, destroyIt = 1;    // device; destroy is 1 on every object
-constexpr uint32_t offerType_ = 0;                     // source
-constexpr int answerMs = 2000;                         // the compositor's answers, and a reader's pace
+constexpr uint32_t createSource = 0, getDevice = 1; // manager
+constexpr uint32_t setSelection = 0, destroyIt = 1; // device; destroy is 1 on every object
+constexpr uint32_t offerType_ = 0;                  // source
+constexpr int answerMs = 2000;                      // the compositor's answers, and a reader's pace
 
 using Clock = std::chrono::steady_clock;
 
@@ -110,7 +110,8 @@ bool roundtrip(wl_display* d)
     }};
     wl_callback* cb = wl_display_sync(d);
     wl_callback_add_listener(cb, &listener, &answered);
-    const bool ok = pump(d, [&] { return answered; }, answerMs);
+    const bool ok = pump(
+        d, [&] { return answered; }, answerMs);
     if (!answered)
         wl_callback_destroy(cb);
     return ok;
@@ -243,8 +244,9 @@ struct WaylandDataControl::Worker {
                 wl_proxy_marshal_flags(s, destroyIt, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
             },
         };
-        wl_proxy_add_listener(source, reinterpret_cast<void (**)(void)>(const_cast<void*>(static_cast<const void*>(&sourceListener))),
-                              this);
+        wl_proxy_add_listener(
+            source, reinterpret_cast<void (**)(void)>(const_cast<void*>(static_cast<const void*>(&sourceListener))),
+            this);
         for (const auto& [type, bytes] : item)
             wl_proxy_marshal_flags(source, offerType_, nullptr, 1, 0, type.toUtf8().constData());
         wl_proxy_marshal_flags(source, offerType_, nullptr, 1, 0, marker.toUtf8().constData());
@@ -273,8 +275,8 @@ struct WaylandDataControl::Worker {
                         ww->offerOurs = true;
                 }};
                 wl_proxy_add_listener(
-                    introduced, reinterpret_cast<void (**)(void)>(const_cast<void*>(static_cast<const void*>(&offerListener))),
-                    w);
+                    introduced,
+                    reinterpret_cast<void (**)(void)>(const_cast<void*>(static_cast<const void*>(&offerListener))), w);
             },
             [](void* data, wl_proxy*, wl_proxy* selected) {
                 auto* w = static_cast<Worker*>(data);
@@ -295,8 +297,9 @@ struct WaylandDataControl::Worker {
                     wl_proxy_marshal_flags(primary, destroyIt, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
             },
         };
-        wl_proxy_add_listener(device, reinterpret_cast<void (**)(void)>(const_cast<void*>(static_cast<const void*>(&deviceListener))),
-                              this);
+        wl_proxy_add_listener(
+            device, reinterpret_cast<void (**)(void)>(const_cast<void*>(static_cast<const void*>(&deviceListener))),
+            this);
     }
 
     void run()
