@@ -80,35 +80,18 @@ Picture displayPicture(waylandtest::Session& s)
     return p;
 }
 
-// Mousepad as a Wayland client of the session, on a file of its own, and its text view once it
-// shows on the accessibility bus.
+// Mousepad as a Wayland client of the session, and its text view once it shows on the
+// accessibility bus; the test skips where mousepad is not installed.
 struct WaylandEditor {
     QTemporaryDir home;
-    QProcess* process = nullptr;
     std::optional<AxElement> box;
-    QString why;
 
-    bool start(waylandtest::Session& s, platform::lnx::AtspiAccessibility& ax)
+    void start(waylandtest::Session& s, platform::lnx::AtspiAccessibility& ax)
     {
-        const QString mousepad = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
-        if (mousepad.isEmpty()) {
-            why = QStringLiteral("mousepad is not installed (scripts/setup installs it)");
-            return false;
-        }
-        QProcessEnvironment env;
-        env.insert("GDK_BACKEND", "wayland");
-        env.insert("DISPLAY", "");
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("GSETTINGS_BACKEND", "memory");
-        env.insert("LANG", "C.UTF-8");
-        const QString file = home.filePath("notes.txt");
-        QFile(file).open(QIODevice::WriteOnly);
-        process = &s.run(QStringLiteral("mousepad"), mousepad, {QStringLiteral("--disable-server"), file}, env);
-        if (process->state() != QProcess::Running) {
-            why = process->errorString();
-            return false;
-        }
+        QProcess* process = s.runWaylandMousepad(home);
+        if (!process)
+            GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+        ASSERT_EQ(process->state(), QProcess::Running) << qPrintable(process->errorString());
         const AxElement app = ax.application(process->processId());
         // The editor's text view: the multi-line text of the window.
         const auto findBox = [&] {
@@ -123,12 +106,8 @@ struct WaylandEditor {
                 }
             return false;
         };
-        if (!x11test::waitFor(findBox, x11test::startMs)) {
-            why = QStringLiteral("mousepad's text view never showed: ")
-                  + s.said(QStringLiteral("mousepad")).right(1500);
-            return false;
-        }
-        return true;
+        ASSERT_TRUE(x11test::waitFor(findBox, x11test::startMs))
+            << "mousepad's text view never showed: " << qPrintable(s.said(QStringLiteral("mousepad")).right(1500));
     }
 };
 
@@ -140,11 +119,9 @@ TEST_F(KwinPortals, AWaylandEditorTakesTextAtItsCaretWithoutAKey)
 {
     platform::lnx::AtspiAccessibility ax(session->accessibilityBus());
     WaylandEditor editor;
-    if (!editor.start(*session, ax)) {
-        if (editor.why.contains(QStringLiteral("not installed")))
-            GTEST_SKIP() << qPrintable(editor.why);
-        FAIL() << qPrintable(editor.why);
-    }
+    editor.start(*session, ax);
+    if (IsSkipped() || HasFatalFailure())
+        return;
     const QString words = QStringLiteral("words at the caret: café 🦊 end");
     EXPECT_EQ(ax.setAttribute(*editor.box, QStringLiteral("AXSelectedText"), words), platform::AxError::success);
     EXPECT_EQ(ax.setAttribute(*editor.box, QStringLiteral("AXSelectedText"), QStringLiteral("!")),
@@ -161,11 +138,9 @@ TEST_F(KwinPortals, OurClipboardReachesTheWaylandAppInFrontAndItsCopyIsCountedOn
 {
     platform::lnx::AtspiAccessibility ax(session->accessibilityBus());
     WaylandEditor editor;
-    if (!editor.start(*session, ax)) {
-        if (editor.why.contains(QStringLiteral("not installed")))
-            GTEST_SKIP() << qPrintable(editor.why);
-        FAIL() << qPrintable(editor.why);
-    }
+    editor.start(*session, ax);
+    if (IsSkipped() || HasFatalFailure())
+        return;
     platform::lnx::ClipboardPasteboard clipboard(true);
     QString why;
     ASSERT_TRUE(clipboard.shareWithWayland(session->runtimeDir() + u'/' + session->waylandDisplay(), &why))

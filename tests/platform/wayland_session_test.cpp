@@ -34,19 +34,10 @@ void xwaylandTakesAnXClient(const waylandtest::Session& s)
 void aWaylandAppShowsOnTheAccessibilityBus(waylandtest::Session& s)
 {
     QTemporaryDir home;
-    const QString mousepad = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
-    if (mousepad.isEmpty())
+    QProcess* started = s.runWaylandMousepad(home);
+    if (!started)
         GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
-    QProcessEnvironment env;
-    env.insert("GDK_BACKEND", "wayland");
-    env.insert("DISPLAY", "");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("GSETTINGS_BACKEND", "memory");
-    env.insert("LANG", "C.UTF-8");
-    const QString file = home.filePath("notes.txt");
-    QFile(file).open(QIODevice::WriteOnly);
-    QProcess& p = s.run(QStringLiteral("mousepad"), mousepad, {QStringLiteral("--disable-server"), file}, env);
+    QProcess& p = *started;
     ASSERT_EQ(p.state(), QProcess::Running) << qPrintable(p.errorString());
 
     platform::lnx::AtspiAccessibility ax(s.accessibilityBus());
