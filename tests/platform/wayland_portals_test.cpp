@@ -7,6 +7,8 @@
 #include "platform/linux/portal_keys.h"
 #include "platform/linux/portal_screenshot.h"
 #include "platform/linux/screen_capture.h"
+#include "platform/linux/wayland_data_control.h"
+#include "support/test_paths.h"
 #include "support/wayland_session.h"
 
 #include <QDBusArgument>
@@ -16,6 +18,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -53,6 +57,29 @@ Shot screenshot(waylandtest::Session& s, int ms)
     });
     spinUntil([&] { return answered; }, ms);
     return shot;
+}
+
+// Whether the compositor made an X client under XWayland its active window (_NET_ACTIVE_WINDOW
+// names none while a Wayland window is active).
+bool anXWindowIsActive(const waylandtest::Session& s)
+{
+    xcb_connection_t* c = xcb_connect(s.x11Display().toLocal8Bit().constData(), nullptr);
+    bool active = false;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const char* name = "_NET_ACTIVE_WINDOW";
+        xcb_intern_atom_reply_t* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
+        if (a)
+            if (auto* p
+                = xcb_get_property_reply(c, xcb_get_property(c, 0, root, a->atom, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
+                active = xcb_get_property_value_length(p) == 4
+                         && *static_cast<const xcb_window_t*>(xcb_get_property_value(p)) != XCB_NONE;
+                std::free(p);
+            }
+        std::free(a);
+    }
+    xcb_disconnect(c);
+    return active;
 }
 
 // The highlighter's, the Enhance captures' and the guide's way to a picture on a Wayland
@@ -271,4 +298,54 @@ TEST_F(WestonPortals, WithoutPortalsTheCapturesAnswerNoPictureAtOnce)
     EXPECT_TRUE(p.why.startsWith(QStringLiteral("the desktop's screenshot portal gave no picture (")))
         << qPrintable(p.why);
     EXPECT_LT(p.ms, 15'000);
+}
+
+// With one of our windows in front, KWin's XWayland bridge relays our X clipboard into the
+// Wayland selection as well, right after ours set through data-control: that relay is our own
+// copy, not another client's, and moves our count no more than our write did.
+TEST_F(KwinPortals, OurCopyRelayedByXWaylandIsNotCountedAsAnotherClients)
+{
+    const QString display = session->runtimeDir() + u'/' + session->waylandDisplay();
+    // A watcher of the Wayland selection: to it each selection the peer sets, or the bridge
+    // relays, is another client's.
+    int selections = 0;
+    QObject context;
+    QString why;
+    const auto watcher = platform::lnx::WaylandDataControl::open(
+        display, &context, [&] { ++selections; }, &why);
+    ASSERT_TRUE(watcher) << qPrintable(why);
+
+    QProcessEnvironment env;
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("WAYLAND_DISPLAY", display);
+    const QString name = QStringLiteral("clipboard-peer");
+    QProcess& peer = session->run(name, support::clipboardPeer(), {}, env);
+    ASSERT_TRUE(x11test::waitFor([&] { return session->said(name).contains("ready "); }))
+        << qPrintable(peer.errorString()) << qPrintable(session->said(name));
+    ASSERT_TRUE(session->said(name).contains("ready ok")) << qPrintable(session->said(name));
+    ASSERT_TRUE(x11test::waitFor([&] { return anXWindowIsActive(*session); }))
+        << "the peer's window never became the active one";
+
+    // Ours through data-control, then, where the bridge takes our X clipboard over after it
+    // (it does not every time: it may relay ours into X instead), the relay.
+    int copies = 0;
+    while (selections <= copies && copies < 10) {
+        ++copies;
+        peer.write(QStringLiteral("copy words %1\n").arg(copies).toUtf8());
+        ASSERT_TRUE(x11test::waitFor([&] { return session->said(name).count("copied ") == copies; }))
+            << qPrintable(session->said(name));
+        ASSERT_TRUE(x11test::waitFor([&] { return selections >= copies; })) << selections << " selections";
+    }
+    ASSERT_GT(selections, copies) << "the bridge relayed none of " << copies << " copies";
+    peer.write("copy once more\n");
+    ASSERT_TRUE(x11test::waitFor([&] { return session->said(name).count("copied ") == copies + 1; }))
+        << qPrintable(session->said(name));
+    const QStringList lines = session->said(name).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList copied = lines.filter(QStringLiteral("copied "));
+    ASSERT_EQ(copied.size(), copies + 1);
+    for (int k = 1; k < copied.size(); ++k)
+        EXPECT_EQ(copied[k].mid(7).toLongLong(), copied[k - 1].mid(7).toLongLong() + 1)
+            << qPrintable(lines.join(u'\n'));
+    EXPECT_TRUE(lines.filter(QStringLiteral("count ")).isEmpty()) << qPrintable(lines.join(u'\n'));
+    session->end(name);
 }

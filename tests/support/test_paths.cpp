@@ -6,6 +6,7 @@ QString fixture(const char* relative) { return QStringLiteral(ZEPHLE_TEST_FIXTUR
 QString bundle(const char* relative) { return QStringLiteral(ZEPHLE_BUNDLE_DIR) + QLatin1String(relative); }
 QString engineRoot(const char* relative) { return QStringLiteral(ZEPHLE_ENGINE_ROOT) + QLatin1String(relative); }
 QString x11Peer() { return QStringLiteral(ZEPHLE_X11_PEER); }
+QString clipboardPeer() { return QStringLiteral(ZEPHLE_CLIPBOARD_PEER); }
 QString atspiPeer() { return QStringLiteral(ZEPHLE_ATSPI_PEER); }
 QString front() { return QStringLiteral(ZEPHLE_FRONT); }
 

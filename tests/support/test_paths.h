@@ -10,6 +10,7 @@ QString fixture(const char* relative = "");    // under tests/fixtures
 QString bundle(const char* relative = "");     // under the built bundle
 QString engineRoot(const char* relative = ""); // under the bundle's engine root
 QString x11Peer();                             // the second X client's binary
+QString clipboardPeer();                       // our clipboard in an X client of its own
 QString atspiPeer();                           // the chat app with accessibility on
 QString front();                               // the `zephle` in front of the app
 

@@ -208,14 +208,17 @@ struct WaylandDataControl::Worker {
 
     void apply(const Item& item)
     {
-        if (source) {
-            wl_proxy_marshal_flags(source, destroyIt, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
-            source = nullptr;
-        }
+        // The source before is let go only once the new one is the selection: let go first, the
+        // compositor would clear the selection in between, for everyone.
+        wl_proxy* before = std::exchange(source, nullptr);
+        const auto letGo = [before] {
+            if (before)
+                wl_proxy_marshal_flags(before, destroyIt, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+        };
         holds = false;
         if (item.isEmpty()) {
             wl_proxy_marshal_flags(device, setSelection, nullptr, wl_proxy_get_version(device), 0, nullptr);
-            return;
+            return letGo();
         }
         source = wl_proxy_marshal_flags(manager, createSource, &sourceInterface, wl_proxy_get_version(manager), 0,
                                         nullptr);
@@ -251,6 +254,7 @@ struct WaylandDataControl::Worker {
             wl_proxy_marshal_flags(source, offerType_, nullptr, 1, 0, type.toUtf8().constData());
         wl_proxy_marshal_flags(source, offerType_, nullptr, 1, 0, marker.toUtf8().constData());
         wl_proxy_marshal_flags(device, setSelection, nullptr, wl_proxy_get_version(device), 0, source);
+        letGo();
     }
 
     void listenToDevice()
@@ -282,7 +286,9 @@ struct WaylandDataControl::Worker {
                 auto* w = static_cast<Worker*>(data);
                 const bool ours = selected && selected == w->offer && w->offerOurs;
                 w->holds = ours;
-                if (std::exchange(w->initial, false))
+                // An emptied selection (its owner went away, or the bridge let its relay go)
+                // brings nothing new to read: no one's copy.
+                if (std::exchange(w->initial, false) || !selected)
                     return;
                 if (!ours)
                     w->tellElsewhere();
