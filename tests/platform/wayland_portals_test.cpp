@@ -13,8 +13,11 @@
 
 #include <QDBusArgument>
 #include <QDBusVariant>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -26,7 +29,18 @@ namespace {
 using platform::AxElement;
 using platform::AxResult;
 
-class KwinPortals : public waylandtest::KwinTest {};
+// KDE's desktop composited with OpenGL (on Mesa's software rasteriser), as KWin needs for its
+// screen pictures; KwinSoftwarePortals runs on KWin's software painter.
+class KwinPortals : public waylandtest::KwinTest {
+protected:
+    static void SetUpTestSuite() { waylandtest::Session::openGL = true; }
+    static void TearDownTestSuite()
+    {
+        waylandtest::KwinTest::TearDownTestSuite();
+        waylandtest::Session::openGL = false;
+    }
+};
+class KwinSoftwarePortals : public waylandtest::KwinTest {};
 class WestonPortals : public waylandtest::WestonTest {};
 
 // Runs the event loop until `done` holds or the time is up.
@@ -279,7 +293,7 @@ TEST_F(WestonPortals, WithoutPortalsNoPictureAndNoKeysAndNothingHangs)
 // KDE's portal has KWin's screenshot effect take its pictures, and KWin runs that only under
 // OpenGL compositing; on its software painter (this desktop's, and a VM's without 3D) the portal
 // would answer "cancelled" as if the user had. The capture says why at once instead.
-TEST_F(KwinPortals, WithoutKwinsScreenshotEffectThePictureSaysWhyAtOnce)
+TEST_F(KwinSoftwarePortals, WithoutKwinsScreenshotEffectThePictureSaysWhyAtOnce)
 {
     const Picture p = displayPicture(*session);
     ASSERT_TRUE(p.png.has_value()) << "the capture never answered";
@@ -348,4 +362,64 @@ TEST_F(KwinPortals, OurCopyRelayedByXWaylandIsNotCountedAsAnotherClients)
             << qPrintable(lines.join(u'\n'));
     EXPECT_TRUE(lines.filter(QStringLiteral("count ")).isEmpty()) << qPrintable(lines.join(u'\n'));
     session->end(name);
+}
+
+// The highlighter's, the Enhance captures' and the guide's picture from KDE's portal: the whole
+// screen, with a window of a known colour in it. KDE's portal keeps each picture in the Pictures
+// folder first: without one it answers "cancelled" with no dialog, which the capture tells as it is.
+TEST_F(KwinPortals, TheCapturesGetARealPictureOfTheScreen)
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    ASSERT_FALSE(pictures.isEmpty());
+    QDir(pictures).removeRecursively();
+    const Picture none = displayPicture(*session);
+    ASSERT_TRUE(none.png.has_value()) << "the capture never answered";
+    EXPECT_FALSE(none.png->has_value());
+    EXPECT_EQ(none.why, QStringLiteral("KDE's screenshot portal keeps each picture in the Pictures folder first, and "
+                                       "there is none (%1)")
+                            .arg(pictures));
+
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    const QColor colour(0x12, 0xc4, 0x56);
+    QProcessEnvironment env;
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("WAYLAND_DISPLAY", "");
+    QProcess& peer = session->run(QStringLiteral("coloured"), support::x11Peer(),
+                                  {QStringLiteral("--caption"), QStringLiteral("coloured"), QStringLiteral("--color"),
+                                   colour.name(), QStringLiteral("--frame"), QStringLiteral("200,150,300,200")},
+                                  env);
+    // The window's pixels, where the compositor placed it: the whole of its 300 × 200 but for
+    // a frame's edges, once the compositor shows it (it fades new windows in).
+    const auto colouredPixels = [&](const QImage& picture) {
+        const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < rgb.height(); ++y)
+            for (int x = 0; x < rgb.width(); ++x)
+                n += QColor(rgb.pixel(x, y)) == colour;
+        return n;
+    };
+    Shot whole;
+    const bool shown = x11test::waitFor(
+        [&] {
+            whole = screenshot(*session, 40'000);
+            return !whole.picture || whole.picture->isNull() || colouredPixels(*whole.picture) > 300 * 200 * 9 / 10;
+        },
+        30'000);
+    ASSERT_TRUE(whole.picture) << "the portal never answered";
+    ASSERT_FALSE(whole.picture->isNull()) << qPrintable(whole.why);
+    EXPECT_EQ(whole.picture->size(), QSize(1280, 800));
+    EXPECT_TRUE(shown) << "the coloured window never showed in the pictures: " << qPrintable(peer.errorString())
+                       << qPrintable(session->said(QStringLiteral("coloured")));
+
+    const Picture p = displayPicture(*session);
+    ASSERT_TRUE(p.png.has_value()) << "the capture never answered";
+    ASSERT_TRUE(p.png->has_value()) << qPrintable(p.why);
+    const QImage part = QImage::fromData(**p.png, "PNG");
+    // The part under the 400 × 300 points asked for, at the picture's scale over this process's
+    // screens (offscreen here, the compositor's own under XWayland).
+    const double scale = double(whole.picture->width()) / QGuiApplication::primaryScreen()->geometry().width();
+    EXPECT_EQ(part.size(), QSize(qRound(400 * scale), qRound(300 * scale)));
+    // What the portal wrote for us is read and gone from the user's folder.
+    EXPECT_TRUE(QDir(pictures).isEmpty(QDir::Files));
+    session->end(QStringLiteral("coloured"));
 }

@@ -42,6 +42,10 @@ class Session {
 public:
     ~Session() { stop(); }
 
+    // KWin composites with OpenGL on Mesa's software rasteriser (for its screen pictures) in the
+    // sessions started while this is set; its software painter otherwise.
+    static inline bool openGL = false;
+
     // Starts the session once; a start that failed is not tried again, so every test of the
     // suite skips with the same reason.
     std::optional<QString> start(Compositor kind)
@@ -359,7 +363,9 @@ private:
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         compositor_ = std::make_unique<QProcess>();
         QProcessEnvironment env = ownEnvironment();
-        env.insert("KWIN_COMPOSE", "Q"); // the software painter: no GPU here
+        // The software painter: no GPU here. KWin takes screen pictures only when it composites
+        // with OpenGL, which Mesa's software rasteriser gives (O2: KWin refuses it otherwise).
+        env.insert("KWIN_COMPOSE", openGL ? "O2" : "Q");
         env.insert("KWIN_XKB_DEFAULT_KEYMAP", "1");
         compositor_->setProcessEnvironment(env);
         const QString socket = QStringLiteral("zephle-kwin-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));

@@ -6,6 +6,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace platform::lnx::PortalScreenshot {
@@ -13,13 +15,13 @@ namespace platform::lnx::PortalScreenshot {
 namespace {
 constexpr int kwinProbeMs = 2000;
 
-void askPortal(QDBusConnection bus, Done done);
+void askPortal(QDBusConnection bus, bool kde, Done done);
 } // namespace
 
 void take(QDBusConnection bus, Done done)
 {
     if (!bus.isConnected())
-        return askPortal(bus, std::move(done));
+        return askPortal(bus, false, std::move(done));
     // KDE's portal has its pictures taken by KWin's screenshot effect, which runs only under
     // OpenGL compositing (not KWin's software painter, as in a VM without 3D): without it the
     // portal answers "cancelled" as if the user had, so that is told before asking.
@@ -34,18 +36,25 @@ void take(QDBusConnection bus, Done done)
             return done({},
                         QStringLiteral("KDE's compositor takes no screen pictures here (its screenshot effect is not "
                                        "running; it needs OpenGL compositing)"));
-        askPortal(bus, done);
+        askPortal(bus, !reply.isError(), done);
     });
 }
 
 namespace {
-void askPortal(QDBusConnection bus, Done done)
+void askPortal(QDBusConnection bus, bool kde, Done done)
 {
     const QString iface = QStringLiteral("org.freedesktop.portal.Screenshot");
     PortalRequest::ask(
         bus, iface, QStringLiteral("Screenshot"), {QString()},
         {{QStringLiteral("interactive"), false}, {QStringLiteral("modal"), false}}, timeoutMs,
-        [done](const PortalRequest::Answer& a) {
+        [kde, done](const PortalRequest::Answer& a) {
+            // KDE's portal keeps each picture in the user's Pictures folder before handing it
+            // over, and answers "cancelled" where it cannot, with no dialog shown.
+            const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+            if (kde && a.response == 1 && !pictures.isEmpty() && !QFileInfo(pictures).isDir())
+                return done({}, QStringLiteral("KDE's screenshot portal keeps each picture in the Pictures folder "
+                                               "first, and there is none (%1)")
+                                    .arg(pictures));
             if (!a.ok())
                 return done(
                     {},
