@@ -189,6 +189,7 @@ TEST_F(KwinPortals, OurClipboardReachesTheWaylandAppInFrontAndItsCopyIsCountedOn
     const QString words = QStringLiteral("pasted from our clipboard: café 🦊");
     ASSERT_TRUE(clipboard.setString(words));
     const qint64 ours = clipboard.changeCount();
+    ASSERT_TRUE(x11test::waitFor([&] { return clipboard.waylandHoldsOurs(); })) << "the compositor never took ours";
 
     // A person's Ctrl+V in the editor, which has the focus.
     constexpr int ctrl = 29, keyV = 47, keyA = 30, keyC = 46;

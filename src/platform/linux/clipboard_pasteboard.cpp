@@ -32,6 +32,8 @@ bool ClipboardPasteboard::shareWithWayland(const QString& display, QString* why)
     return wayland_ != nullptr;
 }
 
+bool ClipboardPasteboard::waylandHoldsOurs() const { return wayland_ && wayland_->holds(); }
+
 void ClipboardPasteboard::outsideChange()
 {
     QClipboard* c = clipboard();

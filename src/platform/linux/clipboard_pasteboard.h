@@ -26,6 +26,9 @@ public:
     // Sets the Wayland selection too, on `display` (empty: WAYLAND_DISPLAY); false, with why,
     // where the compositor offers no data-control.
     bool shareWithWayland(const QString& display, QString* why);
+    // Whether the compositor has made our last write the Wayland selection (a paste in a
+    // Wayland app gets it from then on).
+    bool waylandHoldsOurs() const;
 
 protected:
     void changed() override;
