@@ -31,41 +31,41 @@ extern const wl_interface deviceInterface;
 extern const wl_interface sourceInterface;
 extern const wl_interface offerInterface;
 
-const wl_interface* const sourceType[] = {&sourceInterface};
+const wl_interface* const sourceArgType[] = {&sourceInterface};
 const wl_interface* const deviceAndSeatTypes[] = {&deviceInterface, &wl_seat_interface};
-const wl_interface* const offerType[] = {&offerInterface};
-const wl_interface* const noTypes[] = {nullptr, nullptr};
+const wl_interface* const offerArgType[] = {&offerInterface};
+const wl_interface* const noArgTypes[] = {nullptr, nullptr};
 
 const wl_message managerRequests[] = {
-    {"create_data_source", "n", const_cast<const wl_interface**>(sourceType)},
+    {"create_data_source", "n", const_cast<const wl_interface**>(sourceArgType)},
     {"get_data_device", "no", const_cast<const wl_interface**>(deviceAndSeatTypes)},
-    {"destroy", "", const_cast<const wl_interface**>(noTypes)},
+    {"destroy", "", const_cast<const wl_interface**>(noArgTypes)},
 };
 const wl_message deviceRequests[] = {
-    {"set_selection", "?o", const_cast<const wl_interface**>(sourceType)},
-    {"destroy", "", const_cast<const wl_interface**>(noTypes)},
-    {"set_primary_selection", "2?o", const_cast<const wl_interface**>(sourceType)},
+    {"set_selection", "?o", const_cast<const wl_interface**>(sourceArgType)},
+    {"destroy", "", const_cast<const wl_interface**>(noArgTypes)},
+    {"set_primary_selection", "2?o", const_cast<const wl_interface**>(sourceArgType)},
 };
 const wl_message deviceEvents[] = {
-    {"data_offer", "n", const_cast<const wl_interface**>(offerType)},
-    {"selection", "?o", const_cast<const wl_interface**>(offerType)},
-    {"finished", "", const_cast<const wl_interface**>(noTypes)},
-    {"primary_selection", "2?o", const_cast<const wl_interface**>(offerType)},
+    {"data_offer", "n", const_cast<const wl_interface**>(offerArgType)},
+    {"selection", "?o", const_cast<const wl_interface**>(offerArgType)},
+    {"finished", "", const_cast<const wl_interface**>(noArgTypes)},
+    {"primary_selection", "2?o", const_cast<const wl_interface**>(offerArgType)},
 };
 const wl_message sourceRequests[] = {
-    {"offer", "s", const_cast<const wl_interface**>(noTypes)},
-    {"destroy", "", const_cast<const wl_interface**>(noTypes)},
+    {"offer", "s", const_cast<const wl_interface**>(noArgTypes)},
+    {"destroy", "", const_cast<const wl_interface**>(noArgTypes)},
 };
 const wl_message sourceEvents[] = {
-    {"send", "sh", const_cast<const wl_interface**>(noTypes)},
-    {"cancelled", "", const_cast<const wl_interface**>(noTypes)},
+    {"send", "sh", const_cast<const wl_interface**>(noArgTypes)},
+    {"cancelled", "", const_cast<const wl_interface**>(noArgTypes)},
 };
 const wl_message offerRequests[] = {
-    {"receive", "sh", const_cast<const wl_interface**>(noTypes)},
-    {"destroy", "", const_cast<const wl_interface**>(noTypes)},
+    {"receive", "sh", const_cast<const wl_interface**>(noArgTypes)},
+    {"destroy", "", const_cast<const wl_interface**>(noArgTypes)},
 };
 const wl_message offerEvents[] = {
-    {"offer", "s", const_cast<const wl_interface**>(noTypes)},
+    {"offer", "s", const_cast<const wl_interface**>(noArgTypes)},
 };
 
 const wl_interface managerInterface = {"zwlr_data_control_manager_v1", 2, 3, managerRequests, 0, nullptr};
@@ -75,21 +75,21 @@ const wl_interface offerInterface = {"zwlr_data_control_offer_v1", 1, 2, offerRe
 
 constexpr uint32_t createSource = 0, getDevice = 1; // manager
 constexpr uint32_t setSelection = 0, destroyIt = 1; // device; destroy is 1 on every object
-constexpr uint32_t offerType_ = 0;                  // source
-constexpr int answerMs = 2000;                      // the compositor's answers, and a reader's pace
+constexpr uint32_t offerMime = 0;                   // source
+constexpr int compositorAnswerMs = 2000;            // the compositor's answers, and a reader's pace
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // Reads and dispatches the display's events until `done` or the time is up.
-bool pump(wl_display* d, const std::function<bool()>& done, int ms)
+bool pumpDisplay(wl_display* d, const std::function<bool()>& done, int ms)
 {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    const auto end = SteadyClock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
         while (wl_display_prepare_read(d) != 0)
             if (wl_display_dispatch_pending(d) < 0)
                 return false;
         wl_display_flush(d);
-        const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+        const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyClock::now()).count());
         pollfd p{wl_display_get_fd(d), POLLIN, 0};
         if (left <= 0 || ::poll(&p, 1, left) <= 0) {
             wl_display_cancel_read(d);
@@ -101,7 +101,7 @@ bool pump(wl_display* d, const std::function<bool()>& done, int ms)
     return true;
 }
 
-bool roundtrip(wl_display* d)
+bool displayRoundtrip(wl_display* d)
 {
     bool answered = false;
     static const wl_callback_listener listener{[](void* data, wl_callback* cb, uint32_t) {
@@ -110,15 +110,15 @@ bool roundtrip(wl_display* d)
     }};
     wl_callback* cb = wl_display_sync(d);
     wl_callback_add_listener(cb, &listener, &answered);
-    const bool ok = pump(
-        d, [&] { return answered; }, answerMs);
+    const bool ok = pumpDisplay(
+        d, [&] { return answered; }, compositorAnswerMs);
     if (!answered)
         wl_callback_destroy(cb);
     return ok;
 }
 
 // Writes all of `bytes` to a pasting app's pipe, giving a reader that stalls a few seconds.
-void writeAll(int fd, const QByteArray& bytes)
+void writeToReader(int fd, const QByteArray& bytes)
 {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     qsizetype done = 0;
@@ -129,7 +129,7 @@ void writeAll(int fd, const QByteArray& bytes)
             continue;
         }
         pollfd p{fd, POLLOUT, 0};
-        if (n < 0 && errno == EAGAIN && ::poll(&p, 1, answerMs) > 0)
+        if (n < 0 && errno == EAGAIN && ::poll(&p, 1, compositorAnswerMs) > 0)
             continue;
         if (n < 0 && errno == EINTR)
             continue;
@@ -236,7 +236,7 @@ struct WaylandDataControl::Worker {
                             bytes = b;
                             break;
                         }
-                writeAll(fd, bytes);
+                writeToReader(fd, bytes);
             },
             [](void* data, wl_proxy* s) {
                 auto* w = static_cast<Worker*>(data);
@@ -251,8 +251,8 @@ struct WaylandDataControl::Worker {
             source, reinterpret_cast<void (**)(void)>(const_cast<void*>(static_cast<const void*>(&sourceListener))),
             this);
         for (const auto& [type, bytes] : item)
-            wl_proxy_marshal_flags(source, offerType_, nullptr, 1, 0, type.toUtf8().constData());
-        wl_proxy_marshal_flags(source, offerType_, nullptr, 1, 0, marker.toUtf8().constData());
+            wl_proxy_marshal_flags(source, offerMime, nullptr, 1, 0, type.toUtf8().constData());
+        wl_proxy_marshal_flags(source, offerMime, nullptr, 1, 0, marker.toUtf8().constData());
         wl_proxy_marshal_flags(device, setSelection, nullptr, wl_proxy_get_version(device), 0, source);
         letGo();
     }
@@ -388,7 +388,7 @@ std::unique_ptr<WaylandDataControl> WaylandDataControl::open(const QString& disp
         [](void*, wl_registry*, uint32_t) {},
     };
     wl_registry_add_listener(w->registry, &registryListener, w.get());
-    if (!roundtrip(w->display))
+    if (!displayRoundtrip(w->display))
         return refuse(QStringLiteral("the Wayland compositor did not answer"));
     if (!w->manager)
         return refuse(QStringLiteral("the Wayland compositor offers no data-control (zwlr_data_control_manager_v1)"));
@@ -398,7 +398,7 @@ std::unique_ptr<WaylandDataControl> WaylandDataControl::open(const QString& disp
                                        nullptr, w->seat);
     w->listenToDevice();
     // The desktop's selection as it is now comes first; it is no one's change.
-    if (!roundtrip(w->display))
+    if (!displayRoundtrip(w->display))
         return refuse(QStringLiteral("the Wayland compositor did not answer"));
     w->initial = false;
     w->marker = QStringLiteral("application/x-zephle-source;pid=%1").arg(QCoreApplication::applicationPid());
