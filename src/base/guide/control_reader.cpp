@@ -167,6 +167,68 @@ std::optional<QString> unlabeledBox(BoundedAx& ax, const QString& role, const Ax
     return role == QLatin1String("AXTextArea") ? QStringLiteral("message box") : QStringLiteral("text field");
 }
 
+// The frames of the app's other windows that show: a hit test looks into them first when
+// they are in front. None known when they cannot be read (nothing is then taken untested).
+std::optional<QList<AxRect>> otherWindowsOrNone(BoundedAx& ax, const AxElement& app, const AxElement& read)
+{
+    const AxResult all = ax.get(app, QStringLiteral("AXWindows"), T);
+    const auto* list = all.get<QList<AxElement>>();
+    if (!list)
+        return std::nullopt;
+    QList<AxRect> out;
+    for (const AxElement& w : *list) {
+        if (w == read)
+            continue;
+        const AxResult shows = ax.get(w, QStringLiteral("AXShowing"), T);
+        const bool* s = shows.get<bool>();
+        if (!s)
+            return std::nullopt;
+        if (!*s)
+            continue;
+        const std::optional<AxRect> f = frameOf(ax, w, T);
+        if (!f)
+            return std::nullopt;
+        out << *f;
+    }
+    return out;
+}
+
+// Whether the probe point of the candidate at `at` lies on nothing but the candidate, what it
+// holds and what holds it, all of which it lies inside; within the screens, and clear of the
+// app's other windows. Then a hit test there finds the candidate: what the toolkit draws at a
+// point is one of the read elements whose frame covers it. An element of zero size, or whose
+// frame was not read, draws nothing.
+bool nothingOver(const QList<platform::AxNode>& nodes, int at, const AxRect& frame, const QList<AxRect>& under,
+                 const std::optional<QList<AxRect>>& others, const std::optional<AxRect>& around)
+{
+    const std::optional<platform::AxPoint> probe = GuideGeometry::firstFreeProbe(frame, under);
+    if (!probe || !others || !around || !GuideGeometry::contains(*around, *probe))
+        return false;
+    for (const AxRect& w : *others)
+        if (GuideGeometry::contains(w, *probe))
+            return false;
+    QSet<int> holding;
+    for (int i = nodes[at].parent; i >= 0; i = nodes[i].parent)
+        holding.insert(i);
+    const auto held = [&nodes, at](int i) {
+        for (; i >= 0; i = nodes[i].parent)
+            if (i == at)
+                return true;
+        return false;
+    };
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        if (!showing(nodes[i]))
+            continue;
+        const std::optional<AxRect> f = nodeFrame(nodes[i]);
+        if (!f || !(f->width > 0) || !(f->height > 0))
+            continue;
+        const bool covers = GuideGeometry::contains(*f, *probe);
+        if (holding.contains(int(i)) ? !covers : covers && !held(int(i)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool blank(const QString& s)
@@ -329,14 +391,25 @@ WindowReading read(BoundedAx& ax, qint64 pid, const QList<AxRect>& under, bool w
         candidates.append({int(i), role, *f, std::nullopt, false});
     }
 
+    // Too many candidates to hit-test each: those nothing else can lie over go without.
+    QList<bool> uncovered(candidates.size(), false);
+    if (candidates.size() > ReadLimits::hitTests && nodes.size() < ReadLimits::visitedElements
+        && !ax.budget().expired()) {
+        const std::optional<QList<AxRect>> others = otherWindowsOrNone(ax, app, *window);
+        for (qsizetype k = 0; k < candidates.size(); ++k)
+            uncovered[k] = nothingOver(nodes, candidates[k].at, candidates[k].frame, under, others,
+                                       screens ? screens : windowFrame);
+    }
+
     // Each candidate's label and hidden-control test, their requests sent together.
     QList<std::function<void()>> reads;
     reads.reserve(candidates.size());
-    for (Candidate& c : candidates)
-        reads.append([&ax, &c, &app, &nodes, &walked, &under, &windowFrame, &screens] {
+    for (qsizetype k = 0; k < candidates.size(); ++k)
+        reads.append([&ax, &c = candidates[k], free = uncovered[k], &app, &nodes, &walked, &under, &windowFrame,
+                      &screens] {
             const AxElement& e = nodes[c.at].element;
             c.label.reset();
-            c.visible = c.role == QLatin1String("AXMenuBarItem")
+            c.visible = free || c.role == QLatin1String("AXMenuBarItem")
                         || visible(ax, app, e, c.frame, walked, c.at, under, windowFrame, screens,
                                    inputs().contains(roleText(c.role)));
             if (!c.visible)

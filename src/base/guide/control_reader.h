@@ -24,6 +24,9 @@ struct ReadLimits {
     static constexpr int textDepth = 2;
     static constexpr double hitSlack = 4;
     static constexpr double smallContainer = 1.0 / 12;
+    // Candidates a window's reading hit-tests each, at most; past them only those that
+    // something else of the window may lie over (see read()).
+    static constexpr int hitTests = 64;
 };
 
 // Where the window lies for the reading: the screens (a control off every screen is none of
@@ -38,7 +41,11 @@ struct ReadArea {
 // `windowOnly` only the window's rectangle is wanted. At most `limit` controls come back, text
 // inputs aside, which are all kept. A control shows: it and everything it is in say so, and its
 // frame lies on a screen. An editable text with no label is named by its role ("message box",
-// "text field"). Runs on any thread.
+// "text field"). A window with more candidates than `ReadLimits::hitTests` (a long page of
+// buttons, where a hit test takes tens of milliseconds, one after the other) hit-tests only
+// those whose probe point another element of the read tree, or another window of the app,
+// also covers, or that their own containers do not: the others nothing can lie over. Runs on
+// any thread.
 WindowReading read(BoundedAx& ax, qint64 pid, const QList<platform::AxRect>& under, bool windowOnly,
                    const std::optional<platform::AxRect>& pick, int limit, const ReadArea& area = {});
 

@@ -45,6 +45,7 @@ const QString componentIface = QStringLiteral("org.a11y.atspi.Component");
 const QString actionIface = QStringLiteral("org.a11y.atspi.Action");
 const QString textIface = QStringLiteral("org.a11y.atspi.Text");
 const QString editableTextIface = QStringLiteral("org.a11y.atspi.EditableText");
+const QString collectionIface = QStringLiteral("org.a11y.atspi.Collection");
 const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString nullPath = QStringLiteral("/org/a11y/atspi/null");
 const QString objectPrefix = QStringLiteral("/org/a11y/atspi/accessible/");
@@ -568,6 +569,44 @@ QList<AxElement> AtspiAccessibility::children(const AxElement& e, int* error)
             out << child;
     }
     return out;
+}
+
+AxResult AtspiAccessibility::walkedChildren(const AxElement& e, int most)
+{
+    if (e.node == 0 || e.pid <= 0)
+        return attribute(e, QStringLiteral("AXChildren"));
+    const Reply count = property(e, accessibleIface, QStringLiteral("ChildCount"));
+    if (count.error == Batch::unanswered)
+        return {count.error, {}};
+    if (count.error == AxError::success && !count.args.isEmpty() && count.args.first().toInt() > longList) {
+        // A match rule (states, attributes, roles, interfaces, each with how it matches, and
+        // whether it is turned round): showing and visible, all of them; the rest match all.
+        QDBusArgument rule;
+        rule.beginStructure();
+        rule << QList<int>{int((1u << St::showing) | (1u << St::visible)), 0} << 1;
+        rule.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
+        rule.endMap();
+        rule << 1 << QList<int>{} << 1 << QStringList{} << 1 << false;
+        rule.endStructure();
+        constexpr uint canonicalOrder = 1;
+        const Reply shown = call(e, collectionIface, QStringLiteral("GetMatches"),
+                                 {QVariant::fromValue(rule), canonicalOrder, most, false});
+        if (shown.error == Batch::unanswered)
+            return {shown.error, {}};
+        if (shown.error == AxError::success && !shown.args.isEmpty()) {
+            QList<AxElement> out;
+            for (const Ref& c : readRefs(shown.args.first()))
+                if (const AxElement child = elementOf(c, e); !child.isNull())
+                    out << child;
+            return {AxError::success, out};
+        }
+        // An app without the collection (Qt) lists them all.
+        if (shown.error != AxError::attributeUnsupported)
+            return {shown.error, {}};
+    } else if (count.error == AxError::success && !count.args.isEmpty() && count.args.first().toInt() == 0) {
+        return {AxError::success, QList<AxElement>{}};
+    }
+    return attribute(e, QStringLiteral("AXChildren"));
 }
 
 std::optional<AxElement> AtspiAccessibility::parent(const AxElement& e, int* error)
@@ -1237,8 +1276,15 @@ void AtspiAccessibility::flush(Batch& batch)
     // read elements itself, one call at a time, outside this batch.
     Batch* const held = std::exchange(batch_, nullptr);
     std::optional<QDBusConnection> c = connected();
-    for (qsizetype from = 0; from < wanted.size(); from += callsInFlight) {
-        const qsizetype to = std::min(wanted.size(), from + callsInFlight);
+    const QString hitTest = QStringLiteral("GetAccessibleAtPoint");
+    for (qsizetype from = 0, to = 0; from < wanted.size(); from = to) {
+        // A window of calls, with at most so many hit tests among them.
+        for (int hits = 0; to < wanted.size() && to - from < callsInFlight; ++to) {
+            const bool hit = wanted[to].message.member() == hitTest;
+            if (hit && hits == hitsInFlight)
+                break;
+            hits += hit ? 1 : 0;
+        }
         QList<QDBusPendingCall> calls;
         calls.reserve(to - from);
         QList<qsizetype> sent;
@@ -1328,12 +1374,23 @@ QList<AxNode> AtspiAccessibility::snapshot(const AxElement& root, const QStringL
     Batch batch;
     batch.owner = this;
     Batch* const outer = batch_;
-    const QString childrenName = QStringLiteral("AXChildren");
     nodes.reserve(std::min(maxNodes, 10000));
     nodes.append({root, -1, 0, {}});
-    // A level of the tree at a time: every read of every node of the level is made, the calls
-    // they need are sent together, and the reads that waited for them are made again, until
-    // each has its answer. The reads are the single reads themselves, so they answer alike.
+    // Sends the calls that the reads wait for together, round after round, until each read has
+    // its answer; after so many rounds, one call at a time. The reads are the single reads
+    // themselves, so they answer alike.
+    const auto inRounds = [&](const std::function<bool(bool last)>& readAll) {
+        for (int round = 0;; ++round) {
+            const bool last = round >= bulkRounds;
+            batch_ = last ? outer : &batch;
+            if (!readAll(last) || last)
+                break;
+            flush(batch);
+        }
+        batch_ = outer;
+    };
+    // A level of the tree at a time: every node's attributes, then the children of the nodes
+    // gone on into.
     for (qsizetype level = 0; level < nodes.size();) {
         const qsizetype end = nodes.size();
         const bool growing = nodes.size() < maxNodes;
@@ -1341,10 +1398,7 @@ QList<AxNode> AtspiAccessibility::snapshot(const AxElement& root, const QStringL
         QList<std::optional<AxResult>> children(end - level);
         for (auto& v : values)
             v.resize(attributes.size());
-        for (int round = 0;; ++round) {
-            const bool last = round >= bulkRounds;
-            // After so many rounds, one call at a time.
-            batch_ = last ? outer : &batch;
+        inRounds([&](bool last) {
             bool waiting = false;
             for (qsizetype i = level; i < end; ++i) {
                 const AxElement element = nodes[i].element;
@@ -1356,26 +1410,35 @@ QList<AxNode> AtspiAccessibility::snapshot(const AxElement& root, const QStringL
                              : batched(batch, [&] { return attribute(element, attributes[a]); });
                     waiting = waiting || !v;
                 }
-                std::optional<AxResult>& kids = children[i - level];
-                if (growing && !kids) {
-                    kids = last ? attribute(element, childrenName)
-                                : batched(batch, [&] { return attribute(element, childrenName); });
-                    waiting = waiting || !kids;
-                }
+                // How many children it has comes along, for the children's read below.
+                if (growing && !last && element.node != 0)
+                    batched(batch, [&] { return property(element, accessibleIface, QStringLiteral("ChildCount")); });
             }
-            if (last || !waiting)
-                break;
-            flush(batch);
-        }
-        batch_ = outer;
+            return waiting;
+        });
+        QList<bool> into(end - level, false);
         for (qsizetype i = level; i < end; ++i) {
             AxNode& node = nodes[i];
             node.values.reserve(attributes.size());
             for (const std::optional<AxResult>& v : std::as_const(values[i - level]))
                 node.values.append(*v);
+            into[i - level] = growing && (!descend || descend(node));
         }
+        inRounds([&](bool last) {
+            bool waiting = false;
+            for (qsizetype i = level; i < end; ++i) {
+                std::optional<AxResult>& kids = children[i - level];
+                if (!into[i - level] || kids)
+                    continue;
+                const AxElement element = nodes[i].element;
+                kids = last ? walkedChildren(element, maxNodes)
+                            : batched(batch, [&] { return walkedChildren(element, maxNodes); });
+                waiting = waiting || !kids;
+            }
+            return waiting;
+        });
         for (qsizetype i = level; i < end; ++i) {
-            if (nodes.size() >= maxNodes || (descend && !descend(nodes[i])))
+            if (nodes.size() >= maxNodes || !into[i - level])
                 continue;
             const auto* list = children[i - level] ? children[i - level]->get<QList<AxElement>>() : nullptr;
             if (!list)

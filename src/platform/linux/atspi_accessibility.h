@@ -53,6 +53,13 @@ public:
     // Rounds of calls reads made together may take: a hit test goes down the tree and up
     // again, a call a step, before the rest are read one call at a time.
     static constexpr int togetherRounds = 64;
+    // Hit tests sent together, at most: Chromium answers one in tens of milliseconds on a long
+    // page, one after the other, so more would wait past their timeout behind each other.
+    static constexpr int hitsInFlight = 12;
+    // Of a node with more children than this, a bulk read takes only those that show, which the
+    // app picks out itself where it can (AT-SPI's collection): Chromium takes as long to list
+    // five thousand children as to answer thousands of other calls, and each would be read.
+    static constexpr int longList = 256;
 
     // An object on the bus: the connection's name and the object's path.
     struct Ref {
@@ -105,6 +112,9 @@ private:
     std::optional<quint32> role(const AxElement& e, int* error);
     std::optional<quint64> states(const AxElement& e, int* error);
     QList<AxElement> children(const AxElement& e, int* error);
+    // The children a bulk read goes on into: all of them, or of a long list those that show, at
+    // most `most`.
+    AxResult walkedChildren(const AxElement& e, int most);
     std::optional<AxElement> parent(const AxElement& e, int* error);
     std::optional<QList<int>> extents(const AxElement& e, int* error);
     std::optional<QString> keyBinding(const AxElement& e, int* error);

@@ -3,7 +3,9 @@
 // Send button and a button far below the window), mousepad and gedit, each with an empty file.
 // What is read is what a person can see: every control shows, inside the screen, the toolkit's
 // hidden widgets and the page's far button stay out, and the empty unlabeled box is there by its
-// role. CTest's guide_apps runs these; elsewhere they skip.
+// role. And a page of five thousand buttons: the buttons in the window are read, each with its
+// frame on the screen, and every later reading answers too. CTest's guide_apps runs these;
+// elsewhere they skip.
 #include "base/guide/control_reader.h"
 #include "base/guide/guide_geometry.h"
 #include "base/guide/screen_reader.h"
@@ -20,7 +22,7 @@ using atspitest::DebianAppKind;
 
 const platform::AxRect screen{0, 0, 1280, 800};
 
-class GuideApps : public atspitest::Test, public ::testing::WithParamInterface<const DebianAppKind*> {
+class GuideAppsRig : public atspitest::Test {
 protected:
     void SetUp() override
     {
@@ -90,6 +92,8 @@ protected:
     std::shared_ptr<platform::Desktop> desktop;
 };
 
+class GuideApps : public GuideAppsRig, public ::testing::WithParamInterface<const DebianAppKind*> {};
+
 TEST_P(GuideApps, WhatIsReadShowsOnTheScreenAndTheEmptyBoxIsNamedByItsRole)
 {
     QString why;
@@ -131,5 +135,49 @@ INSTANTIATE_TEST_SUITE_P(RealApps, GuideApps,
                                                 : i.param == &atspitest::mousepadApp     ? "Mousepad"
                                                                                          : "Gedit");
                          });
+
+// The page of five thousand buttons, one container holding them all: Chromium lists such a
+// container's children slowly and hit-tests its points one after the other, tens of
+// milliseconds each, so a reading that asked for all of them at once went unanswered and left
+// Chromium too busy for the readings after it.
+using LongPageGuideApps = GuideAppsRig;
+
+TEST_F(LongPageGuideApps, TheButtonsInTheWindowAreReadWithTheirFramesAndEveryReadingAnswers)
+{
+    DebianApp app(atspitest::chromiumButtonsPage);
+    if (!app.problem().isEmpty())
+        GTEST_SKIP() << qPrintable(app.problem());
+    const platform::AxElement root = ax->application(app.pid());
+    if (!x11test::waitFor([&] { return ax->attribute(root, "AXFocusedWindow").ok(); }, 30000))
+        GTEST_SKIP() << "Chromium showed no window on the accessibility bus\n" << qPrintable(app.errors());
+    // The page's buttons come onto the bus a while after its window.
+    Guide::ScreenReading r;
+    const auto lists = [](const Guide::ScreenReading& s, const QString& label) {
+        return std::any_of(s.found.begin(), s.found.end(), [&](const GuideControl& c) { return c.label == label; });
+    };
+    ASSERT_TRUE(x11test::waitFor([&] { return lists(r = readScreen(app.pid()), "Button 1"); }, 60000))
+        << "the first button was never read (stopped by " << qPrintable(r.cutShort) << ")\n"
+        << qPrintable(described(r.found));
+    // Then reading after reading: each answers whole, with the buttons the window shows.
+    for (int reading = 1; reading <= 3; ++reading) {
+        r = readScreen(app.pid());
+        const QString all = described(r.found);
+        EXPECT_TRUE(r.cutShort.isEmpty()) << "reading " << reading << " stopped by " << qPrintable(r.cutShort);
+        ASSERT_TRUE(r.window) << "reading " << reading;
+        EXPECT_TRUE(lists(r, "Button 1")) << "reading " << reading << "\n" << qPrintable(all);
+        EXPECT_TRUE(lists(r, "Button 40")) << "reading " << reading << "\n" << qPrintable(all);
+        EXPECT_FALSE(lists(r, "Button 5000")) << "the last button lies far below the window\n" << qPrintable(all);
+        int buttons = 0;
+        for (const GuideControl& c : r.found) {
+            // The buttons scrolled out of the window are no control a person can click.
+            EXPECT_TRUE(GuideGeometry::inside(c.frame, GuideGeometry::grown(*r.window, 2)))
+                << qPrintable(c.label) << " lies outside the window\n"
+                << qPrintable(all);
+            EXPECT_TRUE(c.frame.intersects(screen)) << qPrintable(c.label) << " is off the screen";
+            buttons += c.role == QLatin1String("button") && c.label.startsWith(QLatin1String("Button ")) ? 1 : 0;
+        }
+        EXPECT_GE(buttons, 40) << qPrintable(all);
+    }
+}
 
 } // namespace
