@@ -1,8 +1,8 @@
 // The guide's whole-screen reading against real apps on a real accessibility bus: a desktop of
 // four ordinary windows (Chromium showing the tests' <textarea> chat page, mousepad, gedit and the
 // tests' Qt chat app), each in turn in front with the other three behind, and Chromium alone
-// showing a page of 5000 buttons. Per case: the reading's time, the controls it gave and whether
-// it stopped early. Run under an X server with a window manager:
+// showing a page of 5000 buttons. Per case: the reading's time, the controls it gave, how many of
+// them lie off the screen or outside their window, and whether it stopped early. Run under an X server with a window manager:
 //   xvfb-run -a -s "-screen 0 1280x800x24" sh -c 'openbox & sleep 1;
 //       build/benchmarks/bench_guide_apps_bench --benchmark_repetitions=5'
 // The pages are found in the checkout above the build folder (or at $ZEPHLE_CHAT_PAGES).
@@ -155,6 +155,13 @@ void report(benchmark::State& state, const Guide::ScreenReading& r)
 {
     state.counters["controls"] = double(r.found.size());
     state.counters["cut_short"] = r.cutShort.isEmpty() ? 0 : 1;
+    // Controls listed with a frame off the screen or outside the window read: none is right.
+    int off = 0;
+    for (const GuideControl& c : r.found) {
+        const bool front = !c.window && c.role != QLatin1String("dockitem") && c.role != QLatin1String("menuextra");
+        off += !c.frame.intersects(shown) || (front && r.window && !r.window->intersects(c.frame)) ? 1 : 0;
+    }
+    state.counters["off_screen"] = off;
 }
 
 std::unique_ptr<Scene>& desktopScene()

@@ -571,42 +571,51 @@ QList<AxElement> AtspiAccessibility::children(const AxElement& e, int* error)
     return out;
 }
 
-AxResult AtspiAccessibility::walkedChildren(const AxElement& e, int most)
+AxResult AtspiAccessibility::walkedChildren(const AxElement& e, int most, bool countFirst)
 {
+    const QString childrenName = QStringLiteral("AXChildren");
     if (e.node == 0 || e.pid <= 0)
-        return attribute(e, QStringLiteral("AXChildren"));
-    const Reply count = property(e, accessibleIface, QStringLiteral("ChildCount"));
-    if (count.error == Batch::unanswered)
-        return {count.error, {}};
-    if (count.error == AxError::success && !count.args.isEmpty() && count.args.first().toInt() > longList) {
-        // A match rule (states, attributes, roles, interfaces, each with how it matches, and
-        // whether it is turned round): showing and visible, all of them; the rest match all.
-        QDBusArgument rule;
-        rule.beginStructure();
-        rule << QList<int>{int((1u << St::showing) | (1u << St::visible)), 0} << 1;
-        rule.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
-        rule.endMap();
-        rule << 1 << QList<int>{} << 1 << QStringList{} << 1 << false;
-        rule.endStructure();
-        constexpr uint canonicalOrder = 1;
-        const Reply shown = call(e, collectionIface, QStringLiteral("GetMatches"),
-                                 {QVariant::fromValue(rule), canonicalOrder, most, false});
-        if (shown.error == Batch::unanswered)
-            return {shown.error, {}};
-        if (shown.error == AxError::success && !shown.args.isEmpty()) {
-            QList<AxElement> out;
-            for (const Ref& c : readRefs(shown.args.first()))
-                if (const AxElement child = elementOf(c, e); !child.isNull())
-                    out << child;
-            return {AxError::success, out};
-        }
-        // An app without the collection (Qt) lists them all.
-        if (shown.error != AxError::attributeUnsupported)
-            return {shown.error, {}};
-    } else if (count.error == AxError::success && !count.args.isEmpty() && count.args.first().toInt() == 0) {
-        return {AxError::success, QList<AxElement>{}};
+        return attribute(e, childrenName);
+    std::optional<AxResult> all;
+    if (countFirst) {
+        const Reply count = property(e, accessibleIface, QStringLiteral("ChildCount"));
+        if (count.error == Batch::unanswered)
+            return {count.error, {}};
+        if (count.error == AxError::success && !count.args.isEmpty() && count.args.first().toInt() == 0)
+            return {AxError::success, QList<AxElement>{}};
+        if (count.error != AxError::success || count.args.isEmpty() || count.args.first().toInt() <= longList)
+            return attribute(e, childrenName);
+    } else {
+        all = attribute(e, childrenName);
+        const auto* list = all->get<QList<AxElement>>();
+        if (!list || list->size() <= longList)
+            return *all;
     }
-    return attribute(e, QStringLiteral("AXChildren"));
+    // A match rule (states, attributes, roles, interfaces, each with how it matches, and whether
+    // it is turned round): showing and visible, both; the rest match all.
+    QDBusArgument rule;
+    rule.beginStructure();
+    rule << QList<int>{int((1u << St::showing) | (1u << St::visible)), 0} << 1;
+    rule.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
+    rule.endMap();
+    rule << 1 << QList<int>{} << 1 << QStringList{} << 1 << false;
+    rule.endStructure();
+    constexpr uint canonicalOrder = 1;
+    const Reply shown
+        = call(e, collectionIface, QStringLiteral("GetMatches"), {QVariant::fromValue(rule), canonicalOrder, most, false});
+    if (shown.error == Batch::unanswered)
+        return {shown.error, {}};
+    if (shown.error == AxError::success && !shown.args.isEmpty()) {
+        QList<AxElement> out;
+        for (const Ref& c : readRefs(shown.args.first()))
+            if (const AxElement child = elementOf(c, e); !child.isNull())
+                out << child;
+        return {AxError::success, out};
+    }
+    // An app without the collection (Qt) has them all listed.
+    if (shown.error != AxError::attributeUnsupported)
+        return {shown.error, {}};
+    return all ? *all : attribute(e, childrenName);
 }
 
 std::optional<AxElement> AtspiAccessibility::parent(const AxElement& e, int* error)
@@ -1374,6 +1383,7 @@ QList<AxNode> AtspiAccessibility::snapshot(const AxElement& root, const QStringL
     Batch batch;
     batch.owner = this;
     Batch* const outer = batch_;
+    const QString childrenName = QStringLiteral("AXChildren");
     nodes.reserve(std::min(maxNodes, 10000));
     nodes.append({root, -1, 0, {}});
     // Sends the calls that the reads wait for together, round after round, until each read has
@@ -1390,7 +1400,11 @@ QList<AxNode> AtspiAccessibility::snapshot(const AxElement& root, const QStringL
         batch_ = outer;
     };
     // A level of the tree at a time: every node's attributes, then the children of the nodes
-    // gone on into.
+    // gone on into. Most apps list a node's children as fast as they answer anything, so they
+    // are asked for with the attributes, in the same round; Chromium takes longer for each
+    // child the further along the list it is, so its children are asked for only once the
+    // count says the list is short. Which toolkit it is comes with the root's attributes.
+    bool childrenAlong = false;
     for (qsizetype level = 0; level < nodes.size();) {
         const qsizetype end = nodes.size();
         const bool growing = nodes.size() < maxNodes;
@@ -1410,12 +1424,22 @@ QList<AxNode> AtspiAccessibility::snapshot(const AxElement& root, const QStringL
                              : batched(batch, [&] { return attribute(element, attributes[a]); });
                     waiting = waiting || !v;
                 }
-                // How many children it has comes along, for the children's read below.
-                if (growing && !last && element.node != 0)
+                // The children, or how many there are, come along for the children's read below.
+                if (growing && !last && childrenAlong)
+                    batched(batch, [&] { return attribute(element, childrenName); });
+                else if (growing && !last && element.node != 0)
                     batched(batch, [&] { return property(element, accessibleIface, QStringLiteral("ChildCount")); });
+                if (level == 0 && !last)
+                    batched(batch, [&] { return toolkit(element); });
             }
             return waiting;
         });
+        if (level == 0) {
+            batch_ = &batch;
+            const std::optional<QString> kit = batched(batch, [&] { return toolkit(root); });
+            batch_ = outer;
+            childrenAlong = kit && !kit->isEmpty() && *kit != QLatin1String("Chromium");
+        }
         QList<bool> into(end - level, false);
         for (qsizetype i = level; i < end; ++i) {
             AxNode& node = nodes[i];
@@ -1431,8 +1455,8 @@ QList<AxNode> AtspiAccessibility::snapshot(const AxElement& root, const QStringL
                 if (!into[i - level] || kids)
                     continue;
                 const AxElement element = nodes[i].element;
-                kids = last ? walkedChildren(element, maxNodes)
-                            : batched(batch, [&] { return walkedChildren(element, maxNodes); });
+                kids = last ? walkedChildren(element, maxNodes, !childrenAlong)
+                            : batched(batch, [&] { return walkedChildren(element, maxNodes, !childrenAlong); });
                 waiting = waiting || !kids;
             }
             return waiting;

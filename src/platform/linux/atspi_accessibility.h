@@ -55,7 +55,7 @@ public:
     static constexpr int togetherRounds = 64;
     // Hit tests sent together, at most: Chromium answers one in tens of milliseconds on a long
     // page, one after the other, so more would wait past their timeout behind each other.
-    static constexpr int hitsInFlight = 12;
+    static constexpr int hitsInFlight = 32;
     // Of a node with more children than this, a bulk read takes only those that show, which the
     // app picks out itself where it can (AT-SPI's collection): Chromium takes as long to list
     // five thousand children as to answer thousands of other calls, and each would be read.
@@ -113,8 +113,8 @@ private:
     std::optional<quint64> states(const AxElement& e, int* error);
     QList<AxElement> children(const AxElement& e, int* error);
     // The children a bulk read goes on into: all of them, or of a long list those that show, at
-    // most `most`.
-    AxResult walkedChildren(const AxElement& e, int most);
+    // most `most`; with `countFirst` the list is asked for only once its length is known.
+    AxResult walkedChildren(const AxElement& e, int most, bool countFirst);
     std::optional<AxElement> parent(const AxElement& e, int* error);
     std::optional<QList<int>> extents(const AxElement& e, int* error);
     std::optional<QString> keyBinding(const AxElement& e, int* error);
