@@ -179,11 +179,9 @@ std::optional<QList<AxRect>> otherWindowsOrNone(BoundedAx& ax, const AxElement& 
     for (const AxElement& w : *list) {
         if (w == read)
             continue;
+        // One that does not say counts as showing, as an element does.
         const AxResult shows = ax.get(w, QStringLiteral("AXShowing"), T);
-        const bool* s = shows.get<bool>();
-        if (!s)
-            return std::nullopt;
-        if (!*s)
+        if (const bool* s = shows.get<bool>(); s && !*s)
             continue;
         const std::optional<AxRect> f = frameOf(ax, w, T);
         if (!f)

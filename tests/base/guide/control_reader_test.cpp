@@ -244,6 +244,36 @@ TEST(GuideRead, AHitOnALargeContainerHidesTheControlAndOnASmallOneDoesNot)
               (QStringList{"1 button Small", "2 button Smaller"}));
 }
 
+TEST(GuideRead, AmongMoreControlsThanAreHitTestedThoseAPanelOrAnotherWindowLiesOverStayOut)
+{
+    // A hundred buttons, more than a reading hit-tests each: a panel drawn over the first three
+    // of the first two rows, with a button of its own, and a window of the app in front of the
+    // last three of the last row. Only the buttons nothing lies over are listed.
+    QJsonArray board;
+    for (int i = 0; i < 100; ++i)
+        board << el("AXButton", frame(20 + (i % 10) * 100, 40 + (i / 10) * 50, 80, 30),
+                    {{"title", QStringLiteral("B%1").arg(i + 1)}});
+    board << el("AXGroup", frame(10, 30, 300, 100),
+                {{"children", QJsonArray{el("AXButton", frame(120, 135 - 30, 60, 20), {{"title", "Close"}})}}});
+    const QJsonObject popup{{"title", "Popup"},
+                            {"frame", frame(700, 480, 400, 100)},
+                            {"layer", 3},
+                            {"elements", QJsonArray{el("AXStaticText", frame(710, 490, 100, 20), {{"title", "Tip"}})}}};
+    Scene s({app("com.example.board", "Board", {window("Board", frame(0, 0, 1200, 800), board), popup},
+                 {{"front", true}})});
+    ASSERT_TRUE(s.sim);
+    const QStringList got = table(readIn(s, "com.example.board", AxRect{0, 0, 1200, 800}, 200).controls);
+    QStringList labels;
+    for (const QString& row : got)
+        labels << row.section(' ', 2);
+    QStringList want;
+    for (int i = 1; i <= 100; ++i)
+        if (!QList<int>{1, 2, 3, 11, 12, 13, 98, 99, 100}.contains(i))
+            want << QStringLiteral("B%1").arg(i);
+    want << "Close";
+    EXPECT_EQ(labels, want) << qPrintable(got.join('\n'));
+}
+
 TEST(GuideRead, APickedWindowMatchesWithinEightPointsAndWindowOnlyGivesItsRectangle)
 {
     Scene s(
