@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <cmath>
 #include <limits>
 
 namespace Guide {
@@ -191,39 +192,67 @@ std::optional<QList<AxRect>> otherWindowsOrNone(BoundedAx& ax, const AxElement& 
     return out;
 }
 
+// The read elements that draw (they show, with a frame of some size), by the squares of a grid
+// over the area read that their frames reach into.
+struct Drawn {
+    static constexpr double cell = 100;
+    QList<std::optional<AxRect>> frames;
+    QHash<qint64, QList<int>> cells;
+
+    static qint64 key(qint64 column, qint64 row) { return (row << 32) ^ (column & 0xffffffff); }
+
+    Drawn(const QList<platform::AxNode>& nodes, const AxRect& around) : frames(nodes.size())
+    {
+        for (qsizetype i = 0; i < nodes.size(); ++i) {
+            if (!showing(nodes[i]))
+                continue;
+            const std::optional<AxRect> f = nodeFrame(nodes[i]);
+            if (!f || !(f->width > 0) || !(f->height > 0) || !f->intersects(around))
+                continue;
+            frames[i] = f;
+            const double left = std::max(f->x, around.x), top = std::max(f->y, around.y);
+            const double right = std::min(f->x + f->width, around.x + around.width);
+            const double bottom = std::min(f->y + f->height, around.y + around.height);
+            for (qint64 row = qint64(std::floor(top / cell)); row <= qint64(std::floor(bottom / cell)); ++row)
+                for (qint64 col = qint64(std::floor(left / cell)); col <= qint64(std::floor(right / cell)); ++col)
+                    cells[key(col, row)] << int(i);
+        }
+    }
+    QList<int> at(platform::AxPoint p) const
+    {
+        return cells.value(key(qint64(std::floor(p.x / cell)), qint64(std::floor(p.y / cell))));
+    }
+};
+
 // Whether the probe point of the candidate at `at` lies on nothing but the candidate, what it
-// holds and what holds it, all of which it lies inside; within the screens, and clear of the
+// holds and what holds it, all of which it lies inside; within the area read, and clear of the
 // app's other windows. Then a hit test there finds the candidate: what the toolkit draws at a
 // point is one of the read elements whose frame covers it. An element of zero size, or whose
 // frame was not read, draws nothing.
-bool nothingOver(const QList<platform::AxNode>& nodes, int at, const AxRect& frame, const QList<AxRect>& under,
-                 const std::optional<QList<AxRect>>& others, const std::optional<AxRect>& around)
+bool nothingOver(const QList<platform::AxNode>& nodes, const Drawn& drawn, int at, const AxRect& frame,
+                 const QList<AxRect>& under, const QList<AxRect>& others, const AxRect& around)
 {
     const std::optional<platform::AxPoint> probe = GuideGeometry::firstFreeProbe(frame, under);
-    if (!probe || !others || !around || !GuideGeometry::contains(*around, *probe))
+    if (!probe || !GuideGeometry::contains(around, *probe))
         return false;
-    for (const AxRect& w : *others)
+    for (const AxRect& w : others)
         if (GuideGeometry::contains(w, *probe))
             return false;
     QSet<int> holding;
-    for (int i = nodes[at].parent; i >= 0; i = nodes[i].parent)
+    for (int i = nodes[at].parent; i >= 0; i = nodes[i].parent) {
+        if (drawn.frames[i] && !GuideGeometry::contains(*drawn.frames[i], *probe))
+            return false;
         holding.insert(i);
+    }
     const auto held = [&nodes, at](int i) {
         for (; i >= 0; i = nodes[i].parent)
             if (i == at)
                 return true;
         return false;
     };
-    for (qsizetype i = 0; i < nodes.size(); ++i) {
-        if (!showing(nodes[i]))
-            continue;
-        const std::optional<AxRect> f = nodeFrame(nodes[i]);
-        if (!f || !(f->width > 0) || !(f->height > 0))
-            continue;
-        const bool covers = GuideGeometry::contains(*f, *probe);
-        if (holding.contains(int(i)) ? !covers : covers && !held(int(i)))
+    for (int i : drawn.at(*probe))
+        if (!holding.contains(i) && GuideGeometry::contains(*drawn.frames[i], *probe) && !held(i))
             return false;
-    }
     return true;
 }
 
@@ -394,34 +423,39 @@ WindowReading read(BoundedAx& ax, qint64 pid, const QList<AxRect>& under, bool w
     if (candidates.size() > ReadLimits::hitTests && nodes.size() < ReadLimits::visitedElements
         && !ax.budget().expired()) {
         const std::optional<QList<AxRect>> others = otherWindowsOrNone(ax, app, *window);
-        for (qsizetype k = 0; k < candidates.size(); ++k)
-            uncovered[k] = nothingOver(nodes, candidates[k].at, candidates[k].frame, under, others,
-                                       screens ? screens : windowFrame);
+        const std::optional<AxRect> around = screens ? screens : windowFrame;
+        if (others && around) {
+            const Drawn drawn(nodes, *around);
+            for (qsizetype k = 0; k < candidates.size(); ++k)
+                uncovered[k] = nothingOver(nodes, drawn, candidates[k].at, candidates[k].frame, under, *others, *around);
+        }
     }
 
-    // Each candidate's label and hidden-control test, their requests sent together.
-    QList<std::function<void()>> reads;
-    reads.reserve(candidates.size());
-    for (qsizetype k = 0; k < candidates.size(); ++k)
-        reads.append([&ax, &c = candidates[k], free = uncovered[k], &app, &nodes, &walked, &under, &windowFrame,
-                      &screens] {
-            const AxElement& e = nodes[c.at].element;
-            c.label.reset();
-            c.visible = free || c.role == QLatin1String("AXMenuBarItem")
-                        || visible(ax, app, e, c.frame, walked, c.at, under, windowFrame, screens,
-                                   inputs().contains(roleText(c.role)));
-            if (!c.visible)
-                return;
-            c.label = labelOrText(ax, e);
-            if (!c.label)
-                c.label = unlabeledBox(ax, c.role, e);
-        });
-    ax.together(reads);
-    for (const Candidate& c : std::as_const(candidates)) {
-        if (held.size() >= ReadLimits::heldControls)
-            break;
-        if (c.visible && c.label)
-            held << control(c.role, *c.label, c.frame, nodes[c.at].element);
+    // Each candidate's label and hidden-control test, their requests sent together, for as many
+    // candidates in walk order as controls are still to be held, until they are held.
+    for (qsizetype from = 0; from < candidates.size() && held.size() < ReadLimits::heldControls;) {
+        const qsizetype to = std::min(candidates.size(), from + (ReadLimits::heldControls - held.size()));
+        QList<std::function<void()>> reads;
+        reads.reserve(to - from);
+        for (qsizetype k = from; k < to; ++k)
+            reads.append([&ax, &c = candidates[k], free = uncovered[k], &app, &nodes, &walked, &under, &windowFrame,
+                          &screens] {
+                const AxElement& e = nodes[c.at].element;
+                c.label.reset();
+                c.visible = free || c.role == QLatin1String("AXMenuBarItem")
+                            || visible(ax, app, e, c.frame, walked, c.at, under, windowFrame, screens,
+                                       inputs().contains(roleText(c.role)));
+                if (!c.visible)
+                    return;
+                c.label = labelOrText(ax, e);
+                if (!c.label)
+                    c.label = unlabeledBox(ax, c.role, e);
+            });
+        ax.together(reads);
+        for (qsizetype k = from; k < to; ++k)
+            if (const Candidate& c = candidates[k]; c.visible && c.label)
+                held << control(c.role, *c.label, c.frame, nodes[c.at].element);
+        from = to;
     }
 
     // The count limit: every text input stays, the others while the budget lasts.
