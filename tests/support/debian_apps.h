@@ -38,8 +38,8 @@ inline const DebianAppKind chromiumComposer{"Chromium composer",    "chromium", 
 inline const DebianAppKind chromiumGuidePage{"Chromium guide page", "chromium", "chromium", "Chromium Web Browser",
                                              "guide.html",          false,      false};
 // A page of five thousand buttons in one container, of which the window shows a few hundred.
-inline const DebianAppKind chromiumButtonsPage{"Chromium page of buttons", "chromium", "chromium",
-                                               "Chromium Web Browser",     "buttons.html", false, false};
+inline const DebianAppKind chromiumButtonsPage{
+    "Chromium page of buttons", "chromium", "chromium", "Chromium Web Browser", "buttons.html", false, false};
 inline const DebianAppKind mousepadApp{"mousepad", "mousepad", "org.xfce.mousepad", "Mousepad", nullptr, true, true};
 inline const DebianAppKind geditApp{"gedit", "gedit", "org.gnome.gedit", "gedit", nullptr, false, true};
 inline const DebianAppKind srainApp{"Srain (GTK 3 IRC)",       "srain", "im.srain.Srain", "Srain", nullptr, false, true,

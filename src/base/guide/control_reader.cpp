@@ -427,7 +427,8 @@ WindowReading read(BoundedAx& ax, qint64 pid, const QList<AxRect>& under, bool w
         if (others && around) {
             const Drawn drawn(nodes, *around);
             for (qsizetype k = 0; k < candidates.size(); ++k)
-                uncovered[k] = nothingOver(nodes, drawn, candidates[k].at, candidates[k].frame, under, *others, *around);
+                uncovered[k]
+                    = nothingOver(nodes, drawn, candidates[k].at, candidates[k].frame, under, *others, *around);
         }
     }
 
@@ -438,19 +439,19 @@ WindowReading read(BoundedAx& ax, qint64 pid, const QList<AxRect>& under, bool w
         QList<std::function<void()>> reads;
         reads.reserve(to - from);
         for (qsizetype k = from; k < to; ++k)
-            reads.append([&ax, &c = candidates[k], free = uncovered[k], &app, &nodes, &walked, &under, &windowFrame,
-                          &screens] {
-                const AxElement& e = nodes[c.at].element;
-                c.label.reset();
-                c.visible = free || c.role == QLatin1String("AXMenuBarItem")
-                            || visible(ax, app, e, c.frame, walked, c.at, under, windowFrame, screens,
-                                       inputs().contains(roleText(c.role)));
-                if (!c.visible)
-                    return;
-                c.label = labelOrText(ax, e);
-                if (!c.label)
-                    c.label = unlabeledBox(ax, c.role, e);
-            });
+            reads.append(
+                [&ax, &c = candidates[k], bare = uncovered[k], &app, &nodes, &walked, &under, &windowFrame, &screens] {
+                    const AxElement& e = nodes[c.at].element;
+                    c.label.reset();
+                    c.visible = bare || c.role == QLatin1String("AXMenuBarItem")
+                                || visible(ax, app, e, c.frame, walked, c.at, under, windowFrame, screens,
+                                           inputs().contains(roleText(c.role)));
+                    if (!c.visible)
+                        return;
+                    c.label = labelOrText(ax, e);
+                    if (!c.label)
+                        c.label = unlabeledBox(ax, c.role, e);
+                });
         ax.together(reads);
         for (qsizetype k = from; k < to; ++k)
             if (const Candidate& c = candidates[k]; c.visible && c.label)

@@ -601,8 +601,8 @@ AxResult AtspiAccessibility::walkedChildren(const AxElement& e, int most, bool c
     rule << 1 << QList<int>{} << 1 << QStringList{} << 1 << false;
     rule.endStructure();
     constexpr uint canonicalOrder = 1;
-    const Reply shown
-        = call(e, collectionIface, QStringLiteral("GetMatches"), {QVariant::fromValue(rule), canonicalOrder, most, false});
+    const Reply shown = call(e, collectionIface, QStringLiteral("GetMatches"),
+                             {QVariant::fromValue(rule), canonicalOrder, most, false});
     if (shown.error == Batch::unanswered)
         return {shown.error, {}};
     if (shown.error == AxError::success && !shown.args.isEmpty()) {
