@@ -107,7 +107,8 @@ public:
 
     // Breadth first from `root` through "AXChildren", at most `maxNodes` nodes, each with the
     // asked attributes, leaving out the children of the nodes `descend` refuses. Equal to the
-    // single reads it stands for; backends may answer it in bulk.
+    // single reads it stands for, except that of a node with very many children a backend may
+    // give only those that show; backends may answer it in bulk.
     virtual QList<AxNode> snapshot(const AxElement& root, const QStringList& attributes, int maxNodes,
                                    const AxDescend& descend = {});
     // Runs each of the reads, which backends may answer in bulk: the requests they make are
