@@ -4,6 +4,9 @@
 #include "platform/linux/atspi_bus.h"
 #include "platform/linux/clipboard_pasteboard.h"
 #include "platform/linux/headless_workspace.h"
+#include "platform/linux/kwin_accessibility.h"
+#include "platform/linux/kwin_frames.h"
+#include "platform/linux/kwin_window_list.h"
 #include "platform/linux/linux_net_info.h"
 #include "platform/linux/linux_opener.h"
 #include "platform/linux/linux_os_info.h"
@@ -62,14 +65,30 @@ std::shared_ptr<Workspace> makeWorkspace()
 
 std::shared_ptr<Accessibility> makeAccessibility()
 {
-    return std::make_shared<AtspiAccessibility>(std::make_shared<AtspiBus>());
+    return makeAccessibility(SessionType::current(), std::make_shared<AtspiBus>());
+}
+std::shared_ptr<Accessibility> makeAccessibility(const SessionType& session, std::shared_ptr<AtspiBus> bus,
+                                                 const QString& busAddress)
+{
+    auto atspi = std::make_shared<AtspiAccessibility>(std::move(bus));
+    if (!session.wayland)
+        return atspi;
+    // A Wayland client's positions count from its own window: on KDE's desktop KWin says where
+    // that window is; elsewhere only X clients are placed.
+    return std::make_shared<KwinAccessibility>(atspi, session.isKde() ? KwinFrames::shared(busAddress) : nullptr);
 }
 
-std::shared_ptr<WindowList> makeWindowList()
+std::shared_ptr<WindowList> makeWindowList() { return makeWindowList(SessionType::current()); }
+std::shared_ptr<WindowList> makeWindowList(const SessionType& session, const QString& busAddress)
 {
+    std::shared_ptr<WindowList> x11;
     if (X11Connection* x = X11Connection::shared())
-        return std::make_shared<X11WindowList>(*x);
-    return std::make_shared<NoWindowList>(noX);
+        x11 = std::make_shared<X11WindowList>(*x);
+    else
+        x11 = std::make_shared<NoWindowList>(noX);
+    if (session.wayland && session.isKde())
+        return std::make_shared<KwinWindowList>(KwinFrames::shared(busAddress), x11);
+    return x11;
 }
 
 std::shared_ptr<OwnWindows> makeOwnWindows()

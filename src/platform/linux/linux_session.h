@@ -9,6 +9,8 @@
 
 namespace platform::lnx {
 
+class AtspiBus;
+
 // Whether the Qt platform is X11, so the X server may be asked about our own windows.
 bool onX11();
 // Whether the session is a Wayland one (its X server, if any, is XWayland's and shows only X
@@ -20,6 +22,12 @@ bool x11Session();
 std::shared_ptr<Workspace> makeWorkspace();
 std::shared_ptr<Accessibility> makeAccessibility();
 std::shared_ptr<WindowList> makeWindowList();
+// Other apps' controls and windows as a session of this kind has them: on a Wayland session
+// placed where KDE's compositor tells (kwin_frames.h), on the bus at `busAddress` (empty: the
+// session bus).
+std::shared_ptr<Accessibility> makeAccessibility(const SessionType& session, std::shared_ptr<AtspiBus> bus,
+                                                 const QString& busAddress = {});
+std::shared_ptr<WindowList> makeWindowList(const SessionType& session, const QString& busAddress = {});
 std::shared_ptr<OwnWindows> makeOwnWindows();
 std::shared_ptr<Screens> makeScreens();
 std::shared_ptr<Pasteboards> makePasteboards();

@@ -1,0 +1,270 @@
+// Other apps' window frames on real Wayland desktops (support/wayland_session.h): on KDE's,
+// KWin's scripting tells where a Wayland-native mousepad's window is, as KWin's own window
+// information says, follows it when KWin moves it, refuses reports from anyone but KWin and
+// leaves no script behind; the accessibility bus's positions of that app become places on the
+// screen. On weston, with no KWin, nothing is placed, the reason is said once and nothing
+// waits. CTest's wayland_kwin runs these.
+#include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/kwin_accessibility.h"
+#include "platform/linux/kwin_frames.h"
+#include "platform/linux/kwin_window_list.h"
+#include "support/kwin_windows.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kwintest;
+using platform::AxElement;
+using platform::AxPoint;
+using platform::AxRect;
+using platform::AxResult;
+using platform::lnx::KwinFrames;
+using platform::lnx::KwinWindow;
+
+class KwinWindows : public waylandtest::KwinTest {};
+class WestonWindows : public waylandtest::WestonTest {};
+
+bool sameRect(const AxRect& a, const AxRect& b)
+{
+    return std::abs(a.x - b.x) < 0.5 && std::abs(a.y - b.y) < 0.5 && std::abs(a.width - b.width) < 0.5
+           && std::abs(a.height - b.height) < 0.5;
+}
+// Whether a window's corner is there.
+bool at(const AxRect& frame, const AxPoint& corner)
+{
+    return std::abs(frame.x - corner.x) < 0.5 && std::abs(frame.y - corner.y) < 0.5;
+}
+bool within(const AxRect& inner, const AxRect& outer)
+{
+    return inner.x >= outer.x - 0.5 && inner.y >= outer.y - 0.5 && inner.x + inner.width <= outer.x + outer.width + 0.5
+           && inner.y + inner.height <= outer.y + outer.height + 0.5;
+}
+
+TEST_F(KwinWindows, AWaylandAppsFrameIsKwinsOwnAndFollowsAMove)
+{
+    QTemporaryDir home;
+    QProcess* p = startMousepad(*session, home);
+    if (!p)
+        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+    ASSERT_EQ(p->state(), QProcess::Running) << qPrintable(p->errorString());
+    const qint64 pid = p->processId();
+
+    auto frames = std::make_unique<KwinFrames>(session->busAddress());
+    ASSERT_TRUE(frames->available()) << qPrintable(frames->why()) << qPrintable(session->compositorLog().right(2000));
+    ASSERT_TRUE(reportsUntil(*frames, [&] { return windowOf(*frames, pid).has_value(); }))
+        << "mousepad's window never came: " << p->readAllStandardError().right(1500).constData();
+    std::optional<KwinWindow> w = windowOf(*frames, pid);
+    EXPECT_EQ(w->xid, 0u) << "a Wayland client";
+    EXPECT_EQ(w->resourceClass, QStringLiteral("mousepad"));
+    ASSERT_TRUE(reportsUntil(*frames, [&] {
+        w = windowOf(*frames, pid);
+        return w && w->caption.contains(QStringLiteral("Mousepad"));
+    })) << qPrintable(w->caption);
+    std::optional<AxRect> kwin = kwinSays(*session, w->id);
+    ASSERT_TRUE(kwin) << "KWin knows no window " << qPrintable(w->id);
+    EXPECT_TRUE(sameRect(w->frame, *kwin)) << w->frame.x << "," << w->frame.y << " vs " << kwin->x << "," << kwin->y;
+    EXPECT_TRUE(within(w->surface, w->frame) || within(w->frame, w->surface));
+
+    // KWin moves and resizes it: the next reports have it where KWin says it is.
+    const AxPoint to{150, 90};
+    QString why;
+    Placer placer(*session);
+    ASSERT_TRUE(placer.place(pid, to, &why)) << qPrintable(why);
+    EXPECT_TRUE(reportsUntil(*frames,
+                             [&] {
+                                 w = windowOf(*frames, pid);
+                                 return w && at(w->frame, to);
+                             }))
+        << w->frame.x << "," << w->frame.y << " " << w->frame.width << "x" << w->frame.height;
+    kwin = kwinSays(*session, w->id);
+    ASSERT_TRUE(kwin);
+    EXPECT_TRUE(at(*kwin, to));
+    EXPECT_TRUE(sameRect(w->frame, *kwin));
+    const AxPoint again{300, 200};
+    ASSERT_TRUE(placer.place(pid, again, &why)) << qPrintable(why);
+    EXPECT_TRUE(reportsUntil(*frames,
+                             [&] {
+                                 w = windowOf(*frames, pid);
+                                 return w && at(w->frame, again);
+                             }))
+        << w->frame.x << "," << w->frame.y;
+
+    // The window list has it, front to back as KWin stacks, with its process and title.
+    platform::lnx::KwinWindowList list(std::shared_ptr<KwinFrames>(frames.get(), [](KwinFrames*) {}), nullptr);
+    const QList<platform::WindowInfo> shown = list.onScreenWindows(true);
+    const auto entry = std::find_if(shown.begin(), shown.end(), [&](const auto& i) { return i.ownerPid == pid; });
+    ASSERT_NE(entry, shown.end());
+    EXPECT_TRUE(sameRect(entry->bounds, w->surface));
+    EXPECT_EQ(entry->title, w->caption);
+    EXPECT_EQ(entry->layer, platform::WindowLevel::normal);
+
+    // Anyone else on the bus who sends a report is refused, and the frames stay KWin's.
+    QDBusConnection theirs = session->bus();
+    const QString ours = frames->busName();
+    ASSERT_FALSE(ours.isEmpty());
+    QDBusMessage fake = QDBusMessage::createMethodCall(ours, KwinFrames::objectPath, KwinFrames::interfaceName,
+                                                       QStringLiteral("windows"));
+    fake << QStringLiteral(R"([{"id":"x","pid":%1,"frame":[0,0,10,10],"surface":[0,0,10,10]}])").arg(pid);
+    const QDBusMessage refused = theirs.call(fake, QDBus::Block, 5000);
+    EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(refused.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+    for (const KwinWindow& k : frames->windows())
+        EXPECT_NE(k.id, QStringLiteral("x")) << "the forged window was taken";
+    EXPECT_TRUE(at(windowOf(*frames, pid)->frame, again));
+
+    // The script's file is ours alone while it runs; once done, KWin has no script of ours
+    // and the file is gone.
+    const QString script = frames->scriptFile(), name = frames->scriptName();
+    ASSERT_TRUE(QFileInfo::exists(script));
+    EXPECT_EQ(QFileInfo(script).permissions()
+                  & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFileDevice::Permissions());
+    const auto loaded = [&]() -> std::optional<bool> {
+        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+                                                        QStringLiteral("org.kde.kwin.Scripting"),
+                                                        QStringLiteral("isScriptLoaded"));
+        m << name;
+        const QDBusMessage r = theirs.call(m, QDBus::Block, 5000);
+        if (r.type() != QDBusMessage::ReplyMessage)
+            return std::nullopt;
+        return r.arguments().value(0).toBool();
+    };
+    EXPECT_EQ(loaded(), std::optional(true));
+    frames.reset();
+    EXPECT_FALSE(QFileInfo::exists(script));
+    EXPECT_EQ(loaded(), std::optional(false));
+    session->end(QStringLiteral("mousepad"));
+}
+
+// The accessibility bus's positions of a Wayland-native app count from its window: with KWin's
+// frames they are places on the screen, inside the window KWin placed, and they move with it.
+TEST_F(KwinWindows, AWaylandAppsControlsArePlacedWhereKwinSaysItsWindowIs)
+{
+    QTemporaryDir home;
+    QProcess* p = startMousepad(*session, home);
+    if (!p)
+        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+    const qint64 pid = p->processId();
+    auto atspi = std::make_shared<platform::lnx::AtspiAccessibility>(session->accessibilityBus());
+    auto frames = std::make_shared<KwinFrames>(session->busAddress());
+    platform::lnx::KwinAccessibility ax(atspi, frames, [](qint64) { return false; });
+    platform::lnx::KwinAccessibility without(atspi, nullptr, [](qint64) { return false; });
+
+    const AxElement app = ax.application(pid);
+    std::optional<AxElement> box, window;
+    ASSERT_TRUE(x11test::waitFor(
+        [&] {
+            const AxResult w = ax.attribute(app, QStringLiteral("AXFocusedWindow"));
+            if (!w.get<AxElement>())
+                return false;
+            window = *w.get<AxElement>();
+            for (const platform::AxNode& n : ax.snapshot(*window, {QStringLiteral("AXRole")}, 3000))
+                if (n.values.value(0).string() == QLatin1String("AXTextArea")) {
+                    box = n.element;
+                    return true;
+                }
+            return false;
+        },
+        x11test::startMs))
+        << "mousepad's text view never showed";
+    const AxPoint to{200, 120};
+    QString why;
+    Placer placer(*session);
+    ASSERT_TRUE(placer.place(pid, to, &why)) << qPrintable(why);
+    std::optional<KwinWindow> w;
+    ASSERT_TRUE(reportsUntil(*frames, [&] {
+        w = windowOf(*frames, pid);
+        return w && at(w->frame, to);
+    }));
+
+    EXPECT_TRUE(ax.placesOnScreen(pid));
+    EXPECT_FALSE(without.placesOnScreen(pid)) << "without KWin a Wayland client has no place";
+    const auto frameOf = [](platform::Accessibility& a, const AxElement& e) -> std::optional<AxRect> {
+        const AxResult at = a.attribute(e, QStringLiteral("AXPosition"));
+        const AxResult size = a.attribute(e, QStringLiteral("AXSize"));
+        if (!at.get<AxPoint>() || !size.get<platform::AxSize>())
+            return std::nullopt;
+        return AxRect{at.get<AxPoint>()->x, at.get<AxPoint>()->y, size.get<platform::AxSize>()->width,
+                      size.get<platform::AxSize>()->height};
+    };
+    const std::optional<AxRect> own = frameOf(*atspi, *box), placed = frameOf(ax, *box);
+    ASSERT_TRUE(own && placed);
+    EXPECT_DOUBLE_EQ(placed->x, own->x + w->surface.x);
+    EXPECT_DOUBLE_EQ(placed->y, own->y + w->surface.y);
+    EXPECT_TRUE(within(*placed, w->frame))
+        << placed->x << "," << placed->y << " " << placed->width << "x" << placed->height;
+    EXPECT_FALSE(within(*own, w->frame)) << "the bus's own numbers count from the window";
+    // The window itself stands where its surface is; a bulk read places as the single reads do.
+    const std::optional<AxRect> windowFrame = frameOf(ax, *window);
+    ASSERT_TRUE(windowFrame);
+    EXPECT_DOUBLE_EQ(windowFrame->x, w->surface.x);
+    EXPECT_DOUBLE_EQ(windowFrame->y, w->surface.y);
+    for (const AxElement& root : {app, *window}) {
+        bool seen = false;
+        for (const platform::AxNode& n :
+             ax.snapshot(root, {QStringLiteral("AXRole"), QStringLiteral("AXPosition")}, 3000))
+            if (n.element == *box) {
+                seen = true;
+                EXPECT_EQ(n.values.value(1), AxResult(platform::AxError::success, AxPoint{placed->x, placed->y}))
+                    << "from the " << (root == app ? "app" : "window");
+            }
+        EXPECT_TRUE(seen);
+    }
+    // The hit test asks the app in its window's terms: a point near the text view's far corner,
+    // which the window's own numbers would put outside it, finds the view or what holds it.
+    const AxPoint corner{placed->x + placed->width - 20, placed->y + placed->height - 20};
+    const AxResult hit = ax.elementAtPosition(app, corner);
+    ASSERT_TRUE(hit.get<AxElement>()) << hit.error;
+    const std::optional<AxRect> hitFrame = frameOf(ax, *hit.get<AxElement>());
+    ASSERT_TRUE(hitFrame);
+    EXPECT_TRUE(within(AxRect{corner.x, corner.y, 1, 1}, *hitFrame));
+    bool holdsBox = false;
+    for (std::optional<AxElement> up = *box; up && !holdsBox; up = [&]() -> std::optional<AxElement> {
+             const AxResult parent = atspi->attribute(*up, QStringLiteral("AXParent"));
+             return parent.get<AxElement>() ? std::optional(*parent.get<AxElement>()) : std::nullopt;
+         }())
+        holdsBox = *up == *hit.get<AxElement>();
+    EXPECT_TRUE(holdsBox) << qPrintable(ax.attribute(*hit.get<AxElement>(), QStringLiteral("AXRole")).string());
+
+    // Moved by KWin: the same control, moved as far.
+    const AxPoint moved{420, 260};
+    ASSERT_TRUE(placer.place(pid, moved, &why)) << qPrintable(why);
+    ASSERT_TRUE(reportsUntil(*frames, [&] {
+        w = windowOf(*frames, pid);
+        return w && at(w->frame, moved);
+    }));
+    const std::optional<AxRect> after = frameOf(ax, *box);
+    ASSERT_TRUE(after);
+    EXPECT_DOUBLE_EQ(after->x - placed->x, moved.x - to.x);
+    EXPECT_DOUBLE_EQ(after->y - placed->y, moved.y - to.y);
+    session->end(QStringLiteral("mousepad"));
+}
+
+TEST_F(WestonWindows, WithoutKwinNothingIsPlacedItIsSaidOnceAndNothingWaits)
+{
+    QTemporaryDir home;
+    QProcess* p = startMousepad(*session, home);
+    if (!p)
+        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+    atspitest::PlatformLines lines;
+    QElapsedTimer t;
+    t.start();
+    auto frames = std::make_shared<KwinFrames>(session->busAddress());
+    EXPECT_FALSE(frames->available());
+    EXPECT_EQ(frames->why(), QStringLiteral("KWin is not on the session bus"));
+    platform::lnx::KwinAccessibility ax(
+        std::make_shared<platform::lnx::AtspiAccessibility>(session->accessibilityBus()), frames,
+        [](qint64) { return false; });
+    EXPECT_FALSE(ax.placesOnScreen(p->processId()));
+    platform::lnx::KwinWindowList list(frames, nullptr);
+    EXPECT_TRUE(list.onScreenWindows(true).isEmpty());
+    EXPECT_LT(t.elapsed(), 3000) << "nothing waits for a KWin that is not there";
+    EXPECT_EQ(lines.count(QStringLiteral("platform: other apps' window frames not available from KWin (KWin is not "
+                                         "on the session bus)")),
+              1)
+        << qPrintable(lines.lines().join(u'\n'));
+    session->end(QStringLiteral("mousepad"));
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+#pragma once
+// Wayland-native apps on KDE's test desktop (wayland_session.h), and KWin's own word on their
+// windows: a mousepad under GDK_BACKEND=wayland, KWin's window information, windows placed
+// through a one-off KWin script as a person's drag would, and waits for our frames' reports.
+#include "platform/linux/kwin_frames.h"
+#include "support/wayland_session.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryFile>
+
+namespace kwintest {
+
+using platform::AxElement;
+using platform::AxPoint;
+using platform::AxRect;
+using platform::AxResult;
+using platform::lnx::KwinFrames;
+using platform::lnx::KwinWindow;
+
+// A Wayland-native mousepad on the session, its own settings kept in `home`.
+inline QProcess* startMousepad(waylandtest::Session& s, const QTemporaryDir& home)
+{
+    const QString mousepad = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
+    if (mousepad.isEmpty())
+        return nullptr;
+    QProcessEnvironment env;
+    env.insert("GDK_BACKEND", "wayland");
+    env.insert("DISPLAY", "");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("GSETTINGS_BACKEND", "memory");
+    env.insert("LANG", "C.UTF-8");
+    const QString file = home.filePath("notes.txt");
+    QFile(file).open(QIODevice::WriteOnly);
+    return &s.run(QStringLiteral("mousepad"), mousepad, {QStringLiteral("--disable-server"), file}, env);
+}
+
+// What KWin itself says of a window (its D-Bus getWindowInfo), apart from our script.
+inline std::optional<AxRect> kwinSays(waylandtest::Session& s, const QString& id)
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/KWin"),
+                                                    QStringLiteral("org.kde.KWin"), QStringLiteral("getWindowInfo"));
+    m << id;
+    const QDBusMessage r = s.bus().call(m, QDBus::Block, 5000);
+    if (r.type() != QDBusMessage::ReplyMessage || r.arguments().isEmpty())
+        return std::nullopt;
+    const QVariantMap info = qdbus_cast<QVariantMap>(r.arguments().first());
+    if (!info.contains(QStringLiteral("x")))
+        return std::nullopt;
+    return AxRect{info.value(QStringLiteral("x")).toDouble(), info.value(QStringLiteral("y")).toDouble(),
+                  info.value(QStringLiteral("width")).toDouble(), info.value(QStringLiteral("height")).toDouble()};
+}
+
+// Moves a process's windows through KWin, as a person dragging them would: a script of the
+// test's own. KWin runs a started script a moment later and reads its file then, so each
+// stays, file and all, until the next placing or the end of the placer.
+class Placer {
+public:
+    explicit Placer(waylandtest::Session& s) : s_(s) {}
+    ~Placer() { unload(); }
+
+    // Moves them, keeping their size (a client may take its time to take another).
+    bool place(qint64 pid, const AxPoint& to, QString* why)
+    {
+        unload();
+        file_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/zephle-test-place-XXXXXX.js"));
+        if (!file_->open())
+            return false;
+        file_->write(
+            QStringLiteral("var list = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
+                           "for (var i = 0; i < list.length; ++i) if (list[i].pid == %1) {\n"
+                           "  var g = list[i].frameGeometry; g.x = %2; g.y = %3;\n"
+                           "  list[i].frameGeometry = g; }\n")
+                .arg(pid)
+                .arg(to.x)
+                .arg(to.y)
+                .toUtf8());
+        file_->close();
+        name_ = QStringLiteral("zephle-test-place-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+        return scripting(QStringLiteral("loadScript"), {file_->fileName(), name_}, why)
+               && scripting(QStringLiteral("start"), {}, why);
+    }
+
+private:
+    bool scripting(const QString& method, const QVariantList& args, QString* why)
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+                                                        QStringLiteral("org.kde.kwin.Scripting"), method);
+        m.setArguments(args);
+        const QDBusMessage r = s_.bus().call(m, QDBus::Block, 5000);
+        if (r.type() == QDBusMessage::ErrorMessage && why)
+            *why = method + QStringLiteral(": ") + r.errorMessage();
+        return r.type() == QDBusMessage::ReplyMessage;
+    }
+    void unload()
+    {
+        if (!name_.isEmpty())
+            scripting(QStringLiteral("unloadScript"), {name_}, nullptr);
+        name_.clear();
+        file_.reset();
+    }
+
+    waylandtest::Session& s_;
+    std::unique_ptr<QTemporaryFile> file_;
+    QString name_;
+};
+
+inline std::optional<KwinWindow> windowOf(const KwinFrames& frames, qint64 pid)
+{
+    const QList<KwinWindow> mine = frames.waylandWindowsOf(pid);
+    return mine.isEmpty() ? std::nullopt : std::optional(mine.first());
+}
+
+// Waits until the frames say what `holds` looks for, report by report.
+template <typename F> bool reportsUntil(const KwinFrames& frames, F&& holds, int ms = x11test::startMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!holds()) {
+        if (t.elapsed() > ms)
+            return false;
+        frames.waitForReport(frames.reports(), 500);
+    }
+    return true;
+}
+
+} // namespace kwintest
