@@ -5,9 +5,11 @@
 // screen. On weston, with no KWin, nothing is placed, the reason is said once and nothing
 // waits. CTest's wayland_kwin runs these.
 #include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/headless_workspace.h"
 #include "platform/linux/kwin_accessibility.h"
 #include "platform/linux/kwin_frames.h"
 #include "platform/linux/kwin_window_list.h"
+#include "platform/linux/kwin_workspace.h"
 #include "support/kwin_windows.h"
 
 #include <gtest/gtest.h>
@@ -264,6 +266,40 @@ TEST_F(WestonWindows, WithoutKwinNothingIsPlacedItIsSaidOnceAndNothingWaits)
                                          "on the session bus)")),
               1)
         << qPrintable(lines.lines().join(u'\n'));
+    session->end(QStringLiteral("mousepad"));
+}
+
+} // namespace
+
+namespace {
+
+// With a Wayland app in front XWayland knows no front app; KWin's active window is it, and its
+// taking the front is told as an X client's is.
+TEST_F(KwinWindows, TheWaylandAppInFrontIsTheFrontmostApp)
+{
+    QTemporaryDir home;
+    auto inner = std::make_shared<platform::lnx::HeadlessWorkspace>();
+    platform::lnx::KwinWorkspace ws(inner, std::make_shared<KwinFrames>(session->busAddress()));
+    QList<qint64> activated;
+    QObject::connect(&ws, &platform::Workspace::didActivateApplication,
+                     [&](const platform::RunningApp& a) { activated << a.pid; });
+    QProcess* p = startMousepad(*session, home);
+    if (!p)
+        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+    const qint64 pid = p->processId();
+    ASSERT_TRUE(x11test::waitFor([&] { return activated.contains(pid); }, x11test::startMs))
+        << "mousepad never took the front";
+    const std::optional<platform::RunningApp> front = ws.frontmost();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->pid, pid);
+    EXPECT_EQ(front->policy, platform::ActivationPolicy::regular);
+    EXPECT_TRUE(front->bundleId && !front->bundleId->isEmpty());
+    EXPECT_EQ(ws.app(pid), front);
+    const QList<platform::RunningApp> all = ws.runningApps();
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const auto& a) { return a.pid == pid; }));
+    EXPECT_EQ(ws.runningApps(*front->bundleId).value(0).pid, pid);
+    EXPECT_TRUE(ws.isRunning(*front->bundleId));
+    EXPECT_FALSE(inner->frontmost()) << "the X server's word alone knows no front app";
     session->end(QStringLiteral("mousepad"));
 }
 

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace platform::lnx {
 
@@ -42,6 +41,7 @@ function report(gone) {
             continue;
         out.push({id: String(w.internalId), pid: w.pid || 0, xid: w.windowId === undefined ? 0 : w.windowId,
                   cls: String(w.resourceClass || ""), caption: String(w.caption || ""),
+                  desktopFile: String(w.desktopFileName || ""),
                   frame: rect(w.frameGeometry), surface: rect(w.bufferGeometry || w.frameGeometry),
                   stacking: w.stackingOrder || 0, layer: w.layer === undefined ? 2 : w.layer, active: w === a,
                   minimized: !!w.minimized, desktop: !!w.desktopWindow});
@@ -309,6 +309,7 @@ std::optional<QList<KwinWindow>> KwinFrames::parse(const QByteArray& json)
         w.xid = xid > 0 && xid < 4294967296.0 ? quint32(xid) : 0;
         w.resourceClass = o.value(QLatin1String("cls")).toString().left(256);
         w.caption = o.value(QLatin1String("caption")).toString().left(1024);
+        w.desktopFile = o.value(QLatin1String("desktopFile")).toString().left(256);
         w.frame = *frame;
         w.surface = *surface;
         w.layer = std::clamp(o.value(QLatin1String("layer")).toInt(2), -1, 64);
@@ -343,7 +344,23 @@ bool KwinFrames::take(const QString& sender, const QByteArray& json)
         why_.clear();
     }
     changed_.wakeAll();
+    QMutexLocker watching(&watchLock_);
+    for (const auto& [id, changed] : watchers_)
+        changed();
     return true;
+}
+
+int KwinFrames::watch(std::function<void()> changed)
+{
+    QMutexLocker locker(&watchLock_);
+    watchers_[++nextWatch_] = std::move(changed);
+    return nextWatch_;
+}
+
+void KwinFrames::unwatch(int id)
+{
+    QMutexLocker locker(&watchLock_);
+    watchers_.erase(id);
 }
 
 } // namespace platform::lnx

@@ -17,6 +17,8 @@
 #include <QString>
 #include <QWaitCondition>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -31,9 +33,10 @@ struct KwinWindow {
     quint32 xid = 0; // the X window of an XWayland client; 0 for a Wayland client
     QString resourceClass;
     QString caption;
-    AxRect frame;   // the window with its decorations
-    AxRect surface; // the client's own surface: what its accessibility positions count from
-    int layer = 2;  // KWin's layer: 0 desktop, 1 below, 2 normal, 3 dock, 4 above, 5 and up popups
+    QString desktopFile; // the desktop entry KWin matched the window to, if any
+    AxRect frame;        // the window with its decorations
+    AxRect surface;      // the client's own surface: what its accessibility positions count from
+    int layer = 2;       // KWin's layer: 0 desktop, 1 below, 2 normal, 3 dock, 4 above, 5 and up popups
     bool active = false;
     bool minimized = false;
     bool desktop = false;
@@ -69,6 +72,11 @@ public:
     quint64 reports() const;
     bool waitForReport(quint64 seen, int waitMs) const;
 
+    // Calls `changed` on the bus's thread after each report until unwatch(); unwatch() returns
+    // once a call under way has ended.
+    int watch(std::function<void()> changed);
+    void unwatch(int id);
+
     // The name KWin knows the script by, and its file (gone once the script is unloaded).
     QString scriptName() const { return pluginName_; }
     QString scriptFile() const;
@@ -100,6 +108,10 @@ private:
     QString why_;
     QList<KwinWindow> windows_;
     quint64 reports_ = 0;
+
+    QMutex watchLock_;
+    std::map<int, std::function<void()>> watchers_;
+    int nextWatch_ = 0;
 };
 
 } // namespace platform::lnx

@@ -7,6 +7,7 @@
 #include "platform/linux/kwin_accessibility.h"
 #include "platform/linux/kwin_frames.h"
 #include "platform/linux/kwin_window_list.h"
+#include "platform/linux/kwin_workspace.h"
 #include "platform/linux/linux_net_info.h"
 #include "platform/linux/linux_opener.h"
 #include "platform/linux/linux_os_info.h"
@@ -51,6 +52,16 @@ bool waylandSession() { return SessionType::current().wayland; }
 bool x11Session() { return onX11() && !waylandSession(); }
 
 std::shared_ptr<Workspace> makeWorkspace()
+{
+    std::shared_ptr<Workspace> own = makeOwnWorkspace();
+    const SessionType& session = SessionType::current();
+    // XWayland knows no front app while a Wayland client is in front; KWin does.
+    if (session.wayland && session.isKde())
+        return std::make_shared<KwinWorkspace>(own, KwinFrames::shared());
+    return own;
+}
+
+std::shared_ptr<Workspace> makeOwnWorkspace()
 {
     if (X11Connection* x = X11Connection::shared()) {
         // The X server tells of every window that comes, goes or takes the focus, and the table

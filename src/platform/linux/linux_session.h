@@ -20,6 +20,8 @@ bool waylandSession();
 bool x11Session();
 
 std::shared_ptr<Workspace> makeWorkspace();
+// The running apps as the X server and /proc know them, without the compositor's word.
+std::shared_ptr<Workspace> makeOwnWorkspace();
 std::shared_ptr<Accessibility> makeAccessibility();
 std::shared_ptr<WindowList> makeWindowList();
 // Other apps' controls and windows as a session of this kind has them: on a Wayland session

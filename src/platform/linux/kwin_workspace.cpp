@@ -1,0 +1,168 @@
+#include "platform/linux/kwin_workspace.h"
+
+#include "platform/linux/desktop_entries.h"
+#include "platform/linux/kwin_frames.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace platform::lnx {
+
+KwinWorkspace::KwinWorkspace(std::shared_ptr<Workspace> inner, std::shared_ptr<KwinFrames> frames)
+    : inner_(std::move(inner)), frames_(std::move(frames))
+{
+    connect(inner_.get(), &Workspace::didActivateApplication, this, [this](const RunningApp& a) {
+        front_ = 0;
+        emit didActivateApplication(a);
+    });
+    connect(inner_.get(), &Workspace::selfActiveChanged, this, &Workspace::selfActiveChanged);
+    if (frames_) {
+        // Reports come on the bus's thread; the signal goes out on ours.
+        QPointer<KwinWorkspace> self(this);
+        watch_ = frames_->watch([self] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self] {
+                    if (self)
+                        self->noteFront();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+KwinWorkspace::~KwinWorkspace()
+{
+    if (frames_)
+        frames_->unwatch(watch_);
+}
+
+RunningApp KwinWorkspace::appOf(const KwinWindow& w) const
+{
+    if (std::optional<RunningApp> known = inner_->app(w.pid); known && known->bundleId)
+        return *known;
+    // Named as an X client's window is: its desktop entry, else the entry that claims its class
+    // or runs its program, else its class.
+    RunningApp a{w.pid, std::nullopt, std::nullopt, QString(), ActivationPolicy::regular};
+    DesktopEntries& entries = DesktopEntries::installed();
+    std::optional<QString> id;
+    if (!w.desktopFile.isEmpty() && entries.byId(w.desktopFile))
+        id = w.desktopFile;
+    if (!id)
+        id = entries.idForClass(w.resourceClass);
+    if (!id)
+        id = entries.idForProgram(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(w.pid)));
+    if (id) {
+        a.bundleId = *id;
+        const std::optional<DesktopEntries::Entry> entry = entries.byId(*id);
+        a.localizedName = entry && !entry->name.isEmpty() ? entry->name : w.resourceClass;
+    } else if (!w.resourceClass.isEmpty()) {
+        a.bundleId = w.resourceClass.toLower();
+        a.localizedName = w.resourceClass;
+    }
+    return a;
+}
+
+QList<RunningApp> KwinWorkspace::waylandApps() const
+{
+    QList<RunningApp> out;
+    if (!frames_ || !frames_->available(0))
+        return out;
+    QList<qint64> seen;
+    for (const KwinWindow& w : frames_->windows())
+        if (w.xid == 0 && w.pid > 0 && !seen.contains(w.pid) && !frames_->waylandWindowsOf(w.pid).isEmpty()) {
+            seen << w.pid;
+            out << appOf(w);
+        }
+    return out;
+}
+
+std::optional<KwinWindow> KwinWorkspace::activeWayland() const
+{
+    if (!frames_ || !frames_->available(0))
+        return std::nullopt;
+    for (const KwinWindow& w : frames_->windows())
+        if (w.active)
+            return w.xid == 0 && w.pid > 0 ? std::optional(w) : std::nullopt;
+    return std::nullopt;
+}
+
+void KwinWorkspace::noteFront()
+{
+    const std::optional<KwinWindow> active = activeWayland();
+    const qint64 pid = active ? active->pid : 0;
+    if (pid == front_)
+        return;
+    front_ = pid;
+    if (active)
+        emit didActivateApplication(appOf(*active));
+}
+
+namespace {
+QList<RunningApp> merged(QList<RunningApp> known, const QList<RunningApp>& more)
+{
+    for (const RunningApp& a : more)
+        if (std::none_of(known.begin(), known.end(), [&](const RunningApp& k) { return k.pid == a.pid; }))
+            known << a;
+    std::sort(known.begin(), known.end(), [](const RunningApp& a, const RunningApp& b) { return a.pid < b.pid; });
+    return known;
+}
+} // namespace
+
+QList<RunningApp> KwinWorkspace::runningApps() const { return merged(inner_->runningApps(), waylandApps()); }
+
+QList<RunningApp> KwinWorkspace::runningApps(const QString& bundleId) const
+{
+    QList<RunningApp> more;
+    for (const RunningApp& a : waylandApps())
+        if (a.bundleId == bundleId)
+            more << a;
+    return merged(inner_->runningApps(bundleId), more);
+}
+
+bool KwinWorkspace::isRunning(const QString& bundleId) const
+{
+    if (inner_->isRunning(bundleId))
+        return true;
+    const QList<RunningApp> apps = waylandApps();
+    return std::any_of(apps.begin(), apps.end(), [&](const RunningApp& a) { return a.bundleId == bundleId; });
+}
+
+std::optional<RunningApp> KwinWorkspace::app(qint64 pid) const
+{
+    if (frames_ && frames_->available(0))
+        if (const QList<KwinWindow> ws = frames_->waylandWindowsOf(pid); !ws.isEmpty())
+            return appOf(ws.first());
+    return inner_->app(pid);
+}
+
+std::optional<RunningApp> KwinWorkspace::frontmost() const
+{
+    if (const std::optional<KwinWindow> active = activeWayland())
+        return appOf(*active);
+    return inner_->frontmost();
+}
+
+bool KwinWorkspace::terminated(const RunningApp& app) const { return inner_->terminated(app); }
+std::optional<QString> KwinWorkspace::applicationURL(const QString& bundleId) const
+{
+    return inner_->applicationURL(bundleId);
+}
+std::optional<QString> KwinWorkspace::applicationName(const QString& bundleId) const
+{
+    return inner_->applicationName(bundleId);
+}
+std::optional<RunningApp> KwinWorkspace::self() const { return inner_->self(); }
+bool KwinWorkspace::activate(const RunningApp& app) { return inner_->activate(app); }
+bool KwinWorkspace::openApplication(const QString& path, bool activates)
+{
+    return inner_->openApplication(path, activates);
+}
+void KwinWorkspace::activateSelf() { inner_->activateSelf(); }
+void KwinWorkspace::yieldActivation(const RunningApp& to) { inner_->yieldActivation(to); }
+bool KwinWorkspace::terminate(const RunningApp& app) { return inner_->terminate(app); }
+
+} // namespace platform::lnx

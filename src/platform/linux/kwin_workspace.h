@@ -1,0 +1,50 @@
+#pragma once
+// The running apps and the one in front on KDE's Wayland desktop. Under XWayland the X server
+// sees only X clients, so with a Wayland app in front it knows no front app at all; KWin's
+// frames (kwin_frames.h) say which window is active. A Wayland client is the app the process
+// table names it, else the one its window's desktop entry, class or program names. Everything
+// else, and every X client, is the inner workspace's.
+#include "platform/workspace.h"
+
+#include <memory>
+
+namespace platform::lnx {
+
+class KwinFrames;
+struct KwinWindow;
+
+class KwinWorkspace final : public Workspace {
+public:
+    KwinWorkspace(std::shared_ptr<Workspace> inner, std::shared_ptr<KwinFrames> frames);
+    ~KwinWorkspace() override;
+
+    QList<RunningApp> runningApps() const override;
+    QList<RunningApp> runningApps(const QString& bundleId) const override;
+    bool isRunning(const QString& bundleId) const override;
+    std::optional<RunningApp> app(qint64 pid) const override;
+    bool terminated(const RunningApp& app) const override;
+    std::optional<QString> applicationURL(const QString& bundleId) const override;
+    std::optional<QString> applicationName(const QString& bundleId) const override;
+    std::optional<RunningApp> frontmost() const override;
+    std::optional<RunningApp> self() const override;
+    bool activate(const RunningApp& app) override;
+    bool openApplication(const QString& path, bool activates) override;
+    void activateSelf() override;
+    void yieldActivation(const RunningApp& to) override;
+    bool terminate(const RunningApp& app) override;
+
+private:
+    // The Wayland clients KWin shows, one entry a process.
+    QList<RunningApp> waylandApps() const;
+    RunningApp appOf(const KwinWindow& w) const;
+    std::optional<KwinWindow> activeWayland() const;
+    // On the GUI thread after a report: says when a Wayland client took the front.
+    void noteFront();
+
+    std::shared_ptr<Workspace> inner_;
+    std::shared_ptr<KwinFrames> frames_;
+    int watch_ = 0;
+    qint64 front_ = 0;
+};
+
+} // namespace platform::lnx
