@@ -17,12 +17,6 @@
 namespace {
 
 using namespace kwintest;
-using platform::AxElement;
-using platform::AxPoint;
-using platform::AxRect;
-using platform::AxResult;
-using platform::lnx::KwinFrames;
-using platform::lnx::KwinWindow;
 
 class KwinWindows : public waylandtest::KwinTest {};
 class WestonWindows : public waylandtest::WestonTest {};

@@ -2,7 +2,10 @@
 // Wayland-native apps on KDE's test desktop (wayland_session.h), and KWin's own word on their
 // windows: a mousepad under GDK_BACKEND=wayland, KWin's window information, windows placed
 // through a one-off KWin script as a person's drag would, and waits for our frames' reports.
+#include "platform/desktop.h"
+#include "platform/facilities.h"
 #include "platform/linux/kwin_frames.h"
+#include "platform/linux/linux_session.h"
 #include "support/wayland_session.h"
 
 #include <QElapsedTimer>
@@ -17,22 +20,19 @@ using platform::AxResult;
 using platform::lnx::KwinFrames;
 using platform::lnx::KwinWindow;
 
-// A Wayland-native mousepad on the session, its own settings kept in `home`.
-inline QProcess* startMousepad(waylandtest::Session& s, const QTemporaryDir& home)
+using waylandtest::startMousepad;
+
+// A desktop with what a KDE Wayland session is given (the running apps, other apps' controls
+// and the window list, as the session picks them), on this test desktop's buses.
+inline std::shared_ptr<platform::Desktop> kdeDesktop(waylandtest::Session& s)
 {
-    const QString mousepad = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
-    if (mousepad.isEmpty())
-        return nullptr;
-    QProcessEnvironment env;
-    env.insert("GDK_BACKEND", "wayland");
-    env.insert("DISPLAY", "");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("GSETTINGS_BACKEND", "memory");
-    env.insert("LANG", "C.UTF-8");
-    const QString file = home.filePath("notes.txt");
-    QFile(file).open(QIODevice::WriteOnly);
-    return &s.run(QStringLiteral("mousepad"), mousepad, {QStringLiteral("--disable-server"), file}, env);
+    const platform::lnx::SessionType kde{true, true, QStringLiteral("KDE")};
+    platform::DesktopServices services = platform::DesktopServices::linuxSession();
+    services.workspace = platform::lnx::makeWorkspace(kde, s.busAddress());
+    services.accessibility = platform::lnx::makeAccessibility(kde, s.accessibilityBus(), s.busAddress());
+    services.windowList = platform::lnx::makeWindowList(kde, s.busAddress());
+    return std::make_shared<platform::Desktop>(platform::Bundle::locate(QCoreApplication::applicationFilePath()),
+                                               platform::Folders::fromEnvironment(), services);
 }
 
 // What KWin itself says of a window (its D-Bus getWindowInfo), apart from our script.

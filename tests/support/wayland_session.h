@@ -490,6 +490,25 @@ protected:
     static void TearDownTestSuite() { session.reset(); }
 };
 
+// A Wayland-native mousepad on the session (GDK_BACKEND=wayland, no X display to fall back
+// on), its own settings kept in `home`; none when mousepad is not installed.
+inline QProcess* startMousepad(Session& s, const QTemporaryDir& home)
+{
+    const QString mousepad = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
+    if (mousepad.isEmpty())
+        return nullptr;
+    QProcessEnvironment env;
+    env.insert("GDK_BACKEND", "wayland");
+    env.insert("DISPLAY", "");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("GSETTINGS_BACKEND", "memory");
+    env.insert("LANG", "C.UTF-8");
+    const QString file = home.filePath("notes.txt");
+    QFile(file).open(QIODevice::WriteOnly);
+    return &s.run(QStringLiteral("mousepad"), mousepad, {QStringLiteral("--disable-server"), file}, env);
+}
+
 using KwinTest = Test<Compositor::kwin>;
 using WestonTest = Test<Compositor::weston>;
 

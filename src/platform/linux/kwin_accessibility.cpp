@@ -78,12 +78,30 @@ int KwinAccessibility::perform(const AxElement& element, const QString& action)
 
 AxResult KwinAccessibility::elementAtPosition(const AxElement& app, AxPoint point)
 {
-    if (frames_ && app.pid > 0 && frames_->available())
-        // The front window of the app under the point: the point in its surface's terms.
-        for (const KwinWindow& w : frames_->waylandWindowsOf(app.pid))
-            if (!w.minimized && inside(w.surface, point))
-                return inner_->elementAtPosition(app, AxPoint{point.x - w.surface.x, point.y - w.surface.y});
-    return inner_->elementAtPosition(app, point);
+    if (!frames_ || app.pid <= 0 || !frames_->available())
+        return inner_->elementAtPosition(app, point);
+    const QList<KwinWindow> windows = frames_->waylandWindowsOf(app.pid);
+    if (windows.isEmpty())
+        return inner_->elementAtPosition(app, point);
+    // The app's front window under the point, asked in its surface's terms: every window of a
+    // Wayland client counts from its own corner, so with several the window is named by title.
+    for (const KwinWindow& w : windows) {
+        if (w.minimized || !inside(w.surface, point))
+            continue;
+        const AxPoint local{point.x - w.surface.x, point.y - w.surface.y};
+        AxElement in = app;
+        if (windows.size() > 1 && app.node == 0) {
+            const AxResult all = inner_->attribute(app, QStringLiteral("AXWindows"));
+            if (const auto* list = all.get<QList<AxElement>>())
+                for (const AxElement& e : *list)
+                    if (inner_->attribute(e, QStringLiteral("AXTitle")).string() == w.caption) {
+                        in = e;
+                        break;
+                    }
+        }
+        return inner_->elementAtPosition(in, local);
+    }
+    return {AxError::noValue, {}};
 }
 
 bool KwinAccessibility::placesOnScreen(qint64 pid) const

@@ -1,7 +1,6 @@
 #include "platform/linux/kwin_frames.h"
 
 #include <QCoreApplication>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QDeadlineTimer>
@@ -168,10 +167,15 @@ void KwinFrames::start()
                             : QDBusConnection::connectToBus(busAddress_, connectionName_);
     if (!c.isConnected())
         return fail(QStringLiteral("no session bus"));
-    const QDBusReply<QString> owner = c.interface()->serviceOwner(kwinService);
-    if (!owner.isValid() || owner.value().isEmpty())
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    ask << kwinService;
+    const QDBusMessage owner = c.call(ask, QDBus::Block, callMs);
+    if (owner.type() != QDBusMessage::ReplyMessage || owner.arguments().isEmpty()
+        || owner.arguments().first().toString().isEmpty())
         return fail(QStringLiteral("KWin is not on the session bus"));
-    kwinOwner_ = owner.value();
+    kwinOwner_ = owner.arguments().first().toString();
     // Our unique name goes into the script's text: it must be one.
     static const QRegularExpression unique(QStringLiteral("^:[0-9]+\\.[0-9]+$"));
     if (!unique.match(c.baseService()).hasMatch())

@@ -51,13 +51,13 @@ bool onX11()
 bool waylandSession() { return SessionType::current().wayland; }
 bool x11Session() { return onX11() && !waylandSession(); }
 
-std::shared_ptr<Workspace> makeWorkspace()
+std::shared_ptr<Workspace> makeWorkspace() { return makeWorkspace(SessionType::current()); }
+std::shared_ptr<Workspace> makeWorkspace(const SessionType& session, const QString& busAddress)
 {
     std::shared_ptr<Workspace> own = makeOwnWorkspace();
-    const SessionType& session = SessionType::current();
     // XWayland knows no front app while a Wayland client is in front; KWin does.
     if (session.wayland && session.isKde())
-        return std::make_shared<KwinWorkspace>(own, KwinFrames::shared());
+        return std::make_shared<KwinWorkspace>(own, KwinFrames::shared(busAddress));
     return own;
 }
 

@@ -24,9 +24,10 @@ std::shared_ptr<Workspace> makeWorkspace();
 std::shared_ptr<Workspace> makeOwnWorkspace();
 std::shared_ptr<Accessibility> makeAccessibility();
 std::shared_ptr<WindowList> makeWindowList();
-// Other apps' controls and windows as a session of this kind has them: on a Wayland session
-// placed where KDE's compositor tells (kwin_frames.h), on the bus at `busAddress` (empty: the
-// session bus).
+// Other apps, their controls and windows as a session of this kind has them: on a Wayland
+// session placed where KDE's compositor tells (kwin_frames.h), on the bus at `busAddress`
+// (empty: the session bus).
+std::shared_ptr<Workspace> makeWorkspace(const SessionType& session, const QString& busAddress = {});
 std::shared_ptr<Accessibility> makeAccessibility(const SessionType& session, std::shared_ptr<AtspiBus> bus,
                                                  const QString& busAddress = {});
 std::shared_ptr<WindowList> makeWindowList(const SessionType& session, const QString& busAddress = {});

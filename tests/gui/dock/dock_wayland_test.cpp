@@ -6,10 +6,6 @@
 #include "base/paste/paste_settings.h"
 #include "gui/dock/overlay_panels.h"
 #include "platform/defaults.h"
-#include "platform/desktop.h"
-#include "platform/linux/headless_workspace.h"
-#include "platform/linux/kwin_workspace.h"
-#include "platform/linux/linux_session.h"
 #include "support/kwin_windows.h"
 
 #include <gtest/gtest.h>
@@ -28,16 +24,9 @@ TEST_F(KwinDock, TheDockPinsBesideAWaylandChatAppAndFollowsItsWindow)
         GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
     const qint64 pid = p->processId();
 
-    const platform::lnx::SessionType kde{true, true, QStringLiteral("KDE")};
-    auto frames = std::make_shared<KwinFrames>(session->busAddress());
-    platform::DesktopServices services = platform::DesktopServices::linuxSession();
-    services.workspace
-        = std::make_shared<platform::lnx::KwinWorkspace>(std::make_shared<platform::lnx::HeadlessWorkspace>(), frames);
-    services.accessibility = platform::lnx::makeAccessibility(kde, session->accessibilityBus(), session->busAddress());
-    services.windowList = platform::lnx::makeWindowList(kde, session->busAddress());
-    auto desktop
-        = std::make_shared<platform::Desktop>(platform::Bundle::locate(QCoreApplication::applicationFilePath()),
-                                              platform::Folders::fromEnvironment(), services);
+    // The same frames as the desktop's, which the wait below reads.
+    const std::shared_ptr<KwinFrames> frames = KwinFrames::shared(session->busAddress());
+    const std::shared_ptr<platform::Desktop> desktop = kdeDesktop(*session);
 
     // Mousepad is the chat app here, by the id the desktop gives it.
     std::optional<platform::RunningApp> app;

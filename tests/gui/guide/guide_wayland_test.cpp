@@ -10,8 +10,6 @@
 #include "gui/guide/guide_rings.h"
 #include "gui/guide/guide_windows.h"
 #include "gui/guide/ring_view.h"
-#include "platform/desktop.h"
-#include "platform/linux/linux_session.h"
 #include "platform/windows.h"
 #include "support/kwin_windows.h"
 
@@ -45,14 +43,7 @@ TEST_F(KwinGuide, RingsStandOverAWaylandAppsControlAndFollowItsWindow)
         GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
     const qint64 pid = p->processId();
 
-    // The services a KDE Wayland session is given, on this desktop's buses.
-    const platform::lnx::SessionType kde{true, true, QStringLiteral("KDE")};
-    platform::DesktopServices services = platform::DesktopServices::linuxSession();
-    services.accessibility = platform::lnx::makeAccessibility(kde, session->accessibilityBus(), session->busAddress());
-    services.windowList = platform::lnx::makeWindowList(kde, session->busAddress());
-    auto desktop
-        = std::make_shared<platform::Desktop>(platform::Bundle::locate(QCoreApplication::applicationFilePath()),
-                                              platform::Folders::fromEnvironment(), services);
+    const std::shared_ptr<platform::Desktop> desktop = kdeDesktop(*session);
     platform::Accessibility& ax = desktop->accessibility();
 
     const auto readApp = [&] {
@@ -70,7 +61,9 @@ TEST_F(KwinGuide, RingsStandOverAWaylandAppsControlAndFollowItsWindow)
     const AxPoint at{40, 30};
     QString why;
     Placer placer(*session);
-    KwinFrames frames(session->busAddress());
+    // The same frames as the desktop's.
+    const std::shared_ptr<KwinFrames> shared = KwinFrames::shared(session->busAddress());
+    KwinFrames& frames = *shared;
     ASSERT_TRUE(frames.available()) << qPrintable(frames.why());
     ASSERT_TRUE(reportsUntil(frames, [&] { return windowOf(frames, pid).has_value(); }))
         << "mousepad's window never came";
