@@ -6,6 +6,7 @@
 #include "app/app_process.h"
 #include "support/wayland_session.h"
 
+#include <QDir>
 #include <QLocalSocket>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,24 @@ TEST_F(KwinApp, WindowsAreXClientsAndTheDesktopsShortcutStartsAHighlight)
     EXPECT_TRUE(x11test::waitFor([&] { return xWindowsOf(*session, app->processId()) > 0; }, 60000))
         << box.log().constData();
     EXPECT_FALSE(app->readAllStandardError().contains("no XWayland"));
+    // Other apps' window frames come from KWin: its script, written in the app's runtime
+    // folder, is loaded while the app runs and gone with it.
+    const auto scripts
+        = [&] { return QDir(box.runtime()).entryList({QStringLiteral("zephle-kwin-frames-*.js")}, QDir::Files); };
+    EXPECT_TRUE(x11test::waitFor([&] { return !scripts().isEmpty(); })) << box.log().constData();
+    const QString script = scripts().value(0).chopped(3); // KWin knows it by the file's name
+    const auto loaded = [&]() -> std::optional<bool> {
+        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+                                                        QStringLiteral("org.kde.kwin.Scripting"),
+                                                        QStringLiteral("isScriptLoaded"));
+        m << script;
+        const QDBusMessage r = session->bus().call(m, QDBus::Block, 5000);
+        if (r.type() != QDBusMessage::ReplyMessage)
+            return std::nullopt;
+        return r.arguments().value(0).toBool();
+    };
+    // The file is written before KWin is asked to load it.
+    EXPECT_TRUE(x11test::waitFor([&] { return loaded() == std::optional(true); })) << qPrintable(script);
 
     // A person holds Ctrl+Alt+H in whatever app is in front: the app's dim comes up as for its
     // chord held, and letting go takes it away.
@@ -110,6 +129,8 @@ TEST_F(KwinApp, WindowsAreXClientsAndTheDesktopsShortcutStartsAHighlight)
     EXPECT_TRUE(box.waitForLog("held=false panels=1")) << box.log().constData();
     EXPECT_TRUE(box.waitForLog("dim off")) << box.log().constData();
     quits(*app, box);
+    EXPECT_EQ(scripts(), QStringList());
+    EXPECT_EQ(loaded(), std::optional(false)) << "the script was left running in KWin";
 }
 
 TEST_F(WestonApp, WithoutPortalsTheKeysSayTheyAreNotThereAndTheAppAnswersAtOnce)

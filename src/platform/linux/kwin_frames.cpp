@@ -5,6 +5,7 @@
 #include <QDBusVirtualObject>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -128,12 +129,20 @@ KwinFrames::KwinFrames(const QString& busAddress) : busAddress_(busAddress)
     start();
 }
 
+void KwinFrames::unload()
+{
+    if (!loaded_.exchange(false))
+        return;
+    QDBusConnection c(connectionName_);
+    if (c.isConnected())
+        c.call(scripting(QStringLiteral("unloadScript"), {pluginName_}), QDBus::Block, callMs);
+}
+
 KwinFrames::~KwinFrames()
 {
     if (QCoreApplication::instance()) {
+        unload();
         QDBusConnection c(connectionName_);
-        if (loaded_ && c.isConnected())
-            c.call(scripting(QStringLiteral("unloadScript"), {pluginName_}), QDBus::Block, callMs);
         if (receiver_)
             c.unregisterObject(objectPath);
         QDBusConnection::disconnectFromBus(connectionName_);
@@ -201,9 +210,8 @@ void KwinFrames::start()
     script_->flush();
     script_->close();
 
-    pluginName_ = QStringLiteral("zephle-frames-%1-%2")
-                      .arg(QCoreApplication::applicationPid())
-                      .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    // KWin knows the script by its file's name, unique on this machine while the file lives.
+    pluginName_ = QFileInfo(script_->fileName()).completeBaseName();
     const QDBusMessage load
         = c.call(scripting(QStringLiteral("loadScript"), {script_->fileName(), pluginName_}), QDBus::Block, callMs);
     if (load.type() != QDBusMessage::ReplyMessage || load.arguments().isEmpty())
@@ -211,6 +219,11 @@ void KwinFrames::start()
     if (load.arguments().first().toInt() < 0)
         return fail(QStringLiteral("KWin's scripting refused the script"));
     loaded_ = true;
+    // A desktop kept to the process's end goes after the application: the script goes at its
+    // quit, while the bus is still there. (The receiver only bounds the connection's life.)
+    QObject::connect(
+        QCoreApplication::instance(), &QCoreApplication::aboutToQuit, receiver_, [this] { unload(); },
+        Qt::DirectConnection);
     const QDBusMessage run = c.call(scripting(QStringLiteral("start"), {}), QDBus::Block, callMs);
     if (run.type() != QDBusMessage::ReplyMessage)
         return fail(QStringLiteral("KWin's scripting did not start the script: ") + run.errorMessage());

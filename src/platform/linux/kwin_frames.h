@@ -17,6 +17,7 @@
 #include <QString>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -91,6 +92,8 @@ public:
 private:
     void start();
     void fail(const QString& why);
+    // Takes the script out of KWin, once: at the application's quit or when this goes.
+    void unload();
 
     QString busAddress_;
     QString connectionName_;
@@ -100,7 +103,7 @@ private:
     std::unique_ptr<QTemporaryFile> script_;
     std::unique_ptr<QThread> thread_;
     QObject* receiver_ = nullptr; // lives on thread_
-    bool loaded_ = false;
+    std::atomic<bool> loaded_ = false;
 
     mutable QMutex lock_;
     mutable QWaitCondition changed_;
