@@ -1,8 +1,8 @@
 // Other apps' window frames on real Wayland desktops (support/wayland_session.h): on KDE's,
 // KWin's scripting tells where a Wayland-native mousepad's window is, as KWin's own window
 // information says, follows it when KWin moves it, refuses reports from anyone but KWin and
-// leaves no script behind; the accessibility bus's positions of that app become places on the
-// screen. On weston, with no KWin, nothing is placed, the reason is said once and nothing
+// leaves no script behind; the accessibility bus's positions of a Wayland-native mousepad and
+// Chromium become places on the screen, and the app in front is the Wayland one. On weston, with no KWin, nothing is placed, the reason is said once and nothing
 // waits. CTest's wayland_kwin runs these.
 #include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/headless_workspace.h"
@@ -135,13 +135,34 @@ TEST_F(KwinWindows, AWaylandAppsFrameIsKwinsOwnAndFollowsAMove)
 
 // The accessibility bus's positions of a Wayland-native app count from its window: with KWin's
 // frames they are places on the screen, inside the window KWin placed, and they move with it.
+// A Wayland-native app with a text box, and the name the session runs it by.
+struct WaylandApp {
+    const char* name;
+    QProcess* (*start)(waylandtest::Session&, const QTemporaryDir&);
+};
+const WaylandApp mousepadApp{"mousepad", &startMousepad};
+const WaylandApp chromiumApp{"chromium", &startChromium};
+
+void controlsArePlacedWhereKwinSaysItsWindowIs(waylandtest::Session& s, const WaylandApp& which);
+
 TEST_F(KwinWindows, AWaylandAppsControlsArePlacedWhereKwinSaysItsWindowIs)
 {
+    for (const WaylandApp& which : {mousepadApp, chromiumApp}) {
+        SCOPED_TRACE(which.name);
+        controlsArePlacedWhereKwinSaysItsWindowIs(*session, which);
+    }
+}
+
+void controlsArePlacedWhereKwinSaysItsWindowIs(waylandtest::Session& s, const WaylandApp& which)
+{
     QTemporaryDir home;
-    QProcess* p = startMousepad(*session, home);
-    if (!p)
-        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+    QProcess* p = which.start(s, home);
+    if (!p) {
+        ADD_FAILURE() << which.name << " is not installed (scripts/setup installs it)";
+        return;
+    }
     const qint64 pid = p->processId();
+    waylandtest::Session* session = &s;
     auto atspi = std::make_shared<platform::lnx::AtspiAccessibility>(session->accessibilityBus());
     auto frames = std::make_shared<KwinFrames>(session->busAddress());
     platform::lnx::KwinAccessibility ax(atspi, frames, [](qint64) { return false; });
@@ -234,7 +255,7 @@ TEST_F(KwinWindows, AWaylandAppsControlsArePlacedWhereKwinSaysItsWindowIs)
     ASSERT_TRUE(after);
     EXPECT_DOUBLE_EQ(after->x - placed->x, moved.x - to.x);
     EXPECT_DOUBLE_EQ(after->y - placed->y, moved.y - to.y);
-    session->end(QStringLiteral("mousepad"));
+    session->end(QLatin1String(which.name));
 }
 
 TEST_F(WestonWindows, WithoutKwinNothingIsPlacedItIsSaidOnceAndNothingWaits)

@@ -6,10 +6,12 @@
 #include "platform/facilities.h"
 #include "platform/linux/kwin_frames.h"
 #include "platform/linux/linux_session.h"
+#include "support/test_paths.h"
 #include "support/wayland_session.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryFile>
+#include <QUrl>
 
 namespace kwintest {
 
@@ -21,6 +23,30 @@ using platform::lnx::KwinFrames;
 using platform::lnx::KwinWindow;
 
 using waylandtest::startMousepad;
+
+// A Wayland-native Chromium (--ozone-platform=wayland) showing the chat page with a
+// <textarea>, its accessibility on; none when Chromium is not installed.
+inline QProcess* startChromium(waylandtest::Session& s, const QTemporaryDir& home)
+{
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        return nullptr;
+    QProcessEnvironment env;
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("DISPLAY", "");
+    env.insert("ACCESSIBILITY_ENABLED", "1");
+    env.insert("LANG", "C.UTF-8");
+    const QString page = support::fixture("/chat_pages/textarea.html");
+    return &s.run(QStringLiteral("chromium"), chromium,
+                  {QStringLiteral("--no-sandbox"), QStringLiteral("--user-data-dir=") + home.filePath("chromium"),
+                   QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
+                   QStringLiteral("--disable-gpu"), QStringLiteral("--ozone-platform=wayland"),
+                   QStringLiteral("--force-renderer-accessibility"), QStringLiteral("--password-store=basic"),
+                   QStringLiteral("--window-size=640,480"),
+                   QStringLiteral("--app=") + QUrl::fromLocalFile(page).toString()},
+                  env);
+}
 
 // A desktop with what a KDE Wayland session is given (the running apps, other apps' controls
 // and the window list, as the session picks them), on this test desktop's buses.
