@@ -1,6 +1,6 @@
 // The real app on real Wayland desktops (support/wayland_session.h): its windows are X clients
 // of XWayland; on KDE's desktop the highlight is the desktop's shortcut and a person's keys
-// start it; on weston, which has no portals, the shortcuts and the key monitors say they are
+// start it, and the app's KWin script for other apps' window frames is gone with the app; on weston, which has no portals, the shortcuts and the key monitors say they are
 // not available and the app still answers at once; without XWayland the start says so in one
 // line. CTest's wayland_app runs these.
 #include "app/app_process.h"
@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QLocalSocket>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,40 @@ TEST_F(KwinApp, WindowsAreXClientsAndTheDesktopsShortcutStartsAHighlight)
     quits(*app, box);
     EXPECT_EQ(scripts(), QStringList());
     EXPECT_EQ(loaded(), std::optional(false)) << "the script was left running in KWin";
+}
+
+// The scripts KWin holds now: one object each, named by its number, at the root of its tree.
+int kwinScripts(const waylandtest::Session& s)
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/"),
+                                                    QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                                    QStringLiteral("Introspect"));
+    const QDBusMessage r = s.bus().call(m, QDBus::Block, 5000);
+    if (r.type() != QDBusMessage::ReplyMessage)
+        return -1;
+    static const QRegularExpression numbered(QStringLiteral("<node name=\"[0-9]+\"/>"));
+    return int(r.arguments().value(0).toString().count(numbered));
+}
+
+// A mode that ends without an event loop (the fleet's pictures, drawn and written) takes its
+// KWin script out all the same.
+TEST_F(KwinApp, AModeWithoutAnEventLoopLeavesNoScriptInKwin)
+{
+    const int before = kwinScripts(*session);
+    ASSERT_GE(before, 0);
+    AppSandbox box;
+    QTemporaryDir shots;
+    auto app = box.start({QStringLiteral("--fleet-shots"), shots.path()}, onSession(box, *session));
+    int most = before;
+    x11test::waitFor(
+        [&] {
+            most = std::max(most, kwinScripts(*session));
+            return app->state() == QProcess::NotRunning;
+        },
+        60000);
+    ASSERT_EQ(app->state(), QProcess::NotRunning);
+    EXPECT_GT(most, before) << "the mode never loaded its script: " << app->readAllStandardError().constData();
+    EXPECT_EQ(kwinScripts(*session), before) << app->readAllStandardError().constData();
 }
 
 TEST_F(WestonApp, WithoutPortalsTheKeysSayTheyAreNotThereAndTheAppAnswersAtOnce)

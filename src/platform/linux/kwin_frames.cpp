@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace platform::lnx {
 
@@ -121,7 +122,18 @@ std::optional<AxRect> rectOf(const QJsonValue& v)
     return AxRect{n[0], n[1], n[2], n[3]};
 }
 
+// The frames whose script is in KWin now, for the application's last moment.
+QMutex liveLock;
+QList<KwinFrames*> live;
+
 } // namespace
+
+void KwinFrames::unloadAll()
+{
+    QMutexLocker locker(&liveLock);
+    for (KwinFrames* f : std::as_const(live))
+        f->unload();
+}
 
 KwinFrames::KwinFrames(const QString& busAddress) : busAddress_(busAddress)
 {
@@ -140,6 +152,10 @@ void KwinFrames::unload()
 
 KwinFrames::~KwinFrames()
 {
+    {
+        QMutexLocker locker(&liveLock);
+        live.removeAll(this);
+    }
     if (QCoreApplication::instance()) {
         unload();
         QDBusConnection c(connectionName_);
@@ -219,11 +235,14 @@ void KwinFrames::start()
     if (load.arguments().first().toInt() < 0)
         return fail(QStringLiteral("KWin's scripting refused the script"));
     loaded_ = true;
-    // A desktop kept to the process's end goes after the application: the script goes at its
-    // quit, while the bus is still there. (The receiver only bounds the connection's life.)
-    QObject::connect(
-        QCoreApplication::instance(), &QCoreApplication::aboutToQuit, receiver_, [this] { unload(); },
-        Qt::DirectConnection);
+    // A desktop kept to the process's end goes after the application: the script goes as the
+    // application object goes, while the bus is still there.
+    {
+        QMutexLocker locker(&liveLock);
+        live << this;
+    }
+    static std::once_flag routine;
+    std::call_once(routine, [] { qAddPostRoutine(&KwinFrames::unloadAll); });
     const QDBusMessage run = c.call(scripting(QStringLiteral("start"), {}), QDBus::Block, callMs);
     if (run.type() != QDBusMessage::ReplyMessage)
         return fail(QStringLiteral("KWin's scripting did not start the script: ") + run.errorMessage());

@@ -92,8 +92,9 @@ public:
 private:
     void start();
     void fail(const QString& why);
-    // Takes the script out of KWin, once: at the application's quit or when this goes.
+    // Takes the script out of KWin, once: as the application object goes, or when this does.
     void unload();
+    static void unloadAll();
 
     QString busAddress_;
     QString connectionName_;
