@@ -86,9 +86,24 @@ TEST_F(KwinWindows, AWaylandAppsFrameIsKwinsOwnAndFollowsAMove)
                              }))
         << w->frame.x << "," << w->frame.y;
 
-    // The window list has it, front to back as KWin stacks, with its process and title.
-    platform::lnx::KwinWindowList list(std::shared_ptr<KwinFrames>(frames.get(), [](KwinFrames*) {}), nullptr);
+    // The window list has it, front to back as KWin stacks, with its process and title, behind
+    // an X window KWin does not manage (an open menu of an X client).
+    struct XMenu final : platform::WindowList {
+        QList<platform::WindowInfo> onScreenWindows(bool) const override
+        {
+            platform::WindowInfo menu;
+            menu.number = 77;
+            menu.ownerPid = 1;
+            menu.layer = platform::WindowLevel::screenSaver;
+            menu.title = QStringLiteral("menu");
+            return {menu};
+        }
+    };
+    platform::lnx::KwinWindowList list(std::shared_ptr<KwinFrames>(frames.get(), [](KwinFrames*) {}),
+                                       std::make_shared<XMenu>());
     const QList<platform::WindowInfo> shown = list.onScreenWindows(true);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first().number, 77u);
     const auto entry = std::find_if(shown.begin(), shown.end(), [&](const auto& i) { return i.ownerPid == pid; });
     ASSERT_NE(entry, shown.end());
     EXPECT_TRUE(sameRect(entry->bounds, w->surface));

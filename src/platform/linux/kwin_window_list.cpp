@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QHash>
+#include <QSet>
 
 namespace platform::lnx {
 
@@ -39,8 +40,18 @@ QList<WindowInfo> KwinWindowList::onScreenWindows(bool excludeDesktop) const
     QHash<quint64, WindowInfo> xById;
     for (const WindowInfo& w : x)
         xById.insert(w.number, w);
+    const QList<KwinWindow> kwin = frames_->windows();
+    QSet<quint64> managed;
+    for (const KwinWindow& k : kwin)
+        if (k.xid)
+            managed.insert(k.xid);
+    // X windows KWin does not manage (override-redirect menus and panels) stand in front, as
+    // the X server's own list has them.
     QList<WindowInfo> out;
-    for (const KwinWindow& k : frames_->windows()) {
+    for (const WindowInfo& w : x)
+        if (!managed.contains(w.number))
+            out << w;
+    for (const KwinWindow& k : kwin) {
         if (k.minimized || (excludeDesktop && k.desktop))
             continue;
         if (k.xid) {

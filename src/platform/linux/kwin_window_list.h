@@ -1,8 +1,9 @@
 #pragma once
 // Every app's windows on KDE's Wayland desktop, front to back, as KWin stacks them: the X
 // server under XWayland sees only X clients, KWin sees them all. An X client's entry is the X
-// server's own (its number and client area), a Wayland client's is KWin's surface. Without
-// KWin's frames, the X server's list as it is.
+// server's own (its number and client area), a Wayland client's is KWin's surface; X windows
+// KWin does not manage (override-redirect) come first. Without KWin's frames, the X server's
+// list as it is.
 #include "platform/windows.h"
 
 #include <memory>
