@@ -334,3 +334,84 @@ TEST_F(KwinWindows, TheWaylandAppInFrontIsTheFrontmostApp)
 }
 
 } // namespace
+
+namespace {
+
+// A Wayland app with two windows: each window's controls count from that window's own corner.
+TEST_F(KwinWindows, EachWindowOfAWaylandAppPlacesItsOwnControls)
+{
+    QTemporaryDir home;
+    const QString mousepad = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
+    if (mousepad.isEmpty())
+        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+    QProcessEnvironment env;
+    env.insert("GDK_BACKEND", "wayland");
+    env.insert("DISPLAY", "");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("GSETTINGS_BACKEND", "memory");
+    env.insert("LANG", "C.UTF-8");
+    for (const char* name : {"first.txt", "second.txt"})
+        QFile(home.filePath(QLatin1String(name))).open(QIODevice::WriteOnly);
+    // The first mousepad serves the second start, which opens its file in a window of its own.
+    QProcess& first = session->run(QStringLiteral("mousepad"), mousepad, {home.filePath("first.txt")}, env);
+    const qint64 pid = first.processId();
+    auto frames = std::make_shared<KwinFrames>(session->busAddress());
+    ASSERT_TRUE(reportsUntil(*frames, [&] { return frames->waylandWindowsOf(pid).size() == 1; }));
+    session->run(QStringLiteral("mousepad-second"), mousepad,
+                 {QStringLiteral("--opening-mode=window"), home.filePath("second.txt")}, env);
+    ASSERT_TRUE(reportsUntil(*frames, [&] { return frames->waylandWindowsOf(pid).size() == 2; }))
+        << frames->waylandWindowsOf(pid).size() << " windows";
+
+    Placer placer(*session), other(*session);
+    QString why;
+    // Side by side, so a control placed by the wrong window is outside its own.
+    const AxPoint firstAt{0, 40}, secondAt{640, 250};
+    ASSERT_TRUE(placer.place(pid, firstAt, &why, QStringLiteral("first.txt"))) << qPrintable(why);
+    ASSERT_TRUE(other.place(pid, secondAt, &why, QStringLiteral("second.txt"))) << qPrintable(why);
+    const auto windowWith = [&](const QString& caption) -> std::optional<KwinWindow> {
+        for (const KwinWindow& w : frames->waylandWindowsOf(pid))
+            if (w.caption.contains(caption))
+                return w;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(reportsUntil(*frames, [&] {
+        const auto a = windowWith(QStringLiteral("first.txt")), b = windowWith(QStringLiteral("second.txt"));
+        return a && b && at(a->frame, firstAt) && at(b->frame, secondAt);
+    }));
+
+    auto atspi = std::make_shared<platform::lnx::AtspiAccessibility>(session->accessibilityBus());
+    platform::lnx::KwinAccessibility ax(atspi, frames, [](qint64) { return false; });
+    const AxElement app = ax.application(pid);
+    const QStringList asked{QStringLiteral("AXRole"), QStringLiteral("AXPosition"), QStringLiteral("AXTitle")};
+    // Each window's text view, by its window's title, as the app's whole tree places it.
+    std::map<QString, AxPoint> boxes;
+    ASSERT_TRUE(x11test::waitFor(
+        [&] {
+            boxes.clear();
+            const QList<platform::AxNode> nodes = ax.snapshot(app, asked, 6000);
+            for (qsizetype i = 0; i < nodes.size(); ++i) {
+                if (nodes[i].values.value(0).string() != QLatin1String("AXTextArea"))
+                    continue;
+                qsizetype up = i;
+                while (up >= 0 && nodes[up].depth > 1)
+                    up = nodes[up].parent;
+                const auto* p = nodes[i].values.value(1).get<AxPoint>();
+                if (up >= 0 && p)
+                    boxes[nodes[up].values.value(2).string()] = *p;
+            }
+            return boxes.size() == 2;
+        },
+        x11test::startMs))
+        << boxes.size() << " text views";
+    for (const auto& [title, point] : boxes) {
+        const std::optional<KwinWindow> w = windowWith(title.section(u' ', 0, 0));
+        ASSERT_TRUE(w) << qPrintable(title);
+        EXPECT_TRUE(within(AxRect{point.x, point.y, 1, 1}, w->frame))
+            << qPrintable(title) << " at " << point.x << "," << point.y;
+    }
+    session->end(QStringLiteral("mousepad-second"));
+    session->end(QStringLiteral("mousepad"));
+}
+
+} // namespace

@@ -10,6 +10,8 @@
 #include "support/wayland_session.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -85,8 +87,9 @@ public:
     explicit Placer(waylandtest::Session& s) : s_(s) {}
     ~Placer() { unload(); }
 
-    // Moves them, keeping their size (a client may take its time to take another).
-    bool place(qint64 pid, const AxPoint& to, QString* why)
+    // Moves them, keeping their size (a client may take its time to take another); with
+    // `caption`, only the windows whose caption holds it.
+    bool place(qint64 pid, const AxPoint& to, QString* why, const QString& caption = {})
     {
         unload();
         file_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/zephle-test-place-XXXXXX.js"));
@@ -94,12 +97,17 @@ public:
             return false;
         file_->write(
             QStringLiteral("var list = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
-                           "for (var i = 0; i < list.length; ++i) if (list[i].pid == %1) {\n"
+                           "for (var i = 0; i < list.length; ++i)\n"
+                           "  if (list[i].pid == %1 && String(list[i].caption).indexOf(%4) >= 0) {\n"
                            "  var g = list[i].frameGeometry; g.x = %2; g.y = %3;\n"
                            "  list[i].frameGeometry = g; }\n")
                 .arg(pid)
                 .arg(to.x)
                 .arg(to.y)
+                // The caption as a JavaScript string: a JSON one.
+                .arg(QString::fromUtf8(QJsonDocument(QJsonArray{caption}).toJson(QJsonDocument::Compact))
+                         .mid(1)
+                         .chopped(1))
                 .toUtf8());
         file_->close();
         name_ = QStringLiteral("zephle-test-place-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
