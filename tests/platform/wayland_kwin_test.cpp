@@ -344,13 +344,7 @@ TEST_F(KwinWindows, EachWindowOfAWaylandAppPlacesItsOwnControls)
     const QString mousepad = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
     if (mousepad.isEmpty())
         GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
-    QProcessEnvironment env;
-    env.insert("GDK_BACKEND", "wayland");
-    env.insert("DISPLAY", "");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("GSETTINGS_BACKEND", "memory");
-    env.insert("LANG", "C.UTF-8");
+    const QProcessEnvironment env = waylandtest::mousepadEnvironment(home);
     for (const char* name : {"first.txt", "second.txt"})
         QFile(home.filePath(QLatin1String(name))).open(QIODevice::WriteOnly);
     // The first mousepad serves the second start, which opens its file in a window of its own.

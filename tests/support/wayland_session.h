@@ -490,13 +490,10 @@ protected:
     static void TearDownTestSuite() { session.reset(); }
 };
 
-// A Wayland-native mousepad on the session (GDK_BACKEND=wayland, no X display to fall back
-// on), its own settings kept in `home`; none when mousepad is not installed.
-inline QProcess* startMousepad(Session& s, const QTemporaryDir& home)
+// What a Wayland-native mousepad runs with: GDK_BACKEND=wayland, no X display to fall back on,
+// its own settings kept in `home`.
+inline QProcessEnvironment mousepadEnvironment(const QTemporaryDir& home)
 {
-    const QString mousepad = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
-    if (mousepad.isEmpty())
-        return nullptr;
     QProcessEnvironment env;
     env.insert("GDK_BACKEND", "wayland");
     env.insert("DISPLAY", "");
@@ -504,9 +501,20 @@ inline QProcess* startMousepad(Session& s, const QTemporaryDir& home)
     env.insert("XDG_CONFIG_HOME", home.filePath("config"));
     env.insert("GSETTINGS_BACKEND", "memory");
     env.insert("LANG", "C.UTF-8");
+    return env;
+}
+
+// A Wayland-native mousepad on the session with an empty file, a process of its own; none
+// when mousepad is not installed.
+inline QProcess* startMousepad(Session& s, const QTemporaryDir& home)
+{
+    const QString mousepad = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
+    if (mousepad.isEmpty())
+        return nullptr;
     const QString file = home.filePath("notes.txt");
     QFile(file).open(QIODevice::WriteOnly);
-    return &s.run(QStringLiteral("mousepad"), mousepad, {QStringLiteral("--disable-server"), file}, env);
+    return &s.run(QStringLiteral("mousepad"), mousepad, {QStringLiteral("--disable-server"), file},
+                  mousepadEnvironment(home));
 }
 
 using KwinTest = Test<Compositor::kwin>;
