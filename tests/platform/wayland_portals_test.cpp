@@ -129,7 +129,7 @@ struct WaylandEditor {
 
     void start(waylandtest::Session& s, platform::lnx::AtspiAccessibility& ax)
     {
-        QProcess* process = s.runWaylandMousepad(home);
+        QProcess* process = waylandtest::startMousepad(s, home);
         if (!process)
             GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
         ASSERT_EQ(process->state(), QProcess::Running) << qPrintable(process->errorString());

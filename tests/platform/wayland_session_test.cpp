@@ -34,7 +34,7 @@ void xwaylandTakesAnXClient(const waylandtest::Session& s)
 void aWaylandAppShowsOnTheAccessibilityBus(waylandtest::Session& s)
 {
     QTemporaryDir home;
-    QProcess* started = s.runWaylandMousepad(home);
+    QProcess* started = waylandtest::startMousepad(s, home);
     if (!started)
         GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
     QProcess& p = *started;

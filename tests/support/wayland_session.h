@@ -159,24 +159,6 @@ public:
         programs_[name] = std::move(p);
         return r;
     }
-    // Mousepad as a Wayland client (no X display to fall back on), on notes.txt in `home`, which
-    // is also its home; null where it is not installed.
-    QProcess* runWaylandMousepad(const QTemporaryDir& home)
-    {
-        const QString mousepad = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
-        if (mousepad.isEmpty())
-            return nullptr;
-        QProcessEnvironment env;
-        env.insert("GDK_BACKEND", "wayland");
-        env.insert("DISPLAY", "");
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("GSETTINGS_BACKEND", "memory");
-        env.insert("LANG", "C.UTF-8");
-        const QString file = home.filePath("notes.txt");
-        QFile(file).open(QIODevice::WriteOnly);
-        return &run(QStringLiteral("mousepad"), mousepad, {QStringLiteral("--disable-server"), file}, env);
-    }
     // What a program started by the session or by run() has written so far, both streams.
     QString said(const QString& name)
     {
