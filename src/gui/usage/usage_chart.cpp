@@ -1,5 +1,7 @@
 #include "gui/usage/usage_chart.h"
 
+#include "gui/usage/day_bars_view.h"
+
 #include "base/look/palette.h"
 #include "base/usage/usage_numbers.h"
 
@@ -13,7 +15,6 @@
 #include <QDateTimeAxis>
 #include <QGraphicsLayout>
 #include <QLineSeries>
-#include <QLocale>
 #include <QStackedBarSeries>
 #include <QValueAxis>
 
@@ -78,30 +79,15 @@ QCategoryAxis* usageCountAxis(qint64 top)
     return axis;
 }
 
-// A label that draws nothing and differs from every other bar's: `i` written in digits that
-// are characters of no width. The axis measures every label as rich text at each layout, so a
-// label's length is what a year of bars costs.
-QString usageBlankLabel(qsizetype i)
-{
-    static constexpr char16_t digits[] = {0x200B, 0x200C, 0x200D, 0x2060};
-    QString out;
-    do {
-        out.prepend(QChar(digits[i % 4]));
-        i /= 4;
-    } while (i > 0);
-    return out;
-}
-
-// A bar chart's axes (the days, shown or not, and the counts up to `top`) and its view.
-QChartView* usageBarsView(QChart* chart, QAbstractBarSeries* series, const QStringList& days, qint64 top,
-                          bool dayLabels, int height, const QString& name, QWidget* parent)
+// A bar chart's axes (the days and the counts up to `top`) and its view.
+QChartView* usageBarsView(QChart* chart, QAbstractBarSeries* series, const QStringList& days, qint64 top, int height,
+                          const QString& name, QWidget* parent)
 {
     chart->addSeries(series);
     auto* x = new QBarCategoryAxis;
     x->append(days);
-    // A date wider than its bar stands over its neighbours' empty labels, whole.
+    // A date wider than its bar is shown whole.
     x->setTruncateLabels(false);
-    x->setVisible(dayLabels);
     auto* y = usageCountAxis(top);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
@@ -132,7 +118,7 @@ QWidget* tokensByDay(const QMap<QString, UsageReport::Tokens>& byDay, QWidget* p
     set->setBorderColor(Qt::transparent);
     auto* series = new QBarSeries;
     series->append(set);
-    return usageBarsView(chart, series, days, top, true, 150, QStringLiteral("chart:days"), parent);
+    return usageBarsView(chart, series, days, top, 150, QStringLiteral("chart:days"), parent);
 }
 
 QWidget* modelsByDay(const ModelActivity& a, const QColor& first, const QColor& second, QWidget* parent)
@@ -140,19 +126,14 @@ QWidget* modelsByDay(const ModelActivity& a, const QColor& first, const QColor& 
     auto* chart = usageChart(parent);
     auto* one = new QBarSet(a.firstLabel);
     auto* two = new QBarSet(a.secondLabel);
-    QStringList days;
+    QList<QDate> days;
     qint64 top = 0;
     QList<qreal> ones, twos;
+    days.reserve(a.bars.size());
     ones.reserve(a.bars.size());
     twos.reserve(a.bars.size());
-    // A date under every bar, or under every few so that at most eight show; the rest get
-    // labels that draw nothing (the axis needs each one to differ).
-    const qsizetype every = std::max<qsizetype>(1, (a.bars.size() + 7) / 8);
     for (const ModelActivity::Bar& b : a.bars) {
-        const QDate day = QDate::fromString(b.day, Qt::ISODate);
-        const qsizetype i = days.size();
-        days.append(i % every == 0 && day.isValid() ? QLocale().toString(day, QStringLiteral("MMM d"))
-                                                    : usageBlankLabel(i));
+        days.append(QDate::fromString(b.day, Qt::ISODate));
         ones.append(double(b.first));
         twos.append(double(b.second));
         top = std::max(top, b.first + b.second);
@@ -167,7 +148,24 @@ QWidget* modelsByDay(const ModelActivity& a, const QColor& first, const QColor& 
     series->setBarWidth(0.8);
     series->append(one);
     series->append(two);
-    return usageBarsView(chart, series, days, top, true, 160, QStringLiteral("chart:models"), parent);
+    chart->addSeries(series);
+    // The days' axis places the bars and draws nothing: the view draws the days.
+    auto* x = new QValueAxis;
+    x->setRange(-0.5, double(std::max<qsizetype>(1, days.size())) - 0.5);
+    auto* y = usageCountAxis(top);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(x);
+    series->attachAxis(y);
+    x->setVisible(false);
+    chart->legend()->setVisible(false);
+    auto* view = new DayBarsView(chart, series, std::move(days), parent);
+    UsageChart::dress(view, 160);
+    QMargins margins = chart->margins();
+    margins.setBottom(DayBarsView::room(x->labelsFont()));
+    chart->setMargins(margins);
+    view->setObjectName(QStringLiteral("chart:models"));
+    return view;
 }
 
 } // namespace UsageChart

@@ -1,7 +1,7 @@
 #pragma once
 // The usage window's bar charts, drawn with Qt Charts on the window's own ground in its scheme:
 // the tokens by day (one bar per day) and the activity by day and model (two series stacked per
-// day); and what every chart of the window shares (the limit history is a `HistoryChart`).
+// day, its dates drawn by a `DayBarsView`); and what every chart of the window shares (the limit history is a `HistoryChart`).
 #include "base/usage/model_activity.h"
 #include "base/usage/usage_report.h"
 

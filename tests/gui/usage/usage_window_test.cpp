@@ -5,9 +5,11 @@
 // engine shows the waiting state while the window goes on.
 #include "base/foundation/setting.h"
 #include "base/look/palette.h"
+#include "gui/usage/day_bars_view.h"
 #include "gui/usage/heatmap_view.h"
 #include "gui/usage/history_chart.h"
 #include "gui/usage/meter_bar.h"
+#include "gui/usage/usage_chart.h"
 #include "gui/usage/usage_view.h"
 #include "support/picture_ground.h"
 #include "support/shots.h"
@@ -16,7 +18,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QBarCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QLabel>
@@ -71,6 +72,43 @@ int usageFilled(MeterBar& bar)
     return n;
 }
 
+// The dates drawn under a chart's bars: each is its bar's day as the locale writes it (or cut
+// short), under its bar, inside the chart, clear of the next one, and ink is drawn where it stands.
+void usageExpectDatesUnderBars(DayBarsView& chart, const char* name, qsizetype least = 2)
+{
+    const QList<DayLabels::Placed> labels = chart.labels();
+    ASSERT_GE(labels.size(), least) << "dates under the bars (" << name << ")";
+    EXPECT_LE(labels.size(), 8) << name;
+    const QImage img = chart.grab().toImage();
+    const qreal r = img.devicePixelRatio();
+    const QRgb ground = testpictures::ground(img, img.rect());
+    const QFontMetricsF metrics(chart.chart()->axes(Qt::Horizontal).first()->labelsFont());
+    const double pitch = chart.chart()->plotArea().width() / double(chart.days().size());
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        const DayLabels::Placed& l = labels[i];
+        ASSERT_LT(l.bar, chart.days().size());
+        const QString day = QLocale().toString(chart.days()[l.bar], QStringLiteral("MMM d"));
+        EXPECT_TRUE(l.text == day || (l.text.endsWith(QChar(0x2026)) && day.startsWith(l.text.chopped(1))))
+            << l.text.toStdString() << " under the bar of " << day.toStdString() << " (" << name << ")";
+        EXPECT_GE(l.left, 0) << name;
+        EXPECT_LE(l.left + l.width, chart.width() + 0.5) << name;
+        EXPECT_NEAR(l.width, metrics.horizontalAdvance(l.text), 1) << name;
+        // Under its bar: the bar's middle within the label, or the label at an edge of the chart.
+        const double centre = chart.chart()->plotArea().left() + (double(l.bar) + 0.5) * pitch;
+        EXPECT_TRUE((centre >= l.left && centre <= l.left + l.width) || l.left <= 0.5
+                    || l.left + l.width >= chart.width() - 0.5)
+            << l.text.toStdString() << " at " << l.left << ", its bar at " << centre << " (" << name << ")";
+        if (i > 0) {
+            EXPECT_GT(labels[i].bar, labels[i - 1].bar) << name;
+            EXPECT_GE(l.left, labels[i - 1].left + labels[i - 1].width + 4)
+                << l.text.toStdString() << " runs into " << labels[i - 1].text.toStdString() << " (" << name << ")";
+        }
+        const QRect at = QRectF(l.left * r, chart.labelTop() * r, l.width * r, chart.labelHeight() * r).toAlignedRect();
+        EXPECT_FALSE(testshots::inkBox(img.copy(at), ground).isEmpty())
+            << l.text.toStdString() << " is not drawn (" << name << ")";
+    }
+}
+
 } // namespace
 
 TEST_F(UsageWindowLook, EverySectionIsDrawnInBothSchemesAtBothRatios)
@@ -116,16 +154,9 @@ TEST_F(UsageWindowLook, EverySectionIsDrawnInBothSchemesAtBothRatios)
         // The by-day-and-model chart has its dates under the bars, and its count axis's "0" whole
         // above them.
         {
-            auto* models = view.findChild<QChartView*>("chart:models");
+            auto* models = view.findChild<DayBarsView*>("chart:models");
             ASSERT_NE(models, nullptr);
-            const QList<QAbstractAxis*> xs = models->chart()->axes(Qt::Horizontal);
-            ASSERT_EQ(xs.size(), 1);
-            EXPECT_TRUE(xs.first()->isVisible()) << "dates under the bars (" << name << ")";
-            EXPECT_FALSE(static_cast<QBarCategoryAxis*>(xs.first())->truncateLabels()) << "whole dates, not \"…\"";
-            const QStringList labels = static_cast<QBarCategoryAxis*>(xs.first())->categories();
-            EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QString& l) {
-                return QDate::fromString(l + " 2000", "MMM d yyyy").isValid();
-            })) << labels.join(", ").toStdString();
+            usageExpectDatesUnderBars(*models, name);
             const QRectF plot = models->chart()->plotArea();
             // Room under the plot for the dates and the lower half of the 0.
             EXPECT_GT(models->height() - plot.bottom(), QFontMetrics(models->font()).height())
@@ -165,6 +196,41 @@ TEST_F(UsageWindowLook, EverySectionIsDrawnInBothSchemesAtBothRatios)
             const QColor tint = m->fillColor();
             EXPECT_EQ(tint, m->pct() >= 80 ? Palette::red().in(m->palette()) : m->palette().color(QPalette::Highlight))
                 << m->pct();
+        }
+    }
+}
+
+TEST_F(UsageWindowLook, TheDaysChartShowsTheDatesThatFitWithoutOverlap)
+{
+    testshots::rerunAt(2);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct Case {
+        int bars;
+        int width;
+        qsizetype least;
+    };
+    // A year, a month and a week of bars at the window's width; a year in a narrow chart, and in
+    // one too narrow for a whole date.
+    for (const Case& c : {Case{365, 620, 5}, Case{30, 620, 5}, Case{7, 620, 5}, Case{365, 180, 2}, Case{365, 36, 1}}) {
+        ModelActivity a;
+        const QDate last(2026, 12, 16);
+        for (int d = c.bars - 1; d >= 0; --d)
+            a.bars.append({last.addDays(-d).toString(Qt::ISODate), 1000 + d, 500});
+        std::unique_ptr<QWidget> made(UsageChart::modelsByDay(a, Qt::blue, Qt::cyan, nullptr));
+        auto* chart = qobject_cast<DayBarsView*>(made.get());
+        ASSERT_NE(chart, nullptr);
+        chart->setMinimumWidth(0);
+        chart->resize(c.width, chart->height());
+        chart->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(chart));
+        const std::string name = std::to_string(c.bars) + " bars in " + std::to_string(c.width) + " points";
+        usageExpectDatesUnderBars(*chart, name.c_str(), c.least);
+        chart->grab().save(
+            shots() + QStringLiteral("/usage-days-%1-in-%2-x%3.png").arg(c.bars).arg(c.width).arg(testshots::ratio()));
+        if (c.bars == 365 && c.width == 620) {
+            // The dates count from the oldest bar, a year before the last.
+            ASSERT_FALSE(chart->labels().isEmpty());
+            EXPECT_EQ(chart->labels().first().text, "Dec 17") << "the oldest bar is a year ago";
         }
     }
 }
