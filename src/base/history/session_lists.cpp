@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <numeric>
 
 namespace SessionLists {
 
@@ -71,12 +72,13 @@ void sortSessions(QList<HistorySession>& sessions, const QString& sort)
     sessions = std::move(out);
 }
 
-QString bucket(const std::optional<QDateTime>& date, const QDateTime& now, const QTimeZone& zone)
+namespace {
+// The heading of a session of `date` on `today`, both in the zone of the list.
+QString bucketOn(const std::optional<QDateTime>& date, const QDate& today, const QTimeZone& zone)
 {
     if (!date || !date->isValid())
         return QStringLiteral("Older");
     const QDate day = date->toTimeZone(zone).date();
-    const QDate today = now.toTimeZone(zone).date();
     if (day == today)
         return QStringLiteral("Today");
     if (day == today.addDays(-1))
@@ -87,6 +89,12 @@ QString bucket(const std::optional<QDateTime>& date, const QDateTime& now, const
     if (days < 30)
         return QStringLiteral("Previous 30 days");
     return QLocale().toString(day, QStringLiteral("MMMM yyyy"));
+}
+} // namespace
+
+QString bucket(const std::optional<QDateTime>& date, const QDateTime& now, const QTimeZone& zone)
+{
+    return bucketOn(date, now.toTimeZone(zone).date(), zone);
 }
 
 std::optional<HistoryFolder> folderOf(const HistorySession& s, const QList<HistoryFolder>& folders,
@@ -123,30 +131,39 @@ QList<SessionGroup> groups(const QList<HistorySession>& shownList, const Session
 {
     QList<HistorySession> recency = shownList;
     sortSessions(recency, QStringLiteral("recency"));
-    QList<HistorySession> display = recency;
-    const QString order = sort(f);
-    if (order == QLatin1String("alpha")) {
-        std::stable_sort(display.begin(), display.end(), [](const HistorySession& a, const HistorySession& b) {
-            return NameOrder::less(a.shownName(), b.shownName());
+    // The shown order as places in `recency`: the groups come in order of their newest session.
+    QList<qsizetype> display(recency.size());
+    std::iota(display.begin(), display.end(), qsizetype(0));
+    if (sort(f) == QLatin1String("alpha")) {
+        std::stable_sort(display.begin(), display.end(), [&](qsizetype a, qsizetype b) {
+            return NameOrder::less(recency.at(a).shownName(), recency.at(b).shownName());
         });
     }
     const QString g = group(f);
-    if (g == QLatin1String("none"))
-        return {SessionGroup{QString::number(display.size()) + QStringLiteral(" sessions"), display}};
-    auto key = [&](const HistorySession& s) {
-        return g == QLatin1String("project") ? s.folder() : bucket(s.date(), now, zone);
-    };
+    if (g == QLatin1String("none")) {
+        QList<HistorySession> all;
+        all.reserve(display.size());
+        for (const qsizetype i : display)
+            all.append(recency.at(i));
+        return {SessionGroup{QString::number(all.size()) + QStringLiteral(" sessions"), all}};
+    }
+    // Each session's heading is worked out once, and today's date once for all of them.
+    const QDate today = now.toTimeZone(zone).date();
     QList<SessionGroup> out;
     QHash<QString, qsizetype> place;
+    QList<qsizetype> groupOf; // by place in `recency`
+    groupOf.reserve(recency.size());
     for (const HistorySession& s : recency) {
-        const QString k = key(s);
-        if (!place.contains(k)) {
-            place.insert(k, out.size());
+        const QString k = g == QLatin1String("project") ? s.folder() : bucketOn(s.date(), today, zone);
+        auto at = place.constFind(k);
+        if (at == place.constEnd()) {
+            at = place.insert(k, out.size());
             out.append(SessionGroup{k, {}});
         }
+        groupOf.append(*at);
     }
-    for (const HistorySession& s : display)
-        out[place.value(key(s))].sessions.append(s);
+    for (const qsizetype i : display)
+        out[groupOf.at(i)].sessions.append(recency.at(i));
     return out;
 }
 

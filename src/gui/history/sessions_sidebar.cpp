@@ -71,7 +71,8 @@ SessionsSidebar::SessionsSidebar(HistoryModel& model, NamePrompt::Ask ask, Sessi
     rows_ = new SidebarListModel(model_, this);
     list_ = new SidebarListView(model_, *rows_, this);
     list_->setObjectName(QStringLiteral("historySessions"));
-    list_->setItemDelegate(new SidebarDelegate(model_, *rows_, list_));
+    delegate_ = new SidebarDelegate(model_, *rows_, list_);
+    list_->setItemDelegate(delegate_);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     column->addWidget(list_, 1);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionMoved(); });
@@ -171,7 +172,7 @@ void SessionsSidebar::refresh()
     if (search_->text() != model_.filters().search)
         search_->setText(model_.filters().search);
     rows_->refresh();
-    list_->viewport()->update();
+    repaintChangedLines();
     const int at = rows_->indexOf(model_.sidebarTag());
     ListPick::show(*list_->selectionModel(), at >= 0 ? rows_->index(at) : QModelIndex());
     syncing_ = false;
@@ -189,6 +190,19 @@ void SessionsSidebar::refresh()
         filter_->setIcon(QIcon(QPixmap::fromImage(Symbols::image(symbol, tone, 16, devicePixelRatioF()))));
         filter_->setProperty("iconKey", iconKey);
         filter_->setProperty("filled", filtered);
+    }
+}
+
+void SessionsSidebar::repaintChangedLines()
+{
+    const QRect view = list_->viewport()->rect();
+    for (int i = 0; i < rows_->rowCount(); ++i) {
+        const QRect rect = list_->visualRect(rows_->index(i));
+        if (!rect.intersects(view))
+            continue;
+        const SidebarDelegate::Drawn drawn = delegate_->drawn(i);
+        if (drawn.times > 0 && drawn.varying != delegate_->varying(*rows_->row(i)))
+            list_->viewport()->update(rect);
     }
 }
 

@@ -17,6 +17,8 @@ class QToolButton;
 class SidebarListModel;
 class SidebarListView;
 
+class SidebarDelegate;
+
 class SessionsSidebar : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +28,7 @@ public:
 
     QLineEdit* searchField() const { return search_; }
     QListView* list() const;
+    SidebarDelegate& delegate() const { return *delegate_; }
     SidebarListModel& rows() const { return *rows_; }
     QToolButton* filterButton() const { return filter_; }
     QToolButton* newFolderButton() const { return newFolder_; }
@@ -40,6 +43,10 @@ public:
 
 private:
     void selectionMoved();
+    // Repaints the lines in view that would now draw otherwise ("2 hours ago" after "1 hour
+    // ago", a folder lit under a drag); the rest keep what they drew. The lines' own changes
+    // repaint through the item model.
+    void repaintChangedLines();
 
     HistoryModel& model_;
     NamePrompt::Ask ask_;
@@ -47,6 +54,7 @@ private:
     QLineEdit* search_;
     SidebarListModel* rows_;
     SidebarListView* list_;
+    SidebarDelegate* delegate_;
     QWidget* strip_;
     QLabel* stripText_;
     QToolButton* filter_;

@@ -74,11 +74,24 @@ QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     return {200, body.height()};
 }
 
+QString SidebarDelegate::varying(const SessionLine& r) const
+{
+    if (r.kind == SessionLine::Kind::session && r.session)
+        return HistoryRowText::sessionDetail(*r.session, model_.now()) + QLatin1Char('\n')
+               + HistoryRowText::sessionPills(*r.session, model_.filters().status).join(QLatin1Char(','));
+    if (r.kind == SessionLine::Kind::folder && r.folder)
+        return model_.dropTarget() == r.folder->id ? QStringLiteral("lit") : QString();
+    return {};
+}
+
 void SidebarDelegate::paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const
 {
     const SessionLine* r = rows_.row(index.row());
     if (!r)
         return;
+    Drawn& drawn = drawn_[index.row()];
+    drawn.varying = varying(*r);
+    ++drawn.times;
     p->save();
     switch (r->kind) {
     case SessionLine::Kind::session:

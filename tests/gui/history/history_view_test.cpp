@@ -277,6 +277,55 @@ TEST(HistoryView, SidebarSearchFiltersAndGroups)
     EXPECT_TRUE(rig.view->sidebar()->isVisible());
 }
 
+// A switch repaints the two lines whose selection moved and the lines whose "… ago" reads
+// otherwise by now, with the new words; a line that would draw the same is left as it is.
+TEST(HistoryView, ASwitchRepaintsOnlyTheLinesThatWouldDrawOtherwise)
+{
+    HistoryRig rig;
+    rig.open();
+    SidebarDelegate& lines = rig.sidebar().delegate();
+    const auto drawnNow = [&](const QString& id) {
+        const int row = rig.rowOf(id);
+        const SessionLine* line = rig.sidebar().rows().row(row);
+        return line && lines.drawn(row).times > 0 && lines.drawn(row).varying == lines.varying(*line);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawnNow(shop) && drawnNow(garden) && drawnNow(notes); }, 10000));
+    const auto detail
+        = [&](const QString& id) { return lines.drawn(rig.rowOf(id)).varying.section(QLatin1Char('\n'), 0, 0); };
+    const auto session = [&](const QString& id) { return *rig.sidebar().rows().row(rig.rowOf(id))->session; };
+    EXPECT_EQ(detail(shop), HistoryRowText::sessionDetail(session(shop), rig.clock.now()));
+    EXPECT_TRUE(detail(notes).endsWith("3 days ago")) << detail(notes).toStdString();
+    const QString notesBefore = detail(notes);
+    QString shopBefore = detail(shop), gardenBefore = detail(garden);
+
+    for (int round = 0; round < 2; ++round) {
+        // An hour on, the two sessions of today read otherwise, the one of three days ago does not.
+        rig.clock.advance(3600 * 1000);
+        const int notesTimes = lines.drawn(rig.rowOf(notes)).times;
+        const QString to = round == 0 ? garden : shop;
+        rig.model->selectSidebar(to);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return rig.model->selected() && rig.model->selected()->id == to && !rig.model->loading()
+                       && rig.model->turns().size() == (to == garden ? 2 : 5) && drawnNow(shop) && drawnNow(garden);
+            },
+            20000))
+            << rig.log.join('\n').toStdString();
+        EXPECT_EQ(rig.view->middle()->title()->text(), to == garden ? "Plan the beds" : "Fix the login page");
+        EXPECT_EQ(rig.sidebar().list()->currentIndex().row(), rig.rowOf(to));
+        for (const QString& id : {shop, garden})
+            EXPECT_EQ(detail(id), HistoryRowText::sessionDetail(session(id), rig.clock.now()));
+        EXPECT_NE(detail(shop), shopBefore);
+        EXPECT_NE(detail(garden), gardenBefore);
+        shopBefore = detail(shop);
+        gardenBefore = detail(garden);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(detail(notes), notesBefore);
+        EXPECT_EQ(lines.drawn(rig.rowOf(notes)).times, notesTimes) << "a line that reads the same is not drawn again";
+    }
+}
+
 TEST(HistoryView, ASessionOfTwoTranscriptsAForkAndASideTaskAsTheEngineTellsThem)
 {
     HistoryRig rig;
