@@ -14,9 +14,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -206,6 +210,29 @@ struct SwitchHome {
     }
 };
 
+// Counts the events that carry work for the window: a layout, a paint, a posted call, a show.
+struct SwitchWork : QObject {
+    int seen = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::LayoutRequest:
+        case QEvent::Resize:
+        case QEvent::UpdateRequest:
+        case QEvent::Paint:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::MetaCall:
+        case QEvent::DeferredDelete:
+            ++seen;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
 // The window of the switch benchmarks, on the switch home.
 struct SwitchRig {
     foundation::ManualClock clock{QDateTime::currentMSecsSinceEpoch()};
@@ -215,20 +242,45 @@ struct SwitchRig {
     HubState hub{HubState::Deps{&defaults}};
     AgentStore store;
     HubWindow window;
+    SwitchWork work;
     explicit SwitchRig(const SwitchHome& home)
         : store(benchsupport::quietStoreDeps(home.agents, home.tmp.path() + "/mode", clock, scheduler)),
           window(store, hub, windowEnv())
     {
         window.resize(1100, 760);
         window.show();
+        // Exposed, so that a repaint paints.
+        QElapsedTimer waited;
+        waited.start();
+        while (!(window.windowHandle() && window.windowHandle()->isExposed()) && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents();
+        QCoreApplication::instance()->installEventFilter(&work);
     }
-    // From the choice to the laid-out, painted window.
-    void turnTo(const QString& name)
+    ~SwitchRig() { QCoreApplication::instance()->removeEventFilter(&work); }
+
+    // The choice and what it leaves to the event loop, a pass at a time until a pass finds no
+    // work left; gives the longest hold of the GUI thread, in milliseconds. The first pass is the
+    // choice itself, laid out and painted, as the click that makes it would be.
+    double turnTo(const QString& name)
     {
+        QElapsedTimer t;
+        t.start();
         window.choose(HubState::Selection::mission(name));
         window.refresh();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         window.repaint();
+        double longest = t.nsecsElapsed() / 1e6;
+        for (bool settled = false; !settled && t.elapsed() < 20000;) {
+            const int before = work.seen;
+            QElapsedTimer pass;
+            pass.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            longest = std::max(longest, pass.nsecsElapsed() / 1e6);
+            settled = work.seen == before;
+        }
+        return longest;
     }
 };
 
@@ -238,8 +290,8 @@ SwitchHome& switchHome()
     return home;
 }
 
-// Turning the window from one mission to another and back: the GUI thread's whole hold, from
-// the choice to the laid-out, painted window, per switch.
+// Turning the window from one mission to another and back: the GUI thread's longest hold, from
+// the choice to the laid-out, painted window and the passes after it, per switch.
 void BM_MissionSwitch(benchmark::State& state)
 {
     SwitchRig rig(switchHome());
@@ -247,7 +299,7 @@ void BM_MissionSwitch(benchmark::State& state)
     rig.turnTo(QStringLiteral("mission-a"));
     bool toOther = true;
     for (auto _ : state) {
-        rig.turnTo(toOther ? other : QStringLiteral("mission-a"));
+        state.SetIterationTime(rig.turnTo(toOther ? other : QStringLiteral("mission-a")) / 1000);
         toOther = !toOther;
     }
 }
@@ -260,14 +312,15 @@ void BM_MissionFirstVisit(benchmark::State& state)
     rig.turnTo(QStringLiteral("mission-a"));
     int next = 0;
     for (auto _ : state)
-        rig.turnTo(QStringLiteral("mission-first%1-%2").arg(size).arg(next++ % kFirstVisits));
+        state.SetIterationTime(rig.turnTo(QStringLiteral("mission-first%1-%2").arg(size).arg(next++ % kFirstVisits))
+                               / 1000);
 }
 
 BENCHMARK(BM_SidebarGatherAndBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowRefreshUnchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowRefreshOneRunChanged)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MissionSwitch)->Arg(40)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MissionFirstVisit)->Arg(40)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MissionSwitch)->Arg(40)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MissionFirstVisit)->Arg(40)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
