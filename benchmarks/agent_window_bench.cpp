@@ -210,29 +210,6 @@ struct SwitchHome {
     }
 };
 
-// Counts the events that carry work for the window: a layout, a paint, a posted call, a show.
-struct SwitchWork : QObject {
-    int seen = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        switch (e->type()) {
-        case QEvent::LayoutRequest:
-        case QEvent::Resize:
-        case QEvent::UpdateRequest:
-        case QEvent::Paint:
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::MetaCall:
-        case QEvent::DeferredDelete:
-            ++seen;
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-};
-
 // The window of the switch benchmarks, on the switch home.
 struct SwitchRig {
     foundation::ManualClock clock{QDateTime::currentMSecsSinceEpoch()};
@@ -242,7 +219,7 @@ struct SwitchRig {
     HubState hub{HubState::Deps{&defaults}};
     AgentStore store;
     HubWindow window;
-    SwitchWork work;
+    benchsupport::WorkSeen work;
     explicit SwitchRig(const SwitchHome& home)
         : store(benchsupport::quietStoreDeps(home.agents, home.tmp.path() + "/mode", clock, scheduler)),
           window(store, hub, windowEnv())

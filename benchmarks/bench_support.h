@@ -40,6 +40,34 @@ inline AgentStore::Deps quietStoreDeps(const QString& agents, const QString& mod
     return d;
 }
 
+// Counts the events that carry work for a window: a layout, a resize or move, a paint, a polish,
+// a show or hide, a posted call, a deferred delete. A pass of the event loop that sees none of
+// them found nothing left to do.
+struct WorkSeen : QObject {
+    int seen = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::LayoutRequest:
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::UpdateRequest:
+        case QEvent::Paint:
+        case QEvent::Polish:
+        case QEvent::PolishRequest:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::MetaCall:
+        case QEvent::DeferredDelete:
+            ++seen;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
 // What one change costs the GUI thread: the longest gap between the turns of a 1 ms timer while
 // `step` runs, until `done` holds, and through `redraw`; and the whole time it took.
 struct Stall {

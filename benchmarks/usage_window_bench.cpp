@@ -7,6 +7,7 @@
 // Run: build/benchmarks/bench_usage_window_bench [--rounds N]   (QT_QPA_PLATFORM=offscreen)
 #include "base/usage/activity_model.h"
 #include "base/usage/usage_model.h"
+#include "bench_support.h"
 #include "gui/usage/usage_view.h"
 #include "platform/defaults.h"
 
@@ -110,32 +111,7 @@ double usageBenchMedian(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Counts the events that carry work for the window: a layout, a resize, a paint, a posted call.
-struct UsageBenchWork : QObject {
-    int seen = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        switch (e->type()) {
-        case QEvent::LayoutRequest:
-        case QEvent::Resize:
-        case QEvent::Move:
-        case QEvent::UpdateRequest:
-        case QEvent::Paint:
-        case QEvent::Polish:
-        case QEvent::PolishRequest:
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::MetaCall:
-        case QEvent::DeferredDelete:
-            ++seen;
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-};
-UsageBenchWork* usageBenchWork = nullptr;
+benchsupport::WorkSeen* usageBenchWork = nullptr;
 
 // Runs the event loop until `done` and until a pass finds no work left (the layouts and paints
 // a change posts on, a pass after another), and gives the longest single pass through it. What a
@@ -161,7 +137,7 @@ template <class Done> double usageBenchLongestPass(Done done)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    UsageBenchWork work;
+    benchsupport::WorkSeen work;
     usageBenchWork = &work;
     app.installEventFilter(&work);
     int rounds = 9;

@@ -64,23 +64,33 @@ QList<DayLabels::Placed> DayBarsView::labels() const
         [&](const QString& text, double width) { return metrics.elidedText(text, Qt::ElideRight, width); });
 }
 
+QRectF DayBarsView::plot() const { return chart()->mapToScene(chart()->plotArea()).boundingRect(); }
+
+QList<double> DayBarsView::boundaries() const
+{
+    // Where the days are far enough apart for a line between them to be seen.
+    QList<double> out;
+    const QRectF area = plot();
+    const double pitch = days_.isEmpty() ? 0 : area.width() / double(days_.size());
+    if (pitch < 2)
+        return out;
+    out.reserve(days_.size() + 1);
+    for (qsizetype i = 0; i <= days_.size(); ++i)
+        out.append(area.left() + double(i) * pitch);
+    return out;
+}
+
 void DayBarsView::drawBackground(QPainter* painter, const QRectF& rect)
 {
     QChartView::drawBackground(painter, rect);
     const QAbstractAxis* axis = dayAxis();
-    if (!axis || days_.isEmpty())
+    if (!axis || !axis->isGridLineVisible())
         return;
-    // A line between each two days, where the days are far enough apart for it to be seen.
-    const QRectF plot = chart()->mapToScene(chart()->plotArea()).boundingRect();
-    const double pitch = plot.width() / double(days_.size());
-    if (pitch < 2 || !axis->isGridLineVisible())
-        return;
+    const QRectF area = plot();
     painter->save();
     painter->setPen(axis->gridLinePen());
-    for (qsizetype i = 0; i <= days_.size(); ++i) {
-        const double x = plot.left() + double(i) * pitch;
-        painter->drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-    }
+    for (const double x : boundaries())
+        painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
     painter->restore();
 }
 
@@ -90,16 +100,12 @@ void DayBarsView::drawForeground(QPainter* painter, const QRectF& rect)
     const QAbstractAxis* axis = dayAxis();
     if (!axis || days_.isEmpty())
         return;
-    const QRectF plot = chart()->mapToScene(chart()->plotArea()).boundingRect();
+    const QRectF area = plot();
     painter->save();
     painter->setPen(axis->linePen());
-    painter->drawLine(plot.bottomLeft(), plot.bottomRight());
-    const double pitch = plot.width() / double(days_.size());
-    if (pitch >= 2)
-        for (qsizetype i = 0; i <= days_.size(); ++i) {
-            const double x = plot.left() + double(i) * pitch;
-            painter->drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + dayTick));
-        }
+    painter->drawLine(area.bottomLeft(), area.bottomRight());
+    for (const double x : boundaries())
+        painter->drawLine(QPointF(x, area.bottom()), QPointF(x, area.bottom() + dayTick));
     painter->setFont(axis->labelsFont());
     painter->setPen(QPen(axis->labelsBrush(), 1));
     const double top = labelTop(), height = labelHeight();

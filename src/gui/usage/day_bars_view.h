@@ -35,6 +35,9 @@ protected:
 private:
     QAbstractAxis* dayAxis() const;
     double centre(qsizetype bar) const;
+    // The plot in the view's coordinates, and the lines between days across it.
+    QRectF plot() const;
+    QList<double> boundaries() const;
 
     QAbstractBarSeries* series_;
     QList<QDate> days_;
