@@ -195,8 +195,14 @@ void SessionsSidebar::refresh()
 
 void SessionsSidebar::repaintChangedLines()
 {
+    // The lines from the one at the top of the view to the one at its bottom (all of them where
+    // either edge falls between lines).
     const QRect view = list_->viewport()->rect();
-    for (int i = 0; i < rows_->rowCount(); ++i) {
+    const QModelIndex top = list_->indexAt(QPoint(view.center().x(), view.top()));
+    const QModelIndex bottom = list_->indexAt(QPoint(view.center().x(), view.bottom()));
+    const int first = top.isValid() ? top.row() : 0;
+    const int last = bottom.isValid() ? bottom.row() : rows_->rowCount() - 1;
+    for (int i = first; i <= last; ++i) {
         const QRect rect = list_->visualRect(rows_->index(i));
         if (!rect.intersects(view))
             continue;
