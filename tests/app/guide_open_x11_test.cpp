@@ -374,7 +374,12 @@ TEST_P(GuideOpenApps, TheGoalRingsTheAppsControlsWhichFollowItsWindowAndAPersons
     if (page) {
         constexpr quint32 tab = 0xff09;
         ASSERT_TRUE(keys.key(tab, true) && keys.key(tab, false));
-        x11test::pause(300);
+        // Typed before the page moved its focus, the words would land in the search field.
+        const std::optional<GuideControl> message = named(moved, "message box");
+        ASSERT_TRUE(message && message->element);
+        EXPECT_TRUE(x11test::waitFor([&] {
+            return ax->attribute(*message->element, QStringLiteral("AXFocused")).value == platform::AxValue(true);
+        })) << "Tab never reached the page's message box";
     }
     ASSERT_TRUE(keys.type("hello"));
     const QByteArray typed = QStringLiteral("guide: step %1 done").arg(step).toUtf8();
