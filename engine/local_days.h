@@ -16,6 +16,12 @@ public:
     QDate dayOf(qint64 ms);
     // "yyyy-MM-dd"; valid until the next call.
     const QString& keyOf(qint64 ms);
+    // Whether `key` (from keyOf) is `other`: most often the very string kept for the day, told
+    // without comparing its characters.
+    static bool same(const QString& key, const QString& other)
+    {
+        return (key.constData() == other.constData() && key.size() == other.size()) || key == other;
+    }
     static qint64 startOf(const QDate& day);
     static int hourOf(qint64 ms);
     // Without TZ the C library looks at /etc/localtime again at every conversion, a stat each

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <thread>
@@ -111,6 +112,7 @@ UsageCorpus UsageCorpus::read(const DataHome& home, const QList<FoundTranscript>
     corpus.found = QFileInfo(projects).isDir();
     corpus.transcripts.reserve(kept.size());
     LocalDays days;
+    QHash<QString, QString> cleaned;
     for (qsizetype i = 0; i < found.size(); ++i) {
         const UsageEntry* e = kept[size_t(i)];
         if (!e)
@@ -119,7 +121,11 @@ UsageCorpus UsageCorpus::read(const DataHome& home, const QList<FoundTranscript>
         t.folder = found.at(i).folder;
         t.id = found.at(i).id;
         t.figures = e;
-        const QString cwd = e->cwd.isEmpty() ? QString() : QDir::cleanPath(e->cwd);
+        // A project's transcripts name the same folder: each is cleaned once.
+        auto clean = cleaned.constFind(e->cwd);
+        if (clean == cleaned.constEnd())
+            clean = cleaned.insert(e->cwd, e->cwd.isEmpty() ? QString() : QDir::cleanPath(e->cwd));
+        const QString& cwd = *clean;
         t.check = cwd.isEmpty() ? t.folder == checkKey : cwd == checkFolder;
         t.ours = t.check || (cwd.isEmpty() ? t.folder.startsWith(oursKey) : cwd.startsWith(dataPrefix));
         if (!e->repeats.empty()) {

@@ -306,9 +306,17 @@ UsageIndex UsageIndex::load(const QString& folder)
     return index;
 }
 
+int UsageIndex::partFor(const QString& file) const
+{
+    const auto it = partOfFile_.constFind(file);
+    return it == partOfFile_.constEnd() ? partOf(file) : *it;
+}
+
 bool UsageIndex::has(const QString& file, const FileKey& key)
 {
-    Part& part = parts_[size_t(partOf(file))];
+    const int p = partOf(file);
+    partOfFile_.insert(file, p);
+    Part& part = parts_[size_t(p)];
     const auto it = part.entries.find(file);
     if (it == part.entries.end())
         return false;
@@ -318,7 +326,7 @@ bool UsageIndex::has(const QString& file, const FileKey& key)
 
 const UsageEntry* UsageIndex::find(const QString& file) const
 {
-    const Part& part = parts_[size_t(partOf(file))];
+    const Part& part = parts_[size_t(partFor(file))];
     const auto it = part.entries.constFind(file);
     return it == part.entries.constEnd() ? nullptr : &*it;
 }
@@ -339,7 +347,7 @@ void UsageIndex::put(const QString& file, const FileKey& key, UsageFigures figur
     e.ids = read->ids;
     e.read = std::move(read);
     e.used = true;
-    Part& part = parts_[size_t(partOf(file))];
+    Part& part = parts_[size_t(partFor(file))];
     // What the change does to the replies met twice: the ids it brought or took away.
     if (changes_ <= fewChanges) {
         const auto old = part.entries.constFind(file);
@@ -364,7 +372,7 @@ void UsageIndex::put(const QString& file, const FileKey& key, UsageFigures figur
 
 UsageEntry* UsageIndex::entry(const QString& file)
 {
-    Part& part = parts_[size_t(partOf(file))];
+    Part& part = parts_[size_t(partFor(file))];
     const auto it = part.entries.find(file);
     return it == part.entries.end() ? nullptr : &*it;
 }
@@ -453,7 +461,7 @@ void UsageIndex::markRepeats(const QStringList& order)
         std::sort(repeats.begin(), repeats.end());
         if (repeats != entries[i]->repeats) {
             entries[i]->repeats = std::move(repeats);
-            parts_[size_t(partOf(order.at(qsizetype(i))))].changed = true;
+            parts_[size_t(partFor(order.at(qsizetype(i))))].changed = true;
         }
     }
 }

@@ -80,6 +80,10 @@ private:
     };
     static void loadPart(const QString& path, Part& part, const Checked& before);
     UsageEntry* entry(const QString& file);
+    // The part of a file asked for (has()) or put since the load: hashing a path is dearer than
+    // finding it again, and a report finds each file several times.
+    int partFor(const QString& file) const;
+    QHash<QString, int> partOfFile_;
     std::array<Part, parts> parts_;
     // The reply ids a file read again, new or gone since the load gained or lost (sorted), and
     // the ids its kept repeats had; past a few thousand such ids every reply is walked anyway.

@@ -124,7 +124,7 @@ QJsonObject countStats(const DataHome& home, const QList<FoundTranscript>& found
                 continue;
             }
             messages += m.lines;
-            if (const QString& key = days.keyOf(ms); key != dayKey) {
+            if (const QString& key = days.keyOf(ms); !LocalDays::same(key, dayKey)) {
                 flushLines();
                 dayKey = key;
             }
@@ -153,7 +153,7 @@ QJsonObject countStats(const DataHome& home, const QList<FoundTranscript>& found
             const size_t m = s.model >= 0 ? size_t(s.model) : size_t(named);
             if (!inPeriod(s.atMs) || synthetic[m])
                 continue;
-            if (const QString& key = days.keyOf(s.atMs); key != dayKey) {
+            if (const QString& key = days.keyOf(s.atMs); !LocalDays::same(key, dayKey)) {
                 flushDay();
                 dayKey = key;
             }

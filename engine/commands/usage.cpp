@@ -184,7 +184,8 @@ struct Requests {
 
 // The requests of the replies with a time in the spans (Claude Code's own stand-in answers are
 // never a model call). The replies are in time order, so only those of the last days are
-// walked, on a few threads, each marking in a set of its own the spans a request was met in.
+// walked, on a few threads, each marking in a set of its own share of the ids the spans a
+// request was met in.
 Requests countRequests(const UsageCorpus& corpus, qint64 now, qint64 startMs, qint64 endMs)
 {
     constexpr qint64 dayMs = 24 * 3600'000LL, weekMs = 7 * dayMs;
@@ -209,23 +210,20 @@ Requests countRequests(const UsageCorpus& corpus, qint64 now, qint64 startMs, qi
         count += r.replies.size();
         spans.push_back(r);
     }
-    // Each worker marks the requests of every fourth transcript; then each takes its share of
-    // the ids (by their hash) from all of them, so every reply is walked once.
+    // The request ids are shared out by their hash among a few workers, each walking every
+    // recent reply with a set of its own share only: no set holds the whole week, and no sets
+    // are merged afterwards.
     constexpr size_t workers = 4;
     enum : quint8 { inDay = 1, inWeek = 2, inPeriod = 4 };
-    std::vector<UsageIdSet> met;
-    met.reserve(workers);
-    for (size_t w = 0; w < workers; ++w)
-        met.emplace_back(count / workers);
     std::array<Requests, workers> parts;
-    onFewThreads(workers, [&](size_t worker) {
-        UsageIdSet& seen = met[worker];
-        Requests& out = parts[worker];
-        for (size_t at = worker; at < spans.size(); at += workers) {
-            const Recent& span = spans[at];
+    onFewThreads(workers, [&](size_t share) {
+        UsageIdSet seen(count / workers);
+        Requests& out = parts[share];
+        for (const Recent& span : spans) {
             for (size_t i = 0; i < span.replies.size(); ++i) {
                 const UsageReply& r = span.replies[i];
-                if (r.atMs < 0 || r.model == span.synthetic || (span.again && span.again[span.skipped + i]))
+                if ((r.request >> 62) != share || r.atMs < 0 || r.model == span.synthetic
+                    || (span.again && span.again[span.skipped + i]))
                     continue;
                 quint8 marks = 0;
                 // The count holds until a reply leaves a window or a later one enters it.
@@ -245,22 +243,12 @@ Requests countRequests(const UsageCorpus& corpus, qint64 now, qint64 startMs, qi
                     seen.mark(r.request, marks);
             }
         }
+        seen.forEach([&out](quint64, quint8 marks) {
+            out.day += marks & inDay ? 1 : 0;
+            out.week += marks & inWeek ? 1 : 0;
+            out.period += marks & inPeriod ? 1 : 0;
+        });
     });
-    std::array<std::array<qint64, 3>, workers> distinct{};
-    onFewThreads(workers, [&](size_t share) {
-        UsageIdSet all(count / workers);
-        for (const UsageIdSet& seen : met)
-            seen.forEach([&](quint64 id, quint8 marks) {
-                if ((id >> 62) == share)
-                    all.mark(id, marks);
-            });
-        distinct[share] = {qint64(all.marked(inDay)), qint64(all.marked(inWeek)), qint64(all.marked(inPeriod))};
-    });
-    for (size_t w = 0; w < workers; ++w) {
-        parts[w].day = distinct[w][0];
-        parts[w].week = distinct[w][1];
-        parts[w].period = distinct[w][2];
-    }
     Requests all;
     for (const Requests& p : parts) {
         all.day += p.day;
@@ -311,7 +299,7 @@ QJsonObject countUsage(const DataHome& home, const QList<FoundTranscript>& found
                 continue;
             const Tokens tokens{s.input, s.output, s.cacheWrite, s.cacheRead};
             const QString& key = localDays.keyOf(s.atMs);
-            if (key != dayKey) {
+            if (!LocalDays::same(key, dayKey)) {
                 if (!dayKey.isEmpty())
                     byDay[dayKey] += day;
                 dayKey = key;
