@@ -32,6 +32,15 @@ bool quartersKeepToDays(std::span<const UsageSum> sums, LocalDays& days)
     return true;
 }
 
+// The same of quarter hours of lines (`minute` the first of each).
+bool quartersKeepToDays(std::span<const UsageMinute> quarters, LocalDays& days)
+{
+    for (const UsageMinute& q : quarters)
+        if (days.dayOf(q.minute * 60'000) != days.dayOf(q.minute * 60'000 + usageQuarterMs - 1))
+            return false;
+    return true;
+}
+
 } // namespace
 
 UsageCorpus::~UsageCorpus()
@@ -135,6 +144,7 @@ UsageCorpus UsageCorpus::read(const DataHome& home, const QList<FoundTranscript>
             corpus.again_->push_back(std::move(again));
             t.again = corpus.again_->back().data();
         }
+        t.lines = quartersKeepToDays(e->quarters, days) ? e->quarters : e->minutes;
         if (!t.again && quartersKeepToDays(e->sums, days)) {
             t.sums = e->sums;
         } else {

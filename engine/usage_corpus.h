@@ -25,6 +25,8 @@ struct UsageTranscript {
     // Its replies' tokens, those counted in an earlier transcript left out: by quarter hour and
     // model where each quarter lies within one local day, else reply by reply.
     std::span<const UsageSum> sums;
+    // Its lines by quarter hour where each quarter lies within one local day, else by minute.
+    std::span<const UsageMinute> lines;
     // Per reply (figures->replies): counted in an earlier transcript. Null when none is.
     const char* again = nullptr;
     bool ours = false;  // Claude Code ran it for this engine: its folder is inside the data home

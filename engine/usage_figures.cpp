@@ -161,6 +161,13 @@ std::optional<UsageFigures> UsageFigures::read(const QString& path)
             merged.push_back(m);
     }
     f.minutes = std::move(merged);
+    for (const UsageMinute& m : f.minutes) {
+        const qint64 quarter = m.minute - m.minute % (usageQuarterMs / 60'000);
+        if (!f.quarters.empty() && f.quarters.back().minute == quarter)
+            f.quarters.back().lines += m.lines;
+        else
+            f.quarters.push_back({quarter, m.lines, 0});
+    }
     // By time, so a report finds the replies of its last days without walking the rest.
     std::stable_sort(f.replies.begin(), f.replies.end(),
                      [](const UsageReply& a, const UsageReply& b) { return a.atMs < b.atMs; });

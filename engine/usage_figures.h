@@ -48,8 +48,11 @@ struct UsageFigures {
     std::vector<UsageSum> sums;       // the replies with a time by quarter hour and model
     std::vector<quint64> ids;         // the replies' ids, in their order: walked without the rest
     std::vector<UsageMinute> minutes; // ascending; lines without a time are not counted
-    qint64 startMs = -1;              // the earliest time of a conversation line
-    bool sideTask = false;            // the file is a side task's own conversation
+    // The same lines by quarter hour (`minute` its first): a report over a long history adds
+    // these up instead of every minute, where each quarter lies within one local day.
+    std::vector<UsageMinute> quarters;
+    qint64 startMs = -1;   // the earliest time of a conversation line
+    bool sideTask = false; // the file is a side task's own conversation
     bool cut = false;
 
     // None when the file cannot be opened or is not a regular file.

@@ -23,9 +23,9 @@ namespace engine {
 namespace {
 
 constexpr quint32 magic = 0x5a555350; // "ZUSP"
-// 4: in parts, replies by time, their sums by quarter hour and their ids on their own. The records are this program's
+// 5: in parts, replies by time, their sums and the lines by quarter hour, the ids on their own. The records are this program's
 // own layout, so the version names it: another build reads a part as damaged and rebuilds it.
-constexpr quint32 version = 4 + 100 * sizeof(UsageReply) + 10000 * sizeof(UsageMinute) + 1000000 * sizeof(UsageSum);
+constexpr quint32 version = 5 + 100 * sizeof(UsageReply) + 10000 * sizeof(UsageMinute) + 1000000 * sizeof(UsageSum);
 // Far beyond a real transcript; a count past it is damage, not data.
 constexpr quint32 manyItems = 10'000'000;
 static_assert(std::is_trivially_copyable_v<
@@ -64,9 +64,10 @@ struct EntryHead {
     quint32 pathBytes = 0, cwdBytes = 0, models = 0, replies = 0, minutes = 0, sums = 0;
     quint8 sideTask = 0, cut = 0, zero[2] = {};
     quint32 repeats = 0;
+    quint32 quarters = 0, spare = 0;
     qint64 size = 0, mtimeNs = 0, startMs = 0;
 };
-static_assert(sizeof(PartHead) == 40 && sizeof(EntryHead) == 56);
+static_assert(sizeof(PartHead) == 40 && sizeof(EntryHead) == 64);
 
 constexpr size_t padded(size_t n) { return (n + 7) & ~size_t(7); }
 
@@ -188,6 +189,7 @@ void writeEntry(QByteArray& out, const QString& file, const UsageEntry& e)
     head.models = quint32(e.models.size());
     head.replies = quint32(e.replies.size());
     head.minutes = quint32(e.minutes.size());
+    head.quarters = quint32(e.quarters.size());
     head.sums = quint32(e.sums.size());
     head.repeats = quint32(e.repeats.size());
     head.sideTask = e.sideTask;
@@ -209,6 +211,7 @@ void writeEntry(QByteArray& out, const QString& file, const UsageEntry& e)
     pad(out);
     append(out, e.replies.data(), e.replies.size_bytes());
     append(out, e.minutes.data(), e.minutes.size_bytes());
+    append(out, e.quarters.data(), e.quarters.size_bytes());
     append(out, e.sums.data(), e.sums.size_bytes());
     append(out, e.ids.data(), e.ids.size_bytes());
     append(out, e.repeats.data(), e.repeats.size() * sizeof(quint32));
@@ -258,8 +261,9 @@ void UsageIndex::loadPart(const QString& path, Part& part, const Checked& before
         QString file;
         UsageEntry e;
         if (!in.take(eh) || !in.text(eh.pathBytes, file) || !in.text(eh.cwdBytes, e.cwd)
-            || !in.modelNames(eh.models, e.models) || !in.records(eh.replies, e.replies)
-            || !in.records(eh.minutes, e.minutes) || !in.records(eh.sums, e.sums) || !in.records(eh.replies, e.ids)
+            || !in.modelNames(eh.models, e.models) || !in.records(eh.replies, e.replies) || eh.spare != 0
+            || !in.records(eh.minutes, e.minutes) || !in.records(eh.quarters, e.quarters)
+            || !in.records(eh.sums, e.sums) || !in.records(eh.replies, e.ids)
             || !in.places(eh.repeats, eh.replies, e.repeats)
             || (!sound && (!modelsInRange(e.replies, e.models.size()) || !modelsInRange(e.sums, e.models.size()))))
             return;
@@ -343,6 +347,7 @@ void UsageIndex::put(const QString& file, const FileKey& key, UsageFigures figur
     e.cut = read->cut;
     e.replies = read->replies;
     e.minutes = read->minutes;
+    e.quarters = read->quarters;
     e.sums = read->sums;
     e.ids = read->ids;
     e.read = std::move(read);

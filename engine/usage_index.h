@@ -28,6 +28,7 @@ struct UsageEntry {
     bool cut = false;
     std::span<const UsageReply> replies;
     std::span<const UsageMinute> minutes;
+    std::span<const UsageMinute> quarters;
     std::span<const UsageSum> sums;
     std::span<const quint64> ids; // replies[i].id, on their own
     // The replies (their places in `replies`) counted in a transcript earlier in path order.

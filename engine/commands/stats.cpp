@@ -115,7 +115,7 @@ QJsonObject countStats(const DataHome& home, const QList<FoundTranscript>& found
                 byDay[dayKey].messages += dayLines;
             dayLines = 0;
         };
-        for (const UsageMinute& m : f.minutes) {
+        for (const UsageMinute& m : t.lines) {
             const qint64 ms = m.minute * 60000;
             if (!inPeriod(ms))
                 continue;

@@ -198,6 +198,27 @@ TEST(StatsCommand, CountsTheCorpusByHand)
     EXPECT_EQ(h.run({"stats"}).code, 2);
 }
 
+// Lines are added up by quarter hour only where each quarter lies within one local day: seven
+// minutes east of UTC, local midnight falls inside a quarter hour, whose lines go to their days
+// minute by minute.
+TEST(StatsCommand, CountsLinesByTheMinuteWhereAQuarterHourHoldsMidnight)
+{
+    HistoryHome h;
+    h.setEnv("TZ", "ODD-0:07");
+    QFile::remove(h.shop());
+    const QString shop = "/home/ann/shop";
+    h.records("-home-ann-shop", "q1",
+              {usagePrompt("2025-10-25T12:01:00.000Z", shop),   // Oct 25, 12:08 local
+               usagePrompt("2025-10-25T12:14:00.000Z", shop),   // the same quarter and day
+               usagePrompt("2025-10-25T23:50:00.000Z", shop),   // Oct 25, 23:57 local
+               usagePrompt("2025-10-25T23:55:00.000Z", shop)}); // the same quarter: Oct 26, 00:02 local
+    const QJsonObject o = usageJson(h.run({"stats", "all"}));
+    EXPECT_EQ(o.value("messages").toInteger(-1), 4);
+    const QJsonObject days = o.value("days").toObject();
+    EXPECT_EQ(days.value("2025-10-25").toObject().value("messages").toInteger(-1), 3);
+    EXPECT_EQ(days.value("2025-10-26").toObject().value("messages").toInteger(-1), 1);
+}
+
 TEST(StatsCommand, ReadsAChangedTranscriptAgain)
 {
     StatsCorpusHome h;
@@ -359,9 +380,9 @@ TEST(UsageCommand, ADamagedIndexIsRebuiltAndNoCountInItIsTrustedWithMemory)
     ASSERT_FALSE(good.isEmpty());
 
     // A part: a head of 40 bytes (magic, version, number of files, 0, the bytes after the head,
-    // their checksum and the save's generation), then per file a head of 56 bytes (the lengths of its name and folder,
-    // the numbers of its models, replies, minutes, sums, two marks and its number of repeats,
-    // its size, time and start), its name and folder padded to 8 bytes, its models (each a
+    // their checksum and the save's generation), then per file a head of 64 bytes (the lengths of its name and folder,
+    // the numbers of its models, replies, minutes, sums, two marks, its numbers of repeats and of
+    // quarter hours of lines, a zero, its size, time and start), its name and folder padded to 8 bytes, its models (each a
     // length and its bytes), and its records.
     const auto sealed = [](QByteArray bytes) {
         // The part's checksum: 8-byte words in four lanes, as the engine makes it, so a count
@@ -405,7 +426,7 @@ TEST(UsageCommand, ADamagedIndexIsRebuiltAndNoCountInItIsTrustedWithMemory)
     };
     ASSERT_EQ(word(8), 1u);
     ASSERT_EQ(word(48), 2u) << "two models";
-    const qint64 modelsAt = 40 + 56 + ((word(40) + 7) & ~7u) + ((word(44) + 7) & ~7u);
+    const qint64 modelsAt = 40 + 64 + ((word(40) + 7) & ~7u) + ((word(44) + 7) & ~7u);
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -423,6 +444,8 @@ TEST(UsageCommand, ADamagedIndexIsRebuiltAndNoCountInItIsTrustedWithMemory)
         {"the number of replies", withCount(52, 0xfffffff0)},
         {"the number of replies, past the bytes left", withCount(52, quint32(good.size() / 64))},
         {"the number of repeats", withCount(68, 0xfffffff0)},
+        {"the number of quarter hours of lines", withCount(72, 0xfffffff0)},
+        {"the word kept zero", withCount(76, 1)},
         {"cut short in the models", sealed(good.left(modelsAt + 6))},
         {"one byte short", good.chopped(1)},
         {"a byte changed under its checksum", otherBytes},
