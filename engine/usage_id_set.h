@@ -34,15 +34,6 @@ public:
     bool insert(quint64 id) { return add(id, 0); }
     // Puts the id in with `marks` added to its own.
     void mark(quint64 id, quint8 marks) { add(id, marks); }
-    // How many ids carry the mark.
-    size_t marked(quint8 mark) const
-    {
-        size_t n = zero_ && (zeroMarks_ & mark) ? 1 : 0;
-        for (size_t i = 0; i < slots_.size(); ++i)
-            n += slots_[i] != 0 && (marks_[i] & mark) ? 1 : 0;
-        return n;
-    }
-
     // Calls `take(id, marks)` for every id.
     template <typename Take> void forEach(const Take& take) const
     {
