@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QThread>
 
 namespace LaterLaunch {
 
@@ -54,14 +55,28 @@ Outcome handOver(const Self& self, const QStringList& args, devmodes::ProcessCon
     // Self-tests run beside a running copy, never hand anything over and end by themselves.
     if (devmodes::selfTestMode(args))
         return {};
-    QString refusal;
-    if (!ReopenChannel::running(self.id, &refusal)) {
+    // A copy that holds the claim but does not answer yet is starting: it is waited for, so two
+    // launches at the same moment make one copy, not two.
+    constexpr qint64 startingWaitMs = 10000;
+    const qint64 until = QDateTime::currentMSecsSinceEpoch() + startingWaitMs;
+    for (;;) {
+        QString refusal;
+        if (ReopenChannel::running(self.id, &refusal))
+            break;
         // A socket someone else may reach is neither talked to nor taken over.
         if (!refusal.isEmpty()) {
             io.printError(QStringLiteral("zephle: %1").arg(refusal));
             return {1};
         }
-        return {};
+        if (ReopenChannel::claim(self.id) != ReopenChannel::Claim::another)
+            return {};
+        if (QDateTime::currentMSecsSinceEpoch() >= until) {
+            io.printError(QStringLiteral("zephle: another copy is starting and did not answer within %1 s; "
+                                         "nothing was opened")
+                              .arg(startingWaitMs / 1000));
+            return {1};
+        }
+        QThread::msleep(20);
     }
     // Read before the settings are in place, so no feature decides here: the running copy
     // applies its own gate to what it is handed.

@@ -6,14 +6,19 @@
 #include "front/open_request.h"
 #include "front/own_socket.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
+#include <cerrno>
+#include <fcntl.h>
 
 #include <memory>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -48,6 +53,25 @@ bool ReopenChannel::running(const QString& bundleId, QString* refusal)
     if (refusal)
         *refusal = QString::fromStdString(socket.refusal());
     return socket.found() == front::OwnSocket::Found::connected;
+}
+
+ReopenChannel::Claim ReopenChannel::claim(const QString& bundleId)
+{
+    // Kept open, and so locked, until the process ends; not handed to the children it starts.
+    static int held = -1;
+    if (held >= 0)
+        return Claim::ours;
+    const QByteArray path = QFile::encodeName(socketPath(bundleId) + QStringLiteral(".lock"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return Claim::unavailable;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        held = fd;
+        return Claim::ours;
+    }
+    const int error = errno;
+    ::close(fd);
+    return error == EWOULDBLOCK ? Claim::another : Claim::unavailable;
 }
 
 bool ReopenChannel::send(const QString& bundleId, const QByteArray& word)
@@ -105,7 +129,7 @@ bool ReopenChannel::listen(const QString& bundleId)
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     const QString path = socketPath(bundleId);
     if (!server_->listen(path)) {
-        // Nobody answered on it a moment ago, so it is a dead copy's socket.
+        // This copy holds the claim, so whoever made the socket has ended.
         QLocalServer::removeServer(path);
         if (!server_->listen(path)) {
             Log::line(QStringLiteral("app: cannot listen on %1 (%2); a second launch will start another copy")

@@ -39,6 +39,13 @@ public:
     // Whether a running copy of this user's answers on the socket; `refusal` says why a socket
     // found there was not talked to (not this user's own), empty otherwise.
     static bool running(const QString& bundleId, QString* refusal = nullptr);
+    // Two launches at the same moment both find no copy to talk to. The one that holds the
+    // claim, a lock beside the socket that the kernel lets go of when its holder ends, is the
+    // running copy; the other is told another copy holds it (starting, or running).
+    enum class Claim { ours, another, unavailable };
+    // Takes the claim for this process's life; `unavailable` where no lock can be had there
+    // (no runtime folder): the launch goes on as if it were ours.
+    static Claim claim(const QString& bundleId);
     // Sends one word to the running copy; false when none answers.
     static bool send(const QString& bundleId, const QByteArray& word);
     // Hands the arguments to the running copy and waits at most `waitMs` for its answers; none

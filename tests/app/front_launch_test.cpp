@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -348,4 +350,58 @@ TEST(FrontLaunch, TheFrontSaysWhatTheAppSaysOfEachAnswer)
             EXPECT_EQ(p->readAllStandardOutput(), c.out) << what;
             EXPECT_EQ(p->readAllStandardError(), c.err) << what;
         }
+}
+
+// Launches at the same moment find no copy to talk to yet: the one that holds the claim runs,
+// and the others wait for it to answer and hand over, so one copy starts, not one each.
+TEST(FrontLaunch, LaunchesAtTheSameMomentMakeOneCopy)
+{
+    AppSandbox box;
+    std::vector<std::unique_ptr<QProcess>> launches;
+    for (int i = 0; i < 3; ++i)
+        launches.push_back(startFront(box, {}));
+    ASSERT_TRUE(box.waitForLog(startLine)) << box.log().constData();
+    // Two of them hand over and end; one goes on running.
+    ASSERT_TRUE(box.waitForLog("app: reopen", 2)) << box.log().constData();
+    const auto ended = [&] {
+        std::vector<QProcess*> out;
+        for (const auto& p : launches)
+            if (p->state() == QProcess::NotRunning || p->waitForFinished(10))
+                out.push_back(p.get());
+        return out;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (ended().size() < 2 && waited.elapsed() < 10000)
+        QThread::msleep(20);
+    ASSERT_EQ(ended().size(), 2u) << box.log().constData();
+    QProcess* left = nullptr;
+    for (const auto& p : launches)
+        if (p->state() == QProcess::Running)
+            left = p.get();
+        else
+            EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().constData();
+    ASSERT_TRUE(left);
+    EXPECT_EQ(box.log().count(startLine), 1) << box.log().constData();
+    EXPECT_EQ(AppSandbox::stop(*left), 0);
+}
+
+// A copy that holds the claim and never answers (one starting, or hung at its start) is waited
+// for a bounded time and then said, and no second copy starts beside it.
+TEST(FrontLaunch, ACopyThatHoldsTheClaimAndNeverAnswersIsSaidAndNoSecondStarts)
+{
+    AppSandbox box;
+    const QByteArray lock = QFile::encodeName(socketOf(box) + ".lock");
+    const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+    const AppSandbox::Ended e = runFront(box, {"--history"});
+    EXPECT_EQ(e.status, 1) << e.err.constData();
+    EXPECT_EQ(e.err, "zephle: another copy is starting and did not answer within 10 s; nothing was opened\n");
+    EXPECT_EQ(box.log().count(startLine), 0) << box.log().constData();
+    ::close(fd);
+    // Once the claim is let go, the next launch starts the copy.
+    auto app = startFront(box, {});
+    EXPECT_TRUE(box.waitForLog(startLine)) << box.log().constData();
+    EXPECT_EQ(AppSandbox::stop(*app), 0);
 }
