@@ -2,7 +2,8 @@
 // KWin's scripting tells where a Wayland-native mousepad's window is, as KWin's own window
 // information says, follows it when KWin moves it, refuses reports from anyone but KWin and
 // leaves no script behind; the accessibility bus's positions of a Wayland-native mousepad and
-// Chromium become places on the screen, and the app in front is the Wayland one. On weston, with no KWin, nothing is placed, the reason is said once and nothing
+// Chromium become places on the screen, the app in front is the Wayland one, and a Wayland app
+// behind is brought forward through KWin. On weston, with no KWin, nothing is placed, the reason is said once and nothing
 // waits. CTest's wayland_kwin runs these.
 #include "platform/linux/atspi_accessibility.h"
 #include "platform/linux/headless_workspace.h"
@@ -341,12 +342,10 @@ namespace {
 TEST_F(KwinWindows, EachWindowOfAWaylandAppPlacesItsOwnControls)
 {
     QTemporaryDir home;
-    const QString mousepad = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
+    const QString mousepad = mousepadWithTwoFiles(home);
     if (mousepad.isEmpty())
         GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
     const QProcessEnvironment env = waylandtest::mousepadEnvironment(home);
-    for (const char* name : {"first.txt", "second.txt"})
-        QFile(home.filePath(QLatin1String(name))).open(QIODevice::WriteOnly);
     // The first mousepad serves the second start, which opens its file in a window of its own.
     QProcess& first = session->run(QStringLiteral("mousepad"), mousepad, {home.filePath("first.txt")}, env);
     const qint64 pid = first.processId();
@@ -406,6 +405,83 @@ TEST_F(KwinWindows, EachWindowOfAWaylandAppPlacesItsOwnControls)
     }
     session->end(QStringLiteral("mousepad-second"));
     session->end(QStringLiteral("mousepad"));
+}
+
+// Bringing a Wayland app forward: of two Wayland-native mousepads, the one behind becomes
+// KWin's active window, raised in front of the other, and the front app; a window that has
+// gone is refused at once, and the app whose windows are gone too.
+TEST_F(KwinWindows, AWaylandAppBehindIsBroughtForwardThroughKwin)
+{
+    QTemporaryDir home;
+    const QString mousepad = mousepadWithTwoFiles(home);
+    if (mousepad.isEmpty())
+        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+    const QProcessEnvironment env = waylandtest::mousepadEnvironment(home);
+    auto frames = std::make_shared<KwinFrames>(session->busAddress());
+    platform::lnx::KwinWorkspace ws(std::make_shared<platform::lnx::HeadlessWorkspace>(), frames);
+    QList<qint64> activated;
+    QObject::connect(&ws, &platform::Workspace::didActivateApplication,
+                     [&](const platform::RunningApp& a) { activated << a.pid; });
+    // Two processes, each with a window of its own.
+    const qint64 first = session
+                             ->run(QStringLiteral("mousepad"), mousepad,
+                                   {QStringLiteral("--disable-server"), home.filePath("first.txt")}, env)
+                             .processId();
+    const qint64 second = session
+                              ->run(QStringLiteral("mousepad-second"), mousepad,
+                                    {QStringLiteral("--disable-server"), home.filePath("second.txt")}, env)
+                              .processId();
+    ASSERT_TRUE(reportsUntil(*frames, [&] {
+        return windowOf(*frames, first).has_value() && windowOf(*frames, second).has_value();
+    })) << "mousepads' windows never came";
+    const auto isActive = [&](qint64 pid) {
+        const std::optional<KwinWindow> w = windowOf(*frames, pid);
+        return w && w->active;
+    };
+    // Before the second is in front of the first, whichever KWin gave the focus.
+    const auto frontOf = [&]() -> qint64 {
+        for (const KwinWindow& w : frames->windows())
+            if (w.pid == first || w.pid == second)
+                return w.pid;
+        return 0;
+    };
+    const auto bring = [&](qint64 pid) {
+        const std::optional<platform::RunningApp> app = ws.app(pid);
+        ASSERT_TRUE(app);
+        ASSERT_TRUE(ws.activate(*app));
+        // Confirmed by KWin's report before activate returned, not later.
+        EXPECT_TRUE(isActive(pid));
+        EXPECT_FALSE(isActive(pid == first ? second : first));
+        EXPECT_EQ(frontOf(), pid) << "raised in front of the other";
+        EXPECT_EQ(ws.frontmost().value_or(platform::RunningApp{}).pid, pid);
+        EXPECT_TRUE(x11test::waitFor([&] { return activated.value(activated.size() - 1) == pid; }, x11test::startMs))
+            << "its taking the front was not told";
+    };
+    bring(second);
+    bring(first);
+    bring(second);
+
+    // KWin's own active window, asked apart from our frames, is the one brought forward.
+    KwinFrames apart(session->busAddress());
+    ASSERT_TRUE(apart.available()) << qPrintable(apart.why());
+    EXPECT_TRUE(reportsUntil(apart, [&] {
+        const std::optional<KwinWindow> w = windowOf(apart, second);
+        return w && w->active;
+    }));
+
+    // Gone: its window is refused with the reason, its app is not brought forward, and the one
+    // in front stays.
+    const QString goneId = windowOf(*frames, first)->id;
+    session->end(QStringLiteral("mousepad"));
+    ASSERT_TRUE(reportsUntil(*frames, [&] { return !windowOf(*frames, first).has_value(); }));
+    QString why;
+    EXPECT_FALSE(frames->activate(goneId, &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(ws.activate(
+        platform::RunningApp{first, std::nullopt, std::nullopt, QString(), platform::ActivationPolicy::regular}));
+    EXPECT_FALSE(frames->activate(QStringLiteral("\"; workspace.activeWindow = null; \""), &why));
+    EXPECT_TRUE(isActive(second));
+    session->end(QStringLiteral("mousepad-second"));
 }
 
 } // namespace

@@ -139,6 +139,17 @@ private:
     QString name_;
 };
 
+// mousepad's program, with the empty files first.txt and second.txt in `home` for two of its
+// windows; empty when mousepad is not installed.
+inline QString mousepadWithTwoFiles(const QTemporaryDir& home)
+{
+    const QString mousepad = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
+    if (!mousepad.isEmpty())
+        for (const char* name : {"first.txt", "second.txt"})
+            QFile(home.filePath(QLatin1String(name))).open(QIODevice::WriteOnly);
+    return mousepad;
+}
+
 inline std::optional<KwinWindow> windowOf(const KwinFrames& frames, qint64 pid)
 {
     const QList<KwinWindow> mine = frames.waylandWindowsOf(pid);

@@ -69,6 +69,28 @@ report(null);
 })();
 )JS";
 
+// Runs inside KWin once: the body (%2) with the window whose id is %1 as `w`.
+const char* onceText = R"JS((function () {
+var id = %1;
+var list = workspace.windowList ? workspace.windowList() : workspace.clientList();
+for (var i = 0; i < list.length; ++i) {
+    var w = list[i];
+    if (String(w.internalId) !== id || w.deleted)
+        continue;
+%2
+    return;
+}
+})();
+)JS";
+
+// KWin's active window is set, not asked for: the compositor's own focus rules let it through.
+const char* activateBody = R"JS(    if (w.minimized)
+        w.minimized = false;
+    if (workspace.activeWindow !== undefined)
+        workspace.activeWindow = w;
+    else
+        workspace.activeClient = w;)JS";
+
 // Our object on the bus, which the script calls. Qt D-Bus hands it each message on its thread.
 class Receiver final : public QDBusVirtualObject {
 public:
@@ -383,6 +405,88 @@ bool KwinFrames::take(const QString& sender, const QByteArray& json)
     QMutexLocker watching(&watchLock_);
     for (const auto& [id, changed] : watchers_)
         changed();
+    return true;
+}
+
+bool KwinFrames::activate(const QString& id, QString* why, int waitMs)
+{
+    return runOnce(
+        id, QString::fromLatin1(activateBody), [](const KwinWindow& w) { return w.active; }, waitMs, why);
+}
+
+bool KwinFrames::runOnce(const QString& id, const QString& body, const std::function<bool(const KwinWindow&)>& done,
+                         int waitMs, QString* why)
+{
+    const auto failed = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (!available(0))
+        return failed(this->why().isEmpty() ? QStringLiteral("KWin reports no windows") : this->why());
+    // KWin's ids are UUIDs in braces; anything else did not come from KWin.
+    static const QRegularExpression kwinId(QStringLiteral("^\\{?[0-9A-Fa-f-]{1,40}\\}?$"));
+    if (!kwinId.match(id).hasMatch())
+        return failed(QStringLiteral("not a window id of KWin's"));
+    // Whether the last report has the window, and has it as asked.
+    const auto state = [&]() -> std::optional<bool> {
+        QMutexLocker locker(&lock_);
+        for (const KwinWindow& w : std::as_const(windows_))
+            if (w.id == id)
+                return done(w);
+        return std::nullopt;
+    };
+    if (const std::optional<bool> now = state(); !now)
+        return failed(QStringLiteral("KWin has no such window"));
+    else if (*now)
+        return true;
+
+    QMutexLocker once(&onceLock_);
+    QDBusConnection c(connectionName_);
+    if (!c.isConnected())
+        return failed(QStringLiteral("no session bus"));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // QTemporaryFile makes the file for its owner alone (0600) and removes it as it goes.
+    QTemporaryFile file((folder.isEmpty() ? QDir::tempPath() : folder) + QStringLiteral("/zephle-kwin-once-XXXXXX.js"));
+    if (!file.open())
+        return failed(QStringLiteral("could not write the script: ") + file.errorString());
+    // The id as a JavaScript string: a JSON one.
+    const QString quoted
+        = QString::fromUtf8(QJsonDocument(QJsonArray{id}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    file.write(QString::fromLatin1(onceText).arg(quoted, body).toUtf8());
+    file.close();
+    const QString name = QFileInfo(file.fileName()).completeBaseName();
+    const quint64 before = reports();
+    const QDBusMessage load
+        = c.call(scripting(QStringLiteral("loadScript"), {file.fileName(), name}), QDBus::Block, callMs);
+    if (load.type() != QDBusMessage::ReplyMessage || load.arguments().isEmpty() || load.arguments().first().toInt() < 0)
+        return failed(QStringLiteral("KWin's scripting refused the script: ") + load.errorMessage());
+    // KWin reads the file when it runs the script, a moment after start: both stay until the
+    // report that shows it done, or the end of the wait.
+    bool ok = false;
+    const QDBusMessage run = c.call(scripting(QStringLiteral("start"), {}), QDBus::Block, callMs);
+    if (run.type() == QDBusMessage::ReplyMessage) {
+        QDeadlineTimer deadline(waitMs);
+        quint64 seen = before;
+        while (true) {
+            const quint64 now = reports();
+            if (now > seen) {
+                seen = now;
+                const std::optional<bool> st = state();
+                if (!st || *st) {
+                    ok = st.value_or(false);
+                    break;
+                }
+            }
+            if (deadline.hasExpired() || !waitForReport(seen, int(deadline.remainingTime())))
+                break;
+        }
+    }
+    c.call(scripting(QStringLiteral("unloadScript"), {name}), QDBus::Block, callMs);
+    if (run.type() != QDBusMessage::ReplyMessage)
+        return failed(QStringLiteral("KWin's scripting did not start the script: ") + run.errorMessage());
+    if (!ok)
+        return failed(state() ? QStringLiteral("KWin did not make the change") : QStringLiteral("the window went"));
     return true;
 }
 

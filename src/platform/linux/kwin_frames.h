@@ -48,6 +48,7 @@ class KwinFrames {
 public:
     static constexpr int callMs = 3000;        // each call to KWin
     static constexpr int firstReportMs = 3000; // the script's first report after it started
+    static constexpr int confirmMs = 3000;     // KWin's report that a change we asked for is made
     static inline const QString kwinService = QStringLiteral("org.kde.KWin");
     static inline const QString objectPath = QStringLiteral("/org/zephle/KwinFrames");
     static inline const QString interfaceName = QStringLiteral("org.zephle.KwinFrames");
@@ -73,6 +74,12 @@ public:
     quint64 reports() const;
     bool waitForReport(quint64 seen, int waitMs) const;
 
+    // Brings the window KWin knows by `id` forward (unminimized, active and raised), as the
+    // user's click on it would: a one-off script of ours sets KWin's active window, and KWin's
+    // next report must have it active within `waitMs`. False, with the reason in `why`, when
+    // KWin reports no such window, refuses the script or leaves another window active.
+    bool activate(const QString& id, QString* why = nullptr, int waitMs = confirmMs);
+
     // Calls `changed` on the bus's thread after each report until unwatch(); unwatch() returns
     // once a call under way has ended.
     int watch(std::function<void()> changed);
@@ -95,6 +102,11 @@ private:
     // Takes the script out of KWin, once: as the application object goes, or when this does.
     void unload();
     static void unloadAll();
+    // Runs `body` once inside KWin, with the window KWin knows by `id` as `w` (the script does
+    // nothing when there is none), then waits up to `waitMs` for a report in which `done`
+    // holds. The script and its file go before this returns.
+    bool runOnce(const QString& id, const QString& body, const std::function<bool(const KwinWindow&)>& done, int waitMs,
+                 QString* why);
 
     QString busAddress_;
     QString connectionName_;
@@ -112,6 +124,8 @@ private:
     QString why_;
     QList<KwinWindow> windows_;
     quint64 reports_ = 0;
+
+    QMutex onceLock_; // one one-off script at a time
 
     QMutex watchLock_;
     std::map<int, std::function<void()>> watchers_;

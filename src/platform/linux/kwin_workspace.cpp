@@ -156,7 +156,22 @@ std::optional<QString> KwinWorkspace::applicationName(const QString& bundleId) c
     return inner_->applicationName(bundleId);
 }
 std::optional<RunningApp> KwinWorkspace::self() const { return inner_->self(); }
-bool KwinWorkspace::activate(const RunningApp& app) { return inner_->activate(app); }
+bool KwinWorkspace::activate(const RunningApp& app)
+{
+    // An X client is the X server's to raise; a Wayland client's window only KWin can.
+    const QList<KwinWindow> ws
+        = frames_ && frames_->available(0) ? frames_->waylandWindowsOf(app.pid) : QList<KwinWindow>();
+    if (ws.isEmpty())
+        return inner_->activate(app);
+    // Its front window, one the user sees if there is one.
+    const auto shown = std::find_if(ws.begin(), ws.end(), [](const KwinWindow& w) { return !w.minimized; });
+    const KwinWindow& w = shown != ws.end() ? *shown : ws.first();
+    QString why;
+    if (frames_->activate(w.id, &why))
+        return true;
+    qInfo("platform: could not bring %s forward through KWin (%s)", qPrintable(w.resourceClass), qPrintable(why));
+    return false;
+}
 bool KwinWorkspace::openApplication(const QString& path, bool activates)
 {
     return inner_->openApplication(path, activates);

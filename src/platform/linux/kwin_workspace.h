@@ -3,7 +3,8 @@
 // sees only X clients, so with a Wayland app in front it knows no front app at all; KWin's
 // frames (kwin_frames.h) say which window is active. A Wayland client is the app the process
 // table names it, else the one its window's desktop entry, class or program names. Everything
-// else, and every X client, is the inner workspace's.
+// else, and every X client, is the inner workspace's; a Wayland client is brought forward by
+// KWin, which is asked to make its window the active one.
 #include "platform/workspace.h"
 
 #include <memory>
