@@ -452,7 +452,8 @@ TEST_F(KwinWindows, AWaylandAppBehindIsBroughtForwardThroughKwin)
         // Confirmed by KWin's report before activate returned, not later.
         EXPECT_TRUE(isActive(pid));
         EXPECT_FALSE(isActive(pid == first ? second : first));
-        EXPECT_EQ(frontOf(), pid) << "raised in front of the other";
+        // Raised too, which KWin may report just after the activation.
+        EXPECT_TRUE(reportsUntil(*frames, [&] { return frontOf() == pid; })) << "not raised in front of the other";
         EXPECT_EQ(ws.frontmost().value_or(platform::RunningApp{}).pid, pid);
         EXPECT_TRUE(x11test::waitFor([&] { return activated.value(activated.size() - 1) == pid; }, x11test::startMs))
             << "its taking the front was not told";
