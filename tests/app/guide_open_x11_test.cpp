@@ -373,13 +373,21 @@ TEST_P(GuideOpenApps, TheGoalRingsTheAppsControlsWhichFollowItsWindowAndAPersons
     // page's is the next stop of Tab from the search field.
     if (page) {
         constexpr quint32 tab = 0xff09;
+        // The click gave the page the keyboard: a Tab sent before the window manager moved the
+        // focus would go to the window that had it.
+        const std::optional<GuideControl> search = named(moved, "Search chats");
+        ASSERT_TRUE(search && search->element);
+        EXPECT_TRUE(x11test::waitFor([&] {
+            return ax->attribute(*search->element, QStringLiteral("AXFocused")).value == platform::AxValue(true);
+        })) << "the click did not give the search field the focus";
         ASSERT_TRUE(keys.key(tab, true) && keys.key(tab, false));
         // Typed before the page moved its focus, the words would land in the search field.
         const std::optional<GuideControl> message = named(moved, "message box");
         ASSERT_TRUE(message && message->element);
         EXPECT_TRUE(x11test::waitFor([&] {
             return ax->attribute(*message->element, QStringLiteral("AXFocused")).value == platform::AxValue(true);
-        })) << "Tab never reached the page's message box";
+        })) << "Tab never reached the page's message box; the active window is "
+            << qPrintable(x->title(x11test::activeWindow())) << "\n" << box.log().constData();
     }
     ASSERT_TRUE(keys.type("hello"));
     const QByteArray typed = QStringLiteral("guide: step %1 done").arg(step).toUtf8();
