@@ -387,7 +387,8 @@ TEST_P(GuideOpenApps, TheGoalRingsTheAppsControlsWhichFollowItsWindowAndAPersons
         EXPECT_TRUE(x11test::waitFor([&] {
             return ax->attribute(*message->element, QStringLiteral("AXFocused")).value == platform::AxValue(true);
         })) << "Tab never reached the page's message box; the active window is "
-            << qPrintable(x->title(x11test::activeWindow())) << "\n" << box.log().constData();
+            << qPrintable(x->title(x11test::activeWindow())) << "\n"
+            << box.log().constData();
     }
     ASSERT_TRUE(keys.type("hello"));
     const QByteArray typed = QStringLiteral("guide: step %1 done").arg(step).toUtf8();
