@@ -12,7 +12,10 @@
 #include <QStringList>
 #include <QThread>
 
+#include <sys/prctl.h>
 #include <xcb/xcb.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,9 +25,14 @@
 
 namespace benchapp {
 
-// A child that is ended when it goes out of scope.
+// A child that is ended when it goes out of scope, and by the kernel when the benchmark dies
+// without unwinding (a closed output pipe, Ctrl+C): a left-over app would skew the next run.
 struct Started {
     std::unique_ptr<QProcess> p = std::make_unique<QProcess>();
+    Started()
+    {
+        p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    }
     ~Started()
     {
         if (p->state() == QProcess::NotRunning)

@@ -128,6 +128,33 @@ QDBusMessage scripting(const QString& method, const QVariantList& args)
     return m;
 }
 
+// Writes `text` to `file`, a private one in our runtime folder named from `kind`, and loads it
+// into KWin's scripting, which knows it by the file's name (unique on this machine while the
+// file lives). That name, or empty with `why` told.
+QString loadScript(QDBusConnection c, QTemporaryFile& file, const QString& kind, const QString& text, QString& why)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    file.setFileTemplate((folder.isEmpty() ? QDir::tempPath() : folder) + QStringLiteral("/zephle-kwin-") + kind
+                         + QStringLiteral("-XXXXXX.js"));
+    // QTemporaryFile makes the file for its owner alone (0600) and removes it as it goes.
+    if (!file.open()) {
+        why = QStringLiteral("could not write the script: ") + file.errorString();
+        return {};
+    }
+    file.write(text.toUtf8());
+    file.close();
+    const QString name = QFileInfo(file.fileName()).completeBaseName();
+    const QDBusMessage load
+        = c.call(scripting(QStringLiteral("loadScript"), {file.fileName(), name}), QDBus::Block, KwinFrames::callMs);
+    if (load.type() != QDBusMessage::ReplyMessage || load.arguments().isEmpty()
+        || load.arguments().first().toInt() < 0) {
+        why = QStringLiteral("KWin's scripting refused the script")
+              + (load.errorMessage().isEmpty() ? QString() : QStringLiteral(": ") + load.errorMessage());
+        return {};
+    }
+    return name;
+}
+
 std::optional<AxRect> rectOf(const QJsonValue& v)
 {
     const QJsonArray a = v.toArray();
@@ -238,24 +265,12 @@ void KwinFrames::start()
     if (!c.registerVirtualObject(objectPath, receiver, QDBusConnection::SingleNode))
         return fail(QStringLiteral("could not take our object's path on the bus"));
 
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    script_ = std::make_unique<QTemporaryFile>((folder.isEmpty() ? QDir::tempPath() : folder)
-                                               + QStringLiteral("/zephle-kwin-frames-XXXXXX.js"));
-    // QTemporaryFile makes the file for its owner alone (0600).
-    if (!script_->open())
-        return fail(QStringLiteral("could not write the script: ") + script_->errorString());
-    script_->write(QString::fromLatin1(scriptText).arg(c.baseService(), objectPath, interfaceName).toUtf8());
-    script_->flush();
-    script_->close();
-
-    // KWin knows the script by its file's name, unique on this machine while the file lives.
-    pluginName_ = QFileInfo(script_->fileName()).completeBaseName();
-    const QDBusMessage load
-        = c.call(scripting(QStringLiteral("loadScript"), {script_->fileName(), pluginName_}), QDBus::Block, callMs);
-    if (load.type() != QDBusMessage::ReplyMessage || load.arguments().isEmpty())
-        return fail(QStringLiteral("KWin's scripting refused the script: ") + load.errorMessage());
-    if (load.arguments().first().toInt() < 0)
-        return fail(QStringLiteral("KWin's scripting refused the script"));
+    script_ = std::make_unique<QTemporaryFile>();
+    QString reason;
+    pluginName_ = loadScript(c, *script_, QStringLiteral("frames"),
+                             QString::fromLatin1(scriptText).arg(c.baseService(), objectPath, interfaceName), reason);
+    if (pluginName_.isEmpty())
+        return fail(reason);
     loaded_ = true;
     // A desktop kept to the process's end goes after the application: the script goes as the
     // application object goes, while the bus is still there.
@@ -445,22 +460,16 @@ bool KwinFrames::runOnce(const QString& id, const QString& body, const std::func
     QDBusConnection c(connectionName_);
     if (!c.isConnected())
         return failed(QStringLiteral("no session bus"));
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    // QTemporaryFile makes the file for its owner alone (0600) and removes it as it goes.
-    QTemporaryFile file((folder.isEmpty() ? QDir::tempPath() : folder) + QStringLiteral("/zephle-kwin-once-XXXXXX.js"));
-    if (!file.open())
-        return failed(QStringLiteral("could not write the script: ") + file.errorString());
     // The id as a JavaScript string: a JSON one.
     const QString quoted
         = QString::fromUtf8(QJsonDocument(QJsonArray{id}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
-    file.write(QString::fromLatin1(onceText).arg(quoted, body).toUtf8());
-    file.close();
-    const QString name = QFileInfo(file.fileName()).completeBaseName();
     const quint64 before = reports();
-    const QDBusMessage load
-        = c.call(scripting(QStringLiteral("loadScript"), {file.fileName(), name}), QDBus::Block, callMs);
-    if (load.type() != QDBusMessage::ReplyMessage || load.arguments().isEmpty() || load.arguments().first().toInt() < 0)
-        return failed(QStringLiteral("KWin's scripting refused the script: ") + load.errorMessage());
+    QTemporaryFile file;
+    QString reason;
+    const QString name
+        = loadScript(c, file, QStringLiteral("once"), QString::fromLatin1(onceText).arg(quoted, body), reason);
+    if (name.isEmpty())
+        return failed(reason);
     // KWin reads the file when it runs the script, a moment after start: both stay until the
     // report that shows it done, or the end of the wait.
     bool ok = false;

@@ -128,8 +128,12 @@ struct HistoryRig {
         QFile f(dir.filePath(rel));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    // Lets the queued redraw run.
-    void settle() { QTest::qWait(30); }
+    // Runs the redraw the view queued for this turn of the event loop.
+    void settle()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
 
     SessionsSidebar& sidebar() const { return *view->sidebar(); }
     QList<SessionLine> rows() const { return sidebar().rows().rows(); }
