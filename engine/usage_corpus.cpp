@@ -49,6 +49,16 @@ UsageCorpus::~UsageCorpus()
         saving_->join();
 }
 
+void UsageCorpus::dropAtExit(UsageCorpus corpus)
+{
+    if (corpus.saving_ && corpus.saving_->joinable())
+        corpus.saving_->join();
+    // Held from a pointer that is never freed: still reachable at exit, so a leak checker would
+    // not count it (none runs the engine today).
+    static auto* const dropped = new std::vector<UsageCorpus>();
+    dropped->push_back(std::move(corpus));
+}
+
 QString UsageCorpus::projectKey(const QString& path)
 {
     QString key = path;
@@ -65,14 +75,21 @@ QList<FoundTranscript> UsageCorpus::list(const DataHome& home) { return findTran
 QByteArray UsageCorpus::stamp(const DataHome& home, const QList<FoundTranscript>& found)
 {
     const QString projects = projectsOf(home);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // BLAKE2b, several times as fast as SHA-256 here: thousands of paths are hashed at every
+    // report, the unchanged one too. Each path below the projects folder as its UTF-16 with its
+    // length, gathered first: one call instead of thousands.
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
     hash.addData(projects.toUtf8());
     hash.addData(QFileInfo(projects).isDir() ? "\1" : "\0");
+    QByteArray all;
+    all.reserve(found.size() * 160);
     for (const FoundTranscript& f : found) {
-        hash.addData(f.path.toUtf8());
-        const qint64 key[2] = {f.key.size, f.key.mtimeNs};
-        hash.addData(QByteArrayView(reinterpret_cast<const char*>(key), sizeof key));
+        const QStringView path = f.path.startsWith(projects) ? QStringView(f.path).mid(projects.size()) : f.path;
+        const qint64 key[3] = {path.size(), f.key.size, f.key.mtimeNs};
+        all.append(reinterpret_cast<const char*>(key), sizeof key);
+        all.append(reinterpret_cast<const char*>(path.utf16()), path.size() * 2);
     }
+    hash.addData(all);
     return hash.result().toHex();
 }
 

@@ -53,6 +53,10 @@ struct UsageCorpus {
     // Claude Code's key of a project folder: the path with every character other than an ASCII
     // letter or digit written as "-" ("/home/ann/.zephle" reads "-home-ann--zephle").
     static QString projectKey(const QString& path);
+    // Waits for the index's changed parts to be written and leaves the corpus to the process's
+    // exit: a report's process ends right after it, and freeing the index's thousands of entries
+    // and mapped parts piece by piece first cost more than the count of a changed transcript.
+    static void dropAtExit(UsageCorpus corpus);
 
 private:
     // What the transcripts' figures lie in.

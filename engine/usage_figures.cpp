@@ -173,8 +173,11 @@ std::optional<UsageFigures> UsageFigures::read(const QString& path)
                      [](const UsageReply& a, const UsageReply& b) { return a.atMs < b.atMs; });
     f.sums = usageQuarters(usageSumsOf(f.replies.data(), f.replies.size(), nullptr));
     f.ids.reserve(f.replies.size());
-    for (const UsageReply& r : f.replies)
+    f.asks.reserve(f.replies.size());
+    for (const UsageReply& r : f.replies) {
         f.ids.push_back(r.id);
+        f.asks.push_back({r.atMs, r.request});
+    }
     return f;
 }
 

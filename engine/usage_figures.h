@@ -34,6 +34,13 @@ struct UsageSum {
     qint64 claude = 0; // input plus output once for each line a reply is written on
 };
 
+// A reply's time and request on their own: the request count of a week walks these, a quarter of
+// the bytes of the replies.
+struct UsageAsk {
+    qint64 atMs = -1;
+    quint64 request = 0;
+};
+
 // The user's and Claude's lines written in one minute (minutes since 1970, UTC).
 struct UsageMinute {
     qint64 minute = 0;
@@ -47,6 +54,7 @@ struct UsageFigures {
     std::vector<UsageReply> replies;  // by time (those without one first), else as written
     std::vector<UsageSum> sums;       // the replies with a time by quarter hour and model
     std::vector<quint64> ids;         // the replies' ids, in their order: walked without the rest
+    std::vector<UsageAsk> asks;       // the replies' times and requests, in their order
     std::vector<UsageMinute> minutes; // ascending; lines without a time are not counted
     // The same lines by quarter hour (`minute` its first): a report over a long history adds
     // these up instead of every minute, where each quarter lies within one local day.

@@ -23,14 +23,18 @@ namespace engine {
 namespace {
 
 constexpr quint32 magic = 0x5a555350; // "ZUSP"
-// 5: in parts, replies by time, their sums and the lines by quarter hour, the ids on their own. The records are this program's
-// own layout, so the version names it: another build reads a part as damaged and rebuilds it.
-constexpr quint32 version = 5 + 100 * sizeof(UsageReply) + 10000 * sizeof(UsageMinute) + 1000000 * sizeof(UsageSum);
+// 6: in parts, replies by time, their sums and the lines by quarter hour, the ids and the times and
+// requests on their own, a filter of each part's ids. The records are this program's own layout,
+// so the version names it: another build reads a part as damaged and rebuilds it.
+constexpr quint32 version = 6 + 100 * sizeof(UsageReply) + 10000 * sizeof(UsageMinute) + 1000000 * sizeof(UsageSum)
+                            + 100000000 * sizeof(UsageAsk);
 // Far beyond a real transcript; a count past it is damage, not data.
 constexpr quint32 manyItems = 10'000'000;
-static_assert(std::is_trivially_copyable_v<
-                  UsageReply> && std::is_trivially_copyable_v<UsageMinute> && std::is_trivially_copyable_v<UsageSum>);
-static_assert(sizeof(UsageReply) % 8 == 0 && sizeof(UsageMinute) % 8 == 0 && sizeof(UsageSum) % 8 == 0);
+static_assert(
+    std::is_trivially_copyable_v<
+        UsageReply> && std::is_trivially_copyable_v<UsageMinute> && std::is_trivially_copyable_v<UsageSum> && std::is_trivially_copyable_v<UsageAsk>);
+static_assert(sizeof(UsageReply) % 8 == 0 && sizeof(UsageMinute) % 8 == 0 && sizeof(UsageSum) % 8 == 0
+              && sizeof(UsageAsk) % 8 == 0);
 
 struct PartHead {
     quint32 magic = 0, version = 0, count = 0, zero = 0;
@@ -214,11 +218,39 @@ void writeEntry(QByteArray& out, const QString& file, const UsageEntry& e)
     append(out, e.quarters.data(), e.quarters.size_bytes());
     append(out, e.sums.data(), e.sums.size_bytes());
     append(out, e.ids.data(), e.ids.size_bytes());
+    append(out, e.asks.data(), e.asks.size_bytes());
     append(out, e.repeats.data(), e.repeats.size() * sizeof(quint32));
     pad(out);
 }
 
 constexpr size_t fewChanges = 4096;
+
+// A part's filter of reply ids (a Bloom filter: 16 bits an id, 4 looks): a changed transcript asks
+// each other part whether it may hold one of the ids that came or went, and walks only those that
+// may, instead of every reply of the history.
+size_t filterWords(size_t ids)
+{
+    size_t words = 1;
+    while (words * 64 < ids * 16)
+        words *= 2;
+    return ids == 0 ? 0 : words;
+}
+template <typename Bit> void filterBits(quint64 id, size_t words, const Bit& bit)
+{
+    const quint64 mask = quint64(words) * 64 - 1;
+    const quint64 a = id * 0x9E3779B97F4A7C15ULL, b = ((id ^ (id >> 31)) * 0xD6E8FEB86659FD93ULL) | 1;
+    for (quint64 i = 0; i < 4; ++i) {
+        quint64 x = a + i * b;
+        x ^= x >> 29;
+        bit(x & mask);
+    }
+}
+bool filterHas(std::span<const quint64> filter, quint64 id)
+{
+    bool all = true;
+    filterBits(id, filter.size(), [&](quint64 at) { all = all && (filter[at / 64] >> (at % 64) & 1) != 0; });
+    return all;
+}
 
 std::vector<quint64> sortedIds(std::span<const quint64> of)
 {
@@ -231,8 +263,23 @@ std::vector<quint64> sortedIds(std::span<const quint64> of)
 
 int UsageIndex::partOf(const QString& file)
 {
-    return int(usageHash(std::string_view(reinterpret_cast<const char*>(file.utf16()), size_t(file.size()) * 2))
-               % parts);
+    // Four characters a step, the same in every run: a report finds each of thousands of paths
+    // several times, and hashing them byte by byte cost more than finding them.
+    const char* bytes = reinterpret_cast<const char*>(file.utf16());
+    const size_t size = size_t(file.size()) * 2;
+    quint64 h = 0x243F6A8885A308D3ULL ^ size;
+    size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        quint64 w = 0;
+        std::memcpy(&w, bytes + at, 8);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 32;
+    }
+    quint64 rest = 0;
+    std::memcpy(&rest, bytes + at, size - at);
+    h = (h ^ rest) * 0x9E3779B97F4A7C15ULL;
+    h ^= h >> 29;
+    return int(h % parts);
 }
 
 QString UsageIndex::partName(int part) { return QStringLiteral("%1.bin").arg(part, 2, 10, QChar(u'0')); }
@@ -263,7 +310,7 @@ void UsageIndex::loadPart(const QString& path, Part& part, const Checked& before
         if (!in.take(eh) || !in.text(eh.pathBytes, file) || !in.text(eh.cwdBytes, e.cwd)
             || !in.modelNames(eh.models, e.models) || !in.records(eh.replies, e.replies) || eh.spare != 0
             || !in.records(eh.minutes, e.minutes) || !in.records(eh.quarters, e.quarters)
-            || !in.records(eh.sums, e.sums) || !in.records(eh.replies, e.ids)
+            || !in.records(eh.sums, e.sums) || !in.records(eh.replies, e.ids) || !in.records(eh.replies, e.asks)
             || !in.places(eh.repeats, eh.replies, e.repeats)
             || (!sound && (!modelsInRange(e.replies, e.models.size()) || !modelsInRange(e.sums, e.models.size()))))
             return;
@@ -273,10 +320,14 @@ void UsageIndex::loadPart(const QString& path, Part& part, const Checked& before
         e.cut = eh.cut != 0;
         entries.insert(std::move(file), std::move(e));
     }
-    if (!in.done())
+    quint64 words = 0;
+    std::span<const quint64> filter;
+    if (!in.take(words) || words > manyItems || (words & (words - 1)) != 0 || !in.records(quint32(words), filter)
+        || !in.done())
         return;
     part.bytes = std::move(bytes->memory);
     part.entries = std::move(entries);
+    part.filter = filter;
     part.generation = head.generation;
     part.checked = now;
     part.changed = false;
@@ -310,17 +361,9 @@ UsageIndex UsageIndex::load(const QString& folder)
     return index;
 }
 
-int UsageIndex::partFor(const QString& file) const
-{
-    const auto it = partOfFile_.constFind(file);
-    return it == partOfFile_.constEnd() ? partOf(file) : *it;
-}
-
 bool UsageIndex::has(const QString& file, const FileKey& key)
 {
-    const int p = partOf(file);
-    partOfFile_.insert(file, p);
-    Part& part = parts_[size_t(p)];
+    Part& part = parts_[size_t(partOf(file))];
     const auto it = part.entries.find(file);
     if (it == part.entries.end())
         return false;
@@ -330,7 +373,7 @@ bool UsageIndex::has(const QString& file, const FileKey& key)
 
 const UsageEntry* UsageIndex::find(const QString& file) const
 {
-    const Part& part = parts_[size_t(partFor(file))];
+    const Part& part = parts_[size_t(partOf(file))];
     const auto it = part.entries.constFind(file);
     return it == part.entries.constEnd() ? nullptr : &*it;
 }
@@ -350,9 +393,10 @@ void UsageIndex::put(const QString& file, const FileKey& key, UsageFigures figur
     e.quarters = read->quarters;
     e.sums = read->sums;
     e.ids = read->ids;
+    e.asks = read->asks;
     e.read = std::move(read);
     e.used = true;
-    Part& part = parts_[size_t(partFor(file))];
+    Part& part = parts_[size_t(partOf(file))];
     // What the change does to the replies met twice: the ids it brought or took away.
     if (changes_ <= fewChanges) {
         const auto old = part.entries.constFind(file);
@@ -375,13 +419,6 @@ void UsageIndex::put(const QString& file, const FileKey& key, UsageFigures figur
     part.changed = true;
 }
 
-UsageEntry* UsageIndex::entry(const QString& file)
-{
-    Part& part = parts_[size_t(partFor(file))];
-    const auto it = part.entries.find(file);
-    return it == part.entries.end() ? nullptr : &*it;
-}
-
 void UsageIndex::markRepeats(const QStringList& order)
 {
     for (Part& part : parts_)
@@ -391,12 +428,18 @@ void UsageIndex::markRepeats(const QStringList& order)
                 changes_ += gone.size();
                 changedIds_.insert(it.key(), std::move(gone));
             }
-    std::vector<UsageEntry*> entries;
-    entries.reserve(size_t(order.size()));
-    for (const QString& file : order)
-        entries.push_back(entry(file));
     if (changes_ == 0 && !stale_)
         return; // the repeats kept stand
+    std::vector<UsageEntry*> entries;
+    std::vector<quint8> partOfEntry;
+    entries.reserve(size_t(order.size()));
+    partOfEntry.reserve(size_t(order.size()));
+    for (const QString& file : order) {
+        const int p = partOf(file);
+        const auto it = parts_[size_t(p)].entries.find(file);
+        entries.push_back(it == parts_[size_t(p)].entries.end() ? nullptr : &*it);
+        partOfEntry.push_back(quint8(p));
+    }
     if (changes_ <= fewChanges && !stale_) {
         // The ids that came or went, each of one file only; and no other file holds any.
         UsageIdSet changed(changes_);
@@ -404,21 +447,41 @@ void UsageIndex::markRepeats(const QStringList& order)
         for (const std::vector<quint64>& ids : std::as_const(changedIds_))
             for (const quint64 id : ids)
                 alone = changed.insert(id) && alone;
-        std::atomic<bool> held{!alone};
-        onFewThreads(entries.size(), [&](size_t i) {
-            const UsageEntry* e = entries[i];
-            if (!e || held)
-                return;
-            const auto own = changedIds_.constFind(order.at(qsizetype(i)));
-            for (const quint64 id : e->ids) {
-                if (!changed.contains(id))
-                    continue;
-                if (own == changedIds_.constEnd() || !std::binary_search(own->begin(), own->end(), id)) {
-                    held = true;
-                    return;
-                }
+        // Only the parts that may hold one of them are walked: those changed since they were
+        // written, and those whose filter says it may.
+        std::array<bool, parts> mayHold{};
+        for (size_t p = 0; p < parts; ++p) {
+            const Part& part = parts_[p];
+            mayHold[p] = part.changed || part.filter.empty();
+            if (!mayHold[p])
+                changed.forEach([&](quint64 id, quint8) { mayHold[p] = mayHold[p] || filterHas(part.filter, id); });
+        }
+        std::vector<size_t> walked;
+        size_t walkedIds = 0;
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i] && mayHold[partOfEntry[i]]) {
+                walked.push_back(i);
+                walkedIds += entries[i]->ids.size();
             }
-        });
+        std::atomic<bool> held{!alone};
+        onFewThreads(
+            walked.size(),
+            [&](size_t w) {
+                const size_t i = walked[w];
+                const UsageEntry* e = entries[i];
+                if (held)
+                    return;
+                const auto own = changedIds_.constFind(order.at(qsizetype(i)));
+                for (const quint64 id : e->ids) {
+                    if (!changed.contains(id))
+                        continue;
+                    if (own == changedIds_.constEnd() || !std::binary_search(own->begin(), own->end(), id)) {
+                        held = true;
+                        return;
+                    }
+                }
+            },
+            walkedIds > 100'000 ? 4 : 1);
         if (!held) {
             // Only the files read again need their repeats found again: the ids they had met
             // before, in their new places.
@@ -466,7 +529,7 @@ void UsageIndex::markRepeats(const QStringList& order)
         std::sort(repeats.begin(), repeats.end());
         if (repeats != entries[i]->repeats) {
             entries[i]->repeats = std::move(repeats);
-            parts_[size_t(partFor(order.at(qsizetype(i))))].changed = true;
+            parts_[partOfEntry[i]].changed = true;
         }
     }
 }
@@ -492,9 +555,20 @@ void UsageIndex::save(const QString& folder) const
         g.generation[p] = 0; // unless written below: the next report walks every reply again
         g.checked[p] = {};
         QByteArray bytes(sizeof(PartHead), '\0');
+        size_t ids = 0;
         for (auto it = part.entries.constBegin(); it != part.entries.constEnd(); ++it)
-            if (it->used)
+            if (it->used) {
                 writeEntry(bytes, it.key(), *it);
+                ids += it->ids.size();
+            }
+        const quint64 words = filterWords(ids);
+        std::vector<quint64> filter(words, 0);
+        for (const UsageEntry& e : std::as_const(part.entries))
+            if (e.used)
+                for (const quint64 id : e.ids)
+                    filterBits(id, words, [&](quint64 at) { filter[at / 64] |= quint64(1) << (at % 64); });
+        append(bytes, &words, sizeof words);
+        append(bytes, filter.data(), filter.size() * sizeof(quint64));
         PartHead head;
         head.magic = magic;
         head.version = version;

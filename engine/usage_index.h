@@ -30,7 +30,8 @@ struct UsageEntry {
     std::span<const UsageMinute> minutes;
     std::span<const UsageMinute> quarters;
     std::span<const UsageSum> sums;
-    std::span<const quint64> ids; // replies[i].id, on their own
+    std::span<const quint64> ids;   // replies[i].id, on their own
+    std::span<const UsageAsk> asks; // replies[i]'s time and request, on their own
     // The replies (their places in `replies`) counted in a transcript earlier in path order.
     std::vector<quint32> repeats;
     std::shared_ptr<const UsageFigures> read; // what the spans show when read in this run
@@ -76,15 +77,13 @@ private:
         std::shared_ptr<const char> bytes; // what the kept entries' records lie in
         Checked checked;                   // none when the part was not read
         QHash<QString, UsageEntry> entries;
+        // A filter of the reply ids of the entries as the part was written; none when it was not
+        // read. It may say yes of an id no entry holds, never no of one an entry holds.
+        std::span<const quint64> filter;
         quint64 generation = 0; // the save that wrote it; 0 when it was not read
         bool changed = true;
     };
     static void loadPart(const QString& path, Part& part, const Checked& before);
-    UsageEntry* entry(const QString& file);
-    // The part of a file asked for (has()) or put since the load: hashing a path is dearer than
-    // finding it again, and a report finds each file several times.
-    int partFor(const QString& file) const;
-    QHash<QString, int> partOfFile_;
     std::array<Part, parts> parts_;
     // The reply ids a file read again, new or gone since the load gained or lost (sorted), and
     // the ids its kept repeats had; past a few thousand such ids every reply is walked anyway.

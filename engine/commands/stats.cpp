@@ -88,7 +88,7 @@ QJsonObject countStats(const DataHome& home, const QList<FoundTranscript>& found
                        bool keptIndex)
 {
     const auto inPeriod = [&](qint64 ms) { return ms >= 0 && ms >= startMs && ms < endMs; };
-    const UsageCorpus corpus = UsageCorpus::read(home, found, keptIndex);
+    UsageCorpus corpus = UsageCorpus::read(home, found, keptIndex);
     LocalDays days;
     qint64 sessions = 0, messages = 0, checks = 0, checkMessages = 0, once = 0, claude = 0;
     std::array<qint64, 24> starts{};
@@ -227,6 +227,7 @@ QJsonObject countStats(const DataHome& home, const QList<FoundTranscript>& found
     }
     if (favoriteTokens > 0)
         report.insert(QStringLiteral("favorite"), favorite);
+    UsageCorpus::dropAtExit(std::move(corpus));
     return report;
 }
 

@@ -184,77 +184,88 @@ struct Requests {
 
 // The requests of the replies with a time in the spans (Claude Code's own stand-in answers are
 // never a model call). The replies are in time order, so only those of the last days are
-// walked, on a few threads, each marking in a set of its own share of the ids the spans a
-// request was met in.
+// walked (their times and requests, kept on their own), each request marked with the spans it
+// was met in.
 Requests countRequests(const UsageCorpus& corpus, qint64 now, qint64 startMs, qint64 endMs)
 {
     constexpr qint64 dayMs = 24 * 3600'000LL, weekMs = 7 * dayMs;
     struct Recent {
-        std::span<const UsageReply> replies; // from the first that may be in a span
-        size_t skipped = 0;                  // the replies before them
+        std::span<const UsageAsk> asks; // from the first that may be in a span
+        size_t skipped = 0;             // the replies before them
         const char* again = nullptr;
-        qint32 synthetic = -2; // the place of "<synthetic>" among the transcript's models
+        // The transcript's replies when it names "<synthetic>" (its place among the models), to
+        // leave those out; most name none, and their replies are not walked.
+        const UsageReply* replies = nullptr;
+        qint32 synthetic = -2;
     };
     const qint64 recent = std::min(now - weekMs, startMs);
     std::vector<Recent> spans;
     size_t count = 0;
     for (const UsageTranscript& t : corpus.transcripts) {
-        const std::span<const UsageReply> replies = t.figures->replies;
-        const auto from = std::lower_bound(replies.begin(), replies.end(), recent,
-                                           [](const UsageReply& r, qint64 ms) { return r.atMs < ms; });
-        if (from == replies.end())
+        const std::span<const UsageAsk> asks = t.figures->asks;
+        const auto from = std::lower_bound(asks.begin(), asks.end(), recent,
+                                           [](const UsageAsk& a, qint64 ms) { return a.atMs < ms; });
+        if (from == asks.end())
             continue;
-        Recent r{replies.subspan(size_t(from - replies.begin())), size_t(from - replies.begin()), t.again};
+        Recent r{asks.subspan(size_t(from - asks.begin())), size_t(from - asks.begin()), t.again};
         const qsizetype synthetic = t.figures->models.indexOf(QLatin1String("<synthetic>"));
-        r.synthetic = synthetic >= 0 ? qint32(synthetic) : -2; // -1 is a reply that names no model
-        count += r.replies.size();
+        if (synthetic >= 0) {
+            r.replies = t.figures->replies.data();
+            r.synthetic = qint32(synthetic);
+        }
+        count += r.asks.size();
         spans.push_back(r);
     }
     // The request ids are shared out by their hash among a few workers, each walking every
     // recent reply with a set of its own share only: no set holds the whole week, and no sets
     // are merged afterwards.
-    constexpr size_t workers = 4;
+    // The marks of each request met, shared out by the top bits of its id into buckets small
+    // enough that each is counted in a set that stays in the nearest cache: one walk of the
+    // week's times and requests, on this thread (a set of the whole week would miss the caches
+    // at every look, and threads of their own cost more to start than this walk).
     enum : quint8 { inDay = 1, inWeek = 2, inPeriod = 4 };
-    std::array<Requests, workers> parts;
-    onFewThreads(workers, [&](size_t share) {
-        UsageIdSet seen(count / workers);
-        Requests& out = parts[share];
-        for (const Recent& span : spans) {
-            for (size_t i = 0; i < span.replies.size(); ++i) {
-                const UsageReply& r = span.replies[i];
-                if ((r.request >> 62) != share || r.atMs < 0 || r.model == span.synthetic
-                    || (span.again && span.again[span.skipped + i]))
-                    continue;
-                quint8 marks = 0;
-                // The count holds until a reply leaves a window or a later one enters it.
-                if (r.atMs > now)
-                    out.until = std::min(out.until, r.atMs);
-                if (r.atMs > now - dayMs && r.atMs <= now) {
-                    marks |= inDay;
-                    out.until = std::min(out.until, r.atMs + dayMs);
-                }
-                if (r.atMs > now - weekMs && r.atMs <= now) {
-                    marks |= inWeek;
-                    out.until = std::min(out.until, r.atMs + weekMs);
-                }
-                if (r.atMs >= startMs && r.atMs < endMs)
-                    marks |= inPeriod;
-                if (marks)
-                    seen.mark(r.request, marks);
-            }
-        }
-        seen.forEach([&out](quint64, quint8 marks) {
-            out.day += marks & inDay ? 1 : 0;
-            out.week += marks & inWeek ? 1 : 0;
-            out.period += marks & inPeriod ? 1 : 0;
-        });
-    });
+    struct Mark {
+        quint64 request = 0;
+        quint8 marks = 0;
+    };
+    constexpr int bucketBits = 8;
+    std::vector<std::vector<Mark>> buckets(size_t(1) << bucketBits);
+    for (std::vector<Mark>& b : buckets)
+        b.reserve((count >> bucketBits) + (count >> (bucketBits + 2)) + 8);
     Requests all;
-    for (const Requests& p : parts) {
-        all.day += p.day;
-        all.week += p.week;
-        all.period += p.period;
-        all.until = std::min(all.until, p.until);
+    for (const Recent& span : spans) {
+        for (size_t i = 0; i < span.asks.size(); ++i) {
+            const UsageAsk& r = span.asks[i];
+            if (r.atMs < 0 || (span.again && span.again[span.skipped + i])
+                || (span.replies && span.replies[span.skipped + i].model == span.synthetic))
+                continue;
+            quint8 marks = 0;
+            // The count holds until a reply leaves a window or a later one enters it.
+            if (r.atMs > now)
+                all.until = std::min(all.until, r.atMs);
+            if (r.atMs > now - dayMs && r.atMs <= now) {
+                marks |= inDay;
+                all.until = std::min(all.until, r.atMs + dayMs);
+            }
+            if (r.atMs > now - weekMs && r.atMs <= now) {
+                marks |= inWeek;
+                all.until = std::min(all.until, r.atMs + weekMs);
+            }
+            if (r.atMs >= startMs && r.atMs < endMs)
+                marks |= inPeriod;
+            if (marks)
+                buckets[size_t(r.request >> (64 - bucketBits))].push_back({r.request, marks});
+        }
+    }
+    for (const std::vector<Mark>& bucket : buckets) {
+        UsageIdSet seen(bucket.size());
+        for (const Mark& m : bucket)
+            seen.mark(m.request, m.marks);
+        seen.forEach([&all](quint64, quint8 marks) {
+            all.day += marks & inDay ? 1 : 0;
+            all.week += marks & inWeek ? 1 : 0;
+            all.period += marks & inPeriod ? 1 : 0;
+        });
     }
     return all;
 }
@@ -276,7 +287,7 @@ QJsonObject countUsage(const DataHome& home, const QList<FoundTranscript>& found
     const qint64 startMs = LocalDays::startOf(first);
     const qint64 endMs = LocalDays::startOf(today.addDays(1));
     *until = endMs;
-    const UsageCorpus corpus = UsageCorpus::read(home, found, keptIndex);
+    UsageCorpus corpus = UsageCorpus::read(home, found, keptIndex);
     LocalDays localDays;
     const Requests requests = countRequests(corpus, now, startMs, endMs);
     *until = std::min(*until, requests.until);
@@ -368,6 +379,7 @@ QJsonObject countUsage(const DataHome& home, const QList<FoundTranscript>& found
         report.insert(QStringLiteral("requests_7d"), requests.week);
         report.insert(QStringLiteral("period_requests"), requests.period);
     }
+    UsageCorpus::dropAtExit(std::move(corpus));
     return report;
 }
 
