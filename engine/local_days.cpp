@@ -26,6 +26,7 @@ const LocalDays::Day& LocalDays::find(qint64 ms)
         unplaced_ = std::move(d);
         return unplaced_;
     }
+    d.ordinal = int(days_.size());
     at = std::upper_bound(days_.begin(), days_.end(), d.from, [](qint64 m, const Day& e) { return m < e.from; });
     const auto placed = days_.insert(at, std::move(d)); // before begin(): the insertion may move them
     last_ = size_t(placed - days_.begin());

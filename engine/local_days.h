@@ -14,8 +14,27 @@ namespace engine {
 class LocalDays {
 public:
     QDate dayOf(qint64 ms);
+    // Whether `from` and a later `to` fall on the same local day, as dayOf() tells: most often
+    // told by the bounds of the day of `from` alone.
+    bool oneDay(qint64 from, qint64 to)
+    {
+        const Day& d = find(from);
+        if (&d != &unplaced_ && to < d.to)
+            return true;
+        const QDate first = d.date; // before the next look, which may move the days kept
+        return dayOf(to) == first;
+    }
     // "yyyy-MM-dd"; valid until the next call.
     const QString& keyOf(qint64 ms);
+    // The day's number among the days found so far, each its own for as long as this lives, and
+    // its key (as keyOf()); -1 for a moment the zone cannot place. A count keeps its figures of a
+    // day by the number instead of looking the key up in a map at every turn.
+    int ordinalOf(qint64 ms, const QString** key)
+    {
+        const Day& d = find(ms);
+        *key = &d.key;
+        return d.ordinal;
+    }
     // Whether `key` (from keyOf) is `other`: most often the very string kept for the day, told
     // without comparing its characters.
     static bool same(const QString& key, const QString& other)
@@ -35,6 +54,7 @@ private:
         qint64 from = 0, to = -1; // its moments, [from, to)
         QDate date;
         QString key;
+        int ordinal = -1;
     };
     const Day& find(qint64 ms);
     std::vector<Day> days_; // by `from`, apart from each other

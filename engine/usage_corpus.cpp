@@ -27,7 +27,7 @@ QString projectsOf(const DataHome& home)
 bool quartersKeepToDays(std::span<const UsageSum> sums, LocalDays& days)
 {
     for (const UsageSum& s : sums)
-        if (days.dayOf(s.atMs) != days.dayOf(s.atMs + usageQuarterMs - 1))
+        if (!days.oneDay(s.atMs, s.atMs + usageQuarterMs - 1))
             return false;
     return true;
 }
@@ -36,7 +36,7 @@ bool quartersKeepToDays(std::span<const UsageSum> sums, LocalDays& days)
 bool quartersKeepToDays(std::span<const UsageMinute> quarters, LocalDays& days)
 {
     for (const UsageMinute& q : quarters)
-        if (days.dayOf(q.minute * 60'000) != days.dayOf(q.minute * 60'000 + usageQuarterMs - 1))
+        if (!days.oneDay(q.minute * 60'000, q.minute * 60'000 + usageQuarterMs - 1))
             return false;
     return true;
 }
@@ -141,6 +141,11 @@ UsageCorpus UsageCorpus::read(const DataHome& home, const QList<FoundTranscript>
     QHash<QString, QString> cleaned;
     for (qsizetype i = 0; i < found.size(); ++i) {
         const UsageEntry* e = kept[size_t(i)];
+        if (size_t(i) + prefetchAhead < kept.size() && kept[size_t(i) + prefetchAhead]) {
+            const UsageEntry& ahead = *kept[size_t(i) + prefetchAhead];
+            prefetch(ahead.quarters);
+            prefetch(ahead.sums);
+        }
         if (!e)
             continue;
         UsageTranscript t;

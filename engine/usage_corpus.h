@@ -11,6 +11,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <thread>
@@ -32,6 +33,17 @@ struct UsageTranscript {
     bool ours = false;  // Claude Code ran it for this engine: its folder is inside the data home
     bool check = false; // one of `limits`' own sessions (in <data home>/usage/limits-check)
 };
+
+// Asks the memory for what a walk of the transcripts reaches a few transcripts later: each one's
+// figures lie apart from the others', and a walk of thousands spent most of its time waiting for
+// them.
+inline constexpr size_t prefetchAhead = 4;
+template <typename T> void prefetch(std::span<const T> records, size_t most = 1024)
+{
+    const char* bytes = reinterpret_cast<const char*>(records.data());
+    for (size_t at = 0; at < std::min(records.size_bytes(), most); at += 64)
+        __builtin_prefetch(bytes + at);
+}
 
 struct UsageCorpus {
     UsageCorpus() = default;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QtGlobal>
 
+#include <algorithm>
 #include <vector>
 
 namespace engine {
@@ -31,9 +32,19 @@ public:
         }
     }
     // True when the id was not there yet.
-    bool insert(quint64 id) { return add(id, 0); }
-    // Puts the id in with `marks` added to its own.
-    void mark(quint64 id, quint8 marks) { add(id, marks); }
+    bool insert(quint64 id) { return add(id, 0) != 0; }
+    // Puts the id in with `marks` added to its own; the marks it did not have yet.
+    quint8 mark(quint64 id, quint8 marks) { return quint8(add(id, marks)); }
+    // Empties the set, keeping its room: sets of one size, one after another, cost no memory of
+    // their own.
+    void clear()
+    {
+        std::fill(slots_.begin(), slots_.end(), 0);
+        std::fill(marks_.begin(), marks_.end(), 0);
+        zero_ = false;
+        zeroMarks_ = 0;
+        size_ = 0;
+    }
     // Calls `take(id, marks)` for every id.
     template <typename Take> void forEach(const Take& take) const
     {
@@ -53,27 +64,30 @@ private:
         return n;
     }
     static size_t first(quint64 id, size_t mask) { return size_t(id * 0x9E3779B97F4A7C15ULL >> 17) & mask; }
-    bool add(quint64 id, quint8 marks)
+    // The marks newly set, with newId (the id was not there yet) besides: nonzero when either.
+    static constexpr quint16 newId = 0x100;
+    quint16 add(quint64 id, quint8 marks)
     {
         if (id == 0) { // the empty slot's mark: kept apart
-            const bool added = !zero_;
+            const quint16 fresh = quint16(marks & ~zeroMarks_) | (zero_ ? 0 : newId);
+            size_ += zero_ ? 0 : 1;
             zero_ = true;
             zeroMarks_ |= marks;
-            size_ += added ? 1 : 0;
-            return added;
+            return fresh;
         }
         const size_t mask = slots_.size() - 1;
         size_t i = first(id, mask);
         while (slots_[i] != 0 && slots_[i] != id)
             i = (i + 1) & mask;
+        const quint8 fresh = marks & ~marks_[i];
         marks_[i] |= marks;
         if (slots_[i] == id)
-            return false;
+            return fresh;
         slots_[i] = id;
         ++size_;
         if (size_ * 2 > slots_.size())
             grow();
-        return true;
+        return fresh | newId;
     }
     void grow()
     {

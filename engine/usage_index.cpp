@@ -223,6 +223,16 @@ void writeEntry(QByteArray& out, const QString& file, const UsageEntry& e)
     pad(out);
 }
 
+// The most bytes writeEntry() writes of the entry (UTF-8 takes at most three bytes a UTF-16 unit).
+size_t entryBytesAtMost(const QString& file, const UsageEntry& e)
+{
+    size_t n = sizeof(EntryHead) + padded(size_t(file.size()) * 3) + padded(size_t(e.cwd.size()) * 3) + 8;
+    for (const QString& model : e.models)
+        n += 4 + size_t(model.size()) * 3;
+    return n + e.replies.size_bytes() + e.minutes.size_bytes() + e.quarters.size_bytes() + e.sums.size_bytes()
+           + e.ids.size_bytes() + e.asks.size_bytes() + padded(e.repeats.size() * sizeof(quint32));
+}
+
 constexpr size_t fewChanges = 4096;
 
 // A part's filter of reply ids (a Bloom filter: 16 bits an id, 4 looks): a changed transcript asks
@@ -554,8 +564,19 @@ void UsageIndex::save(const QString& folder) const
             continue;
         g.generation[p] = 0; // unless written below: the next report walks every reply again
         g.checked[p] = {};
-        QByteArray bytes(sizeof(PartHead), '\0');
-        size_t ids = 0;
+        // Made in one piece: a part of a long history is megabytes, and growing it step by step
+        // copied it again and again into fresh memory.
+        size_t ids = 0, room = sizeof(PartHead) + 8;
+        for (auto it = part.entries.constBegin(); it != part.entries.constEnd(); ++it)
+            if (it->used) {
+                room += entryBytesAtMost(it.key(), *it);
+                ids += it->ids.size();
+            }
+        room += filterWords(ids) * sizeof(quint64);
+        QByteArray bytes;
+        bytes.reserve(qsizetype(room));
+        bytes.append(qsizetype(sizeof(PartHead)), '\0');
+        ids = 0;
         for (auto it = part.entries.constBegin(); it != part.entries.constEnd(); ++it)
             if (it->used) {
                 writeEntry(bytes, it.key(), *it);

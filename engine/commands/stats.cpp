@@ -94,8 +94,58 @@ QJsonObject countStats(const DataHome& home, const QList<FoundTranscript>& found
     std::array<qint64, 24> starts{};
     QMap<QString, ModelTally> models;
     QMap<QString, DayTally> byDay;
-    qint64 firstMs = -1; // the earliest moment any transcript covers, in any period
-    for (const UsageTranscript& t : corpus.transcripts) {
+    // The maps' entries met so far, found again by number (a day's from LocalDays, a model's
+    // given here at its first meeting): thousands of transcripts each add to a few days and
+    // models, and a look-up by name for each cost more than the rest of the count. A map's
+    // entries stay where they are while it grows.
+    std::vector<DayTally*> dayTallies;
+    const QString unknown = QStringLiteral("unknown");
+    const auto dayTally = [&](int ordinal, const QString& key) -> DayTally& {
+        if (ordinal < 0)
+            return byDay[key];
+        if (size_t(ordinal) >= dayTallies.size())
+            dayTallies.resize(size_t(ordinal) + 1, nullptr);
+        DayTally*& tally = dayTallies[size_t(ordinal)];
+        if (!tally)
+            tally = &byDay[key];
+        return *tally;
+    };
+    struct ModelMet {
+        QString name;
+        bool synthetic = false;
+        ModelTally* tally = nullptr;
+    };
+    std::vector<ModelMet> modelsMet;
+    QHash<QString, int> modelIds;
+    const auto modelId = [&](const QString& name) {
+        const auto it = modelIds.constFind(name);
+        if (it != modelIds.constEnd())
+            return *it;
+        modelsMet.push_back({name, name == QLatin1String("<synthetic>")});
+        return *modelIds.insert(name, int(modelsMet.size() - 1));
+    };
+    QHash<quint64, qint64*> dayModelTokens; // by day ordinal and model id
+    const auto dayTokens = [&](int ordinal, const QString& key, int model) -> qint64& {
+        if (ordinal < 0)
+            return byDay[key].tokens[modelsMet[size_t(model)].name];
+        qint64*& into = dayModelTokens[quint64(quint32(ordinal)) << 32 | quint32(model)];
+        if (!into)
+            into = &dayTally(ordinal, key).tokens[modelsMet[size_t(model)].name];
+        return *into;
+    };
+    std::vector<ModelTally> perModel;
+    std::vector<qint64> perDay;
+    std::vector<int> modelIdOf; // a transcript's models' ids, the last its replies without one
+    qint64 firstMs = -1;        // the earliest moment any transcript covers, in any period
+    for (size_t i = 0; i < corpus.transcripts.size(); ++i) {
+        const UsageTranscript& t = corpus.transcripts[i];
+        if (i + prefetchAhead < corpus.transcripts.size()) {
+            const UsageTranscript& ahead = corpus.transcripts[i + prefetchAhead];
+            __builtin_prefetch(ahead.figures);
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead.figures) + 64);
+            prefetch(ahead.lines);
+            prefetch(ahead.sums);
+        }
         const UsageEntry& f = *t.figures;
         if (f.startMs >= 0 && (firstMs < 0 || f.startMs < firstMs))
             firstMs = f.startMs;
@@ -109,10 +159,11 @@ QJsonObject countStats(const DataHome& home, const QList<FoundTranscript>& found
         }
         // Summed by the transcript's own days and models first, then into the maps by name.
         qint64 dayLines = 0;
-        QString dayKey;
+        int dayOrdinal = -1;
+        QString dayKey; // a copy: finding a new day may move those kept
         const auto flushLines = [&] {
             if (!dayKey.isEmpty() && dayLines > 0)
-                byDay[dayKey].messages += dayLines;
+                dayTally(dayOrdinal, dayKey).messages += dayLines;
             dayLines = 0;
         };
         for (const UsageMinute& m : t.lines) {
@@ -124,9 +175,12 @@ QJsonObject countStats(const DataHome& home, const QList<FoundTranscript>& found
                 continue;
             }
             messages += m.lines;
-            if (const QString& key = days.keyOf(ms); !LocalDays::same(key, dayKey)) {
+            const QString* key = nullptr;
+            const int ordinal = days.ordinalOf(ms, &key);
+            if (ordinal != dayOrdinal || (ordinal < 0 && *key != dayKey)) {
                 flushLines();
-                dayKey = key;
+                dayOrdinal = ordinal;
+                dayKey = *key;
             }
             dayLines += m.lines;
         }
@@ -134,28 +188,30 @@ QJsonObject countStats(const DataHome& home, const QList<FoundTranscript>& found
         if (t.check)
             continue; // a check reads /usage: no model call
         const qsizetype named = f.models.size();
-        std::vector<ModelTally> perModel(size_t(named) + 1); // the last: no model named
-        std::vector<qint64> perDay(size_t(named) + 1, 0);
-        std::vector<bool> synthetic(size_t(named) + 1, false);
-        for (qsizetype m = 0; m < named; ++m)
-            synthetic[size_t(m)] = f.models.at(m) == QLatin1String("<synthetic>");
-        const auto modelName
-            = [&](size_t m) { return m < size_t(named) ? f.models.at(qsizetype(m)) : QStringLiteral("unknown"); };
+        perModel.assign(size_t(named) + 1, ModelTally()); // the last: no model named
+        perDay.assign(size_t(named) + 1, 0);
+        modelIdOf.resize(size_t(named) + 1);
+        for (qsizetype m = 0; m <= named; ++m)
+            modelIdOf[size_t(m)] = modelId(m < named ? f.models.at(m) : unknown);
+        dayOrdinal = -1;
         dayKey.clear();
         const auto flushDay = [&] {
             for (size_t m = 0; m < perDay.size(); ++m) {
                 if (perDay[m] != 0)
-                    byDay[dayKey].tokens[modelName(m)] += perDay[m];
+                    dayTokens(dayOrdinal, dayKey, modelIdOf[m]) += perDay[m];
                 perDay[m] = 0;
             }
         };
         for (const UsageSum& s : t.sums) {
             const size_t m = s.model >= 0 ? size_t(s.model) : size_t(named);
-            if (!inPeriod(s.atMs) || synthetic[m])
+            if (!inPeriod(s.atMs) || modelsMet[size_t(modelIdOf[m])].synthetic)
                 continue;
-            if (const QString& key = days.keyOf(s.atMs); !LocalDays::same(key, dayKey)) {
+            const QString* key = nullptr;
+            const int ordinal = days.ordinalOf(s.atMs, &key);
+            if (ordinal != dayOrdinal || (ordinal < 0 && *key != dayKey)) {
                 flushDay();
-                dayKey = key;
+                dayOrdinal = ordinal;
+                dayKey = *key;
             }
             const qint64 tokens = s.input + s.output;
             perModel[m].input += s.input;
@@ -169,10 +225,12 @@ QJsonObject countStats(const DataHome& home, const QList<FoundTranscript>& found
         for (size_t m = 0; m < perModel.size(); ++m) {
             if (perModel[m].input == 0 && perModel[m].output == 0 && perModel[m].claude == 0)
                 continue;
-            ModelTally& into = models[modelName(m)];
-            into.input += perModel[m].input;
-            into.output += perModel[m].output;
-            into.claude += perModel[m].claude;
+            ModelMet& met = modelsMet[size_t(modelIdOf[m])];
+            if (!met.tally)
+                met.tally = &models[met.name];
+            met.tally->input += perModel[m].input;
+            met.tally->output += perModel[m].output;
+            met.tally->claude += perModel[m].claude;
         }
     }
 

@@ -233,7 +233,10 @@ Requests countRequests(const UsageCorpus& corpus, qint64 now, qint64 startMs, qi
     for (std::vector<Mark>& b : buckets)
         b.reserve((count >> bucketBits) + (count >> (bucketBits + 2)) + 8);
     Requests all;
-    for (const Recent& span : spans) {
+    for (size_t s = 0; s < spans.size(); ++s) {
+        const Recent& span = spans[s];
+        if (s + prefetchAhead < spans.size())
+            prefetch(spans[s + prefetchAhead].asks, 512);
         for (size_t i = 0; i < span.asks.size(); ++i) {
             const UsageAsk& r = span.asks[i];
             if (r.atMs < 0 || (span.again && span.again[span.skipped + i])
@@ -257,15 +260,19 @@ Requests countRequests(const UsageCorpus& corpus, qint64 now, qint64 startMs, qi
                 buckets[size_t(r.request >> (64 - bucketBits))].push_back({r.request, marks});
         }
     }
+    // A request counts in a span when the span's mark is first set on it.
+    size_t largest = 0;
+    for (const std::vector<Mark>& bucket : buckets)
+        largest = std::max(largest, bucket.size());
+    UsageIdSet seen(largest);
     for (const std::vector<Mark>& bucket : buckets) {
-        UsageIdSet seen(bucket.size());
-        for (const Mark& m : bucket)
-            seen.mark(m.request, m.marks);
-        seen.forEach([&all](quint64, quint8 marks) {
-            all.day += marks & inDay ? 1 : 0;
-            all.week += marks & inWeek ? 1 : 0;
-            all.period += marks & inPeriod ? 1 : 0;
-        });
+        seen.clear();
+        for (const Mark& m : bucket) {
+            const quint8 fresh = seen.mark(m.request, m.marks);
+            all.day += fresh & inDay ? 1 : 0;
+            all.week += fresh & inWeek ? 1 : 0;
+            all.period += fresh & inPeriod ? 1 : 0;
+        }
     }
     return all;
 }
@@ -292,36 +299,66 @@ QJsonObject countUsage(const DataHome& home, const QList<FoundTranscript>& found
     const Requests requests = countRequests(corpus, now, startMs, endMs);
     *until = std::min(*until, requests.until);
     QSet<QString> transcriptIds;
-    for (const UsageTranscript& t : corpus.transcripts) {
+    // The day figures met, found again by the day's number (LocalDays): a look-up by name for
+    // each day of each transcript cost more than the rest of the count. A map's entries stay
+    // where they are while it grows.
+    std::vector<Tokens*> dayTokens;
+    std::vector<Tokens> perModel;
+    std::vector<char> synthetic;
+    for (size_t i = 0; i < corpus.transcripts.size(); ++i) {
+        const UsageTranscript& t = corpus.transcripts[i];
+        if (i + prefetchAhead < corpus.transcripts.size())
+            prefetch(corpus.transcripts[i + prefetchAhead].sums, 256);
         transcriptIds.insert(t.id);
+        // The sums are in time order: a transcript of the days before the period adds nothing.
+        const auto from = std::lower_bound(t.sums.begin(), t.sums.end(), startMs,
+                                           [](const UsageSum& s, qint64 ms) { return s.atMs < ms; });
+        if (from == t.sums.end() || from->atMs >= endMs)
+            continue;
         // Summed by the transcript's own models and days first: a map of names per reply would
         // cost more than all the rest of a report.
         const QStringList& models = t.figures->models;
-        std::vector<Tokens> perModel(size_t(models.size()) + 1); // the last: no model named
-        std::vector<bool> synthetic(size_t(models.size()) + 1, false);
+        perModel.assign(size_t(models.size()) + 1, Tokens()); // the last: no model named
+        synthetic.assign(size_t(models.size()) + 1, 0);
         for (qsizetype m = 0; m < models.size(); ++m)
             synthetic[size_t(m)] = models.at(m) == QLatin1String("<synthetic>");
         const auto modelOf = [&](qint32 model) { return model >= 0 ? size_t(model) : size_t(models.size()); };
         Tokens all, day;
-        QString dayKey;
-        for (const UsageSum& s : t.sums) {
+        QString dayKey; // a copy: finding a new day may move those kept
+        int dayOrdinal = -1;
+        const auto flushDay = [&] {
+            if (dayKey.isEmpty())
+                return;
+            if (dayOrdinal < 0) {
+                byDay[dayKey] += day;
+                return;
+            }
+            if (size_t(dayOrdinal) >= dayTokens.size())
+                dayTokens.resize(size_t(dayOrdinal) + 1, nullptr);
+            Tokens*& into = dayTokens[size_t(dayOrdinal)];
+            if (!into)
+                into = &byDay[dayKey];
+            *into += day;
+        };
+        for (auto it = from; it != t.sums.end(); ++it) {
+            const UsageSum& s = *it;
             const size_t m = modelOf(s.model);
             if (synthetic[m] || s.atMs < startMs || s.atMs >= endMs)
                 continue;
             const Tokens tokens{s.input, s.output, s.cacheWrite, s.cacheRead};
-            const QString& key = localDays.keyOf(s.atMs);
-            if (!LocalDays::same(key, dayKey)) {
-                if (!dayKey.isEmpty())
-                    byDay[dayKey] += day;
-                dayKey = key;
+            const QString* key = nullptr;
+            const int ordinal = localDays.ordinalOf(s.atMs, &key);
+            if (ordinal != dayOrdinal || (ordinal < 0 && *key != dayKey)) {
+                flushDay();
+                dayKey = *key;
+                dayOrdinal = ordinal;
                 day = {};
             }
             day += tokens;
             all += tokens;
             perModel[m] += tokens;
         }
-        if (!dayKey.isEmpty())
-            byDay[dayKey] += day;
+        flushDay();
         if (all == Tokens())
             continue;
         total += all;
