@@ -224,14 +224,17 @@ Requests countRequests(const UsageCorpus& corpus, qint64 now, qint64 startMs, qi
     // week's times and requests, on this thread (a set of the whole week would miss the caches
     // at every look, and threads of their own cost more to start than this walk).
     enum : quint8 { inDay = 1, inWeek = 2, inPeriod = 4 };
-    struct Mark {
-        quint64 request = 0;
-        quint8 marks = 0;
+    // Each bucket's requests and their marks apart: the memory made for them is half as much.
+    struct Bucket {
+        std::vector<quint64> requests;
+        std::vector<quint8> marks;
     };
     constexpr int bucketBits = 8;
-    std::vector<std::vector<Mark>> buckets(size_t(1) << bucketBits);
-    for (std::vector<Mark>& b : buckets)
-        b.reserve((count >> bucketBits) + (count >> (bucketBits + 2)) + 8);
+    std::vector<Bucket> buckets(size_t(1) << bucketBits);
+    for (Bucket& b : buckets) {
+        b.requests.reserve((count >> bucketBits) + (count >> (bucketBits + 2)) + 8);
+        b.marks.reserve(b.requests.capacity());
+    }
     Requests all;
     for (size_t s = 0; s < spans.size(); ++s) {
         const Recent& span = spans[s];
@@ -256,19 +259,22 @@ Requests countRequests(const UsageCorpus& corpus, qint64 now, qint64 startMs, qi
             }
             if (r.atMs >= startMs && r.atMs < endMs)
                 marks |= inPeriod;
-            if (marks)
-                buckets[size_t(r.request >> (64 - bucketBits))].push_back({r.request, marks});
+            if (marks) {
+                Bucket& b = buckets[size_t(r.request >> (64 - bucketBits))];
+                b.requests.push_back(r.request);
+                b.marks.push_back(marks);
+            }
         }
     }
     // A request counts in a span when the span's mark is first set on it.
     size_t largest = 0;
-    for (const std::vector<Mark>& bucket : buckets)
-        largest = std::max(largest, bucket.size());
+    for (const Bucket& b : buckets)
+        largest = std::max(largest, b.requests.size());
     UsageIdSet seen(largest);
-    for (const std::vector<Mark>& bucket : buckets) {
+    for (const Bucket& b : buckets) {
         seen.clear();
-        for (const Mark& m : bucket) {
-            const quint8 fresh = seen.mark(m.request, m.marks);
+        for (size_t i = 0; i < b.requests.size(); ++i) {
+            const quint8 fresh = seen.mark(b.requests[i], b.marks[i]);
             all.day += fresh & inDay ? 1 : 0;
             all.week += fresh & inWeek ? 1 : 0;
             all.period += fresh & inPeriod ? 1 : 0;
