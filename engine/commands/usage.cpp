@@ -302,8 +302,6 @@ QJsonObject countUsage(const DataHome& home, const QList<FoundTranscript>& found
     *until = endMs;
     UsageCorpus corpus = UsageCorpus::read(home, found, keptIndex);
     LocalDays localDays;
-    const Requests requests = countRequests(corpus, now, startMs, endMs);
-    *until = std::min(*until, requests.until);
     QSet<QString> transcriptIds;
     // The day figures met, found again by the day's number (LocalDays): a look-up by name for
     // each day of each transcript cost more than the rest of the count. A map's entries stay
@@ -311,69 +309,82 @@ QJsonObject countUsage(const DataHome& home, const QList<FoundTranscript>& found
     std::vector<Tokens*> dayTokens;
     std::vector<Tokens> perModel;
     std::vector<char> synthetic;
-    for (size_t i = 0; i < corpus.transcripts.size(); ++i) {
-        const UsageTranscript& t = corpus.transcripts[i];
-        if (i + prefetchAhead < corpus.transcripts.size())
-            prefetch(corpus.transcripts[i + prefetchAhead].sums, 256);
-        transcriptIds.insert(t.id);
-        // The sums are in time order: a transcript of the days before the period adds nothing.
-        const auto from = std::lower_bound(t.sums.begin(), t.sums.end(), startMs,
-                                           [](const UsageSum& s, qint64 ms) { return s.atMs < ms; });
-        if (from == t.sums.end() || from->atMs >= endMs)
-            continue;
-        // Summed by the transcript's own models and days first: a map of names per reply would
-        // cost more than all the rest of a report.
-        const QStringList& models = t.figures->models;
-        perModel.assign(size_t(models.size()) + 1, Tokens()); // the last: no model named
-        synthetic.assign(size_t(models.size()) + 1, 0);
-        for (qsizetype m = 0; m < models.size(); ++m)
-            synthetic[size_t(m)] = models.at(m) == QLatin1String("<synthetic>");
-        const auto modelOf = [&](qint32 model) { return model >= 0 ? size_t(model) : size_t(models.size()); };
-        Tokens all, day;
-        QString dayKey; // a copy: finding a new day may move those kept
-        int dayOrdinal = -1;
-        const auto flushDay = [&] {
-            if (dayKey.isEmpty())
-                return;
-            if (dayOrdinal < 0) {
-                byDay[dayKey] += day;
-                return;
-            }
-            if (size_t(dayOrdinal) >= dayTokens.size())
-                dayTokens.resize(size_t(dayOrdinal) + 1, nullptr);
-            Tokens*& into = dayTokens[size_t(dayOrdinal)];
-            if (!into)
-                into = &byDay[dayKey];
-            *into += day;
-        };
-        for (auto it = from; it != t.sums.end(); ++it) {
-            const UsageSum& s = *it;
-            const size_t m = modelOf(s.model);
-            if (synthetic[m] || s.atMs < startMs || s.atMs >= endMs)
+    // The requests are counted and the tokens added up side by side, on two threads: both only
+    // read the corpus.
+    Requests requests;
+    const auto addUp = [&] {
+        for (size_t i = 0; i < corpus.transcripts.size(); ++i) {
+            const UsageTranscript& t = corpus.transcripts[i];
+            if (i + prefetchAhead < corpus.transcripts.size())
+                prefetch(corpus.transcripts[i + prefetchAhead].sums, 256);
+            transcriptIds.insert(t.id);
+            // The sums are in time order: a transcript of the days before the period adds nothing.
+            const auto from = std::lower_bound(t.sums.begin(), t.sums.end(), startMs,
+                                               [](const UsageSum& s, qint64 ms) { return s.atMs < ms; });
+            if (from == t.sums.end() || from->atMs >= endMs)
                 continue;
-            const Tokens tokens{s.input, s.output, s.cacheWrite, s.cacheRead};
-            const QString* key = nullptr;
-            const int ordinal = localDays.ordinalOf(s.atMs, &key);
-            if (ordinal != dayOrdinal || (ordinal < 0 && *key != dayKey)) {
-                flushDay();
-                dayKey = *key;
-                dayOrdinal = ordinal;
-                day = {};
+            // Summed by the transcript's own models and days first: a map of names per reply would
+            // cost more than all the rest of a report.
+            const QStringList& models = t.figures->models;
+            perModel.assign(size_t(models.size()) + 1, Tokens()); // the last: no model named
+            synthetic.assign(size_t(models.size()) + 1, 0);
+            for (qsizetype m = 0; m < models.size(); ++m)
+                synthetic[size_t(m)] = models.at(m) == QLatin1String("<synthetic>");
+            const auto modelOf = [&](qint32 model) { return model >= 0 ? size_t(model) : size_t(models.size()); };
+            Tokens all, day;
+            QString dayKey; // a copy: finding a new day may move those kept
+            int dayOrdinal = -1;
+            const auto flushDay = [&] {
+                if (dayKey.isEmpty())
+                    return;
+                if (dayOrdinal < 0) {
+                    byDay[dayKey] += day;
+                    return;
+                }
+                if (size_t(dayOrdinal) >= dayTokens.size())
+                    dayTokens.resize(size_t(dayOrdinal) + 1, nullptr);
+                Tokens*& into = dayTokens[size_t(dayOrdinal)];
+                if (!into)
+                    into = &byDay[dayKey];
+                *into += day;
+            };
+            for (auto it = from; it != t.sums.end(); ++it) {
+                const UsageSum& s = *it;
+                const size_t m = modelOf(s.model);
+                if (synthetic[m] || s.atMs < startMs || s.atMs >= endMs)
+                    continue;
+                const Tokens tokens{s.input, s.output, s.cacheWrite, s.cacheRead};
+                const QString* key = nullptr;
+                const int ordinal = localDays.ordinalOf(s.atMs, &key);
+                if (ordinal != dayOrdinal || (ordinal < 0 && *key != dayKey)) {
+                    flushDay();
+                    dayKey = *key;
+                    dayOrdinal = ordinal;
+                    day = {};
+                }
+                day += tokens;
+                all += tokens;
+                perModel[m] += tokens;
             }
-            day += tokens;
-            all += tokens;
-            perModel[m] += tokens;
+            flushDay();
+            if (all == Tokens())
+                continue;
+            total += all;
+            bySource[t.ours ? QStringLiteral("zephle") : QStringLiteral("claude-code")] += all;
+            byProject[t.folder] += all;
+            for (size_t m = 0; m < perModel.size(); ++m)
+                if (!(perModel[m] == Tokens()))
+                    byModel[m < size_t(models.size()) ? models.at(qsizetype(m)) : QStringLiteral("unknown")]
+                        += perModel[m];
         }
-        flushDay();
-        if (all == Tokens())
-            continue;
-        total += all;
-        bySource[t.ours ? QStringLiteral("zephle") : QStringLiteral("claude-code")] += all;
-        byProject[t.folder] += all;
-        for (size_t m = 0; m < perModel.size(); ++m)
-            if (!(perModel[m] == Tokens()))
-                byModel[m < size_t(models.size()) ? models.at(qsizetype(m)) : QStringLiteral("unknown")] += perModel[m];
-    }
+    };
+    onFewThreads(2, [&](size_t part) {
+        if (part == 1)
+            requests = countRequests(corpus, now, startMs, endMs);
+        else
+            addUp();
+    });
+    *until = std::min(*until, requests.until);
 
     const QStringList agents = QDir(home.agentsDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& agent : agents) {
