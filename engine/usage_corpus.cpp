@@ -125,6 +125,7 @@ UsageCorpus UsageCorpus::read(const DataHome& home, const QList<FoundTranscript>
             order.append(found.at(i).path);
     }
     index.markRepeats(order);
+    index.markShared(order);
     // The parts that changed are written on a worker while the count goes on: both only read
     // the index.
     corpus.saving_ = std::make_shared<std::thread>([&index, indexFolder] { index.save(indexFolder); });

@@ -31,6 +31,19 @@ public:
                 return false;
         }
     }
+    // The marks of the id; 0 when it is not there.
+    quint8 marksOf(quint64 id) const
+    {
+        if (id == 0)
+            return zeroMarks_;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = first(id, mask);; i = (i + 1) & mask) {
+            if (slots_[i] == id)
+                return marks_[i];
+            if (slots_[i] == 0)
+                return 0;
+        }
+    }
     // True when the id was not there yet.
     bool insert(quint64 id) { return add(id, 0) != 0; }
     // Puts the id in with `marks` added to its own; the marks it did not have yet.

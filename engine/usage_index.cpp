@@ -23,10 +23,11 @@ namespace engine {
 namespace {
 
 constexpr quint32 magic = 0x5a555350; // "ZUSP"
-// 6: in parts, replies by time, their sums and the lines by quarter hour, the ids and the times and
-// requests on their own, a filter of each part's ids. The records are this program's own layout,
-// so the version names it: another build reads a part as damaged and rebuilds it.
-constexpr quint32 version = 6 + 100 * sizeof(UsageReply) + 10000 * sizeof(UsageMinute) + 1000000 * sizeof(UsageSum)
+// 7: in parts, replies by time, their sums and the lines by quarter hour, the ids and the times and
+// requests on their own, the replies whose request another may hold, filters of each part's ids
+// and requests. The records are this program's own layout, so the version names it: another
+// build reads a part as damaged and rebuilds it.
+constexpr quint32 version = 7 + 100 * sizeof(UsageReply) + 10000 * sizeof(UsageMinute) + 1000000 * sizeof(UsageSum)
                             + 100000000 * sizeof(UsageAsk);
 // Far beyond a real transcript; a count past it is damage, not data.
 constexpr quint32 manyItems = 10'000'000;
@@ -221,6 +222,10 @@ void writeEntry(QByteArray& out, const QString& file, const UsageEntry& e)
     append(out, e.asks.data(), e.asks.size_bytes());
     append(out, e.repeats.data(), e.repeats.size() * sizeof(quint32));
     pad(out);
+    const quint64 shared = e.shared.size();
+    append(out, &shared, sizeof shared);
+    append(out, e.shared.data(), e.shared.size() * sizeof(quint32));
+    pad(out);
 }
 
 // The most bytes writeEntry() writes of the entry (UTF-8 takes at most three bytes a UTF-16 unit).
@@ -230,7 +235,8 @@ size_t entryBytesAtMost(const QString& file, const UsageEntry& e)
     for (const QString& model : e.models)
         n += 4 + size_t(model.size()) * 3;
     return n + e.replies.size_bytes() + e.minutes.size_bytes() + e.quarters.size_bytes() + e.sums.size_bytes()
-           + e.ids.size_bytes() + e.asks.size_bytes() + padded(e.repeats.size() * sizeof(quint32));
+           + e.ids.size_bytes() + e.asks.size_bytes() + padded(e.repeats.size() * sizeof(quint32)) + 8
+           + padded(e.shared.size() * sizeof(quint32));
 }
 
 constexpr size_t fewChanges = 4096;
@@ -317,11 +323,13 @@ void UsageIndex::loadPart(const QString& path, Part& part, const Checked& before
         EntryHead eh;
         QString file;
         UsageEntry e;
+        quint64 sharedCount = 0;
         if (!in.take(eh) || !in.text(eh.pathBytes, file) || !in.text(eh.cwdBytes, e.cwd)
             || !in.modelNames(eh.models, e.models) || !in.records(eh.replies, e.replies) || eh.spare != 0
             || !in.records(eh.minutes, e.minutes) || !in.records(eh.quarters, e.quarters)
             || !in.records(eh.sums, e.sums) || !in.records(eh.replies, e.ids) || !in.records(eh.replies, e.asks)
-            || !in.places(eh.repeats, eh.replies, e.repeats)
+            || !in.places(eh.repeats, eh.replies, e.repeats) || !in.take(sharedCount) || sharedCount > eh.replies
+            || !in.places(quint32(sharedCount), eh.replies, e.shared)
             || (!sound && (!modelsInRange(e.replies, e.models.size()) || !modelsInRange(e.sums, e.models.size()))))
             return;
         e.key = {eh.size, eh.mtimeNs};
@@ -330,14 +338,16 @@ void UsageIndex::loadPart(const QString& path, Part& part, const Checked& before
         e.cut = eh.cut != 0;
         entries.insert(std::move(file), std::move(e));
     }
-    quint64 words = 0;
-    std::span<const quint64> filter;
+    quint64 words = 0, requestWords = 0;
+    std::span<const quint64> filter, requestFilter;
     if (!in.take(words) || words > manyItems || (words & (words - 1)) != 0 || !in.records(quint32(words), filter)
-        || !in.done())
+        || !in.take(requestWords) || requestWords > manyItems || (requestWords & (requestWords - 1)) != 0
+        || !in.records(quint32(requestWords), requestFilter) || !in.done())
         return;
     part.bytes = std::move(bytes->memory);
     part.entries = std::move(entries);
     part.filter = filter;
+    part.requestFilter = requestFilter;
     part.generation = head.generation;
     part.checked = now;
     part.changed = false;
@@ -423,6 +433,32 @@ void UsageIndex::put(const QString& file, const FileKey& key, UsageFigures figur
                 repeated.push_back(old->ids[place]);
             std::sort(repeated.begin(), repeated.end());
             keptRepeats_.insert(file, std::move(repeated));
+        }
+    }
+    // What it does to the requests held by more than one reply: those it brought, and those its
+    // kept marks named.
+    if (requestChanges_ <= fewChanges) {
+        const auto old = part.entries.constFind(file);
+        std::vector<quint64> before, after;
+        if (old != part.entries.constEnd())
+            for (const UsageAsk& a : old->asks)
+                before.push_back(a.request);
+        for (const UsageAsk& a : e.asks)
+            after.push_back(a.request);
+        for (std::vector<quint64>* v : {&before, &after}) {
+            std::sort(v->begin(), v->end());
+            v->erase(std::unique(v->begin(), v->end()), v->end());
+        }
+        std::vector<quint64> came;
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(came));
+        requestChanges_ += came.size();
+        cameRequests_.insert(file, std::move(came));
+        if (old != part.entries.constEnd() && !old->shared.empty()) {
+            std::vector<quint64> shared;
+            for (const quint32 place : old->shared)
+                shared.push_back(old->asks[place].request);
+            std::sort(shared.begin(), shared.end());
+            keptShared_.insert(file, std::move(shared));
         }
     }
     part.entries.insert(file, std::move(e));
@@ -544,6 +580,138 @@ void UsageIndex::markRepeats(const QStringList& order)
     }
 }
 
+void UsageIndex::markShared(const QStringList& order)
+{
+    const bool few = requestChanges_ <= fewChanges && !stale_;
+    if (few && cameRequests_.isEmpty())
+        return; // the marks kept stand
+    std::vector<UsageEntry*> entries;
+    std::vector<quint8> partOfEntry;
+    entries.reserve(size_t(order.size()));
+    partOfEntry.reserve(size_t(order.size()));
+    for (const QString& file : order) {
+        const int p = partOf(file);
+        const auto it = parts_[size_t(p)].entries.find(file);
+        entries.push_back(it == parts_[size_t(p)].entries.end() ? nullptr : &*it);
+        partOfEntry.push_back(quint8(p));
+    }
+    std::vector<bool> touched(entries.size(), false);
+    const auto markAt = [&](size_t i, quint32 place) {
+        entries[i]->shared.push_back(place);
+        touched[i] = true;
+    };
+    if (few) {
+        // The requests that came, with the file that brought each (-1: more than one did).
+        QHash<quint64, qint64> owner;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!entries[i] || !entries[i]->read)
+                continue;
+            for (const quint64 r : cameRequests_.value(order.at(qsizetype(i)))) {
+                const auto it = owner.find(r);
+                if (it == owner.end())
+                    owner.insert(r, qint64(i));
+                else
+                    *it = -1;
+            }
+        }
+        // A file read again keeps the marks of the requests it kept, and marks those it holds twice.
+        for (size_t i = 0; i < entries.size(); ++i) {
+            UsageEntry* e = entries[i];
+            if (!e || !e->read)
+                continue;
+            e->shared.clear();
+            touched[i] = true;
+            const std::vector<quint64> kept = keptShared_.value(order.at(qsizetype(i)));
+            UsageIdSet here(e->asks.size()), twice;
+            for (const UsageAsk& a : e->asks)
+                if (!here.insert(a.request))
+                    twice.insert(a.request);
+            for (size_t k = 0; k < e->asks.size(); ++k) {
+                const quint64 r = e->asks[k].request;
+                if (twice.contains(r) || std::binary_search(kept.begin(), kept.end(), r))
+                    e->shared.push_back(quint32(k));
+            }
+        }
+        UsageIdSet came(size_t(owner.size()));
+        for (auto it = owner.constBegin(); it != owner.constEnd(); ++it)
+            came.insert(it.key());
+        // Another file holding one: the parts changed since they were written and those whose
+        // filter of requests may hold one are walked.
+        std::array<bool, parts> mayHold{};
+        for (size_t p = 0; p < parts; ++p) {
+            const Part& part = parts_[p];
+            mayHold[p] = part.changed || part.requestFilter.empty();
+            if (!mayHold[p])
+                came.forEach([&](quint64 r, quint8) { mayHold[p] = mayHold[p] || filterHas(part.requestFilter, r); });
+        }
+        UsageIdSet elsewhere;
+        for (size_t i = 0; i < entries.size() && came.size() > 0; ++i) {
+            const UsageEntry* e = entries[i];
+            if (!e || !mayHold[partOfEntry[i]])
+                continue;
+            for (size_t k = 0; k < e->asks.size(); ++k) {
+                const quint64 r = e->asks[k].request;
+                if (!came.contains(r) || owner.value(r) == qint64(i))
+                    continue;
+                markAt(i, quint32(k));
+                elsewhere.insert(r);
+            }
+        }
+        for (size_t i = 0; i < entries.size() && elsewhere.size() > 0; ++i) {
+            const UsageEntry* e = entries[i];
+            if (!e || !e->read)
+                continue;
+            for (size_t k = 0; k < e->asks.size(); ++k)
+                if (elsewhere.contains(e->asks[k].request))
+                    markAt(i, quint32(k));
+        }
+    } else {
+        // Every request counted: those met twice, over all files, are marked. The requests are
+        // shared out among a few threads by their hash, as the replies met twice are.
+        size_t asks = 0;
+        for (const UsageEntry* e : entries)
+            asks += e ? e->asks.size() : 0;
+        constexpr size_t shards = 4;
+        std::vector<std::vector<quint32>> found(shards * entries.size());
+        onFewThreads(shards, [&](size_t shard) {
+            UsageIdSet seen(asks / shards);
+            for (const UsageEntry* e : entries)
+                if (e)
+                    for (const UsageAsk& a : e->asks)
+                        if ((a.request >> 62) == shard && (seen.mark(a.request, 1) & 1) == 0)
+                            seen.mark(a.request, 2);
+            for (size_t i = 0; i < entries.size(); ++i)
+                if (entries[i])
+                    for (size_t k = 0; k < entries[i]->asks.size(); ++k) {
+                        const quint64 r = entries[i]->asks[k].request;
+                        if ((r >> 62) == shard && (seen.marksOf(r) & 2) != 0)
+                            found[shard * entries.size() + i].push_back(quint32(k));
+                    }
+        });
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!entries[i])
+                continue;
+            std::vector<quint32> shared;
+            for (size_t shard = 0; shard < shards; ++shard)
+                shared.insert(shared.end(), found[shard * entries.size() + i].begin(),
+                              found[shard * entries.size() + i].end());
+            std::sort(shared.begin(), shared.end());
+            if (shared != entries[i]->shared) {
+                entries[i]->shared = std::move(shared);
+                touched[i] = true;
+            }
+        }
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!touched[i])
+            continue;
+        std::vector<quint32>& shared = entries[i]->shared;
+        std::sort(shared.begin(), shared.end());
+        shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+        parts_[partOfEntry[i]].changed = true;
+    }
+}
+
 void UsageIndex::save(const QString& folder) const
 {
     bool made = false, wrote = false;
@@ -572,7 +740,7 @@ void UsageIndex::save(const QString& folder) const
                 room += entryBytesAtMost(it.key(), *it);
                 ids += it->ids.size();
             }
-        room += filterWords(ids) * sizeof(quint64);
+        room += 2 * filterWords(ids) * sizeof(quint64) + 8;
         QByteArray bytes;
         bytes.reserve(qsizetype(room));
         bytes.append(qsizetype(sizeof(PartHead)), '\0');
@@ -588,6 +756,13 @@ void UsageIndex::save(const QString& folder) const
             if (e.used)
                 for (const quint64 id : e.ids)
                     filterBits(id, words, [&](quint64 at) { filter[at / 64] |= quint64(1) << (at % 64); });
+        append(bytes, &words, sizeof words);
+        append(bytes, filter.data(), filter.size() * sizeof(quint64));
+        std::fill(filter.begin(), filter.end(), 0); // the requests', of as many replies
+        for (const UsageEntry& e : std::as_const(part.entries))
+            if (e.used)
+                for (const UsageAsk& a : e.asks)
+                    filterBits(a.request, words, [&](quint64 at) { filter[at / 64] |= quint64(1) << (at % 64); });
         append(bytes, &words, sizeof words);
         append(bytes, filter.data(), filter.size() * sizeof(quint64));
         PartHead head;

@@ -34,6 +34,10 @@ struct UsageEntry {
     std::span<const UsageAsk> asks; // replies[i]'s time and request, on their own
     // The replies (their places in `replies`) counted in a transcript earlier in path order.
     std::vector<quint32> repeats;
+    // The replies (their places) whose request another reply of the corpus may also hold, any
+    // transcript's; a request of any other reply is held by it alone, so the week's requests are
+    // counted without a set of them. Sorted.
+    std::vector<quint32> shared;
     std::shared_ptr<const UsageFigures> read; // what the spans show when read in this run
     bool used = false;
 };
@@ -56,6 +60,11 @@ public:
     // of every reply id; when only a few ids came or went since the repeats were kept and no
     // other transcript holds any of them, the kept repeats stand and nothing more is walked.
     void markRepeats(const QStringList& order);
+    // Finds, for the files in `order`, which of their replies' requests another reply may hold
+    // (UsageEntry::shared). When only a few requests came since, only the parts whose filter of
+    // requests may hold one are walked, and the marks kept stand for the rest (a request gone
+    // leaves its marks: one too many costs a look-up, never a wrong count).
+    void markShared(const QStringList& order);
     // Writes, each atomically, the parts that changed; files not asked for since the load go.
     void save(const QString& folder) const;
 
@@ -80,7 +89,8 @@ private:
         // A filter of the reply ids of the entries as the part was written; none when it was not
         // read. It may say yes of an id no entry holds, never no of one an entry holds.
         std::span<const quint64> filter;
-        quint64 generation = 0; // the save that wrote it; 0 when it was not read
+        std::span<const quint64> requestFilter; // the same of the requests of its replies
+        quint64 generation = 0;                 // the save that wrote it; 0 when it was not read
         bool changed = true;
     };
     static void loadPart(const QString& path, Part& part, const Checked& before);
@@ -90,6 +100,10 @@ private:
     QHash<QString, std::vector<quint64>> changedIds_;
     QHash<QString, std::vector<quint64>> keptRepeats_;
     size_t changes_ = 0;
+    // The requests a file read again brought (sorted, each once), and those of its kept marks.
+    QHash<QString, std::vector<quint64>> cameRequests_;
+    QHash<QString, std::vector<quint64>> keptShared_;
+    size_t requestChanges_ = 0;
     // A part is not the one the last save wrote (another report wrote it meanwhile, or a crash
     // left the saves half done): the kept repeats are not trusted.
     bool stale_ = false;

@@ -184,7 +184,7 @@ struct Requests {
 
 // The requests of the replies with a time in the spans (Claude Code's own stand-in answers are
 // never a model call). The replies are in time order, so only those of the last days are
-// walked (their times and requests, kept on their own), each request marked with the spans it
+// walked (their times and requests, kept on their own), each request counted in the spans it
 // was met in.
 Requests countRequests(const UsageCorpus& corpus, qint64 now, qint64 startMs, qint64 endMs)
 {
@@ -197,6 +197,9 @@ Requests countRequests(const UsageCorpus& corpus, qint64 now, qint64 startMs, qi
         // leave those out; most name none, and their replies are not walked.
         const UsageReply* replies = nullptr;
         qint32 synthetic = -2;
+        // The places of the replies whose request another reply may hold, from the first here.
+        const quint32* shared = nullptr;
+        const quint32* sharedEnd = nullptr;
     };
     const qint64 recent = std::min(now - weekMs, startMs);
     std::vector<Recent> spans;
@@ -213,13 +216,15 @@ Requests countRequests(const UsageCorpus& corpus, qint64 now, qint64 startMs, qi
             r.replies = t.figures->replies.data();
             r.synthetic = qint32(synthetic);
         }
-        count += r.asks.size();
+        const std::vector<quint32>& shared = t.figures->shared;
+        r.shared
+            = shared.data() + (std::lower_bound(shared.begin(), shared.end(), quint32(r.skipped)) - shared.begin());
+        r.sharedEnd = shared.data() + shared.size();
+        count += size_t(r.sharedEnd - r.shared);
         spans.push_back(r);
     }
-    // The request ids are shared out by their hash among a few workers, each walking every
-    // recent reply with a set of its own share only: no set holds the whole week, and no sets
-    // are merged afterwards.
-    // The marks of each request met, shared out by the top bits of its id into buckets small
+    // A reply whose request no other reply holds (the index keeps which may) counts at once.
+    // The marks of each other request met, shared out by the top bits of its id into buckets small
     // enough that each is counted in a set that stays in the nearest cache: one walk of the
     // week's times and requests, on this thread (a set of the whole week would miss the caches
     // at every look, and threads of their own cost more to start than this walk).
@@ -240,8 +245,11 @@ Requests countRequests(const UsageCorpus& corpus, qint64 now, qint64 startMs, qi
         const Recent& span = spans[s];
         if (s + prefetchAhead < spans.size())
             prefetch(spans[s + prefetchAhead].asks, 512);
+        const quint32* shared = span.shared;
         for (size_t i = 0; i < span.asks.size(); ++i) {
             const UsageAsk& r = span.asks[i];
+            const bool alone = shared == span.sharedEnd || *shared != span.skipped + i;
+            shared += alone ? 0 : 1;
             if (r.atMs < 0 || (span.again && span.again[span.skipped + i])
                 || (span.replies && span.replies[span.skipped + i].model == span.synthetic))
                 continue;
@@ -259,7 +267,12 @@ Requests countRequests(const UsageCorpus& corpus, qint64 now, qint64 startMs, qi
             }
             if (r.atMs >= startMs && r.atMs < endMs)
                 marks |= inPeriod;
-            if (marks) {
+            if (marks && alone) {
+                // No other reply holds its request: it counts in each span it was met in.
+                all.day += marks & inDay ? 1 : 0;
+                all.week += marks & inWeek ? 1 : 0;
+                all.period += marks & inPeriod ? 1 : 0;
+            } else if (marks) {
                 Bucket& b = buckets[size_t(r.request >> (64 - bucketBits))];
                 b.requests.push_back(r.request);
                 b.marks.push_back(marks);
