@@ -675,12 +675,16 @@ void UsageIndex::markShared(const QStringList& order)
         std::vector<std::vector<quint32>> found(shards * entries.size());
         onFewThreads(shards, [&](size_t shard) {
             UsageIdSet seen(asks / shards);
+            bool twice = false;
             for (const UsageEntry* e : entries)
                 if (e)
                     for (const UsageAsk& a : e->asks)
-                        if ((a.request >> 62) == shard && (seen.mark(a.request, 1) & 1) == 0)
+                        if ((a.request >> 62) == shard && (seen.mark(a.request, 1) & 1) == 0) {
                             seen.mark(a.request, 2);
-            for (size_t i = 0; i < entries.size(); ++i)
+                            twice = true;
+                        }
+            // Most often no request is held twice: the walk for their places is spared.
+            for (size_t i = 0; i < entries.size() && twice; ++i)
                 if (entries[i])
                     for (size_t k = 0; k < entries[i]->asks.size(); ++k) {
                         const quint64 r = entries[i]->asks[k].request;
