@@ -19,30 +19,12 @@ public:
         marks_.assign(slots_.size(), 0);
     }
     size_t size() const { return size_; }
-    bool contains(quint64 id) const
-    {
-        if (id == 0)
-            return zero_;
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = first(id, mask);; i = (i + 1) & mask) {
-            if (slots_[i] == id)
-                return true;
-            if (slots_[i] == 0)
-                return false;
-        }
-    }
+    bool contains(quint64 id) const { return marksAt(id) != nullptr; }
     // The marks of the id; 0 when it is not there.
     quint8 marksOf(quint64 id) const
     {
-        if (id == 0)
-            return zeroMarks_;
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = first(id, mask);; i = (i + 1) & mask) {
-            if (slots_[i] == id)
-                return marks_[i];
-            if (slots_[i] == 0)
-                return 0;
-        }
+        const quint8* marks = marksAt(id);
+        return marks ? *marks : 0;
     }
     // True when the id was not there yet.
     bool insert(quint64 id) { return add(id, 0) != 0; }
@@ -69,6 +51,19 @@ public:
     }
 
 private:
+    // Where the id's marks are; null when it is not there.
+    const quint8* marksAt(quint64 id) const
+    {
+        if (id == 0)
+            return zero_ ? &zeroMarks_ : nullptr;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = first(id, mask);; i = (i + 1) & mask) {
+            if (slots_[i] == id)
+                return &marks_[i];
+            if (slots_[i] == 0)
+                return nullptr;
+        }
+    }
     static size_t roomFor(size_t expected)
     {
         size_t n = 16;

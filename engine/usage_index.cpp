@@ -261,6 +261,37 @@ template <typename Bit> void filterBits(quint64 id, size_t words, const Bit& bit
         bit(x & mask);
     }
 }
+// The threads a walk of every reply is shared out among, each its share of the ids by their hash.
+constexpr size_t shards = 4;
+
+size_t repliesOf(const std::vector<UsageEntry*>& entries)
+{
+    size_t n = 0;
+    for (const UsageEntry* e : entries)
+        n += e ? e->replies.size() : 0;
+    return n;
+}
+
+// Gives each entry the places the threads found in it (`found[shard * entries + entry]`, each
+// thread its share), in order, as its `places`; `changed(entry)` for each whose places differ.
+template <typename Changed>
+void giveFound(const std::vector<std::vector<quint32>>& found, const std::vector<UsageEntry*>& entries,
+               std::vector<quint32> UsageEntry::*places, const Changed& changed)
+{
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i])
+            continue;
+        std::vector<quint32> all;
+        for (size_t shard = 0; shard < shards; ++shard)
+            all.insert(all.end(), found[shard * entries.size() + i].begin(), found[shard * entries.size() + i].end());
+        std::sort(all.begin(), all.end());
+        if (all != entries[i]->*places) {
+            entries[i]->*places = std::move(all);
+            changed(i);
+        }
+    }
+}
+
 bool filterHas(std::span<const quint64> filter, quint64 id)
 {
     bool all = true;
@@ -465,6 +496,31 @@ void UsageIndex::put(const QString& file, const FileKey& key, UsageFigures figur
     part.changed = true;
 }
 
+void UsageIndex::findAll(const QStringList& order, std::vector<UsageEntry*>& entries, std::vector<quint8>& partOfEntry)
+{
+    entries.reserve(size_t(order.size()));
+    partOfEntry.reserve(size_t(order.size()));
+    for (const QString& file : order) {
+        const int p = partOf(file);
+        const auto it = parts_[size_t(p)].entries.find(file);
+        entries.push_back(it == parts_[size_t(p)].entries.end() ? nullptr : &*it);
+        partOfEntry.push_back(quint8(p));
+    }
+}
+
+std::array<bool, UsageIndex::parts> UsageIndex::partsThatMayHold(const UsageIdSet& ids,
+                                                                 std::span<const quint64> Part::*filter) const
+{
+    std::array<bool, parts> may{};
+    for (size_t p = 0; p < parts; ++p) {
+        const Part& part = parts_[p];
+        may[p] = part.changed || (part.*filter).empty();
+        if (!may[p])
+            ids.forEach([&](quint64 id, quint8) { may[p] = may[p] || filterHas(part.*filter, id); });
+    }
+    return may;
+}
+
 void UsageIndex::markRepeats(const QStringList& order)
 {
     for (Part& part : parts_)
@@ -478,14 +534,7 @@ void UsageIndex::markRepeats(const QStringList& order)
         return; // the repeats kept stand
     std::vector<UsageEntry*> entries;
     std::vector<quint8> partOfEntry;
-    entries.reserve(size_t(order.size()));
-    partOfEntry.reserve(size_t(order.size()));
-    for (const QString& file : order) {
-        const int p = partOf(file);
-        const auto it = parts_[size_t(p)].entries.find(file);
-        entries.push_back(it == parts_[size_t(p)].entries.end() ? nullptr : &*it);
-        partOfEntry.push_back(quint8(p));
-    }
+    findAll(order, entries, partOfEntry);
     if (changes_ <= fewChanges && !stale_) {
         // The ids that came or went, each of one file only; and no other file holds any.
         UsageIdSet changed(changes_);
@@ -495,13 +544,7 @@ void UsageIndex::markRepeats(const QStringList& order)
                 alone = changed.insert(id) && alone;
         // Only the parts that may hold one of them are walked: those changed since they were
         // written, and those whose filter says it may.
-        std::array<bool, parts> mayHold{};
-        for (size_t p = 0; p < parts; ++p) {
-            const Part& part = parts_[p];
-            mayHold[p] = part.changed || part.filter.empty();
-            if (!mayHold[p])
-                changed.forEach([&](quint64 id, quint8) { mayHold[p] = mayHold[p] || filterHas(part.filter, id); });
-        }
+        const std::array<bool, parts> mayHold = partsThatMayHold(changed, &Part::filter);
         std::vector<size_t> walked;
         size_t walkedIds = 0;
         for (size_t i = 0; i < entries.size(); ++i)
@@ -549,13 +592,9 @@ void UsageIndex::markRepeats(const QStringList& order)
     // Every reply once: the first to hold it keeps it. The ids are shared out by their hash
     // among a few threads, each walking every transcript in order with a set of its own share:
     // a set of the whole history would be larger than the caches.
-    size_t replies = 0;
-    for (const UsageEntry* e : entries)
-        replies += e ? e->replies.size() : 0;
-    constexpr size_t shards = 4;
     std::vector<std::vector<quint32>> found(shards * entries.size());
     onFewThreads(shards, [&](size_t shard) {
-        UsageIdSet seen(replies / shards);
+        UsageIdSet seen(repliesOf(entries) / shards);
         for (size_t i = 0; i < entries.size(); ++i) {
             if (!entries[i])
                 continue;
@@ -565,19 +604,7 @@ void UsageIndex::markRepeats(const QStringList& order)
                     found[shard * entries.size() + i].push_back(quint32(at));
         }
     });
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (!entries[i])
-            continue;
-        std::vector<quint32> repeats;
-        for (size_t shard = 0; shard < shards; ++shard)
-            repeats.insert(repeats.end(), found[shard * entries.size() + i].begin(),
-                           found[shard * entries.size() + i].end());
-        std::sort(repeats.begin(), repeats.end());
-        if (repeats != entries[i]->repeats) {
-            entries[i]->repeats = std::move(repeats);
-            parts_[partOfEntry[i]].changed = true;
-        }
-    }
+    giveFound(found, entries, &UsageEntry::repeats, [&](size_t i) { parts_[partOfEntry[i]].changed = true; });
 }
 
 void UsageIndex::markShared(const QStringList& order)
@@ -587,14 +614,7 @@ void UsageIndex::markShared(const QStringList& order)
         return; // the marks kept stand
     std::vector<UsageEntry*> entries;
     std::vector<quint8> partOfEntry;
-    entries.reserve(size_t(order.size()));
-    partOfEntry.reserve(size_t(order.size()));
-    for (const QString& file : order) {
-        const int p = partOf(file);
-        const auto it = parts_[size_t(p)].entries.find(file);
-        entries.push_back(it == parts_[size_t(p)].entries.end() ? nullptr : &*it);
-        partOfEntry.push_back(quint8(p));
-    }
+    findAll(order, entries, partOfEntry);
     std::vector<bool> touched(entries.size(), false);
     const auto markAt = [&](size_t i, quint32 place) {
         entries[i]->shared.push_back(place);
@@ -637,13 +657,7 @@ void UsageIndex::markShared(const QStringList& order)
             came.insert(it.key());
         // Another file holding one: the parts changed since they were written and those whose
         // filter of requests may hold one are walked.
-        std::array<bool, parts> mayHold{};
-        for (size_t p = 0; p < parts; ++p) {
-            const Part& part = parts_[p];
-            mayHold[p] = part.changed || part.requestFilter.empty();
-            if (!mayHold[p])
-                came.forEach([&](quint64 r, quint8) { mayHold[p] = mayHold[p] || filterHas(part.requestFilter, r); });
-        }
+        const std::array<bool, parts> mayHold = partsThatMayHold(came, &Part::requestFilter);
         UsageIdSet elsewhere;
         for (size_t i = 0; i < entries.size() && came.size() > 0; ++i) {
             const UsageEntry* e = entries[i];
@@ -668,13 +682,9 @@ void UsageIndex::markShared(const QStringList& order)
     } else {
         // Every request counted: those met twice, over all files, are marked. The requests are
         // shared out among a few threads by their hash, as the replies met twice are.
-        size_t asks = 0;
-        for (const UsageEntry* e : entries)
-            asks += e ? e->asks.size() : 0;
-        constexpr size_t shards = 4;
         std::vector<std::vector<quint32>> found(shards * entries.size());
         onFewThreads(shards, [&](size_t shard) {
-            UsageIdSet seen(asks / shards);
+            UsageIdSet seen(repliesOf(entries) / shards);
             bool twice = false;
             for (const UsageEntry* e : entries)
                 if (e)
@@ -692,19 +702,7 @@ void UsageIndex::markShared(const QStringList& order)
                             found[shard * entries.size() + i].push_back(quint32(k));
                     }
         });
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (!entries[i])
-                continue;
-            std::vector<quint32> shared;
-            for (size_t shard = 0; shard < shards; ++shard)
-                shared.insert(shared.end(), found[shard * entries.size() + i].begin(),
-                              found[shard * entries.size() + i].end());
-            std::sort(shared.begin(), shared.end());
-            if (shared != entries[i]->shared) {
-                entries[i]->shared = std::move(shared);
-                touched[i] = true;
-            }
-        }
+        giveFound(found, entries, &UsageEntry::shared, [&](size_t i) { touched[i] = true; });
     }
     for (size_t i = 0; i < entries.size(); ++i) {
         if (!touched[i])

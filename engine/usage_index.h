@@ -9,6 +9,7 @@
 // transcripts it held are read again.
 #include "session_index.h"
 #include "usage_figures.h"
+#include "usage_id_set.h"
 
 #include <QHash>
 
@@ -94,6 +95,11 @@ private:
         bool changed = true;
     };
     static void loadPart(const QString& path, Part& part, const Checked& before);
+    // The entries of the files in `order` (null where none) and the part of each.
+    void findAll(const QStringList& order, std::vector<UsageEntry*>& entries, std::vector<quint8>& partOfEntry);
+    // The parts that may hold one of `ids`: those changed since they were read, and those whose
+    // `filter` says so.
+    std::array<bool, parts> partsThatMayHold(const UsageIdSet& ids, std::span<const quint64> Part::*filter) const;
     std::array<Part, parts> parts_;
     // The reply ids a file read again, new or gone since the load gained or lost (sorted), and
     // the ids its kept repeats had; past a few thousand such ids every reply is walked anyway.
