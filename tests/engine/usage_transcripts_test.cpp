@@ -384,8 +384,9 @@ TEST(UsageCommand, ADamagedIndexIsRebuiltAndNoCountInItIsTrustedWithMemory)
     // their checksum and the save's generation), then per file a head of 64 bytes (the lengths of its name and folder,
     // the numbers of its models, replies, minutes, sums, two marks, its numbers of repeats and of
     // quarter hours of lines, a zero, its size, time and start), its name and folder padded to 8 bytes, its models (each a
-    // length and its bytes), and its records; after the files, the filter of the part's reply ids
-    // (its number of 8-byte words, then the words).
+    // length and its bytes), its records, its repeats and the replies whose request another may
+    // hold (their number in 8 bytes, then the places); after the files, the filters of the part's
+    // reply ids and of its requests (each its number of 8-byte words, then the words).
     const auto sealed = [](QByteArray bytes) {
         // The part's checksum: 8-byte words in four lanes, as the engine makes it, so a count
         // below is met with its checksum right and only its bounds can refuse it.
@@ -436,26 +437,21 @@ TEST(UsageCommand, ADamagedIndexIsRebuiltAndNoCountInItIsTrustedWithMemory)
     QByteArray otherBytes = good;
     otherBytes[good.size() - 9] = char(otherBytes[good.size() - 9] ^ 0x40);
     // The part as the engine before this layout wrote it (version 5: the replies' times and
-    // requests not kept on their own, no filter of the part's ids after its files), sealed: read
-    // as today's layout it would be misread, so it is refused by its version and made again.
+    // requests not kept on their own, nor which replies' requests another may hold, no filters
+    // after its files), sealed: read as today's layout it would be misread, so it is refused by
+    // its version and made again. (Made so, it is byte for byte what that engine wrote.)
     const QByteArray older = [&] {
         qint64 at = modelsAt;
         for (quint32 m = 0; m < word(48); ++m)
             at += 4 + word(at);
         at = (at + 7) & ~qint64(7);
         const qint64 replies = word(52), minutes = word(56), sums = word(60), quarters = word(72);
+        // The replies, minutes, quarters, sums and ids stay; the times and requests after them
+        // go; the repeats stay; what follows them (the replies whose request another may hold,
+        // and the filters after the files) goes.
         const qint64 asksAt = at + replies * (64 + 8) + (minutes + quarters) * 16 + sums * 56;
-        // The filter's number of words comes after the files, its words after it: found from the end.
-        qint64 filterAt = good.size();
-        for (qint64 words = 0; words <= (good.size() - asksAt) / 8; ++words) {
-            quint64 n = 0;
-            std::memcpy(&n, good.constData() + good.size() - 8 * (words + 1), 8);
-            if (n == quint64(words)) {
-                filterAt = good.size() - 8 * (words + 1);
-                break;
-            }
-        }
-        QByteArray bytes = good.left(asksAt) + good.mid(asksAt + replies * 16, filterAt - asksAt - replies * 16);
+        const qint64 repeatsAt = asksAt + replies * 16, repeatsBytes = (qint64(word(68)) * 4 + 7) & ~qint64(7);
+        QByteArray bytes = good.left(asksAt) + good.mid(repeatsAt, repeatsBytes);
         const quint32 version5 = 5 + 100 * 64 + 10000 * 16 + 1000000 * 56;
         std::memcpy(bytes.data() + 4, &version5, 4);
         return sealed(bytes);
