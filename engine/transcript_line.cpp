@@ -45,6 +45,13 @@ bool text(dom::element v, std::string_view& out)
     return true;
 }
 
+// A key or a kind told by its bytes, compared in place: a line has a dozen keys to tell, and a
+// call out to the library's compare for each was a tenth of a cold count.
+template <size_t N> inline bool is(std::string_view s, const char (&name)[N])
+{
+    return s.size() == N - 1 && __builtin_memcmp(s.data(), name, N - 1) == 0;
+}
+
 bool boolean(dom::element v) { return v.type() == Type::BOOL && bool(v); }
 
 // The keys are told apart by their length first: most keys of a record are none of ours, and
@@ -54,19 +61,19 @@ void readUsage(dom::element v, TranscriptUsage& u)
     for (const auto [key, value] : dom::object(v)) {
         switch (key.size()) {
         case 12:
-            if (key == "input_tokens")
+            if (is(key, "input_tokens"))
                 u.input = count(value);
             break;
         case 13:
-            if (key == "output_tokens")
+            if (is(key, "output_tokens"))
                 u.output = count(value);
             break;
         case 27:
-            if (key == "cache_creation_input_tokens")
+            if (is(key, "cache_creation_input_tokens"))
                 u.cacheWrite = count(value);
             break;
         case 23:
-            if (key == "cache_read_input_tokens")
+            if (is(key, "cache_read_input_tokens"))
                 u.cacheRead = count(value);
             break;
         default:
@@ -84,33 +91,33 @@ void readBlock(dom::element v, TranscriptLine& line, bool data)
     TranscriptImage image;
     bool base64 = false;
     for (const auto [key, value] : dom::object(v)) {
-        if (key == "type")
+        if (is(key, "type"))
             text(value, type);
-        else if (key == "text")
+        else if (is(key, "text"))
             text(value, body);
-        else if (key == "id")
+        else if (is(key, "id"))
             text(value, id);
-        else if (key == "tool_use_id")
+        else if (is(key, "tool_use_id"))
             text(value, useId);
-        else if (key == "source" && value.type() == Type::OBJECT) {
+        else if (is(key, "source") && value.type() == Type::OBJECT) {
             for (const auto [k, s] : dom::object(value)) {
                 std::string_view sourceType;
-                if (k == "type" && text(s, sourceType))
-                    base64 = sourceType == "base64";
-                else if (k == "media_type")
+                if (is(k, "type") && text(s, sourceType))
+                    base64 = is(sourceType, "base64");
+                else if (is(k, "media_type"))
                     text(s, image.mediaType);
-                else if (k == "data" && data)
+                else if (is(k, "data") && data)
                     text(s, image.data);
             }
         }
     }
-    if (type == "text")
+    if (is(type, "text"))
         line.texts.push_back(body);
-    else if (type == "image" && base64)
+    else if (is(type, "image") && base64)
         line.images.push_back(image);
-    else if (type == "tool_use")
+    else if (is(type, "tool_use"))
         line.toolUses.push_back(id);
-    else if (type == "tool_result")
+    else if (is(type, "tool_result"))
         line.toolResults.push_back(useId);
 }
 
@@ -120,14 +127,14 @@ void readMessage(dom::element v, TranscriptLine& line, LineDetail detail)
         return;
     const bool data = detail == LineDetail::pictures;
     for (const auto [key, value] : dom::object(v)) {
-        if (key.size() == 2 && key == "id") {
+        if (key.size() == 2 && is(key, "id")) {
             text(value, line.messageId);
-        } else if (key.size() == 5 && key == "model") {
+        } else if (key.size() == 5 && is(key, "model")) {
             text(value, line.model);
-        } else if (key.size() == 5 && key == "usage" && value.type() == Type::OBJECT) {
+        } else if (key.size() == 5 && is(key, "usage") && value.type() == Type::OBJECT) {
             line.hasUsage = true;
             readUsage(value, line.usage);
-        } else if (detail != LineDetail::usage && key.size() == 7 && key == "content") {
+        } else if (detail != LineDetail::usage && key.size() == 7 && is(key, "content")) {
             std::string_view s;
             if (text(value, s)) {
                 line.texts.push_back(s);
@@ -173,54 +180,54 @@ bool TranscriptLineReader::read(const char* data, size_t length, size_t capacity
     for (const auto [key, v] : dom::object(doc)) {
         switch (key.size()) {
         case 3:
-            if (key == "cwd")
+            if (is(key, "cwd"))
                 text(v, line.cwd);
             break;
         case 4:
-            if (key == "type")
+            if (is(key, "type"))
                 text(v, type);
-            else if (key == "uuid")
+            else if (is(key, "uuid"))
                 text(v, line.uuid);
             break;
         case 6:
         case 16:
         case 25:
-            if (key == "isMeta" || key == "isCompactSummary" || key == "isVisibleInTranscriptOnly")
+            if (is(key, "isMeta") || is(key, "isCompactSummary") || is(key, "isVisibleInTranscriptOnly"))
                 line.meta = line.meta || boolean(v);
             break;
         case 7:
-            if (key == "message")
+            if (is(key, "message"))
                 readMessage(v, line, detail);
-            else if (key == "summary")
+            else if (is(key, "summary"))
                 text(v, line.title);
             break;
         case 9:
-            if (key == "timestamp")
+            if (is(key, "timestamp"))
                 text(v, line.timestamp);
-            else if (key == "requestId")
+            else if (is(key, "requestId"))
                 text(v, line.requestId);
             break;
         case 10:
-            if (key == "parentUuid")
+            if (is(key, "parentUuid"))
                 text(v, line.parentUuid);
             break;
         case 11:
-            if (key == "isSidechain")
+            if (is(key, "isSidechain"))
                 line.sidechain = boolean(v);
-            else if (key == "customTitle")
+            else if (is(key, "customTitle"))
                 text(v, line.title);
             break;
         default:
             break;
         }
     }
-    if (type == "user")
+    if (is(type, "user"))
         line.kind = TranscriptLine::Kind::user;
-    else if (type == "assistant")
+    else if (is(type, "assistant"))
         line.kind = TranscriptLine::Kind::assistant;
-    else if (type == "summary")
+    else if (is(type, "summary"))
         line.kind = TranscriptLine::Kind::summary;
-    else if (type == "custom-title")
+    else if (is(type, "custom-title"))
         line.kind = TranscriptLine::Kind::customTitle;
     return true;
 }
