@@ -224,17 +224,30 @@ TEST_F(GuideOpenX11, TheDocksGuideMeTileOpensTheCard)
 class GuideOpenApps : public GuideOpenX11, public ::testing::WithParamInterface<const atspitest::DebianAppKind*> {
 protected:
     // Holds the highlight chord (Alt and Super, ⌥⌃) and lets it go with Esc: the dimming the
-    // chord puts up is said in the log, once more than `before`.
-    static bool chord(x11test::UserKeyboard& keys, const Box& box, qsizetype before)
+    // chord puts up is said in the log, once more than `before`, and its panel over the screen
+    // is gone again. The log says the Esc before the app takes the panel down and hands the
+    // keyboard back to the window that had it; a click on another app in between would have
+    // that hand-back come after it, and the window manager honours it then.
+    static bool chord(x11test::UserKeyboard& keys, const Box& box, qint64 pid, qsizetype before)
     {
         constexpr quint32 superL = 0xffeb, escape = 0xff1b;
         const bool pressed = keys.key(x11test::UserKeyboard::altL, true) && keys.key(superL, true);
         const bool dimmed = pressed && box.waitForLog("dim on ", before + 1);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        quint32 panel = 0;
+        x11test::waitFor([&] {
+            for (quint32 w : x11test::openMenus(pid))
+                if (x11test::rootRect(w) == screen)
+                    panel = w;
+            return panel != 0;
+        });
         keys.key(escape, true);
         keys.key(escape, false);
         keys.key(superL, false);
         keys.key(x11test::UserKeyboard::altL, false);
-        return dimmed && box.waitForLog("highlight cancelled with Esc", before + 1);
+        // The panel's window is destroyed on the pass after the one that gave the keyboard back.
+        return dimmed && panel && box.waitForLog("highlight cancelled with Esc", before + 1)
+               && x11test::waitFor([&] { return !x11test::rootRect(panel); });
     }
     static qsizetype count(const QByteArray& log, const QByteArray& text) { return log.count(text); }
     static QString listed(const GuideControls& cs)
@@ -286,7 +299,7 @@ TEST_P(GuideOpenApps, TheGoalRingsTheAppsControlsWhichFollowItsWindowAndAPersons
     ASSERT_TRUE(keys.problem().isEmpty()) << qPrintable(keys.problem());
     x11test::UserPointer mouse(*x);
     ASSERT_TRUE(mouse.problem().isEmpty()) << qPrintable(mouse.problem());
-    ASSERT_TRUE(chord(keys, box, 0)) << "the chord before the guide\n" << box.log().constData();
+    ASSERT_TRUE(chord(keys, box, pid, 0)) << "the chord before the guide\n" << box.log().constData();
 
     // Magic › Guide me… in the agents window, brought over the app first: the card names the app
     // as its desktop entry does.
@@ -357,7 +370,7 @@ TEST_P(GuideOpenApps, TheGoalRingsTheAppsControlsWhichFollowItsWindowAndAPersons
             = x11test::settled([&] { return x11test::appWindow(pid, HubRules::windowTitle); });
         ASSERT_TRUE(lowered && lowered->frame.top() > named(moved, "Send")->frame.maxY())
             << "the agents window covers the page's controls";
-        ASSERT_TRUE(chord(keys, box, count(box.log(), "highlight cancelled with Esc")))
+        ASSERT_TRUE(chord(keys, box, pid, count(box.log(), "highlight cancelled with Esc")))
             << "the chord in our own window\n"
             << box.log().constData();
         // From there, a click through the first ring both brings the page forward and crosses
@@ -407,8 +420,9 @@ TEST_P(GuideOpenApps, TheGoalRingsTheAppsControlsWhichFollowItsWindowAndAPersons
         return !floating(pid, "Guide ring 1") && !floating(pid, "Guide ring 2") && !floating(pid, "Guide ring 3");
     }));
     shot(QStringLiteral("guide_apps_%1_done.png").arg(kind.program));
-    EXPECT_TRUE(chord(keys, box, count(box.log(), "highlight cancelled with Esc"))) << "the chord after the guide\n"
-                                                                                    << box.log().constData();
+    EXPECT_TRUE(chord(keys, box, pid, count(box.log(), "highlight cancelled with Esc")))
+        << "the chord after the guide\n"
+        << box.log().constData();
     EXPECT_EQ(AppSandbox::stop(*app), 0) << app->readAllStandardError().constData();
 }
 
