@@ -38,18 +38,18 @@ MissionFrame::MissionFrame(const Agent& agent, const PageContext& context, QWidg
     v->addWidget(divider(this));
 
     auto* split = new QSplitter(Qt::Horizontal, this);
+    split_ = split;
     auto* runs = new QScrollArea(split);
     runs->setWidgetResizable(true);
     runs->setFrameShape(QFrame::NoFrame);
     runs->setMinimumWidth(300);
-    runs_ = new RunListView(agent, context_, runs);
+    // In the scroll area before it has cards: the area sizes what it is given at once, and the
+    // cards are then laid out once, at the pane's width, on the next layout pass.
+    runs_ = new RunListView(agent, context_, runs, RunListView::Listing::later);
     runs->setWidget(runs_);
-    chat_ = new MissionChatView(agent, context_, split);
-    chat_->setMinimumWidth(300);
+    runs_->refresh(agent_);
     split->addWidget(runs);
-    split->addWidget(chat_);
     split->setStretchFactor(0, 1);
-    split->setSizes({600, 360});
     v->addWidget(split, 1);
 
     banner_ = new QFrame(this);
@@ -64,7 +64,29 @@ MissionFrame::MissionFrame(const Agent& agent, const PageContext& context, QWidg
     connect(unarchive, &QPushButton::clicked, this, [this] { context_.store.unarchive(agent_); });
     bh->addWidget(unarchive);
     v->addWidget(banner_);
-    refresh();
+    // The header and the run list drew this agent as they were made.
+    syncChat(false);
+    banner_->setVisible(QFileInfo::exists(agent_.dir + QStringLiteral("/archived")));
+}
+
+void MissionFrame::syncChat(bool refresh)
+{
+    const bool open = context_.state.missionChatOpen();
+    if (!chat_) {
+        // Made the first time it opens: most visits never show it, and its composer's text
+        // layout is a good part of what a frame cost to make. What was typed in it is kept by
+        // the window's state, not by the view.
+        if (!open)
+            return;
+        chat_ = new MissionChatView(agent_, context_, split_);
+        chat_->setMinimumWidth(300);
+        split_->addWidget(chat_);
+        split_->setSizes({600, 360});
+        return;
+    }
+    chat_->setVisible(open);
+    if (refresh)
+        chat_->refresh(agent_);
 }
 
 void MissionFrame::refresh(const ReadingPage& page, const ReadingInput& input)
@@ -80,8 +102,7 @@ void MissionFrame::refresh()
         agent_ = *a;
     header_->refresh(agent_);
     runs_->refresh(agent_);
-    chat_->setVisible(context_.state.missionChatOpen());
-    chat_->refresh(agent_);
+    syncChat(true);
     banner_->setVisible(QFileInfo::exists(agent_.dir + QStringLiteral("/archived")));
 }
 
@@ -197,8 +218,11 @@ void ReadingPane::refresh(const ReadingInput& input)
         layout_->removeWidget(frame);
         frame->hide();
         kept_.prepend(frame);
-        while (kept_.size() > keptFrames)
-            delete kept_.takeLast();
+        // The oldest kept frame goes on the next pass: its many widgets cost a few
+        // milliseconds to free, which this turn, making the next frame, can do without.
+        while (kept_.size() > keptFrames) {
+            kept_.takeLast()->deleteLater();
+        }
     } else {
         delete content_;
     }

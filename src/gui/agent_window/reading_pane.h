@@ -13,10 +13,11 @@ class AgentStore;
 class MissionChatView;
 class MissionHeaderView;
 class RunListView;
+class QSplitter;
 class QVBoxLayout;
 
 // The page frame of one mission: header, divider, the run list with the side chat beside it
-// while open, and the archived banner with its "Unarchive" button.
+// while open (made the first time it opens), and the archived banner with its "Unarchive" button.
 class MissionFrame : public PageView {
     Q_OBJECT
 public:
@@ -27,14 +28,19 @@ public:
     MissionHeaderView* header() const { return header_; }
     RunListView* runs() const { return runs_; }
     QWidget* banner() const { return banner_; }
+    // The side chat; null until it is first opened.
     MissionChatView* sideChat() const { return chat_; }
 
 private:
+    // Shows or hides the side chat as the window's state says, making it the first time.
+    void syncChat(bool refresh);
+
     Agent agent_;
     MissionHeaderView* header_;
     RunListView* runs_;
+    QSplitter* split_;
     QWidget* banner_;
-    MissionChatView* chat_;
+    MissionChatView* chat_ = nullptr;
 };
 
 // The shelf of deleted missions, "Recently deleted".

@@ -25,7 +25,7 @@ constexpr int builtPerStep = 24;
 
 } // namespace
 
-RunListView::RunListView(const Agent& agent, const PageContext& context, QWidget* parent)
+RunListView::RunListView(const Agent& agent, const PageContext& context, QWidget* parent, Listing listing)
     : QWidget(parent), agent_(agent), context_(context), limit_(firstBuilt)
 {
     list_ = new QVBoxLayout(this);
@@ -49,7 +49,8 @@ RunListView::RunListView(const Agent& agent, const PageContext& context, QWidget
     e->addWidget(emptyText_);
     list_->addWidget(empty_);
     list_->addStretch(1);
-    refresh(agent);
+    if (listing == Listing::now)
+        refresh(agent);
 }
 
 QStringList RunListView::order() const { return order_; }

@@ -14,7 +14,11 @@ class QVBoxLayout;
 class RunListView : public QWidget {
     Q_OBJECT
 public:
-    RunListView(const Agent& agent, const PageContext& context, QWidget* parent = nullptr);
+    // `later`: lists nothing until the first refresh, so that a scroll area it is put in first
+    // sizes it empty and its cards are laid out once, at the area's width.
+    enum class Listing { now, later };
+    RunListView(const Agent& agent, const PageContext& context, QWidget* parent = nullptr,
+                Listing listing = Listing::now);
     // The store or the window state published; `agent` is the mission's agent as now read.
     void refresh(const Agent& agent);
 

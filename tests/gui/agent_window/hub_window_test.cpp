@@ -6,7 +6,10 @@
 #include "base/fleet/fleet_model.h"
 #include "gui/agent_window/mission_chat_view.h"
 #include "gui/agent_window/reading_pane.h"
+#include "gui/agent_window/report_view.h"
+#include "gui/agent_window/run_list_view.h"
 #include "gui/agent_window/sidebar_view.h"
+#include "gui/conversation/composer.h"
 #include "gui/fleet/fleet_pane.h"
 #include "gui/guard/escape_closer.h"
 #include "platform/defaults.h"
@@ -18,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -101,10 +106,11 @@ TEST(HubWindow, OpensAtAMissionWithItsSidebarRows)
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->name(), "mission-news");
     EXPECT_FALSE(frame->banner()->isVisibleTo(frame));
-    EXPECT_FALSE(frame->sideChat()->isVisibleTo(frame));
+    EXPECT_TRUE(!frame->sideChat() || !frame->sideChat()->isVisibleTo(frame)) << "the side chat is closed";
     w.state.setMissionChatOpen(true);
     w.settle();
     EXPECT_EQ(win.reading()->content(), frame); // same mission: updated in place
+    ASSERT_NE(frame->sideChat(), nullptr);
     EXPECT_TRUE(frame->sideChat()->isVisibleTo(frame));
 
     const QString path = w.shot("agents_window_mission");
@@ -134,6 +140,111 @@ TEST(HubWindow, TurningBackToAMissionReusesItsFrameWithWhatChangedMeanwhile)
     w.settle();
     EXPECT_EQ(win.reading()->content(), frame);
     EXPECT_TRUE(frame->banner()->isVisibleTo(frame)) << "archived while the window looked elsewhere";
+}
+
+// The side chat of a frame made while it was closed comes the first time it opens, on the frame
+// shown or on a kept one turned back to, with what was typed for it before it existed; closed
+// and opened again it keeps what was typed in it.
+TEST(HubWindow, ASideChatFirstOpenedOnAMadeFrameShowsAndKeepsItsHalfTypedMessage)
+{
+    enum class Opened { onTheShownFrame, whileTheFrameIsKept };
+    for (const Opened opened : {Opened::onTheShownFrame, Opened::whileTheFrameIsKept}) {
+        SCOPED_TRACE(opened == Opened::onTheShownFrame ? "on the shown frame" : "while the frame is kept");
+        WindowRig w;
+        w.state.setSelection(HubState::Selection::mission("mission-news"));
+        HubWindow& win = w.open();
+        win.show();
+        auto* frame = qobject_cast<MissionFrame*>(win.reading()->content());
+        ASSERT_NE(frame, nullptr);
+        ASSERT_FALSE(w.state.missionChatOpen());
+        w.state.setMissionMessage(QStringLiteral("What changed since Mon"));
+        if (opened == Opened::whileTheFrameIsKept) {
+            win.choose(HubState::Selection::shelf());
+            w.settle();
+            w.state.setMissionChatOpen(true);
+            w.settle();
+            win.choose(HubState::Selection::mission("mission-news"));
+        } else
+            w.state.setMissionChatOpen(true);
+        w.settle();
+        ASSERT_EQ(win.reading()->content(), frame) << "the same frame, not a new one";
+        MissionChatView* chat = frame->sideChat();
+        ASSERT_NE(chat, nullptr);
+        EXPECT_TRUE(chat->isVisibleTo(frame));
+        EXPECT_EQ(chat->composer()->field()->toPlainText(), "What changed since Mon");
+        EXPECT_EQ(chat->title()->text(), "Chat about Daily AI News");
+
+        chat->composer()->field()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(chat->composer()->field(), "day?");
+        w.state.setMissionChatOpen(false);
+        w.settle();
+        EXPECT_FALSE(chat->isVisibleTo(frame));
+        w.state.setMissionChatOpen(true);
+        w.settle();
+        EXPECT_EQ(frame->sideChat(), chat) << "made once";
+        EXPECT_TRUE(chat->isVisibleTo(frame));
+        EXPECT_EQ(chat->composer()->field()->toPlainText(), "What changed since Monday?");
+    }
+}
+
+// Turning through more missions than the window keeps frames of: each first visit shows that
+// mission's own reports, newest first with the newest open; the oldest kept frame is let go on
+// the next pass, and a turn back to its mission makes it again with the same reports.
+TEST(HubWindow, FirstVisitsShowEachMissionsOwnReportsAndLetTheOldestKeptFrameGo)
+{
+    WindowRig w;
+    const QString source = w.rig.home() + "/mission-news";
+    QStringList missions{"mission-news"};
+    for (int m = 1; m <= 5; ++m) {
+        const QString name = QStringLiteral("mission-copy%1").arg(m);
+        agenttest::copyTree(source, w.rig.home() + u'/' + name);
+        // A report of its own, the newest, so each mission's list differs.
+        w.rig.run(name, QStringLiteral("20260102-08000%1").arg(m),
+                  {{"kind", "pull\n"},
+                   {"status", "done\n"},
+                   {"result.md", "## Copy " + QByteArray::number(m) + "\n\nFound it.\n"},
+                   {"input.md", "Pull\n"}});
+        missions << name;
+    }
+    w.store->refresh();
+    w.state.setSelection(HubState::Selection::mission("mission-news"));
+    HubWindow& win = w.open();
+    win.show();
+    QPointer<MissionFrame> first = qobject_cast<MissionFrame*>(win.reading()->content());
+    ASSERT_NE(first, nullptr);
+    for (const QString& name : missions.mid(1)) {
+        win.choose(HubState::Selection::mission(name));
+        w.settle();
+        auto* frame = qobject_cast<MissionFrame*>(win.reading()->content());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->name(), name);
+        const QList<::Run> pulls = w.store->pulls(*w.store->agentNamed(name));
+        ASSERT_FALSE(pulls.isEmpty());
+        const QStringList order = frame->runs()->order();
+        ASSERT_FALSE(order.isEmpty()) << name.toStdString();
+        EXPECT_EQ(order.first(), pulls.first().id) << "the newest report first";
+        EXPECT_EQ(order.size(), std::min<qsizetype>(pulls.size(), frame->runs()->built()));
+        auto* newest = qobject_cast<ReportView*>(frame->runs()->entry(order.first()));
+        ASSERT_NE(newest, nullptr);
+        EXPECT_EQ(newest->fields().run.dir, pulls.first().dir) << "a card of this mission's own run";
+        EXPECT_TRUE(newest->isOpen());
+        for (const QString& id : order.mid(1)) {
+            auto* card = qobject_cast<ReportView*>(frame->runs()->entry(id));
+            ASSERT_NE(card, nullptr);
+            EXPECT_FALSE(card->isOpen()) << id.toStdString();
+            EXPECT_TRUE(card->fields().run.dir.startsWith(w.rig.home() + u'/' + name + "/runs/"));
+        }
+    }
+    // Five frames made after the first: the window keeps four hidden and the one shown, so the
+    // first went on a later pass.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()) << "the oldest kept frame is let go";
+    win.choose(HubState::Selection::mission("mission-news"));
+    w.settle();
+    auto* again = qobject_cast<MissionFrame*>(win.reading()->content());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->name(), "mission-news");
+    EXPECT_EQ(again->runs()->order().first(), w.store->pulls(*w.store->agentNamed("mission-news")).first().id);
 }
 
 TEST(HubWindow, AHalfTypedNewMissionSurvivesEscapeAndALookElsewhere)
