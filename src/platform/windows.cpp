@@ -77,6 +77,8 @@ void OwnWindows::setNonActivating(QWindow* w, bool keyCapable)
 
 quint64 OwnWindows::windowNumber(const QWindow* w) const { return w && w->handle() ? quint64(w->winId()) : 0; }
 
+bool OwnWindows::hasKeyboard(const QWindow* w) const { return w && w->isActive(); }
+
 QList<WindowInfo> NoWindowList::onScreenWindows(bool) const
 {
     if (!told_.test_and_set())

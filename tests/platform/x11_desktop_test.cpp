@@ -446,6 +446,28 @@ TEST_F(X11Desktop, OrderingAPanelFrontMovesNoneOfOurOtherWindowsOverAnotherApp)
     EXPECT_EQ(workspace().frontmost()->pid, other.pid());
 }
 
+// Whether our window has the keyboard is the X server's answer, which moves with the window
+// manager's focus: the highlight hands the keyboard back to our window only while its panel
+// still has it.
+TEST_F(X11Desktop, OurWindowHasTheKeyboardUntilAnotherAppIsBroughtForward)
+{
+    OwnWindows& own = desktop->ownWindows();
+    QWindow ours;
+    ours.setTitle("ours");
+    ours.setGeometry(100, 100, 300, 200);
+    ours.show();
+    ASSERT_TRUE(waitFor([&] { return ours.isExposed(); }));
+    Peer other({"--caption", "other", "--frame", "500,160,300,200"});
+    ASSERT_TRUE(other.waitFor("ready"));
+    ASSERT_TRUE(front(other));
+    EXPECT_FALSE(own.hasKeyboard(&ours));
+    ours.requestActivate();
+    EXPECT_TRUE(waitFor([&] { return own.hasKeyboard(&ours); })) << "our window took the keyboard";
+    ASSERT_TRUE(front(other));
+    EXPECT_TRUE(waitFor([&] { return !own.hasKeyboard(&ours); })) << "the other app has it now";
+    EXPECT_FALSE(own.hasKeyboard(nullptr));
+}
+
 // The process table is no longer read on a timer under X: a window that comes has it read
 // again, so an app a launcher started is known by its desktop id once its window shows.
 TEST_F(X11Desktop, ALaunchedAppIsKnownByItsDesktopIdOnceItsWindowShows)

@@ -97,6 +97,12 @@ void HighlightPanelsView::orderOut(int index)
 
 void HighlightPanelsView::close()
 {
+    // The keyboard goes back only while the panel still has it: a person who clicked another
+    // app since keeps it there (a window manager that ignores a request's time would honour
+    // the late one and take the keyboard from under them).
+    QWidget* back = keysFrom_.data();
+    const bool keyed = back && !views_.isEmpty() && views_.first() && views_.first()->windowHandle()
+                       && windows_.hasKeyboard(views_.first()->windowHandle());
     for (const auto& v : views_) {
         if (!v)
             continue;
@@ -104,7 +110,7 @@ void HighlightPanelsView::close()
         v->deleteLater();
     }
     views_.clear();
-    if (QWidget* back = keysFrom_.data(); back && back->isVisible())
+    if (keyed && back->isVisible())
         back->activateWindow();
     keysFrom_.clear();
 }

@@ -87,6 +87,11 @@ void X11OwnWindows::setAllSpaces(QWindow* w, bool all)
     x_.flush();
 }
 
+bool X11OwnWindows::hasKeyboard(const QWindow* w) const
+{
+    return w && w->handle() && x_.inputFocus() == quint32(w->winId());
+}
+
 bool X11OwnWindows::composited() const
 {
     xcb_connection_t* c = x_.xcb();

@@ -21,6 +21,8 @@ public:
     void setAllSpaces(QWindow* window, bool all) override;
     // A compositing manager owns the screen's _NET_WM_CM_S<n> selection.
     bool composited() const override;
+    // The X server's input focus is the window (a window manager focuses the client window).
+    bool hasKeyboard(const QWindow* window) const override;
 
 private:
     // The level the window system shows the window at.

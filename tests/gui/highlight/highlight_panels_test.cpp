@@ -152,6 +152,40 @@ TEST(HighlightPanels, ThePenInkStaysAloneOnScreenUntilTheCaptureHasEnded)
     EXPECT_TRUE(s.log.contains("drag done 520x370")) << s.log.join(u'\n').toStdString();
 }
 
+// The panel takes the keyboard from our window in front, so that Esc reaches the highlight;
+// when the panels go, the keyboard goes back to that window only while the panel still has
+// it: a person who clicked another app meanwhile keeps typing there.
+TEST(HighlightPanels, TheKeyboardGoesBackToOurWindowOnlyWhileThePanelStillHasIt)
+{
+    // The window system's answer, as the test sets it.
+    struct Keyboard : platform::OwnWindows {
+        bool panelHasIt = true;
+        bool hasKeyboard(const QWindow*) const override { return panelHasIt; }
+    };
+    for (const bool panelHasIt : {true, false}) {
+        SCOPED_TRACE(panelHasIt ? "the panel still has the keyboard" : "another app took it");
+        BridgeRig rig(R"({"screens": [{"frame": [0, 0, 800, 500]}]})");
+        Keyboard windows;
+        windows.panelHasIt = panelHasIt;
+        gui::HighlightPanelsView panels(windows, *rig.defaults);
+        QWidget ours;
+        ours.setGeometry(100, 100, 300, 200);
+        ours.show();
+        ours.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&ours));
+        auto sel = std::make_shared<Selection>(HighlightMode::area, QStringLiteral("Drag to select an area."),
+                                               platform::NsRect{0, 0, 800, 500});
+        sel->place = platform::AxRect{0, 0, 800, 500};
+        panels.show({sel});
+        ASSERT_EQ(panels.views().size(), 1);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panels.views().first())) << "the panel took the keyboard";
+        panels.close();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ours.isActiveWindow(), panelHasIt);
+    }
+}
+
 TEST(CaptureDiagnosticView, ShowsTheLiveRowsAndCopiesTheReport)
 {
     BridgeRig rig(R"({"permissions": {"accessibility": true, "screen": false, "input": true}})");
