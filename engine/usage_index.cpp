@@ -716,13 +716,14 @@ void UsageIndex::markShared(const QStringList& order)
 
 void UsageIndex::save(const QString& folder) const
 {
-    bool made = false, wrote = false;
     PartGenerations g;
     g.magic = generationsMagic;
     g.version = version;
     const QByteArray boot = bootId();
     std::memcpy(g.boot, boot.constData(), size_t(std::min<qsizetype>(boot.size(), sizeof g.boot - 1)));
     const quint64 generation = QRandomGenerator::system()->generate64() | 1;
+    // The parts to write: those that changed, and those that lost an entry.
+    std::vector<std::pair<int, quint32>> writing; // a part and its entries in use
     for (int p = 0; p < parts; ++p) {
         const Part& part = parts_[size_t(p)];
         g.generation[p] = part.generation;
@@ -730,8 +731,17 @@ void UsageIndex::save(const QString& folder) const
         quint32 count = 0;
         for (const UsageEntry& e : std::as_const(part.entries))
             count += e.used ? 1 : 0;
-        if (!part.changed && count == quint32(part.entries.size()))
-            continue;
+        if (part.changed || count != quint32(part.entries.size()))
+            writing.emplace_back(p, count);
+    }
+    const bool wrote = !writing.empty();
+    if (wrote && !QDir().mkpath(folder))
+        return;
+    // On a few threads: a first report writes every part, tens of megabytes, and the count it
+    // goes beside is done well before one thread would be.
+    onFewThreads(writing.size(), [&](size_t i) {
+        const auto [p, count] = writing[i];
+        const Part& part = parts_[size_t(p)];
         g.generation[p] = 0; // unless written below: the next report walks every reply again
         g.checked[p] = {};
         // Made in one piece: a part of a long history is megabytes, and growing it step by step
@@ -775,16 +785,12 @@ void UsageIndex::save(const QString& folder) const
         head.checksum = checksum(bytes.constData() + sizeof head, size_t(head.bytes));
         head.generation = generation;
         std::memcpy(bytes.data(), &head, sizeof head);
-        wrote = true;
         if (bytes.size() > limit)
-            continue; // read back it would be refused: the next report reads those transcripts
-        if (!made && !QDir().mkpath(folder))
-            return;
-        made = true;
+            return; // read back it would be refused: the next report reads those transcripts
         // Folder names and models only, but of the user's own work: private to the user.
         const QString path = folder + u'/' + partName(p);
         if (!writeCacheAtomic(path, bytes, 0600))
-            continue;
+            return;
         g.generation[p] = generation;
         // Sound as made here, when the file there now is the one written: its head says so.
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -797,11 +803,11 @@ void UsageIndex::save(const QString& folder) const
                             qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
         if (fd >= 0)
             ::close(fd);
-    }
+    });
     if (!wrote && !stale_ && !newlyChecked_)
         return;
     g.checksum = checksum(reinterpret_cast<const char*>(&g), sizeof g - sizeof g.checksum);
-    if (made || QDir().mkpath(folder))
+    if (wrote || QDir().mkpath(folder))
         writeCacheAtomic(folder + QStringLiteral("/generations"),
                          QByteArray(reinterpret_cast<const char*>(&g), sizeof g), 0600);
 }
