@@ -65,6 +65,14 @@ protected:
             return f && f->pid == peer.pid();
         });
     }
+    // An ordinary window of ours, "ours", shown.
+    static bool showOurs(QWindow& ours)
+    {
+        ours.setTitle("ours");
+        ours.setGeometry(100, 100, 300, 200);
+        ours.show();
+        return waitFor([&] { return ours.isExposed(); });
+    }
     static int indexOf(const QList<WindowInfo>& list, qint64 pid)
     {
         for (int i = 0; i < list.size(); ++i)
@@ -401,10 +409,7 @@ TEST_F(X11Desktop, OrderingAPanelFrontMovesNoneOfOurOtherWindowsOverAnotherApp)
     OwnWindows& own = desktop->ownWindows();
     // Our ordinary window, with another app's window over it, in front.
     QWindow ours;
-    ours.setTitle("ours");
-    ours.setGeometry(100, 100, 300, 200);
-    ours.show();
-    ASSERT_TRUE(waitFor([&] { return ours.isExposed(); }));
+    ASSERT_TRUE(showOurs(ours));
     Peer other({"--caption", "other", "--frame", "160,160,300,200"});
     ASSERT_TRUE(other.waitFor("ready"));
     ASSERT_TRUE(front(other));
@@ -453,10 +458,7 @@ TEST_F(X11Desktop, OurWindowHasTheKeyboardUntilAnotherAppIsBroughtForward)
 {
     OwnWindows& own = desktop->ownWindows();
     QWindow ours;
-    ours.setTitle("ours");
-    ours.setGeometry(100, 100, 300, 200);
-    ours.show();
-    ASSERT_TRUE(waitFor([&] { return ours.isExposed(); }));
+    ASSERT_TRUE(showOurs(ours));
     Peer other({"--caption", "other", "--frame", "500,160,300,200"});
     ASSERT_TRUE(other.waitFor("ready"));
     ASSERT_TRUE(front(other));
