@@ -35,8 +35,6 @@ const LocalDays::Day& LocalDays::find(qint64 ms)
 
 QDate LocalDays::dayOf(qint64 ms) { return find(ms).date; }
 
-const QString& LocalDays::keyOf(qint64 ms) { return find(ms).key; }
-
 qint64 LocalDays::startOf(const QDate& day) { return day.startOfDay(Qt::LocalTime).toMSecsSinceEpoch(); }
 
 void LocalDays::readZoneOnce()

@@ -24,22 +24,15 @@ public:
         const QDate first = d.date; // before the next look, which may move the days kept
         return dayOf(to) == first;
     }
-    // "yyyy-MM-dd"; valid until the next call.
-    const QString& keyOf(qint64 ms);
     // The day's number among the days found so far, each its own for as long as this lives, and
-    // its key (as keyOf()); -1 for a moment the zone cannot place. A count keeps its figures of a
-    // day by the number instead of looking the key up in a map at every turn.
+    // its key ("yyyy-MM-dd", valid until the next call); -1 for a moment the zone cannot place. A
+    // count keeps its figures of a day by the number (DayEntries) instead of looking the key up
+    // in a map at every turn.
     int ordinalOf(qint64 ms, const QString** key)
     {
         const Day& d = find(ms);
         *key = &d.key;
         return d.ordinal;
-    }
-    // Whether `key` (from keyOf) is `other`: most often the very string kept for the day, told
-    // without comparing its characters.
-    static bool same(const QString& key, const QString& other)
-    {
-        return (key.constData() == other.constData() && key.size() == other.size()) || key == other;
     }
     static qint64 startOf(const QDate& day);
     static int hourOf(qint64 ms);
@@ -60,6 +53,30 @@ private:
     std::vector<Day> days_; // by `from`, apart from each other
     size_t last_ = 0;       // the day found last: moments of one transcript mostly fall on it
     Day unplaced_;          // a moment the zone cannot place: never kept
+};
+
+// A map's entry of a day, found again by the day's number from LocalDays::ordinalOf (a day the
+// zone cannot place, -1, by its key each time): thousands of transcripts each add to a few days,
+// and a look-up by key for each cost more than the rest of a count. A QMap's entries stay where
+// they are while it grows.
+template <typename Map> class DayEntries {
+public:
+    explicit DayEntries(Map& map) : map_(map) {}
+    typename Map::mapped_type& operator()(int ordinal, const QString& key)
+    {
+        if (ordinal < 0)
+            return map_[key];
+        if (size_t(ordinal) >= kept_.size())
+            kept_.resize(size_t(ordinal) + 1, nullptr);
+        typename Map::mapped_type*& entry = kept_[size_t(ordinal)];
+        if (!entry)
+            entry = &map_[key];
+        return *entry;
+    }
+
+private:
+    Map& map_;
+    std::vector<typename Map::mapped_type*> kept_;
 };
 
 } // namespace engine

@@ -98,18 +98,8 @@ QJsonObject countStats(const DataHome& home, const QList<FoundTranscript>& found
     // given here at its first meeting): thousands of transcripts each add to a few days and
     // models, and a look-up by name for each cost more than the rest of the count. A map's
     // entries stay where they are while it grows.
-    std::vector<DayTally*> dayTallies;
+    DayEntries dayTally(byDay);
     const QString unknown = QStringLiteral("unknown");
-    const auto dayTally = [&](int ordinal, const QString& key) -> DayTally& {
-        if (ordinal < 0)
-            return byDay[key];
-        if (size_t(ordinal) >= dayTallies.size())
-            dayTallies.resize(size_t(ordinal) + 1, nullptr);
-        DayTally*& tally = dayTallies[size_t(ordinal)];
-        if (!tally)
-            tally = &byDay[key];
-        return *tally;
-    };
     struct ModelMet {
         QString name;
         bool synthetic = false;

@@ -316,10 +316,7 @@ QJsonObject countUsage(const DataHome& home, const QList<FoundTranscript>& found
     UsageCorpus corpus = UsageCorpus::read(home, found, keptIndex);
     LocalDays localDays;
     QSet<QString> transcriptIds;
-    // The day figures met, found again by the day's number (LocalDays): a look-up by name for
-    // each day of each transcript cost more than the rest of the count. A map's entries stay
-    // where they are while it grows.
-    std::vector<Tokens*> dayTokens;
+    DayEntries dayTokens(byDay);
     std::vector<Tokens> perModel;
     std::vector<char> synthetic;
     // The requests are counted and the tokens added up side by side, on two threads: both only
@@ -350,16 +347,7 @@ QJsonObject countUsage(const DataHome& home, const QList<FoundTranscript>& found
             const auto flushDay = [&] {
                 if (dayKey.isEmpty())
                     return;
-                if (dayOrdinal < 0) {
-                    byDay[dayKey] += day;
-                    return;
-                }
-                if (size_t(dayOrdinal) >= dayTokens.size())
-                    dayTokens.resize(size_t(dayOrdinal) + 1, nullptr);
-                Tokens*& into = dayTokens[size_t(dayOrdinal)];
-                if (!into)
-                    into = &byDay[dayKey];
-                *into += day;
+                dayTokens(dayOrdinal, dayKey) += day;
             };
             for (auto it = from; it != t.sums.end(); ++it) {
                 const UsageSum& s = *it;
