@@ -292,6 +292,11 @@ void giveFound(const std::vector<std::vector<quint32>>& found, const std::vector
     }
 }
 
+void filterAdd(std::vector<quint64>& filter, quint64 id)
+{
+    filterBits(id, filter.size(), [&](quint64 at) { filter[at / 64] |= quint64(1) << (at % 64); });
+}
+
 bool filterHas(std::span<const quint64> filter, quint64 id)
 {
     bool all = true;
@@ -756,25 +761,22 @@ void UsageIndex::save(const QString& folder) const
         QByteArray bytes;
         bytes.reserve(qsizetype(room));
         bytes.append(qsizetype(sizeof(PartHead)), '\0');
-        ids = 0;
         for (auto it = part.entries.constBegin(); it != part.entries.constEnd(); ++it)
-            if (it->used) {
+            if (it->used)
                 writeEntry(bytes, it.key(), *it);
-                ids += it->ids.size();
-            }
         const quint64 words = filterWords(ids);
         std::vector<quint64> filter(words, 0);
         for (const UsageEntry& e : std::as_const(part.entries))
             if (e.used)
                 for (const quint64 id : e.ids)
-                    filterBits(id, words, [&](quint64 at) { filter[at / 64] |= quint64(1) << (at % 64); });
+                    filterAdd(filter, id);
         append(bytes, &words, sizeof words);
         append(bytes, filter.data(), filter.size() * sizeof(quint64));
         std::fill(filter.begin(), filter.end(), 0); // the requests', of as many replies
         for (const UsageEntry& e : std::as_const(part.entries))
             if (e.used)
                 for (const UsageAsk& a : e.asks)
-                    filterBits(a.request, words, [&](quint64 at) { filter[at / 64] |= quint64(1) << (at % 64); });
+                    filterAdd(filter, a.request);
         append(bytes, &words, sizeof words);
         append(bytes, filter.data(), filter.size() * sizeof(quint64));
         PartHead head;
