@@ -64,7 +64,9 @@ struct DesktopServices {
     std::shared_ptr<OsInfo> osInfo;
     std::shared_ptr<NetInfo> netInfo;
 
-    // This session's desktop: X11 where the Qt platform is xcb, "nothing" elsewhere.
+    // This session's desktop: X11's services where there is an X server (XWayland's too); the
+    // workspace is KWin's own on a KDE Wayland session (XWayland knows no front Wayland app),
+    // the X server's elsewhere, and "nothing" without either.
     static DesktopServices linuxSession();
 };
 

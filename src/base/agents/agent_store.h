@@ -1,14 +1,16 @@
 #pragma once
 // The agents feature's single store: the agent folders on disk turned into published state
 // (the agents with their missions, the archived missions, the hidden agents' names, every
-// agent's runs and the interaction mode), re-read on a timer. It publishes a value only when
-// it changed, and on the refresh that sees runs end it hands them on: to the Telegram bridge,
-// and one eligible answer to be spoken.
+// agent's runs and the interaction mode). It publishes a value only when it changed, and on the
+// read that sees runs end it hands them on: to the Telegram bridge, and one eligible answer to
+// be spoken.
 //
-// The refresh runs every 1.5 s and after every engine launch, so it re-reads only what changed
-// on disk: folder listings and agent files are checked by their stat signature, finished runs
-// are read once and kept, and only runs still working (and folders not yet filled) are read
-// again. The shared store does those reads on a worker; the GUI thread only publishes them.
+// The shared store follows the agent folders (inotify, `watchFolders`) and reads again when they
+// tell of a change and after every engine launch; the interval's reads go on only while a run
+// works or while the folders cannot all be watched. Each read takes only what changed on disk:
+// folder listings and agent files are checked by their stat signature, finished runs are read
+// once and kept, and only runs still working (and folders not yet filled) are read again. The
+// shared store does those reads on a worker; the GUI thread only publishes them.
 //
 // The engine work over the store (questions, chats, meetings, drafts, plug-ins) is AgentEngine's.
 #include "base/agents/agent.h"
