@@ -1,8 +1,8 @@
 #include "app/guide_modes.h"
 
+#include "app/wiring/settings_sources_wiring.h"
 #include "base/settings/guide_sees.h"
 #include "gui/guide/guide_host.h"
-#include "gui/settings/settings_window.h"
 #include "platform/desktop.h"
 
 #include <QEventLoop>
@@ -55,7 +55,7 @@ void open() { GuideHost::shared().open(); }
 
 int seesReport(devmodes::ProcessControl& io)
 {
-    GuideSees sees(SettingsWindow::guideSeesSources());
+    GuideSees sees(wiring::guideSeesSources());
     sees.start();
     guideModesWait(guideModesSeesMs);
     sees.stop();

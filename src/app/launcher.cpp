@@ -2,6 +2,7 @@
 
 #include "app/later_launch.h"
 #include "app/wiring/process_wiring.h"
+#include "app/wiring/required_seams.h"
 #include "app/zephle_app.h"
 #include "base/devmodes/help_text.h"
 #include "base/devmodes/launch_args.h"
@@ -85,6 +86,13 @@ int main(int argc, char** argv)
 
     // The process-wide objects are put together as the app runs them, whichever mode asks first.
     wiring::installProcessWiring();
+    // A slot the wiring left empty would make a feature vanish without a word: a build fault,
+    // said before anything else runs.
+    if (const QStringList empty = wiring::emptySeams(); !empty.isEmpty()) {
+        std::fprintf(stderr, "zephle: this build's wiring leaves empty: %s\n",
+                     qPrintable(empty.join(QStringLiteral("; "))));
+        return 70;
+    }
     const devmodes::DevModeTable table = devModeEntries();
     devmodes::QtProcessControl io;
 

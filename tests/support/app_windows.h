@@ -3,6 +3,7 @@
 // the Dock overlay with the dock open, the agents window (no tray, so it stands in) with its
 // menu bar, the history, commands, snippets, persona, welcome, settings and live status windows, the
 // prerequisite alert and a notice. Each of these windows is one per process, as in the app.
+#include "app/wiring/snippets_wiring.h"
 #include "base/agents/agent_store.h"
 #include "base/dock/overlay.h"
 #include "base/guard/prerequisites.h"
@@ -80,7 +81,7 @@ struct AppWindows {
         AgentWindows::installMenuSeams(ctx.services);
         WelcomeWindow::install();
         gui::installHighlighterMenus(ctx.services);
-        gui::installSnippetMenus(ctx.services);
+        wiring::snippetsMenus(ctx);
         gui::ShellMenus::Options options;
         options.trayAvailable = [] { return false; };
         menus = gui::installMenus(ctx, options);

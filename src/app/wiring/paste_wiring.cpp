@@ -3,7 +3,6 @@
 #include "base/agent_window/report_forwarding.h"
 #include "base/agents/agent_store.h"
 #include "base/paste/bridge_deps.h"
-#include "base/paste/bridge_outlets.h"
 #include "base/paste/other_app.h"
 #include "base/paste/paster.h"
 #include "base/shell/menu_services.h"
@@ -25,13 +24,14 @@ void installPaste()
         };
         return new Paster(BridgeDeps::process(), &OtherApp::shared(), std::move(hooks));
     };
+    // The report card's "Paste into Claude" goes the paste route's one way; the route is made
+    // at its first use.
+    ReportOutlets::shared().paste.pasteIntoClaude = [](const QString& text) { Paster::shared().pasteIntoClaude(text); };
 }
 
 void pasteMenus(MenuContext& ctx)
 {
     ctx.services.otherAppStart = [] { OtherApp::shared().start(); };
-    // The report card's "Paste into Claude" goes the paste route's one way.
-    BridgeOutlets::install(ReportOutlets::shared(), Paster::shared());
 }
 
 } // namespace wiring

@@ -5,9 +5,10 @@ struct MenuContext;
 
 namespace wiring {
 
-// Fills Paster::assembly(); called once, before anything asks for the route.
+// Fills Paster::assembly() and the report cards' "Paste into Claude" (ReportOutlets' paste);
+// called once, before anything asks for the route.
 void installPaste();
-// The menus' otherAppStart, and the report cards' "Paste into Claude" (ReportOutlets' paste).
+// The menus' otherAppStart.
 void pasteMenus(MenuContext& ctx);
 
 } // namespace wiring

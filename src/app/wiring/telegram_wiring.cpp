@@ -1,5 +1,6 @@
 #include "app/wiring/telegram_wiring.h"
 
+#include "base/agent_window/report_forwarding.h"
 #include "base/agents/agent_store.h"
 #include "base/fleet/telegram_presence.h"
 #include "base/foundation/clock.h"
@@ -70,7 +71,19 @@ Telegram* makeTelegram()
 
 } // namespace
 
-void installTelegram() { Telegram::assembly() = makeTelegram; }
+void installTelegram()
+{
+    Telegram::assembly() = makeTelegram;
+    // A report card's "Send to my phone (Telegram)", disabled while the bridge is off; the
+    // bridge is made at its first use (the start makes it anyway).
+    ReportOutlets::Telegram& out = ReportOutlets::shared().telegram;
+    out.enabled = [] { return Telegram::shared().enabled(); };
+    out.share = [](const QString& text) {
+        Telegram::shared();
+        if (TelegramReports* reports = TelegramReports::shared())
+            reports->share(text);
+    };
+}
 
 void telegramStart(StartupServices& s)
 {

@@ -6,7 +6,8 @@ struct StartupServices;
 
 namespace wiring {
 
-// Fills Telegram::assembly(); called once, before anything asks for the bridge.
+// Fills Telegram::assembly() and the report cards' Telegram outlet; called once, before
+// anything asks for the bridge.
 void installTelegram();
 // The start's telegram hook.
 void telegramStart(StartupServices& s);

@@ -32,11 +32,25 @@ void installSpeech()
         return;
     desktopVoice = new DesktopVoice(DesktopVoice::Deps{}, QCoreApplication::instance());
     Voice::setShared(desktopVoice);
+}
+
+void installSpeechOutlet()
+{
     ReportOutlets::Speech& s = ReportOutlets::shared().speech;
-    s.speak = [](const QString& id, const QString& text) { desktopVoice->speak(text, id); };
-    s.stop = [] { desktopVoice->stop(); };
-    s.speaking = [] { return desktopVoice->speakingID(); };
+    s.speak = [](const QString& id, const QString& text) {
+        installSpeech();
+        desktopVoice->speak(text, id);
+    };
+    s.stop = [] {
+        installSpeech();
+        desktopVoice->stop();
+    };
+    s.speaking = [] {
+        installSpeech();
+        return desktopVoice->speakingID();
+    };
     s.watch = [](QObject* context, std::function<void()> changed) {
+        installSpeech();
         QObject::connect(desktopVoice, &Voice::speakingChanged, context, std::move(changed));
     };
 }

@@ -12,6 +12,8 @@ namespace wiring {
 
 // Makes the voice once; later calls do nothing.
 void installSpeech();
+// The report cards' "Read aloud" (ReportOutlets' speech), which makes the voice at its first use.
+void installSpeechOutlet();
 // Makes the agent once and starts it; later calls do nothing. After installSpeech().
 void installVoiceAgent();
 // The start's voiceAgent hook.

@@ -60,7 +60,10 @@ Paster& Paster::shared()
     static Paster* paster = [] {
         if (const std::function<Paster*()>& assemble = assembly())
             return assemble();
-        return new Paster(BridgeDeps::process(), &OtherApp::shared());
+        // A program that installs no wiring gets a route without the assistant's chat hook.
+        BridgeDeps deps = BridgeDeps::process();
+        deps.say(QStringLiteral("paste: route made without the app's wiring: screenshots go to no chat"));
+        return new Paster(std::move(deps), &OtherApp::shared());
     }();
     return *paster;
 }

@@ -46,7 +46,7 @@ struct MenuServices {
         std::function<QList<MenuItem>(bool inBar)> menu;
     } highlighter;
 
-    // The rows of the snippet library's menu; snippets_wiring, through gui::installSnippetMenus.
+    // The rows of the snippet library's menu; snippets_wiring.
     std::function<QList<MenuItem>()> snippetsMenu;
 
     std::function<void()> guideStart;      // guide_wiring: GuideHost::shared().open()

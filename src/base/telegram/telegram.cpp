@@ -62,7 +62,9 @@ Telegram& Telegram::shared()
         // stands alone.
         if (const std::function<Telegram*()>& assemble = assembly())
             return assemble();
-        return new Telegram(Deps::process(), QCoreApplication::instance());
+        Deps deps = Deps::process();
+        deps.log(QStringLiteral("telegram: bridge made without the app's wiring: it answers no message"));
+        return new Telegram(std::move(deps), QCoreApplication::instance());
     }();
     return *instance;
 }

@@ -3,6 +3,8 @@
 // closing it only hides it. Opening it at a pane: set SettingsNav::shared().setPane first.
 #include "base/settings/settings_sources.h"
 
+#include <functional>
+
 class QWidget;
 
 namespace gui {
@@ -18,9 +20,10 @@ void open();
 void open(const SettingsSources& sources);
 QWidget* window();
 gui::SettingsView* view();
-// The running application's sources.
+// How the running application's sources are made: filled by the app's wiring
+// (src/app/wiring/settings_sources_wiring.cpp).
+std::function<SettingsSources()>& sourcesMaker();
+// The running application's sources, as sourcesMaker() makes them.
 SettingsSources processSources();
-// What the live view of what the guide sees reads in the running application.
-GuideSees::Deps guideSeesSources();
 
 } // namespace SettingsWindow

@@ -1,6 +1,5 @@
 #include "gui/snippets/expander_setup.h"
 
-#include "base/dock/dock_owners.h"
 #include "base/guard/access.h"
 #include "base/paste/bridge_deps.h"
 #include "base/paste/chat_apps.h"
@@ -8,12 +7,8 @@
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
 #include "base/shell/log.h"
-#include "base/shell/menu_services.h"
 #include "base/snippets/expander.h"
-#include "base/snippets/snippets_menu.h"
 #include "gui/shell/menus.h"
-#include "gui/snippets/lens_window.h"
-#include "gui/snippets/snippet_menu_style.h"
 #include "platform/desktop.h"
 #include "platform/monitors.h"
 
@@ -50,19 +45,6 @@ Expander& startExpander()
         return e;
     }();
     return *made;
-}
-
-void installSnippetMenus(MenuServices& services)
-{
-    services.snippetMenuStyleStart = [] { SnippetMenuStyle::start(); };
-    services.snippetsMenu = [] {
-        const LensStore store = Expander::current() ? Expander::current()->lenses() : LensStore::locate();
-        SnippetsMenu::Actions actions;
-        actions.paste = [](const QString& text) { Paster::shared().pasteIntoClaude(text); };
-        actions.edit = [store] { LensWindow::open(store); };
-        return SnippetsMenu::rows(store, actions);
-    };
-    DockOwners::shared().setEditSnippets([](const LensStore& store) { LensWindow::open(store); });
 }
 
 } // namespace gui

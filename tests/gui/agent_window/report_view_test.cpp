@@ -4,23 +4,31 @@
 // the team batch section, working and failed runs, redraws that keep what the user opened,
 // and screenshots of a closed and an open card (ZEPHLE_LOOK_SHOTS keeps them).
 #include "gui/agent_window/report_view.h"
+#include "app/wiring/process_wiring.h"
+#include "app/wiring/required_seams.h"
 #include "base/agent_window/hub_state.h"
 #include "base/agent_window/report_forwarding.h"
 #include "base/agents/agent_engine.h"
 #include "base/agents/agent_test_support.h"
 #include "base/look/palette.h"
-#include "base/paste/bridge_outlets.h"
 #include "base/paste/paster.h"
+#include "base/shell/features.h"
+#include "base/shell/zephle.h"
+#include "base/telegram/telegram.h"
+#include "base/telegram/telegram_settings.h"
 #include "gui/look/fuel_bar.h"
 #include "gui/look/markdown_view.h"
 #include "gui/shell/popover.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 #include "support/bridge_rig.h"
+#include "support/fake_bot_api.h"
 #include "support/shots.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -550,16 +558,16 @@ TEST(ReportView, TeamBatchSectionSharesFuelAndKeepsWhatWasOpened)
 
 TEST(ReportView, ForwardPasteIntoClaudeLandsInTheSimulatedClaudeBox)
 {
-    // The card's Forward as the application wires it, over the paste route and a simulated
-    // Claude app behind Safari: the report reaches Claude's message box and the user's
-    // clipboard comes back.
+    // The card's Forward over the paste route on a simulated desktop, a Claude app behind
+    // Safari: the report reaches Claude's message box and the user's clipboard comes back. The
+    // route here is the rig's, where the app's wiring hands the card the process's route.
     CardRig c;
     BridgeRig desk(R"({"pasteboard": {"string": "earlier clipboard"},
         "apps": [{"template": "claude", "pid": 4101, "options": {"activation": 0.2, "landing": 0.05}},
                  {"template": "browser", "bundle": "com.apple.Safari", "name": "Safari", "pid": 4102,
                   "front": true}]})");
     Paster paster(desk.deps, nullptr);
-    BridgeOutlets::install(ReportOutlets::shared(), paster);
+    ReportOutlets::shared().paste.pasteIntoClaude = [&paster](const QString& text) { paster.pasteIntoClaude(text); };
     ReportView::Fields f = c.fields(c.run(news, newsRun));
     f.open = true;
     c.show(f);
@@ -573,4 +581,58 @@ TEST(ReportView, ForwardPasteIntoClaudeLandsInTheSimulatedClaudeBox)
     ASSERT_EQ(landed.size(), 1);
     EXPECT_EQ(landed[0].value(QStringLiteral("text")).toString(), report);
     EXPECT_EQ(desk.clipboard(), "earlier clipboard");
+}
+
+TEST(ReportView, TheProcessWiringLeavesNoRequiredSlotEmpty)
+{
+    // The app's wiring as the process entry installs it: an outlet it leaves empty (a card's
+    // Telegram control that never shows) is named here, as the entry names it when it refuses
+    // to start.
+    OutletsGuard outlets;
+    ASSERT_FALSE(wiring::emptySeams().isEmpty()); // the guard emptied the outlets
+    wiring::installProcessWiring();
+    EXPECT_EQ(wiring::emptySeams(), QStringList{});
+}
+
+TEST(ReportView, ForwardSendToMyPhoneReachesTheOwnersChatThroughTheAppsBridge)
+{
+    // The card's "Send to my phone (Telegram)" over the process's own bridge as the app wires it,
+    // pointed at the tests' Bot API: disabled while the bridge is off, then the report's subject
+    // and text in the owner's chat.
+    CardRig c;
+    wiring::installProcessWiring(); // the rig starts with empty outlets
+    support::FakeBotApi api;
+    platform::Defaults& defaults = platform::Desktop::current().standardDefaults();
+    QTemporaryDir dir;
+    const QString authority = dir.path() + "/authority.pem";
+    QFile pem(authority);
+    ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
+    pem.write(api.authority().toPem());
+    pem.close();
+    telegram_settings::apiBase.set(defaults, api.base());
+    telegram_settings::apiAuthority.set(defaults, authority);
+    telegram_settings::enabledSetting.set(defaults, false);
+    telegram_settings::keepAwake.set(defaults, false);
+    Features::shared().setSwitch(Feature::telegram, true);
+    QDir().mkpath(Zephle::home());
+    QFile t(Zephle::home() + "/telegram.json");
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write(R"({"token":"4242:SECRET-card-token","owner":5,"chat":5})");
+    t.close();
+    QFile::setPermissions(t.fileName(), QFile::ReadOwner | QFile::WriteOwner);
+
+    ReportView::Fields f = c.fields(c.run(news, newsRun));
+    f.open = true;
+    c.show(f);
+    EXPECT_TRUE(c.forwardItems().contains("Send to my phone (Telegram) (disabled)"))
+        << c.forwardItems().join(", ").toStdString();
+    Telegram::shared().setEnabled(true);
+    ASSERT_TRUE(c.forwardItems().contains("Send to my phone (Telegram)")) << c.forwardItems().join(", ").toStdString();
+    c.forwardItem("Send to my phone (Telegram)")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !api.callsOf("sendMessage").isEmpty(); }, 30'000));
+    const QJsonObject sent = api.callsOf("sendMessage").first().params();
+    EXPECT_EQ(sent.value("chat_id").toInteger(), 5);
+    // The subject, then the report as Telegram's plain text.
+    EXPECT_EQ(sent.value("text").toString(), QString::fromUtf8("Today\n\nToday\n\n\u2022 A new model\n"));
+    Telegram::shared().setEnabled(false);
 }

@@ -1,5 +1,6 @@
 // The menus that open the snippet window as the app installs them: the dock's Snippets menu
 // ends in "Edit snippets…", which opens the window over the dock's library.
+#include "app/wiring/snippets_wiring.h"
 #include "base/dock/dock_owners.h"
 #include "base/shell/menu_services.h"
 #include "base/snippets/lens_editor.h"
@@ -36,8 +37,8 @@ TEST(SnippetMenus, TheDocksSnippetsMenuEndsInEditSnippets)
     env.log = [](const QString&) {};
     const LensStore store(dir.path() + "/bundle", env);
 
-    MenuServices services;
-    gui::installSnippetMenus(services);
+    MenuContext ctx;
+    wiring::snippetsMenus(ctx);
     gui::LensRow row(store, &DockOwners::shared(), {}, &defaults);
     row.fillMenu();
     QStringList titles;
