@@ -24,20 +24,31 @@ QString projectsOf(const DataHome& home)
 }
 
 // Whether every quarter hour of `sums` lies within one local day, so its sum can go to that day.
-bool quartersKeepToDays(std::span<const UsageSum> sums, LocalDays& days)
+// A kept number out of bounds is damage to the entry's part: told so, and not summed by day.
+bool quartersKeepToDays(std::span<const UsageSum> sums, const UsageEntry& e, LocalDays& days)
 {
-    for (const UsageSum& s : sums)
+    for (const UsageSum& s : sums) {
+        if (!usageSound(s, e.models.size())) {
+            UsageIndex::distrust(e);
+            return false;
+        }
         if (!days.oneDay(s.atMs, s.atMs + usageQuarterMs - 1))
             return false;
+    }
     return true;
 }
 
 // The same of quarter hours of lines (`minute` the first of each).
-bool quartersKeepToDays(std::span<const UsageMinute> quarters, LocalDays& days)
+bool quartersKeepToDays(std::span<const UsageMinute> quarters, const UsageEntry& e, LocalDays& days)
 {
-    for (const UsageMinute& q : quarters)
+    for (const UsageMinute& q : quarters) {
+        if (!usageSound(q)) {
+            UsageIndex::distrust(e);
+            return false;
+        }
         if (!days.oneDay(q.minute * 60'000, q.minute * 60'000 + usageQuarterMs - 1))
             return false;
+    }
     return true;
 }
 
@@ -167,8 +178,8 @@ UsageCorpus UsageCorpus::read(const DataHome& home, const QList<FoundTranscript>
             corpus.again_->push_back(std::move(again));
             t.again = corpus.again_->back().data();
         }
-        t.lines = quartersKeepToDays(e->quarters, days) ? e->quarters : e->minutes;
-        if (!t.again && quartersKeepToDays(e->sums, days)) {
+        t.lines = quartersKeepToDays(e->quarters, *e, days) ? e->quarters : e->minutes;
+        if (!t.again && quartersKeepToDays(e->sums, *e, days)) {
             t.sums = e->sums;
         } else {
             corpus.exact_->push_back(usageSumsOf(e->replies.data(), e->replies.size(), t.again));

@@ -73,6 +73,21 @@ std::vector<UsageSum> usageSumsOf(const UsageReply* replies, size_t count, const
 std::vector<UsageSum> usageQuarters(std::vector<UsageSum> sums);
 inline constexpr qint64 usageQuarterMs = 15 * 60'000;
 
+// The moments a transcript's time can name, from 1970 to the end of the year 9999 with a day to
+// spare for its offset. The figures kept in the index are numbers on disk: one used as a place
+// or a time is checked against these bounds where it is used, whatever its checksum said, and
+// one outside them is damage.
+inline constexpr qint64 usageLatestMs = 253'402'387'200'000;
+inline bool usageMoment(qint64 ms) { return ms >= 0 && ms < usageLatestMs; }
+// A sum's model is one of the transcript's `models` or none, and its time a moment.
+inline bool usageSound(const UsageSum& s, qsizetype models)
+{
+    return s.model >= -1 && s.model < models && usageMoment(s.atMs);
+}
+inline bool usageSound(const UsageMinute& m) { return m.minute >= 0 && m.minute < usageLatestMs / 60'000; }
+// A reply's time is a moment or none (below 0).
+inline bool usageSound(const UsageAsk& a) { return a.atMs < usageLatestMs; }
+
 // A 64-bit FNV-1a hash: the same in every run, so the kept figures of one run serve the next.
 quint64 usageHash(std::string_view bytes);
 

@@ -65,6 +65,10 @@ QByteArray bootId()
 }
 constexpr quint32 generationsMagic = 0x5a555347; // "ZUSG"
 
+// The parts a count found a number out of bounds in, one bit each.
+std::atomic<quint32> g_distrusted{0};
+static_assert(UsageIndex::parts <= 32);
+
 struct EntryHead {
     quint32 pathBytes = 0, cwdBytes = 0, models = 0, replies = 0, minutes = 0, sums = 0;
     quint8 sideTask = 0, cut = 0, zero[2] = {};
@@ -336,7 +340,15 @@ int UsageIndex::partOf(const QString& file)
 
 QString UsageIndex::partName(int part) { return QStringLiteral("%1.bin").arg(part, 2, 10, QChar(u'0')); }
 
-void UsageIndex::loadPart(const QString& path, Part& part, const Checked& before)
+void UsageIndex::distrust(const UsageEntry& entry)
+{
+    if (entry.part >= 0 && entry.part < parts)
+        g_distrusted.fetch_or(quint32(1) << entry.part);
+}
+
+bool UsageIndex::anyDistrusted() { return g_distrusted.load() != 0; }
+
+void UsageIndex::loadPart(const QString& path, int number, Part& part, const Checked& before)
 {
     part = Part();
     std::optional<MappedBytes> bytes = readCacheBytes(path, limit);
@@ -372,6 +384,7 @@ void UsageIndex::loadPart(const QString& path, Part& part, const Checked& before
         e.startMs = eh.startMs;
         e.sideTask = eh.sideTask != 0;
         e.cut = eh.cut != 0;
+        e.part = number;
         entries.insert(std::move(file), std::move(e));
     }
     quint64 words = 0, requestWords = 0;
@@ -401,8 +414,11 @@ UsageIndex UsageIndex::load(const QString& folder)
                && g.checksum == checksum(bytes->constData(), sizeof g - sizeof g.checksum);
     }
     const bool thisBoot = kept && !bootId().isEmpty() && QByteArray(g.boot) == bootId();
+    const quint32 distrusted = g_distrusted.load();
     onFewThreads(parts, [&](size_t p) {
-        loadPart(folder + u'/' + partName(int(p)), index.parts_[p], thisBoot ? g.checked[p] : Checked());
+        // A part a count found lying is read as none.
+        if (!(distrusted >> p & 1))
+            loadPart(folder + u'/' + partName(int(p)), int(p), index.parts_[p], thisBoot ? g.checked[p] : Checked());
     });
     // The repeats of one file rest on the others: they stand only when every part is the one the
     // last save wrote.

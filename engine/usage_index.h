@@ -41,6 +41,7 @@ struct UsageEntry {
     std::vector<quint32> shared;
     std::shared_ptr<const UsageFigures> read; // what the spans show when read in this run
     bool used = false;
+    int part = -1; // the part whose bytes the records lie in; -1 when read in this run
 };
 
 class UsageIndex {
@@ -69,6 +70,13 @@ public:
     // Writes, each atomically, the parts that changed; files not asked for since the load go.
     void save(const QString& folder) const;
 
+    // A kept number of the entry was found out of bounds where a count used it (a model past its
+    // models, a time no transcript names): its part is not trusted again by this process, whose
+    // next load() leaves that part out, so its transcripts are read again and the part written
+    // afresh. Nothing when the entry was read in this run. Safe on any thread.
+    static void distrust(const UsageEntry& entry);
+    static bool anyDistrusted();
+
     // The part of a file's figures, and its name in the folder.
     static int partOf(const QString& file);
     static QString partName(int part);
@@ -94,7 +102,7 @@ private:
         quint64 generation = 0;                 // the save that wrote it; 0 when it was not read
         bool changed = true;
     };
-    static void loadPart(const QString& path, Part& part, const Checked& before);
+    static void loadPart(const QString& path, int number, Part& part, const Checked& before);
     // The entries of the files in `order` (null where none) and the part of each.
     void findAll(const QStringList& order, std::vector<UsageEntry*>& entries, std::vector<quint8>& partOfEntry);
     // The parts that may hold one of `ids`: those changed since they were read, and those whose

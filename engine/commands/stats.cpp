@@ -137,6 +137,10 @@ QJsonObject countStats(const DataHome& home, const QList<FoundTranscript>& found
             prefetch(ahead.sums);
         }
         const UsageEntry& f = *t.figures;
+        if (f.startMs >= usageLatestMs) {
+            UsageIndex::distrust(f);
+            continue;
+        }
         if (f.startMs >= 0 && (firstMs < 0 || f.startMs < firstMs))
             firstMs = f.startMs;
         if (!f.sideTask && inPeriod(f.startMs)) {
@@ -157,6 +161,10 @@ QJsonObject countStats(const DataHome& home, const QList<FoundTranscript>& found
             dayLines = 0;
         };
         for (const UsageMinute& m : t.lines) {
+            if (!usageSound(m)) {
+                UsageIndex::distrust(f);
+                continue;
+            }
             const qint64 ms = m.minute * 60000;
             if (!inPeriod(ms))
                 continue;
@@ -193,6 +201,10 @@ QJsonObject countStats(const DataHome& home, const QList<FoundTranscript>& found
             }
         };
         for (const UsageSum& s : t.sums) {
+            if (!usageSound(s, named)) {
+                UsageIndex::distrust(f);
+                continue;
+            }
             const size_t m = s.model >= 0 ? size_t(s.model) : size_t(named);
             if (!inPeriod(s.atMs) || modelsMet[size_t(modelIdOf[m])].synthetic)
                 continue;
@@ -309,9 +321,12 @@ int statsCommand(const QStringList& args)
     std::optional<QJsonObject> report = kept.kept(QDateTime::currentMSecsSinceEpoch());
     if (!report) {
         report = countStats(home, found, config, period, first, today, startMs, endMs, true);
-        // A part of the index cut short while this report read it: counted again without it.
+        // A part of the index cut short while this report read it: counted again without it. A
+        // part that held a number out of bounds: counted again with its transcripts read afresh.
         if (cacheMappingLost())
             report = countStats(home, found, config, period, first, today, startMs, endMs, false);
+        else if (UsageIndex::anyDistrusted())
+            report = countStats(home, found, config, period, first, today, startMs, endMs, true);
         kept.keep(*report, endMs);
     }
 

@@ -200,6 +200,7 @@ Requests countRequests(const UsageCorpus& corpus, qint64 now, qint64 startMs, qi
         // The places of the replies whose request another reply may hold, from the first here.
         const quint32* shared = nullptr;
         const quint32* sharedEnd = nullptr;
+        const UsageEntry* entry = nullptr;
     };
     const qint64 recent = std::min(now - weekMs, startMs);
     std::vector<Recent> spans;
@@ -211,6 +212,7 @@ Requests countRequests(const UsageCorpus& corpus, qint64 now, qint64 startMs, qi
         if (from == asks.end())
             continue;
         Recent r{asks.subspan(size_t(from - asks.begin())), size_t(from - asks.begin()), t.again};
+        r.entry = t.figures;
         const qsizetype synthetic = t.figures->models.indexOf(QLatin1String("<synthetic>"));
         if (synthetic >= 0) {
             r.replies = t.figures->replies.data();
@@ -250,6 +252,10 @@ Requests countRequests(const UsageCorpus& corpus, qint64 now, qint64 startMs, qi
             const UsageAsk& r = span.asks[i];
             const bool alone = shared == span.sharedEnd || *shared != span.skipped + i;
             shared += alone ? 0 : 1;
+            if (!usageSound(r)) {
+                UsageIndex::distrust(*span.entry);
+                continue;
+            }
             if (r.atMs < 0 || (span.again && span.again[span.skipped + i])
                 || (span.replies && span.replies[span.skipped + i].model == span.synthetic))
                 continue;
@@ -351,6 +357,10 @@ QJsonObject countUsage(const DataHome& home, const QList<FoundTranscript>& found
             };
             for (auto it = from; it != t.sums.end(); ++it) {
                 const UsageSum& s = *it;
+                if (!usageSound(s, models.size())) {
+                    UsageIndex::distrust(*t.figures);
+                    continue;
+                }
                 const size_t m = modelOf(s.model);
                 if (synthetic[m] || s.atMs < startMs || s.atMs >= endMs)
                     continue;
@@ -470,9 +480,12 @@ int usageCommand(const QStringList& args)
     } else {
         qint64 until = 0;
         report = countUsage(home, found, period, days, first, today, dayPatterns, now, &until, true);
-        // A part of the index cut short while this report read it: counted again without it.
+        // A part of the index cut short while this report read it: counted again without it. A
+        // part that held a number out of bounds: counted again with its transcripts read afresh.
         if (cacheMappingLost())
             report = countUsage(home, found, period, days, first, today, dayPatterns, now, &until, false);
+        else if (UsageIndex::anyDistrusted())
+            report = countUsage(home, found, period, days, first, today, dayPatterns, now, &until, true);
         keptCount.keep(report, until);
     }
 

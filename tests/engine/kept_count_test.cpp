@@ -252,6 +252,7 @@ TEST(KeptCounts, TheIndexReadsOnlyWhatChangedAndCountsAsAColdCount)
         return out;
     };
     QString torn;
+    QStringList notHeld; // transcripts a part written back no longer holds: read again
     QMap<QString, QByteArray> beforeTheCopy;
     const std::vector<IndexCase> cases{
         {"nothing changed", [] {}, {}, 0},
@@ -278,10 +279,18 @@ TEST(KeptCounts, TheIndexReadsOnlyWhatChangedAndCountsAsAColdCount)
          {path(early, "fork")},
          -1},
         // As a report started before the copy came would leave it, written after the copy's.
+        // The parts are picked by a hash of the whole path, this test's folder in it: where the
+        // copy's figures fell into the same part, the part written back does not hold them, and
+        // the copy is read again (one run in 32).
         {"the part of the copied transcript as a report that did not know the copy wrote it",
          [&] {
              const QString part = partOf(path(shop, "s1"));
              ASSERT_NE(beforeTheCopy.value(part), h.read(parts + "/" + part));
+             const QStringList held = heldBy(h.read(parts + "/" + part));
+             const QStringList then = heldBy(beforeTheCopy.value(part));
+             for (const QString& file : held)
+                 if (!then.contains(file))
+                     notHeld << file;
              ASSERT_TRUE(h.write(parts + "/" + part, beforeTheCopy.value(part)));
          },
          {},
@@ -315,10 +324,11 @@ TEST(KeptCounts, TheIndexReadsOnlyWhatChangedAndCountsAsAColdCount)
         SCOPED_TRACE(c.what);
         forgetCounts(h); // each report counts from the index, not from a kept count
         torn.clear();
+        notHeld.clear();
         const QMap<QString, QByteArray> before = partBytes();
         c.change();
         // A damaged part: the transcripts it held are read again.
-        const QStringList read = torn.isEmpty() ? c.read : heldBy(before.value(torn));
+        const QStringList read = (torn.isEmpty() ? c.read : heldBy(before.value(torn))) + notHeld;
         ASSERT_TRUE(torn.isEmpty() || !read.isEmpty());
         const QMap<QString, QByteArray> changed = partBytes();
         QList<QJsonObject> counted;

@@ -12,6 +12,14 @@ namespace {
 using platform::lnx::KwinFrames;
 using platform::lnx::KwinWindow;
 
+QStringList idsOf(const QList<KwinWindow>& windows)
+{
+    QStringList ids;
+    for (const KwinWindow& w : windows)
+        ids << w.id;
+    return ids;
+}
+
 TEST(KwinFramesReport, WellFormedWindowsComeFrontToBackAndTheRestIsLeftOut)
 {
     const QByteArray report = R"([
@@ -29,11 +37,8 @@ TEST(KwinFramesReport, WellFormedWindowsComeFrontToBackAndTheRestIsLeftOut)
     ])";
     const std::optional<QList<KwinWindow>> windows = KwinFrames::parse(report);
     ASSERT_TRUE(windows);
-    QStringList ids;
-    for (const KwinWindow& w : *windows)
-        ids << w.id;
     // The highest layer first, then the later in the stacking.
-    EXPECT_EQ(ids, (QStringList{"{odd}", "{c}", "{b}", "{a}"}));
+    EXPECT_EQ(idsOf(*windows), (QStringList{"{odd}", "{c}", "{b}", "{a}"}));
     const KwinWindow& mousepad = windows->at(3);
     EXPECT_EQ(mousepad.pid, 10);
     EXPECT_EQ(mousepad.xid, 0u);
@@ -47,6 +52,19 @@ TEST(KwinFramesReport, WellFormedWindowsComeFrontToBackAndTheRestIsLeftOut)
     EXPECT_EQ(windows->at(0).pid, 0) << "no process of a negative id";
     EXPECT_EQ(windows->at(0).xid, 0u);
     EXPECT_EQ(windows->at(0).layer, 64);
+}
+
+// A stacking past the range of a whole number keeps its place at the end of the order it names.
+TEST(KwinFramesReport, AStackingPastTheRangeOfAWholeNumberStaysInItsPlace)
+{
+    const QByteArray report = R"([
+        {"id":"{low}","frame":[0,0,10,10],"surface":[0,0,10,10],"stacking":-1e300,"layer":2},
+        {"id":"{top}","frame":[0,0,10,10],"surface":[0,0,10,10],"stacking":1e300,"layer":2},
+        {"id":"{mid}","frame":[0,0,10,10],"surface":[0,0,10,10],"stacking":5,"layer":2}
+    ])";
+    const std::optional<QList<KwinWindow>> windows = KwinFrames::parse(report);
+    ASSERT_TRUE(windows);
+    EXPECT_EQ(idsOf(*windows), (QStringList{"{top}", "{mid}", "{low}"}));
 }
 
 TEST(KwinFramesReport, AReportThatIsNoListOfWindowsIsDropped)

@@ -13,6 +13,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -20,6 +21,14 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -163,4 +172,83 @@ TEST(PortalKeys, AVersionTwoPortalsTokenIsKeptForTheUserAloneAndGivenBackAtTheNe
     EXPECT_EQ(fileText(tokenFile), QStringLiteral("token-2"));
     EXPECT_EQ(lines.count(QStringLiteral("token-")), 0) << qPrintable(lines.lines().join(u'\n'));
     EXPECT_EQ(lines.count(QStringLiteral("keys into other apps go through the desktop's remote desktop portal")), 2);
+}
+
+// What someone else may leave in the token's place is met as every stored file's place is: a
+// named pipe never holds the first key (the read does not wait for a writer), a link is replaced
+// by the token and its target left as it was, and the folder made for it is the user's alone.
+TEST(PortalKeys, WhatIsLeftInTheTokensPlaceNeitherHoldsTheKeysNorIsWrittenThrough)
+{
+    KeysBus bus;
+    if (const auto why = bus.start())
+        GTEST_SKIP() << qPrintable(*why);
+    QDBusConnection portalBus = bus.connect(QStringLiteral("zephle-test-fake-portal-2"));
+    FakeRemoteDesktop portal(portalBus);
+    ASSERT_TRUE(portalBus.registerVirtualObject(QLatin1String(platform::lnx::PortalRequest::path), &portal));
+    ASSERT_TRUE(portalBus.registerService(QLatin1String(platform::lnx::PortalRequest::service)));
+
+    QTemporaryDir home, elsewhere;
+    const QString theirs = elsewhere.filePath(QStringLiteral("theirs.txt"));
+    {
+        QFile f(theirs);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("theirs\n");
+    }
+    ASSERT_TRUE(
+        QFile::setPermissions(theirs, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    const struct {
+        const char* what;
+        std::function<void(const QString& file)> leave;
+        bool folder = true; // its folder is there before
+    } cases[] = {
+        {"a named pipe",
+         [](const QString& file) { ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0); }},
+        {"a link to someone else's file", [&](const QString& file) { ASSERT_TRUE(QFile::link(theirs, file)); }},
+        {"no folder yet", [](const QString&) {}, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = home.filePath(QStringLiteral("state-%1/zephle").arg(++n));
+        const QString tokenFile = folder + QStringLiteral("/remote-desktop-restore-token");
+        ASSERT_TRUE(!c.folder || QDir().mkpath(folder));
+        c.leave(tokenFile);
+        // Were the read to wait for a pipe's writer, this thread opens the other end at last, so
+        // the test ends and says so instead of hanging.
+        std::atomic<bool> done{false}, held{false};
+        std::thread watch([&] {
+            for (int i = 0; i < 100 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (done)
+                return;
+            const int fd = ::open(QFile::encodeName(tokenFile).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                held = true;
+                ::close(fd);
+            }
+        });
+        {
+            platform::lnx::PortalKeys keys(bus.connect(QStringLiteral("zephle-test-keys-left-%1").arg(n)), tokenFile);
+            const bool granted = keysGranted(keys);
+            done = true;
+            watch.join();
+            EXPECT_FALSE(held) << "the read waited for the pipe's writer";
+            EXPECT_TRUE(granted) << qPrintable(keys.why());
+        }
+        const QFileInfo token(tokenFile);
+        EXPECT_TRUE(token.isFile() && !token.isSymLink());
+        EXPECT_EQ(fileText(tokenFile), QStringLiteral("token-%1").arg(n));
+        EXPECT_EQ(token.permissions() & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+        if (!c.folder) {
+            EXPECT_EQ(QFileInfo(folder).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                                    | QFile::ReadUser | QFile::WriteUser
+                                                                    | QFile::ExeUser)
+                << "the token's folder, made for it, is the user's alone";
+        }
+        EXPECT_EQ(fileText(theirs), QStringLiteral("theirs\n"));
+        EXPECT_EQ(QFileInfo(theirs).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    ASSERT_EQ(portal.selected.size(), 3);
+    EXPECT_FALSE(portal.selected[0].contains(QStringLiteral("restore_token"))) << "a pipe holds no token";
 }

@@ -77,6 +77,12 @@ void makeHomePrivate()
     makeHomePrivate(home(), [](const QString& text) { Log::line(text); });
 }
 
+QStringList sweptFolders(const QString& home, const platform::Folders& folders)
+{
+    // The settings, and the state folder where the desktop's keys keep their approval.
+    return {home, folders.configRoot + QStringLiteral("/zephle"), folders.stateRoot + QStringLiteral("/zephle")};
+}
+
 int sweepInterruptedWrites(const QStringList& folders, const std::function<void(const QString&)>& log)
 {
     int removed = 0;
@@ -89,8 +95,8 @@ int sweepInterruptedWrites(const QStringList& folders, const std::function<void(
 
 void sweepInterruptedWrites()
 {
-    const QString settings = platform::Desktop::current().folders().configRoot + QStringLiteral("/zephle");
-    sweepInterruptedWrites({home(), settings}, [](const QString& text) { Log::line(text); });
+    sweepInterruptedWrites(sweptFolders(home(), platform::Desktop::current().folders()),
+                           [](const QString& text) { Log::line(text); });
 }
 
 } // namespace Zephle

@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <functional>
 
+namespace platform {
+struct Folders;
+}
+
 namespace Zephle {
 
 struct HomePrivacy {
@@ -20,10 +24,12 @@ HomePrivacy makeHomePrivate(const QString& home, const std::function<void(const 
 // Over the data home, into the app's log.
 void makeHomePrivate();
 
-// Removes the temporaries that interrupted atomic writes left in the data home and the
-// settings folder (platform::sweepInterruptedWrites), saying in the log how many went. Any
-// thread: the start runs it on a worker, since a long history makes a long walk.
+// Removes the temporaries that interrupted atomic writes left in the data home, the settings
+// folder and the app's state folder (platform::sweepInterruptedWrites), saying in the log how
+// many went. Any thread: the start runs it on a worker, since a long history makes a long walk.
 int sweepInterruptedWrites(const QStringList& folders, const std::function<void(const QString&)>& log);
+// The folders swept, for the data home `home` and the desktop's `folders`.
+QStringList sweptFolders(const QString& home, const platform::Folders& folders);
 void sweepInterruptedWrites();
 
 } // namespace Zephle

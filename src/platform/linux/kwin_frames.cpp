@@ -389,7 +389,10 @@ std::optional<QList<KwinWindow>> KwinFrames::parse(const QByteArray& json)
         w.active = o.value(QLatin1String("active")).toBool();
         w.minimized = o.value(QLatin1String("minimized")).toBool();
         w.desktop = o.value(QLatin1String("desktop")).toBool();
-        all << Stacked{qint64(o.value(QLatin1String("stacking")).toDouble()), w};
+        // Bounded before it is made a whole number: a number past the range of one is no place
+        // in a stacking, and its conversion would be undefined.
+        const double stacking = o.value(QLatin1String("stacking")).toDouble();
+        all << Stacked{qint64(std::clamp(std::isfinite(stacking) ? stacking : 0.0, -1e15, 1e15)), w};
     }
     // Front to back: the higher layer first, then the later in KWin's stacking.
     std::stable_sort(all.begin(), all.end(), [](const Stacked& a, const Stacked& b) {

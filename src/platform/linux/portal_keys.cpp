@@ -1,14 +1,13 @@
 #include "platform/linux/portal_keys.h"
 
 #include "platform/linux/portal_request.h"
+#include "platform/replace_file.h"
+#include "platform/stored_file.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace platform::lnx {
 
@@ -19,23 +18,21 @@ constexpr uint keyboardDevice = 1;
 constexpr uint persistent = 2;
 constexpr int callMs = 10'000;
 
+// Read as every stored file is: without blocking, a regular file only, a few bytes at most. A
+// named pipe or a device left in its place would otherwise hold the GUI thread at the first key.
 QString readToken(const QString& file)
 {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.read(4096)).trimmed() : QString();
+    return QString::fromUtf8(stored::whole(file, 4096).value_or(QByteArray())).trimmed();
 }
 
+// The token lets a later start type into the user's apps without asking: the user's alone, in a
+// folder of the user's alone, replaced whole (a link in its place is replaced, never written
+// through) under a temporary name the sweep of interrupted writes knows.
 void writeToken(const QString& file, const QString& token)
 {
-    if (token.isEmpty())
+    if (token.isEmpty() || !makePrivateFolders(QFileInfo(file).absolutePath()))
         return;
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile f(file);
-    // The token lets a later start type into the user's apps without asking: the user's alone.
-    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return;
-    f.write(token.toUtf8());
-    f.commit();
+    replaceFile(file, token.toUtf8(), 0600);
 }
 } // namespace
 

@@ -3,7 +3,7 @@
 // desktop's RemoteDesktop portal carries them, keyboard only, once the user approved it. The
 // approval is asked for the first time a key is posted (that key is refused, and the paste it
 // was for waits on the clipboard); the portal's restore token is kept in a file of the user's
-// (mode 0600), so a later start is let in without asking again.
+// (mode 0600, its folder 0700), so a later start is let in without asking again.
 #include "platform/keys.h"
 
 #include <QDBusConnection>

@@ -1,11 +1,14 @@
 // The history of asks killed outright (kill -9) at many points through its saves: a child of
 // this test saves new asks and saves them again with other pictures, saying each finished save
-// on its output, until it is killed somewhere in a later one. After every kill the history read
+// on its output, until it is killed somewhere in a later one. In half of its lives the kill lands
+// inside a save by construction: the child says when a save again is about to swap its new folder
+// in, or has just swapped it, and waits there for the kill. After every kill the history read
 // back holds every finished save (or a later one), each record with exactly its own pictures,
 // and no folder without entry.json; what the killed save left is hidden and goes with the next
 // save.
 #include "base/enhance/enhance_recent.h"
 #include "enhance_history_home.h"
+#include "platform/replace_file.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -14,6 +17,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 using enhancetest::QuietModel;
@@ -24,6 +28,9 @@ namespace {
 constexpr char saverRole[] = "ZEPHLE_TEST_HISTORY_SAVER";
 constexpr char lifeVariable[] = "ZEPHLE_TEST_HISTORY_LIFE";
 constexpr char savesVariable[] = "ZEPHLE_TEST_HISTORY_SAVES";
+// "<n> before" or "<n> after": the child waits inside its n-th swap of a save again, before or
+// after the swap, once it has said "inside".
+constexpr char stopVariable[] = "ZEPHLE_TEST_HISTORY_STOP";
 
 // What a save of version `v` of ask `id` holds: an ask naming both, and from none to three
 // pictures of its own, large enough that a save takes a while.
@@ -70,7 +77,29 @@ void saveUntilKilled(const QString& home)
     const int saves = qEnvironmentVariableIsSet(savesVariable) ? qEnvironmentVariableIntValue(savesVariable) : 100'000;
     // Lives ten minutes apart; saves 300 ms apart, so some new asks share a second.
     foundation::ManualClock clock(stampAt("20260106-101500").toMSecsSinceEpoch() + life * 600'000LL);
-    const EnhanceHistory::Deps d = killDeps(home, &clock);
+    EnhanceHistory::Deps d = killDeps(home, &clock);
+    const QStringList stop = qEnvironmentVariable(stopVariable).split(u' ');
+    if (stop.size() == 2) {
+        const int at = stop[0].toInt();
+        const bool after = stop[1] == QLatin1String("after");
+        // Counted apart from the function: each save works on its own copy of the deps.
+        auto swaps = std::make_shared<int>(0);
+        d.exchange = [at, after, swaps](const QString& a, const QString& b) {
+            const bool here = ++*swaps == at;
+            const auto wait = [] {
+                std::printf("inside\n");
+                std::fflush(stdout);
+                for (;;)
+                    ::pause();
+            };
+            if (here && !after)
+                wait();
+            const bool swapped = platform::exchangePaths(a, b);
+            if (here)
+                wait();
+            return swapped;
+        };
+    }
     QuietModel q;
     EnhanceModel& m = q.model;
     KillAsk current;
@@ -183,26 +212,37 @@ TEST(EnhanceHistoryKills, KilledThroughItsSavesItKeepsEveryFinishedSaveWholeAndL
     QRandomGenerator random(85);
     constexpr int lives = 100;
     QHash<QString, KillAsk> finished; // the last finished save of each folder
-    int kills = 0, killedMidSave = 0, saves = 0, faultyLives = 0, asks = 0, withoutRecord = 0;
+    int kills = 0, killedMidSave = 0, killedInside = 0, saves = 0, faultyLives = 0, asks = 0, withoutRecord = 0;
     for (int life = 0; life <= lives; ++life) {
         SCOPED_TRACE(QStringLiteral("life %1").arg(life + 1).toStdString());
         const bool last = life == lives;
+        // Every other life waits inside a save for its kill: in its first, second or third swap,
+        // before or after it. The others are killed wherever a short wait lands.
+        const bool inside = !last && life % 2 == 1;
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(saverRole), home);
         env.insert(QString::fromLatin1(lifeVariable), QString::number(life));
         if (last)
             env.insert(QString::fromLatin1(savesVariable), "4");
+        if (inside)
+            env.insert(QString::fromLatin1(stopVariable),
+                       QStringLiteral("%1 %2")
+                           .arg(random.bounded(1, 4))
+                           .arg(random.bounded(2) ? QLatin1String("after") : QLatin1String("before")));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
                     {"--gtest_filter=EnhanceHistoryKills.*", "--gtest_brief=1"});
         ASSERT_TRUE(child.waitForStarted(10'000));
         int said = 0;
+        bool heardInside = false;
         const auto hear = [&] {
             while (child.canReadLine()) {
                 const QList<QByteArray> words = child.readLine().trimmed().split(' ');
-                if (words.value(0) == "saved" && words.size() == 4) {
+                if (words.value(0) == "inside") {
+                    heardInside = true;
+                } else if (words.value(0) == "saved" && words.size() == 4) {
                     finished.insert(QString::fromUtf8(words[1]),
                                     KillAsk{QString::fromUtf8(words[2]), words[3].toInt()});
                     ++said;
@@ -216,6 +256,17 @@ TEST(EnhanceHistoryKills, KilledThroughItsSavesItKeepsEveryFinishedSaveWholeAndL
             hear();
             EXPECT_EQ(child.exitCode(), 0);
             EXPECT_EQ(said, 4);
+        } else if (inside) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    hear();
+                    return heardInside;
+                },
+                60'000));
+            ::kill(pid_t(child.processId()), SIGKILL);
+            ASSERT_TRUE(child.waitForFinished(10'000));
+            hear();
+            ++kills;
         } else {
             // Killed after a few finished saves, somewhere in a later one.
             const int after = int(random.bounded(1, 6));
@@ -238,14 +289,20 @@ TEST(EnhanceHistoryKills, KilledThroughItsSavesItKeepsEveryFinishedSaveWholeAndL
             ADD_FAILURE() << c.faults.join(u'\n').toStdString();
         // A later save sweeps what a killed one left: never more than the last kill's.
         EXPECT_LE(c.hidden, last ? 0 : 1);
+        // Killed inside a save: its hidden folder is left for the next save to sweep.
+        if (inside) {
+            EXPECT_EQ(c.hidden, 1);
+        }
         killedMidSave += c.hidden;
+        killedInside += inside ? c.hidden : 0;
         asks = c.asks;
         withoutRecord = c.withoutRecord;
     }
-    std::printf("history kill trial: %d kills, %d inside a save (its hidden folder left), %d saves finished; "
-                "%d of %d lives read back with a fault; %d ask folders, %d of them without entry.json\n",
-                kills, killedMidSave, saves, faultyLives, lives + 1, asks, withoutRecord);
+    std::printf("history kill trial: %d kills, %d inside a save (its hidden folder left; %d of them waiting "
+                "there), %d saves finished; %d of %d lives read back with a fault; %d ask folders, %d of them "
+                "without entry.json\n",
+                kills, killedMidSave, killedInside, saves, faultyLives, lives + 1, asks, withoutRecord);
     EXPECT_EQ(faultyLives, 0);
     EXPECT_EQ(kills, lives);
-    EXPECT_GT(killedMidSave, lives / 4) << "the kills land inside saves";
+    EXPECT_EQ(killedInside, lives / 2) << "the kills land inside saves";
 }

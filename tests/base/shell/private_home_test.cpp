@@ -1,4 +1,5 @@
 #include "base/shell/private_home.h"
+#include "platform/folders.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -148,4 +149,21 @@ TEST(PrivateHome, TemporariesOfInterruptedWritesAreSweptAndNothingElse)
     EXPECT_TRUE(QFileInfo::exists(far));
     EXPECT_TRUE(QFileInfo(home + "/link.tmp-" + dead + "-1").isSymLink());
     EXPECT_EQ(lines, QStringList{"home: removed 5 temporary file(s) of interrupted writes"});
+}
+
+// The desktop's keys keep their approval in the app's state folder, replaced whole like every
+// store: what a killed write left there is swept with the rest.
+TEST(PrivateHome, TheStateFolderIsSweptToo)
+{
+    QTemporaryDir dir;
+    platform::Folders folders;
+    folders.configRoot = dir.filePath("config");
+    folders.stateRoot = dir.filePath("state");
+    const QString left
+        = folders.stateRoot + "/zephle/remote-desktop-restore-token.tmp-" + QString::number(endedPid()) + "-k2";
+    QDir().mkpath(QFileInfo(left).absolutePath());
+    make(left, 0600);
+    EXPECT_EQ(
+        Zephle::sweepInterruptedWrites(Zephle::sweptFolders(dir.filePath("home"), folders), [](const QString&) {}), 1);
+    EXPECT_FALSE(QFileInfo::exists(left));
 }
