@@ -75,8 +75,10 @@ std::optional<QString> promptText(const TranscriptLine& line)
         parts.push_back(t);
     }
     const std::string_view head = parts.empty() ? std::string_view() : trimmed(parts.front());
+    // What Claude Code itself puts in the user's place: a local command's output, and the notice
+    // of a background task that ended.
     for (std::string_view noise : {"<local-command-stdout>", "<local-command-stderr>", "<bash-stdout>", "<bash-stderr>",
-                                   "<local-command-caveat>"}) {
+                                   "<local-command-caveat>", "<task-notification>"}) {
         if (startsWith(head, noise))
             return std::nullopt;
     }

@@ -1,0 +1,60 @@
+// `history` and `session` over transcripts in the shapes each line of Claude Code versions writes
+// (tests/fixtures/transcripts/versions: 1.0.x, 2.0.x and 2.1.x): summaries that title another
+// file's session or none, the warm-ups and compaction summarizers Claude Code keeps beside a
+// session, background tasks' notices in the user's place, stand-in and untimed replies, a
+// session copied into a second project folder, and answers recorded with too few output tokens.
+#include "history_home.h"
+#include "support/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace enginetest;
+
+namespace {
+
+const QString shopA = QStringLiteral("1a000000-0000-4000-8000-00000000000a");   // 1.0.x
+const QString shopB = QStringLiteral("1b000000-0000-4000-8000-00000000000b");   // 1.0.x, summaries at its top
+const QString blogC = QStringLiteral("2c000000-0000-4000-8000-00000000000c");   // 2.0.x
+const QString blogD = QStringLiteral("2d000000-0000-4000-8000-00000000000d");   // 2.0.74, under-recorded
+const QString blogTask = QStringLiteral("agent-3a4b5c6d");                      // 2.0.x sub-agent
+const QString gardenG = QStringLiteral("3a000000-0000-4000-8000-00000000000a"); // 2.1.x, compacted
+const QString gardenH = QStringLiteral("3b000000-0000-4000-8000-00000000000b"); // 2.1.x, copied
+const QString gardenTask = QStringLiteral("agent-a4d5e6f");                     // 2.1.x sub-agent
+
+struct VersionsHome : HistoryHome {
+    VersionsHome()
+    {
+        QFile::remove(shop());
+        support::copyTree(support::fixture("/transcripts/versions"), projects());
+    }
+    QString at(const QString& folder, const QString& name) const
+    {
+        return projects() + "/" + folder + "/" + name + ".jsonl";
+    }
+};
+
+QString dump(const QJsonArray& a) { return QString::fromUtf8(QJsonDocument(a).toJson()); }
+
+} // namespace
+
+TEST(HistoryVersions, ABackgroundTasksNoticeIsNoPromptAndItsWorkStaysWithTheTurn)
+{
+    VersionsHome h;
+    EXPECT_EQ(withId(h.list({"history", "150"}), gardenG).value("prompts").toInteger(), 2);
+    const QJsonArray turns = h.list({"session", h.at("-home-ann-garden", gardenG)});
+    ASSERT_EQ(turns.size(), 2) << dump(turns).toStdString();
+    const QJsonObject first = turns.at(0).toObject();
+    EXPECT_EQ(first.value("prompt").toString(), "Plan the raised beds");
+    // The background command and the read of its output, in the turn that started them.
+    EXPECT_EQ(first.value("tools").toInteger(), 2);
+    EXPECT_EQ(first.value("out").toInteger(), 20 + 18 + 16 + 24);
+    EXPECT_TRUE(first.value("answer").toString().endsWith("fit along the fence."))
+        << first.value("answer").toString().toStdString();
+    EXPECT_FALSE(first.contains("also"));
+    EXPECT_EQ(turns.at(1).toObject().value("prompt").toString(), "Add a watering schedule");
+}
