@@ -274,6 +274,18 @@ QList<ListedSession> sessionsOf(QList<ListedFile*> files)
     return out;
 }
 
+// A second copy of a session word for word (the same file in another project folder): every
+// figure the same.
+bool sameCopy(const ListedSession& a, const ListedSession& b)
+{
+    const TranscriptSummary &x = a.summary, &y = b.summary;
+    return a.id == b.id && a.parts.isEmpty() && b.parts.isEmpty() && x.head == y.head && x.leaf == y.leaf
+           && x.cwd == y.cwd && x.first == y.first && x.prompts == y.prompts && x.images == y.images
+           && x.requests == y.requests && x.tokens.in == y.tokens.in && x.tokens.out == y.tokens.out
+           && x.tokens.cacheWrite == y.tokens.cacheWrite && x.tokens.cacheRead == y.tokens.cacheRead
+           && x.startMs == y.startMs && x.endMs == y.endMs;
+}
+
 } // namespace
 
 bool validSessionId(const QString& id)
@@ -336,6 +348,19 @@ QList<ListedSession> listSessions(const DataHome& home)
     for (const QString& folder : std::as_const(folders))
         out.append(sessionsOf(byFolder.value(folder)));
     out.removeIf([](const ListedSession& l) { return l.summary.prompts == 0; });
+    // A copy word for word in a second project folder is the same session: listed once, where
+    // the usage report counts its replies (the first in path order).
+    QHash<QString, qsizetype> firstOfId;
+    QList<ListedSession> once;
+    for (ListedSession& l : out) {
+        const auto seen = firstOfId.constFind(l.id);
+        if (seen != firstOfId.constEnd() && sameCopy(once.at(*seen), l))
+            continue;
+        if (seen == firstOfId.constEnd())
+            firstOfId.insert(l.id, once.size());
+        once.append(std::move(l));
+    }
+    out = std::move(once);
     std::stable_sort(out.begin(), out.end(),
                      [](const ListedSession& a, const ListedSession& b) { return a.summary.endMs > b.summary.endMs; });
     const QString agentsPrefix = home.agentsDir() + u'/';

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,8 +129,29 @@ QString firstPrompt(const QString& prompt)
 
 QString idText(std::string_view id) { return id.size() <= idBytes ? qs(id) : QString(); }
 
-struct Usage {
-    qint64 in = 0, out = 0;
+// One reply (the lines of one message), as the usage report counts it.
+struct Reply {
+    TranscriptUsage usage; // its last line's
+    bool hasUsage = false;
+    bool timed = false;     // a line of it carries a time
+    bool synthetic = false; // Claude Code's own stand-in answer, no model's
+    bool modelSeen = false;
+    std::string request; // its request id, else its message id
+    bool counts() const { return hasUsage && timed && !synthetic; }
+    void take(const TranscriptLine& line)
+    {
+        if (line.hasUsage) {
+            usage = line.usage;
+            hasUsage = true;
+        }
+        timed = timed || !line.timestamp.empty();
+        if (!modelSeen && !line.model.empty()) {
+            modelSeen = true;
+            synthetic = line.model == "<synthetic>";
+        }
+        if (request.empty())
+            request = std::string(!line.requestId.empty() ? line.requestId : line.messageId);
+    }
 };
 
 class Builder {
@@ -183,8 +205,18 @@ public:
     TranscriptRead finish()
     {
         close(true);
-        for (const auto& [id, u] : sessionUsage_)
-            add(s_.tokens, u);
+        std::unordered_set<std::string> requests;
+        const auto count = [&](const Reply& r) {
+            if (!r.counts())
+                return;
+            add(s_.tokens, r.usage);
+            if (r.request.empty() || requests.insert(r.request).second)
+                ++s_.requests;
+        };
+        for (const auto& [id, r] : replies_)
+            count(r);
+        for (const Reply& r : loneReplies_)
+            count(r);
         s_.title = !customTitle_.isEmpty() ? customTitle_ : summaryTitle_;
         s_.byClaude = sideFile_ && s_.prompts > 0;
         TranscriptRead r;
@@ -206,26 +238,19 @@ private:
     void assistant(const TranscriptLine& line)
     {
         // Every line of an answer repeats the usage of its message: it is counted once per
-        // message, and each request once, side tasks' included.
-        const std::string request(!line.requestId.empty() ? line.requestId : line.messageId);
-        if (request.empty() || requests_.insert(request).second)
-            ++s_.requests;
-        if (line.hasUsage) {
-            if (line.messageId.empty())
-                add(s_.tokens, line.usage);
-            else
-                sessionUsage_[std::string(line.messageId)] = line.usage;
-        }
+        // message, and each request once, side tasks' included. A line without a message id is
+        // a reply of its own.
+        Reply* reply = nullptr;
+        if (line.messageId.empty())
+            reply = &loneReplies_.emplace_back();
+        else
+            reply = &replies_[std::string(line.messageId)];
+        reply->take(line);
         if (aside(line) || !current_)
             return;
         replied_ = true;
-        if (line.hasUsage) {
-            const Usage u{line.usage.input + line.usage.cacheWrite + line.usage.cacheRead, line.usage.output};
-            if (line.messageId.empty())
-                loose_.in += u.in, loose_.out += u.out;
-            else
-                turnUsage_[std::string(line.messageId)] = u;
-        }
+        if (line.hasUsage || !line.messageId.empty())
+            turnReplies_.insert(reply);
         current_->tools += qint64(line.toolUses.size());
         for (std::string_view id : line.toolUses)
             open_.insert(std::string(id));
@@ -302,25 +327,26 @@ private:
         if (!current_)
             return;
         current_->working = last && (working() || !replied_);
-        for (const auto& [id, u] : turnUsage_)
-            current_->in += u.in, current_->out += u.out;
-        current_->in += loose_.in;
-        current_->out += loose_.out;
+        for (const Reply* r : turnReplies_) {
+            if (!r->counts())
+                continue;
+            current_->in += r->usage.input + r->usage.cacheWrite + r->usage.cacheRead;
+            current_->out += r->usage.output;
+        }
         if (detail_ != TranscriptDetail::summary)
             turns_.append(std::move(*current_));
         current_.reset();
-        turnUsage_.clear();
-        loose_ = {};
+        turnReplies_.clear();
     }
 
     TranscriptDetail detail_;
     TranscriptSummary s_;
     QString summaryTitle_, customTitle_;
-    std::unordered_set<std::string> requests_;
-    std::unordered_map<std::string, TranscriptUsage> sessionUsage_;
+    // The replies by message id; the node of each stays where it is, so a turn points at it.
+    std::unordered_map<std::string, Reply> replies_;
+    std::deque<Reply> loneReplies_;
     std::optional<TranscriptTurn> current_;
-    std::unordered_map<std::string, Usage> turnUsage_;
-    Usage loose_;
+    std::unordered_set<const Reply*> turnReplies_; // the current turn's
     // Tool calls not answered yet, and whether the last word was a tool result Claude has not
     // answered: either means Claude is still working on the turn.
     std::unordered_set<std::string> open_;

@@ -12,6 +12,10 @@
 // answered) belongs to the turn under way, as one of its further messages; an interruption
 // always opens a turn of its own.
 //
+// A reply counts (its tokens and its request) as the usage report counts it: once per message,
+// with its last line's usage, and neither Claude Code's own stand-in answers (model
+// "<synthetic>") nor a reply none of whose lines carries a time.
+//
 // A transcript whose conversation is a side task's (every record marked as a sidechain: Claude
 // Code writes the conversation of a task one session hands another in a file of its own) reads
 // as a session another session started: its records are its conversation, and its prompts are

@@ -58,3 +58,25 @@ TEST(HistoryVersions, ABackgroundTasksNoticeIsNoPromptAndItsWorkStaysWithTheTurn
     EXPECT_FALSE(first.contains("also"));
     EXPECT_EQ(turns.at(1).toObject().value("prompt").toString(), "Add a watering schedule");
 }
+
+TEST(HistoryVersions, ASessionsFiguresCountTheRepliesTheUsageReportCounts)
+{
+    VersionsHome h;
+    const QJsonArray all = h.list({"history", "150"});
+    // B's stand-in answer after an API error and its reply written without a time count nowhere.
+    const QJsonObject b = withId(all, shopB);
+    EXPECT_EQ(b.value("requests").toInteger(), 2);
+    EXPECT_EQ(b.value("tokens").toObject().value("in").toInteger(), 10 + 13);
+    EXPECT_EQ(b.value("tokens").toObject().value("out").toInteger(), 20 + 9);
+    EXPECT_EQ(b.value("prompts").toInteger(), 3);
+    // The copy of H in the second project folder is the same session, listed once.
+    EXPECT_EQ(ids(all).count(gardenH), 1);
+    EXPECT_TRUE(withId(all, gardenH).value("path").toString().contains("/-home-ann-garden/"));
+    // Every listed session's input and output is what the activity report counts once.
+    qint64 listed = 0;
+    for (const QJsonValue& v : all)
+        listed += v["tokens"]["in"].toInteger() + v["tokens"]["out"].toInteger();
+    const EngineResult stats = h.run({"stats", "all"});
+    ASSERT_EQ(stats.code, 0) << stats.err.constData();
+    EXPECT_EQ(listed, QJsonDocument::fromJson(stats.out).object().value("tokens_once").toInteger());
+}
