@@ -274,6 +274,16 @@ QList<ListedSession> sessionsOf(QList<ListedFile*> files)
     return out;
 }
 
+// Claude Code's own side files, not sessions of anyone's: the warm-ups it starts two at a time
+// (a side task whose one prompt is "Warmup") and the summarizer of a compaction. Their replies
+// still count in the usage report.
+bool helperFile(const ListedFile& l)
+{
+    const TranscriptSummary& s = l.session.summary;
+    return l.session.id.startsWith(QLatin1String("agent-acompact"))
+           || (s.byClaude && s.first.trimmed() == QLatin1String("Warmup"));
+}
+
 // A second copy of a session word for word (the same file in another project folder): every
 // figure the same.
 bool sameCopy(const ListedSession& a, const ListedSession& b)
@@ -338,7 +348,7 @@ QList<ListedSession> listSessions(const DataHome& home)
     QHash<QString, QList<ListedFile*>> byFolder;
     QStringList folders;
     for (ListedFile& l : listed) {
-        if (!l.read)
+        if (!l.read || helperFile(l))
             continue;
         if (!byFolder.contains(l.folder))
             folders.append(l.folder);

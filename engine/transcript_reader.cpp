@@ -87,7 +87,12 @@ std::optional<QString> promptText(const TranscriptLine& line)
         std::string command(trimmed(*name));
         if (!startsWith(command, "/"))
             command.insert(0, "/");
-        if (const auto args = tagged(head, "command-args"); args && !trimmed(*args).empty())
+        const auto args = tagged(head, "command-args");
+        const bool bare = !args || trimmed(*args).empty();
+        // "/clear" opens the file Claude Code starts afresh: it asks nothing of Claude.
+        if (bare && command == "/clear")
+            return std::nullopt;
+        if (!bare)
             command += " " + std::string(trimmed(*args));
         return QString::fromStdString(command);
     }

@@ -42,6 +42,21 @@ QString dump(const QJsonArray& a) { return QString::fromUtf8(QJsonDocument(a).to
 
 } // namespace
 
+TEST(HistoryVersions, ClaudeCodesOwnHelperFilesAreNeitherListedNorCountedInTheLimit)
+{
+    VersionsHome h;
+    // Newest first: no warm-up pair, no compaction summarizer, no "/clear"-only file, and the
+    // copy in the second project folder once; the sub-agents' tasks are sessions Claude started.
+    const QStringList real{gardenG, gardenTask, gardenH, blogD, blogTask, blogC, shopB, shopA};
+    const QJsonArray all = h.list({"history", "150"});
+    EXPECT_EQ(ids(all), real) << dump(all).toStdString();
+    for (const QString& task : {blogTask, gardenTask}) {
+        EXPECT_EQ(withId(all, task).value("byClaude"), QJsonValue(true)) << qPrintable(task);
+        EXPECT_EQ(withId(all, task).value("prompts").toInteger(), 1) << qPrintable(task);
+    }
+    EXPECT_EQ(ids(h.list({"history", "4"})), real.first(4));
+}
+
 TEST(HistoryVersions, ABackgroundTasksNoticeIsNoPromptAndItsWorkStaysWithTheTurn)
 {
     VersionsHome h;
@@ -72,11 +87,12 @@ TEST(HistoryVersions, ASessionsFiguresCountTheRepliesTheUsageReportCounts)
     // The copy of H in the second project folder is the same session, listed once.
     EXPECT_EQ(ids(all).count(gardenH), 1);
     EXPECT_TRUE(withId(all, gardenH).value("path").toString().contains("/-home-ann-garden/"));
-    // Every listed session's input and output is what the activity report counts once.
+    // Every listed session's input and output, with those of the helpers left out of the list
+    // (the answered warm-up's 3 + 14, the summarizer's 30 + 7), is what the activity report counts once.
     qint64 listed = 0;
     for (const QJsonValue& v : all)
         listed += v["tokens"]["in"].toInteger() + v["tokens"]["out"].toInteger();
     const EngineResult stats = h.run({"stats", "all"});
     ASSERT_EQ(stats.code, 0) << stats.err.constData();
-    EXPECT_EQ(listed, QJsonDocument::fromJson(stats.out).object().value("tokens_once").toInteger());
+    EXPECT_EQ(listed + 17 + 37, QJsonDocument::fromJson(stats.out).object().value("tokens_once").toInteger());
 }
