@@ -1,6 +1,7 @@
 #include "transcript_reader.h"
 
 #include "transcript_line.h"
+#include "usage_figures.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -36,6 +37,10 @@ constexpr qsizetype titleChars = 1000;
 constexpr qsizetype folderChars = 4096;
 // Record ids are UUIDs; anything longer is not one and links nothing.
 constexpr size_t idBytes = 128;
+// The summaries one file carries and the tips it keeps for them: far beyond what Claude Code
+// writes, and a bound on what the index holds.
+constexpr qsizetype titlesKept = 256;
+constexpr qsizetype tipsKept = 64;
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -165,8 +170,16 @@ public:
 
     void take(const TranscriptLine& line)
     {
+        ++ordinal_;
         const bool conversation
             = line.kind == TranscriptLine::Kind::user || line.kind == TranscriptLine::Kind::assistant;
+        // A summary names a record of the conversation: Claude Code's progress and system
+        // records, thousands in a long session, are no conversation's end.
+        if (conversation && detail_ == TranscriptDetail::summary && !line.uuid.empty()) {
+            records_.push_back({usageHash(line.uuid), ordinal_, false});
+            if (!line.parentUuid.empty())
+                parents_.push_back(usageHash(line.parentUuid));
+        }
         if (conversation && !decided_) {
             // The first record tells whose conversation the file holds.
             decided_ = true;
@@ -189,8 +202,8 @@ public:
             s_.cwd = cut(qs(line.cwd), folderChars);
         switch (line.kind) {
         case TranscriptLine::Kind::summary:
-            if (!line.title.empty())
-                summaryTitle_ = cut(qs(line.title), titleChars);
+            if (!line.title.empty() && !line.leaf.empty())
+                summary(line);
             break;
         case TranscriptLine::Kind::customTitle:
             if (!line.title.empty())
@@ -222,10 +235,12 @@ public:
             count(r);
         for (const Reply& r : loneReplies_)
             count(r);
-        s_.title = !customTitle_.isEmpty() ? customTitle_ : summaryTitle_;
+        s_.title = customTitle_;
         s_.byClaude = sideFile_ && s_.prompts > 0;
         TranscriptRead r;
         r.ok = true;
+        if (detail_ == TranscriptDetail::summary)
+            r.records = tips();
         r.summary = std::move(s_);
         r.turns = std::move(turns_);
         return r;
@@ -238,6 +253,32 @@ private:
         t.out += u.output;
         t.cacheWrite += u.cacheWrite;
         t.cacheRead += u.cacheRead;
+    }
+
+    // A summary, of whichever session: the last one of each record named is kept.
+    void summary(const TranscriptLine& line)
+    {
+        const quint64 leaf = usageHash(line.leaf);
+        s_.titles.removeIf([leaf](const TranscriptTitle& t) { return t.leaf == leaf; });
+        if (s_.titles.size() >= titlesKept)
+            s_.titles.removeFirst();
+        s_.titles.append({leaf, cut(qs(line.title), titleChars)});
+    }
+
+    // Every record, sorted by its uuid's hash, with the tips marked; the summary keeps the tips.
+    std::vector<TranscriptMark> tips()
+    {
+        std::sort(parents_.begin(), parents_.end());
+        for (TranscriptMark& m : records_)
+            m.tip = !std::binary_search(parents_.begin(), parents_.end(), m.uuid);
+        for (const TranscriptMark& m : records_)
+            if (m.tip)
+                s_.marks.append(m);
+        if (s_.marks.size() > tipsKept)
+            s_.marks.remove(0, s_.marks.size() - tipsKept);
+        std::sort(records_.begin(), records_.end(),
+                  [](const TranscriptMark& a, const TranscriptMark& b) { return a.uuid < b.uuid; });
+        return std::move(records_);
     }
 
     void assistant(const TranscriptLine& line)
@@ -346,12 +387,16 @@ private:
 
     TranscriptDetail detail_;
     TranscriptSummary s_;
-    QString summaryTitle_, customTitle_;
+    QString customTitle_;
     // The replies by message id; the node of each stays where it is, so a turn points at it.
     std::unordered_map<std::string, Reply> replies_;
     std::deque<Reply> loneReplies_;
     std::optional<TranscriptTurn> current_;
     std::unordered_set<const Reply*> turnReplies_; // the current turn's
+    // The records (by uuid) and the records they follow, to find the tips.
+    std::vector<TranscriptMark> records_;
+    std::vector<quint64> parents_;
+    qint64 ordinal_ = 0;
     // Tool calls not answered yet, and whether the last word was a tool result Claude has not
     // answered: either means Claude is still working on the turn.
     std::unordered_set<std::string> open_;

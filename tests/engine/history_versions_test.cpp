@@ -42,6 +42,42 @@ QString dump(const QJsonArray& a) { return QString::fromUtf8(QJsonDocument(a).to
 
 } // namespace
 
+TEST(HistoryVersions, ASummaryTitlesTheSessionItNamesInWhicheverFileItLies)
+{
+    VersionsHome h;
+    const struct {
+        QString id;
+        const char* title;
+    } cases[] = {
+        {shopA, "Coupon field at checkout"}, // written at the top of B's file
+        {shopB, "Why is the cart slow?"},    // its file's summaries are A's and a gone session's
+        {blogC, "Launch post draft"},        // at the top of D's file
+        {blogD, "RSS feed repair"},          // at the top of C's file
+        {gardenG, "Raised beds layout"},     // between its own lines, of a record no longer its last
+        {gardenH, "Spring seed order"},      // between G's lines
+    };
+    // Read afresh, then from the kept index.
+    for (const char* round : {"cold", "kept"}) {
+        const QJsonArray all = h.list({"history", "150"});
+        for (const auto& c : cases)
+            EXPECT_EQ(withId(all, c.id).value("title").toString(), c.title) << round << " " << qPrintable(c.id);
+    }
+    // A summary written later, into another transcript, of a session the index keeps unread.
+    // C's last record, as D's summary names it.
+    QFile d(h.at("-home-ann-blog", blogD));
+    ASSERT_TRUE(d.open(QIODevice::ReadOnly));
+    const QJsonObject named = QJsonDocument::fromJson(d.readLine()).object();
+    ASSERT_EQ(named.value("type").toString(), "summary");
+    QFile g(h.at("-home-ann-garden", gardenG));
+    ASSERT_TRUE(g.open(QIODevice::Append));
+    g.write(lines::json(
+        {{"type", "summary"}, {"summary", "Launch post, second draft"}, {"leafUuid", named.value("leafUuid")}}));
+    g.close();
+    const QJsonArray after = h.list({"history", "150"});
+    EXPECT_EQ(withId(after, blogC).value("title").toString(), "Launch post, second draft") << dump(after).toStdString();
+    EXPECT_EQ(withId(after, blogD).value("title").toString(), "RSS feed repair");
+}
+
 TEST(HistoryVersions, ClaudeCodesOwnHelperFilesAreNeitherListedNorCountedInTheLimit)
 {
     VersionsHome h;
