@@ -17,10 +17,20 @@ namespace engine {
 
 namespace {
 
-// 2: the records' ids that link transcripts, the side-task and cut marks.
-constexpr int version = 2;
+// 2: the records' ids that link transcripts, the side-task and cut marks. 3: the summaries a
+// file carries and the records they may name; the title is the custom one alone.
+constexpr int version = 3;
 
 qint64 number(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toInteger(-1); }
+
+// A uuid's hash as JSON carries it whole: a number would go through a double.
+QString hashText(quint64 h) { return QString::number(h, 16); }
+quint64 hashOf(const QJsonValue& v)
+{
+    bool ok = false;
+    const quint64 h = v.toString().toULongLong(&ok, 16);
+    return ok ? h : 0;
+}
 
 } // namespace
 
@@ -67,6 +77,16 @@ SessionIndex SessionIndex::load(const QString& path, qint64 limit)
         s.leaf = o.value(QLatin1String("leaf")).toString();
         s.byClaude = o.value(QLatin1String("byClaude")).toBool();
         s.cut = o.value(QLatin1String("cut")).toBool();
+        for (const QJsonValue& v : o.value(QLatin1String("titles")).toArray()) {
+            const QJsonArray title = v.toArray();
+            if (const quint64 leaf = hashOf(title.at(0)); leaf != 0 && title.at(1).isString())
+                s.titles.append({leaf, title.at(1).toString()});
+        }
+        for (const QJsonValue& v : o.value(QLatin1String("marks")).toArray()) {
+            const QJsonArray m = v.toArray();
+            if (const quint64 uuid = hashOf(m.at(0)); uuid != 0)
+                s.marks.append({uuid, m.at(1).toInteger(), m.at(2).toBool()});
+        }
         if (e.key.size < 0 || s.prompts < 0)
             continue;
         index.entries_.insert(it.key(), e);
@@ -129,6 +149,18 @@ bool SessionIndex::save(const QString& path) const
             o.insert(QStringLiteral("byClaude"), true);
         if (s.cut)
             o.insert(QStringLiteral("cut"), true);
+        if (!s.titles.isEmpty()) {
+            QJsonArray titles;
+            for (const TranscriptTitle& t : s.titles)
+                titles.append(QJsonArray{hashText(t.leaf), t.text});
+            o.insert(QStringLiteral("titles"), titles);
+        }
+        if (!s.marks.isEmpty()) {
+            QJsonArray marks;
+            for (const TranscriptMark& m : s.marks)
+                marks.append(QJsonArray{hashText(m.uuid), m.at, m.tip});
+            o.insert(QStringLiteral("marks"), marks);
+        }
         // The key as JSON text: the array's brackets taken off.
         const QByteArray key = QJsonDocument(QJsonArray{it.key()}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
         const QByteArray entry = key + ':' + QJsonDocument(o).toJson(QJsonDocument::Compact);

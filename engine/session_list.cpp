@@ -19,6 +19,9 @@
 #include <limits>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace engine {
@@ -29,6 +32,7 @@ struct ListedFile {
     ListedSession session;
     QString folder; // the project folder it was found in
     bool read = false;
+    std::vector<TranscriptMark> records; // every record of a file read now, for the summaries
 };
 
 // Reads the transcripts at `unread` on a few threads: a cold listing reads tens of megabytes.
@@ -40,6 +44,7 @@ void readUnread(QList<ListedFile>& listed, const QList<std::pair<qsizetype, File
         TranscriptRead r = readTranscript(l.session.path, TranscriptDetail::summary);
         l.read = r.ok;
         l.session.summary = std::move(r.summary);
+        l.records = std::move(r.records);
         // A cut transcript's own last times lie past what was read: its last write stands.
         if (l.read && l.session.summary.cut)
             l.session.summary.endMs
@@ -274,6 +279,97 @@ QList<ListedSession> sessionsOf(QList<ListedFile*> files)
     return out;
 }
 
+// Claude Code writes a summary of a conversation into whichever transcript it has open, naming
+// the conversation's last record: it titles the session that holds that record. A file read now
+// keeps, beside its tips, the records a known summary names, so that a later listing finds them
+// without reading it again; then each session takes the summary of its latest record named.
+// Gives each file's summary title, by its place in `listed`.
+QHash<qsizetype, QString> summaryTitles(QList<ListedFile>& listed)
+{
+    std::unordered_set<quint64> named;
+    for (const ListedFile& l : std::as_const(listed))
+        for (const TranscriptTitle& t : l.session.summary.titles)
+            named.insert(t.leaf);
+    ListedFile* const entries = listed.data();
+    onFewThreads(size_t(listed.size()), [&](size_t i) {
+        ListedFile& l = entries[i];
+        if (!named.empty())
+            for (const TranscriptMark& m : l.records)
+                if (!m.tip && named.count(m.uuid))
+                    l.session.summary.marks.append(m);
+        l.records = {};
+    });
+    if (named.empty())
+        return {};
+    // Where each record named lies: a record copied into a second file (a resume, a fork) is
+    // the one where it ends the conversation, else the first listed.
+    struct Place {
+        qsizetype file = -1;
+        TranscriptMark mark;
+    };
+    std::unordered_map<quint64, Place> places;
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        if (!listed.at(i).read)
+            continue;
+        for (const TranscriptMark& m : listed.at(i).session.summary.marks) {
+            if (!named.count(m.uuid))
+                continue;
+            const auto [at, fresh] = places.try_emplace(m.uuid, Place{i, m});
+            if (!fresh && m.tip && !at->second.mark.tip)
+                at->second = {i, m};
+        }
+    }
+    // Of the summaries naming a session, the one of its latest record wins; of those of one
+    // record, the one written last.
+    struct Best {
+        qint64 at = -1, writtenMs = -1;
+        qsizetype carrier = -1, position = -1;
+        QString text;
+    };
+    QHash<qsizetype, Best> best;
+    for (qsizetype c = 0; c < listed.size(); ++c) {
+        const ListedFile& carrier = listed.at(c);
+        if (!carrier.read)
+            continue;
+        const QList<TranscriptTitle>& titles = carrier.session.summary.titles;
+        for (qsizetype p = 0; p < titles.size(); ++p) {
+            const auto place = places.find(titles.at(p).leaf);
+            if (place == places.end() || titles.at(p).text.trimmed().isEmpty())
+                continue;
+            const Best candidate{place->second.mark.at, carrier.session.summary.endMs, c, p, titles.at(p).text};
+            Best& b = best[place->second.file];
+            if (std::tie(candidate.at, candidate.writtenMs, candidate.carrier, candidate.position)
+                > std::tie(b.at, b.writtenMs, b.carrier, b.position))
+                b = candidate;
+        }
+    }
+    QHash<qsizetype, QString> out;
+    for (auto it = best.cbegin(); it != best.cend(); ++it)
+        out.insert(it.key(), it->text);
+    return out;
+}
+
+// Claude Code's own side files, not sessions of anyone's: the warm-ups it starts two at a time
+// (a side task whose one prompt is "Warmup") and the summarizer of a compaction.
+bool helperFile(const ListedFile& l)
+{
+    const TranscriptSummary& s = l.session.summary;
+    return l.session.id.startsWith(QLatin1String("agent-acompact"))
+           || (s.byClaude && s.first.trimmed() == QLatin1String("Warmup"));
+}
+
+// A second copy of a session word for word (the same file in another project folder): every
+// figure the same.
+bool sameCopy(const ListedSession& a, const ListedSession& b)
+{
+    const TranscriptSummary &x = a.summary, &y = b.summary;
+    return a.id == b.id && a.parts.isEmpty() && b.parts.isEmpty() && x.head == y.head && x.leaf == y.leaf
+           && x.cwd == y.cwd && x.first == y.first && x.prompts == y.prompts && x.images == y.images
+           && x.requests == y.requests && x.tokens.in == y.tokens.in && x.tokens.out == y.tokens.out
+           && x.tokens.cacheWrite == y.tokens.cacheWrite && x.tokens.cacheRead == y.tokens.cacheRead
+           && x.startMs == y.startMs && x.endMs == y.endMs;
+}
+
 } // namespace
 
 bool validSessionId(const QString& id)
@@ -314,19 +410,25 @@ QList<ListedSession> listSessions(const DataHome& home)
         if (!kept)
             unread.append({listed.size(), f.key});
         listed.append(
-            {{f.id, f.path, {}, kept.value_or(TranscriptSummary()), false, false}, f.folder, kept.has_value()});
+            {{f.id, f.path, {}, kept.value_or(TranscriptSummary()), false, false}, f.folder, kept.has_value(), {}});
     }
     readUnread(listed, unread);
+    const QHash<qsizetype, QString> titles = summaryTitles(listed);
     for (const auto& [at, key] : unread) {
         if (listed.at(at).read)
             index.put(listed.at(at).session.path, key, listed.at(at).session.summary);
     }
     index.save(indexPath);
+    for (auto it = titles.cbegin(); it != titles.cend(); ++it) {
+        TranscriptSummary& s = listed[it.key()].session.summary;
+        if (s.title.isEmpty())
+            s.title = *it;
+    }
 
     QHash<QString, QList<ListedFile*>> byFolder;
     QStringList folders;
     for (ListedFile& l : listed) {
-        if (!l.read)
+        if (!l.read || helperFile(l))
             continue;
         if (!byFolder.contains(l.folder))
             folders.append(l.folder);
@@ -336,6 +438,19 @@ QList<ListedSession> listSessions(const DataHome& home)
     for (const QString& folder : std::as_const(folders))
         out.append(sessionsOf(byFolder.value(folder)));
     out.removeIf([](const ListedSession& l) { return l.summary.prompts == 0; });
+    // A copy word for word in a second project folder is the same session: listed once, where
+    // the usage report counts its replies (the first in path order).
+    QHash<QString, qsizetype> firstOfId;
+    QList<ListedSession> once;
+    for (ListedSession& l : out) {
+        const auto seen = firstOfId.constFind(l.id);
+        if (seen != firstOfId.constEnd() && sameCopy(once.at(*seen), l))
+            continue;
+        if (seen == firstOfId.constEnd())
+            firstOfId.insert(l.id, once.size());
+        once.append(std::move(l));
+    }
+    out = std::move(once);
     std::stable_sort(out.begin(), out.end(),
                      [](const ListedSession& a, const ListedSession& b) { return a.summary.endMs > b.summary.endMs; });
     const QString agentsPrefix = home.agentsDir() + u'/';

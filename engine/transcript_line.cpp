@@ -162,8 +162,8 @@ bool TranscriptLineReader::read(const char* data, size_t length, size_t capacity
 {
     line.kind = TranscriptLine::Kind::other;
     line.sidechain = line.meta = line.hasUsage = line.contentIsText = false;
-    line.timestamp = line.cwd = line.uuid = line.parentUuid = line.requestId = line.title = line.messageId = line.model
-        = {};
+    line.timestamp = line.cwd = line.uuid = line.parentUuid = line.requestId = line.title = line.leaf = line.messageId
+        = line.model = {};
     line.usage = {};
     line.texts.clear();
     line.images.clear();
@@ -200,6 +200,10 @@ bool TranscriptLineReader::read(const char* data, size_t length, size_t capacity
                 readMessage(v, line, detail);
             else if (is(key, "summary"))
                 text(v, line.title);
+            break;
+        case 8:
+            if (is(key, "leafUuid"))
+                text(v, line.leaf);
             break;
         case 9:
             if (is(key, "timestamp"))

@@ -33,6 +33,7 @@ struct TranscriptLine {
     std::string_view parentUuid; // the record this one follows; empty for a conversation's first
     std::string_view requestId;
     std::string_view title; // a summary's or a custom title's text
+    std::string_view leaf;  // a summary's leafUuid: the record of the conversation it describes
 
     // The message.
     std::string_view messageId;

@@ -1,6 +1,7 @@
 #include "transcript_reader.h"
 
 #include "transcript_line.h"
+#include "usage_figures.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +37,10 @@ constexpr qsizetype titleChars = 1000;
 constexpr qsizetype folderChars = 4096;
 // Record ids are UUIDs; anything longer is not one and links nothing.
 constexpr size_t idBytes = 128;
+// The summaries one file carries and the tips it keeps for them: far beyond what Claude Code
+// writes, and a bound on what the index holds.
+constexpr qsizetype titlesKept = 256;
+constexpr qsizetype tipsKept = 64;
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -75,8 +81,10 @@ std::optional<QString> promptText(const TranscriptLine& line)
         parts.push_back(t);
     }
     const std::string_view head = parts.empty() ? std::string_view() : trimmed(parts.front());
+    // What Claude Code itself puts in the user's place: a local command's output, and the notice
+    // of a background task that ended.
     for (std::string_view noise : {"<local-command-stdout>", "<local-command-stderr>", "<bash-stdout>", "<bash-stderr>",
-                                   "<local-command-caveat>"}) {
+                                   "<local-command-caveat>", "<task-notification>"}) {
         if (startsWith(head, noise))
             return std::nullopt;
     }
@@ -84,7 +92,12 @@ std::optional<QString> promptText(const TranscriptLine& line)
         std::string command(trimmed(*name));
         if (!startsWith(command, "/"))
             command.insert(0, "/");
-        if (const auto args = tagged(head, "command-args"); args && !trimmed(*args).empty())
+        const auto args = tagged(head, "command-args");
+        const bool bare = !args || trimmed(*args).empty();
+        // "/clear" opens the file Claude Code starts afresh: it asks nothing of Claude.
+        if (bare && command == "/clear")
+            return std::nullopt;
+        if (!bare)
             command += " " + std::string(trimmed(*args));
         return QString::fromStdString(command);
     }
@@ -126,8 +139,29 @@ QString firstPrompt(const QString& prompt)
 
 QString idText(std::string_view id) { return id.size() <= idBytes ? qs(id) : QString(); }
 
-struct Usage {
-    qint64 in = 0, out = 0;
+// One reply (the lines of one message), as the usage report counts it.
+struct Reply {
+    TranscriptUsage usage; // its last line's
+    bool hasUsage = false;
+    bool timed = false;     // a line of it carries a time
+    bool synthetic = false; // Claude Code's own stand-in answer, no model's
+    bool modelSeen = false;
+    std::string request; // its request id, else its message id
+    bool counts() const { return hasUsage && timed && !synthetic; }
+    void take(const TranscriptLine& line)
+    {
+        if (line.hasUsage) {
+            usage = line.usage;
+            hasUsage = true;
+        }
+        timed = timed || !line.timestamp.empty();
+        if (!modelSeen && !line.model.empty()) {
+            modelSeen = true;
+            synthetic = line.model == "<synthetic>";
+        }
+        if (request.empty())
+            request = std::string(!line.requestId.empty() ? line.requestId : line.messageId);
+    }
 };
 
 class Builder {
@@ -136,8 +170,16 @@ public:
 
     void take(const TranscriptLine& line)
     {
+        ++ordinal_;
         const bool conversation
             = line.kind == TranscriptLine::Kind::user || line.kind == TranscriptLine::Kind::assistant;
+        // A summary names a record of the conversation: Claude Code's progress and system
+        // records, thousands in a long session, are no conversation's end.
+        if (conversation && detail_ == TranscriptDetail::summary && !line.uuid.empty()) {
+            records_.push_back({usageHash(line.uuid), ordinal_, false});
+            if (!line.parentUuid.empty())
+                parents_.push_back(usageHash(line.parentUuid));
+        }
         if (conversation && !decided_) {
             // The first record tells whose conversation the file holds.
             decided_ = true;
@@ -160,8 +202,8 @@ public:
             s_.cwd = cut(qs(line.cwd), folderChars);
         switch (line.kind) {
         case TranscriptLine::Kind::summary:
-            if (!line.title.empty())
-                summaryTitle_ = cut(qs(line.title), titleChars);
+            if (!line.title.empty() && !line.leaf.empty())
+                summary(line);
             break;
         case TranscriptLine::Kind::customTitle:
             if (!line.title.empty())
@@ -181,12 +223,24 @@ public:
     TranscriptRead finish()
     {
         close(true);
-        for (const auto& [id, u] : sessionUsage_)
-            add(s_.tokens, u);
-        s_.title = !customTitle_.isEmpty() ? customTitle_ : summaryTitle_;
+        std::unordered_set<std::string> requests;
+        const auto count = [&](const Reply& r) {
+            if (!r.counts())
+                return;
+            add(s_.tokens, r.usage);
+            if (r.request.empty() || requests.insert(r.request).second)
+                ++s_.requests;
+        };
+        for (const auto& [id, r] : replies_)
+            count(r);
+        for (const Reply& r : loneReplies_)
+            count(r);
+        s_.title = customTitle_;
         s_.byClaude = sideFile_ && s_.prompts > 0;
         TranscriptRead r;
         r.ok = true;
+        if (detail_ == TranscriptDetail::summary)
+            r.records = tips();
         r.summary = std::move(s_);
         r.turns = std::move(turns_);
         return r;
@@ -201,29 +255,48 @@ private:
         t.cacheRead += u.cacheRead;
     }
 
+    // A summary, of whichever session: the last one of each record named is kept.
+    void summary(const TranscriptLine& line)
+    {
+        const quint64 leaf = usageHash(line.leaf);
+        s_.titles.removeIf([leaf](const TranscriptTitle& t) { return t.leaf == leaf; });
+        if (s_.titles.size() >= titlesKept)
+            s_.titles.removeFirst();
+        s_.titles.append({leaf, cut(qs(line.title), titleChars)});
+    }
+
+    // Every record, sorted by its uuid's hash, with the tips marked; the summary keeps the tips.
+    std::vector<TranscriptMark> tips()
+    {
+        std::sort(parents_.begin(), parents_.end());
+        for (TranscriptMark& m : records_)
+            m.tip = !std::binary_search(parents_.begin(), parents_.end(), m.uuid);
+        for (const TranscriptMark& m : records_)
+            if (m.tip)
+                s_.marks.append(m);
+        if (s_.marks.size() > tipsKept)
+            s_.marks.remove(0, s_.marks.size() - tipsKept);
+        std::sort(records_.begin(), records_.end(),
+                  [](const TranscriptMark& a, const TranscriptMark& b) { return a.uuid < b.uuid; });
+        return std::move(records_);
+    }
+
     void assistant(const TranscriptLine& line)
     {
         // Every line of an answer repeats the usage of its message: it is counted once per
-        // message, and each request once, side tasks' included.
-        const std::string request(!line.requestId.empty() ? line.requestId : line.messageId);
-        if (request.empty() || requests_.insert(request).second)
-            ++s_.requests;
-        if (line.hasUsage) {
-            if (line.messageId.empty())
-                add(s_.tokens, line.usage);
-            else
-                sessionUsage_[std::string(line.messageId)] = line.usage;
-        }
+        // message, and each request once, side tasks' included. A line without a message id is
+        // a reply of its own.
+        Reply* reply = nullptr;
+        if (line.messageId.empty())
+            reply = &loneReplies_.emplace_back();
+        else
+            reply = &replies_[std::string(line.messageId)];
+        reply->take(line);
         if (aside(line) || !current_)
             return;
         replied_ = true;
-        if (line.hasUsage) {
-            const Usage u{line.usage.input + line.usage.cacheWrite + line.usage.cacheRead, line.usage.output};
-            if (line.messageId.empty())
-                loose_.in += u.in, loose_.out += u.out;
-            else
-                turnUsage_[std::string(line.messageId)] = u;
-        }
+        if (line.hasUsage || !line.messageId.empty())
+            turnReplies_.insert(reply);
         current_->tools += qint64(line.toolUses.size());
         for (std::string_view id : line.toolUses)
             open_.insert(std::string(id));
@@ -300,25 +373,30 @@ private:
         if (!current_)
             return;
         current_->working = last && (working() || !replied_);
-        for (const auto& [id, u] : turnUsage_)
-            current_->in += u.in, current_->out += u.out;
-        current_->in += loose_.in;
-        current_->out += loose_.out;
+        for (const Reply* r : turnReplies_) {
+            if (!r->counts())
+                continue;
+            current_->in += r->usage.input + r->usage.cacheWrite + r->usage.cacheRead;
+            current_->out += r->usage.output;
+        }
         if (detail_ != TranscriptDetail::summary)
             turns_.append(std::move(*current_));
         current_.reset();
-        turnUsage_.clear();
-        loose_ = {};
+        turnReplies_.clear();
     }
 
     TranscriptDetail detail_;
     TranscriptSummary s_;
-    QString summaryTitle_, customTitle_;
-    std::unordered_set<std::string> requests_;
-    std::unordered_map<std::string, TranscriptUsage> sessionUsage_;
+    QString customTitle_;
+    // The replies by message id; the node of each stays where it is, so a turn points at it.
+    std::unordered_map<std::string, Reply> replies_;
+    std::deque<Reply> loneReplies_;
     std::optional<TranscriptTurn> current_;
-    std::unordered_map<std::string, Usage> turnUsage_;
-    Usage loose_;
+    std::unordered_set<const Reply*> turnReplies_; // the current turn's
+    // The records (by uuid) and the records they follow, to find the tips.
+    std::vector<TranscriptMark> records_;
+    std::vector<quint64> parents_;
+    qint64 ordinal_ = 0;
     // Tool calls not answered yet, and whether the last word was a tool result Claude has not
     // answered: either means Claude is still working on the turn.
     std::unordered_set<std::string> open_;

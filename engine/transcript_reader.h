@@ -12,6 +12,10 @@
 // answered) belongs to the turn under way, as one of its further messages; an interruption
 // always opens a turn of its own.
 //
+// A reply counts (its tokens and its request) as the usage report counts it: once per message,
+// with its last line's usage, and neither Claude Code's own stand-in answers (model
+// "<synthetic>") nor a reply none of whose lines carries a time.
+//
 // A transcript whose conversation is a side task's (every record marked as a sidechain: Claude
 // Code writes the conversation of a task one session hands another in a file of its own) reads
 // as a session another session started: its records are its conversation, and its prompts are
@@ -21,6 +25,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace engine {
 
@@ -65,9 +70,26 @@ struct TranscriptTurn {
     bool byClaude = false; // the prompt is another session's instructions
 };
 
+// A title Claude Code wrote for a conversation, into whichever transcript was open at the time:
+// the record it names (its leafUuid, hashed with usageHash) and its words.
+struct TranscriptTitle {
+    quint64 leaf = 0;
+    QString text;
+};
+
+// A record of a transcript, by its uuid hashed with usageHash, with its line number; `tip` when
+// no record of the file follows it (the end of a conversation or of a branch).
+struct TranscriptMark {
+    quint64 uuid = 0;
+    qint64 at = 0;
+    bool tip = false;
+};
+
 struct TranscriptSummary {
     QString cwd;
-    QString title; // Claude Code's own title for it, empty when it has none
+    // The name the session was given (a custom-title record), empty when none. Claude Code's
+    // summaries title the session holding the record they name, which the listing finds.
+    QString title;
     QString first; // the first prompt, cut to a few thousand characters
     qint64 prompts = 0;
     qint64 images = 0;
@@ -77,8 +99,12 @@ struct TranscriptSummary {
     // How the transcript links to the others of its folder (session_list.h): the id of its first
     // record and of the record that one follows, and the id of its conversation's last record.
     QString head, headParent, leaf;
-    bool byClaude = false; // a side task's own transcript: another session started it
-    bool cut = false;      // longer than transcriptFileCap: these are the figures of its first part
+    bool byClaude = false;         // a side task's own transcript: another session started it
+    bool cut = false;              // longer than transcriptFileCap: these are the figures of its first part
+    QList<TranscriptTitle> titles; // the summaries the file carries, of whichever session, in order
+    // The records a summary may name: the last few dozen tips, and those a summary known when the
+    // file was read names.
+    QList<TranscriptMark> marks;
 };
 
 struct TranscriptRead {
@@ -86,6 +112,9 @@ struct TranscriptRead {
     TranscriptSummary summary;
     QList<TranscriptTurn> turns; // only when turns were asked for
     qint64 skippedLines = 0;     // lines passed over for their length
+    // Every record with a uuid, sorted by its hash (tips marked), for the listing to find what
+    // summaries name; the summary keeps only the tips.
+    std::vector<TranscriptMark> records;
 };
 
 enum class TranscriptDetail {

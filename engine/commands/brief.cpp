@@ -81,7 +81,8 @@ int briefCommand(const QStringList& args)
     if (!read.ok || read.turns.isEmpty())
         return refuse({1, QStringLiteral("the newest Claude Code session could not be read")});
 
-    const QString title = sessionTitle(read.summary);
+    // The listing's title: a summary may lie in another transcript.
+    const QString title = sessionTitle(chosen->summary);
     QString head = QStringLiteral("# %1\n\nProject folder: %2\n").arg(title, read.summary.cwd);
     // The newest turns that fit, told oldest first.
     const qsizetype total = read.turns.size();

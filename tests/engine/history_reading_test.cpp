@@ -175,6 +175,6 @@ TEST(HistoryReading, AnIndexThatDoesNotLoadIsWrittenAfreshEvenWithNothingToRead)
         QByteArray err;
         EXPECT_EQ(h.list({"history", "150"}, &err), QJsonArray());
         // Refused once, not at every listing.
-        EXPECT_EQ(EngineHome::read(index), R"({"version":2,"files":{}})");
+        EXPECT_EQ(EngineHome::read(index), R"({"version":3,"files":{}})");
     }
 }
