@@ -16,6 +16,9 @@ struct ReportOutlets {
     // called from src/app/wiring/paste_wiring.cpp (pasteMenus).
     struct Paste {
         std::function<void(const QString& text)> pasteIntoClaude;
+        // The item's words, naming the chat app the user set ("Paste into Mousepad"); unset:
+        // "Paste into Claude".
+        std::function<QString()> label;
         bool ready() const { return bool(pasteIntoClaude); }
     };
     // The Telegram bridge: `share` starts sending to the owner's chat and returns at once;
