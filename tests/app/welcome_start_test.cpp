@@ -19,14 +19,41 @@ QStringList found(const QString& root, const QString& name)
         out << it.next();
     return out;
 }
+
+// A `claude` in the sandbox's home, where a launch looks first: no prerequisite alert.
+void giveClaude(const AppSandbox& box)
+{
+    const QString bin = box.home() + "/.local/bin";
+    QDir().mkpath(bin);
+    QFile claude(bin + "/claude");
+    ASSERT_TRUE(claude.open(QIODevice::WriteOnly));
+    claude.write("#!/bin/sh\nexit 1\n");
+    claude.close();
+    claude.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
 } // namespace
 
 TEST(WelcomeStart, WithThePermissionsMissingTheStartLogsThemAndOpensTheWelcome)
 {
     // Offscreen there is no X server, so accessibility and screen recording count as missing.
     AppSandbox box;
+    giveClaude(box);
     auto p = box.start({});
     ASSERT_TRUE(box.waitForLog("permissions: Accessibility off, screen recording off")) << box.log().constData();
+    EXPECT_FALSE(box.log().contains("alert: ")) << box.log().constData();
+    EXPECT_EQ(AppSandbox::stop(*p), 0);
+}
+
+TEST(WelcomeStart, WithoutClaudeTheAlertComesFirstAndTheWelcomeWaitsForItsAnswer)
+{
+    // A fresh home with no `claude`: the one alert that says the app cannot work is up, and
+    // nothing of the welcome's step opens over it while nobody has answered.
+    AppSandbox box;
+    auto p = box.start({});
+    ASSERT_TRUE(box.waitForLog("alert: ")) << box.log().constData();
+    EXPECT_TRUE(box.log().contains("needs ")) << box.log().constData();
+    QThread::msleep(2000); // past the welcome's slot, for what must not happen
+    EXPECT_FALSE(box.log().contains("permissions: ")) << box.log().constData();
     EXPECT_EQ(AppSandbox::stop(*p), 0);
 }
 

@@ -16,7 +16,8 @@ void guardStart(StartupServices& s)
     // Nothing is shown when the move already ended the application.
     s.otherBuildCheck = [] { OtherBuild::check(); };
     s.permissionsWatcher = [] { Permissions::shared(); };
-    s.welcomeOffer = [] { Welcome::offer(); };
+    // The welcome, and the persona's set-up after it, wait for the prerequisite alert's answer.
+    s.welcomeOffer = [] { Setup::afterAlert([] { Welcome::offer(); }); };
 }
 
 void guardMenus(MenuContext&) { WelcomeWindow::install(); }

@@ -3,6 +3,7 @@
 #include "base/agent_window/report_forwarding.h"
 #include "base/agents/agent_store.h"
 #include "base/paste/bridge_deps.h"
+#include "base/paste/bridge_outlets.h"
 #include "base/paste/other_app.h"
 #include "base/paste/paster.h"
 #include "base/shell/menu_services.h"
@@ -26,7 +27,7 @@ void installPaste()
     };
     // The report card's "Paste into Claude" goes the paste route's one way; the route is made
     // at its first use.
-    ReportOutlets::shared().paste.pasteIntoClaude = [](const QString& text) { Paster::shared().pasteIntoClaude(text); };
+    BridgeOutlets::install(ReportOutlets::shared(), []() -> Paster& { return Paster::shared(); });
 }
 
 void pasteMenus(MenuContext& ctx)

@@ -13,10 +13,13 @@ class QObject;
 
 struct ReportOutlets {
     // The paste route: delivers a text to the user's chosen paste target (a chat app's message
-    // box, or only the clipboard). Failures are handled inside. Filled by installPaste
-    // (src/app/wiring/paste_wiring.cpp).
+    // box, or only the clipboard). Failures are handled inside. Filled by BridgeOutlets::install,
+    // called from installPaste (src/app/wiring/paste_wiring.cpp).
     struct Paste {
         std::function<void(const QString& text)> pasteIntoClaude;
+        // The item's words, naming the chat app the user set ("Paste into Mousepad"); unset:
+        // "Paste into Claude".
+        std::function<QString()> label;
         bool ready() const { return bool(pasteIntoClaude); }
     };
     // The Telegram bridge: `share` starts sending to the owner's chat and returns at once;

@@ -75,7 +75,7 @@ void CommandsModel::readMenus()
 QString CommandsModel::menusNote() const
 {
     if (!claudeRunning_)
-        return QStringLiteral("Open the Claude app to see its menus and shortcuts here.");
+        return ChatAppWords::openToSeeMenus(chatApp());
     if (!menus_.isEmpty())
         return {};
     const QString app = appName_.isEmpty() ? QStringLiteral("The Claude app") : appName_;
@@ -108,25 +108,37 @@ void CommandsModel::press(const Deps& deps, const MenuCommand& command)
     });
 }
 
-bool CommandsModel::run(const Deps& deps, const QString& title)
+ChatAppWords::Named CommandsModel::chatApp() const
+{
+    return ChatAppWords::claudeRole(deps_.bridge.defaults, deps_.bridge.desktop->workspace());
+}
+
+std::optional<QString> CommandsModel::tryRun(const Deps& deps, const QString& title)
 {
     CommandsModel model(deps);
     model.readMenus();
+    const ChatAppWords::Named app = model.chatApp();
     const auto found = std::find_if(model.menus_.cbegin(), model.menus_.cend(),
                                     [&](const MenuCommand& c) { return c.title == title; });
     if (found == model.menus_.cend()) {
         deps.bridge.say(QStringLiteral("claude menu: no \"%1\" (is Claude open?)").arg(title));
-        return false;
+        if (app.kind == ChatAppWords::Named::Kind::none)
+            return ChatAppWords::noneSet();
+        return model.claudeRunning_ ? ChatAppWords::noMenuItem(app, title) : ChatAppWords::notRunning(app);
     }
     const platform::AxResult enabled
         = deps.bridge.desktop->accessibility().attribute(found->element, QStringLiteral("AXEnabled"));
     if (const bool* on = enabled.get<bool>(); on && !*on) {
         deps.bridge.say(QStringLiteral("claude menu: \"%1\" is greyed out in Claude").arg(title));
-        return false;
+        return ChatAppWords::greyedOut(app, title);
     }
     press(deps, *found);
-    return true;
+    return std::nullopt;
 }
+
+std::optional<QString> CommandsModel::tryRun(const QString& title) { return tryRun(Deps::process(), title); }
+
+bool CommandsModel::run(const Deps& deps, const QString& title) { return !tryRun(deps, title); }
 
 bool CommandsModel::run(const QString& title) { return run(Deps::process(), title); }
 

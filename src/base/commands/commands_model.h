@@ -11,6 +11,7 @@
 #include "base/commands/menu_command.h"
 #include "base/commands/quick_key.h"
 #include "base/paste/bridge_deps.h"
+#include "base/paste/chat_app_words.h"
 
 #include <QByteArray>
 #include <QList>
@@ -72,6 +73,12 @@ public:
     // press is under way, false when no item has it or it is greyed out (both logged).
     static bool run(const Deps& deps, const QString& title);
     static bool run(const QString& title);
+    // The same, saying why not in the words the user reads (no chat app set, the app not
+    // running, no such item, greyed out); none when the press is under way.
+    static std::optional<QString> tryRun(const Deps& deps, const QString& title);
+    static std::optional<QString> tryRun(const QString& title);
+    // The chat app the menus are read from, as the window names it.
+    ChatAppWords::Named chatApp() const;
 
     // Runs the engine's "commands" and, when a whole document comes back, replaces the lists.
     void loadDoc();

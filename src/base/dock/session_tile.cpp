@@ -20,12 +20,16 @@ const QList<SessionTile>& SessionTile::row()
 
 SessionNote::SessionNote(foundation::Scheduler& scheduler, QObject* parent) : QObject(parent), scheduler_(scheduler) {}
 
-void SessionNote::press(const SessionTile& tile, const Press& run, const std::function<void()>& beep)
+void SessionNote::press(const SessionTile& tile, const Press& run, const std::function<void()>& beep,
+                        const std::function<void(const QString&)>& tell)
 {
-    if (run && run(tile.menu))
+    const Outcome outcome = run ? run(tile.menu) : Outcome{};
+    if (outcome.pressed)
         return;
     if (beep)
         beep();
+    if (tell && !outcome.why.isEmpty())
+        tell(outcome.why);
     note_ = tile.idle;
     emit changed();
     scheduler_.after(noteMs, [guard = QPointer<SessionNote>(this)] {

@@ -1,7 +1,7 @@
 #pragma once
 // A session tile presses one item of the Claude app's menus. When the item is not pressed
-// (Claude not running, its menus unreadable, no such item, greyed out) the tile beeps and shows
-// its note instead of its label for two seconds.
+// (no chat app set, Claude not running, its menus unreadable, no such item, greyed out) the tile
+// beeps, shows its note instead of its label for two seconds and has the reason told in words.
 #include "base/look/palette.h"
 
 #include <QList>
@@ -33,15 +33,22 @@ struct SessionTile {
 class SessionNote : public QObject {
     Q_OBJECT
 public:
-    // Presses a Claude menu item by title: true when the press is under way.
-    using Press = std::function<bool(const QString& title)>;
+    // What a press came to: under way, or not, with why in the user's words (empty: the tile's
+    // own note says all there is).
+    struct Outcome {
+        bool pressed = false;
+        QString why;
+    };
+    // Presses a Claude menu item by title.
+    using Press = std::function<Outcome(const QString& title)>;
 
     SessionNote(foundation::Scheduler& scheduler, QObject* parent = nullptr);
 
     const std::optional<QString>& note() const { return note_; }
-    // Presses the tile's item; a failure beeps, shows the note and clears it 2 s later. Each
-    // failure clears the note at its own time, whatever was pressed since.
-    void press(const SessionTile& tile, const Press& run, const std::function<void()>& beep);
+    // Presses the tile's item; a failure beeps, shows the note, tells why and clears the note
+    // 2 s later. Each failure clears the note at its own time, whatever was pressed since.
+    void press(const SessionTile& tile, const Press& run, const std::function<void()>& beep,
+               const std::function<void(const QString&)>& tell = {});
 
     static constexpr qint64 noteMs = 2000;
 

@@ -3,6 +3,7 @@
 #include "base/enhance/enhance_history.h"
 #include "base/enhance/enhance_model.h"
 #include "base/enhance/enhance_request.h"
+#include "base/paste/chat_app_words.h"
 #include "base/paste/one_pass_send.h"
 #include "base/paste/paster.h"
 #include "platform/desktop.h"
@@ -59,10 +60,11 @@ void setWindowHooks(std::function<void()> hide, std::function<void()> reopen)
 
 QString notSentNote(const QString& why, const QString& appName)
 {
+    const ChatAppWords::Named app{appName.isEmpty() ? ChatAppWords::Named::Kind::none : ChatAppWords::Named::Kind::user,
+                                  appName};
     return platform::Words::shown(QStringLiteral("Not sent: ") + why
-                                  + QStringLiteral(" Nothing here was cleared, and the words are on the clipboard: "
-                                                   "click in ")
-                                  + appName + QStringLiteral("'s message box and press \u2318V."));
+                                  + QStringLiteral(" Nothing here was cleared, and the words are on the clipboard: ")
+                                  + ChatAppWords::pasteThemYourself(app));
 }
 
 void send()
@@ -86,7 +88,11 @@ void send(EnhanceModel& model, const SendDeps& given)
         given.hide();
     const QList<QByteArray> pictures = model.pictures();
     const qsizetype count = pictures.size();
-    const QString appName = paster.appName();
+    // With no chat app set, the send says so and which setting names one, not "Claude".
+    const bool noneSet = paster.target() == PasteTarget::claude
+                         && ChatAppWords::claudeRole(paster.deps().defaults, paster.deps().desktop->workspace()).kind
+                                == ChatAppWords::Named::Kind::none;
+    const QString appName = noneSet ? QString() : paster.appName();
     QPointer<EnhanceModel> m(&model);
     auto reopen = given.reopen;
     // The pass lives in the route's queue; its outcome comes back here once.
@@ -108,10 +114,11 @@ void send(EnhanceModel& model, const SendDeps& given)
             return;
         }
         deps.say(QStringLiteral("enhance: not sent (") + sent.why + QStringLiteral("); kept, and the words copied"));
+        const QString why = appName.isEmpty() ? ChatAppWords::noneSet() : sent.why;
         platform::Pasteboard& pb = deps.desktop->pasteboards().general();
         pb.clearContents();
         pb.setString(text);
-        m->setNote(notSentNote(sent.why, appName));
+        m->setNote(notSentNote(why, appName));
         if (reopen)
             reopen();
     });

@@ -37,7 +37,8 @@ void send(EnhanceModel& model, const SendDeps& deps);
 void copy();
 void copy(const EnhanceModel& model, Paster& paster);
 
-// "Not sent: <why> Nothing here was cleared, …" in this desktop's words.
+// "Not sent: <why> Nothing here was cleared, …" in this desktop's words; an empty `appName`
+// means no chat app is set, and the words are to be pasted where the user wants them.
 QString notSentNote(const QString& why, const QString& appName);
 
 } // namespace Enhance

@@ -121,6 +121,20 @@ public:
         return one;
     }
     bool up() const { return up_; }
+    // A check on its way to an answer; what waits for it is run when the last one has.
+    void probing() { ++probing_; }
+    void probed() { probing_ = std::max(0, probing_ - 1); }
+    bool holding() const { return probing_ > 0 || up_; }
+    void wait(std::function<void()> then) { waiting_.append(std::move(then)); }
+    // Runs what waited, once nothing holds it back any more.
+    void release()
+    {
+        if (holding())
+            return;
+        const QList<std::function<void()>> ready = std::exchange(waiting_, {});
+        for (const auto& fn : ready)
+            fn();
+    }
     void hold(std::function<void()> dismiss)
     {
         dismiss_ = std::move(dismiss);
@@ -143,6 +157,10 @@ public:
 private:
     std::function<void()> dismiss_;
     std::atomic<bool> up_{false};
+    int probing_ = 0; // main thread
+public:
+    bool claudeMissing = false; // main thread
+    QList<std::function<void()>> waiting_;
 };
 } // namespace
 
@@ -167,13 +185,31 @@ void show(const QList<Need>& needs, const Deps& deps)
             if (!text.isEmpty() && deps.copyText)
                 deps.copyText(text);
         }
+        // What waited for the answer follows it.
+        ShownAlert::current().release();
     });
     if (!*answered)
         ShownAlert::current().hold(std::move(dismiss));
 }
 
+void afterAlert(std::function<void()> then)
+{
+    foundation::assertMainThread();
+    ShownAlert& alert = ShownAlert::current();
+    if (!alert.holding()) {
+        then();
+        return;
+    }
+    alert.wait(std::move(then));
+}
+
+bool holding() { return ShownAlert::current().holding(); }
+
+bool claudeMissing() { return ShownAlert::current().claudeMissing; }
+
 void check(const Deps& deps)
 {
+    ShownAlert::current().probing();
     const bool mayAskUv = wantsUv(deps.edition);
     auto probe = [deps, mayAskUv] {
         Probe p;
@@ -187,10 +223,17 @@ void check(const Deps& deps)
         const QStringList uvUsers = mayAskUv && deps.uvUsers ? deps.uvUsers(persona) : QStringList();
         const QList<Need> list = needs(p, uvUsers, deps.appName ? deps.appName() : QString());
         // A check that finds nothing missing still takes down an alert that is up: the user has
-        // installed what it asked for and reopened the app.
-        if (list.isEmpty() && !ShownAlert::current().up())
-            return;
-        auto back = [deps, list] { show(list, deps); };
+        // installed what it asked for and reopened the app. Either way it comes back, since
+        // what waits for the check waits until then.
+        const bool noClaude = !list.isEmpty() && list.first().how == claudeInstallCommand();
+        auto back = [deps, list, noClaude] {
+            ShownAlert& alert = ShownAlert::current();
+            alert.probed();
+            alert.claudeMissing = noClaude;
+            if (!list.isEmpty() || alert.up())
+                show(list, deps);
+            alert.release();
+        };
         if (deps.onMain)
             deps.onMain(std::move(back));
         else

@@ -93,4 +93,14 @@ void lookAgain(const Deps& deps);
 // takes it down when nothing is missing any more), so there is never a second.
 void show(const QList<Need>& needs, const Deps& deps);
 
+// Runs `then` once this launch's check has had its say: at once when no check is under way and
+// no alert is up, otherwise when the check found nothing or its alert was answered or taken
+// down. What opens after the start (the welcome, the persona's set-up) waits here, so the one
+// alert that says the app cannot work comes first and no window of ours covers it. Main thread.
+void afterAlert(std::function<void()> then);
+// Whether a check is under way or its alert is up.
+bool holding();
+// Whether this launch's last finished check found no claude agent; false before any has.
+bool claudeMissing();
+
 } // namespace Setup

@@ -1,5 +1,7 @@
 #include "base/paste/paster.h"
 
+#include "base/paste/chat_app_words.h"
+
 #include "base/paste/chat_apps.h"
 #include "base/paste/other_app.h"
 #include "base/paste/saved_pasteboard.h"
@@ -466,8 +468,13 @@ void Paster::noTarget(const std::shared_ptr<Delivery>& d)
     pop();
     const PasteTarget t = target();
     const bool chatApp = t == PasteTarget::claude || t == PasteTarget::grok;
+    const bool noneSet = t == PasteTarget::claude
+                         && ChatAppWords::claudeRole(deps_.defaults, deps_.desktop->workspace()).kind
+                                == ChatAppWords::Named::Kind::none;
     notice(
-        chatApp
+        noneSet
+            ? ChatAppWords::noneSet() + QStringLiteral(" Till then it is on the clipboard: press ⌘V where you want it.")
+        : chatApp
             ? QStringLiteral("%1 isn't running, so it is on the clipboard: press ⌘V where you want it.").arg(appName())
             : QStringLiteral("Copied. Press ⌘V where you want it."),
         3.0);

@@ -30,6 +30,8 @@ bool offer(const Deps& deps)
 {
     if (!deps.allowed() || deps.configured() || offeredSetting.get(*deps.defaults))
         return false;
+    if (deps.agentThere && !deps.agentThere())
+        return false;
     offeredSetting.set(*deps.defaults, true);
     deps.scheduler->after(delayMs, deps.show);
     return true;

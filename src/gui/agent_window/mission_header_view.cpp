@@ -26,6 +26,7 @@
 #include "platform/desktop.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -110,6 +111,15 @@ MissionHeaderView::MissionHeaderView(const Agent& agent, const PageContext& cont
         gui::fillMenu(menu, SidebarMenus::missionActions(agent_, context_.store, context_.state, true,
                                                          SidebarView::standardServices()));
     });
+    // "Edit…" of this menu opens the quick edit under the button the user pressed, not under the
+    // status row it otherwise hangs from.
+    connect(menu, &QMenu::triggered, this, [this] {
+        if (!H::quickEditing(context_.state, agent_))
+            return;
+        quickAnchor_ = actions_;
+        if (quickPopover_->isVisible())
+            quickPopover_->showUnder(actions_);
+    });
     top->addWidget(actions_);
 
     runControl_ = new RunControlView(this);
@@ -137,7 +147,10 @@ MissionHeaderView::MissionHeaderView(const Agent& agent, const PageContext& cont
         Qt::AlignVCenter);
     for (QWidget* w : statusRow_->findChildren<QWidget*>())
         statusRow_->adopt(w);
-    connect(statusRow_, &MissionClickRow::clicked, this, [this] { context_.state.setQuickEdit(agent_.name); });
+    connect(statusRow_, &MissionClickRow::clicked, this, [this] {
+        quickAnchor_ = statusRow_;
+        context_.state.setQuickEdit(agent_.name);
+    });
     v->addWidget(statusRow_, 0, Qt::AlignLeft);
 
     failure_ = new QLabel(H::pullFailed, this);
@@ -299,6 +312,21 @@ void MissionHeaderView::showEvent(QShowEvent* event)
     });
 }
 
+void MissionHeaderView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // The page goes out of sight (another page took its place, "More options…" among them): its
+    // cards are windows of their own and would stay on screen over the next page. Whatever the
+    // state still wants opens again when the page shows.
+    if (event->spontaneous())
+        return;
+    infoPopover_->dismiss();
+    if (quickPopover_->isVisible() || quick_) {
+        quickPopover_->dismiss();
+        closeQuickEdit();
+    }
+}
+
 void MissionHeaderView::closeQuickEdit()
 {
     // Saved now, while the agent and the store are certain to be there; the widget itself goes
@@ -307,6 +335,7 @@ void MissionHeaderView::closeQuickEdit()
         quick_->commit();
     quickPopover_->setContent(nullptr);
     quick_ = nullptr;
+    quickAnchor_ = nullptr;
 }
 
 void MissionHeaderView::syncPopovers(bool closingOnly)
@@ -339,6 +368,6 @@ void MissionHeaderView::syncPopovers(bool closingOnly)
             quick_ = new MissionQuickEdit(agent_, context_.store, context_.state);
             quickPopover_->setContent(quick_);
         }
-        quickPopover_->showUnder(statusRow_);
+        quickPopover_->showUnder(quickAnchor_ ? quickAnchor_.data() : statusRow_);
     }
 }

@@ -56,6 +56,7 @@ public:
 protected:
     // Popovers wanted while the page was still hidden open once it shows.
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     MissionInfoEnv infoEnv() const;
@@ -90,4 +91,5 @@ private:
     QPointer<MissionInfoView> info_;
     Popover* quickPopover_;
     QPointer<MissionQuickEdit> quick_;
+    QPointer<QWidget> quickAnchor_; // what opened the quick edit; the status row when none
 };

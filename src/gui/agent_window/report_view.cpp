@@ -598,7 +598,7 @@ void ReportView::fillForwardMenu()
     forwardMenu_->clear();
     const ReportOutlets& out = ReportOutlets::shared();
     if (out.paste.ready()) {
-        QAction* a = forwardMenu_->addAction(QStringLiteral("Paste into Claude"));
+        QAction* a = forwardMenu_->addAction(out.paste.label ? out.paste.label() : QStringLiteral("Paste into Claude"));
         connect(a, &QAction::triggered, this, [this] {
             const ReportOutlets& o = ReportOutlets::shared();
             if (o.paste.ready())

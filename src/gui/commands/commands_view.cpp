@@ -117,14 +117,13 @@ CommandsView::CommandsView(CommandsModel& model, std::function<void(const QStrin
     column->addWidget(Look::divider(this));
 
     pages_ = new QStackedWidget(this);
-    closedNote_ = text(QStringLiteral("Open the Claude app to see its menus and shortcuts here."), this);
+    closedNote_ = text(QString(), this);
     closedNote_->setObjectName(QStringLiteral("closed"));
     closedNote_->setContentsMargins(30, 30, 30, 30);
     closedNote_->setAlignment(Qt::AlignCenter);
     Look::tint(closedNote_, Palette::secondary());
     pages_->addWidget(page(menuRows_, menuFooter_, nullptr, closedNote_));
-    menuFooter_->setText(QStringLiteral("Read live from the Claude app's menus. Run clicks the menu item for you; "
-                                        "Quit, Delete and Log Out are left out."));
+
     pages_->addWidget(page(commandRows_, commandFooter_, &commandProblem_));
     pages_->addWidget(page(keyRows_, keyFooter_, &keyProblem_));
     column->addWidget(pages_, 1);
@@ -180,6 +179,15 @@ void CommandsView::redraw()
         search_->setText(model_.search());
     }
     pages_->setCurrentIndex(index);
+    // The first tab and its footer name the chat app the user set, as the menus read are its.
+    const ChatAppWords::Named app = model_.chatApp();
+    if (segments_->tabText(0) != ChatAppWords::menusTab(app))
+        segments_->setTabText(0, ChatAppWords::menusTab(app));
+    const QString footer
+        = ChatAppWords::menusRead(app)
+          + QStringLiteral(" Run clicks the menu item for you; Quit, Delete and Log Out are left out.");
+    if (menuFooter_->text() != footer)
+        menuFooter_->setText(footer);
     refresh_->setVisible(shown != Page::claudeApp);
     refresh_->setEnabled(!model_.refreshing());
     refresh_->setText(refreshTitle(model_.refreshing()));

@@ -10,9 +10,11 @@
 #include "base/paste/paster.h"
 #include "base/shell/features.h"
 #include "base/shell/marlo.h"
+#include "base/shell/notice.h"
 #include "gui/agent_window/agent_windows.h"
 #include "platform/desktop.h"
 #include "platform/sounds.h"
+#include "platform/words.h"
 #include "platform/workspace.h"
 
 #include <QProcessEnvironment>
@@ -37,8 +39,9 @@ DockSources DockSources::process()
         return env.contains(QStringLiteral("ZEPHLE_TILES")) ? std::optional(env.value(QStringLiteral("ZEPHLE_TILES")))
                                                             : std::nullopt;
     };
-    s.pressMenu = [](const QString& title) { return CommandsModel::run(title); };
+    s.pressMenu = menuPress([] { return CommandsModel::Deps::process(); });
     s.beep = [] { platform::Desktop::current().sounds().beep(); };
+    s.notice = &DockSources::showNotice;
     s.paste = [](const QString& text) { Paster::shared().pasteIntoClaude(text); };
     s.toggleAgent = [](const Agent& agent) { AgentWindows::toggle(agent); };
     s.showAgent = [](const Agent& agent) {
@@ -51,5 +54,15 @@ DockSources DockSources::process()
     s.reopen = [] { Permissions::reopen(); };
     return s;
 }
+
+SessionNote::Press DockSources::menuPress(std::function<CommandsModel::Deps()> deps)
+{
+    return [deps = std::move(deps)](const QString& title) {
+        const std::optional<QString> why = CommandsModel::tryRun(deps(), title);
+        return SessionNote::Outcome{!why, why.value_or(QString())};
+    };
+}
+
+void DockSources::showNotice(const QString& text) { Notice::show(platform::Words::shown(text), 5.0); }
 
 } // namespace gui

@@ -3,6 +3,8 @@
 // and the permission watcher, the later features' owners, the settings, the feature gate and
 // the actions of the other windows. Empty members leave out what needs them; process() is the
 // running application's.
+#include "base/commands/commands_model.h"
+#include "base/dock/session_tile.h"
 #include "base/shell/feature.h"
 #include "base/shell/flavor.h"
 #include "base/snippets/lens_store.h"
@@ -37,9 +39,11 @@ struct DockSources {
     std::function<bool(Feature)> featureOn;
     // ZEPHLE_TILES as the process has it; none when unset.
     std::function<std::optional<QString>()> tilesVariable;
-    // Presses a Claude menu item by its title: true when the press is under way.
-    std::function<bool(const QString&)> pressMenu;
+    // Presses a Claude menu item by its title: under way, or why not.
+    SessionNote::Press pressMenu;
     std::function<void()> beep;
+    // A short notice on screen, in this desktop's words.
+    std::function<void(const QString&)> notice;
     // Delivers a text into the chat app.
     std::function<void(const QString&)> paste;
     // The agents window at an agent, or closed when it already shows it; and only shown.
@@ -56,6 +60,11 @@ struct DockSources {
     bool on(Feature f) const { return featureOn && featureOn(f); }
 
     static DockSources process();
+    // The session tiles' press: the chat app's menu item through the Claude commands, read over
+    // `deps` made at each press; why not, in words, when it does not go.
+    static SessionNote::Press menuPress(std::function<CommandsModel::Deps()> deps);
+    // The process's notice, in this desktop's words.
+    static void showNotice(const QString& text);
 };
 
 } // namespace gui

@@ -216,8 +216,8 @@ void OverlayView::buildRows()
     sessions->setContentsMargins(0, 0, 0, 0);
     sessions->setSpacing(8);
     for (const SessionTile& tile : SessionTile::row()) {
-        auto* b
-            = new SessionButton(tile, scheduler, sources_.pressMenu, sources_.beep, sources_.defaults, sessionsRow_);
+        auto* b = new SessionButton(tile, scheduler, sources_.pressMenu, sources_.beep, sources_.defaults, sessionsRow_,
+                                    sources_.notice);
         sessions->addWidget(b);
         sessions_ << b;
     }

@@ -32,19 +32,21 @@ QFont fitted(const QFont& base, const QString& text, double width)
 } // namespace
 
 SessionButton::SessionButton(SessionTile tile, foundation::Scheduler& scheduler, SessionNote::Press press,
-                             std::function<void()> beep, platform::Defaults* defaults, QWidget* parent)
+                             std::function<void()> beep, platform::Defaults* defaults, QWidget* parent,
+                             std::function<void(const QString&)> tell)
     : TileButton(10, tile.tint, defaults, parent),
       tile_(std::move(tile)),
       note_(scheduler),
       press_(std::move(press)),
-      beep_(std::move(beep))
+      beep_(std::move(beep)),
+      tell_(std::move(tell))
 {
     setObjectName(QStringLiteral("sessionTile"));
     setFixedSize(width, height);
     setFont(Look::font(font(), Look::Text::caption2));
     Shown::setToolTip(this, tile_.tooltip());
     setAccessibleName(tile_.label);
-    connect(this, &QAbstractButton::clicked, this, [this] { note_.press(tile_, press_, beep_); });
+    connect(this, &QAbstractButton::clicked, this, [this] { note_.press(tile_, press_, beep_, tell_); });
     connect(&note_, &SessionNote::changed, this, qOverload<>(&QWidget::update));
 }
 

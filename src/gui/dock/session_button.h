@@ -11,8 +11,10 @@ namespace gui {
 class SessionButton : public TileButton {
     Q_OBJECT
 public:
+    // `tell` shows why a press did not happen (a notice).
     SessionButton(SessionTile tile, foundation::Scheduler& scheduler, SessionNote::Press press,
-                  std::function<void()> beep, platform::Defaults* defaults, QWidget* parent = nullptr);
+                  std::function<void()> beep, platform::Defaults* defaults, QWidget* parent = nullptr,
+                  std::function<void(const QString&)> tell = {});
     const SessionTile& sessionTile() const { return tile_; }
     const SessionNote& note() const { return note_; }
     // What the caption reads now: the note while it shows, else the label.
@@ -29,6 +31,7 @@ private:
     SessionNote note_;
     SessionNote::Press press_;
     std::function<void()> beep_;
+    std::function<void(const QString&)> tell_;
 };
 
 } // namespace gui

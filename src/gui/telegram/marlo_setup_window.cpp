@@ -1,5 +1,6 @@
 #include "gui/telegram/marlo_setup_window.h"
 
+#include "base/guard/prerequisites.h"
 #include "base/shell/marlo_setup.h"
 #include "base/telegram/marlo_setup_model.h"
 #include "base/telegram/marlo_setup_offer.h"
@@ -68,7 +69,12 @@ void install()
         model->setParent(frame);
         return frame;
     });
-    MarloSetup::install([] { MarloSetupOffer::offer(MarloSetupOffer::Deps::process([] { MarloWindow::show(); })); });
+    MarloSetup::install([] {
+        MarloSetupOffer::Deps d = MarloSetupOffer::Deps::process([] { MarloWindow::show(); });
+        // This launch's prerequisite check has answered by now: the offer follows its alert.
+        d.agentThere = [] { return !Setup::claudeMissing(); };
+        MarloSetupOffer::offer(d);
+    });
 }
 
 } // namespace MarloSetupWindow

@@ -31,7 +31,7 @@ TEST(SessionTile, AFailedPressBeepsAndShowsTheNoteForTwoSecondsFromItsOwnPress)
     bool claudeAnswers = false;
     const SessionNote::Press run = [&](const QString& title) {
         pressed << title;
-        return claudeAnswers;
+        return SessionNote::Outcome{claudeAnswers, claudeAnswers ? QString() : QStringLiteral("Claude isn't running.")};
     };
     const auto beep = [&] { ++beeps; };
 

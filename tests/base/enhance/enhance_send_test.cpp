@@ -5,6 +5,7 @@
 #include "base/enhance/enhance_send.h"
 #include "base/enhance/enhance_history.h"
 #include "base/enhance/enhance_model.h"
+#include "base/paste/chat_app_words.h"
 #include "base/paste/paster.h"
 #include "enhance_history_home.h"
 #include "support/bridge_rig.h"
@@ -120,10 +121,13 @@ TEST(EnhanceSend, ASendThatDidNotLandKeepsEverythingAndCopiesTheWords)
         QByteArray scene;
         PasteTarget target;
         QString why;
-        QString app;
+        QString app;     // empty: none set
+        QString shown{}; // the note's reason where it is not `why`
     };
     const Case cases[] = {
-        {"Claude not running", sendScene("{}", false), PasteTarget::claude, "Claude isn't running.", "Claude"},
+        // No chat app set and no Claude app here: the note says so and names the setting.
+        {"no chat app set", sendScene("{}", false), PasteTarget::claude, "Claude isn't running.", QString(),
+         ChatAppWords::noneSet()},
         {"the second chat app not running", sendScene("{}"), PasteTarget::grok, "Grok Bot isn't running.", "Grok Bot"},
         {"the box hidden by a sheet", sendScene(R"({"sheet": true})"), PasteTarget::claude,
          "Couldn't find Claude's message box.", "Claude"},
@@ -153,9 +157,10 @@ TEST(EnhanceSend, ASendThatDidNotLandKeepsEverythingAndCopiesTheWords)
         EXPECT_EQ(m.draft(), "rough ask");
         EXPECT_EQ(m.shots().size(), 1);
         EXPECT_EQ(m.entry(), QStringLiteral("20260101-000000"));
-        EXPECT_EQ(m.note(), "Not sent: " + c.why
-                                + " Nothing here was cleared, and the words are on the clipboard: click in " + c.app
-                                + "'s message box and press Ctrl+V.");
+        EXPECT_EQ(m.note(), "Not sent: " + (c.shown.isEmpty() ? c.why : c.shown)
+                                + " Nothing here was cleared, and the words are on the clipboard: "
+                                + (c.app.isEmpty() ? QStringLiteral("press Ctrl+V where you want them.")
+                                                   : "click in " + c.app + "'s message box and press Ctrl+V."));
         EXPECT_EQ(rig.clipboard(), "rough ask\n\n" + sendMark + " 1 see here");
         EXPECT_TRUE(rig.logHas("enhance: not sent (" + c.why + "); kept, and the words copied"))
             << qPrintable(rig.log.join("\n"));

@@ -295,6 +295,48 @@ TEST(SetupCheck, AReopenLooksAgainOnlyAtAnAlertThatIsUp)
     EXPECT_EQ(log.count("prerequisites: no alert up, nothing looked at again"), 2) << log.join('\n').toStdString();
 }
 
+// What opens after the start waits for the alert: while the probes run, while the alert is up,
+// and it follows the answer; a check that finds everything lets it go at once.
+TEST(SetupCheck, WhatWaitsForTheAlertFollowsItsAnswer)
+{
+    Check check;
+    StandingDialogs standing;
+    Setup::Deps d = check.deps(Flavor::hobbet);
+    d.dialogs = &standing;
+    std::function<void()> probe;
+    d.offMain = [&probe](std::function<void()> w) { probe = std::move(w); };
+    QStringList order;
+    Setup::check(d); // claude and uv missing; the probe has not run yet
+    ASSERT_TRUE(probe);
+    EXPECT_TRUE(Setup::holding());
+    Setup::afterAlert([&] { order << "welcome"; });
+    EXPECT_TRUE(order.isEmpty()) << "the welcome came before the alert";
+    probe();
+    ASSERT_EQ(standing.up.size(), 1);
+    EXPECT_TRUE(Setup::claudeMissing());
+    EXPECT_TRUE(order.isEmpty()) << "the welcome opened over the alert";
+    Setup::afterAlert([&] { order << "second"; });
+    order << "answered";
+    standing.answer(1); // "Later"
+    standing.up.clear();
+    EXPECT_EQ(order, (QStringList{"answered", "welcome", "second"}));
+    EXPECT_FALSE(Setup::holding());
+    Setup::afterAlert([&] { order << "now"; });
+    EXPECT_EQ(order.last(), "now");
+
+    // Everything installed: no alert, and what waited goes on as the probe ends.
+    order.clear();
+    check.folders.put(3, "claude");
+    check.folders.put(0, "uv");
+    Setup::check(d);
+    Setup::afterAlert([&] { order << "welcome"; });
+    EXPECT_TRUE(order.isEmpty());
+    probe();
+    EXPECT_TRUE(standing.up.isEmpty());
+    EXPECT_EQ(order, QStringList{"welcome"});
+    EXPECT_FALSE(Setup::claudeMissing());
+}
+
 TEST(SetupInstallers, AddressesAreBuiltInHttps)
 {
     for (const char* address : {Setup::claudeInstaller, Setup::uvInstaller})
@@ -401,7 +443,9 @@ TEST(SetupCheck, NoAlertWhenAllArePresent)
         check.folders.put(2, "uv");
         Setup::check(check.deps(edition));
         EXPECT_TRUE(check.dialogs.shown().isEmpty());
-        EXPECT_EQ(check.mainHops, 0); // nothing handed back at all
+        // Handed back once, with nothing to show: what waits for the check goes on then.
+        EXPECT_EQ(check.mainHops, 1);
+        EXPECT_FALSE(Setup::holding());
         EXPECT_TRUE(check.copied.isEmpty());
     }
 }

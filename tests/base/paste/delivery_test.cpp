@@ -114,15 +114,17 @@ TEST(Delivery, TextReachesTheTargetOrWaitsOnTheClipboard)
          {},
          {},
          0},
-        // As on Linux, which has no Claude app: the text waits on the clipboard, and the notice
-        // says so in this desktop's words.
+        // As on Linux, which has no Claude app, with no chat app set: the text waits on the
+        // clipboard, and the notice says none is set and which setting names one, in this
+        // desktop's words.
         {"Claude not running",
          {.claude = false},
          PasteTarget::claude,
          {"Claude not running, nothing pasted", "text left on the clipboard: no app to paste into"},
          {},
          t,
-         {"Claude isn't running, so it is on the clipboard: press Ctrl+V where you want it. (3 s)"},
+         {"No chat app is set: name yours in the chatApps.claude setting, by its desktop-file id (such as "
+          "org.xfce.mousepad). Till then it is on the clipboard: press Ctrl+V where you want it. (3 s)"},
          {},
          1},
         {"Grok Bot not running",

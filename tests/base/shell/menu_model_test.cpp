@@ -21,7 +21,7 @@ QStringList join(std::initializer_list<QStringList> parts)
 
 std::string str(const QStringList& l) { return l.join(", ").toStdString(); }
 
-struct Case {
+struct MenuCase {
     const char* name;
     Flavor::Value edition;
     std::function<void(MenuTestEnv&)> setup;
@@ -31,9 +31,9 @@ struct Case {
 
 // Each row written out from the product's rules for that edition and state, not derived
 // from the gate's own sets.
-const std::vector<Case>& cases()
+const std::vector<MenuCase>& cases()
 {
-    static const std::vector<Case> all{
+    static const std::vector<MenuCase> all{
         {"full edition, defaults",
          Flavor::hobbet,
          {},
@@ -147,7 +147,7 @@ const std::vector<Case>& cases()
 
 TEST(MenuModel, RowsFollowEditionAndFeatureStateInTrayAndMainMenu)
 {
-    for (const Case& c : cases()) {
+    for (const MenuCase& c : cases()) {
         MenuTestEnv env(c.edition);
         if (c.setup)
             c.setup(env);

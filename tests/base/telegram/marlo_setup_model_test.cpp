@@ -414,11 +414,14 @@ TEST(MarloSetupOffer, OfferedOnceOnlyWhereTelegramIsAllowedAndNoBotIsThere)
         const char* name;
         bool allowed, configured, offered;
         bool shows;
+        bool agent = true; // claude is installed
     } cases[] = {
         {"fresh", true, false, false, true},
         {"not allowed", false, false, false, false},
         {"a bot is there", true, true, false, false},
         {"offered before", true, false, true, false},
+        // A bot could not answer: the offer waits, unmarked, for a launch with claude.
+        {"no claude", true, false, false, false, false},
     };
     for (const auto& c : cases) {
         support::TelegramBench bench;
@@ -428,6 +431,7 @@ TEST(MarloSetupOffer, OfferedOnceOnlyWhereTelegramIsAllowedAndNoBotIsThere)
         MarloSetupOffer::Deps d;
         d.allowed = [&] { return c.allowed; };
         d.configured = [&] { return c.configured; };
+        d.agentThere = [&] { return c.agent; };
         d.defaults = &bench.defaults;
         d.scheduler = &bench.scheduler;
         d.show = [&] { ++shown; };

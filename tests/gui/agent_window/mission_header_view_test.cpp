@@ -17,6 +17,7 @@
 #include "gui/agent_window/roster_view.h"
 #include "gui/agent_window/run_control_view.h"
 #include "gui/look/fuel_bar.h"
+#include "gui/mission_editor/mission_form.h"
 #include "gui/mission_editor/mission_quick_edit.h"
 #include "gui/shell/popover.h"
 #include "platform/defaults.h"
@@ -28,6 +29,7 @@
 #include <QDirIterator>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -733,6 +735,93 @@ TEST(MissionHeaderView, TheMissionFlagOpensTheWindowAtTheHeader)
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->grab().toImage().save(path)) << path.toStdString();
     EXPECT_GT(QFileInfo(path).size(), 0);
+}
+
+// In the agents window: ⋮ › Edit… hangs the quick edit under the ⋮ button, and its "More
+// options…" takes the card away and leaves the full form in front with what was typed, which
+// stays as the user goes on typing and pressing Escape in it.
+TEST(MissionHeaderView, MoreOptionsLeavesTheFormInFrontAndTheCardUnderTheButtonThatOpenedIt)
+{
+    agenttest::Rig rig;
+    agenttest::copyTree(agenttest::fixtureHome("basic"), rig.dir.path() + "/home");
+    auto store = rig.make();
+    QTemporaryDir settings;
+    platform::Defaults defaults{QStringLiteral("com.example.more"), settings.path() + "/d.json"};
+    HubState state{HubState::Deps{&defaults}};
+    HubWindow::Env env;
+    env.missionsOn = [] { return true; };
+    env.persona = [] { return QStringLiteral("Pim"); };
+    env.look = [] { return qint64(0); };
+    env.chatArchived = [](const Conversation&) { return false; };
+    env.now = [] { return QDateTime(QDate(2026, 1, 3), QTime(12, 0)); };
+    env.appActive = [] { return true; };
+    env.keyWindowTitle = [] { return std::optional<QString>(QStringLiteral("Roziruvo")); };
+    state.setSelection(HubState::Selection::mission("mission-news"));
+    HubWindow window(*store, state, env);
+    // Within the test screen, so the card is placed where the button is, not kept on screen.
+    window.setGeometry(QRect(QPoint(0, 0), window.minimumSizeHint().expandedTo(QSize(790, 560))));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.refresh();
+    auto* frame = qobject_cast<MissionFrame*>(window.reading()->content());
+    ASSERT_NE(frame, nullptr);
+    QPointer<MissionHeaderView> header = frame->header();
+
+    QMenu* menu = header->actionsButton()->menu();
+    emit menu->aboutToShow();
+    QAction* edit = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QStringLiteral("Edit\u2026"))
+            edit = a;
+    ASSERT_NE(edit, nullptr);
+    edit->trigger();
+    Popover* card = header->quickPopover();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->isVisible(); }, kWaitMs));
+    // Its arrow points up at the ⋮ button, right under it.
+    QToolButton* button = header->actionsButton();
+    const QRect under(button->mapToGlobal(QPoint(0, 0)), button->size());
+    const QRect placed = card->geometry();
+    const int tip = placed.left() + int(card->outline().pointAtPercent(0).x());
+    EXPECT_EQ(placed.top(), under.bottom() + 1);
+    EXPECT_TRUE(placed.left() <= under.center().x() && under.center().x() <= placed.right())
+        << placed.left() << ".." << placed.right() << " button " << under.center().x() << " tip " << tip;
+    EXPECT_GT(placed.right(), under.center().x());
+    EXPECT_GT(placed.left(), header->statusRow()->mapToGlobal(QPoint(0, 0)).x() + 100)
+        << "not at the header's left edge";
+
+    auto* quickTitle = header->quickEdit()->findChild<QLineEdit*>("title");
+    ASSERT_NE(quickTitle, nullptr);
+    quickTitle->selectAll();
+    QTest::keyClicks(quickTitle, "Morning briefing");
+    auto* more = header->quickEdit()->findChild<QPushButton*>("moreOptions");
+    ASSERT_NE(more, nullptr);
+    QTest::mouseClick(more, Qt::LeftButton);
+
+    MissionForm* form = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            form = qobject_cast<MissionForm*>(window.reading()->content());
+            return form && form->isVisible();
+        },
+        kWaitMs));
+    EXPECT_FALSE(card->isVisible()) << "the card stays over the form";
+    EXPECT_EQ(state.quickEdit(), std::nullopt);
+    auto* formTitle = form->findChild<QLineEdit*>("title");
+    ASSERT_NE(formTitle, nullptr);
+    EXPECT_EQ(formTitle->text(), "Morning briefing");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return readFile(rig.home() + "/mission-news/mission.json").contains("Morning briefing"); }, kWaitMs));
+
+    // Typing on in the form and pressing Escape there keeps the form and its words.
+    QTest::mouseClick(formTitle, Qt::LeftButton);
+    QTest::keyClicks(formTitle, " daily");
+    QTest::keyClick(formTitle, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    window.refresh();
+    EXPECT_EQ(window.reading()->content(), form);
+    EXPECT_EQ(state.selection(), HubState::Selection::editMission("mission-news"));
+    EXPECT_EQ(formTitle->text(), "Morning briefing daily");
+    EXPECT_EQ(state.draft().title, "Morning briefing daily");
 }
 
 } // namespace

@@ -11,6 +11,9 @@
 #include "base/agents/agent_engine.h"
 #include "base/agents/agent_test_support.h"
 #include "base/look/palette.h"
+#include "base/paste/bridge_outlets.h"
+#include "base/paste/chat_app_words.h"
+#include "base/paste/paste_settings.h"
 #include "base/paste/paster.h"
 #include "base/shell/features.h"
 #include "base/shell/zephle.h"
@@ -556,6 +559,35 @@ TEST(ReportView, TeamBatchSectionSharesFuelAndKeepsWhatWasOpened)
 
 } // namespace
 
+// Forward as the application wires it where the chat app is not the Claude app: the item names
+// the app the user set, or says there is none; then the report waits on the clipboard and the
+// notice says which setting names the chat app.
+TEST(ReportView, ForwardNamesTheChatAppTheUserSetOrSaysNoneIsSet)
+{
+    CardRig c;
+    BridgeRig desk(R"({"pasteboard": {"string": "earlier clipboard"}, "permissions": {"accessibility": true},
+        "apps": [{"template": "browser", "bundle": "org.xfce.mousepad", "name": "Mousepad", "pid": 4103},
+                 {"template": "browser", "bundle": "com.apple.Safari", "name": "Safari", "pid": 4102,
+                  "front": true}]})");
+    Paster paster(desk.deps, nullptr);
+    BridgeOutlets::install(ReportOutlets::shared(), [&paster]() -> Paster& { return paster; });
+    ReportView::Fields f = c.fields(c.run(news, newsRun));
+    f.open = true;
+    c.show(f);
+    c.card->update(f);
+    EXPECT_FALSE(c.forwardItems().contains("Paste into Claude"));
+    ASSERT_TRUE(c.forwardItems().contains("Paste into the chat app")) << c.forwardItems().join(", ").toStdString();
+    c.forwardItem("Paste into the chat app")->trigger();
+    desk.advance(3);
+    ASSERT_EQ(desk.notices.size(), 1);
+    EXPECT_TRUE(desk.notices[0].startsWith(ChatAppWords::noneSet())) << desk.notices[0].toStdString();
+    EXPECT_EQ(desk.clipboard(), QStringLiteral("# Today\n\n- A new model\n"));
+
+    desk.defaults->set(paste_settings::claudeApps.key, QStringList{"org.xfce.mousepad"});
+    EXPECT_TRUE(c.forwardItems().contains("Paste into Mousepad")) << c.forwardItems().join(", ").toStdString();
+    ReportOutlets::shared() = {};
+}
+
 TEST(ReportView, ForwardPasteIntoClaudeLandsInTheSimulatedClaudeBox)
 {
     // The card's Forward over the paste route on a simulated desktop, a Claude app behind
@@ -567,7 +599,7 @@ TEST(ReportView, ForwardPasteIntoClaudeLandsInTheSimulatedClaudeBox)
                  {"template": "browser", "bundle": "com.apple.Safari", "name": "Safari", "pid": 4102,
                   "front": true}]})");
     Paster paster(desk.deps, nullptr);
-    ReportOutlets::shared().paste.pasteIntoClaude = [&paster](const QString& text) { paster.pasteIntoClaude(text); };
+    BridgeOutlets::install(ReportOutlets::shared(), [&paster]() -> Paster& { return paster; });
     ReportView::Fields f = c.fields(c.run(news, newsRun));
     f.open = true;
     c.show(f);

@@ -3,7 +3,9 @@
 // and Paste putting exactly the command and one blank into Claude's message box.
 #include "gui/commands/commands_view.h"
 #include "base/commands/commands_model.h"
+#include "base/paste/chat_app_words.h"
 #include "base/paste/other_app.h"
+#include "base/paste/paste_settings.h"
 #include "base/paste/paster.h"
 #include "gui/commands/commands_window.h"
 #include "gui/shell/elided_label.h"
@@ -166,18 +168,32 @@ TEST(CommandsView, SegmentsAndTheRefreshButton)
 TEST(CommandsView, TheClaudeAppPage)
 {
     {
-        SCOPED_TRACE("Claude closed");
+        // No Claude app here and none named: the page says so and which setting names one.
+        SCOPED_TRACE("no chat app");
         ViewRig v(false);
         v.open();
-        EXPECT_EQ(v.texts("closed"), QStringList{"Open the Claude app to see its menus and shortcuts here."});
+        EXPECT_EQ(v.texts("closed"), QStringList{ChatAppWords::noneSet()});
+        EXPECT_TRUE(v.texts("closed").first().contains("chatApps.claude"));
+        EXPECT_EQ(v.segments()->tabText(0), "Chat app");
         EXPECT_TRUE(v.texts("section").isEmpty());
-        EXPECT_EQ(v.texts("footer"), QStringList{"Read live from the Claude app's menus. Run clicks the menu item for "
+        EXPECT_EQ(v.texts("footer"), QStringList{"Read live from the chat app's menus. Run clicks the menu item for "
                                                  "you; Quit, Delete and Log Out are left out."});
         // The window opens on a page with content instead.
         v.model->chooseOpeningTab();
         v.settle();
         EXPECT_EQ(v.segments()->currentIndex(), 1);
         EXPECT_FALSE(v.texts("name").isEmpty());
+    }
+    {
+        // The chat app the user named, closed and then running: named everywhere on the page.
+        SCOPED_TRACE("the user's chat app");
+        ViewRig v(false);
+        v.rig.defaults->set(paste_settings::claudeApps.key, QStringList{"org.example.chatter"});
+        v.open();
+        EXPECT_EQ(v.segments()->tabText(0), "org.example.chatter");
+        EXPECT_EQ(v.texts("closed"), QStringList{"Open org.example.chatter to see its menus and shortcuts here."});
+        EXPECT_EQ(v.texts("footer"), QStringList{"Read live from org.example.chatter's menus. Run clicks the menu "
+                                                 "item for you; Quit, Delete and Log Out are left out."});
     }
     {
         SCOPED_TRACE("an app without a menu bar");

@@ -1,7 +1,14 @@
 // The dock's content over a real store: which rows show, the agent grid within its limit and
 // following the store tile by tile, the unread list and the floating icon's marks from run
 // folders, the session tiles' failed press, and the tiles of owners that install themselves.
+#include "base/commands/commands_model.h"
+#include "base/paste/chat_app_words.h"
+#include "base/paste/paste_settings.h"
+#include "base/shell/notice.h"
 #include "gui/dock/dock_rig.h"
+#include "gui/dock/dock_sources.h"
+#include "gui/shell/notice_panel.h"
+#include "support/bridge_rig.h"
 
 #include "base/dock/dock_icon_rules.h"
 #include "base/foundation/notifications.h"
@@ -233,11 +240,56 @@ TEST(DockContent, ASessionTileThatPressesNothingSaysSoForTwoSeconds)
     rig.overlay.advance(1);
     EXPECT_EQ(fresh->caption(), "New");
 
-    rig.press = [](const QString&) { return true; };
+    rig.press = [](const QString&) { return SessionNote::Outcome{true, {}}; };
     v.sessionButtons()[0]->click();
     EXPECT_EQ(rig.pressed.last(), QStringLiteral("Search\u2026"));
     EXPECT_EQ(rig.beeps, 1);
     EXPECT_EQ(v.sessionButtons()[0]->caption(), "Search");
+}
+
+// The session tiles as the app wires them, over the Claude commands, on a desktop with no chat
+// app set: a press beeps, notes it on the tile and says on screen what is missing and which
+// setting names the chat app; with the user's app set but closed, it names that app.
+TEST(DockContent, ASessionTileSaysWhatIsMissingAndWhichSettingNamesTheChatApp)
+{
+    BridgeRig desk(R"({"permissions": {"accessibility": true}, "apps": [
+        {"template": "browser", "bundle": "com.apple.Safari", "name": "Safari", "pid": 4102, "front": true}]})");
+    CommandsModel::Deps commands;
+    commands.bridge = desk.deps;
+    commands.engine = [] { return std::optional<QString>(); };
+    DockRig rig;
+    const SessionNote::Press press = gui::DockSources::menuPress([&] { return commands; });
+    rig.press = press;
+    gui::NoticePanel::install();
+    rig.tell = &gui::DockSources::showNotice;
+    gui::OverlayView& v = rig.make();
+    ASSERT_EQ(v.sessionButtons().size(), 3);
+    for (gui::SessionButton* tile : v.sessionButtons()) {
+        rig.notices.clear();
+        tile->click();
+        EXPECT_EQ(rig.notices, QStringList{ChatAppWords::noneSet()}) << tile->caption().toStdString();
+        EXPECT_EQ(tile->caption(), "Nothing to do");
+    }
+    EXPECT_EQ(rig.beeps, 3);
+    // The notice is on screen, its words drawn: dark ink on its light face.
+    gui::NoticePanel* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<gui::NoticePanel*>(w); p && p->isVisible())
+            shown = p;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), ChatAppWords::noneSet());
+    const QImage face = shown->grab().toImage();
+    int ink = 0;
+    for (int y = 0; y < face.height(); ++y)
+        for (int x = 0; x < face.width(); ++x)
+            ink += qGray(face.pixel(x, y)) < 110 && qAlpha(face.pixel(x, y)) > 200;
+    EXPECT_GT(ink, 60) << "no words drawn";
+
+    desk.defaults->set(paste_settings::claudeApps.key, QStringList{"org.example.chatter"});
+    rig.notices.clear();
+    v.sessionButtons()[1]->click();
+    EXPECT_EQ(rig.notices, QStringList{"org.example.chatter isn't running: open it, then try again."});
+    Notice::setMaker({});
 }
 
 TEST(DockContent, TilesOfOwnersNotBuiltAreHiddenUntilTheyInstall)

@@ -64,8 +64,9 @@ struct DockRig {
     std::optional<QString> tiles;
     QStringList toggled, shown, pasted;
     int beeps = 0;
-    std::function<bool(const QString&)> press = [](const QString&) { return false; };
-    QStringList pressed;
+    std::function<SessionNote::Outcome(const QString&)> press = [](const QString&) { return SessionNote::Outcome{}; };
+    QStringList pressed, notices;
+    std::function<void(const QString&)> tell; // the notice shown as well, when set
 
     explicit DockRig(std::optional<QJsonArray> claude = QJsonArray{40, 75, 1400, 700}) : overlay(claude) {}
 
@@ -82,6 +83,11 @@ struct DockRig {
         s.showAgent = [this](const Agent& a) { shown << a.name; };
         s.paste = [this](const QString& t) { pasted << t; };
         s.beep = [this] { ++beeps; };
+        s.notice = [this](const QString& text) {
+            notices << text;
+            if (tell)
+                tell(text);
+        };
         s.pressMenu = [this](const QString& title) {
             pressed << title;
             return press(title);
