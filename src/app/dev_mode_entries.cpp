@@ -142,7 +142,7 @@ std::optional<QString> unknownPane(const DevFlagLaunch& launch)
     const std::optional<SettingsPane> pane = SettingsPanes::fromName(word);
     const Flavor edition = Flavor::current();
     const bool chiefOn = shell_settings::chief.get();
-    if (pane && SettingsPanes::visible(edition, chiefOn).contains(*pane))
+    if (pane && SettingsPanes::reachable(edition, chiefOn).contains(*pane))
         return std::nullopt;
     const QString panes = SettingsPanes::names(edition, chiefOn).join(QStringLiteral(", "));
     return pane ? QStringLiteral("this edition's Settings have no %1 pane (panes: %2)")
