@@ -74,12 +74,13 @@ TEST(FeaturesPane, GroupsAndRowsInEveryEdition)
         QStringList disabled; // rows shown but not allowed
     };
     const Case cases[] = {
-        {Flavor::hobbet, {"voice", "chat", "missions", "telegram", "phone"}, {}},
+        // The web status page is no longer withheld: its switch is listed.
+        {Flavor::hobbet, {"voice", "chat", "missions", "telegram", "phone", "webStatus"}, {}},
         {Flavor::mossby,
-         {"guide", "voice", "chat", "missions", "telegram", "phone"},
-         {"voice", "chat", "missions", "telegram", "phone"}},
+         {"guide", "voice", "chat", "missions", "telegram", "phone", "webStatus"},
+         {"voice", "chat", "missions", "telegram", "phone", "webStatus"}},
         {Flavor::lumora,
-         {"voice", "chat", "missions", "telegram", "phone"},
+         {"voice", "chat", "missions", "telegram", "phone", "webStatus"},
          {"capture", "lenses", "commands", "usage", "history", "sessions", "pin", "makeRoom"}},
     };
     for (const Case& c : cases) {
