@@ -331,6 +331,7 @@ DevModeTable devModeEntries()
         platform::Desktop& desktop = platform::Desktop::current();
         RingColorsRender::Deps deps;
         deps.print = [&io](const QString& line) { io.print(line); };
+        deps.problem = [&io](const QString& line) { io.printError(QStringLiteral("guide colors: ") + line); };
         deps.wait = spin;
         deps.look = Guide::RingLook::from(desktop.standardDefaults());
         deps.composited = desktop.ownWindows().composited();
