@@ -142,7 +142,7 @@ std::optional<QString> unknownPane(const DevFlagLaunch& launch)
     const std::optional<SettingsPane> pane = SettingsPanes::fromName(word);
     const Flavor edition = Flavor::current();
     const bool chiefOn = shell_settings::chief.get();
-    if (pane && SettingsPanes::visible(edition, chiefOn).contains(*pane))
+    if (pane && SettingsPanes::reachable(edition, chiefOn).contains(*pane))
         return std::nullopt;
     const QString panes = SettingsPanes::names(edition, chiefOn).join(QStringLiteral(", "));
     return pane ? QStringLiteral("this edition's Settings have no %1 pane (panes: %2)")
@@ -331,6 +331,7 @@ DevModeTable devModeEntries()
         platform::Desktop& desktop = platform::Desktop::current();
         RingColorsRender::Deps deps;
         deps.print = [&io](const QString& line) { io.print(line); };
+        deps.problem = [&io](const QString& line) { io.printError(QStringLiteral("guide colors: ") + line); };
         deps.wait = spin;
         deps.look = Guide::RingLook::from(desktop.standardDefaults());
         deps.composited = desktop.ownWindows().composited();

@@ -6,6 +6,7 @@
 #include "base/look/palette.h"
 
 #include <QColor>
+#include <QFileInfo>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -352,11 +353,8 @@ TEST(GuideSelfChecks, TheColourRenderDrawsBothRingsInTheirColoursAndSaysWhichBli
         AppSandbox box;
         const SelfCheckRun c = selfCheck(box, "--guide-colors", "colors", ratio);
         EXPECT_EQ(c.ended.status, 0) << c.ended.err.constData();
-        EXPECT_EQ(c.out, "info ring blinks: false, action ring blinks: true (Blink setting: true)\n"
-                         "PASS the info ring holds still, the action ring blinks as the Blink setting says\n"
-                         "PASS light: the info ring in the info colour, the action ring in the chosen one\n"
-                         "PASS dark: the info ring in the info colour, the action ring in the chosen one\n"
-                         "all passed\n");
+        // The blink line alone.
+        EXPECT_EQ(c.out, "info ring blinks: false, action ring blinks: true (Blink setting: true)\n");
         colorCanvases(c.path, ratio, 264, 108, Palette::red());
     }
 
@@ -380,14 +378,32 @@ TEST(GuideSelfChecks, TheColourRenderFailsWhenThePointOutRingIsDrawnAsAnActionRi
     AppSandbox box;
     const SelfCheckRun c = selfCheck(box, "--guide-colors", "colors", 1, R"({"infoRing": {"info": false}})");
     EXPECT_EQ(c.ended.status, 1) << c.ended.err.constData();
-    EXPECT_EQ(c.out, "info ring blinks: true, action ring blinks: true (Blink setting: true)\n"
-                     "FAIL the info ring holds still, the action ring blinks as the Blink setting says\n"
-                     "FAIL light: the info ring in the info colour, the action ring in the chosen one\n"
-                     "FAIL dark: the info ring in the info colour, the action ring in the chosen one\n"
-                     "SOME FAILED\n");
+    EXPECT_EQ(c.out, "info ring blinks: true, action ring blinks: true (Blink setting: true)\n");
+    // What failed goes to the errors.
+    const QString err = QString::fromUtf8(c.ended.err);
+    EXPECT_TRUE(err.contains("FAIL the info ring holds still, the action ring blinks as the Blink setting says\n"))
+        << qPrintable(err);
+    EXPECT_TRUE(err.contains("FAIL light: the info ring in the info colour, the action ring in the chosen one\n"))
+        << qPrintable(err);
     // The pictures are still drawn: the ring that should point things out is red.
     const QImage light = pictureAt(c.path + "-light.png", 1);
     EXPECT_GT(inkCount(light, Palette::red().light, QRect(380, 20, 264, 108), 40), 150);
+}
+
+// A render that wrote no picture did not do its work: it says where it could not write and
+// fails.
+TEST(GuideSelfChecks, TheColourRenderFailsWhenItWritesNoPicture)
+{
+    AppSandbox box;
+    QProcessEnvironment env = box.env();
+    env.insert("ZEPHLE_DESKTOP", "sim");
+    const QString prefix = box.dir.path() + "/no such folder/colors";
+    const AppSandbox::Ended e = box.run({"--guide-colors", prefix}, 60000, env);
+    EXPECT_EQ(e.status, 1) << e.err.constData();
+    EXPECT_EQ(e.out, "info ring blinks: false, action ring blinks: true (Blink setting: true)\n");
+    EXPECT_TRUE(e.err.contains(("could not write " + prefix + "-light.png").toUtf8())) << e.err.constData();
+    EXPECT_TRUE(e.err.contains(("could not write " + prefix + "-dark.png").toUtf8())) << e.err.constData();
+    EXPECT_FALSE(QFileInfo::exists(prefix + "-light.png"));
 }
 
 TEST(GuideSelfChecks, HelpListsTheFourChecks)

@@ -1,7 +1,8 @@
 // The settings window from the command line: "--settings <pane>" opens it at that pane, named
 // by its id or by the title the sidebar shows, in any case; a word that names no pane of this
 // edition opens General and says so on stderr; a later launch's flag moves the open window to
-// its pane, whatever the navigation showed before. "--help" lists the panes.
+// its pane, whatever the navigation showed before; Enhance, which no sidebar lists, opens when
+// named. "--help" lists the panes.
 #include "app_process.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,9 @@ TEST(SettingsFlag, OpensAtThePaneItNamesAndALaterLaunchMovesIt)
         const char* word;
         const char* id;
     };
+    // Enhance, which no sidebar lists, holds the enhancer's model picker: it opens when named.
     for (const Case& c : {Case{"dock", "dock"}, Case{"Highlight", "screenshots"}, Case{"guide me", "guide"},
-                          Case{"Packages", "tracking"}, Case{"telegram", "telegram"}}) {
+                          Case{"Packages", "tracking"}, Case{"enhance", "enhance"}, Case{"telegram", "telegram"}}) {
         const AppSandbox::Ended second = box.run({"--settings", c.word});
         EXPECT_EQ(second.status, 0) << c.word << second.err.constData();
         EXPECT_TRUE(second.err.isEmpty()) << c.word << second.err.constData();
@@ -38,7 +40,7 @@ TEST(SettingsFlag, AWordThatNamesNoPaneOfThisEditionOpensGeneralAndSaysSo)
         const char* said; // on stderr; empty: nothing
     };
     const Case cases[] = {
-        {{"--settings", "enhance"}, "zephle: this edition's Settings have no Enhance pane (panes: general,"},
+        {{"--settings", "magic"}, "zephle: this edition's Settings have no Magic pane (panes: general,"},
         {{"--settings", "nothing"}, "zephle: Settings have no pane named nothing (panes: general,"},
         {{"--settings"}, ""},
     };
@@ -67,7 +69,9 @@ TEST(SettingsFlag, HelpListsThePanes)
     const qsizetype at = e.out.indexOf("\nSettings panes: ");
     const QByteArray line = e.out.mid(at, e.out.indexOf('\n', at + 1) - at);
     EXPECT_TRUE(line.contains("assistant (telegram)")) << line.constData();
-    EXPECT_FALSE(line.contains("enhance")) << "no edition has an Enhance pane: " << line.constData();
+    // No sidebar lists Enhance; the flag opens it, so the help names it.
+    EXPECT_TRUE(line.contains(", enhance, ")) << line.constData();
+    EXPECT_FALSE(line.contains("magic")) << "the full edition has no Magic pane: " << line.constData();
     // The board is withheld in every edition of this build: its flag is not offered.
     EXPECT_FALSE(e.out.contains("--checklist")) << e.out.constData();
 }

@@ -41,6 +41,12 @@ std::optional<QByteArray> readAt(int fd, qint64 at, qint64 n)
 
 } // namespace
 
+RunEvents::Stamp RunEvents::stamp(const struct stat& st)
+{
+    return {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 RunEvents::RunEvents(QString dir) : dir_(std::move(dir)), path_(dir_ + QStringLiteral("/events.jsonl")) {}
 
 bool RunEvents::reset()
@@ -94,17 +100,24 @@ bool RunEvents::take(QByteArrayView bytes)
 
 bool RunEvents::update(bool finished)
 {
-    if (complete_)
-        return false;
+    const QByteArray native = QFile::encodeName(path_);
+    if (complete_) {
+        // An ended run's file may still appear, grow or be replaced after the first look (its
+        // log written late, a run folder copied in): only its stamp is looked at then.
+        struct stat st {};
+        if (::stat(native.constData(), &st) != 0 ? stamp_ == Stamp() : stamp(st) == stamp_)
+            return false;
+        complete_ = false;
+    }
     stepsMoved_ = logMoved_ = false;
     bool changed = false;
-    const QByteArray native = QFile::encodeName(path_);
     // Non-blocking: a named pipe in its place must not hold the window up.
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         // No file (yet, or any more): nothing to show.
         if (offset_ > 0 || !steps_.isEmpty() || !log().isEmpty())
             changed = reset();
+        stamp_ = Stamp();
         complete_ = finished;
         stepsVersion_ += stepsMoved_;
         logVersion_ += logMoved_;
@@ -113,11 +126,13 @@ bool RunEvents::update(bool finished)
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        // Looked at again only once something else stands there.
+        if (finished)
+            stamp_ = stamp(st);
         complete_ = finished;
         return false;
     }
-    const Stamp now{qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
-                    qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    const Stamp now = stamp(st);
     if (now == stamp_ && !finished && !behind_) {
         ::close(fd);
         return false;

@@ -5,7 +5,8 @@
 // reading the whole file on every tick would stall the window.
 //
 // An unterminated last line waits for its newline while the run works; once the run has ended
-// it counts as a line, and the file is not looked at again. A file that shrank, was replaced
+// it counts as a line, and then only the file's stamp is looked at: a file that appears, grows
+// or is replaced after that is read on as before. A file that shrank, was replaced
 // or rewritten (the bytes before the offset differ) is read again from the start. The results
 // are exactly what Run::stepsFrom and Run::logFrom give for the complete lines read, including
 // their rule that a file that is not valid UTF-8 yields nothing.
@@ -19,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+
+struct stat;
 
 class RunEvents {
 public:
@@ -44,7 +47,7 @@ public:
     qint64 offset() const { return offset_; }
     // How often the file had to be read again from the start.
     int restarts() const { return restarts_; }
-    // The run has ended and its file was read to the end: updates do nothing any more.
+    // The run has ended and its file was read to the end: updates only check its stamp.
     bool complete() const { return complete_; }
     const QString& dir() const { return dir_; }
 
@@ -60,6 +63,7 @@ private:
         qint64 device = -1, inode = -1, size = -1, mtimeNs = -1;
         bool operator==(const Stamp&) const = default;
     };
+    static Stamp stamp(const struct stat& st);
     bool reset();
     // Takes the complete lines of `bytes`; the rest waits for its line feed.
     bool take(QByteArrayView bytes);

@@ -16,7 +16,8 @@ QString footer(const QString& policyFolder)
 
 bool hidden(Feature f, Flavor edition)
 {
-    if (f == Feature::board || f == Feature::webStatus || f == Feature::location)
+    // The features this build never allows: a switch that could not move is not listed.
+    if (Features::withheldEverywhere(f))
         return true;
     return f == Feature::guide && edition != Flavor::mossby;
 }

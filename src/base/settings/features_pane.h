@@ -23,7 +23,8 @@ inline const QString labsFooter = QStringLiteral("Built, not finished. Off by de
 inline const QString policyOff = QStringLiteral("Turned off by your organization's policy");
 inline const QString notInLite = QStringLiteral("Not in Tulvick: it runs Claude");
 
-// Never listed: board, webStatus and location, and guide outside the public edition.
+// Never listed: what this build withholds everywhere (board and location), and guide outside
+// the public edition. The web status page is no longer withheld, so its switch is listed.
 bool hidden(Feature f, Flavor edition);
 // The features of one group (lite: the ones lite mode admits), in their fixed order.
 QList<Feature> group(bool lite, Flavor edition);

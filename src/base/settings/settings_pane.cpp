@@ -80,7 +80,7 @@ std::optional<SettingsPane> fromName(const QString& word)
 QStringList names(Flavor edition, bool chiefOn)
 {
     QStringList out;
-    const QList<SettingsPane> listed = visible(edition, chiefOn);
+    const QList<SettingsPane> listed = reachable(edition, chiefOn);
     for (const Row& r : rows()) {
         if (!listed.contains(r.pane))
             continue;
@@ -112,6 +112,16 @@ QList<SettingsPane> visible(Flavor edition, bool chiefOn)
     QList<SettingsPane> out;
     for (SettingsPane p : all())
         if (inThisApp(p, edition) && (p != SettingsPane::chief || chiefOn))
+            out << p;
+    return out;
+}
+
+QList<SettingsPane> reachable(Flavor edition, bool chiefOn)
+{
+    QList<SettingsPane> out;
+    const QList<SettingsPane> listed = visible(edition, chiefOn);
+    for (SettingsPane p : all())
+        if (listed.contains(p) || p == SettingsPane::enhance)
             out << p;
     return out;
 }

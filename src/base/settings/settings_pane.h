@@ -43,7 +43,7 @@ std::optional<SettingsPane> fromRawValue(const QString& raw);
 // The pane a person names: its identifier or the title the sidebar shows ("assistant" as well
 // as "telegram", "Guide me" as well as "guide"), in any case; else none.
 std::optional<SettingsPane> fromName(const QString& word);
-// The words for the panes the sidebar lists (visible()), as "--help" lists them: each shown
+// The words for the panes "--settings" opens (reachable()), as "--help" lists them: each shown
 // title, lower case, with the identifier after it where that differs ("highlight (screenshots)").
 QStringList names(Flavor edition, bool chiefOn);
 
@@ -52,6 +52,10 @@ bool inThisApp(SettingsPane pane, Flavor edition);
 // The panes to list, in order: those the edition carries, Chief of Staff only while its labs
 // switch is on.
 QList<SettingsPane> visible(Flavor edition, bool chiefOn);
+// The panes the window shows when asked for one ("--settings <pane>"), in order: the listed ones
+// and Enhance, which no sidebar lists but which holds the enhancer's model picker (the full
+// edition has no other place for it).
+QList<SettingsPane> reachable(Flavor edition, bool chiefOn);
 
 struct Group {
     std::optional<QString> header;

@@ -99,8 +99,10 @@ LensOutcome LensStore::addSet(const QString& name) const
         return LensOutcome::failed(*problem);
     if (name.trimmed().isEmpty())
         return LensOutcome::failed(QStringLiteral("A set needs a name."));
-    if (name.compare(mine, Qt::CaseInsensitive) == 0 || name.compare(builtIn, Qt::CaseInsensitive) == 0)
-        return LensOutcome::failed(QStringLiteral("“%1” is a set the library keeps itself.").arg(name));
+    // "My lenses" is the user root itself: it is there already. A folder named "Built-in" is
+    // made like any other; the sets column lists it, and its name reads the bundle's set.
+    if (name == mine)
+        return {};
     for (const QString& set : LensListing::of(userRoot())->folders) {
         if (set == name)
             return {};

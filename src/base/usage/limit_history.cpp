@@ -68,55 +68,83 @@ LimitHistory LimitHistory::of(const QList<QMap<QString, double>>& rows,
     return h;
 }
 
-QString LimitHistory::axisFormat(const QString& period)
+namespace {
+// The hour alone, as an axis shows it: "3 PM", or "15" on the 24-hour clock.
+QString hourFormat(const Clock::Context& clock)
+{
+    return Clock::uses24(clock) ? QStringLiteral("HH") : QStringLiteral("h AP");
+}
+} // namespace
+
+QString LimitHistory::axisFormat(const QString& period, const Clock::Context& clock)
 {
     if (period == QLatin1String("today"))
-        return QStringLiteral("h AP");
+        return hourFormat(clock);
     if (period == QLatin1String("7") || period == QLatin1String("30"))
         return QStringLiteral("MMM d");
     return QStringLiteral("MMM");
 }
 
 QList<LimitHistory::Mark> LimitHistory::axisMarks(const QString& period, const QDateTime& from, const QDateTime& to,
-                                                  const QLocale& locale)
+                                                  const Clock::Context& clock)
 {
     QList<Mark> out;
     if (!from.isValid() || !to.isValid() || to <= from)
         return out;
-    const QString format = axisFormat(period);
-    const auto add = [&](const QDateTime& t) {
-        if (t >= from && t <= to)
-            out.append({t.toMSecsSinceEpoch(), locale.toString(t, format)});
-    };
     const QTimeZone zone = from.timeZone();
-    if (period == QLatin1String("today")) {
-        const QDate day = from.date();
-        for (int h = 0; h < 24; h += 3)
-            add(QDateTime(day, QTime(h, 0), zone));
-        return out;
-    }
-    if (period == QLatin1String("7") || period == QLatin1String("30")) {
-        const qint64 days = from.date().daysTo(to.date()) + 1;
-        const qint64 every = std::max<qint64>(1, (days + 7) / 8);
-        for (QDate d = from.date(); d <= to.date(); d = d.addDays(every))
-            add(d.startOfDay(zone));
-        return out;
-    }
+    const auto marks = [&](const QString& format, const auto& each) {
+        QList<Mark> made;
+        each([&](const QDateTime& t) {
+            if (t >= from && t <= to)
+                made.append({t.toMSecsSinceEpoch(), clock.locale.toString(t, format)});
+        });
+        return made;
+    };
+    // Every third hour from the first midnight.
+    const auto hours = [&](const QString& format) {
+        return marks(format, [&](const auto& add) {
+            for (QDate d = from.date(); d <= to.date(); d = d.addDays(1))
+                for (int h = 0; h < 24; h += 3)
+                    add(QDateTime(d, QTime(h, 0), zone));
+        });
+    };
+    // Local midnights, every few days so that at most eight show.
+    const auto days = [&] {
+        const qint64 count = from.date().daysTo(to.date()) + 1;
+        const qint64 every = std::max<qint64>(1, (count + 7) / 8);
+        return marks(QStringLiteral("MMM d"), [&](const auto& add) {
+            for (QDate d = from.date(); d <= to.date(); d = d.addDays(every))
+                add(d.startOfDay(zone));
+        });
+    };
+    if (period == QLatin1String("today"))
+        return hours(axisFormat(period, clock));
+    if (period == QLatin1String("7") || period == QLatin1String("30"))
+        return days();
     const QDate start(from.date().year(), from.date().month(), 1);
     const int months = (to.date().year() - start.year()) * 12 + to.date().month() - start.month() + 1;
     const int every = std::max(1, (months + 7) / 8);
-    for (QDate d = start; d <= to.date(); d = d.addMonths(every))
-        add(d.startOfDay(zone));
-    return out;
+    out = marks(axisFormat(period, clock), [&](const auto& add) {
+        for (QDate d = start; d <= to.date(); d = d.addMonths(every))
+            add(d.startOfDay(zone));
+    });
+    if (out.size() >= 2)
+        return out;
+    // Weeks old at most: marks by the day, or by the hour for a range of under two days.
+    if (from.secsTo(to) >= 2 * 86400)
+        return days();
+    return hours(hourFormat(clock));
 }
 
-QString LimitHistory::caption(const QString& appName, const QLocale& locale) const
+QString LimitHistory::caption(const QString& appName, const Clock::Context& clock) const
 {
     if (!first)
         return appName
                + QStringLiteral(" saves each /usage reading, every 15 minutes while it runs. The chart fills in "
                                 "from here.");
-    return QStringLiteral("From /usage, recorded since ") + locale.toString(*first, QStringLiteral("MMM d, h:mm AP"))
+    const QString format
+        = QStringLiteral("MMM d, ") + (Clock::uses24(clock) ? QStringLiteral("HH:mm") : QStringLiteral("h:mm AP"));
+    return QStringLiteral("From /usage, recorded since ") + clock.locale.toString(*first, format)
            + QStringLiteral(", every 15 minutes while ") + appName
            + QStringLiteral(" runs. Nothing before that is shown.");
 }

@@ -210,8 +210,10 @@ RunLog::RunLog(const Run& run, QWidget* parent) : QWidget(parent), run_(run)
             build();
         if (content_)
             content_->setVisible(open);
-        if (open)
+        if (open) {
+            tick(); // the file may have appeared or grown since the last look
             draw();
+        }
     });
     timer_.setInterval(kTick);
     connect(&timer_, &QTimer::timeout, this, &RunLog::tick);

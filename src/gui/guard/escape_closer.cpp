@@ -54,16 +54,31 @@ std::optional<::Shortcuts::KeyWindow> EscapeCloser::describe(const QWidget* wind
 
 bool EscapeCloser::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
+    const QEvent::Type type = event->type();
+    // A key's press is over: what its shortcut check saw goes with it.
+    if (type == QEvent::KeyRelease) {
+        popupAtOverride = false;
+        return false;
+    }
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return false;
     Q_ASSERT(QThread::currentThread() == qApp->thread());
     const auto* key = static_cast<QKeyEvent*>(event);
-    const int code = key->key() == Qt::Key_Escape ? ::Shortcuts::escapeKeyCode : -1;
+    const int code = keyCode(key->key());
     if (code < 0)
         return false;
-    // An open popup (a combo box's list, a context menu, a completer) is what Escape is for:
-    // it closes itself and leaves the window under it alone.
-    if (QApplication::activePopupWidget())
+    // An open popup (a combo box's list, a context menu, a completer) is what the key is for: it
+    // closes itself and leaves the window under it alone. A combo box's list hides already on
+    // the shortcut check that comes before the press, so the popup is noted then. The check is
+    // seen here once per receiver on its way (the window first, then the widgets).
+    if (type == QEvent::ShortcutOverride) {
+        if (watched->isWindowType())
+            popupAtOverride = false;
+        if (QApplication::activePopupWidget())
+            popupAtOverride = true;
+        return false;
+    }
+    if (popupAtOverride || QApplication::activePopupWidget())
         return false;
     QWidget* window = QApplication::activeWindow();
     if (!::Shortcuts::closesKeyWindow(code, macFlags(key->modifiers()), describe(window)))
@@ -71,6 +86,18 @@ bool EscapeCloser::eventFilter(QObject* watched, QEvent* event)
     // As if its close button were clicked: the window may still refuse in its close event.
     window->close();
     return true;
+}
+
+int EscapeCloser::keyCode(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Escape:
+        return ::Shortcuts::escapeKeyCode;
+    case Qt::Key_W:
+        return ::Shortcuts::wKeyCode;
+    default:
+        return -1;
+    }
 }
 
 } // namespace gui

@@ -197,9 +197,41 @@ TEST(RunEvents, AFinishedRunIsReadOnceToItsEnd)
     events.update(true);
     EXPECT_EQ(events.steps(), (QStringList{"Searched: one", "Searched: two"}));
     EXPECT_TRUE(events.complete());
-    f.append("\n" + toolUse("t3", "three"));
+    // Nothing new: only the file's stamp is looked at.
+    const qint64 read = events.offset();
     EXPECT_FALSE(events.update(true));
-    EXPECT_EQ(events.steps().size(), 2);
+    EXPECT_EQ(events.offset(), read);
+    EXPECT_TRUE(events.complete());
+    // A file that grows after that is read on from where it was, as a full read would give it.
+    f.append("\n" + toolUse("t3", "three"));
+    EXPECT_TRUE(events.update(true));
+    EXPECT_EQ(events.steps(), fullSteps(f.bytes()));
+    EXPECT_EQ(events.steps().size(), 3);
+    EXPECT_TRUE(events.complete());
+    EXPECT_EQ(events.restarts(), 0);
+}
+
+// An ended run whose file comes after the first look (written late, or its folder copied in),
+// or is put in anew, is read then: no look at a run is kept for the life of the process.
+TEST(RunEvents, AnEndedRunsFileThatAppearsOrIsReplacedLaterIsRead)
+{
+    Folder f;
+    RunEvents events(f.dir());
+    EXPECT_FALSE(events.update(true));
+    EXPECT_TRUE(events.complete());
+    EXPECT_TRUE(events.log().isEmpty());
+    EXPECT_FALSE(events.update(true)) << "still no file";
+    f.append(toolUse("t1", "one") + toolResult("t1", "found it"));
+    EXPECT_TRUE(events.update(true));
+    ASSERT_EQ(events.log().size(), 1);
+    EXPECT_EQ(events.log().first().result, "found it");
+    EXPECT_TRUE(events.complete());
+    f.replace(toolUse("t2", "two"));
+    EXPECT_TRUE(events.update(true));
+    EXPECT_EQ(events.steps(), QStringList{"Searched: two"});
+    f.remove();
+    EXPECT_TRUE(events.update(true));
+    EXPECT_TRUE(events.steps().isEmpty());
 }
 
 TEST(RunEvents, AMissingFileGivesNothingAndAFinishedOneIsNotWaitedFor)

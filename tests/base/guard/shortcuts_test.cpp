@@ -4,7 +4,7 @@
 
 using namespace Shortcuts;
 
-TEST(Shortcuts, EscapeClosesOnlyTitledClosableKeyWindows)
+TEST(Shortcuts, EscapeAndCommandWCloseOnlyTitledClosableKeyWindows)
 {
     const KeyWindow settings{true, true};
     const quint64 capsLock = 0x10000, fn = 0x800000, keypad = 0x200000;
@@ -27,7 +27,14 @@ TEST(Shortcuts, EscapeClosesOnlyTitledClosableKeyWindows)
         {"close button without title bar", escapeKeyCode, 0, KeyWindow{false, true}, false},
         {"no key window", escapeKeyCode, 0, std::nullopt, false},
         {"return", 36, 0, settings, false},
-        {"command w is not ours", 13, commandFlag, settings, false},
+        {"command w (Ctrl+W)", wKeyCode, commandFlag, settings, true},
+        {"command w with caps lock", wKeyCode, commandFlag | capsLock, settings, true},
+        {"plain w is typing", wKeyCode, 0, settings, false},
+        {"shift command w is another shortcut", wKeyCode, shiftFlag | commandFlag, settings, false},
+        {"option command w", wKeyCode, optionFlag | commandFlag, settings, false},
+        {"control w (Meta+W)", wKeyCode, controlFlag, settings, false},
+        {"command w in a borderless panel", wKeyCode, commandFlag, KeyWindow{false, false}, false},
+        {"command w without a key window", wKeyCode, commandFlag, std::nullopt, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(closesKeyWindow(c.key, c.flags, c.window), c.closes) << c.name;

@@ -25,6 +25,26 @@ TEST(SettingsPanes, IdentifiersMatchExactlyWithCase)
         EXPECT_EQ(SettingsPanes::fromRawValue(word), std::nullopt) << word;
 }
 
+// No sidebar lists Enhance, but every edition opens it when asked: the full edition has no
+// other place to choose the enhancer's model.
+TEST(SettingsPanes, EnhanceIsReachedThoughNoSidebarListsIt)
+{
+    for (Flavor edition : {Flavor(Flavor::hobbet), Flavor(Flavor::lumora), Flavor(Flavor::mossby)}) {
+        SCOPED_TRACE(edition.value);
+        const QList<SettingsPane> listed = SettingsPanes::visible(edition, false);
+        const QList<SettingsPane> reached = SettingsPanes::reachable(edition, false);
+        EXPECT_FALSE(listed.contains(SettingsPane::enhance));
+        EXPECT_TRUE(reached.contains(SettingsPane::enhance));
+        for (SettingsPane p : listed)
+            EXPECT_TRUE(reached.contains(p)) << SettingsPanes::id(p).toStdString();
+        EXPECT_EQ(reached.size(), listed.size() + 1);
+        EXPECT_TRUE(SettingsPanes::names(edition, false).contains("enhance"));
+    }
+    // In the fixed order: after Guide me, before Dock, in the full edition.
+    const QList<SettingsPane> full = SettingsPanes::reachable(Flavor(Flavor::hobbet), false);
+    EXPECT_EQ(full.indexOf(SettingsPane::enhance) + 1, full.indexOf(SettingsPane::dock));
+}
+
 TEST(SettingsNav, TheFlagsPaneWinsWhateverTouchedTheNavigationFirst)
 {
     // Something reads and moves the navigation before the window opens.
@@ -54,12 +74,13 @@ TEST(FeaturesPane, GroupsAndRowsInEveryEdition)
         QStringList disabled; // rows shown but not allowed
     };
     const Case cases[] = {
-        {Flavor::hobbet, {"voice", "chat", "missions", "telegram", "phone"}, {}},
+        // The web status page is no longer withheld: its switch is listed.
+        {Flavor::hobbet, {"voice", "chat", "missions", "telegram", "phone", "webStatus"}, {}},
         {Flavor::mossby,
-         {"guide", "voice", "chat", "missions", "telegram", "phone"},
-         {"voice", "chat", "missions", "telegram", "phone"}},
+         {"guide", "voice", "chat", "missions", "telegram", "phone", "webStatus"},
+         {"voice", "chat", "missions", "telegram", "phone", "webStatus"}},
         {Flavor::lumora,
-         {"voice", "chat", "missions", "telegram", "phone"},
+         {"voice", "chat", "missions", "telegram", "phone", "webStatus"},
          {"capture", "lenses", "commands", "usage", "history", "sessions", "pin", "makeRoom"}},
     };
     for (const Case& c : cases) {

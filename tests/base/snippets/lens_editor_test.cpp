@@ -244,6 +244,38 @@ TEST(LensEditor, TheSetsColumn)
     EXPECT_EQ(ed.emptySetLine(), "No built-in snippets found.");
 }
 
+// "New set" takes the names the library gives its own sets: "Built-in" makes a folder listed
+// with the built-in set's symbol, whose name reads the bundle's snippets; "My lenses" shows the
+// user's own set, listed once, as "My snippets".
+TEST(LensEditor, ANewSetNamedLikeTheLibrarysOwnIsMadeAndShown)
+{
+    Editor e;
+    e.lib.mine("note.md", "# note\n\ntext\n");
+    LensEditor& ed = e.make();
+    using R = LensSetRow;
+    ed.setNewSetName("Built-in");
+    ed.addSet();
+    EXPECT_TRUE(ed.problem().isEmpty()) << ed.problem().toStdString();
+    EXPECT_EQ(ed.set(), "Built-in");
+    EXPECT_TRUE(LensLibrary::exists(e.lib.root + "/Built-in"));
+    const QList<R> rows = ed.setRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1].set, "Built-in");
+    EXPECT_EQ(rows[1].shown, "Built-in");
+    EXPECT_EQ(rows[1].symbol, "shippingbox");
+    EXPECT_EQ(ed.emptySetLine(), "No built-in snippets found.");
+
+    ed.chooseSet("Built-in");
+    ed.setNewSetName("My lenses");
+    ed.addSet();
+    EXPECT_TRUE(ed.problem().isEmpty()) << ed.problem().toStdString();
+    EXPECT_EQ(ed.set(), "My lenses");
+    EXPECT_EQ(ed.shownSetName(ed.set()), "My snippets");
+    EXPECT_EQ(ed.setRows().size(), 2) << "listed once";
+    EXPECT_EQ(ed.setRows()[0].shown, "My snippets");
+    EXPECT_FALSE(LensLibrary::exists(e.lib.root + "/My lenses"));
+}
+
 TEST(LensEditor, AddingASetThenSavingMovesTheSnippet)
 {
     Editor e;

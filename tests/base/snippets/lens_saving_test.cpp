@@ -312,8 +312,11 @@ TEST(LensSaving, AddingASet)
         {"a/b", "A set name cannot hold “/”: “a/b” would lie outside the snippets folder."},
         {"   ", "A set needs a name."},
         {"", "A set needs a name."},
-        {"My lenses", "“My lenses” is a set the library keeps itself."},
-        {"built-in", "“built-in” is a set the library keeps itself."},
+        // "My lenses" is the user root: there already, nothing is made.
+        {"My lenses", ""},
+        // A folder like any other, which the sets column lists with the built-in set's symbol.
+        {"Built-in", ""},
+        {"built-in", "There is already a set named “Built-in”."},
     };
     LensLibrary lib;
     QDir().mkpath(lib.root + "/Fun");
@@ -322,7 +325,9 @@ TEST(LensSaving, AddingASet)
         SCOPED_TRACE(c.name.toStdString());
         EXPECT_EQ(store.addSet(c.name).problem, c.problem);
     }
-    EXPECT_EQ(store.sets(), (QStringList{"My lenses", "Fun", "Work", "with space"}));
+    EXPECT_EQ(store.sets(), (QStringList{"My lenses", "Built-in", "Fun", "Work", "with space"}));
+    EXPECT_TRUE(LensLibrary::exists(lib.root + "/Built-in"));
+    EXPECT_FALSE(LensLibrary::exists(lib.root + "/My lenses"));
     EXPECT_FALSE(LensLibrary::exists(lib.dir.path() + "/home/x"));
 }
 

@@ -63,14 +63,106 @@ TEST(LimitHistory, PointsRangeAndCaption)
     EXPECT_EQ(LimitHistory::range("all", std::nullopt, now).first, today.from);
     EXPECT_EQ(LimitHistory::range("year", std::nullopt, now).first, QDateTime(QDate(2026, 1, 1), QTime(0, 0), zone));
     EXPECT_EQ(LimitHistory::range("30", std::nullopt, now).first, now.addSecs(-2592000));
-    EXPECT_EQ(LimitHistory::axisFormat("today"), "h AP");
-    EXPECT_EQ(LimitHistory::axisFormat("30"), "MMM d");
-    EXPECT_EQ(LimitHistory::axisFormat("all"), "MMM");
-    const QLocale en(QLocale::English, QLocale::UnitedStates);
+    Clock::Context en;
+    en.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(LimitHistory::axisFormat("today", en), "h AP");
+    EXPECT_EQ(LimitHistory::axisFormat("30", en), "MMM d");
+    EXPECT_EQ(LimitHistory::axisFormat("all", en), "MMM");
     EXPECT_EQ(LimitHistory::of({}, std::nullopt, "7", now).caption("Zephle", en),
               "Zephle saves each /usage reading, every 15 minutes while it runs. The chart fills in from here.");
     EXPECT_TRUE(today.caption("Zephle", en).startsWith("From /usage, recorded since Dec 15, 3:00 PM, every 15"))
         << today.caption("Zephle", en).toStdString();
+}
+
+// The today axis and the caption's time follow the user's clock: the app's own setting, else
+// the locale's; a 24-hour clock shows no AM or PM.
+TEST(LimitHistory, TheHoursFollowTheUsersClock)
+{
+    const QTimeZone zone("Europe/Berlin");
+    const QDateTime now(QDate(2026, 12, 16), QTime(15, 0), zone);
+    const double earlier = double(QDateTime(QDate(2026, 12, 15), QTime(15, 7), zone).toSecsSinceEpoch());
+    const LimitHistory h = LimitHistory::of({{{"at", earlier}, {"5-hour limit", 10}}}, std::nullopt, "today", now);
+    struct Case {
+        const char* name;
+        QLocale locale;
+        std::optional<QString> style;
+        const char* since; // the caption's moment
+        QStringList marks;
+    };
+    const QLocale us(QLocale::English, QLocale::UnitedStates), uk(QLocale::English, QLocale::UnitedKingdom);
+    const Case cases[] = {
+        {"a 12-hour locale", us, std::nullopt, "Dec 15, 3:07 PM", {"12 AM", "3 AM", "6 AM", "9 AM", "12 PM", "3 PM"}},
+        {"a 24-hour locale", uk, std::nullopt, "Dec 15, 15:07", {"00", "03", "06", "09", "12", "15"}},
+        {"the app's 24-hour setting in a 12-hour locale",
+         us,
+         QString("24"),
+         "Dec 15, 15:07",
+         {"00", "03", "06", "09", "12", "15"}},
+        {"the app's 12-hour setting in a 24-hour locale",
+         uk,
+         QString("12"),
+         "Dec 15, 3:07 PM",
+         {"12 AM", "3 AM", "6 AM", "9 AM", "12 PM", "3 PM"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clock::Context clock;
+        clock.locale = c.locale;
+        clock.style = c.style;
+        EXPECT_TRUE(h.caption("Zephle", clock)
+                        .startsWith(QStringLiteral("From /usage, recorded since %1, every 15").arg(c.since)))
+            << h.caption("Zephle", clock).toStdString();
+        QStringList labels;
+        for (const LimitHistory::Mark& m : LimitHistory::axisMarks("today", h.from, h.to, clock))
+            labels << m.label;
+        EXPECT_EQ(labels, c.marks);
+    }
+}
+
+// All time and this year mark their axis however short they are: by months when two month
+// starts fall in the range, else by days, else by hours.
+TEST(LimitHistory, EveryPeriodsAxisHasMarks)
+{
+    const QTimeZone zone("Europe/Berlin");
+    Clock::Context clock;
+    clock.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    const auto at
+        = [&](int y, int m, int d, int h = 0, int min = 0) { return QDateTime(QDate(y, m, d), QTime(h, min), zone); };
+    struct Case {
+        const char* name;
+        QString period;
+        QDateTime from, to;
+        QStringList marks;
+    };
+    const Case cases[] = {
+        {"this year in its tenth day",
+         "year",
+         at(2027, 1, 1),
+         at(2027, 1, 10, 12),
+         {"Jan 1", "Jan 3", "Jan 5", "Jan 7", "Jan 9"}},
+        {"all time, first reading ten days ago",
+         "all",
+         at(2026, 12, 6, 14, 20),
+         at(2026, 12, 16, 15),
+         {"Dec 8", "Dec 10", "Dec 12", "Dec 14", "Dec 16"}},
+        {"all time, every reading today",
+         "all",
+         at(2026, 12, 16),
+         at(2026, 12, 16, 15),
+         {"12 AM", "3 AM", "6 AM", "9 AM", "12 PM", "3 PM"}},
+        {"this year in March: months", "year", at(2026, 1, 1), at(2026, 3, 16), {"Jan", "Feb", "Mar"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<LimitHistory::Mark> marks = LimitHistory::axisMarks(c.period, c.from, c.to, clock);
+        QStringList labels;
+        for (const LimitHistory::Mark& m : marks) {
+            labels << m.label;
+            EXPECT_GE(m.at, c.from.toMSecsSinceEpoch());
+            EXPECT_LE(m.at, c.to.toMSecsSinceEpoch());
+        }
+        EXPECT_EQ(labels, c.marks);
+    }
 }
 
 TEST(LimitMeter, ToneFillAndNotes)

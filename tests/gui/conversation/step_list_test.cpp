@@ -212,6 +212,35 @@ TEST(RunLog, AFolderWithoutEventsOrErrorsSaysSo)
     EXPECT_NE(log.content()->findChild<QPushButton*>("log.folder"), nullptr);
 }
 
+// A finished run looked at before its log was there (or while it was shorter): a later look, a
+// new card or the log opened again, shows what the folder holds then, without a restart.
+TEST(RunLog, AnEndedRunsLogWrittenAfterTheFirstLookShowsOnTheNextLook)
+{
+    Folder f;
+    ::Run run = f.make("done");
+    {
+        RunLog first(run);
+        first.toggle()->click();
+        EXPECT_EQ(first.entries(), 0);
+        EXPECT_EQ(first.empty()->text(), "No tool calls.");
+        EXPECT_FALSE(first.timer()->isActive());
+    }
+    f.append(run, toolUse("a", "one") + toolResult("a", "found"));
+    RunLog again(run);
+    again.toggle()->click();
+    ASSERT_EQ(again.entries(), 1);
+    EXPECT_EQ(again.call(0)->text(), "WebSearch: one");
+    EXPECT_EQ(again.result(0)->text(), "found");
+    EXPECT_FALSE(again.empty()->isVisibleTo(&again));
+
+    // It grows while this log is closed: opening it again shows the new call.
+    again.toggle()->click();
+    f.append(run, toolUse("b", "two"));
+    again.toggle()->click();
+    ASSERT_EQ(again.entries(), 2);
+    EXPECT_EQ(again.call(1)->text(), "WebSearch: two");
+}
+
 TEST(StepList, AStreamLongerThanOneBeatCatchesUpBetweenTurnsOfTheLoop)
 {
     Folder f;

@@ -1,5 +1,6 @@
 #include "gui/guard/escape_closer.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -111,7 +113,8 @@ TEST(EscapeCloser, OtherKeysPassUnchanged)
     ASSERT_TRUE(activate(w));
     w.field->setFocus();
     QTest::keyClicks(w.field, "abc");
-    QTest::keyClick(w.field, Qt::Key_W, Qt::ControlModifier);
+    QTest::keyClick(w.field, Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(w.field, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(w.field->text(), "abc");
     EXPECT_EQ(w.closeRequests, 0);
 }
@@ -204,6 +207,78 @@ TEST(EscapeCloser, EscapeInAnOpenPopupClosesOnlyThePopup)
         // With the popup gone, Escape closes the window again.
         ASSERT_TRUE(activate(w));
         QTest::keyClick(w.field, Qt::Key_Escape);
+        EXPECT_EQ(w.closeRequests, 1);
+    }
+}
+
+TEST(EscapeCloser, CtrlWClosesTheKeyWindowAsEscapeDoes)
+{
+    EscapeCloser::install();
+    const struct {
+        const char* name;
+        Qt::KeyboardModifiers mods;
+        bool closes;
+    } cases[] = {
+        {"ctrl w", Qt::ControlModifier, true},
+        {"w alone is typing", Qt::NoModifier, false},
+        {"ctrl shift w", Qt::ControlModifier | Qt::ShiftModifier, false},
+        {"ctrl alt w", Qt::ControlModifier | Qt::AltModifier, false},
+        {"meta w", Qt::MetaModifier, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        ASSERT_TRUE(activate(w));
+        w.field->setFocus();
+        QTest::keyClick(w.field, Qt::Key_W, c.mods);
+        EXPECT_EQ(w.closeRequests, c.closes ? 1 : 0);
+        EXPECT_EQ(w.isVisible(), !c.closes);
+    }
+    // A window without a close button keeps it.
+    Window fixed(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    ASSERT_TRUE(activate(fixed));
+    QTest::keyClick(fixed.field, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(fixed.closeRequests, 0);
+}
+
+// The key as the window system hands it over: the shortcut check first, then the press, both
+// routed to the open popup. A combo box's list hides on the check, before the press is seen.
+TEST(EscapeCloser, AKeyThatClosedAComboListClosesNothingElse)
+{
+    EscapeCloser::install();
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    } cases[] = {
+        {"escape", Qt::Key_Escape, Qt::NoModifier},
+        {"ctrl w", Qt::Key_W, Qt::ControlModifier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        auto* combo = new QComboBox(&w);
+        combo->addItems({"one", "two", "three"});
+        w.layout()->addWidget(combo);
+        ASSERT_TRUE(activate(w));
+        combo->showPopup();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+        QWindow* popupWindow = QApplication::activePopupWidget()->windowHandle();
+        ASSERT_TRUE(popupWindow);
+        QTest::keyClick(popupWindow, c.key, c.mods);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w.isVisible()) << "the window under the list stays";
+        EXPECT_EQ(w.closeRequests, 0);
+        if (c.key == Qt::Key_Escape)
+            EXPECT_FALSE(combo->view()->isVisible()) << "the list closed";
+        else
+            combo->hidePopup();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+
+        // The next press, with no list open, closes the window.
+        ASSERT_TRUE(activate(w));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }));
+        QTest::keyClick(w.windowHandle(), c.key, c.mods);
         EXPECT_EQ(w.closeRequests, 1);
     }
 }

@@ -230,7 +230,20 @@ TEST(SettingsFeatures, TheGroupsListTheirSwitchesAndASwitchStoresAndHidesItsRows
         if (box->objectName().startsWith("feature:"))
             listed << box->objectName().mid(8);
     EXPECT_EQ(listed, (QStringList{"capture", "lenses", "commands", "usage", "history", "sessions", "pin", "makeRoom",
-                                   "voice", "chat", "missions", "telegram", "phone"}));
+                                   "voice", "chat", "missions", "telegram", "phone", "webStatus"}));
+    // The web status page, which this build no longer withholds, can be turned on here.
+    QCheckBox* web = rig.control<QCheckBox>("feature:webStatus");
+    ASSERT_TRUE(web);
+    QStringList labels;
+    for (const QLabel* l : view.content()->findChildren<QLabel*>())
+        labels << l->text();
+    EXPECT_TRUE(labels.contains("Web status page")) << labels.join(" | ").toStdString();
+    EXPECT_FALSE(web->isChecked()) << "off until the user turns it on";
+    EXPECT_TRUE(web->isEnabled());
+    web->click();
+    EXPECT_EQ(rig.stored("feature.webStatus"), QVariant(true));
+    EXPECT_TRUE(rig.features->isOn(Feature::webStatus));
+    rig.settle();
     QCheckBox* pin = rig.control<QCheckBox>("feature:pin");
     ASSERT_TRUE(pin && pin->isChecked() && pin->isEnabled());
     int notes = 0;

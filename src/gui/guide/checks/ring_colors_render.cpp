@@ -80,6 +80,7 @@ int run(const QString& out, const Deps& deps)
     GuideState state(0);
     Guide::RingColors::sample(state);
     QList<Guide::RingColors::Drawn> passes;
+    bool all = true;
     for (const Palette::Scheme scheme : {Palette::Scheme::light, Palette::Scheme::dark}) {
         const bool first = passes.isEmpty();
         const Pass pass = draw(state, scheme, deps, [&](const Guide::RingColors::Drawn& drawn) {
@@ -87,16 +88,23 @@ int run(const QString& out, const Deps& deps)
                 deps.print(Guide::RingColors::blinkLine(drawn, deps.look.blink));
         });
         passes << pass.drawn;
-        PngFile::write(
-            pass.image,
-            out + (scheme == Palette::Scheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        const QString path
+            = out + (scheme == Palette::Scheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+        // The pictures are the result: a run that wrote none of them did not do its work.
+        if (pass.image.isNull() || !PngFile::write(pass.image, path)) {
+            all = false;
+            if (deps.problem)
+                deps.problem(QStringLiteral("could not write %1").arg(path));
+        }
     }
-    bool all = true;
-    for (const Guide::RingColors::Verdict& v : Guide::RingColors::verdicts(passes, deps.look.blink, deps.look.color)) {
-        deps.print(v.line());
-        all = all && v.held;
-    }
-    deps.print(all ? QStringLiteral("all passed") : QStringLiteral("SOME FAILED"));
+    // The standard output holds the blink line alone; a ring drawn in the wrong colour is said
+    // where the errors go, and fails the run.
+    for (const Guide::RingColors::Verdict& v : Guide::RingColors::verdicts(passes, deps.look.blink, deps.look.color))
+        if (!v.held) {
+            all = false;
+            if (deps.problem)
+                deps.problem(v.line());
+        }
     return all ? 0 : 1;
 }
 

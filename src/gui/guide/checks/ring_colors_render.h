@@ -12,6 +12,7 @@ namespace RingColorsRender {
 
 struct Deps {
     std::function<void(const QString&)> print;
+    std::function<void(const QString&)> problem; // what went wrong, for the standard error
     std::function<void(int ms)> wait;
     Guide::RingLook look;
     bool composited = true;
@@ -27,8 +28,9 @@ struct Pass {
 Pass draw(GuideState& state, Palette::Scheme scheme, const Deps& deps,
           const std::function<void(const Guide::RingColors::Drawn&)>& built);
 
-// Both passes, written to `out` + "-light.png" and "-dark.png". The status: 0 when every line
-// held, else 1.
+// Both passes, written to `out` + "-light.png" and "-dark.png"; prints the blink line alone.
+// The status: 1 when a picture could not be written or a ring was not drawn in its colour (each
+// said to `problem`), else 0.
 int run(const QString& out, const Deps& deps);
 
 } // namespace RingColorsRender
