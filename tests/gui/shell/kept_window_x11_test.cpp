@@ -73,8 +73,9 @@ TEST_F(KeptWindowX11, TheHistoryWindowOpenedAgainByALaterLaunchComesToTheFront)
     app.setProcessEnvironment(env);
     app.start(support::bundle("/bin/zephle"), {});
     ASSERT_TRUE(app.waitForStarted(10000));
-    // The start is over once the set-up has been checked (it may put up an alert).
-    ASSERT_TRUE(x11test::waitFor([&] { return logged("permissions: "); }, x11test::startMs));
+    // The start is over once the set-up has been checked, or once it put up an alert (without
+    // claude), which the welcome and its permissions line wait for.
+    ASSERT_TRUE(x11test::waitFor([&] { return logged("permissions: ") || logged("alert: "); }, x11test::startMs));
     // What it puts up then (an alert, perhaps) has come once its windows stay as they are.
     x11test::settled([&] { return titles(stacking(app.processId())); }, 1000);
     // The user clicks the agents window, which stands in for the tray without one.

@@ -1,4 +1,4 @@
-#include "app/stt_modes.h"
+#include "app/modes/stt_modes.h"
 
 #include "base/devmodes/process_control.h"
 #include "base/speech/whisper.h"

@@ -1,4 +1,4 @@
-#include "app/guide_modes.h"
+#include "app/modes/guide_modes.h"
 
 #include "app/wiring/settings_sources_wiring.h"
 #include "base/settings/guide_sees.h"
