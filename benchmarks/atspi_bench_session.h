@@ -2,8 +2,8 @@
 // A private session bus, at-spi2's launcher on it and the tests' chat app
 // (tests/fixtures/atspi_peer, found beside the build's tests or at $ZEPHLE_ATSPI_PEER) with
 // the given arguments, for the benchmarks that read a real app through AT-SPI.
-#include "platform/linux/atspi_accessibility.h"
-#include "platform/linux/atspi_bus.h"
+#include "platform/linux/atspi/atspi_accessibility.h"
+#include "platform/linux/atspi/atspi_bus.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

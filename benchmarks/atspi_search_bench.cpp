@@ -8,8 +8,8 @@
 // tests (or at $ZEPHLE_ATSPI_PEER).
 #include "atspi_bench_session.h"
 #include "base/paste/message_box_finder.h"
-#include "platform/linux/atspi_accessibility.h"
-#include "platform/linux/atspi_bus.h"
+#include "platform/linux/atspi/atspi_accessibility.h"
+#include "platform/linux/atspi/atspi_bus.h"
 #include "platform/sim/sim_desktop.h"
 
 #include <QCoreApplication>

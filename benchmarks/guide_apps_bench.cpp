@@ -9,7 +9,7 @@
 #include "atspi_bench_session.h"
 #include "base/guide/screen_reader.h"
 #include "platform/facilities.h"
-#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11/x11_connection.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #include "platform/privacy.h"
 
 #include "platform/later.h"
-#include "platform/linux/atspi_bus.h"
-#include "platform/linux/atspi_enabled_watch.h"
+#include "platform/linux/atspi/atspi_bus.h"
+#include "platform/linux/atspi/atspi_enabled_watch.h"
 #include "platform/linux/session_type.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "platform/speech_output.h"
 
 #include "platform/desktop.h"
-#include "platform/linux/media_audio.h"
-#include "platform/linux/system_speech.h"
+#include "platform/linux/audio/media_audio.h"
+#include "platform/linux/speech/system_speech.h"
 #include "platform/sim/timed_audio.h"
 
 #include <QMutex>

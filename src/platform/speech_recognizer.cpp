@@ -1,8 +1,8 @@
 #include "platform/speech_recognizer.h"
 
 #include "platform/desktop.h"
-#include "platform/linux/qt_microphone.h"
-#include "platform/linux/sphinx_recognizer.h"
+#include "platform/linux/audio/qt_microphone.h"
+#include "platform/linux/speech/sphinx_recognizer.h"
 #include "platform/microphone.h"
 #include "platform/sim/file_microphone.h"
 

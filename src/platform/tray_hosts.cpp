@@ -1,6 +1,6 @@
 #include "platform/tray_hosts.h"
 
-#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11/x11_connection.h"
 
 #include <QByteArray>
 #include <QPointer>

@@ -1,7 +1,7 @@
 // The watch of the session's accessibility switch, on a private session bus with at-spi2's own
 // bus launcher: a switch is told at once, and the kept reading is the new one without waiting
 // for it to age.
-#include "platform/linux/atspi_enabled_watch.h"
+#include "platform/linux/atspi/atspi_enabled_watch.h"
 #include "support/atspi_session.h"
 
 #include <gtest/gtest.h>

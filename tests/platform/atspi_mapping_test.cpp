@@ -1,9 +1,9 @@
 // How AT-SPI's answers read in the platform's vocabulary, without a bus: roles by toolkit
 // spelling, menu key bindings as Qt and GTK write them, and a session without an accessibility
 // bus answering "cannot complete" with one line in the log.
-#include "platform/linux/atspi_mapping.h"
-#include "platform/linux/atspi_accessibility.h"
-#include "platform/linux/atspi_bus.h"
+#include "platform/linux/atspi/atspi_mapping.h"
+#include "platform/linux/atspi/atspi_accessibility.h"
+#include "platform/linux/atspi/atspi_bus.h"
 #include "support/atspi_session.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // What KWin's script reports is read strictly: well-formed windows come front to back as KWin
 // stacks them, anything malformed is left out, and a report that is not a list of windows is
 // dropped whole; reports from any connection but KWin's are refused. Levels map KWin's layers.
-#include "platform/linux/kwin_frames.h"
-#include "platform/linux/kwin_window_list.h"
+#include "platform/linux/kwin/kwin_frames.h"
+#include "platform/linux/kwin/kwin_window_list.h"
 #include "platform/windows.h"
 
 #include <gtest/gtest.h>

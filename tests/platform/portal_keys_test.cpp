@@ -3,8 +3,8 @@
 // the portal hands back in a file of the user's alone, never in the log; the next start gives it
 // back and keeps the new one. KDE Plasma 5.27's real portal is version 1, which has no token:
 // wayland_portals checks that path.
-#include "platform/linux/portal_keys.h"
-#include "platform/linux/portal_request.h"
+#include "platform/linux/portals/portal_keys.h"
+#include "platform/linux/portals/portal_request.h"
 #include "support/atspi_session.h"
 
 #include <QDBusArgument>

@@ -1,5 +1,5 @@
 // The system's English recogniser: its model loads when asked, once, and a missing model says so.
-#include "platform/linux/sphinx_recognizer.h"
+#include "platform/linux/speech/sphinx_recognizer.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The system voices of this machine: flite's English voices and espeak-ng's, and real PCM out
 // of both.
-#include "platform/linux/system_speech.h"
-#include "platform/linux/espeak_speech.h"
+#include "platform/linux/speech/system_speech.h"
+#include "platform/linux/speech/espeak_speech.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -5,12 +5,12 @@
 // Chromium become places on the screen, the app in front is the Wayland one, and a Wayland app
 // behind is brought forward through KWin. On weston, with no KWin, nothing is placed, the reason is said once and nothing
 // waits. CTest's wayland_kwin runs these.
-#include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/atspi/atspi_accessibility.h"
 #include "platform/linux/headless_workspace.h"
-#include "platform/linux/kwin_accessibility.h"
-#include "platform/linux/kwin_frames.h"
-#include "platform/linux/kwin_window_list.h"
-#include "platform/linux/kwin_workspace.h"
+#include "platform/linux/kwin/kwin_accessibility.h"
+#include "platform/linux/kwin/kwin_frames.h"
+#include "platform/linux/kwin/kwin_window_list.h"
+#include "platform/linux/kwin/kwin_workspace.h"
 #include "support/kwin_windows.h"
 
 #include <gtest/gtest.h>

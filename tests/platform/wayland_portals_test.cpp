@@ -2,12 +2,12 @@
 // Wayland-native editor takes text at its caret through the accessibility bus, with no key; on
 // weston, which has no portals, the screen picture and the keys into other apps each say they
 // are not available, in a few seconds and without hanging. CTest's wayland_portals runs these.
-#include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/atspi/atspi_accessibility.h"
 #include "platform/linux/clipboard_pasteboard.h"
-#include "platform/linux/portal_keys.h"
-#include "platform/linux/portal_screenshot.h"
+#include "platform/linux/portals/portal_keys.h"
+#include "platform/linux/portals/portal_screenshot.h"
 #include "platform/linux/screen_capture.h"
-#include "platform/linux/wayland_data_control.h"
+#include "platform/linux/wayland/wayland_data_control.h"
 #include "support/test_paths.h"
 #include "support/wayland_session.h"
 

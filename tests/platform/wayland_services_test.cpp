@@ -6,7 +6,7 @@
 // wayland_portals' rows). CTest's wayland_services runs these.
 #include "platform/hotkeys.h"
 #include "platform/linux/linux_session.h"
-#include "platform/linux/portal_hotkeys.h"
+#include "platform/linux/portals/portal_hotkeys.h"
 #include "platform/monitors.h"
 #include "support/wayland_session.h"
 

@@ -2,7 +2,7 @@
 // XWayland and the accessibility bus, and on KDE's the desktop portals. CTest's
 // wayland_session runs these.
 #include "support/wayland_session.h"
-#include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/atspi/atspi_accessibility.h"
 
 #include <gtest/gtest.h>
 

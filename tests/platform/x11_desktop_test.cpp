@@ -3,8 +3,8 @@
 // other X clients that the tests start. They need an X server with a window manager: CTest's
 // platform_x11 runs them under xvfb-run with openbox; elsewhere they skip.
 #include "platform/facilities.h"
-#include "platform/linux/x11_connection.h"
-#include "platform/linux/x11_input_devices.h"
+#include "platform/linux/x11/x11_connection.h"
+#include "platform/linux/x11/x11_input_devices.h"
 #include "platform/tray_hosts.h"
 #include "support/x11_session.h"
 #include "support/x11_user_keys.h"

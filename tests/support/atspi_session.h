@@ -3,8 +3,8 @@
 // bus launcher on it with accessibility switched on, the registry it activates, and chat apps
 // of our own (tests/fixtures/atspi_peer) that expose their widgets there. The suite starts them
 // and stops them; without the programs (scripts/setup installs them) the tests skip.
-#include "platform/linux/atspi_accessibility.h"
-#include "platform/linux/atspi_bus.h"
+#include "platform/linux/atspi/atspi_accessibility.h"
+#include "platform/linux/atspi/atspi_bus.h"
 #include "support/x11_session.h"
 
 #include <QDBusConnection>

@@ -4,7 +4,7 @@
 // through a one-off KWin script as a person's drag would, and waits for our frames' reports.
 #include "platform/desktop.h"
 #include "platform/facilities.h"
-#include "platform/linux/kwin_frames.h"
+#include "platform/linux/kwin/kwin_frames.h"
 #include "platform/linux/linux_session.h"
 #include "support/test_paths.h"
 #include "support/wayland_session.h"

@@ -8,7 +8,7 @@
 // environment(), and the product's D-Bus clients in the test are given busAddress(). Every
 // piece is waited for by what shows it ready, never by a time. A suite whose compositor
 // cannot start at all skips with the reason.
-#include "platform/linux/portal_request.h"
+#include "platform/linux/portals/portal_request.h"
 #include "support/atspi_session.h"
 
 #include <QDBusConnection>

@@ -2,7 +2,7 @@
 // The real app on this X display as another client sees it: its windows by title with their
 // frames and states, its open menus, the stacking order, and a pointer that clicks. For the
 // tests under xvfb-run with openbox (support/x11_session.h).
-#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11/x11_connection.h"
 #include "support/x11_session.h"
 
 #include "support/test_paths.h"

@@ -2,7 +2,7 @@
 // Tests against a real X server: other X clients (tests/fixtures/x11_peer) that report what
 // happens to them, and a window manager for EWMH (openbox, started when none runs). CTest runs
 // these under xvfb-run with QT_QPA_PLATFORM=xcb; elsewhere they skip with their reason.
-#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11/x11_connection.h"
 #include "support/test_paths.h"
 
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 // device (XInput's device events through XTest), so that they come from that keyboard, as a
 // person's keys do, and not from an XTest device, as every program's synthetic keys do.
 #include "platform/keys.h"
-#include "platform/linux/x11_connection.h"
-#include "platform/linux/x11_input_devices.h"
-#include "platform/linux/x11_keymap.h"
+#include "platform/linux/x11/x11_connection.h"
+#include "platform/linux/x11/x11_input_devices.h"
+#include "platform/linux/x11/x11_keymap.h"
 
 #include <QCoreApplication>
 #include <QString>

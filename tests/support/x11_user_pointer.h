@@ -2,7 +2,7 @@
 // A person's mouse on a real X server: button presses on the server's own pointer device
 // (XInput's device events through XTest), so that a watch of the user's clicks, which leaves
 // every program's synthetic input out, sees them as a person's.
-#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11/x11_connection.h"
 
 #include <QPoint>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "platform/linux/clipboard_pasteboard.h"
 
-#include "platform/linux/wayland_data_control.h"
+#include "platform/linux/wayland/wayland_data_control.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

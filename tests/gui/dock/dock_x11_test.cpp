@@ -7,7 +7,7 @@
 #include "gui/dock/overlay_panels.h"
 #include "platform/defaults.h"
 #include "platform/facilities.h"
-#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11/x11_connection.h"
 #include "support/shots.h"
 #include "support/x11_app.h"
 #include "support/x11_session.h"

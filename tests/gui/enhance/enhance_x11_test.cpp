@@ -7,7 +7,7 @@
 #include "gui/enhance/enhance_window.h"
 #include "platform/defaults.h"
 #include "platform/facilities.h"
-#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11/x11_connection.h"
 #include "support/x11_app.h"
 #include "support/x11_session.h"
 

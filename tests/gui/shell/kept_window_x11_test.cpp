@@ -3,7 +3,7 @@
 // agents window, comes to the front each time it opens and takes the keyboard. CTest's
 // kept_window_x11 runs this under xvfb-run with openbox; elsewhere it skips.
 #include "base/agent_window/reading_route.h"
-#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11/x11_connection.h"
 #include "support/test_paths.h"
 #include "support/x11_session.h"
 

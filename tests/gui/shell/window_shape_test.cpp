@@ -7,7 +7,7 @@
 #include "gui/enhance/enhance_pill.h"
 #include "gui/shell/notice_panel.h"
 #include "gui/shell/popover.h"
-#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11/x11_connection.h"
 #include "support/shots.h"
 #include "support/x11_session.h"
 

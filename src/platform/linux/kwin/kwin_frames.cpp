@@ -1,4 +1,4 @@
-#include "platform/linux/kwin_frames.h"
+#include "platform/linux/kwin/kwin_frames.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>

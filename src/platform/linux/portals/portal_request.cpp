@@ -1,4 +1,4 @@
-#include "platform/linux/portal_request.h"
+#include "platform/linux/portals/portal_request.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>

@@ -1,7 +1,7 @@
-#include "platform/linux/system_speech.h"
+#include "platform/linux/speech/system_speech.h"
 
-#include "platform/linux/espeak_speech.h"
-#include "platform/linux/flite_speech.h"
+#include "platform/linux/speech/espeak_speech.h"
+#include "platform/linux/speech/flite_speech.h"
 
 namespace platform::lnx {
 

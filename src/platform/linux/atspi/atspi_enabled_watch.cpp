@@ -1,6 +1,6 @@
-#include "platform/linux/atspi_enabled_watch.h"
+#include "platform/linux/atspi/atspi_enabled_watch.h"
 
-#include "platform/linux/atspi_bus.h"
+#include "platform/linux/atspi/atspi_bus.h"
 
 #include <QDBusServiceWatcher>
 

@@ -1,6 +1,6 @@
-#include "platform/linux/kwin_accessibility.h"
+#include "platform/linux/kwin/kwin_accessibility.h"
 
-#include "platform/linux/kwin_frames.h"
+#include "platform/linux/kwin/kwin_frames.h"
 
 namespace platform::lnx {
 

@@ -1,8 +1,8 @@
-#include "platform/linux/xinput_monitors.h"
+#include "platform/linux/x11/xinput_monitors.h"
 
 #include "platform/keys.h"
-#include "platform/linux/x11_connection.h"
-#include "platform/linux/x11_keymap.h"
+#include "platform/linux/x11/x11_connection.h"
+#include "platform/linux/x11/x11_keymap.h"
 
 #include <QCoreApplication>
 #include <QCursor>

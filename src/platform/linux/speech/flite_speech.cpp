@@ -1,4 +1,4 @@
-#include "platform/linux/flite_speech.h"
+#include "platform/linux/speech/flite_speech.h"
 
 #include <QMutexLocker>
 

@@ -1,6 +1,6 @@
-#include "platform/linux/x11_own_windows.h"
+#include "platform/linux/x11/x11_own_windows.h"
 
-#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11/x11_connection.h"
 
 #include <QGuiApplication>
 #include <QWindow>

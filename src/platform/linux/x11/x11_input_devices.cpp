@@ -1,6 +1,6 @@
-#include "platform/linux/x11_input_devices.h"
+#include "platform/linux/x11/x11_input_devices.h"
 
-#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11/x11_connection.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>

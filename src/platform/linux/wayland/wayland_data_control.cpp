@@ -1,4 +1,4 @@
-#include "platform/linux/wayland_data_control.h"
+#include "platform/linux/wayland/wayland_data_control.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -6,7 +6,7 @@
 // Qt's idea of the active application lags behind a click into another app. Nothing that came
 // through an XTest device is delivered either: that is synthetic input, ours (the paste's
 // Ctrl+V) or another program's, never the user's. Local monitors are the shared event filter.
-#include "platform/linux/x11_input_devices.h"
+#include "platform/linux/x11/x11_input_devices.h"
 #include "platform/monitors.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
-#include "platform/linux/xtest_keys.h"
+#include "platform/linux/x11/xtest_keys.h"
 
-#include "platform/linux/x11_connection.h"
-#include "platform/linux/x11_input_devices.h"
-#include "platform/linux/x11_keymap.h"
+#include "platform/linux/x11/x11_connection.h"
+#include "platform/linux/x11/x11_input_devices.h"
+#include "platform/linux/x11/x11_keymap.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>

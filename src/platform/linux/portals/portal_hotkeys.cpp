@@ -1,6 +1,6 @@
-#include "platform/linux/portal_hotkeys.h"
+#include "platform/linux/portals/portal_hotkeys.h"
 
-#include "platform/linux/portal_request.h"
+#include "platform/linux/portals/portal_request.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

@@ -1,4 +1,4 @@
-#include "platform/linux/media_audio.h"
+#include "platform/linux/audio/media_audio.h"
 
 #include "platform/wav.h"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/qt_microphone.h"
+#include "platform/linux/audio/qt_microphone.h"
 
 #include "platform/wav.h"
 

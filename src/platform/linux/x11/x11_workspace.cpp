@@ -1,7 +1,7 @@
-#include "platform/linux/x11_workspace.h"
+#include "platform/linux/x11/x11_workspace.h"
 
 #include "platform/linux/desktop_entries.h"
-#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11/x11_connection.h"
 
 #include <QCoreApplication>
 #include <QFile>

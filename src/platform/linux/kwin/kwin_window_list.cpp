@@ -1,6 +1,6 @@
-#include "platform/linux/kwin_window_list.h"
+#include "platform/linux/kwin/kwin_window_list.h"
 
-#include "platform/linux/kwin_frames.h"
+#include "platform/linux/kwin/kwin_frames.h"
 
 #include <QCryptographicHash>
 #include <QHash>

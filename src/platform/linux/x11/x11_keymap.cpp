@@ -1,6 +1,6 @@
-#include "platform/linux/x11_keymap.h"
+#include "platform/linux/x11/x11_keymap.h"
 
-#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11/x11_connection.h"
 
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-x11.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/espeak_speech.h"
+#include "platform/linux/speech/espeak_speech.h"
 
 #include <QHash>
 #include <QMutex>

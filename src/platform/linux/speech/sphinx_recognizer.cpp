@@ -1,4 +1,4 @@
-#include "platform/linux/sphinx_recognizer.h"
+#include "platform/linux/speech/sphinx_recognizer.h"
 
 #include <QFileInfo>
 #include <QMutexLocker>

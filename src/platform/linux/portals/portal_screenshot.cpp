@@ -1,6 +1,6 @@
-#include "platform/linux/portal_screenshot.h"
+#include "platform/linux/portals/portal_screenshot.h"
 
-#include "platform/linux/portal_request.h"
+#include "platform/linux/portals/portal_request.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

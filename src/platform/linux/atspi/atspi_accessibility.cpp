@@ -1,10 +1,10 @@
-#include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/atspi/atspi_accessibility.h"
 
 #include "platform/geometry.h"
-#include "platform/linux/atspi_bus.h"
-#include "platform/linux/atspi_mapping.h"
+#include "platform/linux/atspi/atspi_bus.h"
+#include "platform/linux/atspi/atspi_mapping.h"
 #include "platform/linux/linux_session.h"
-#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11/x11_connection.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>

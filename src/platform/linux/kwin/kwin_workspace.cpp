@@ -1,7 +1,7 @@
-#include "platform/linux/kwin_workspace.h"
+#include "platform/linux/kwin/kwin_workspace.h"
 
 #include "platform/linux/desktop_entries.h"
-#include "platform/linux/kwin_frames.h"
+#include "platform/linux/kwin/kwin_frames.h"
 
 #include <QCoreApplication>
 #include <QFile>

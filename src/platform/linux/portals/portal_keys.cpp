@@ -1,6 +1,6 @@
-#include "platform/linux/portal_keys.h"
+#include "platform/linux/portals/portal_keys.h"
 
-#include "platform/linux/portal_request.h"
+#include "platform/linux/portals/portal_request.h"
 #include "platform/replace_file.h"
 #include "platform/stored_file.h"
 
