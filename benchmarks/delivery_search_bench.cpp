@@ -300,7 +300,7 @@ void clicksDuringDelivery(benchmark::State& state)
     ChatApps::claudeAppsSetting.set(defaults, {run.app.desktopId});
     PasteTargets::store(defaults, PasteTarget::claude);
     QStringList log;
-    BridgeDeps deps;
+    PasteDeps deps;
     deps.desktop = &desktop;
     deps.defaults = &defaults;
     deps.clock = &foundation::Clock::system();

@@ -1,16 +1,16 @@
 #pragma once
 // The paste route over a real X11 desktop, for the tests that deliver into another client:
 // its dependencies on the system clock and the main scheduler, and the client brought forward.
-#include "base/paste/bridge_deps.h"
+#include "base/paste/paste_deps.h"
 #include "platform/facilities.h"
 #include "support/x11_session.h"
 
 namespace x11test {
 
 // The log is kept in `log`; notices are dropped.
-inline BridgeDeps routeDeps(platform::Desktop& desktop, platform::Defaults& defaults, QStringList& log)
+inline PasteDeps routeDeps(platform::Desktop& desktop, platform::Defaults& defaults, QStringList& log)
 {
-    BridgeDeps deps;
+    PasteDeps deps;
     deps.desktop = &desktop;
     deps.defaults = &defaults;
     deps.clock = &foundation::Clock::system();

@@ -1,8 +1,8 @@
 // Paste's launch modes: the picture labels and the paste target check.
 #include "app/modes/entries.h"
 #include "app/modes/mode_support.h"
-#include "base/paste/bridge_deps.h"
 #include "base/paste/checks/target_check.h"
+#include "base/paste/paste_deps.h"
 #include "base/paste/picture_labels.h"
 #include "base/snippets/checks/lens_checks.h"
 #include "platform/defaults.h"
@@ -24,7 +24,7 @@ void addPasteEntries(DevModeTable& t)
             io.printError(QStringLiteral("picture labels: no scratch folder for the check"));
             return 1;
         }
-        const BridgeDeps deps = BridgeDeps::process();
+        const PasteDeps deps = PasteDeps::process();
         platform::Defaults copy(QStringLiteral("picture-labels"), dir.path() + QStringLiteral("/defaults.json"));
         for (const QString& key : PictureLabels::keys())
             if (const std::optional<QVariant> value = deps.defaults->object(key))
@@ -37,7 +37,7 @@ void addPasteEntries(DevModeTable& t)
         return 0;
     };
     t[DevFlag::pasteTargetCheck].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
-        TargetCheck check(BridgeDeps::process(), [&io](const QString& line) { io.print(line); });
+        TargetCheck check(PasteDeps::process(), [&io](const QString& line) { io.print(line); });
         io.exit(check.run(launch.grok));
     };
 }

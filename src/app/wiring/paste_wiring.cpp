@@ -2,9 +2,9 @@
 
 #include "base/agent_window/report_forwarding.h"
 #include "base/agents/agent_store.h"
-#include "base/paste/bridge_deps.h"
-#include "base/paste/bridge_outlets.h"
 #include "base/paste/other_app.h"
+#include "base/paste/paste_deps.h"
+#include "base/paste/paste_outlets.h"
 #include "base/paste/paster.h"
 #include "base/shell/menu_services.h"
 
@@ -23,11 +23,11 @@ void installPaste()
             store.attach(png);
             return true;
         };
-        return new Paster(BridgeDeps::process(), &OtherApp::shared(), std::move(hooks));
+        return new Paster(PasteDeps::process(), &OtherApp::shared(), std::move(hooks));
     };
     // The report card's "Paste into Claude" goes the paste route's one way; the route is made
     // at its first use.
-    BridgeOutlets::install(ReportOutlets::shared(), []() -> Paster& { return Paster::shared(); });
+    PasteOutlets::install(ReportOutlets::shared(), []() -> Paster& { return Paster::shared(); });
 }
 
 void pasteMenus(MenuContext& ctx)

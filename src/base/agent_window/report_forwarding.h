@@ -13,7 +13,7 @@ class QObject;
 
 struct ReportOutlets {
     // The paste route: delivers a text to the user's chosen paste target (a chat app's message
-    // box, or only the clipboard). Failures are handled inside. Filled by BridgeOutlets::install,
+    // box, or only the clipboard). Failures are handled inside. Filled by PasteOutlets::install,
     // called from installPaste (src/app/wiring/paste_wiring.cpp).
     struct Paste {
         std::function<void(const QString& text)> pasteIntoClaude;

@@ -16,7 +16,7 @@ constexpr qsizetype outputCap = 8 * 1024 * 1024;
 CommandsModel::Deps CommandsModel::Deps::process()
 {
     Deps d;
-    d.bridge = BridgeDeps::process();
+    d.bridge = PasteDeps::process();
     d.engine = [] { return Zephle::program(); };
     d.environment = [] { return Zephle::engineEnv(); };
     return d;
@@ -99,7 +99,7 @@ void CommandsModel::press(const Deps& deps, const MenuCommand& command)
         desktop->workspace().activate(*app);
     // The copy lives in the task until the press has run; the app's element may be stale by
     // then, which the press reports.
-    const BridgeDeps bridge = deps.bridge;
+    const PasteDeps bridge = deps.bridge;
     deps.bridge.scheduler->after(pressDelayMs, [bridge, command] {
         const int error = bridge.desktop->accessibility().perform(command.element, QStringLiteral("AXPress"));
         bridge.say(QStringLiteral("claude menu %1 \u203A %2: %3")

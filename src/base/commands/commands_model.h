@@ -10,8 +10,8 @@
 #include "base/commands/code_command.h"
 #include "base/commands/menu_command.h"
 #include "base/commands/quick_key.h"
-#include "base/paste/bridge_deps.h"
 #include "base/paste/chat_app_words.h"
+#include "base/paste/paste_deps.h"
 
 #include <QByteArray>
 #include <QList>
@@ -26,7 +26,7 @@ class CommandsModel : public QObject {
 public:
     struct Deps {
         // The desktop (running apps, accessibility), the scheduler of the delayed press, the log.
-        BridgeDeps bridge;
+        PasteDeps bridge;
         // The engine program, asked afresh at each run; none without an engine root.
         std::function<std::optional<QString>()> engine;
         std::function<QProcessEnvironment()> environment;

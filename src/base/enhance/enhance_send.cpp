@@ -98,7 +98,7 @@ void send(EnhanceModel& model, const SendDeps& given)
     // The pass lives in the route's queue; its outcome comes back here once.
     auto pass = std::make_shared<OnePassSend>(paster);
     pass->send(pictures, text, [pass, m, &paster, save, reopen, text, count, appName](Sent sent) {
-        const BridgeDeps& deps = paster.deps();
+        const PasteDeps& deps = paster.deps();
         if (!m)
             return;
         if (sent.ok) {

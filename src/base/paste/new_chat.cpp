@@ -27,7 +27,7 @@ struct NewChat::Chat {
     bool named = false; // an app the user named: no link, the paste route types the briefing
 };
 
-NewChat::NewChat(BridgeDeps deps, QString host, Deliver deliver)
+NewChat::NewChat(PasteDeps deps, QString host, Deliver deliver)
     : deps_(std::move(deps)),
       host_(std::move(host)),
       deliver_(std::move(deliver)),
@@ -39,7 +39,7 @@ NewChat::NewChat(BridgeDeps deps, QString host, Deliver deliver)
 
 NewChat& NewChat::shared()
 {
-    static NewChat* chat = new NewChat(BridgeDeps::process(), QStringLiteral(ZEPHLE_CLAUDE_LINK_HOST),
+    static NewChat* chat = new NewChat(PasteDeps::process(), QStringLiteral(ZEPHLE_CLAUDE_LINK_HOST),
                                        [](const QString& text) { Paster::shared().pasteIntoClaude(text); });
     return *chat;
 }

@@ -12,8 +12,8 @@
 // "sent" is said only on evidence: the box seen emptied after the press, or the words showing
 // in the chat more often than before the link was opened. A box that cannot be read (Claude
 // no longer in front) is no evidence.
-#include "base/paste/bridge_deps.h"
 #include "base/paste/message_box_finder.h"
+#include "base/paste/paste_deps.h"
 #include "platform/ax.h"
 
 #include <QString>
@@ -36,7 +36,7 @@ public:
     using Deliver = std::function<void(const QString& text)>;
 
     // `host`: the Claude app's link host, a build setting.
-    NewChat(BridgeDeps deps, QString host, Deliver deliver = {});
+    NewChat(PasteDeps deps, QString host, Deliver deliver = {});
 
     // The process's, with the host this build was made with.
     static NewChat& shared();
@@ -58,7 +58,7 @@ private:
     // Whether an element of the chat's window is a message box, by the rule for its app.
     bool composes(const platform::AxNode& n) const;
 
-    BridgeDeps deps_;
+    PasteDeps deps_;
     QString host_;
     Deliver deliver_;
     MessageBoxFinder finder_;

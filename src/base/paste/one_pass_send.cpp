@@ -117,7 +117,7 @@ void OnePassSend::send(const QList<QByteArray>& pictures, const QString& text, s
         const PasteTarget target = paster.target();
         paster.picker().pick(
             target, 0.05, [&paster, pictures, text, done, finished, start, target](std::optional<RunningApp> app) {
-                const BridgeDeps& deps = paster.deps();
+                const PasteDeps& deps = paster.deps();
                 const QString name = paster.appName();
                 if (!app) {
                     const bool chatTarget = target == PasteTarget::claude || target == PasteTarget::grok;
@@ -182,7 +182,7 @@ void OnePassSend::send(const QList<QByteArray>& pictures, const QString& text, s
                 const auto finish = [&paster, pictures, text, done, finished, start, pid, chat, textBefore, sizeBefore,
                                      saved, pass, appLabel = app->localizedName.value_or(QStringLiteral("the app")),
                                      name](const QString& note) {
-                    const BridgeDeps& bridge = paster.deps();
+                    const PasteDeps& bridge = paster.deps();
                     const qint64 duration = bridge.clock->nowMs() - start;
                     bridge.say(QStringLiteral("send: %1 pictures + %2 characters in %3ms, one pass%4")
                                    .arg(pictures.size())

@@ -45,7 +45,7 @@ struct Paster::Delivery {
     std::optional<QString> before; // the box's text before the label
 };
 
-Paster::Paster(BridgeDeps deps, OtherApp* otherApp, Hooks hooks)
+Paster::Paster(PasteDeps deps, OtherApp* otherApp, Hooks hooks)
     : deps_(std::move(deps)),
       hooks_(std::move(hooks)),
       labels_(*deps_.defaults, *deps_.clock),
@@ -63,7 +63,7 @@ Paster& Paster::shared()
         if (const std::function<Paster*()>& assemble = assembly())
             return assemble();
         // A program that installs no wiring gets a route without the assistant's chat hook.
-        BridgeDeps deps = BridgeDeps::process();
+        PasteDeps deps = PasteDeps::process();
         deps.say(QStringLiteral("paste: route made without the app's wiring: screenshots go to no chat"));
         return new Paster(std::move(deps), &OtherApp::shared());
     }();

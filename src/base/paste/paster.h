@@ -6,9 +6,9 @@
 // own Paste menu item (else ⌘V) and puts the user's clipboard back a second later. Whatever
 // cannot be typed safely waits on the clipboard with a short notice. Deliveries run one after
 // the other (DeliveryQueue). Main thread only.
-#include "base/paste/bridge_deps.h"
 #include "base/paste/delivery_queue.h"
 #include "base/paste/message_box_finder.h"
+#include "base/paste/paste_deps.h"
 #include "base/paste/paste_target.h"
 #include "base/paste/picture_labels.h"
 #include "base/paste/target_picker.h"
@@ -32,7 +32,7 @@ public:
     };
     using Write = std::function<void(platform::Pasteboard&)>;
 
-    Paster(BridgeDeps deps, OtherApp* otherApp, Hooks hooks = {});
+    Paster(PasteDeps deps, OtherApp* otherApp, Hooks hooks = {});
 
     // The process's route, made on first use by `assembly()` and kept.
     static Paster& shared();
@@ -58,7 +58,7 @@ public:
     QString appName() const { return picker_.appName(target()); }
 
     // The parts the one-pass send and the checks share.
-    const BridgeDeps& deps() const { return deps_; }
+    const PasteDeps& deps() const { return deps_; }
     PictureLabels& labels() { return labels_; }
     MessageBoxFinder& finder() { return finder_; }
     TargetPicker& picker() { return picker_; }
@@ -135,7 +135,7 @@ private:
     void typeSnippet(const QString& text, int deleting, const std::function<void()>& finished);
     void pop();
 
-    BridgeDeps deps_;
+    PasteDeps deps_;
     Hooks hooks_;
     PictureLabels labels_;
     MessageBoxFinder finder_;

@@ -3,7 +3,7 @@
 // delivery: the chat app when it runs, or for the other targets the app in front (the last
 // other app when this one is in front). The wait for the front polls every 0.05 s and gives up
 // after 2 s, going on anyway; the paste step then decides whether typing is safe.
-#include "base/paste/bridge_deps.h"
+#include "base/paste/paste_deps.h"
 #include "base/paste/paste_target.h"
 #include "platform/workspace.h"
 
@@ -18,7 +18,7 @@ public:
     static constexpr qint64 pollMs = 50;
     static constexpr double giveUpSeconds = 2.0;
 
-    TargetPicker(BridgeDeps deps, OtherApp* otherApp) : deps_(std::move(deps)), otherApp_(otherApp) {}
+    TargetPicker(PasteDeps deps, OtherApp* otherApp) : deps_(std::move(deps)), otherApp_(otherApp) {}
 
     // The running Claude app, if any.
     std::optional<platform::RunningApp> claudeApp() const;
@@ -34,6 +34,6 @@ public:
 
 private:
     void waitUntilFront(const platform::RunningApp& app, qint64 sinceMs, double pause, Done done);
-    BridgeDeps deps_;
+    PasteDeps deps_;
     OtherApp* otherApp_;
 };

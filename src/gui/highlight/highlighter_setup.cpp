@@ -6,7 +6,7 @@
 #include "base/guard/permissions.h"
 #include "base/highlight/highlight_menu.h"
 #include "base/highlight/highlighter.h"
-#include "base/paste/bridge_deps.h"
+#include "base/paste/paste_deps.h"
 #include "base/paste/paster.h"
 #include "base/paste/picture_labels.h"
 #include "base/shell/app_name.h"
@@ -43,7 +43,7 @@ Highlighter& startHighlighter()
         d.panels = &panels;
         d.log = [](const QString& line) { Log::line(line); };
         d.captureOn = [] { return Features::on(Feature::capture); };
-        d.editionHasCapture = [] { return BridgeDeps::editionAllows(Flavor::current(), Feature::capture); };
+        d.editionHasCapture = [] { return PasteDeps::editionAllows(Flavor::current(), Feature::capture); };
         d.captureAllowed = [] { return Features::allowed(Feature::capture); };
         d.permissionName = [] { return Access::permissionName(); };
         d.appName = AppName::shown();

@@ -1,8 +1,8 @@
 #include "gui/snippets/expander_setup.h"
 
 #include "base/guard/access.h"
-#include "base/paste/bridge_deps.h"
 #include "base/paste/chat_apps.h"
+#include "base/paste/paste_deps.h"
 #include "base/paste/paster.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
@@ -25,7 +25,7 @@ Expander::Deps expanderDeps()
     d.privacy = &desktop.privacy();
     d.defaults = &desktop.standardDefaults();
     d.lensesOn = [] { return Features::on(Feature::lenses); };
-    d.editionHasLenses = BridgeDeps::editionAllows(Flavor::current(), Feature::lenses);
+    d.editionHasLenses = PasteDeps::editionAllows(Flavor::current(), Feature::lenses);
     d.promptApps = [defaults = d.defaults] { return ChatApps::promptApps(defaults); };
     d.paste = [](const QString& text, int deleting, qint64 pid) { Paster::shared().paste(text, deleting, pid); };
     d.whenTrusted = [](std::function<void()> work) { Access::whenTrusted(std::move(work)); };

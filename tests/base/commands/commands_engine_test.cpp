@@ -1,7 +1,7 @@
 // The Claude Code lists through the real engine: a load, a refresh, and engines that fail, whose
 // failure is said instead of the old lists passing for fresh ones.
 #include "base/commands/commands_model.h"
-#include "support/bridge_rig.h"
+#include "support/paste_rig.h"
 #include "support/test_paths.h"
 
 #include <QDir>
@@ -12,17 +12,17 @@ namespace {
 
 const QString engineProgram = support::engineRoot("/bin/zephle");
 
-struct EngineRig : BridgeRig {
+struct EngineRig : PasteRig {
     QTemporaryDir home;
     std::optional<QString> program = engineProgram;
     CommandsModel model{deps()};
 
-    EngineRig() : BridgeRig(R"({"apps": []})") {}
+    EngineRig() : PasteRig(R"({"apps": []})") {}
 
     CommandsModel::Deps deps()
     {
         CommandsModel::Deps d;
-        d.bridge = BridgeRig::deps;
+        d.bridge = PasteRig::deps;
         d.engine = [this] { return program; };
         d.environment = [this] {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

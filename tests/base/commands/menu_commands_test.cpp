@@ -2,7 +2,7 @@
 // symbols, and pressing an item by its title.
 #include "base/commands/commands_model.h"
 #include "base/commands/menu_walk.h"
-#include "support/bridge_rig.h"
+#include "support/paste_rig.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,7 +23,7 @@ QByteArray scene(const char* menus = nullptr, bool trusted = true, bool claude =
         .toUtf8();
 }
 
-CommandsModel::Deps deps(BridgeRig& rig)
+CommandsModel::Deps deps(PasteRig& rig)
 {
     CommandsModel::Deps d;
     d.bridge = rig.deps;
@@ -80,7 +80,7 @@ TEST(MenuCommands, TheClaudeAppsMenusInMenuOrder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        BridgeRig rig(scene(c.menus));
+        PasteRig rig(scene(c.menus));
         CommandsModel model(deps(rig));
         model.readMenus();
         EXPECT_TRUE(model.claudeRunning());
@@ -116,7 +116,7 @@ TEST(MenuCommands, TheWalkHasABudget)
                                 .arg(MenuWalk::depthLimit);
     {
         SCOPED_TRACE("5000 items in one menu");
-        BridgeRig rig(scene(menus("Big", wide).constData()));
+        PasteRig rig(scene(menus("Big", wide).constData()));
         CommandsModel model(deps(rig));
         model.readMenus();
         EXPECT_LT(model.menus().size(), MenuWalk::elementBudget);
@@ -126,7 +126,7 @@ TEST(MenuCommands, TheWalkHasABudget)
     }
     {
         SCOPED_TRACE("submenus twelve deep");
-        BridgeRig rig(scene(menus("Deep", deep).constData()));
+        PasteRig rig(scene(menus("Deep", deep).constData()));
         CommandsModel model(deps(rig));
         model.readMenus();
         EXPECT_TRUE(model.menus().isEmpty()) << rows(model.menus()).join('\n').toStdString();
@@ -134,7 +134,7 @@ TEST(MenuCommands, TheWalkHasABudget)
     }
     {
         SCOPED_TRACE("the Claude app's own menus are read whole");
-        BridgeRig rig(scene());
+        PasteRig rig(scene());
         CommandsModel model(deps(rig));
         model.readMenus();
         EXPECT_FALSE(rig.log.join('\n').contains("walk stopped"));
@@ -164,7 +164,7 @@ TEST(MenuCommands, NothingToReadAndAMenuBarThatDoesNotAnswer)
 {
     {
         SCOPED_TRACE("Claude not running");
-        BridgeRig rig(scene(nullptr, true, false));
+        PasteRig rig(scene(nullptr, true, false));
         CommandsModel model(deps(rig));
         model.readMenus();
         EXPECT_FALSE(model.claudeRunning());
@@ -172,7 +172,7 @@ TEST(MenuCommands, NothingToReadAndAMenuBarThatDoesNotAnswer)
     }
     {
         SCOPED_TRACE("no accessibility trust: the last list stays");
-        BridgeRig rig(scene());
+        PasteRig rig(scene());
         CommandsModel model(deps(rig));
         rig.sim->grant(platform::sim::Permission::accessibility, false);
         model.readMenus();
@@ -188,7 +188,7 @@ TEST(MenuCommands, NothingToReadAndAMenuBarThatDoesNotAnswer)
     }
     {
         SCOPED_TRACE("a hung app costs one short timeout");
-        BridgeRig rig(scene());
+        PasteRig rig(scene());
         CommandsModel model(deps(rig));
         rig.sim->setHung(4101, true);
         const double from = rig.elapsed();
@@ -224,7 +224,7 @@ TEST(MenuCommands, RunByTitle)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        BridgeRig rig(scene(c.menus, true, c.claude));
+        PasteRig rig(scene(c.menus, true, c.claude));
         EXPECT_EQ(CommandsModel::run(deps(rig), QString::fromUtf8(c.title)), c.pressed);
         // The press waits for the app to come forward.
         rig.advance(0.2);
@@ -245,7 +245,7 @@ TEST(MenuCommands, RunByTitle)
 
 TEST(MenuCommands, RunningAListedItem)
 {
-    BridgeRig rig(scene());
+    PasteRig rig(scene());
     CommandsModel model(deps(rig));
     model.readMenus();
     const auto find = [&](const QString& title) {

@@ -8,7 +8,7 @@
 #include "base/paste/chat_app_words.h"
 #include "base/paste/paster.h"
 #include "enhance_history_home.h"
-#include "support/bridge_rig.h"
+#include "support/paste_rig.h"
 
 using SendModel = enhancetest::QuietModel;
 
@@ -74,14 +74,14 @@ TEST(EnhanceSend, TheSendTextIsTheWordsThenALinePerPicture)
 
 TEST(EnhanceSend, ALandedSendEmptiesTheWindowAndMarksTheAskSent)
 {
-    BridgeRig rig(sendScene(R"({"pictureLanding": 0.1})"));
+    PasteRig rig(sendScene(R"({"pictureLanding": 0.1})"));
     Paster paster(rig.deps, nullptr);
     SendModel s;
     EnhanceModel& m = s.model;
     m.setDraft("rough ask");
     m.setResult("The prompt.");
     for (int i = 0; i < 3; ++i)
-        m.attach(BridgeRig::png(QColor(100 + i, 0, 0)));
+        m.attach(PasteRig::png(QColor(100 + i, 0, 0)));
     m.setShotNote(0, "first");
     m.setNote(QStringLiteral("an old note"));
 
@@ -134,13 +134,13 @@ TEST(EnhanceSend, ASendThatDidNotLandKeepsEverythingAndCopiesTheWords)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BridgeRig rig(c.scene);
+        PasteRig rig(c.scene);
         PasteTargets::store(*rig.defaults, c.target);
         Paster paster(rig.deps, nullptr);
         SendModel s;
         EnhanceModel& m = s.model;
         m.setDraft("rough ask");
-        m.attach(BridgeRig::png(Qt::red));
+        m.attach(PasteRig::png(Qt::red));
         m.setShotNote(0, "see here");
         m.setEntry(QStringLiteral("20260101-000000"));
         QStringList saves, events;
@@ -169,7 +169,7 @@ TEST(EnhanceSend, ASendThatDidNotLandKeepsEverythingAndCopiesTheWords)
 
 TEST(EnhanceSend, NothingToSendDoesNothingAndCopyTakesTheRewriteAsItStands)
 {
-    BridgeRig rig(sendScene("{}"));
+    PasteRig rig(sendScene("{}"));
     Paster paster(rig.deps, nullptr);
     SendModel s;
     s.model.setDraft(" \n ");

@@ -1,11 +1,11 @@
 // The capture diagnostic: its live rows, the single refresh timer, and the six-line report.
 #include "base/highlight/capture_diagnostic.h"
 #include "platform/privacy.h"
-#include "support/bridge_rig.h"
+#include "support/paste_rig.h"
 
 namespace {
 struct Diag {
-    BridgeRig rig;
+    PasteRig rig;
     bool installed = false;
     std::optional<qint64> seen;
     int checks = 0, installs = 0;

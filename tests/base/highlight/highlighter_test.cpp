@@ -6,7 +6,7 @@
 #include "base/paste/other_app.h"
 #include "base/paste/paster.h"
 #include "platform/sim/sim_dialogs.h"
-#include "support/bridge_rig.h"
+#include "support/paste_rig.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,7 +45,7 @@ struct Options {
 };
 
 struct HighlightRig {
-    BridgeRig bridge;
+    PasteRig bridge;
     Panels panels;
     QStringList log;
     QList<QByteArray> pasted;

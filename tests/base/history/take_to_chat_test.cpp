@@ -6,8 +6,8 @@
 #include "base/agents/engine_launcher.h"
 #include "base/foundation/private_temp.h"
 #include "base/paste/new_chat.h"
-#include "support/bridge_rig.h"
 #include "support/one_turn_session.h"
+#include "support/paste_rig.h"
 #include "support/test_paths.h"
 
 #include <QDir>
@@ -24,7 +24,7 @@ constexpr const char* claudeRuns = R"({"apps": [{"template": "claude", "pid": 41
 
 struct TakeRig {
     QTemporaryDir dir;
-    BridgeRig bridge;
+    PasteRig bridge;
     NewChat chat{bridge.deps, QStringLiteral("claude.ai")};
     std::optional<QString> root = support::engineRoot("");
     QStringList notices;

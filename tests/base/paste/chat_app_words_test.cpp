@@ -5,7 +5,7 @@
 #include "base/paste/chat_app_words.h"
 #include "base/commands/commands_model.h"
 #include "base/paste/paste_settings.h"
-#include "support/bridge_rig.h"
+#include "support/paste_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ const QByteArray mousepadHere = R"({"permissions": {"accessibility": true}, "app
 const QByteArray nothingHere = R"({"permissions": {"accessibility": true}, "apps": [
     {"template": "browser", "bundle": "com.apple.Safari", "name": "Safari", "pid": 4102, "front": true}]})";
 
-CommandsModel::Deps deps(BridgeRig& rig)
+CommandsModel::Deps deps(PasteRig& rig)
 {
     CommandsModel::Deps d;
     d.bridge = rig.deps;
@@ -81,7 +81,7 @@ TEST(ChatAppWords, TheChatAppIsNamedAsTheUserKnowsIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        BridgeRig rig(c.scene);
+        PasteRig rig(c.scene);
         if (!c.set.isEmpty())
             rig.defaults->set(paste_settings::claudeApps.key, c.set);
         const Named n = ChatAppWords::claudeRole(rig.defaults.get(), rig.desktop->workspace());
@@ -127,7 +127,7 @@ TEST(ChatAppWords, APressByTitleSaysWhyItDidNotHappen)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        BridgeRig rig(c.scene);
+        PasteRig rig(c.scene);
         if (!c.set.isEmpty())
             rig.defaults->set(paste_settings::claudeApps.key, c.set);
         EXPECT_EQ(CommandsModel::tryRun(deps(rig), QString::fromUtf8(c.title)), c.why);

@@ -173,12 +173,12 @@ protected:
         return lines.join('\n');
     }
     // Defaults in which the app is the Claude app and the paste target.
-    BridgeDeps routeTo(const DebianAppKind& kind)
+    PasteDeps routeTo(const DebianAppKind& kind)
     {
         defaults = std::make_unique<platform::Defaults>(QStringLiteral("test"), dir.filePath("defaults.json"));
         ChatApps::claudeAppsSetting.set(*defaults, {QLatin1String(kind.desktopId)});
         PasteTargets::store(*defaults, PasteTarget::claude);
-        BridgeDeps deps = x11test::routeDeps(*desktop, *defaults, log);
+        PasteDeps deps = x11test::routeDeps(*desktop, *defaults, log);
         deps.notice = [this](const QString& text, double) { notices << text; };
         // The search on a worker, as the process's route runs it.
         deps.offload = foundation::poolOffload();
@@ -274,7 +274,7 @@ TEST_P(DeliveryApps, EveryRoadTypesIntoTheAppsBoxAndNowhereElse)
     QString why;
     std::unique_ptr<DebianApp> app = start(kind, &why);
     ASSERT_TRUE(app) << qPrintable(why);
-    const BridgeDeps deps = routeTo(kind);
+    const PasteDeps deps = routeTo(kind);
     platform::Workspace& ws = desktop->workspace();
     ASSERT_TRUE(x11test::bringForward(ws, app->pid()));
     ASSERT_TRUE(focusSearch(*app)) << "the search field never had the focus";
@@ -432,7 +432,7 @@ TEST_P(DeliveryApps, TextGoesInAtTheCaretWithoutAKeyOrTheClipboard)
     QString why;
     std::unique_ptr<DebianApp> app = start(kind, &why);
     ASSERT_TRUE(app) << qPrintable(why);
-    const BridgeDeps deps = routeTo(kind);
+    const PasteDeps deps = routeTo(kind);
     platform::Workspace& ws = desktop->workspace();
     ASSERT_TRUE(x11test::bringForward(ws, app->pid()));
     ASSERT_TRUE(focusSearch(*app)) << "the search field never had the focus";

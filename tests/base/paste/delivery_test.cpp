@@ -2,7 +2,7 @@
 // the log and notices the user gets, and that the user's clipboard comes back.
 #include "base/paste/other_app.h"
 #include "base/paste/paster.h"
-#include "support/bridge_rig.h"
+#include "support/paste_rig.h"
 
 namespace {
 
@@ -44,10 +44,10 @@ struct Scene {
     }
 };
 
-QByteArray png(QColor color = Qt::red) { return BridgeRig::png(color); }
+QByteArray png(QColor color = Qt::red) { return PasteRig::png(color); }
 
 struct Route {
-    BridgeRig rig;
+    PasteRig rig;
     OtherApp other{rig.desktop->workspace(), rig.desktop->windowList()};
     QList<QByteArray> attached;
     bool chatTakes = true;
@@ -59,7 +59,7 @@ struct Route {
         other.start();
         PasteTargets::store(*rig.defaults, target);
     }
-    BridgeDeps deps(Flavor edition)
+    PasteDeps deps(Flavor edition)
     {
         rig.deps.edition = edition;
         return rig.deps;

@@ -2,7 +2,7 @@
 // window past the transcript and within its budget, focusing it, the composer's measure and
 // the app's own Paste menu item.
 #include "base/paste/message_box_finder.h"
-#include "support/bridge_rig.h"
+#include "support/paste_rig.h"
 
 using platform::AxElement;
 
@@ -33,7 +33,7 @@ TEST(MessageBoxFinder, OnlyATextAreaThatSpeaksOfAPromptIsAMessageBox)
         {R"({"role": "AXStaticText", "description": "prompt", "focused": true})", false},
     };
     for (const auto& c : cases) {
-        BridgeRig rig(treeApp(QStringLiteral("[%1]").arg(QLatin1String(c.element))));
+        PasteRig rig(treeApp(QStringLiteral("[%1]").arg(QLatin1String(c.element))));
         MessageBoxFinder finder(rig.desktop->accessibility());
         const std::optional<AxElement> e = finder.focusedElement(treePid);
         ASSERT_TRUE(e) << c.element;
@@ -68,7 +68,7 @@ TEST(MessageBoxFinder, ABoxShowsWhenLargeEnoughInTheFocusedWindowAndUncovered)
          "b", true},
     };
     for (const auto& c : cases) {
-        BridgeRig rig(treeApp(QLatin1String(c.elements)));
+        PasteRig rig(treeApp(QLatin1String(c.elements)));
         MessageBoxFinder finder(rig.desktop->accessibility());
         const AxElement box = *finder.focusedElement(treePid);
         EXPECT_EQ(finder.showing(box, treePid), c.showing) << c.name;
@@ -81,7 +81,7 @@ TEST(MessageBoxFinder, TheSearchPassesOverTheTranscriptAndStopsAtItsBudget)
         = QStringLiteral(R"({"role": "AXTextArea", "placeholder": "prompt", "frame": [200, 500, 400, 100]})");
     // Under the transcript only: not found.
     {
-        BridgeRig rig(treeApp(
+        PasteRig rig(treeApp(
             QStringLiteral(R"([{"role": "AXButton", "description": "New", "frame": [110, 110, 40, 20], "focused": true},
                                {"role": "AXGroup", "description": "Chat messages", "frame": [110, 140, 700, 500],
                                 "children": [%1]}])")
@@ -95,10 +95,10 @@ TEST(MessageBoxFinder, TheSearchPassesOverTheTranscriptAndStopsAtItsBudget)
         QStringList many;
         for (int i = 0; i < filler; ++i)
             many << QStringLiteral(R"({"role": "AXStaticText"})");
-        BridgeRig rig(treeApp(QStringLiteral(R"([{"role": "AXGroup", "frame": [100, 100, 800, 600], "focused": true,
+        PasteRig rig(treeApp(QStringLiteral(R"([{"role": "AXGroup", "frame": [100, 100, 800, 600], "focused": true,
                                                   "children": [%1]},
                                                  {"role": "AXGroup", "frame": [100, 100, 800, 600], "children": [%2]}])")
-                                  .arg(many.join(u','), box)));
+                                 .arg(many.join(u','), box)));
         MessageBoxFinder finder(rig.desktop->accessibility());
         EXPECT_EQ(finder.findPrompt(*finder.focusedWindow(treePid), treePid).has_value(), found) << filler;
     }
@@ -120,7 +120,7 @@ TEST(MessageBoxFinder, FocusingTheBoxSaysHowAndLeavesAFocusedBoxAlone)
          "no window", 0},
     };
     for (const auto& c : cases) {
-        BridgeRig rig(c.scene);
+        PasteRig rig(c.scene);
         MessageBoxFinder finder(rig.desktop->accessibility());
         if (QByteArray(c.name) == "in the search field")
             rig.sim->click({290, 134}); // the search field of the template's window
@@ -132,7 +132,7 @@ TEST(MessageBoxFinder, FocusingTheBoxSaysHowAndLeavesAFocusedBoxAlone)
 
 TEST(MessageBoxFinder, TheComposerGrowsWhenAPictureLands)
 {
-    BridgeRig rig(
+    PasteRig rig(
         R"({"apps": [{"template": "claude", "pid": 4101, "front": true, "options": {"pictureLanding": 0.1}}]})");
     MessageBoxFinder finder(rig.desktop->accessibility());
     ASSERT_EQ(finder.focusPrompt(4101), "already focused");
@@ -146,7 +146,7 @@ TEST(MessageBoxFinder, TheComposerGrowsWhenAPictureLands)
     EXPECT_EQ(finder.promptText(4101), QString());
 
     // Nothing focused and no box found: nothing to measure.
-    BridgeRig bare(treeApp(QStringLiteral(R"([{"role": "AXGroup", "frame": [100, 100, 50, 50]}])")));
+    PasteRig bare(treeApp(QStringLiteral(R"([{"role": "AXGroup", "frame": [100, 100, 50, 50]}])")));
     MessageBoxFinder none(bare.desktop->accessibility());
     EXPECT_FALSE(none.composerSize(treePid));
     EXPECT_FALSE(none.promptText(treePid));
@@ -155,14 +155,14 @@ TEST(MessageBoxFinder, TheComposerGrowsWhenAPictureLands)
 
 TEST(MessageBoxFinder, OnlyAPlainCommandVMenuItemIsPressed)
 {
-    BridgeRig claude(R"({"apps": [{"template": "claude", "pid": 4101, "front": true}]})");
+    PasteRig claude(R"({"apps": [{"template": "claude", "pid": 4101, "front": true}]})");
     MessageBoxFinder finder(claude.desktop->accessibility());
     EXPECT_TRUE(finder.pressMenuPaste(4101));
     const QList<QJsonObject> presses = claude.effects(QStringLiteral("press"));
     ASSERT_EQ(presses.size(), 1);
     EXPECT_EQ(presses[0].value(QStringLiteral("title")).toString(), "Paste");
 
-    BridgeRig shifted(treeApp(
+    PasteRig shifted(treeApp(
         QStringLiteral("[]"),
         QStringLiteral(R"(, "menus": [{"title": "Edit", "items": [{"title": "Paste and Match Style", "char": "V",
                                         "modifiers": 1}, {"title": "Copy", "char": "C", "modifiers": 0}]}])")));
@@ -173,7 +173,7 @@ TEST(MessageBoxFinder, OnlyAPlainCommandVMenuItemIsPressed)
 
 TEST(MessageBoxFinder, AHungAppCostsTheRoutesTimeoutPerRequest)
 {
-    BridgeRig rig(R"({"apps": [{"template": "claude", "pid": 4101, "front": true, "hung": true}]})");
+    PasteRig rig(R"({"apps": [{"template": "claude", "pid": 4101, "front": true, "hung": true}]})");
     MessageBoxFinder finder(rig.desktop->accessibility());
     const double before = rig.elapsed();
     EXPECT_EQ(finder.focusPrompt(4101), "no window");
@@ -198,7 +198,7 @@ TEST(MessageBoxFinder, ADescriptionKeepsFortyCharacters)
     for (const auto& c : cases) {
         const QJsonObject element{{"role", "AXTextArea"}, {"description", c.description}, {"focused", true}};
         const QString elements = QString::fromUtf8(QJsonDocument(QJsonArray{element}).toJson(QJsonDocument::Compact));
-        BridgeRig rig(treeApp(elements));
+        PasteRig rig(treeApp(elements));
         MessageBoxFinder finder(rig.desktop->accessibility());
         EXPECT_EQ(finder.describe(finder.focusedElement(treePid)), "AXTextArea / " + c.shown) << c.what;
     }
@@ -269,7 +269,7 @@ TEST(MessageBoxFinder, AnAppTheUserNamedHasItsEditableTextForTheBox)
          ""},
     };
     for (const auto& c : cases) {
-        BridgeRig rig(treeApp(QLatin1Char('[') + c.elements.join(u',') + QLatin1Char(']')));
+        PasteRig rig(treeApp(QLatin1Char('[') + c.elements.join(u',') + QLatin1Char(']')));
         MessageBoxFinder finder(rig.desktop->accessibility());
         finder.setNamedByUser([&](qint64 pid) { return c.named && pid == treePid; });
         EXPECT_EQ(finder.focusPrompt(treePid), c.result) << c.name;

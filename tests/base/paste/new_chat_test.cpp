@@ -4,7 +4,7 @@
 #include "base/paste/chat_apps.h"
 #include "base/paste/paster.h"
 #include "base/paste/squashed_text.h"
-#include "support/bridge_rig.h"
+#include "support/paste_rig.h"
 
 #include <QUrlQuery>
 
@@ -26,7 +26,7 @@ const QString briefing
 
 TEST(NewChat, TheLinkCarriesTheWholeBriefing)
 {
-    BridgeRig rig("{}");
+    PasteRig rig("{}");
     NewChat chat(rig.deps, QStringLiteral("claude.ai"));
     const QUrl url = chat.link(briefing);
     EXPECT_EQ(url.scheme(), "claude");
@@ -65,7 +65,7 @@ TEST(NewChat, TheOutcomeSaysWhatHappened)
          "chat: Send pressed, still in the box", false, 1},
     };
     for (const auto& c : cases) {
-        BridgeRig rig(c.scene);
+        PasteRig rig(c.scene);
         NewChat chat(rig.deps, c.host);
         std::optional<QString> outcome;
         chat.start(briefing, [&](const QString& o) {
@@ -89,7 +89,7 @@ TEST(NewChat, ABoxGoneOutOfSightIsNoSend)
 {
     // Send is pressed, nothing leaves the box, and the user turns to Safari: the box can no
     // longer be read, which proves nothing.
-    BridgeRig rig(scene(R"({"send": "never", "activation": 0})"));
+    PasteRig rig(scene(R"({"send": "never", "activation": 0})"));
     NewChat chat(rig.deps, QStringLiteral("claude.ai"));
     std::optional<QString> outcome;
     chat.start(briefing, [&](const QString& o) { outcome = o; });
@@ -107,7 +107,7 @@ TEST(NewChat, WordsAlreadyInTheWindowBeforeTheLinkAreNoSend)
 {
     // The window shows the same words elsewhere before the new chat opens, and the new chat's
     // box never gets them: that is not a send.
-    BridgeRig rig(scene(R"({"landing": "never", "activation": 0, "secondComposer": true})"));
+    PasteRig rig(scene(R"({"landing": "never", "activation": 0, "secondComposer": true})"));
     rig.sim->activate(QStringLiteral("com.anthropic.claudefordesktop"));
     rig.sim->click({920, 150}); // the second composer
     rig.sim->type(squashWhitespace(briefing));
@@ -146,7 +146,7 @@ TEST(NewChat, AChatAppTheUserNamedGetsTheBriefingInItsBoxAndItsSendPressed)
         {"not named", false, "copied", "chat: Claude isn't running; the briefing is on the clipboard"},
     };
     for (const auto& c : cases) {
-        BridgeRig rig(chatter);
+        PasteRig rig(chatter);
         if (c.named)
             ChatApps::claudeAppsSetting.set(*rig.defaults, {QStringLiteral("org.example.chatter")});
         Paster paster(rig.deps, nullptr);

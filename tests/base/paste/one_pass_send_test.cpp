@@ -3,13 +3,13 @@
 #include "base/paste/one_pass_send.h"
 #include "base/paste/other_app.h"
 #include "base/paste/paster.h"
-#include "support/bridge_rig.h"
+#include "support/paste_rig.h"
 
 #include <QRegularExpression>
 
 namespace {
 
-QByteArray png(int shade) { return BridgeRig::png(QColor(shade, 0, 0)); }
+QByteArray png(int shade) { return PasteRig::png(QColor(shade, 0, 0)); }
 
 QByteArray claudeScene(const char* options, bool trusted = true, bool claudeFront = true,
                        const char* safariOptions = "{}")
@@ -167,7 +167,7 @@ TEST(OnePassSend, TheOutcomeSaysWhatArrived)
          "Couldn't paste into Safari.", "send: NOT sent: Couldn't paste into Safari.", words},
     };
     for (const auto& c : cases) {
-        BridgeRig rig(c.scene);
+        PasteRig rig(c.scene);
         OtherApp other(rig.desktop->workspace(), rig.desktop->windowList());
         other.start();
         if (c.selfInFront)
@@ -199,7 +199,7 @@ TEST(OnePassSend, TheOutcomeSaysWhatArrived)
 
 TEST(OnePassSend, WordsLandingBesideTheSameWordsStillCount)
 {
-    BridgeRig rig(claudeScene("{}"));
+    PasteRig rig(claudeScene("{}"));
     rig.sim->type(QStringLiteral("fix it"));
     Paster paster(rig.deps, nullptr);
     OnePassSend send(paster);

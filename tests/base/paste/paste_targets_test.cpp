@@ -6,7 +6,7 @@
 #include "base/paste/picture_labels.h"
 #include "base/paste/saved_pasteboard.h"
 #include "base/paste/target_picker.h"
-#include "support/bridge_rig.h"
+#include "support/paste_rig.h"
 
 #include <QVariant>
 
@@ -30,7 +30,7 @@ QByteArray claudeBehindSafari(const char* activation = "0.3", const char* front 
 
 TEST(PasteTarget, TheStoredChoiceFallsBackToClaude)
 {
-    BridgeRig rig("{}");
+    PasteRig rig("{}");
     const struct {
         QVariant stored; // invalid: absent
         PasteTarget expected;
@@ -91,7 +91,7 @@ TEST(PictureLabels, NumberingRunsWhileLabelsFollowWithinFiveMinutes)
         {"a text is no number of lines", QStringLiteral("3"), {0, 1}, {pic + "1 ", "\n" + pic + "2 "}},
     };
     for (const auto& c : cases) {
-        BridgeRig rig("{}");
+        PasteRig rig("{}");
         if (c.lines.isValid())
             rig.defaults->set(QStringLiteral("screenshots.lines"), c.lines);
         PictureLabels labels(*rig.defaults, rig.clock);
@@ -106,7 +106,7 @@ TEST(PictureLabels, NumberingRunsWhileLabelsFollowWithinFiveMinutes)
 
 TEST(PictureLabels, AZeroTimeRestartsAndContinuingPicksUpAfterTheEnhancersPictures)
 {
-    BridgeRig rig("{}");
+    PasteRig rig("{}");
     PictureLabels labels(*rig.defaults, rig.clock);
     const QString pic = QStringLiteral("\U0001F5BC ");
     EXPECT_EQ(labels.next(), pic + "1 ");
@@ -126,7 +126,7 @@ TEST(PictureLabels, AZeroTimeRestartsAndContinuingPicksUpAfterTheEnhancersPictur
 
 TEST(SavedPasteboard, ItComesBackOnlyWhileNobodyCopiedSince)
 {
-    BridgeRig rig("{}");
+    PasteRig rig("{}");
     platform::Pasteboard& pb = rig.pasteboard();
     rig.sim->copyItems({platform::PasteboardItem{{platform::PasteboardType::string, "earlier"},
                                                  {platform::PasteboardType::png, "PNGBYTES"}}});
@@ -161,7 +161,7 @@ TEST(OtherApp, TheLastOtherAppFollowsActivationsButNeverThisOne)
 {
     // This application in front at launch: the window list decides, past a background-only
     // process's window to the next regular app's.
-    BridgeRig rig(R"({"apps": [
+    PasteRig rig(R"({"apps": [
         {"bundle": "com.example.helper", "name": "Helper", "pid": 4501, "policy": "accessory",
          "windows": [{"title": "tip", "frame": [0, 0, 200, 100]}]},
         {"template": "browser", "bundle": "com.apple.Safari", "name": "Safari", "pid": 4502,
@@ -187,7 +187,7 @@ TEST(OtherApp, TheLastOtherAppFollowsActivationsButNeverThisOne)
 
 TEST(OtherApp, AnotherAppInFrontAtLaunchIsTakenAsItIs)
 {
-    BridgeRig rig(claudeBehindSafari());
+    PasteRig rig(claudeBehindSafari());
     OtherApp other(rig.desktop->workspace(), rig.desktop->windowList());
     other.start();
     ASSERT_TRUE(other.last());
@@ -245,7 +245,7 @@ TEST(TargetPicker, TheTargetsAppComesForwardOrTheReasonIsLogged)
          {"Safari in front after 50ms"}},
     };
     for (const auto& c : cases) {
-        BridgeRig rig(c.scene);
+        PasteRig rig(c.scene);
         OtherApp other(rig.desktop->workspace(), rig.desktop->windowList());
         other.start();
         if (c.selfInFront)
@@ -270,7 +270,7 @@ TEST(TargetPicker, TheTargetsAppComesForwardOrTheReasonIsLogged)
 
 TEST(TargetPicker, AQuitLastAppLeavesThisOneInFront)
 {
-    BridgeRig rig(claudeBehindSafari());
+    PasteRig rig(claudeBehindSafari());
     // No other app was ever active: this one stays the app handed over.
     OtherApp other(rig.desktop->workspace(), rig.desktop->windowList());
     rig.turnToSelf();

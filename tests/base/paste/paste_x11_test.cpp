@@ -32,7 +32,7 @@ TEST_F(PasteX11, DeliveryToTheAppInFrontTypesCtrlVAndGivesTheClipboardBack)
     QTemporaryDir dir;
     platform::Defaults defaults(QStringLiteral("test"), dir.filePath("defaults.json"));
     QStringList log;
-    const BridgeDeps deps = x11test::routeDeps(*desktop, defaults, log);
+    const PasteDeps deps = x11test::routeDeps(*desktop, defaults, log);
     PasteTargets::store(defaults, PasteTarget::front);
     OtherApp other(ws, desktop->windowList());
     other.start();

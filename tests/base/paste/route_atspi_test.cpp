@@ -59,7 +59,7 @@ protected:
         return known && readable ? std::move(peer) : nullptr;
     }
     // Defaults in which the peer is the Claude app and the paste target, and the route's log.
-    BridgeDeps routeTo()
+    PasteDeps routeTo()
     {
         defaults = std::make_unique<platform::Defaults>(QStringLiteral("test"), dir.filePath("defaults.json"));
         ChatApps::claudeAppsSetting.set(*defaults, {routePeerId});
@@ -125,7 +125,7 @@ TEST_F(RouteAtspi, ThePasteRouteFindsTheBoxPastesThroughXTestAndGivesTheClipboar
 {
     std::unique_ptr<atspitest::ChatPeer> peer = start({"--caption", "Chat Peer"});
     ASSERT_TRUE(peer);
-    const BridgeDeps deps = routeTo();
+    const PasteDeps deps = routeTo();
     platform::Pasteboard& pb = desktop->pasteboards().general();
     pb.clearContents();
     pb.setString(QStringLiteral("earlier clipboard"));
@@ -171,7 +171,7 @@ TEST_F(RouteAtspi, ANewChatTakesTheBriefingThroughTheAppsLinkAndPressesItsSendBu
     pb.clearContents();
     pb.setString(QStringLiteral("earlier clipboard"));
 
-    const BridgeDeps deps = routeTo();
+    const PasteDeps deps = routeTo();
     // The Claude app the new chat takes is this peer, not the last test's that is going away.
     ASSERT_TRUE(x11test::waitFor([&] {
         const std::optional<platform::RunningApp> claude
@@ -221,7 +221,7 @@ TEST_F(RouteAtspi, TheAppsPasteMenuItemIsPressedWhenItHasOne)
 {
     std::unique_ptr<atspitest::ChatPeer> peer = start({"--caption", "Chat Peer", "--paste-item"});
     ASSERT_TRUE(peer);
-    const BridgeDeps deps = routeTo();
+    const PasteDeps deps = routeTo();
     OtherApp other(desktop->workspace(), desktop->windowList());
     other.start();
     Paster paster(deps, &other);
@@ -279,7 +279,7 @@ TEST_F(RouteAtspi, ATriggerTypedIntoThePeersBoxBecomesTheSnippet)
     LensLibrary lib;
     lib.mine("sig.md", "# sig\n\nBest, Ann\n");
     ChatApps::claudeAppsSetting.set(*lib.defaults, {routePeerId});
-    const BridgeDeps deps = x11test::routeDeps(*desktop, *lib.defaults, log);
+    const PasteDeps deps = x11test::routeDeps(*desktop, *lib.defaults, log);
     OtherApp other(ws, desktop->windowList());
     Paster paster(deps, &other);
     // The person clicks into the message box before typing.

@@ -9,7 +9,7 @@
 #include "base/paste/paster.h"
 #include "lens_library.h"
 #include "platform/keys.h"
-#include "support/bridge_rig.h"
+#include "support/paste_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ Step activate(const QString& bundle) { return {Step::activate, bundle}; }
 Step wait(double seconds = 2) { return {Step::advance, {}, 0, 0, seconds}; }
 
 struct Rig {
-    BridgeRig bridge{scene};
+    PasteRig bridge{scene};
     LensLibrary lib;
     OtherApp other{bridge.desktop->workspace(), bridge.desktop->windowList()};
     Paster paster{bridge.deps, &other};

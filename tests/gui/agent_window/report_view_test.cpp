@@ -11,8 +11,8 @@
 #include "base/agents/agent_engine.h"
 #include "base/agents/agent_test_support.h"
 #include "base/look/palette.h"
-#include "base/paste/bridge_outlets.h"
 #include "base/paste/chat_app_words.h"
+#include "base/paste/paste_outlets.h"
 #include "base/paste/paste_settings.h"
 #include "base/paste/paster.h"
 #include "base/shell/features.h"
@@ -24,8 +24,8 @@
 #include "gui/shell/popover.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
-#include "support/bridge_rig.h"
 #include "support/fake_bot_api.h"
+#include "support/paste_rig.h"
 #include "support/shots.h"
 
 #include <QApplication>
@@ -565,12 +565,12 @@ TEST(ReportView, TeamBatchSectionSharesFuelAndKeepsWhatWasOpened)
 TEST(ReportView, ForwardNamesTheChatAppTheUserSetOrSaysNoneIsSet)
 {
     CardRig c;
-    BridgeRig desk(R"({"pasteboard": {"string": "earlier clipboard"}, "permissions": {"accessibility": true},
+    PasteRig desk(R"({"pasteboard": {"string": "earlier clipboard"}, "permissions": {"accessibility": true},
         "apps": [{"template": "browser", "bundle": "org.xfce.mousepad", "name": "Mousepad", "pid": 4103},
                  {"template": "browser", "bundle": "com.apple.Safari", "name": "Safari", "pid": 4102,
                   "front": true}]})");
     Paster paster(desk.deps, nullptr);
-    BridgeOutlets::install(ReportOutlets::shared(), [&paster]() -> Paster& { return paster; });
+    PasteOutlets::install(ReportOutlets::shared(), [&paster]() -> Paster& { return paster; });
     ReportView::Fields f = c.fields(c.run(news, newsRun));
     f.open = true;
     c.show(f);
@@ -594,12 +594,12 @@ TEST(ReportView, ForwardPasteIntoClaudeLandsInTheSimulatedClaudeBox)
     // Safari: the report reaches Claude's message box and the user's clipboard comes back. The
     // route here is the rig's, where the app's wiring hands the card the process's route.
     CardRig c;
-    BridgeRig desk(R"({"pasteboard": {"string": "earlier clipboard"},
+    PasteRig desk(R"({"pasteboard": {"string": "earlier clipboard"},
         "apps": [{"template": "claude", "pid": 4101, "options": {"activation": 0.2, "landing": 0.05}},
                  {"template": "browser", "bundle": "com.apple.Safari", "name": "Safari", "pid": 4102,
                   "front": true}]})");
     Paster paster(desk.deps, nullptr);
-    BridgeOutlets::install(ReportOutlets::shared(), [&paster]() -> Paster& { return paster; });
+    PasteOutlets::install(ReportOutlets::shared(), [&paster]() -> Paster& { return paster; });
     ReportView::Fields f = c.fields(c.run(news, newsRun));
     f.open = true;
     c.show(f);

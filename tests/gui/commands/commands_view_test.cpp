@@ -10,7 +10,7 @@
 #include "gui/commands/commands_window.h"
 #include "gui/shell/elided_label.h"
 #include "gui/shell/look.h"
-#include "support/bridge_rig.h"
+#include "support/paste_rig.h"
 #include "support/shots.h"
 
 #include <QApplication>
@@ -54,7 +54,7 @@ QByteArray scene(bool claude, const QByteArray& menus = {})
 }
 
 struct ViewRig {
-    BridgeRig rig;
+    PasteRig rig;
     QTemporaryDir dir;
     QString engine; // a stand-in engine that prints `document`, or fails when asked to
     OtherApp other{rig.desktop->workspace(), rig.desktop->windowList()};

@@ -8,7 +8,7 @@
 #include "gui/dock/dock_rig.h"
 #include "gui/dock/dock_sources.h"
 #include "gui/shell/notice_panel.h"
-#include "support/bridge_rig.h"
+#include "support/paste_rig.h"
 
 #include "base/dock/dock_icon_rules.h"
 #include "base/foundation/notifications.h"
@@ -252,7 +252,7 @@ TEST(DockContent, ASessionTileThatPressesNothingSaysSoForTwoSeconds)
 // setting names the chat app; with the user's app set but closed, it names that app.
 TEST(DockContent, ASessionTileSaysWhatIsMissingAndWhichSettingNamesTheChatApp)
 {
-    BridgeRig desk(R"({"permissions": {"accessibility": true}, "apps": [
+    PasteRig desk(R"({"permissions": {"accessibility": true}, "apps": [
         {"template": "browser", "bundle": "com.apple.Safari", "name": "Safari", "pid": 4102, "front": true}]})");
     CommandsModel::Deps commands;
     commands.bridge = desk.deps;

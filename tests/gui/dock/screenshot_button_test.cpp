@@ -4,7 +4,7 @@
 #include "base/guard/permissions.h"
 #include "base/highlight/highlighter.h"
 #include "gui/dock/dock_row.h"
-#include "support/bridge_rig.h"
+#include "support/paste_rig.h"
 #include "support/picture_ground.h"
 
 #include <QApplication>
@@ -14,7 +14,7 @@
 namespace {
 
 struct HintRig {
-    BridgeRig rig;
+    PasteRig rig;
     std::unique_ptr<Highlighter> highlighter;
     std::unique_ptr<Permissions> permissions;
 

@@ -7,7 +7,7 @@
 #include "gui/highlight/selection_view.h"
 #include "platform/privacy.h"
 #include "platform/windows.h"
-#include "support/bridge_rig.h"
+#include "support/paste_rig.h"
 
 #include <QImage>
 #include <QLabel>
@@ -18,7 +18,7 @@
 namespace {
 
 struct Screens {
-    BridgeRig rig;
+    PasteRig rig;
     gui::HighlightPanelsView panels;
     QStringList log;
     QList<QByteArray> pasted;
@@ -164,7 +164,7 @@ TEST(HighlightPanels, TheKeyboardGoesBackToOurWindowOnlyWhileThePanelStillHasIt)
     };
     for (const bool panelHasIt : {true, false}) {
         SCOPED_TRACE(panelHasIt ? "the panel still has the keyboard" : "another app took it");
-        BridgeRig rig(R"({"screens": [{"frame": [0, 0, 800, 500]}]})");
+        PasteRig rig(R"({"screens": [{"frame": [0, 0, 800, 500]}]})");
         Keyboard windows;
         windows.panelHasIt = panelHasIt;
         gui::HighlightPanelsView panels(windows, *rig.defaults);
@@ -188,7 +188,7 @@ TEST(HighlightPanels, TheKeyboardGoesBackToOurWindowOnlyWhileThePanelStillHasIt)
 
 TEST(CaptureDiagnosticView, ShowsTheLiveRowsAndCopiesTheReport)
 {
-    BridgeRig rig(R"({"permissions": {"accessibility": true, "screen": false, "input": true}})");
+    PasteRig rig(R"({"permissions": {"accessibility": true, "screen": false, "input": true}})");
     QString copied;
     int checks = 0;
     CaptureDiagnostic::Deps d;

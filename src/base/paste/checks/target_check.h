@@ -3,7 +3,7 @@
 // pasting, typing or moving the focus: the focused element and its verdict, every message box
 // candidate of the focused window with its place, whether it shows and what a hit test at its
 // middle finds, and the box the paste's own search finds and how long that took.
-#include "base/paste/bridge_deps.h"
+#include "base/paste/paste_deps.h"
 
 #include <QString>
 #include <functional>
@@ -12,7 +12,7 @@ class TargetCheck {
 public:
     static constexpr int walkBudget = 5000;
 
-    TargetCheck(BridgeDeps deps, std::function<void(const QString& line)> print)
+    TargetCheck(PasteDeps deps, std::function<void(const QString& line)> print)
         : deps_(std::move(deps)), print_(std::move(print))
     {
     }
@@ -21,6 +21,6 @@ public:
     int run(bool grok);
 
 private:
-    BridgeDeps deps_;
+    PasteDeps deps_;
     std::function<void(const QString&)> print_;
 };

@@ -5,8 +5,8 @@
 struct ReportOutlets;
 class Paster;
 
-namespace BridgeOutlets {
+namespace PasteOutlets {
 // The report card's "Paste into Claude" and its words, over the route `paster` gives at each
 // use (the app's is made at its first use).
 void install(ReportOutlets& outlets, std::function<Paster&()> paster);
-} // namespace BridgeOutlets
+} // namespace PasteOutlets

@@ -3,7 +3,7 @@
 // and delays run on the same clock as the route's own waits, so a 2 s wait runs in
 // microseconds and every effect lands in the scene's record with its time.
 #include "base/foundation/clock.h"
-#include "base/paste/bridge_deps.h"
+#include "base/paste/paste_deps.h"
 #include "platform/defaults.h"
 #include "platform/facilities.h"
 #include "platform/sim/sim_desktop.h"
@@ -22,7 +22,7 @@
 #include <cmath>
 #include <memory>
 
-struct BridgeRig {
+struct PasteRig {
     QTemporaryDir dir;
     foundation::ManualClock clock{1'800'000'000'000};
     foundation::ManualScheduler scheduler{clock};
@@ -32,10 +32,10 @@ struct BridgeRig {
     std::unique_ptr<platform::Defaults> defaults;
     QStringList log;
     QStringList notices;
-    BridgeDeps deps;
+    PasteDeps deps;
 
     // `scene` is the JSON of a scene file; "scene": 1 is added when missing.
-    explicit BridgeRig(const QByteArray& scene)
+    explicit PasteRig(const QByteArray& scene)
     {
         const QJsonDocument doc = QJsonDocument::fromJson(scene);
         EXPECT_TRUE(doc.isObject()) << "the scene is not a JSON object: " << scene.constData();

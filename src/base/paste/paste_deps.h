@@ -14,7 +14,7 @@ class Defaults;
 class Desktop;
 } // namespace platform
 
-struct BridgeDeps {
+struct PasteDeps {
     platform::Desktop* desktop = nullptr;
     platform::Defaults* defaults = nullptr;
     foundation::Clock* clock = nullptr;
@@ -46,5 +46,5 @@ struct BridgeDeps {
 
     // The process's: the installed desktop, its standard defaults, the system clock, the main
     // scheduler, Log::line, Notice::show, the running edition and AppName::shown.
-    static BridgeDeps process();
+    static PasteDeps process();
 };

@@ -1,4 +1,4 @@
-#include "base/paste/bridge_deps.h"
+#include "base/paste/paste_deps.h"
 
 #include "base/guard/access.h"
 #include "base/shell/app_name.h"
@@ -8,18 +8,18 @@
 #include "platform/desktop.h"
 #include "platform/os_info.h"
 
-bool BridgeDeps::editionAllowsChat() const { return editionAllows(edition, Feature::chat); }
+bool PasteDeps::editionAllowsChat() const { return editionAllows(edition, Feature::chat); }
 
-bool BridgeDeps::editionAllows(Flavor edition, Feature f) { return editionOffers(edition, f); }
+bool PasteDeps::editionAllows(Flavor edition, Feature f) { return editionOffers(edition, f); }
 
-QString BridgeDeps::permissionName() const
+QString PasteDeps::permissionName() const
 {
     return Access::permissionNameFor(desktop ? desktop->osInfo().majorVersion() : Access::osMajorVersion());
 }
 
-BridgeDeps BridgeDeps::process()
+PasteDeps PasteDeps::process()
 {
-    BridgeDeps d;
+    PasteDeps d;
     d.desktop = &platform::Desktop::current();
     d.defaults = &d.desktop->standardDefaults();
     d.clock = &foundation::Clock::system();
