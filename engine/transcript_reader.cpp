@@ -41,6 +41,11 @@ constexpr size_t idBytes = 128;
 // writes, and a bound on what the index holds.
 constexpr qsizetype titlesKept = 256;
 constexpr qsizetype tipsKept = 64;
+// A reply of at least this many characters whose recorded output is below one token for this
+// many of them was under-recorded: text takes about one token for every three or four
+// characters, and no tokenizer packs twenty into one.
+constexpr qint64 shortAtChars = 200;
+constexpr qint64 charsPerTokenAtMost = 20;
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -139,6 +144,15 @@ QString firstPrompt(const QString& prompt)
 
 QString idText(std::string_view id) { return id.size() <= idBytes ? qs(id) : QString(); }
 
+// The characters of UTF-8 text: its bytes but those that go on a character.
+qint64 characters(std::string_view text)
+{
+    qint64 n = 0;
+    for (const char c : text)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+
 // One reply (the lines of one message), as the usage report counts it.
 struct Reply {
     TranscriptUsage usage; // its last line's
@@ -147,6 +161,7 @@ struct Reply {
     bool synthetic = false; // Claude Code's own stand-in answer, no model's
     bool modelSeen = false;
     std::string request; // its request id, else its message id
+    qint64 chars = 0;    // of its text blocks, when turns are read
     bool counts() const { return hasUsage && timed && !synthetic; }
     void take(const TranscriptLine& line)
     {
@@ -305,6 +320,7 @@ private:
             return;
         for (std::string_view t : line.texts) {
             const std::string_view words = trimmed(t);
+            reply->chars += characters(words);
             if (!words.empty())
                 current_->answer.append(u"\n\n", qs(words));
         }
@@ -378,6 +394,11 @@ private:
                 continue;
             current_->in += r->usage.input + r->usage.cacheWrite + r->usage.cacheRead;
             current_->out += r->usage.output;
+            if (r->chars >= shortAtChars && r->usage.output * charsPerTokenAtMost < r->chars) {
+                ++current_->shortReplies;
+                current_->shortOut += r->usage.output;
+                current_->shortChars += r->chars;
+            }
         }
         if (detail_ != TranscriptDetail::summary)
             turns_.append(std::move(*current_));

@@ -68,6 +68,10 @@ struct TranscriptTurn {
     bool working = false;
     QString uuid;
     bool byClaude = false; // the prompt is another session's instructions
+    // Replies whose recorded output is far below what their text must have taken (some Claude
+    // Code versions write a few tokens for thousands of characters): how many, their recorded
+    // output and the characters of their text. `out` keeps the recorded figures.
+    qint64 shortReplies = 0, shortOut = 0, shortChars = 0;
 };
 
 // A title Claude Code wrote for a conversation, into whichever transcript was open at the time:

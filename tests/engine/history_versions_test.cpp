@@ -132,3 +132,34 @@ TEST(HistoryVersions, ASessionsFiguresCountTheRepliesTheUsageReportCounts)
     ASSERT_EQ(stats.code, 0) << stats.err.constData();
     EXPECT_EQ(listed + 17 + 37, QJsonDocument::fromJson(stats.out).object().value("tokens_once").toInteger());
 }
+
+TEST(HistoryVersions, ATurnSaysWhereItsRecordedOutputIsFarShortOfItsText)
+{
+    VersionsHome h;
+    const struct {
+        const char* name;
+        QString path;
+        qint64 out;      // the turn's recorded output, kept
+        qint64 shortOut; // of the replies far short of their text; 0 for none
+        qint64 chars;
+    } cases[] = {
+        // 2.0.74: 3 tokens for an answer of about eight thousand characters.
+        {"2.0.74 answer", h.at("-home-ann-blog", blogD), 30 + 3, 3, 7899},
+        // 2.1.39's compaction summarizer: 7 tokens for twelve thousand.
+        {"2.1.39 summary", h.at("-home-ann-garden/" + gardenG + "/subagents", "agent-acompact-7f8e9d"), 7, 7, 11999},
+        {"1.0.98 answers", h.at("-home-ann-shop", shopA), 40 + 25, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const QJsonArray turns = h.list({"session", c.path});
+        ASSERT_FALSE(turns.isEmpty()) << c.name;
+        const QJsonObject t = turns.at(0).toObject();
+        EXPECT_EQ(t.value("out").toInteger(), c.out) << c.name;
+        if (c.shortOut == 0) {
+            EXPECT_FALSE(t.contains("outShort")) << c.name;
+            continue;
+        }
+        EXPECT_EQ(t.value("outShort").toObject(),
+                  (QJsonObject{{"replies", 1}, {"out", c.shortOut}, {"chars", c.chars}}))
+            << c.name;
+    }
+}
