@@ -358,12 +358,13 @@ QHash<qsizetype, QString> summaryTitles(QList<ListedFile>& listed)
 }
 
 // Claude Code's own side files, not sessions of anyone's: the warm-ups it starts two at a time
-// (a side task whose one prompt is "Warmup") and the summarizer of a compaction.
+// (a side task's file, `agent-*.jsonl`, whose first prompt is "Warmup") and the summarizer of a compaction.
 bool helperFile(const ListedFile& l)
 {
     const TranscriptSummary& s = l.session.summary;
+    const bool sideFile = s.byClaude || l.session.id.startsWith(QLatin1String("agent-"));
     return l.session.id.startsWith(QLatin1String("agent-acompact"))
-           || (s.byClaude && s.first.trimmed() == QLatin1String("Warmup"));
+           || (sideFile && s.first.trimmed() == QLatin1String("Warmup"));
 }
 
 // A second copy of a session word for word (the same file in another project folder): every

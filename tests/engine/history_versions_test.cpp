@@ -81,6 +81,9 @@ TEST(HistoryVersions, ASummaryTitlesTheSessionItNamesInWhicheverFileItLies)
 TEST(HistoryVersions, ClaudeCodesOwnHelperFilesAreNeitherListedNorCountedInTheLimit)
 {
     VersionsHome h;
+    // A warm-up whose records do not say they are a side task's: its file's name does.
+    h.records("-home-ann-blog", "agent-77aa88bb",
+              {promptRecord("Warmup", "w1", {}, 1), answerRecord("Ready to help.", "w2", "w1", 2)});
     // Newest first: no warm-up pair, no compaction summarizer, no "/clear"-only file, and the
     // copy in the second project folder once; the sub-agents' tasks are sessions Claude started.
     const QStringList real{gardenG, gardenTask, gardenH, blogD, blogTask, blogC, shopB, shopA};
