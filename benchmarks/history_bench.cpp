@@ -6,8 +6,12 @@
 //   cold       no kept index: every transcript is read
 //   unchanged  the index of the run before: nothing is read again
 //   one grown  one transcript has grown by a line since the run before
-// and, for comparison, the start of any engine process (`app-accounts`, which reads nothing).
-// Run: build/benchmarks/bench_history_bench [--engine <path>] [--rounds N]
+// and, for comparison, the start of any engine process (`app-accounts`, which reads nothing) and
+// four `cat`s run side by side over a quarter of the transcripts each, to /dev/null: what
+// reading the bytes on four cores costs, which a cold listing should stay near. --scale N gives
+// N times the sessions per project (--scale 11: about 700 MB); --before <path> runs an older
+// engine's cases in the same rounds, alternately.
+// Run: build/benchmarks/bench_history_bench [--engine <path>] [--before <path>] [--rounds N] [--scale N]
 // (ZEPHLE_BENCH_DIR picks the folder the corpus is generated in; the system temp folder else.)
 #include "transcript_corpus.h"
 
@@ -15,9 +19,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 using namespace benchcorpus;
 
@@ -27,6 +34,27 @@ constexpr int kProjects = 10;
 constexpr int kSessions = 20;
 constexpr int kLines = 400;
 
+// Four `cat`s side by side, each over a quarter of `files`: the wall time from the first start to
+// the last end.
+double fourCats(const QStringList& files)
+{
+    QElapsedTimer t;
+    t.start();
+    std::vector<std::unique_ptr<QProcess>> cats;
+    for (int i = 0; i < 4; ++i) {
+        QStringList quarter;
+        for (qsizetype f = i; f < files.size(); f += 4)
+            quarter << files.at(f);
+        auto cat = std::make_unique<QProcess>();
+        cat->setStandardOutputFile(QProcess::nullDevice());
+        cat->start("/bin/cat", quarter);
+        cats.push_back(std::move(cat));
+    }
+    for (auto& cat : cats)
+        cat->waitForFinished(-1);
+    return t.nsecsElapsed() / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -34,28 +62,37 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     QString engine = QDir::cleanPath(app.applicationDirPath() + "/../bundle/Resources/zephle/bin/zephle");
+    QString before;
     int rounds = 9;
+    int scale = 1;
     for (int i = 0; i + 1 < args.size(); i += 2) {
         if (args[i] == "--engine")
             engine = args[i + 1];
+        else if (args[i] == "--before")
+            before = args[i + 1];
         else if (args[i] == "--rounds")
             rounds = std::max(1, args[i + 1].toInt());
+        else if (args[i] == "--scale")
+            scale = std::max(1, args[i + 1].toInt());
     }
+    const int sessions = kSessions * scale;
     QTemporaryDir dir(qEnvironmentVariable("ZEPHLE_BENCH_DIR", QDir::tempPath()) + "/zephle-history-bench-XXXXXX");
     // ZEPHLE_BENCH_KEEP=1 leaves the corpus in place, for a profiler.
     dir.setAutoRemove(qEnvironmentVariable("ZEPHLE_BENCH_KEEP") != QLatin1String("1"));
     const QString home = dir.path() + "/home", data = home + "/.zephle";
     qint64 bytes = 0;
     QString grown;
+    QStringList files;
     for (int p = 0; p < kProjects; ++p) {
         const QString cwd = QStringLiteral("/home/ann/project-%1").arg(p);
         const QString folder = home + "/.claude/projects/" + QString(cwd).replace('/', '-');
         QDir().mkpath(folder);
-        for (int s = 0; s < kSessions; ++s) {
+        for (int s = 0; s < sessions; ++s) {
             const QString id
                 = QStringLiteral("%1-%2-4c1b-9e8f-0a1b2c3d4e5f").arg(p, 8, 10, QChar('0')).arg(s, 4, 10, QChar('0'));
-            const QByteArray t = transcript(cwd, id, kLines, s, p * kSessions + s);
-            QFile f(folder + "/" + id + ".jsonl");
+            const QByteArray t = transcript(cwd, id, kLines, s, p * sessions + s);
+            files << folder + "/" + id + ".jsonl";
+            QFile f(files.last());
             if (!f.open(QIODevice::WriteOnly))
                 return 1;
             f.write(t);
@@ -64,30 +101,51 @@ int main(int argc, char** argv)
         }
     }
     const QString index = data + "/cache/history-index.json";
-    std::printf("history bench: %d projects x %d sessions x %d lines, %.1f MB; %d rounds (%s)\n", kProjects, kSessions,
+    std::printf("history bench: %d projects x %d sessions x %d lines, %.1f MB; %d rounds (%s)\n", kProjects, sessions,
                 kLines, bytes / 1e6, rounds, qPrintable(dir.path()));
-    Figures cold, unchanged, oneNew, start;
-    for (int r = 0; r < rounds; ++r) {
+    struct Cases {
+        Figures cold, unchanged, oneNew, start;
+    };
+    Cases ours, older;
+    std::vector<double> cats;
+    const auto round = [&](const QString& program, Cases& c) {
         QFile::remove(index);
-        cold.add(runEngine(engine, home, data, {"history", "150"}));
-        unchanged.add(runEngine(engine, home, data, {"history", "150"}));
+        c.cold.add(runEngine(program, home, data, {"history", "150"}));
+        c.unchanged.add(runEngine(program, home, data, {"history", "150"}));
         QFile f(grown);
         if (f.open(QIODevice::Append))
             f.write(
                 R"({"type":"user","isSidechain":false,"cwd":"/x","message":{"role":"user","content":"one more"},"timestamp":"2025-09-28T10:00:00.000Z"})"
                 "\n");
         f.close();
-        oneNew.add(runEngine(engine, home, data, {"history", "150"}));
+        c.oneNew.add(runEngine(program, home, data, {"history", "150"}));
         // Any engine process costs its start: the smallest subcommand shows what that is.
-        start.add(runEngine(engine, home, data, {"app-accounts"}));
+        c.start.add(runEngine(program, home, data, {"app-accounts"}));
+    };
+    for (int r = 0; r < rounds; ++r) {
+        cats.push_back(fourCats(files));
+        if (!before.isEmpty())
+            round(before, older);
+        round(engine, ours);
     }
     std::printf("%-22s %12s %12s %10s\n", "case (medians)", "wall", "cpu", "peak RSS");
     auto line = [](const char* name, const Figures& f) {
         std::printf("%-22s %9.1f ms %9.1f ms %7.1f MB\n", name, median(f.wall), median(f.cpu), median(f.rss) / 1024.0);
     };
-    line("history 150, cold", cold);
-    line("history 150, unchanged", unchanged);
-    line("history 150, one grown", oneNew);
-    line("app-accounts (start)", start);
+    std::printf("%-22s %9.1f ms\n", "four cats side by side", median(cats));
+    if (!before.isEmpty()) {
+        line("before: cold", older.cold);
+        line("before: unchanged", older.unchanged);
+        line("before: one grown", older.oneNew);
+        line("before: start", older.start);
+    }
+    line("history 150, cold", ours.cold);
+    line("history 150, unchanged", ours.unchanged);
+    line("history 150, one grown", ours.oneNew);
+    line("app-accounts (start)", ours.start);
+    std::printf("cold against four cats: %.2fx", median(ours.cold.wall) / median(cats));
+    if (!before.isEmpty())
+        std::printf(" (before %.2fx)", median(older.cold.wall) / median(cats));
+    std::printf("\n");
     return 0;
 }

@@ -82,10 +82,14 @@ SessionIndex SessionIndex::load(const QString& path, qint64 limit)
             if (const quint64 leaf = hashOf(title.at(0)); leaf != 0 && title.at(1).isString())
                 s.titles.append({leaf, title.at(1).toString()});
         }
-        for (const QJsonValue& v : o.value(QLatin1String("marks")).toArray()) {
-            const QJsonArray m = v.toArray();
-            if (const quint64 uuid = hashOf(m.at(0)); uuid != 0)
-                s.marks.append({uuid, m.at(1).toInteger(), m.at(2).toBool()});
+        // "hash,hash!,…": a tip's hash ends in "!"; one string, quick to read back.
+        const QString marks = o.value(QLatin1String("marks")).toString();
+        for (const QStringView mark : QStringView(marks).split(u',')) {
+            const bool tip = mark.endsWith(u'!');
+            bool ok = false;
+            const quint64 uuid = (tip ? mark.chopped(1) : mark).toULongLong(&ok, 16);
+            if (ok && uuid != 0)
+                s.marks.append({uuid, tip});
         }
         if (e.key.size < 0 || s.prompts < 0)
             continue;
@@ -156,9 +160,10 @@ bool SessionIndex::save(const QString& path) const
             o.insert(QStringLiteral("titles"), titles);
         }
         if (!s.marks.isEmpty()) {
-            QJsonArray marks;
+            QString marks;
             for (const TranscriptMark& m : s.marks)
-                marks.append(QJsonArray{hashText(m.uuid), m.at, m.tip});
+                marks += (marks.isEmpty() ? QString() : QStringLiteral(",")) + hashText(m.uuid)
+                         + (m.tip ? QStringLiteral("!") : QString());
             o.insert(QStringLiteral("marks"), marks);
         }
         // The key as JSON text: the array's brackets taken off.

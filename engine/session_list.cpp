@@ -32,24 +32,28 @@ struct ListedFile {
     ListedSession session;
     QString folder; // the project folder it was found in
     bool read = false;
-    std::vector<TranscriptMark> records; // every record of a file read now, for the summaries
+    std::vector<quint64> records; // every record of a file read now, sorted, for the summaries
 };
 
-// Reads the transcripts at `unread` on a few threads: a cold listing reads tens of megabytes.
+// Reads the transcripts at `unread` on a few threads: a cold listing reads hundreds of megabytes,
+// which the user waits on, so on up to eight as the usage report does.
 void readUnread(QList<ListedFile>& listed, const QList<std::pair<qsizetype, FileKey>>& unread)
 {
     ListedFile* const entries = listed.data(); // detached once, before the threads share it
-    onFewThreads(size_t(unread.size()), [&](size_t i) {
-        ListedFile& l = entries[unread.at(qsizetype(i)).first];
-        TranscriptRead r = readTranscript(l.session.path, TranscriptDetail::summary);
-        l.read = r.ok;
-        l.session.summary = std::move(r.summary);
-        l.records = std::move(r.records);
-        // A cut transcript's own last times lie past what was read: its last write stands.
-        if (l.read && l.session.summary.cut)
-            l.session.summary.endMs
-                = std::max(l.session.summary.endMs, unread.at(qsizetype(i)).second.mtimeNs / 1'000'000);
-    });
+    onFewThreads(
+        size_t(unread.size()),
+        [&](size_t i) {
+            ListedFile& l = entries[unread.at(qsizetype(i)).first];
+            TranscriptRead r = readTranscript(l.session.path, TranscriptDetail::summary);
+            l.read = r.ok;
+            l.session.summary = std::move(r.summary);
+            l.records = std::move(r.records);
+            // A cut transcript's own last times lie past what was read: its last write stands.
+            if (l.read && l.session.summary.cut)
+                l.session.summary.endMs
+                    = std::max(l.session.summary.endMs, unread.at(qsizetype(i)).second.mtimeNs / 1'000'000);
+        },
+        8);
 }
 
 // The escaped bytes of a name that is not UTF-8, for a log line.
@@ -282,7 +286,7 @@ QList<ListedSession> sessionsOf(QList<ListedFile*> files)
 // Claude Code writes a summary of a conversation into whichever transcript it has open, naming
 // the conversation's last record: it titles the session that holds that record. A file read now
 // keeps, beside its tips, the records a known summary names, so that a later listing finds them
-// without reading it again; then each session takes the summary of its latest record named.
+// without reading it again; then each session takes the last summary written of it.
 // Gives each file's summary title, by its place in `listed`.
 QHash<qsizetype, QString> summaryTitles(QList<ListedFile>& listed)
 {
@@ -293,10 +297,14 @@ QHash<qsizetype, QString> summaryTitles(QList<ListedFile>& listed)
     ListedFile* const entries = listed.data();
     onFewThreads(size_t(listed.size()), [&](size_t i) {
         ListedFile& l = entries[i];
-        if (!named.empty())
-            for (const TranscriptMark& m : l.records)
-                if (!m.tip && named.count(m.uuid))
-                    l.session.summary.marks.append(m);
+        if (!named.empty()) {
+            QList<TranscriptMark>& marks = l.session.summary.marks;
+            for (const quint64 uuid : l.records)
+                if (named.count(uuid) && std::none_of(marks.cbegin(), marks.cend(), [uuid](const TranscriptMark& m) {
+                        return m.uuid == uuid;
+                    }))
+                    marks.append({uuid, false});
+        }
         l.records = {};
     });
     if (named.empty())
@@ -319,10 +327,10 @@ QHash<qsizetype, QString> summaryTitles(QList<ListedFile>& listed)
                 at->second = {i, m};
         }
     }
-    // Of the summaries naming a session, the one of its latest record wins; of those of one
-    // record, the one written last.
+    // Of the summaries naming a session, the one written last wins (Claude Code writes a new one
+    // as the conversation goes on): by its transcript's last time, then its place.
     struct Best {
-        qint64 at = -1, writtenMs = -1;
+        qint64 writtenMs = -1;
         qsizetype carrier = -1, position = -1;
         QString text;
     };
@@ -336,10 +344,10 @@ QHash<qsizetype, QString> summaryTitles(QList<ListedFile>& listed)
             const auto place = places.find(titles.at(p).leaf);
             if (place == places.end() || titles.at(p).text.trimmed().isEmpty())
                 continue;
-            const Best candidate{place->second.mark.at, carrier.session.summary.endMs, c, p, titles.at(p).text};
+            const Best candidate{carrier.session.summary.endMs, c, p, titles.at(p).text};
             Best& b = best[place->second.file];
-            if (std::tie(candidate.at, candidate.writtenMs, candidate.carrier, candidate.position)
-                > std::tie(b.at, b.writtenMs, b.carrier, b.position))
+            if (std::tie(candidate.writtenMs, candidate.carrier, candidate.position)
+                > std::tie(b.writtenMs, b.carrier, b.position))
                 b = candidate;
         }
     }
@@ -350,12 +358,13 @@ QHash<qsizetype, QString> summaryTitles(QList<ListedFile>& listed)
 }
 
 // Claude Code's own side files, not sessions of anyone's: the warm-ups it starts two at a time
-// (a side task whose one prompt is "Warmup") and the summarizer of a compaction.
+// (a side task's file, `agent-*.jsonl`, whose first prompt is "Warmup") and the summarizer of a compaction.
 bool helperFile(const ListedFile& l)
 {
     const TranscriptSummary& s = l.session.summary;
+    const bool sideFile = s.byClaude || l.session.id.startsWith(QLatin1String("agent-"));
     return l.session.id.startsWith(QLatin1String("agent-acompact"))
-           || (s.byClaude && s.first.trimmed() == QLatin1String("Warmup"));
+           || (sideFile && s.first.trimmed() == QLatin1String("Warmup"));
 }
 
 // A second copy of a session word for word (the same file in another project folder): every

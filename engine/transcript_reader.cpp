@@ -40,7 +40,12 @@ constexpr size_t idBytes = 128;
 // The summaries one file carries and the tips it keeps for them: far beyond what Claude Code
 // writes, and a bound on what the index holds.
 constexpr qsizetype titlesKept = 256;
-constexpr qsizetype tipsKept = 64;
+constexpr qsizetype tipsKept = 8;
+// A reply of at least this many characters whose recorded output is below one token for this
+// many of them was under-recorded: text takes about one token for every three or four
+// characters, and no tokenizer packs twenty into one.
+constexpr qint64 shortAtChars = 200;
+constexpr qint64 charsPerTokenAtMost = 20;
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -71,9 +76,11 @@ std::optional<std::string_view> tagged(std::string_view s, std::string_view tag)
 }
 
 // The user's words of a prompt record: its text blocks without Claude Code's reminders. None for
-// a record that holds no words of the user's (a local command's output).
-std::optional<QString> promptText(const TranscriptLine& line)
+// a record that holds no words of the user's (a local command's output). The text is made only
+// when `wanted`: a listing needs the first prompt's alone.
+std::optional<QString> promptText(const TranscriptLine& line, bool wanted, bool& interrupt)
 {
+    interrupt = false;
     std::vector<std::string_view> parts;
     for (std::string_view t : line.texts) {
         if (startsWith(trimmed(t), "<system-reminder>"))
@@ -97,17 +104,28 @@ std::optional<QString> promptText(const TranscriptLine& line)
         // "/clear" opens the file Claude Code starts afresh: it asks nothing of Claude.
         if (bare && command == "/clear")
             return std::nullopt;
+        if (!wanted)
+            return QString();
         if (!bare)
             command += " " + std::string(trimmed(*args));
         return QString::fromStdString(command);
     }
     if (const auto input = tagged(head, "bash-input"))
-        return QStringLiteral("!") + qs(trimmed(*input));
+        return wanted ? QStringLiteral("!") + qs(trimmed(*input)) : QString();
     bool words = false;
     for (std::string_view p : parts)
         words = words || !trimmed(p).empty();
     if (!words && line.images.empty())
         return std::nullopt;
+    // The first words that are not blank open the text.
+    for (std::string_view p : parts) {
+        if (!trimmed(p).empty()) {
+            interrupt = startsWith(trimmed(p), "[Request interrupted");
+            break;
+        }
+    }
+    if (!wanted)
+        return QString();
     QString out;
     for (std::string_view p : parts) {
         if (trimmed(p).empty())
@@ -139,6 +157,15 @@ QString firstPrompt(const QString& prompt)
 
 QString idText(std::string_view id) { return id.size() <= idBytes ? qs(id) : QString(); }
 
+// The characters of UTF-8 text: its bytes but those that go on a character.
+qint64 characters(std::string_view text)
+{
+    qint64 n = 0;
+    for (const char c : text)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+
 // One reply (the lines of one message), as the usage report counts it.
 struct Reply {
     TranscriptUsage usage; // its last line's
@@ -146,7 +173,8 @@ struct Reply {
     bool timed = false;     // a line of it carries a time
     bool synthetic = false; // Claude Code's own stand-in answer, no model's
     bool modelSeen = false;
-    std::string request; // its request id, else its message id
+    quint64 request = 0; // its request id, else its message id, hashed; 0 for none
+    qint64 chars = 0;    // of its text blocks, when turns are read
     bool counts() const { return hasUsage && timed && !synthetic; }
     void take(const TranscriptLine& line)
     {
@@ -159,8 +187,8 @@ struct Reply {
             modelSeen = true;
             synthetic = line.model == "<synthetic>";
         }
-        if (request.empty())
-            request = std::string(!line.requestId.empty() ? line.requestId : line.messageId);
+        if (request == 0 && !(line.requestId.empty() && line.messageId.empty()))
+            request = usageHash(!line.requestId.empty() ? line.requestId : line.messageId);
     }
 };
 
@@ -170,13 +198,12 @@ public:
 
     void take(const TranscriptLine& line)
     {
-        ++ordinal_;
         const bool conversation
             = line.kind == TranscriptLine::Kind::user || line.kind == TranscriptLine::Kind::assistant;
         // A summary names a record of the conversation: Claude Code's progress and system
         // records, thousands in a long session, are no conversation's end.
         if (conversation && detail_ == TranscriptDetail::summary && !line.uuid.empty()) {
-            records_.push_back({usageHash(line.uuid), ordinal_, false});
+            records_.push_back(usageHash(line.uuid));
             if (!line.parentUuid.empty())
                 parents_.push_back(usageHash(line.parentUuid));
         }
@@ -188,7 +215,7 @@ public:
             s_.headParent = idText(line.parentUuid);
         }
         if (conversation && !aside(line) && !line.uuid.empty())
-            s_.leaf = idText(line.uuid);
+            leaf_.assign(line.uuid.size() <= idBytes ? line.uuid : std::string_view());
         if (!line.timestamp.empty()) {
             const qint64 t = transcriptTime(line.timestamp);
             if (t >= 0) {
@@ -223,12 +250,13 @@ public:
     TranscriptRead finish()
     {
         close(true);
-        std::unordered_set<std::string> requests;
+        s_.leaf = qs(leaf_);
+        std::unordered_set<quint64> requests;
         const auto count = [&](const Reply& r) {
             if (!r.counts())
                 return;
             add(s_.tokens, r.usage);
-            if (r.request.empty() || requests.insert(r.request).second)
+            if (r.request == 0 || requests.insert(r.request).second)
                 ++s_.requests;
         };
         for (const auto& [id, r] : replies_)
@@ -265,19 +293,14 @@ private:
         s_.titles.append({leaf, cut(qs(line.title), titleChars)});
     }
 
-    // Every record, sorted by its uuid's hash, with the tips marked; the summary keeps the tips.
-    std::vector<TranscriptMark> tips()
+    // Every record, sorted by its uuid's hash; the summary keeps the last tips.
+    std::vector<quint64> tips()
     {
         std::sort(parents_.begin(), parents_.end());
-        for (TranscriptMark& m : records_)
-            m.tip = !std::binary_search(parents_.begin(), parents_.end(), m.uuid);
-        for (const TranscriptMark& m : records_)
-            if (m.tip)
-                s_.marks.append(m);
-        if (s_.marks.size() > tipsKept)
-            s_.marks.remove(0, s_.marks.size() - tipsKept);
-        std::sort(records_.begin(), records_.end(),
-                  [](const TranscriptMark& a, const TranscriptMark& b) { return a.uuid < b.uuid; });
+        for (auto r = records_.rbegin(); r != records_.rend() && s_.marks.size() < tipsKept; ++r)
+            if (!std::binary_search(parents_.begin(), parents_.end(), *r))
+                s_.marks.prepend({*r, true});
+        std::sort(records_.begin(), records_.end());
         return std::move(records_);
     }
 
@@ -290,7 +313,7 @@ private:
         if (line.messageId.empty())
             reply = &loneReplies_.emplace_back();
         else
-            reply = &replies_[std::string(line.messageId)];
+            reply = &replies_[usageHash(line.messageId)];
         reply->take(line);
         if (aside(line) || !current_)
             return;
@@ -299,12 +322,13 @@ private:
             turnReplies_.insert(reply);
         current_->tools += qint64(line.toolUses.size());
         for (std::string_view id : line.toolUses)
-            open_.insert(std::string(id));
+            open_.insert(usageHash(id));
         answered_ = false;
         if (detail_ == TranscriptDetail::summary)
             return;
         for (std::string_view t : line.texts) {
             const std::string_view words = trimmed(t);
+            reply->chars += characters(words);
             if (!words.empty())
                 current_->answer.append(u"\n\n", qs(words));
         }
@@ -316,18 +340,20 @@ private:
             return;
         if (!line.toolResults.empty()) {
             for (std::string_view id : line.toolResults)
-                open_.erase(std::string(id));
+                open_.erase(usageHash(id));
             answered_ = true;
             return;
         }
-        const std::optional<QString> prompt = promptText(line);
+        // A listing keeps only the first prompt's text.
+        bool interrupt = false;
+        const std::optional<QString> prompt
+            = promptText(line, detail_ != TranscriptDetail::summary || s_.prompts == 0, interrupt);
         if (!prompt) {
             // A local command's output: what the prompt (a command) gets back.
             replied_ = true;
             return;
         }
         s_.images += qint64(line.images.size());
-        const bool interrupt = prompt->startsWith(QLatin1String("[Request interrupted"));
         if (current_ && working() && !interrupt) {
             TranscriptText more;
             more.append({}, *prompt);
@@ -337,9 +363,11 @@ private:
         }
         close(false);
         current_.emplace();
-        current_->at = line.timestamp.empty() ? QString() : transcriptTimeText(transcriptTime(line.timestamp));
-        current_->prompt.append({}, *prompt);
-        current_->uuid = qs(line.uuid);
+        if (detail_ != TranscriptDetail::summary) {
+            current_->at = line.timestamp.empty() ? QString() : transcriptTimeText(transcriptTime(line.timestamp));
+            current_->prompt.append({}, *prompt);
+            current_->uuid = qs(line.uuid);
+        }
         current_->byClaude = sideFile_;
         addImages(line);
         if (s_.prompts == 0)
@@ -378,6 +406,11 @@ private:
                 continue;
             current_->in += r->usage.input + r->usage.cacheWrite + r->usage.cacheRead;
             current_->out += r->usage.output;
+            if (r->chars >= shortAtChars && r->usage.output * charsPerTokenAtMost < r->chars) {
+                ++current_->shortReplies;
+                current_->shortOut += r->usage.output;
+                current_->shortChars += r->chars;
+            }
         }
         if (detail_ != TranscriptDetail::summary)
             turns_.append(std::move(*current_));
@@ -389,17 +422,17 @@ private:
     TranscriptSummary s_;
     QString customTitle_;
     // The replies by message id; the node of each stays where it is, so a turn points at it.
-    std::unordered_map<std::string, Reply> replies_;
+    std::unordered_map<quint64, Reply> replies_; // by message id, hashed
     std::deque<Reply> loneReplies_;
     std::optional<TranscriptTurn> current_;
     std::unordered_set<const Reply*> turnReplies_; // the current turn's
     // The records (by uuid) and the records they follow, to find the tips.
-    std::vector<TranscriptMark> records_;
+    std::vector<quint64> records_;
     std::vector<quint64> parents_;
-    qint64 ordinal_ = 0;
+    std::string leaf_; // the last record's id, kept as bytes until the end
     // Tool calls not answered yet, and whether the last word was a tool result Claude has not
     // answered: either means Claude is still working on the turn.
-    std::unordered_set<std::string> open_;
+    std::unordered_set<quint64> open_; // by tool call id, hashed
     bool answered_ = false;
     // Anything came back to the turn's prompt (an answer, a tool call, a command's output).
     bool replied_ = false;

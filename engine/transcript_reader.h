@@ -68,6 +68,10 @@ struct TranscriptTurn {
     bool working = false;
     QString uuid;
     bool byClaude = false; // the prompt is another session's instructions
+    // Replies whose recorded output is far below what their text must have taken (some Claude
+    // Code versions write a few tokens for thousands of characters): how many, their recorded
+    // output and the characters of their text. `out` keeps the recorded figures.
+    qint64 shortReplies = 0, shortOut = 0, shortChars = 0;
 };
 
 // A title Claude Code wrote for a conversation, into whichever transcript was open at the time:
@@ -77,11 +81,10 @@ struct TranscriptTitle {
     QString text;
 };
 
-// A record of a transcript, by its uuid hashed with usageHash, with its line number; `tip` when
+// A record of a transcript that a summary may name, by its uuid hashed with usageHash; `tip` when
 // no record of the file follows it (the end of a conversation or of a branch).
 struct TranscriptMark {
     quint64 uuid = 0;
-    qint64 at = 0;
     bool tip = false;
 };
 
@@ -102,7 +105,7 @@ struct TranscriptSummary {
     bool byClaude = false;         // a side task's own transcript: another session started it
     bool cut = false;              // longer than transcriptFileCap: these are the figures of its first part
     QList<TranscriptTitle> titles; // the summaries the file carries, of whichever session, in order
-    // The records a summary may name: the last few dozen tips, and those a summary known when the
+    // The records a summary may name: the last few tips, and those a summary known when the
     // file was read names.
     QList<TranscriptMark> marks;
 };
@@ -112,9 +115,9 @@ struct TranscriptRead {
     TranscriptSummary summary;
     QList<TranscriptTurn> turns; // only when turns were asked for
     qint64 skippedLines = 0;     // lines passed over for their length
-    // Every record with a uuid, sorted by its hash (tips marked), for the listing to find what
+    // The hash of every record of the conversation, sorted, for the listing to find what
     // summaries name; the summary keeps only the tips.
-    std::vector<TranscriptMark> records;
+    std::vector<quint64> records;
 };
 
 enum class TranscriptDetail {

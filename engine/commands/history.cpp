@@ -143,6 +143,10 @@ QJsonObject turnJson(const TranscriptTurn& t, QJsonArray images, const QString& 
         o.insert(QStringLiteral("uuid"), t.uuid);
     if (t.byClaude)
         o.insert(QStringLiteral("byClaude"), true);
+    if (t.shortReplies > 0)
+        o.insert(QStringLiteral("outShort"), QJsonObject{{QStringLiteral("replies"), t.shortReplies},
+                                                         {QStringLiteral("out"), t.shortOut},
+                                                         {QStringLiteral("chars"), t.shortChars}});
     return o;
 }
 

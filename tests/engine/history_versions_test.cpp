@@ -81,6 +81,9 @@ TEST(HistoryVersions, ASummaryTitlesTheSessionItNamesInWhicheverFileItLies)
 TEST(HistoryVersions, ClaudeCodesOwnHelperFilesAreNeitherListedNorCountedInTheLimit)
 {
     VersionsHome h;
+    // A warm-up whose records do not say they are a side task's: its file's name does.
+    h.records("-home-ann-blog", "agent-77aa88bb",
+              {promptRecord("Warmup", "w1", {}, 1), answerRecord("Ready to help.", "w2", "w1", 2)});
     // Newest first: no warm-up pair, no compaction summarizer, no "/clear"-only file, and the
     // copy in the second project folder once; the sub-agents' tasks are sessions Claude started.
     const QStringList real{gardenG, gardenTask, gardenH, blogD, blogTask, blogC, shopB, shopA};
@@ -131,4 +134,35 @@ TEST(HistoryVersions, ASessionsFiguresCountTheRepliesTheUsageReportCounts)
     const EngineResult stats = h.run({"stats", "all"});
     ASSERT_EQ(stats.code, 0) << stats.err.constData();
     EXPECT_EQ(listed + 17 + 37, QJsonDocument::fromJson(stats.out).object().value("tokens_once").toInteger());
+}
+
+TEST(HistoryVersions, ATurnSaysWhereItsRecordedOutputIsFarShortOfItsText)
+{
+    VersionsHome h;
+    const struct {
+        const char* name;
+        QString path;
+        qint64 out;      // the turn's recorded output, kept
+        qint64 shortOut; // of the replies far short of their text; 0 for none
+        qint64 chars;
+    } cases[] = {
+        // 2.0.74: 3 tokens for an answer of about eight thousand characters.
+        {"2.0.74 answer", h.at("-home-ann-blog", blogD), 30 + 3, 3, 7899},
+        // 2.1.39's compaction summarizer: 7 tokens for twelve thousand.
+        {"2.1.39 summary", h.at("-home-ann-garden/" + gardenG + "/subagents", "agent-acompact-7f8e9d"), 7, 7, 11999},
+        {"1.0.98 answers", h.at("-home-ann-shop", shopA), 40 + 25, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const QJsonArray turns = h.list({"session", c.path});
+        ASSERT_FALSE(turns.isEmpty()) << c.name;
+        const QJsonObject t = turns.at(0).toObject();
+        EXPECT_EQ(t.value("out").toInteger(), c.out) << c.name;
+        if (c.shortOut == 0) {
+            EXPECT_FALSE(t.contains("outShort")) << c.name;
+            continue;
+        }
+        EXPECT_EQ(t.value("outShort").toObject(),
+                  (QJsonObject{{"replies", 1}, {"out", c.shortOut}, {"chars", c.chars}}))
+            << c.name;
+    }
 }

@@ -73,6 +73,17 @@ QString countLine(const HistoryTurn& t)
            + QStringLiteral(" tokens out") + dot + CompactCount::k(t.in) + QStringLiteral(" in");
 }
 
+QString shortOutLine(const HistoryTurn& t)
+{
+    if (!t.outShort)
+        return {};
+    const HistoryTurn::ShortOutput& s = *t.outShort;
+    const QString what = s.replies == 1 ? QStringLiteral("Recorded as")
+                                        : QString::number(s.replies) + QStringLiteral(" replies recorded as");
+    return what + u' ' + QString::number(s.out) + QStringLiteral(" tokens out for ") + QString::number(s.chars)
+           + QStringLiteral(" characters of answer: Claude Code wrote down far fewer than it produced.");
+}
+
 QString outLine(const HistoryTurn& t) { return CompactCount::k(t.out) + QStringLiteral(" out"); }
 
 QString turnsSegment(const HistorySession& s) { return QStringLiteral("Turns") + dot + QString::number(s.prompts); }

@@ -35,6 +35,9 @@ QString detailTime(const HistoryTurn& t, const QLocale& locale = QLocale(),
                    const QTimeZone& zone = QTimeZone::systemTimeZone());
 // "12 tool calls · 999 tokens out · 12k in".
 QString countLine(const HistoryTurn& t);
+// Where Claude Code recorded far fewer output tokens than the answer's text holds: "Recorded as 3
+// tokens out for 7899 characters of answer: …"; empty for a turn recorded plausibly.
+QString shortOutLine(const HistoryTurn& t);
 // "950 out".
 QString outLine(const HistoryTurn& t);
 // "Turns · 12" and "Images · 3", from the session record.

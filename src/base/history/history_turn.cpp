@@ -37,7 +37,7 @@ bool HistoryTurn::operator==(const HistoryTurn& o) const
     using HistoryText::same;
     return same(at, o.at) && same(prompt, o.prompt) && same(answer, o.answer) && same(images, o.images)
            && tools == o.tools && out == o.out && in == o.in && same(also, o.also) && working == o.working
-           && same(uuid, o.uuid) && byClaude == o.byClaude;
+           && same(uuid, o.uuid) && byClaude == o.byClaude && outShort == o.outShort;
 }
 
 size_t qHash(const HistoryTurn& t, size_t seed) { return qHash(t.id(), seed); }
@@ -57,6 +57,16 @@ std::optional<HistoryTurn> HistoryTurn::fromJson(const QJsonObject& object, QStr
     t.working = r.optionalBoolean(QStringLiteral("working"));
     t.uuid = r.optionalString(QStringLiteral("uuid"));
     t.byClaude = r.optionalBoolean(QStringLiteral("byClaude"));
+    if (const std::optional<QJsonObject> shortOut = r.optionalObject(QStringLiteral("outShort"))) {
+        foundation::JsonReader s(*shortOut);
+        t.outShort = ShortOutput{s.integer(QStringLiteral("replies")), s.integer(QStringLiteral("out")),
+                                 s.integer(QStringLiteral("chars"))};
+        if (!s.ok()) {
+            if (why)
+                *why = QStringLiteral("outShort: ") + s.error();
+            return std::nullopt;
+        }
+    }
     if (!r.ok()) {
         if (why)
             *why = r.error();

@@ -10,6 +10,13 @@
 #include <optional>
 
 struct HistoryTurn {
+    // Where Claude Code recorded far fewer output tokens than the turn's text holds (the engine's
+    // "outShort"): how many replies, their recorded output and the characters of their text.
+    struct ShortOutput {
+        qint64 replies = 0, out = 0, chars = 0;
+        bool operator==(const ShortOutput&) const = default;
+    };
+
     std::optional<QString> at;
     QString prompt;
     QString answer;
@@ -21,6 +28,7 @@ struct HistoryTurn {
     std::optional<bool> working;
     std::optional<QString> uuid;
     std::optional<bool> byClaude;
+    std::optional<ShortOutput> outShort;
 
     // `at` (empty when absent) followed by the first 40 characters of the prompt. Two turns of
     // one session may share it.

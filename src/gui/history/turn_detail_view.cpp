@@ -257,6 +257,15 @@ void TurnDetailView::showTurn(const HistoryTurn& t)
     answerHead->addWidget(counts);
     answerHead->addStretch(1);
     column_->addLayout(answerHead);
+    if (const QString line = HistoryRowText::shortOutLine(t); !line.isEmpty()) {
+        // The count above is what Claude Code recorded (and billed); this says it is short.
+        auto* note = new QLabel(line, page_);
+        note->setObjectName(QStringLiteral("shortOut"));
+        note->setFont(Look::font(font(), Look::Text::caption));
+        note->setWordWrap(true);
+        Look::tint(note, Palette::orange());
+        column_->addWidget(note);
+    }
     const QString whole = t.shownAnswer();
     auto* answer = new MarkdownView(HistoryRowText::detailPart(whole), page_);
     answer->setObjectName(QStringLiteral("answer"));

@@ -122,20 +122,31 @@ TEST(HistoryRowText, TurnTexts)
 {
     const struct {
         QByteArray json;
-        QString prompt, counts, out;
+        QString prompt, counts, out, shortOut;
     } cases[] = {
         {R"({"prompt": "", "answer": "", "images": ["/p.png"], "tools": 12, "out": 999, "in": 12345})", "(an image)",
-         "12 tool calls · 999 tokens out · 12k in", "999 out"},
+         "12 tool calls · 999 tokens out · 12k in", "999 out", ""},
         {R"({"prompt": "", "answer": "", "images": [], "tools": 0, "out": 12345, "in": 2500000, "byClaude": true})",
-         "Started by Claude: (an image)", "0 tool calls · 12k tokens out · 2.5M in", "12k out"},
+         "Started by Claude: (an image)", "0 tool calls · 12k tokens out · 2.5M in", "12k out", ""},
         {R"({"prompt": "Fix it", "answer": "", "images": [], "tools": 1, "out": 950, "in": 0, "byClaude": false})",
-         "Fix it", "1 tool calls · 950 tokens out · 0 in", "950 out"},
+         "Fix it", "1 tool calls · 950 tokens out · 0 in", "950 out", ""},
+        // The recorded figure stays; the line beside it says it is short.
+        {R"({"prompt": "Fix it", "answer": "x", "images": [], "tools": 1, "out": 33, "in": 9018,
+             "outShort": {"replies": 1, "out": 3, "chars": 7899}})",
+         "Fix it", "1 tool calls · 33 tokens out · 9k in", "33 out",
+         "Recorded as 3 tokens out for 7899 characters of answer: Claude Code wrote down far fewer than it produced."},
+        {R"({"prompt": "Go", "answer": "x", "images": [], "tools": 0, "out": 10, "in": 0,
+             "outShort": {"replies": 2, "out": 10, "chars": 19898}})",
+         "Go", "0 tool calls · 10 tokens out · 0 in", "10 out",
+         "2 replies recorded as 10 tokens out for 19898 characters of answer: Claude Code wrote down far fewer than "
+         "it produced."},
     };
     for (const auto& c : cases) {
         const HistoryTurn t = turnOf(c.json);
         EXPECT_EQ(HistoryRowText::turnPrompt(t), c.prompt);
         EXPECT_EQ(HistoryRowText::countLine(t), c.counts);
         EXPECT_EQ(HistoryRowText::outLine(t), c.out);
+        EXPECT_EQ(HistoryRowText::shortOutLine(t), c.shortOut);
     }
     EXPECT_EQ(HistoryRowText::otherAccountLine(1), "1 sessions in another account");
     EXPECT_EQ(HistoryRowText::pinnedAnswersLine(3), "3 from all sessions");

@@ -77,6 +77,13 @@ TEST(HistoryRecords, OneBadRecordFailsTheWholeAnswer)
     EXPECT_FALSE(HistoryTurn::listFromJson(
         R"([{"prompt": "p", "answer": "", "images": ["a", null], "tools": 0, "out": 0, "in": 0}])"));
     EXPECT_FALSE(HistoryTurn::listFromJson(R"([{"prompt": "p", "answer": "", "tools": 0, "out": 0, "in": 0}])"));
+    // The engine's mark of an under-recorded answer is read whole or fails the turn.
+    const auto marked = HistoryTurn::listFromJson(R"([{"prompt": "p", "answer": "", "images": [], "tools": 0,
+        "out": 3, "in": 0, "outShort": {"replies": 1, "out": 3, "chars": 7899}}])");
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(marked->at(0).outShort, (HistoryTurn::ShortOutput{1, 3, 7899}));
+    EXPECT_FALSE(HistoryTurn::listFromJson(R"([{"prompt": "p", "answer": "", "images": [], "tools": 0, "out": 3,
+        "in": 0, "outShort": {"replies": 1, "out": "3", "chars": 7899}}])"));
 }
 
 TEST(HistoryRecords, FolderNamesTheRepositoryOfAWorktree)

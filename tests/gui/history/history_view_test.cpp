@@ -21,6 +21,7 @@
 #include "gui/history/turn_list_column.h"
 #include "gui/history/turn_list_model.h"
 #include "platform/defaults.h"
+#include "support/files.h"
 #include "support/qt_printers.h"
 #include "support/shots.h"
 #include "support/test_paths.h"
@@ -375,6 +376,72 @@ TEST(HistoryView, ASessionOfTwoTranscriptsAForkAndASideTaskAsTheEngineTellsThem)
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.model->turns().size() == 1; }, 20000)) << rig.model->turns().size();
     EXPECT_EQ(HistoryRowText::turnPrompt(rig.model->turns()[0]),
               QString("Started by Claude: Find every use of the login form"));
+}
+
+TEST(HistoryView, TranscriptsOfEachClaudeCodeVersionShowTheirOwnTitlesAndNoHelperFiles)
+{
+    HistoryRig rig;
+    // The transcripts of 1.0.x, 2.0.x and 2.1.x beside the rig's own (see the fixture's README).
+    support::copyTree(support::fixture("/transcripts/versions"), rig.projects.config() + "/projects");
+    rig.open();
+    const struct {
+        const char* id;
+        const char* name;
+    } shown[] = {
+        {"1a000000-0000-4000-8000-00000000000a", "Coupon field at checkout"},
+        {"1b000000-0000-4000-8000-00000000000b", "Why is the cart slow?"},
+        {"2c000000-0000-4000-8000-00000000000c", "Launch post draft"},
+        {"2d000000-0000-4000-8000-00000000000d", "RSS feed repair"},
+        {"3a000000-0000-4000-8000-00000000000a", "Raised beds layout"},
+        {"3b000000-0000-4000-8000-00000000000b", "Spring seed order"},
+        {"agent-3a4b5c6d", "Find every place the RSS feed is built and list the files."},
+    };
+    for (const auto& s : shown) {
+        const int row = rig.rowOf(s.id);
+        ASSERT_GE(row, 0) << s.id;
+        EXPECT_EQ(rig.sidebar().rows().index(row).data(Qt::DisplayRole).toString(), s.name) << s.id;
+    }
+    for (const char* helper :
+         {"agent-5e6f7a8b", "agent-9c0d1e2f", "agent-acompact-7f8e9d", "2f000000-0000-4000-8000-00000000000f"})
+        EXPECT_EQ(rig.rowOf(helper), -1) << helper;
+    int copies = 0;
+    for (const SessionLine& line : rig.rows())
+        copies += line.session && line.session->id == "3b000000-0000-4000-8000-00000000000b";
+    EXPECT_EQ(copies, 1);
+
+    // The background task's notice is no turn of its own.
+    const auto pick = [&](const char* id, qsizetype turns) {
+        rig.sidebar().list()->setCurrentIndex(rig.sidebar().rows().index(rig.rowOf(id)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rig.model->turns().size() == turns; }, 20000))
+            << rig.model->turns().size();
+        rig.settle();
+    };
+    pick("3a000000-0000-4000-8000-00000000000a", 2);
+    for (const HistoryTurn& t : rig.model->turns())
+        EXPECT_FALSE(t.prompt.contains("task-notification")) << t.prompt.toStdString();
+    EXPECT_EQ(rig.model->turns().last().tools, 2);
+
+    // An answer 2.0.74 recorded as 3 tokens: the count stays, and a line says it is short.
+    pick("2d000000-0000-4000-8000-00000000000d", 1);
+    TurnDetailView* detail = rig.view->detail();
+    EXPECT_EQ(detail->findChild<QLabel*>("countLine")->text(), "1 tool calls · 33 tokens out · 9k in");
+    QLabel* note = detail->findChild<QLabel*>("shortOut");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(), "Recorded as 3 tokens out for 7899 characters of answer: Claude Code wrote down far "
+                            "fewer than it produced.");
+    // Drawn, in its warning colour.
+    const QImage ink = note->grab().toImage();
+    int warm = 0;
+    for (int y = 0; y < ink.height(); ++y)
+        for (int x = 0; x < ink.width(); ++x) {
+            const QColor c(ink.pixel(x, y));
+            warm += c.red() > c.blue() + 60 && c.green() > c.blue();
+        }
+    EXPECT_GT(warm, 20);
+    EXPECT_TRUE(
+        rig.view->grab().save(testshots::folder(QDir::tempPath() + "/zephle-history-shots") + "/history-versions.png"));
+    pick("2c000000-0000-4000-8000-00000000000c", 1);
+    EXPECT_FALSE(rig.view->detail()->findChild<QLabel*>("shortOut"));
 }
 
 TEST(HistoryView, ACustomTitleWithLineBreaksShowsOnItsRowsOneLine)
