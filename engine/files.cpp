@@ -291,6 +291,30 @@ std::optional<QString> readAttribute(const QString& path)
 }
 
 namespace {
+// Set once, read at the refusal: one command's process, one thread writing at a time mostly.
+std::atomic<bool> g_noRoom{false};
+QString g_noRoomSaid; // written before g_noRoom is set, read after it is seen
+std::atomic_flag g_noRoomTaken = ATOMIC_FLAG_INIT;
+} // namespace
+
+void noteWriteFailure(const QString& path, int error)
+{
+    if ((error != ENOSPC && error != EDQUOT) || g_noRoomTaken.test_and_set())
+        return;
+    const QString where = QFileInfo(path).absolutePath();
+    g_noRoomSaid = error == ENOSPC ? QStringLiteral("the disk is full at ") + where
+                                   : QStringLiteral("the disk quota is used up at ") + where;
+    g_noRoom = true;
+}
+
+std::optional<QString> fullDiskSaid()
+{
+    if (!g_noRoom)
+        return std::nullopt;
+    return g_noRoomSaid;
+}
+
+namespace {
 
 bool replaceWith(const QString& path, const QByteArray& data, unsigned mode, bool sync)
 {
@@ -298,8 +322,10 @@ bool replaceWith(const QString& path, const QByteArray& data, unsigned mode, boo
     const QByteArray target = QFile::encodeName(path);
     const QByteArray temp = target + ".tmp-" + QByteArray::number(::getpid()) + "-" + QByteArray::number(counter++);
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0)
+    if (fd < 0) {
+        noteWriteFailure(path, errno);
         return false;
+    }
     // O_CREAT honours the umask; private files must be exactly `mode`.
     ::fchmod(fd, mode);
     qsizetype done = 0;
@@ -308,6 +334,7 @@ bool replaceWith(const QString& path, const QByteArray& data, unsigned mode, boo
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            noteWriteFailure(path, errno);
             ::close(fd);
             ::unlink(temp.constData());
             return false;
@@ -316,8 +343,14 @@ bool replaceWith(const QString& path, const QByteArray& data, unsigned mode, boo
     }
     // The bytes are on the disk before the name changes, and the folder holding the new name
     // after: a write the caller was told of survives a power loss, as the app's replacements do.
+    // (A file system may say it is full only at the sync or the close.)
     const bool synced = !sync || ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !synced || ::rename(temp.constData(), target.constData()) != 0) {
+    if (!synced)
+        noteWriteFailure(path, errno);
+    const bool closed = ::close(fd) == 0;
+    if (!closed)
+        noteWriteFailure(path, errno);
+    if (!closed || !synced || ::rename(temp.constData(), target.constData()) != 0) {
         ::unlink(temp.constData());
         return false;
     }
@@ -436,7 +469,12 @@ bool lockWithin(QLockFile& lock, int ms)
     for (;;) {
         if (lock.tryLock(0))
             return true;
-        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+        if (lock.error() != QLockFile::LockFailedError) {
+            // QLockFile keeps the errno of the open or the write of its file that failed.
+            noteWriteFailure(lock.fileName(), errno);
+            return false;
+        }
+        if (deadline.hasExpired())
             return false;
         QThread::msleep(10);
     }

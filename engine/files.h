@@ -65,8 +65,17 @@ int sweepInterruptedWrites(const QString& root);
 // last is the mtime of <home>/.swept), so one-shot commands pay a stat and not a walk.
 void sweepHomeDaily(const QString& home);
 
+// A write that found no room (ENOSPC, or EDQUOT: the user's quota) is noted with its place,
+// from the call that failed: the command's refusal then says that the disk is full and where
+// (refuse()), not only what it could not do. Other errors are not noted.
+void noteWriteFailure(const QString& path, int error);
+// "the disk is full at <folder>" (or "the disk quota is used up at …") after such a write in
+// this process; none otherwise.
+std::optional<QString> fullDiskSaid();
+
 // Takes `lock` within `ms`, trying every 10 ms. QLockFile's own wait doubles its sleep up to
 // five seconds, so among launches queued on one lock the last waited seconds after it was free.
+// A lock that cannot be made (no room for its file) is noted as a write that failed.
 bool lockWithin(QLockFile& lock, int ms);
 
 // An advisory lock on `path` (made 0600 when missing) that the system drops when its holder

@@ -758,6 +758,10 @@ void UsageIndex::save(const QString& folder) const
     const bool wrote = !writing.empty();
     if (wrote && !QDir().mkpath(folder))
         return;
+    // A report killed while it wrote its parts left their temporaries, tens of megabytes on a
+    // long history: the next report that saves takes away those whose writer is gone, not only
+    // the daily sweep. Another report writing now keeps its own.
+    sweepInterruptedWrites(folder);
     // On a few threads: a first report writes every part, tens of megabytes, and the count it
     // goes beside is done well before one thread would be.
     onFewThreads(writing.size(), [&](size_t i) {

@@ -15,8 +15,11 @@ namespace engine {
 
 int refuse(const Failure& failure)
 {
-    // One line, whatever the reason holds: the app logs the start of it.
+    // One line, whatever the reason holds: the app logs the start of it. A write that found no
+    // room is most likely why: said first, with where.
     QString line = failure.reason.simplified();
+    if (const std::optional<QString> full = fullDiskSaid())
+        line = *full + QStringLiteral(" (") + line + u')';
     if (line.size() > 300)
         line = line.left(300);
     const QByteArray out = "zephle: " + line.toUtf8() + "\n";

@@ -175,8 +175,10 @@ bool appendLine(const QString& path, const QByteArray& line)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        noteWriteFailure(path, errno);
         return false;
+    }
     QByteArray data = line;
     const auto before = readBytes(path);
     if (before && !before->isEmpty() && !before->endsWith('\n'))
@@ -187,12 +189,17 @@ bool appendLine(const QString& path, const QByteArray& line)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
+            noteWriteFailure(path, errno);
             ::close(fd);
             return false;
         }
         done += n;
     }
-    return ::close(fd) == 0;
+    if (::close(fd) != 0) {
+        noteWriteFailure(path, errno);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -229,7 +236,9 @@ int limitsCommand(const QStringList& args)
     QLockFile lock(dir + "/.limits.lock");
     lock.setStaleLockTime(0);
     if (!lockWithin(lock, 10'000))
-        return refuse({1, QStringLiteral("no limits reading: another check holds the limits file")});
+        return refuse({1, lock.error() == QLockFile::LockFailedError
+                              ? QStringLiteral("no limits reading: another check holds the limits file")
+                              : QStringLiteral("no limits reading: cannot make the limits file's lock")});
     if (!appendLine(dir + "/limits.jsonl", QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n')
         || !writeAtomic(dir + "/limits-last.json", QJsonDocument(last).toJson(QJsonDocument::Compact) + '\n'))
         return refuse({1, QStringLiteral("no limits reading: cannot write usage/limits.jsonl")});

@@ -152,7 +152,9 @@ int set(const QStringList& args)
     QLockFile lock(home.home + "/.toolbox.lock");
     lock.setStaleLockTime(10'000);
     if (!lockWithin(lock, 5000))
-        return refuse({1, QStringLiteral("the tool switches are busy")});
+        return refuse({1, lock.error() == QLockFile::LockFailedError
+                              ? QStringLiteral("the tool switches are busy")
+                              : QStringLiteral("cannot make the tool switches' lock")});
 
     QJsonObject switches = readSwitches(home);
     // The whole entry is written, so a tool that was on by default stays on.

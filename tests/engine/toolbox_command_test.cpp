@@ -8,8 +8,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace enginetest;
@@ -234,3 +237,57 @@ TEST(ToolboxCommand, TwoSwitchesAtOnceAreBothKept)
 }
 
 } // namespace
+
+// A full disk is told as a full disk, and where: not as switches another process holds. Once
+// with the lock's file refused for want of room (ENOSPC injected into its open through the
+// engine's own write path), once with the data home on a 2 MB tmpfs filled to the last block
+// (in a mount namespace of its own; skipped where none can be made).
+TEST(ToolboxCommand, AFullDiskIsToldAsAFullDiskAndWhere)
+{
+    const QString strace = QStandardPaths::findExecutable("strace");
+    ASSERT_FALSE(strace.isEmpty()) << "scripts/setup installs strace";
+    const QString unshare = QStandardPaths::findExecutable("unshare");
+    ASSERT_FALSE(unshare.isEmpty()) << "util-linux is part of every Debian";
+    // The data home swapped for a full 2 MB tmpfs with its files in it, for this run alone.
+    const QString fill = QStringLiteral(R"(set -e; PATH=/usr/sbin:/usr/bin:/sbin:/bin; h="$ZEPHLE_HOME"
+        rm -rf "$h.copy"; cp -a "$h" "$h.copy"; mount -t tmpfs -o size=2m tmpfs "$h"; cp -a "$h.copy/." "$h"
+        dd if=/dev/zero of="$h/filler" bs=4k 2>/dev/null || true; exec "$@")");
+    struct Case {
+        const char* what;
+        std::function<QStringList(const EngineHome&)> wrapper;
+    } cases[] = {
+        {"no room for the lock's file",
+         [&](const EngineHome& h) {
+             return QStringList{strace,
+                                "-f",
+                                "-qq",
+                                "-o",
+                                "/dev/null",
+                                "-P",
+                                h.dataHome() + "/.toolbox.lock",
+                                "-e",
+                                "trace=open,openat",
+                                "-e",
+                                "inject=open,openat:error=ENOSPC"};
+         }},
+        {"a full tmpfs", [&](const EngineHome&) { return QStringList{unshare, "-rm", "sh", "-c", fill, "sh"}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineHome h;
+        ASSERT_EQ(h.run({"toolbox"}).code, 0);
+        if (QByteArray(c.what) == "a full tmpfs"
+            && QProcess::execute(unshare, {"-rm", "sh", "-c", "mount -t tmpfs -o size=1m tmpfs /mnt"}) != 0) {
+            std::printf("skipped \"%s\": no mount namespace of our own can be made here\n", c.what);
+            continue;
+        }
+        h.runThrough(c.wrapper(h));
+        const EngineResult r = h.run({"toolbox", "set", "chat", "WebSearch", "off"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.startsWith("zephle: the disk is full at " + QFile::encodeName(h.dataHome())))
+            << r.err.constData();
+        EXPECT_FALSE(r.err.contains("busy")) << r.err.constData();
+        h.runThrough({});
+        EXPECT_FALSE(QFile::exists(h.dataHome() + "/toolbox.json"));
+    }
+}

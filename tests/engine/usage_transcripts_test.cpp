@@ -4,12 +4,14 @@
 // transcripts that are damaged or are no files at all.
 #include "history_home.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimeZone>
@@ -645,6 +647,31 @@ TEST(UsageCommand, APartRewrittenInPlaceWithItsSizeAndTimeKeptIsCountedFromItsTr
 
 // The window left open asks every minute: with nothing changed the counted figures are kept,
 // so no transcript is read again; a changed transcript, a new run or a new reading shows.
+// A report killed while it writes the index's parts leaves their temporaries (tens of megabytes
+// on a long history); the next report that writes the index takes those whose writer is gone
+// away, not only the daily sweep, and leaves a running report's own.
+TEST(UsageCommand, AReportThatWritesTheIndexTakesAwayWhatAKilledOneLeft)
+{
+    OneTranscriptHome h;
+    EXPECT_EQ(usageTokens(usageJson(h.run({"usage", "7"})).value("total")), (QList<qint64>{30, 3, 2, 3}));
+    const QString folder = h.dataHome() + "/cache/usage-index";
+    QProcess ended;
+    ended.start("true", {});
+    ASSERT_TRUE(ended.waitForStarted(10'000));
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(10'000));
+    const QString killed = folder + "/05.bin.tmp-" + QString::number(endedPid) + "-3";
+    const QString running = folder + "/06.bin.tmp-" + QString::number(QCoreApplication::applicationPid()) + "-0";
+    for (const QString& left : {killed, running})
+        ASSERT_TRUE(h.write(left, QByteArray(64 << 10, 'x')));
+    // A transcript changed, so the report writes the index again.
+    h.records("-home-ann-shop", "s2", {usagePrompt(usageStamp(QDateTime::currentDateTime()), "/home/ann/shop")});
+    QFile::remove(h.dataHome() + "/cache/usage-count-7.json");
+    EXPECT_EQ(usageTokens(usageJson(h.run({"usage", "7"})).value("total")), (QList<qint64>{30, 3, 2, 3}));
+    EXPECT_FALSE(QFileInfo::exists(killed)) << "its writer is gone";
+    EXPECT_TRUE(QFileInfo::exists(running)) << "its writer still runs";
+}
+
 TEST(UsageCommand, CountsAgainOnlyWhenATranscriptOrARunChanged)
 {
     HistoryHome h;

@@ -4,6 +4,9 @@
 #include "support/wayland_session.h"
 #include "platform/linux/atspi/atspi_accessibility.h"
 
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
@@ -82,6 +85,45 @@ TEST_F(WestonSession, NoPortalAnswers)
                               QDBus::Block, 5000);
     EXPECT_EQ(r.type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(r.errorName(), QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"));
+}
+
+// The processes whose environment names this runtime folder: every one started for a desktop.
+QStringList processesOf(const QString& runtimeDir)
+{
+    const QByteArray mark = "XDG_RUNTIME_DIR=" + QFile::encodeName(runtimeDir);
+    QStringList out;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (!pid.front().isDigit())
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().split('\0').contains(mark))
+            continue;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        out << pid + u' ' + QString::fromUtf8(comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : "");
+    }
+    return out;
+}
+
+// Ending a desktop ends every process started for it, those its bus started on demand too: the
+// notifications' name starts KDE's plasma_waitforname, which outlived the suite.
+TEST_F(KwinSession, EndingTheDesktopEndsEveryProcessStartedForIt)
+{
+    waylandtest::Session own;
+    if (const std::optional<QString> why = own.start(waylandtest::Compositor::kwin))
+        GTEST_SKIP() << qPrintable(*why);
+    const QString runtime = own.runtimeDir();
+    QDBusMessage start = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("StartServiceByName"));
+    start << QStringLiteral("org.freedesktop.Notifications") << 0u;
+    own.bus().asyncCall(start);
+    EXPECT_TRUE(x11test::waitFor(
+        [&] { return !processesOf(runtime).filter(QStringLiteral("plasma_waitfor")).isEmpty(); }, 20'000))
+        << "the bus started the notifications' service: " << qPrintable(processesOf(runtime).join(u','));
+    ASSERT_FALSE(processesOf(runtime).isEmpty());
+    own.stop();
+    EXPECT_TRUE(x11test::waitFor([&] { return processesOf(runtime).isEmpty(); }, 10'000))
+        << "left running: " << qPrintable(processesOf(runtime).join(u','));
 }
 
 } // namespace

@@ -22,11 +22,14 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace waylandtest {
 
@@ -73,6 +76,10 @@ public:
         if (bus_)
             end(*bus_);
         bus_.reset();
+        // What they left: the bus's services started on demand, a compositor's children.
+        for (const pid_t group : groups_)
+            endGroup(group);
+        groups_.clear();
         started_ = false;
         failed_.reset();
         remoteSession_.clear();
@@ -151,7 +158,7 @@ public:
         QProcessEnvironment env = environment();
         env.insert(extra);
         p->setProcessEnvironment(env);
-        p->start(program, args);
+        startInGroup(*p, program, args);
         p->waitForStarted(5000);
         QProcess& r = *p;
         if (auto it = programs_.find(name); it != programs_.end())
@@ -272,7 +279,7 @@ private:
             f.close();
             args << QStringLiteral("--config-file=") + config;
         }
-        bus_->start(daemon, args);
+        startInGroup(*bus_, daemon, args);
         if (!x11test::waitFor([&] { return bus_->canReadLine(); }, x11test::startMs))
             return QStringLiteral("the session bus did not start");
         busAddress_ = QString::fromUtf8(bus_->readLine()).trimmed();
@@ -351,10 +358,11 @@ private:
         env.insert("KWIN_XKB_DEFAULT_KEYMAP", "1");
         compositor_->setProcessEnvironment(env);
         const QString socket = QStringLiteral("zephle-kwin-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
-        compositor_->start(copy, {QStringLiteral("--virtual"), QStringLiteral("--xwayland"), QStringLiteral("--socket"),
-                                  socket, QStringLiteral("--width"), QStringLiteral("1280"), QStringLiteral("--height"),
-                                  QStringLiteral("800"), QStringLiteral("--no-lockscreen"), QStringLiteral("--"),
-                                  QStringLiteral("/usr/bin/env")});
+        startInGroup(*compositor_, copy,
+                     {QStringLiteral("--virtual"), QStringLiteral("--xwayland"), QStringLiteral("--socket"), socket,
+                      QStringLiteral("--width"), QStringLiteral("1280"), QStringLiteral("--height"),
+                      QStringLiteral("800"), QStringLiteral("--no-lockscreen"), QStringLiteral("--"),
+                      QStringLiteral("/usr/bin/env")});
         if (!compositor_->waitForStarted(10000))
             return QStringLiteral("kwin_wayland did not start: %1").arg(compositor_->errorString());
         return waitForSessionProgram();
@@ -377,10 +385,10 @@ private:
         compositor_->setProcessEnvironment(ownEnvironment());
         const QString socket
             = QStringLiteral("zephle-weston-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
-        compositor_->start(weston,
-                           {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--socket=") + socket,
-                            QStringLiteral("--xwayland"), QStringLiteral("--width=1280"),
-                            QStringLiteral("--height=800"), QStringLiteral("--config=") + ini});
+        startInGroup(*compositor_, weston,
+                     {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--socket=") + socket,
+                      QStringLiteral("--xwayland"), QStringLiteral("--width=1280"), QStringLiteral("--height=800"),
+                      QStringLiteral("--config=") + ini});
         if (!compositor_->waitForStarted(10000))
             return QStringLiteral("weston did not start: %1").arg(compositor_->errorString());
         return waitForSessionProgram();
@@ -429,15 +437,34 @@ private:
             return {};
         return QString::fromUtf8(p->readAllStandardError() + p->readAllStandardOutput());
     }
+    // Each program leads a process group of its own, which what it starts stays in (the bus's
+    // services started on demand: KDE's plasma_waitforname, behind the notifications' name,
+    // outlived the suite; a compositor's XWayland), so the whole group is ended with it.
+    void startInGroup(QProcess& p, const QString& program, const QStringList& args)
+    {
+        p.setChildProcessModifier([] { ::setpgid(0, 0); });
+        p.start(program, args);
+        if (p.waitForStarted(10000) && p.processId() > 0)
+            groups_.push_back(pid_t(p.processId()));
+    }
+    static void endGroup(pid_t group)
+    {
+        if (group <= 0 || ::kill(-group, SIGTERM) != 0)
+            return;
+        if (!x11test::waitFor([&] { return ::kill(-group, 0) != 0; }, 5000))
+            ::kill(-group, SIGKILL);
+    }
     static void end(QProcess& p)
     {
-        if (p.state() == QProcess::NotRunning)
-            return;
-        p.terminate();
-        if (!p.waitForFinished(5000)) {
-            p.kill();
-            p.waitForFinished(5000);
+        const pid_t group = pid_t(p.processId());
+        if (p.state() != QProcess::NotRunning) {
+            p.terminate();
+            if (!p.waitForFinished(5000)) {
+                p.kill();
+                p.waitForFinished(5000);
+            }
         }
+        endGroup(group);
     }
 
     Compositor kind_ = Compositor::kwin;
@@ -448,6 +475,7 @@ private:
     std::unique_ptr<QProcess> bus_, compositor_;
     atspitest::Buses buses_;
     std::map<QString, std::unique_ptr<QProcess>> programs_;
+    std::vector<pid_t> groups_; // of every program started
     QString remoteSession_;
     std::map<QString, QString> said_;
 };

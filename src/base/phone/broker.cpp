@@ -466,7 +466,7 @@ void Broker::request(const QJsonObject& head, const QByteArray& body, const QStr
     if (!deps_.handle)
         return;
     QPointer<Broker> self(this);
-    deps_.handle(req, [self, req, from, peerKey, id](HttpAnswer answer) {
+    deps_.handle(req, [self, req, from, peerKey, id, known](HttpAnswer answer) {
         if (!self)
             return;
         Broker& b = *self;
@@ -493,8 +493,32 @@ void Broker::request(const QJsonObject& head, const QByteArray& body, const QStr
             b.savePeers();
             b.pushPolicy();
         }
-        b.log(QStringLiteral("pathwick: %1 %2 → %3").arg(req.method, req.path).arg(answer.status));
+        b.logAnswer(from, known, req.method, req.path, answer.status);
     });
+}
+
+void Broker::logAnswer(const QString& from, bool known, const QString& method, const QString& path, int status)
+{
+    const QString line = QStringLiteral("pathwick: %1 %2 → %3").arg(method, path).arg(status);
+    if (known || status < 400) {
+        log(line);
+        return;
+    }
+    constexpr qint64 minuteMs = 60'000;
+    // Past a few hundred peers refused within a minute, the others are counted together.
+    constexpr qsizetype manyPeers = 256;
+    const qint64 now = deps_.clock ? deps_.clock->nowMs() : QDateTime::currentMSecsSinceEpoch();
+    if (refusals_.size() >= manyPeers && !refusals_.contains(from)) {
+        for (auto it = refusals_.begin(); it != refusals_.end();)
+            it = now - it->saidMs >= minuteMs && it->unsaid == 0 ? refusals_.erase(it) : std::next(it);
+    }
+    Refusals& r = refusals_[refusals_.size() < manyPeers || refusals_.contains(from) ? from : QString()];
+    if (r.saidMs != 0 && now - r.saidMs < minuteMs) {
+        ++r.unsaid;
+        return;
+    }
+    log(r.unsaid == 0 ? line : line + QStringLiteral(" (and %1 more refused since the last one said)").arg(r.unsaid));
+    r = Refusals{now, 0};
 }
 
 void Broker::send(const QString& to, const QString& peerKey, const QJsonObject& head, const QByteArray& body)

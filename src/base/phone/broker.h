@@ -142,6 +142,10 @@ private:
     std::optional<QByteArray> directionKey(const QString& peerKey, const std::optional<QByteArray>& salt);
     void saveSeenSoon();
     void log(const QString& line) const;
+    // Says an answer in the log; a refusal (a status of 400 or more) of a peer not paired at
+    // most once a minute per peer, with how many went unsaid since: a stranger's flood through
+    // the relay cannot fill the log. A paired phone's answers are each said.
+    void logAnswer(const QString& from, bool known, const QString& method, const QString& path, int status);
     const std::optional<BrokerKeys>& keys();
 
     Deps deps_;
@@ -161,6 +165,11 @@ private:
     bool watching_ = false;
     bool seenSaving_ = false;
     QHash<QByteArray, QByteArray> directionKeys_;
+    struct Refusals {
+        qint64 saidMs = 0; // when one was last said
+        int unsaid = 0;    // those since, counted
+    };
+    QHash<QString, Refusals> refusals_; // by peer
 
     // The current connection, none between connections.
     QPointer<QWebSocket> socket_;

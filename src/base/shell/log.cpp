@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Log {
@@ -77,6 +78,19 @@ bool appendTo(const QString& path, const QString& text, qint64 msSinceEpoch)
     }
     if (fd < 0)
         return false;
+    // Bounded: at its limit the file is moved aside, over the older copy, and a new one begun,
+    // so a flood of lines costs the disk two files at most. Another process may have moved it
+    // already: only the file this one holds open is moved.
+    struct stat held {
+    }, named{};
+    if (::fstat(fd, &held) == 0 && held.st_size >= rotateBytes && ::stat(native.constData(), &named) == 0
+        && named.st_ino == held.st_ino && named.st_dev == held.st_dev
+        && ::rename(native.constData(), QFile::encodeName(path + QStringLiteral(".1")).constData()) == 0) {
+        ::close(fd);
+        fd = openAppend(native);
+        if (fd < 0)
+            return false;
+    }
     const char* p = record.constData();
     qsizetype left = record.size();
     bool ok = true;

@@ -436,6 +436,49 @@ TEST_F(BrokerPhoneTest, AFloodOfStrangersCannotPushAPhonesOldRequestOutOfWhatWas
     EXPECT_EQ(broker->seen().size(), 2) << "only the paired phone's messages are kept";
 }
 
+// A stranger's refused requests are said at most once a minute, with how many went unsaid; a
+// paired phone's answers, refusals too, are each said.
+TEST_F(BrokerPhoneTest, RefusalsOfOnePeerAreSaidOnceAMinuteAndCounted)
+{
+    pair();
+    support::FakePhone stranger(broker->id(), broker->key());
+    ASSERT_TRUE(stranger.ok());
+    rig.answer = [](const HttpRequest& r) {
+        if (r.path == "/pippet/hello")
+            return HttpAnswer{200, "application/json", "{}"};
+        return HttpAnswer{403, "application/json", R"({"error":"bad_code"})"};
+    };
+    const auto refused = [&](int n) {
+        const qsizetype before = rig.requests.size(), framesBefore = rig.relay.frames.size();
+        for (int i = 0; i < n; ++i)
+            for (const QByteArray& f :
+                 stranger.request({{"method", "POST"}, {"path", "/pippet/pair"}, {"key_in_header", true}}, "{}").frames)
+                rig.relay.sendFrame(f);
+        // Handled, and each answered in one frame, before the phone reads its own answers.
+        return QTest::qWaitFor([&] { return rig.requests.size() == before + n; }, 60'000)
+               && QTest::qWaitFor([&] { return rig.relay.frames.size() >= framesBefore + n; }, 60'000);
+    };
+    const QString said = "pathwick: POST /pippet/pair → 403";
+    const auto saidLines = [&] { return rig.lines.filter(said); };
+    ASSERT_TRUE(refused(20));
+    EXPECT_EQ(saidLines(), QStringList{said});
+    rig.clock.advance(59'000);
+    ASSERT_TRUE(refused(1));
+    EXPECT_EQ(saidLines().size(), 1) << "still within the minute";
+    rig.clock.advance(2'000);
+    ASSERT_TRUE(refused(1));
+    EXPECT_EQ(saidLines(), (QStringList{said, said + " (and 20 more refused since the last one said)"}));
+    // The paired phone's answers are each said.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(rig.ask(*phone, hello().frames).value("head").toObject().value("status").toInt(), 200);
+    for (int i = 0; i < 2; ++i) {
+        const auto sealed = phone->request({{"method", "GET"}, {"path", "/pippet/other"}});
+        EXPECT_EQ(rig.ask(*phone, sealed.frames).value("head").toObject().value("status").toInt(), 403);
+    }
+    EXPECT_EQ(rig.lines.filter("pathwick: GET /pippet/hello → 200").size(), 3);
+    EXPECT_EQ(rig.lines.filter("pathwick: GET /pippet/other → 403").size(), 2);
+}
+
 TEST_F(BrokerPhoneTest, ACutMessageAndAWrongTagGetNoAnswerAndTheGoodCopyStillDoes)
 {
     pair();

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QThread>
@@ -173,4 +174,28 @@ TEST(Log, PathFollowsTheEditionUnlessOverridden)
     EXPECT_EQ(Log::resolve(env, Flavor::mossby, folders), "/r/home/.local/state/Mossby/mossby.log");
     env.insert("ZEPHLE_LOG", "/elsewhere/x.log");
     EXPECT_EQ(Log::resolve(env, Flavor::mossby, folders), "/elsewhere/x.log");
+}
+
+// The log is bounded: at its limit it is moved aside over the one older copy and begun again,
+// so a flood of lines costs two files at most.
+TEST(Log, AtItsLimitTheFileIsMovedAsideAndOneOlderCopyKept)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("logs/zephle.log");
+    ASSERT_TRUE(Log::appendTo(path, "first", 0));
+    // Grown to the limit (a sparse file: no need to write ten megabytes).
+    ASSERT_TRUE(QFile(path).resize(Log::rotateBytes));
+    ASSERT_TRUE(Log::appendTo(path, "after the limit", 0));
+    EXPECT_EQ(QFileInfo(path + ".1").size(), Log::rotateBytes);
+    EXPECT_TRUE(support::readAll(path).endsWith("after the limit\n"));
+    EXPECT_LT(QFileInfo(path).size(), 100);
+    // Again: the older copy is replaced, no third file is kept.
+    ASSERT_TRUE(QFile(path).resize(Log::rotateBytes + 5));
+    ASSERT_TRUE(Log::appendTo(path, "once more", 0));
+    EXPECT_EQ(QFileInfo(path + ".1").size(), Log::rotateBytes + 5);
+    EXPECT_TRUE(support::readAll(path).endsWith("once more\n"));
+    EXPECT_EQ(QDir(dir.filePath("logs")).entryList(QDir::Files), (QStringList{"zephle.log", "zephle.log.1"}));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the new file is private too";
 }
