@@ -266,9 +266,18 @@ QString MessageBoxFinder::focusPrompt(qint64 pid)
     if (!box)
         return QStringLiteral("not found");
     lastPrompt_ = box;
-    return ax_.setAttribute(*box, QStringLiteral("AXFocused"), true) == AxError::success
-               ? QStringLiteral("found and focused")
-               : QStringLiteral("found, could not focus");
+    if (ax_.setAttribute(*box, QStringLiteral("AXFocused"), true) == AxError::success)
+        return QStringLiteral("found and focused");
+    // A box that cannot take the focus itself may have a container that hands it on (Qt's
+    // editor sits in one whose focus proxy it is): the box must hold it then, as the app says.
+    std::optional<AxElement> up = element(*box, QStringLiteral("AXParent"));
+    for (int climbed = 0; up && climbed < focusProxyDepth; ++climbed) {
+        if (ax_.setAttribute(*up, QStringLiteral("AXFocused"), true) == AxError::success)
+            return focusedElement(pid) == box ? QStringLiteral("found and focused")
+                                              : QStringLiteral("found, could not focus");
+        up = element(*up, QStringLiteral("AXParent"));
+    }
+    return QStringLiteral("found, could not focus");
 }
 
 std::optional<AxElement> MessageBoxFinder::boxOrFocus(qint64 pid) const

@@ -21,6 +21,8 @@ public:
     static constexpr int hitDepth = 12;
     // How far up from a box its ancestors are compared with what a hit test found.
     static constexpr int ancestorDepth = 32;
+    // How far up from a box that cannot take the focus a container is asked to take it for it.
+    static constexpr int focusProxyDepth = 3;
 
     explicit MessageBoxFinder(platform::Accessibility& ax) : ax_(ax) {}
 

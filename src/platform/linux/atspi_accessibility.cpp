@@ -591,18 +591,12 @@ AxResult AtspiAccessibility::walkedChildren(const AxElement& e, int most, bool c
         if (!list || list->size() <= longList)
             return *all;
     }
-    // A match rule (states, attributes, roles, interfaces, each with how it matches, and whether
-    // it is turned round): showing and visible, both; the rest match all.
-    QDBusArgument rule;
-    rule.beginStructure();
-    rule << QList<int>{int((1u << St::showing) | (1u << St::visible)), 0} << 1;
-    rule.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
-    rule.endMap();
-    rule << 1 << QList<int>{} << 1 << QStringList{} << 1 << false;
-    rule.endStructure();
+    // Showing and visible, both.
     constexpr uint canonicalOrder = 1;
-    const Reply shown = call(e, collectionIface, QStringLiteral("GetMatches"),
-                             {QVariant::fromValue(rule), canonicalOrder, most, false});
+    const Reply shown
+        = call(e, collectionIface, QStringLiteral("GetMatches"),
+               {QVariant::fromValue(statesRule((quint64(1) << St::showing) | (quint64(1) << St::visible))),
+                canonicalOrder, most, false});
     if (shown.error == Batch::unanswered)
         return {shown.error, {}};
     if (shown.error == AxError::success && !shown.args.isEmpty()) {
@@ -792,32 +786,139 @@ std::optional<AxElement> AtspiAccessibility::focusedWindow(const AxElement& app,
     return shown;
 }
 
+QDBusArgument AtspiAccessibility::statesRule(quint64 states)
+{
+    // A match rule (states, attributes, roles, interfaces, each with how it matches, and whether
+    // it is turned round): every one of the states; the rest match all.
+    QDBusArgument rule;
+    rule.beginStructure();
+    rule << QList<int>{int(quint32(states)), int(quint32(states >> 32))} << 1;
+    rule.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
+    rule.endMap();
+    rule << 1 << QList<int>{} << 1 << QStringList{} << 1 << false;
+    rule.endStructure();
+    return rule;
+}
+
+bool AtspiAccessibility::marksNoShowing(qint64 pid)
+{
+    {
+        QMutexLocker locker(&lock_);
+        if (const auto it = procs_.constFind(pid); it != procs_.constEnd() && it->marksNoShowing)
+            return *it->marksNoShowing;
+    }
+    // GTK 4 marks a shown widget visible and leaves showing to its windows alone.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    const bool gtk4 = maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libgtk-4.so");
+    QMutexLocker locker(&lock_);
+    procs_[pid].marksNoShowing = gtk4;
+    return gtk4;
+}
+
+bool AtspiAccessibility::shows(const AxElement& e, quint64 set)
+{
+    if (atspi::has(set, St::showing))
+        return true;
+    return atspi::has(set, St::visible) && !atspi::has(set, St::iconified) && marksNoShowing(e.pid);
+}
+
 std::optional<AxElement> AtspiAccessibility::focusedIn(const AxElement& root, int* error)
 {
-    // Depth first through what shows: the focused element is under a showing parent, and a
-    // closed menu's or a hidden page's subtree is never walked.
-    QList<AxElement> stack{root};
-    for (int looked = 0; !stack.isEmpty() && looked < focusSearchBudget; ++looked) {
-        const AxElement e = stack.takeLast();
-        int err = AxError::success;
-        const std::optional<quint64> set = states(e, &err);
-        if (!set) {
-            if (err == AxError::cannotComplete) {
-                *error = err;
-                return std::nullopt;
-            }
-            continue;
-        }
-        if (atspi::has(*set, St::focused))
-            return e;
-        if (!(e == root) && !atspi::has(*set, St::showing))
-            continue;
-        const QList<AxElement> kids = children(e, &err);
-        for (qsizetype i = kids.size() - 1; i >= 0; --i)
-            stack << kids[i];
+    // Qt marks every container whose focus proxy holds the focus as focused as well (a filler,
+    // a tab, the status bar's buttons): the focus is the focused element that is editable text
+    // and shows, the deepest of several, else the deepest focused element that shows.
+    struct Marked {
+        AxElement element;
+        int depth = 0;
+        bool editable = false;
+    };
+    QList<Marked> marked;
+    int err = AxError::success;
+    const std::optional<quint64> rootSet = states(root, &err);
+    if (!rootSet) {
+        *error = err == AxError::success ? AxError::noValue : err;
+        return std::nullopt;
     }
-    *error = AxError::noValue;
-    return std::nullopt;
+    if (atspi::has(*rootSet, St::focused))
+        marked.append({root, 0, atspi::has(*rootSet, St::editable)});
+    // The app finds its focused elements itself where it has the collection: one call, however
+    // long the page.
+    constexpr uint canonicalOrder = 1;
+    const Reply found
+        = call(root, collectionIface, QStringLiteral("GetMatches"),
+               {QVariant::fromValue(statesRule(quint64(1) << St::focused)), canonicalOrder, focusMatchesMost, true});
+    if (found.error == AxError::cannotComplete) {
+        *error = found.error;
+        return std::nullopt;
+    }
+    if (found.error == AxError::success && !found.args.isEmpty()) {
+        for (const Ref& r : readRefs(found.args.first())) {
+            const AxElement e = elementOf(r, root);
+            if (e.isNull() || e == root)
+                continue;
+            const std::optional<quint64> set = states(e, &err);
+            if (!set || !atspi::has(*set, St::focused) || !shows(e, *set))
+                continue;
+            marked.append({e, 1, atspi::has(*set, St::editable)});
+        }
+        // Only where several are marked does the depth decide: up through the parents.
+        if (marked.size() > 1)
+            for (Marked& m : marked) {
+                m.depth = 0;
+                for (std::optional<AxElement> up = m.element; up && !(*up == root) && m.depth < 64; ++m.depth)
+                    up = parent(*up, &err);
+            }
+    } else {
+        // A level at a time through what shows, each level's reads sent together: a closed
+        // menu's or a hidden page's subtree is never walked.
+        QList<AxElement> level = children(root, &err);
+        for (int depth = 1, looked = 0; !level.isEmpty() && looked < focusSearchBudget; ++depth) {
+            if (level.size() > focusSearchBudget - looked)
+                level.resize(focusSearchBudget - looked);
+            looked += int(level.size());
+            QList<std::optional<quint64>> sets(level.size());
+            QList<int> errors(level.size(), AxError::success);
+            QList<std::function<void()>> reads;
+            for (qsizetype i = 0; i < level.size(); ++i)
+                reads << [&, i] { sets[i] = states(level[i], &errors[i]); };
+            together(reads);
+            QList<AxElement> into;
+            for (qsizetype i = 0; i < level.size(); ++i) {
+                if (!sets[i]) {
+                    if (errors[i] == AxError::cannotComplete) {
+                        *error = errors[i];
+                        return std::nullopt;
+                    }
+                    continue;
+                }
+                if (!shows(level[i], *sets[i]))
+                    continue;
+                if (atspi::has(*sets[i], St::focused))
+                    marked.append({level[i], depth, atspi::has(*sets[i], St::editable)});
+                into << level[i];
+            }
+            QList<QList<AxElement>> kids(into.size());
+            reads.clear();
+            for (qsizetype i = 0; i < into.size(); ++i)
+                reads << [&, i] {
+                    int e = AxError::success;
+                    kids[i] = children(into[i], &e);
+                };
+            together(reads);
+            level.clear();
+            for (const QList<AxElement>& k : std::as_const(kids))
+                level += k;
+        }
+    }
+    const Marked* best = nullptr;
+    for (const Marked& m : std::as_const(marked))
+        if (!best || (m.editable && !best->editable) || (m.editable == best->editable && m.depth >= best->depth))
+            best = &m;
+    if (!best) {
+        *error = AxError::noValue;
+        return std::nullopt;
+    }
+    return best->element;
 }
 
 std::optional<AxElement> AtspiAccessibility::menuBarIn(const AxElement& window, int* error)

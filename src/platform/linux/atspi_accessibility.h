@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+class QDBusArgument;
+
 namespace platform::lnx {
 
 class AtspiBus;
@@ -28,6 +30,8 @@ public:
     static constexpr int hungPauseMs = 3000;
     // Elements looked at when an application's focused element or menu bar is searched for.
     static constexpr int focusSearchBudget = 4000;
+    // Focused elements an application's collection is asked for, at most (Qt marks a dozen).
+    static constexpr int focusMatchesMost = 64;
 
     explicit AtspiAccessibility(std::shared_ptr<AtspiBus> bus);
     ~AtspiAccessibility() override;
@@ -82,6 +86,8 @@ private:
         bool stopped = false;
         bool toldHung = false;
         bool toldStopped = false;
+        // Whether its toolkit leaves the showing state to its windows (GTK 4); unknown at first.
+        std::optional<bool> marksNoShowing;
     };
 
     // Where an element lives; none with the error when its process has no accessible
@@ -133,7 +139,15 @@ private:
 
     // The application's windows: the active one, else the first showing one.
     std::optional<AxElement> focusedWindow(const AxElement& app, int* error);
+    // The focused element under `root`: the editable text that shows, the deepest where several
+    // are marked focused, else the deepest focused element that shows.
     std::optional<AxElement> focusedIn(const AxElement& root, int* error);
+    // A collection's match rule for elements that have every one of `states`.
+    static QDBusArgument statesRule(quint64 states);
+    // Whether the process's toolkit marks its shown widgets visible but never showing (GTK 4).
+    bool marksNoShowing(qint64 pid);
+    // Shown on the screen as far as the element's toolkit says.
+    bool shows(const AxElement& e, quint64 set);
     std::optional<AxElement> menuBarIn(const AxElement& window, int* error);
     int resize(const AxElement& e, double width, double height);
     // Text put in at the caret through the element's editable text, replacing its selection.

@@ -30,6 +30,8 @@
 
 #include <iostream>
 
+#include <unistd.h>
+
 namespace {
 
 using atspitest::DebianApp;
@@ -74,10 +76,20 @@ protected:
         }
         MessageBoxFinder finder(desktop->accessibility());
         finder.setNamedByUser([](qint64) { return true; });
+        // An IRC client run as root warns about it in a dialog of its own first.
+        if (kind.start == DebianAppKind::Start::ircChannel && ::getuid() == 0)
+            x11test::waitFor([&] { return pressOk(finder, app->pid(), QStringLiteral("Warning")); }, 30000);
+        // A box in the window, or the single-line field the client put the user in.
         if (!x11test::waitFor(
                 [&] {
                     const std::optional<AxElement> w = finder.focusedWindow(app->pid());
-                    return w && finder.findPrompt(*w, app->pid());
+                    if (!w)
+                        return false;
+                    if (kind.start == DebianAppKind::Start::ircChannel
+                        && !finder.text(*w, QStringLiteral("AXTitle")).value_or(QString()).contains("#team"))
+                        return false;
+                    const std::optional<AxElement> f = finder.focusedElement(app->pid());
+                    return (f && finder.isBox(*f, app->pid())) || finder.findPrompt(*w, app->pid());
                 },
                 30000)) {
             *why = QStringLiteral("no editable box of %1 showed on the accessibility bus\n%2\n%3")
@@ -85,6 +97,19 @@ protected:
             return nullptr;
         }
         return app;
+    }
+    // Presses the OK button of the app's window of that title; whether it was there.
+    static bool pressOk(MessageBoxFinder& finder, qint64 pid, const QString& title)
+    {
+        for (const AxElement& w : finder.children(finder.application(pid))) {
+            if (finder.text(w, QStringLiteral("AXTitle")) != title)
+                continue;
+            for (const platform::AxNode& n : finder.walk(w, 50, {QStringLiteral("AXTitle")}))
+                if (n.values.value(0).string() == QLatin1String("AXButton")
+                    && n.values.value(2).string() == QLatin1String("OK"))
+                    return finder.ax().perform(n.element, QStringLiteral("AXPress")) == platform::AxError::success;
+        }
+        return false;
     }
     // Where the focus is, for a failure to say.
     QString focusReport(qint64 pid)
@@ -207,7 +232,10 @@ protected:
         MessageBoxFinder finder(desktop->accessibility());
         finder.setNamedByUser([](qint64) { return true; });
         const std::optional<AxElement> w = finder.focusedWindow(app.pid());
-        const std::optional<AxElement> box = w ? finder.findPrompt(*w, app.pid()) : std::nullopt;
+        // The single-line box is found only while the user is in it.
+        std::optional<AxElement> box = finder.focusedElement(app.pid());
+        if (!box || !finder.isBox(*box, app.pid()))
+            box = w ? finder.findPrompt(*w, app.pid()) : std::nullopt;
         return box ? finder.text(*box, QStringLiteral("AXValue")).value_or(QString()) : QString();
     }
     QString searchText(const DebianApp& app)
@@ -236,6 +264,20 @@ protected:
                 search = f;
                 return true;
             }
+            if (app.kind().searchShowsFocus)
+                return false;
+            // The field that speaks of searching, once it shows.
+            const std::optional<AxElement> w = finder.focusedWindow(app.pid());
+            for (const platform::AxNode& n :
+                 w ? finder.walk(*w, 3000, {QStringLiteral("AXTitle")}) : QList<platform::AxNode>{})
+                if (n.values.value(0).string() == QLatin1String("AXTextField")
+                    && n.values.value(2).string().contains(QLatin1String("Search"), Qt::CaseInsensitive)) {
+                    const std::optional<platform::AxRect> at = finder.frame(n.element);
+                    if (at && at->width > 20) {
+                        search = n.element;
+                        return true;
+                    }
+                }
             return false;
         };
         if (app.isChromium())
@@ -298,8 +340,10 @@ TEST_P(DeliveryApps, EveryRoadTypesIntoTheAppsBoxAndNowhereElse)
         finder.setNamedByUser([](qint64) { return true; });
         QElapsedTimer t;
         t.start();
+        // As the route looks: the focus, when it is the box, else the window's box.
+        const std::optional<AxElement> f = finder.focusedElement(app->pid());
         const std::optional<AxElement> w = finder.focusedWindow(app->pid());
-        const bool found = w && finder.findPrompt(*w, app->pid());
+        const bool found = (f && finder.isBox(*f, app->pid())) || (w && finder.findPrompt(*w, app->pid()));
         table << QStringLiteral("| %1 | search | %2 in %3 ms |")
                      .arg(QLatin1String(kind.label), found ? "found" : "not found")
                      .arg(t.elapsed());
@@ -482,5 +526,6 @@ TEST_P(DeliveryApps, TextGoesInAtTheCaretWithoutAKeyOrTheClipboard)
 
 INSTANTIATE_TEST_SUITE_P(Apps, DeliveryApps,
                          ::testing::Values(&atspitest::chromiumTextarea, &atspitest::chromiumComposer,
-                                           &atspitest::mousepadApp, &atspitest::geditApp, &atspitest::srainApp),
+                                           &atspitest::mousepadApp, &atspitest::geditApp, &atspitest::srainApp,
+                                           &atspitest::kateApp),
                          appLabel);
