@@ -226,12 +226,22 @@ bool MessageBoxFinder::isBox(const AxElement& e, qint64 pid) const
 
 bool MessageBoxFinder::focusInBox(qint64 pid) const
 {
-    if (const std::optional<AxElement> focused = focusedElement(pid))
-        return isBox(*focused, pid);
-    // GTK stops showing any element as focused once one of its menu items was pressed through
-    // the accessibility bus (mousepad's Edit › Paste), though its keys still go to the box: in an
-    // app the user named, the box last found and focused stands in while it still shows.
-    return namedByUser(pid) && lastPrompt_ && editable(*lastPrompt_) != Editable::none && showing(*lastPrompt_, pid);
+    // Only the focus read from the app itself: a key goes wherever the app's keyboard is, and a
+    // box found and asked to take the focus may not have it (GTK 4 shows none in its find field).
+    const std::optional<AxElement> focused = focusedElement(pid);
+    if (focused) {
+        const bool box = isBox(*focused, pid);
+        verified_ = box ? std::optional(std::pair(pid, *focused)) : std::nullopt;
+        pressedInto_.reset();
+        return box;
+    }
+    // GTK 3 stops marking its focused text once one of its menu items was pressed through the
+    // bus, though its keyboard stays there: the box read as the focus just before our own press
+    // of its Paste item holds it still while nothing else was read as focused since.
+    if (pressedInto_ && pressedInto_->first == pid && editable(pressedInto_->second) != Editable::none
+        && showing(pressedInto_->second, pid))
+        return true;
+    return false;
 }
 
 std::optional<AxElement> MessageBoxFinder::boxToFill(qint64 pid) const
@@ -322,6 +332,13 @@ bool MessageBoxFinder::pressMenuPaste(qint64 pid) const
         const qint64* m = mods.get<qint64>();
         return m && *m == 0;
     };
+    const auto press = [this, pid](const AxElement& item) {
+        if (ax_.perform(item, QStringLiteral("AXPress")) != AxError::success)
+            return false;
+        if (verified_ && verified_->first == pid)
+            pressedInto_ = verified_;
+        return true;
+    };
     for (const AxElement& barItem : children(*bar)) {
         // A bar item holds its menu, which holds the items; GTK's bar items hold their items
         // themselves, one level less (a submenu among them is not searched either way).
@@ -330,7 +347,7 @@ bool MessageBoxFinder::pressMenuPaste(qint64 pid) const
             items = children(items.first());
         for (const AxElement& item : std::as_const(items))
             if (plainPaste(item))
-                return ax_.perform(item, QStringLiteral("AXPress")) == AxError::success;
+                return press(item);
     }
     return false;
 }

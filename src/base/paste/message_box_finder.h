@@ -12,6 +12,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class MessageBoxFinder {
 public:
@@ -73,11 +74,13 @@ public:
     std::optional<QString> promptText(qint64 pid) const;
     // How many elements sit around the box (its parent, up to two more levels up), at most 3000.
     std::optional<int> composerSize(qint64 pid) const;
-    // Presses the first menu item of plain ⌘V; whether the press succeeded.
+    // Presses the first menu item of plain ⌘V; whether the press succeeded. The box verified
+    // as the focus just before is remembered as the one the press pasted into.
     bool pressMenuPaste(qint64 pid) const;
 
     const std::optional<platform::AxElement>& lastPrompt() const { return lastPrompt_; }
-    // The focused element is a message box and showing.
+    // The focused element, as the app reads it, is a message box and showing: only then may a
+    // key be sent.
     bool focusInBox(qint64 pid) const;
     // The box text may be put into without a key: the focused box, else the box last found
     // while it still shows (a window not in front shows no focus).
@@ -98,4 +101,8 @@ private:
     NamedByUser named_;
     // Per process, the box last seen focused: where the user was typing before.
     mutable QHash<qint64, platform::AxElement> lastFocused_;
+    // The box last verified as the focus, and the one verified when we pressed the app's Paste
+    // item, with their process.
+    mutable std::optional<std::pair<qint64, platform::AxElement>> verified_;
+    mutable std::optional<std::pair<qint64, platform::AxElement>> pressedInto_;
 };

@@ -19,6 +19,7 @@
 #include "support/pictures.h"
 #include "support/x11_route.h"
 #include "support/x11_user_keys.h"
+#include "support/x11_user_pointer.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -28,6 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <iostream>
 
 #include <unistd.h>
@@ -529,3 +533,88 @@ INSTANTIATE_TEST_SUITE_P(Apps, DeliveryApps,
                                            &atspitest::mousepadApp, &atspitest::geditApp, &atspitest::srainApp,
                                            &atspitest::kateApp),
                          appLabel);
+
+namespace {
+class Gtk4DeliveryApps : public DeliveryApps {};
+
+// The middle of a process's X window, on the root.
+QPoint middleOfWindow(qint64 pid)
+{
+    platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+    for (quint32 w : x->windows(x->root(), "_NET_CLIENT_LIST")) {
+        if (x->pidOf(w) != pid)
+            continue;
+        xcb_connection_t* c = x->xcb();
+        auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+        auto* t = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, x->root(), 0, 0), nullptr);
+        const QPoint at = g && t ? QPoint(t->dst_x + g->width / 2, t->dst_y + g->height / 2) : QPoint();
+        std::free(g);
+        std::free(t);
+        return at;
+    }
+    return {};
+}
+} // namespace
+
+// GTK 4 marks no element focused while the keyboard is in its find field, and no element of it
+// takes the focus through the bus: the box it cannot be seen to be in is never sent a key. Text
+// goes in at the box's caret through its editable text, a picture waits on the clipboard with a
+// notice, and the find field stays empty. Once the user clicks in the box, GTK 4 marks it focused
+// and every road pastes there.
+TEST_F(Gtk4DeliveryApps, ABoxNotSeenAsTheFocusIsNeverSentAKey)
+{
+    const DebianAppKind& kind = atspitest::textEditorApp;
+    QString why;
+    std::unique_ptr<DebianApp> app = start(kind, &why);
+    ASSERT_TRUE(app) << qPrintable(why);
+    const BridgeDeps deps = routeTo(kind);
+    platform::Workspace& ws = desktop->workspace();
+    ASSERT_TRUE(x11test::bringForward(ws, app->pid()));
+    ASSERT_TRUE(focusSearch(*app)) << "the search field never showed";
+    platform::Pasteboard& pb = desktop->pasteboards().general();
+    pb.setString(QStringLiteral("earlier clipboard"));
+    OtherApp other(ws, desktop->windowList());
+    other.start();
+    Paster paster(deps, &other);
+
+    paster.pasteIntoClaude(QStringLiteral("words at the caret"));
+    EXPECT_TRUE(x11test::waitFor([&] { return boxText(*app).contains("words at the caret"); }, 15000))
+        << qPrintable(log.join('\n'));
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy(); }, 10000));
+    EXPECT_TRUE(log.filter(QStringLiteral("sent ⌘V")).isEmpty()) << qPrintable(log.join('\n'));
+    EXPECT_FALSE(log.filter(QStringLiteral("put the text in at the caret")).isEmpty()) << qPrintable(log.join('\n'));
+    EXPECT_EQ(searchText(*app), QString()) << "the search field was typed into";
+    EXPECT_EQ(pb.string(), QStringLiteral("earlier clipboard"));
+    EXPECT_TRUE(notices.isEmpty()) << qPrintable(notices.join('\n'));
+
+    // A picture takes a paste, which has no place it could be seen to go.
+    paster.pasteImageIntoClaude(support::colourPng(40, 30, Qt::red));
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy() && !notices.isEmpty(); }, 15000))
+        << qPrintable(log.join('\n'));
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Copied. Click in Text Editor's message box and press Ctrl+V.")});
+    EXPECT_TRUE(log.filter(QStringLiteral("sent ⌘V")).isEmpty()) << qPrintable(log.join('\n'));
+    EXPECT_EQ(searchText(*app), QString()) << "the search field was typed into";
+
+    // The user clicks in the editor: now it shows as the focus, and the paste goes there.
+    x11test::UserPointer pointer(*platform::lnx::X11Connection::shared());
+    ASSERT_EQ(pointer.problem(), "");
+    MessageBoxFinder finder(desktop->accessibility());
+    finder.setNamedByUser([](qint64) { return true; });
+    ASSERT_TRUE(pointer.click(middleOfWindow(app->pid())));
+    ASSERT_TRUE(x11test::waitFor([&] { return finder.focusInBox(app->pid()); }, 10000))
+        << qPrintable(focusReport(app->pid()));
+    notices.clear();
+    log.clear();
+    pb.setString(QStringLiteral("earlier clipboard"));
+    paster.pasteImageIntoClaude(support::colourPng(40, 30, Qt::blue));
+    const bool label = x11test::waitFor([&] { return boxText(*app).contains(QStringLiteral("🖼 2")); }, 15000);
+    EXPECT_TRUE(label) << qPrintable(log.join('\n'));
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy(); }, 10000));
+    EXPECT_TRUE(log.filter("left on the clipboard").isEmpty()) << qPrintable(log.join('\n'));
+    EXPECT_TRUE(log.contains(QStringLiteral("no Paste menu item, sent ⌘V"))) << qPrintable(log.join('\n'));
+    EXPECT_EQ(pb.string(), QStringLiteral("earlier clipboard")) << "the user's clipboard is back";
+    EXPECT_EQ(searchText(*app), QString()) << "the search field was typed into";
+    std::cout << "| " << kind.label << " | text, keyboard in its find field | at the caret |\n| " << kind.label
+              << " | picture, keyboard in its find field | left on the clipboard, said so |\n| " << kind.label
+              << " | picture, user in the box | " << (label ? "delivered" : "not") << " |" << std::endl;
+}
