@@ -207,10 +207,13 @@ bool MessageBoxFinder::openBox(const AxElement& focused, qint64 pid) const
     if (kind == Editable::none || !showing(focused, pid))
         return false;
     if (kind == Editable::singleLine && !(lastPrompt_ && *lastPrompt_ == focused)) {
-        // A single-line field is the box only in a window without a larger one (an IRC client's
-        // input line), so a focused subject or address line is not typed into.
+        // The focused field is the box the user is in (an IRC client's input line, beside its
+        // topic line), unless its window has a larger box: a subject or address line gives way
+        // to the body.
         const std::optional<AxElement> window = focusedWindow(pid);
-        if (!window || findPrompt(*window, pid) != focused)
+        if (!window)
+            return false;
+        if (const std::optional<AxElement> larger = findPrompt(*window, pid); larger && *larger != focused)
             return false;
     }
     lastFocused_.insert(pid, focused);

@@ -29,9 +29,9 @@ public:
 
     // Whether the app of a process is one the user named as their chat app. Such an app (an
     // IRC or XMPP client, an editor, most Electron apps) never calls its box a prompt, so its box
-    // is its editable text: the focused one, else the one last seen focused, else the window's
-    // largest multi-line one, else its only single-line one. A field that speaks of searching
-    // or finding is never the box.
+    // is its editable text: the focused one (a focused single-line field unless its window has
+    // a larger box), else the one last seen focused, else the window's largest multi-line one,
+    // else its only single-line one. A field that speaks of searching or finding is never the box.
     using NamedByUser = std::function<bool(qint64 pid)>;
     void setNamedByUser(NamedByUser named) { named_ = std::move(named); }
     bool namedByUser(qint64 pid) const { return named_ && named_(pid); }

@@ -531,7 +531,7 @@ TEST_P(DeliveryApps, TextGoesInAtTheCaretWithoutAKeyOrTheClipboard)
 INSTANTIATE_TEST_SUITE_P(Apps, DeliveryApps,
                          ::testing::Values(&atspitest::chromiumTextarea, &atspitest::chromiumComposer,
                                            &atspitest::mousepadApp, &atspitest::geditApp, &atspitest::srainApp,
-                                           &atspitest::kateApp),
+                                           &atspitest::kateApp, &atspitest::hexchatApp),
                          appLabel);
 
 namespace {
