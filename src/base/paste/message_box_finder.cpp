@@ -173,7 +173,6 @@ std::optional<AxElement> MessageBoxFinder::openBoxIn(const QList<platform::AxNod
 {
     std::optional<AxElement> largest;
     double largestArea = 0;
-    QList<AxElement> single;
     for (const platform::AxNode& n : nodes) {
         const QString role = n.values.value(0).string();
         if (role != QLatin1String("AXTextArea") && role != QLatin1String("AXTextField"))
@@ -185,10 +184,10 @@ std::optional<AxElement> MessageBoxFinder::openBoxIn(const QList<platform::AxNod
         const Editable kind = editable(n.element);
         if (kind == Editable::none || !showing(n.element, pid))
             continue;
-        if (kind == Editable::singleLine) {
-            single << n.element;
+        // A single-line field is never taken for the box unless the user is in it (a
+        // connect page's nickname field, a topic line).
+        if (kind == Editable::singleLine)
             continue;
-        }
         const std::optional<AxRect> f = frame(n.element);
         const double area = f ? f->width * f->height : 0;
         if (!largest || area > largestArea) {
@@ -196,9 +195,7 @@ std::optional<AxElement> MessageBoxFinder::openBoxIn(const QList<platform::AxNod
             largestArea = area;
         }
     }
-    if (largest)
-        return largest;
-    return single.size() == 1 ? std::optional(single.first()) : std::nullopt;
+    return largest;
 }
 
 bool MessageBoxFinder::openBox(const AxElement& focused, qint64 pid) const

@@ -30,8 +30,9 @@ public:
     // Whether the app of a process is one the user named as their chat app. Such an app (an
     // IRC or XMPP client, an editor, most Electron apps) never calls its box a prompt, so its box
     // is its editable text: the focused one (a focused single-line field unless its window has
-    // a larger box), else the one last seen focused, else the window's largest multi-line one,
-    // else its only single-line one. A field that speaks of searching or finding is never the box.
+    // a larger box), else the one last seen focused, else the window's largest multi-line one;
+    // a single-line field the user is not in is never taken. A field that speaks of searching
+    // or finding is never the box.
     using NamedByUser = std::function<bool(qint64 pid)>;
     void setNamedByUser(NamedByUser named) { named_ = std::move(named); }
     bool namedByUser(qint64 pid) const { return named_ && named_(pid); }
@@ -91,8 +92,7 @@ public:
 private:
     // Whether `focused` is the message box of a named app's window.
     bool openBox(const platform::AxElement& focused, qint64 pid) const;
-    // The named app's box in the window: the largest showing multi-line editable text, else
-    // the only showing single-line one.
+    // The named app's box in the window: the largest showing multi-line editable text.
     std::optional<platform::AxElement> openBoxIn(const QList<platform::AxNode>& nodes, qint64 pid) const;
     std::optional<platform::AxElement> boxOrFocus(qint64 pid) const;
     bool speaksOfPrompt(const platform::AxElement& e, const platform::AxResult& description) const;

@@ -535,6 +535,7 @@ INSTANTIATE_TEST_SUITE_P(Apps, DeliveryApps,
                          appLabel);
 
 namespace {
+class LoneFieldDeliveryApps : public DeliveryApps {};
 class Gtk4DeliveryApps : public DeliveryApps {};
 
 // The middle of a process's X window, on the root.
@@ -617,4 +618,46 @@ TEST_F(Gtk4DeliveryApps, ABoxNotSeenAsTheFocusIsNeverSentAKey)
     std::cout << "| " << kind.label << " | text, keyboard in its find field | at the caret |\n| " << kind.label
               << " | picture, keyboard in its find field | left on the clipboard, said so |\n| " << kind.label
               << " | picture, user in the box | " << (label ? "delivered" : "not") << " |" << std::endl;
+}
+
+// A lone single-line field is the box only while the user is in it: on Srain's connect page,
+// with no network joined, the nickname field is left alone and the words wait on the clipboard.
+TEST_F(LoneFieldDeliveryApps, ANicknameFieldTheUserIsNotInIsNeverTypedInto)
+{
+    const DebianAppKind& kind = atspitest::srainConnectPage;
+    DebianApp app(kind);
+    ASSERT_EQ(app.problem(), QString());
+    platform::Workspace& ws = desktop->workspace();
+    MessageBoxFinder finder(desktop->accessibility());
+    std::optional<AxElement> nickname;
+    ASSERT_TRUE(x11test::waitFor(
+        [&] {
+            const std::optional<platform::RunningApp> a = ws.app(app.pid());
+            const std::optional<AxElement> w
+                = a && a->bundleId == QLatin1String(kind.desktopId) ? finder.focusedWindow(app.pid()) : std::nullopt;
+            for (const platform::AxNode& n : w ? finder.walk(*w, 3000) : QList<platform::AxNode>{})
+                if (n.values.value(0).string() == QLatin1String("AXTextField") && finder.showing(n.element, app.pid()))
+                    nickname = n.element;
+            return nickname.has_value();
+        },
+        30000))
+        << "the connect page's field never showed";
+    const QString before = finder.text(*nickname, QStringLiteral("AXValue")).value_or(QString());
+    const std::optional<AxElement> focused = finder.focusedElement(app.pid());
+    ASSERT_FALSE(focused && *focused == *nickname) << "the user is not in the field";
+    const BridgeDeps deps = routeTo(kind);
+    ASSERT_TRUE(x11test::bringForward(ws, app.pid()));
+    platform::Pasteboard& pb = desktop->pasteboards().general();
+    pb.setString(QStringLiteral("earlier clipboard"));
+    OtherApp other(ws, desktop->windowList());
+    other.start();
+    Paster paster(deps, &other);
+    paster.pasteIntoClaude(QStringLiteral("words for no field"));
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy() && !notices.isEmpty(); }, 20000))
+        << qPrintable(log.join('\n'));
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Copied. Click in Srain's message box and press Ctrl+V.")})
+        << qPrintable(log.join('\n'));
+    EXPECT_EQ(finder.text(*nickname, QStringLiteral("AXValue")).value_or(QString()), before)
+        << qPrintable(log.join('\n'));
+    EXPECT_EQ(pb.string(), QStringLiteral("words for no field")) << "the words wait on the clipboard";
 }
