@@ -148,7 +148,20 @@ public:
             else
                 args = {file};
         }
+        env_ = env;
+        args_ = args;
         peer_ = std::make_unique<x11test::Peer>(program_, args, env);
+    }
+    // Chromium only: another window of the browser already running, on its page with `hash`
+    // after it; the program started for it hands it over and ends.
+    bool openWindow(const QString& hash)
+    {
+        if (!isChromium() || args_.isEmpty())
+            return false;
+        QStringList args = args_;
+        args.last() += hash;
+        x11test::Peer second(program_, args, env_);
+        return second.p->waitForFinished(30000) && second.p->exitCode() == 0;
     }
     // Why it cannot be had; empty when it runs.
     QString problem() const
@@ -185,6 +198,8 @@ private:
     const DebianAppKind& kind_;
     QTemporaryDir home_;
     QString program_;
+    QProcessEnvironment env_;
+    QStringList args_;
     std::unique_ptr<support::IrcServer> irc_;
     QString ircProblem_;
     std::unique_ptr<x11test::Peer> peer_;

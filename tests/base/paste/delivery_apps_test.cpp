@@ -32,6 +32,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include <unistd.h>
@@ -660,4 +661,137 @@ TEST_F(LoneFieldDeliveryApps, ANicknameFieldTheUserIsNotInIsNeverTypedInto)
     EXPECT_EQ(finder.text(*nickname, QStringLiteral("AXValue")).value_or(QString()), before)
         << qPrintable(log.join('\n'));
     EXPECT_EQ(pb.string(), QStringLiteral("words for no field")) << "the words wait on the clipboard";
+}
+
+namespace {
+// The windows named by requests to activate one (_NET_ACTIVE_WINDOW to the root), from a
+// connection of its own that watches the root's substructure.
+class ActivationWatch {
+public:
+    ActivationWatch() : c_(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(c_))
+            return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        root_ = screen->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+        const char* name = "_NET_ACTIVE_WINDOW";
+        auto* atom = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(strlen(name)), name), nullptr);
+        active_ = atom ? atom->atom : 0;
+        std::free(atom);
+        xcb_flush(c_);
+    }
+    ~ActivationWatch() { xcb_disconnect(c_); }
+    bool watching() const { return root_ && active_; }
+    QList<quint32> windows()
+    {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+            if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
+                if (m->type == active_)
+                    seen_ << m->window;
+            }
+            std::free(e);
+        }
+        return seen_;
+    }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t root_ = 0;
+    xcb_atom_t active_ = 0;
+    QList<quint32> seen_;
+};
+
+class TwoWindowsDeliveryApps : public DeliveryApps {
+protected:
+    // The window of the process whose page reports being `where`, 0 for none.
+    static quint32 pageWindow(qint64 pid, const QString& where)
+    {
+        platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+        for (quint32 w : x->windows(x->root(), "_NET_CLIENT_LIST"))
+            if (x->pidOf(w) == pid) {
+                const QJsonDocument d = QJsonDocument::fromJson(x->title(w).toUtf8());
+                if (d.isObject() && d.object().value("where").toString() == where)
+                    return w;
+            }
+        return 0;
+    }
+    static QString boxOf(quint32 window)
+    {
+        const QJsonDocument d = QJsonDocument::fromJson(platform::lnx::X11Connection::shared()->title(window).toUtf8());
+        return d.object().value("box").toString();
+    }
+};
+} // namespace
+
+// An app with two windows: the words go into the one the user had active last, not into the
+// one it opened last.
+TEST_F(TwoWindowsDeliveryApps, TheWordsGoIntoTheWindowTheUserWasInLast)
+{
+    const DebianAppKind& kind = atspitest::chromiumTextarea;
+    QString why;
+    std::unique_ptr<DebianApp> app = start(kind, &why);
+    ASSERT_TRUE(app) << qPrintable(why);
+    ASSERT_TRUE(app->openWindow(QStringLiteral("#other"))) << qPrintable(app->errors());
+    quint32 mine = 0, other = 0;
+    ASSERT_TRUE(x11test::waitFor(
+        [&] {
+            mine = pageWindow(app->pid(), QString());
+            other = pageWindow(app->pid(), QStringLiteral("#other"));
+            return mine && other;
+        },
+        30000))
+        << "the second window never showed";
+    platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+    // The user's window is the one the window manager did not list last (the one mapped
+    // earlier); the other is written into by nobody.
+    QList<quint32> listed;
+    for (quint32 w : x->windows(x->root(), "_NET_CLIENT_LIST"))
+        if (w == mine || w == other)
+            listed << w;
+    ASSERT_EQ(listed.size(), 2);
+    if (listed.last() == mine)
+        std::swap(mine, other);
+    const auto active = [x] {
+        const QList<quint32> a = x->windows(x->root(), "_NET_ACTIVE_WINDOW");
+        return a.isEmpty() ? 0u : a.first();
+    };
+    // The user goes to that window, as a taskbar brings it.
+    ASSERT_TRUE(x11test::waitFor([&] {
+        if (active() != mine) {
+            x->sendClientMessage(mine, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
+            x->flush();
+        }
+        return active() == mine;
+    }));
+    const BridgeDeps deps = routeTo(kind);
+    platform::Workspace& ws = desktop->workspace();
+    QRasterWindow ours;
+    ours.setGeometry(60, 60, 700, 600);
+    ours.show();
+    ours.requestActivate();
+    ASSERT_TRUE(x11test::waitFor([&] {
+        const std::optional<platform::RunningApp> f = ws.frontmost();
+        return f && f->pid == QCoreApplication::applicationPid();
+    })) << "our window never came to the front";
+
+    // Which window the route asks the window manager to bring forward, as any client watching
+    // the root's substructure sees the request.
+    ActivationWatch asked;
+    ASSERT_TRUE(asked.watching());
+    OtherApp otherApp(ws, desktop->windowList());
+    otherApp.start();
+    Paster paster(deps, &otherApp);
+    paster.pasteIntoClaude(QStringLiteral("for the window I was in"));
+    const bool delivered = x11test::waitFor([&] { return boxOf(mine).contains("for the window I was in"); }, 15000);
+    EXPECT_TRUE(delivered) << "box: " << qPrintable(boxOf(mine)) << "\n" << qPrintable(log.join('\n'));
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy(); }, 10000));
+    EXPECT_EQ(boxOf(other), QString()) << "the other window was typed into";
+    const QList<quint32> requested = asked.windows();
+    EXPECT_FALSE(requested.isEmpty()) << "the route never asked for a window";
+    EXPECT_FALSE(requested.contains(other)) << "the route brought the window opened last forward";
+    EXPECT_EQ(active(), mine);
+    std::cout << "| Chromium, two windows | text | " << (delivered ? "delivered" : "not") << " |" << std::endl;
 }
