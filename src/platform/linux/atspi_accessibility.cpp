@@ -822,6 +822,72 @@ bool AtspiAccessibility::shows(const AxElement& e, quint64 set)
     return atspi::has(set, St::visible) && !atspi::has(set, St::iconified) && marksNoShowing(e.pid);
 }
 
+std::optional<AxElement> AtspiAccessibility::mainWindow(const AxElement& app, int* error)
+{
+    const QList<AxElement> windows = children(app, error);
+    struct Seen {
+        AxElement element;
+        QString title;
+        QList<int> box;
+    };
+    QList<Seen> shown;
+    for (const AxElement& w : windows) {
+        int e = AxError::success;
+        const std::optional<quint64> set = states(w, &e);
+        if (!set)
+            continue;
+        if (atspi::has(*set, St::active))
+            return w;
+        if (!atspi::has(*set, St::showing) || atspi::has(*set, St::iconified))
+            continue;
+        const Reply title = property(w, accessibleIface, QStringLiteral("Name"));
+        shown.append({w, title.args.isEmpty() ? QString() : title.args.first().toString(),
+                      extents(w, &e).value_or(QList<int>{})});
+    }
+    // None active (the app is not in front): the one the user used last is the highest of the
+    // app's windows in the window manager's stacking, which raises what it activates.
+    if (X11Connection* x = X11Connection::shared(); x && shown.size() > 1) {
+        xcb_connection_t* c = x->xcb();
+        const QList<quint32> stacking = x->windows(x->root(), "_NET_CLIENT_LIST_STACKING");
+        const quint32 hidden = x->atom("_NET_WM_STATE_HIDDEN");
+        for (qsizetype i = stacking.size() - 1; i >= 0; --i) {
+            const quint32 win = stacking[i];
+            if (x->pidOf(win) != app.pid || x->atoms(win, "_NET_WM_STATE").contains(hidden))
+                continue;
+            const QString title = x->title(win);
+            auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr);
+            auto* t = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, win, x->root(), 0, 0), nullptr);
+            const QRect at = g && t ? QRect(t->dst_x, t->dst_y, g->width, g->height) : QRect();
+            std::free(g);
+            std::free(t);
+            x->afterReply();
+            // The window of its title, the nearest in place and size where several have it (or
+            // none: a toolkit may name its window otherwise).
+            const Seen* best = nullptr;
+            qint64 bestDistance = std::numeric_limits<qint64>::max();
+            for (const Seen& s : std::as_const(shown)) {
+                qint64 d = s.title == title ? 0 : qint64(1) << 40;
+                if (s.box.size() == 4)
+                    d += std::abs(s.box[0] - at.x()) + std::abs(s.box[1] - at.y()) + std::abs(s.box[2] - at.width())
+                         + std::abs(s.box[3] - at.height());
+                else
+                    d += qint64(1) << 30;
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = &s;
+                }
+            }
+            return best->element;
+        }
+    }
+    if (shown.isEmpty()) {
+        if (*error == AxError::success)
+            *error = AxError::noValue;
+        return std::nullopt;
+    }
+    return shown.first().element;
+}
+
 std::optional<AxElement> AtspiAccessibility::focusedIn(const AxElement& root, int* error)
 {
     // Qt marks every container whose focus proxy holds the focus as focused as well (a filler,
@@ -965,7 +1031,8 @@ AxResult AtspiAccessibility::applicationAttribute(const AxElement& app, const QS
         return error == AxError::success ? AxResult{AxError::success, windows} : AxResult{error, {}};
     }
     if (name == QLatin1String("AXFocusedWindow") || name == QLatin1String("AXMainWindow")) {
-        const std::optional<AxElement> w = focusedWindow(app, &error);
+        const std::optional<AxElement> w
+            = name == QLatin1String("AXMainWindow") ? mainWindow(app, &error) : focusedWindow(app, &error);
         return w ? AxResult{AxError::success, *w} : AxResult{error, {}};
     }
     if (name == QLatin1String("AXFocusedUIElement") || name == QLatin1String("AXMenuBar")) {

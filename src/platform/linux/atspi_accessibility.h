@@ -139,6 +139,9 @@ private:
 
     // The application's windows: the active one, else the first showing one.
     std::optional<AxElement> focusedWindow(const AxElement& app, int* error);
+    // The window the user used last: the active one, else the app's highest showing one in the
+    // window manager's stacking, else the first showing one.
+    std::optional<AxElement> mainWindow(const AxElement& app, int* error);
     // The focused element under `root`: the editable text that shows, the deepest where several
     // are marked focused, else the deepest focused element that shows.
     std::optional<AxElement> focusedIn(const AxElement& root, int* error);

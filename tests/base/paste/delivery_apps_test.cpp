@@ -727,7 +727,8 @@ protected:
 } // namespace
 
 // An app with two windows: the words go into the one the user had active last, not into the
-// one it opened last.
+// one it opened last, and its main window, which the dock pins beside, is the one the user used
+// last while our own window is in front.
 TEST_F(TwoWindowsDeliveryApps, TheWordsGoIntoTheWindowTheUserWasInLast)
 {
     const DebianAppKind& kind = atspitest::chromiumTextarea;
@@ -793,5 +794,26 @@ TEST_F(TwoWindowsDeliveryApps, TheWordsGoIntoTheWindowTheUserWasInLast)
     EXPECT_FALSE(requested.isEmpty()) << "the route never asked for a window";
     EXPECT_FALSE(requested.contains(other)) << "the route brought the window opened last forward";
     EXPECT_EQ(active(), mine);
+
+    // The user goes to the other window, then to one of ours: the dock pinned to the app stays
+    // beside the window they used last, its main window.
+    ASSERT_TRUE(x11test::waitFor([&] {
+        if (active() != other) {
+            x->sendClientMessage(other, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
+            x->flush();
+        }
+        return active() == other;
+    }));
+    ours.requestActivate();
+    ASSERT_TRUE(x11test::waitFor([&] {
+        const std::optional<platform::RunningApp> f = ws.frontmost();
+        return f && f->pid == QCoreApplication::applicationPid();
+    })) << "our window never came to the front";
+    MessageBoxFinder finder(desktop->accessibility());
+    const std::optional<AxElement> main
+        = finder.element(finder.application(app->pid()), QStringLiteral("AXMainWindow"));
+    ASSERT_TRUE(main);
+    EXPECT_EQ(finder.text(*main, QStringLiteral("AXTitle")), x->title(other))
+        << "the dock would pin beside the window the user left";
     std::cout << "| Chromium, two windows | text | " << (delivered ? "delivered" : "not") << " |" << std::endl;
 }
