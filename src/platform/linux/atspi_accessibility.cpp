@@ -633,6 +633,90 @@ std::optional<AxElement> AtspiAccessibility::parent(const AxElement& e, int* err
 
 std::optional<QList<int>> AtspiAccessibility::extents(const AxElement& e, int* error)
 {
+    std::optional<QList<int>> box = frameExtents(e, error);
+    if (!box || !marksNoShowing(e.pid))
+        return box;
+    // GTK 4 gives every place in its window's frame: the window's place on the root is added.
+    const std::optional<QPoint> origin = windowOrigin(e, error);
+    if (!origin)
+        return std::nullopt;
+    (*box)[0] += origin->x();
+    (*box)[1] += origin->y();
+    return box;
+}
+
+std::optional<QPoint> AtspiAccessibility::windowOrigin(const AxElement& e, int* error)
+{
+    const std::optional<AxElement> window = windowElementOf(e, 0, error);
+    if (!window)
+        return *error == AxError::success || *error == AxError::noValue ? std::optional(QPoint()) : std::nullopt;
+    const Reply name = property(*window, accessibleIface, QStringLiteral("Name"));
+    if (name.error != AxError::success) {
+        *error = name.error;
+        return std::nullopt;
+    }
+    const std::optional<QList<int>> frame = frameExtents(*window, error);
+    X11Connection* x = X11Connection::shared();
+    if (!frame || !x)
+        return frame ? std::optional(QPoint()) : std::nullopt;
+    const QString title = name.args.isEmpty() ? QString() : name.args.first().toString();
+    // Of the process's X windows the one of the window's title, the nearest in size; its content
+    // starts inside the shadow the toolkit draws around it (_GTK_FRAME_EXTENTS).
+    xcb_connection_t* c = x->xcb();
+    std::optional<QPoint> best;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (quint32 win : x->windows(x->root(), "_NET_CLIENT_LIST")) {
+        if (x->pidOf(win) != e.pid)
+            continue;
+        const QList<quint32> shadow = x->cardinals(win, "_GTK_FRAME_EXTENTS");
+        const int left = shadow.size() == 4 ? int(shadow[0]) : 0, right = shadow.size() == 4 ? int(shadow[1]) : 0;
+        const int top = shadow.size() == 4 ? int(shadow[2]) : 0, bottom = shadow.size() == 4 ? int(shadow[3]) : 0;
+        auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr);
+        auto* t = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, win, x->root(), 0, 0), nullptr);
+        if (g && t) {
+            const int d = (x->title(win) == title ? 0 : 1 << 20) + std::abs(g->width - left - right - (*frame)[2])
+                          + std::abs(g->height - top - bottom - (*frame)[3]);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = QPoint(t->dst_x + left - (*frame)[0], t->dst_y + top - (*frame)[1]);
+            }
+        }
+        std::free(g);
+        std::free(t);
+    }
+    x->afterReply();
+    return best.value_or(QPoint());
+}
+
+std::optional<AxElement> AtspiAccessibility::windowElementOf(const AxElement& e, int depth, int* error)
+{
+    // Up through the parents to a window role, each element's answer kept.
+    const QPair<qint64, quint64> key{e.pid, e.node};
+    {
+        QMutexLocker locker(&lock_);
+        if (const auto it = windowNodes_.constFind(key); it != windowNodes_.constEnd()) {
+            AxElement w = e;
+            w.node = it.value();
+            return w;
+        }
+    }
+    const std::optional<quint32> r = role(e, error);
+    if (!r)
+        return std::nullopt;
+    std::optional<AxElement> window;
+    if (atspi::isWindowRole(*r))
+        window = e;
+    else if (const std::optional<AxElement> up = depth < 64 ? parent(e, error) : std::nullopt)
+        window = windowElementOf(*up, depth + 1, error);
+    if (window) {
+        QMutexLocker locker(&lock_);
+        windowNodes_.insert(key, window->node);
+    }
+    return window;
+}
+
+std::optional<QList<int>> AtspiAccessibility::frameExtents(const AxElement& e, int* error)
+{
     const Reply r = call(e, componentIface, QStringLiteral("GetExtents"), {QVariant::fromValue(screenCoordinates)});
     *error = r.error;
     if (r.error != AxError::success || r.args.isEmpty())
@@ -1146,11 +1230,12 @@ AxResult AtspiAccessibility::attribute(const AxElement& e, const QString& name)
     if (name == QLatin1String("AXEditable"))
         return stateAttribute(e, St::editable);
     if (name == QLatin1String("AXShowing")) {
-        // Shown on the screen: mapped and visible, as far as the toolkit knows.
+        // Shown on the screen: mapped and visible, as far as the toolkit knows (GTK 4 leaves
+        // showing to its windows).
         const std::optional<quint64> set = states(e, &error);
         if (!set)
             return {error, {}};
-        return {AxError::success, atspi::has(*set, St::showing) && atspi::has(*set, St::visible)};
+        return {AxError::success, shows(e, *set) && atspi::has(*set, St::visible)};
     }
     if (name == QLatin1String("AXMinimized"))
         return stateAttribute(e, St::iconified);
@@ -1426,10 +1511,18 @@ AxResult AtspiAccessibility::elementAtPosition(const AxElement& app, AxPoint poi
         const std::optional<QList<int>> box = extents(w, &error);
         if (!box || !QRect((*box)[0], (*box)[1], (*box)[2], (*box)[3]).contains(at))
             continue;
+        // GTK 4 takes the point in its window's frame.
+        QPoint asked = at;
+        if (marksNoShowing(w.pid)) {
+            const std::optional<QPoint> origin = windowOrigin(w, &error);
+            if (!origin)
+                break;
+            asked -= *origin;
+        }
         AxElement deepest = w;
         for (int down = 0; down < 32; ++down) {
             const Reply hit = call(deepest, componentIface, QStringLiteral("GetAccessibleAtPoint"),
-                                   {at.x(), at.y(), QVariant::fromValue(screenCoordinates)});
+                                   {asked.x(), asked.y(), QVariant::fromValue(screenCoordinates)});
             if (hit.error != AxError::success || hit.args.isEmpty())
                 break;
             const std::optional<Ref> r = readRef(hit.args.first());

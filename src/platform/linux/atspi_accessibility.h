@@ -13,6 +13,8 @@
 #include <QDBusMessage>
 #include <QHash>
 #include <QMutex>
+#include <QPair>
+#include <QPoint>
 #include <QVariantList>
 #include <memory>
 #include <optional>
@@ -122,7 +124,14 @@ private:
     // most `most`; with `countFirst` the list is asked for only once its length is known.
     AxResult walkedChildren(const AxElement& e, int most, bool countFirst);
     std::optional<AxElement> parent(const AxElement& e, int* error);
+    // An element's place on the root, in device pixels.
     std::optional<QList<int>> extents(const AxElement& e, int* error);
+    // The place as the toolkit gives it (GTK 4: in its window's frame).
+    std::optional<QList<int>> frameExtents(const AxElement& e, int* error);
+    // What a GTK 4 element's place is moved by to be on the root: where its window's frame sits.
+    std::optional<QPoint> windowOrigin(const AxElement& e, int* error);
+    // The window an element is in (itself for a window), `depth` levels up from where it began.
+    std::optional<AxElement> windowElementOf(const AxElement& e, int depth, int* error);
     std::optional<QString> keyBinding(const AxElement& e, int* error);
 
     AxResult roleAttribute(const AxElement& e);
@@ -164,6 +173,8 @@ private:
     QHash<QString, qint64> pids_;
     qint64 scannedMs_ = -1;
     QHash<QString, quint64> interned_;
+    // A GTK 4 element's window, by process and node.
+    QHash<QPair<qint64, quint64>, quint64> windowNodes_;
     QList<QString> internedPaths_;
     std::atomic_flag toldNoBus_;
     std::atomic_flag toldSelf_;
