@@ -79,7 +79,8 @@ inline const DebianAppKind hexchatApp{
 
 class DebianApp {
 public:
-    explicit DebianApp(const DebianAppKind& kind) : kind_(kind)
+    // `overrides` go into its environment last.
+    explicit DebianApp(const DebianAppKind& kind, const QProcessEnvironment& overrides = {}) : kind_(kind)
     {
         program_ = QStandardPaths::findExecutable(QLatin1String(kind.program));
         if (program_.isEmpty())
@@ -92,6 +93,7 @@ public:
         env.insert("GSETTINGS_BACKEND", "memory");
         env.insert("LANG", "C.UTF-8");
         env.insert("NO_AT_BRIDGE", "0");
+        env.insert(overrides);
         QStringList args;
         if (kind.start == DebianAppKind::Start::irc) {
             // No network to join: its own window with its input line.

@@ -390,7 +390,25 @@ std::optional<QString> AtspiAccessibility::absentWhy(qint64 pid)
         return QStringLiteral("A Qt 5 app joins it only when accessibility was on as it started, or when started "
                               "as QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 %1")
             .arg(program);
-    return std::nullopt;
+    // Not on the bus is not frozen: say what brings it there.
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+    const QList<QByteArray> env
+        = environ.open(QIODevice::ReadOnly) ? environ.readAll().split('\0') : QList<QByteArray>{};
+    if (loaded.contains("libgtk-3.so") || loaded.contains("libgtk-4.so")) {
+        if (env.contains("NO_AT_BRIDGE=1") || env.contains("GTK_A11Y=none"))
+            return QStringLiteral("It was started with its accessibility switched off: quit it and start it again "
+                                  "without NO_AT_BRIDGE=1 or GTK_A11Y=none");
+        return QStringLiteral("A GTK app joins it only when the accessibility bus runs as it starts: quit it and "
+                              "start it again");
+    }
+    if (loaded.contains("libnode.so") || program.contains(QLatin1String("chrom"), Qt::CaseInsensitive)
+        || program.contains(QLatin1String("electron"), Qt::CaseInsensitive))
+        return QStringLiteral("A Chromium or Electron app joins it only when started with its accessibility on: quit "
+                              "it and start it as %1 --force-renderer-accessibility")
+            .arg(program);
+    return QStringLiteral("An app joins it only when its toolkit's accessibility is on as it starts: quit %1 and "
+                          "start it again")
+        .arg(program);
 }
 
 AxElement AtspiAccessibility::elementOf(const Ref& r, const AxElement& from)

@@ -140,8 +140,9 @@ private:
     AxResult stateAttribute(const AxElement& e, int bit);
     AxResult positionOrSize(const AxElement& e, bool position);
     // An application's "AXHelp", for an app missing from the registry altogether: what brings
-    // it there (GTK 2 and Qt 5 join the bus only when told so at their start); no value while
-    // it is there or when nothing better than "isn't answering" is known.
+    // it there (GTK 2 and Qt 5 join the bus only when told so at their start, GTK 3 and 4 when
+    // the bus ran as they started and their bridge was not switched off); no value while it is
+    // there.
     AxResult applicationAttribute(const AxElement& app, const QString& name);
     std::optional<QString> absentWhy(qint64 pid);
     AxResult systemWideAttribute(const AxElement& sys, const QString& name);

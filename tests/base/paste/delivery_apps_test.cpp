@@ -537,6 +537,7 @@ INSTANTIATE_TEST_SUITE_P(Apps, DeliveryApps,
 
 namespace {
 class LoneFieldDeliveryApps : public DeliveryApps {};
+class OffTheBusDeliveryApps : public DeliveryApps {};
 class Gtk4DeliveryApps : public DeliveryApps {};
 
 // The middle of a process's X window, on the root.
@@ -816,4 +817,36 @@ TEST_F(TwoWindowsDeliveryApps, TheWordsGoIntoTheWindowTheUserWasInLast)
     EXPECT_EQ(finder.text(*main, QStringLiteral("AXTitle")), x->title(other))
         << "the dock would pin beside the window the user left";
     std::cout << "| Chromium, two windows | text | " << (delivered ? "delivered" : "not") << " |" << std::endl;
+}
+
+// An app that is not on the accessibility bus is not frozen: the notice says which it is and
+// how to bring it there. gedit started with its bridge switched off never joins the bus.
+TEST_F(OffTheBusDeliveryApps, AnAppOffTheBusIsToldFromAFrozenOne)
+{
+    const DebianAppKind& kind = atspitest::geditApp;
+    QProcessEnvironment off;
+    off.insert("NO_AT_BRIDGE", "1");
+    DebianApp app(kind, off);
+    ASSERT_EQ(app.problem(), QString());
+    platform::Workspace& ws = desktop->workspace();
+    ASSERT_TRUE(x11test::waitFor(
+        [&] {
+            const std::optional<platform::RunningApp> a = ws.app(app.pid());
+            return a && a->bundleId == QLatin1String(kind.desktopId);
+        },
+        30000));
+    const BridgeDeps deps = routeTo(kind);
+    ASSERT_TRUE(x11test::bringForward(ws, app.pid()));
+    OtherApp other(ws, desktop->windowList());
+    other.start();
+    Paster paster(deps, &other);
+    paster.pasteIntoClaude(QStringLiteral("words for an app off the bus"));
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy() && !notices.isEmpty(); }, 20000))
+        << qPrintable(log.join('\n'));
+    EXPECT_EQ(notices, QStringList{QStringLiteral(
+                           "gedit doesn't show on the accessibility bus, so it is on the clipboard: press Ctrl+V where "
+                           "you want it. It was started with its accessibility switched off: quit it and start it "
+                           "again without NO_AT_BRIDGE=1 or GTK_A11Y=none.")})
+        << qPrintable(log.join('\n'));
+    EXPECT_EQ(desktop->pasteboards().general().string(), QStringLiteral("words for an app off the bus"));
 }
