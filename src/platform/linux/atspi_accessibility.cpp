@@ -871,21 +871,9 @@ AxResult AtspiAccessibility::positionOrSize(const AxElement& e, bool position)
 
 std::optional<AxElement> AtspiAccessibility::focusedWindow(const AxElement& app, int* error)
 {
-    const QList<AxElement> windows = children(app, error);
-    std::optional<AxElement> shown;
-    for (const AxElement& w : windows) {
-        int e = AxError::success;
-        const std::optional<quint64> set = states(w, &e);
-        if (!set)
-            continue;
-        if (atspi::has(*set, St::active))
-            return w;
-        if (!shown && atspi::has(*set, St::showing) && !atspi::has(*set, St::iconified))
-            shown = w;
-    }
-    if (!shown && *error == AxError::success)
-        *error = AxError::noValue;
-    return shown;
+    // The window that has the keyboard, or would have it again once the app comes forward: a
+    // check or a search made while another app is in front reads the window the user was in.
+    return mainWindow(app, error);
 }
 
 QDBusArgument AtspiAccessibility::statesRule(quint64 states)
@@ -1133,8 +1121,7 @@ AxResult AtspiAccessibility::applicationAttribute(const AxElement& app, const QS
         return error == AxError::success ? AxResult{AxError::success, windows} : AxResult{error, {}};
     }
     if (name == QLatin1String("AXFocusedWindow") || name == QLatin1String("AXMainWindow")) {
-        const std::optional<AxElement> w
-            = name == QLatin1String("AXMainWindow") ? mainWindow(app, &error) : focusedWindow(app, &error);
+        const std::optional<AxElement> w = focusedWindow(app, &error);
         return w ? AxResult{AxError::success, *w} : AxResult{error, {}};
     }
     if (name == QLatin1String("AXFocusedUIElement") || name == QLatin1String("AXMenuBar")) {
@@ -1512,16 +1499,24 @@ AxResult AtspiAccessibility::elementAtPosition(const AxElement& app, AxPoint poi
         const QList<AxElement> all = children(app, &error);
         if (error != AxError::success)
             return {error, {}};
-        // The active window first: it is on top of the application's others.
+        // The active window first: it is on top of the application's others; with none active,
+        // the one the user used last, which is.
+        bool active = false;
         for (const AxElement& w : all) {
             const std::optional<quint64> set = states(w, &error);
             if (!set || !atspi::has(*set, St::showing) || atspi::has(*set, St::iconified))
                 continue;
+            active = active || atspi::has(*set, St::active);
             if (atspi::has(*set, St::active))
                 windows.prepend(w);
             else
                 windows.append(w);
         }
+        int mainError = AxError::success;
+        if (const std::optional<AxElement> main
+            = !active && windows.size() > 1 ? mainWindow(app, &mainError) : std::nullopt;
+            main && windows.removeOne(*main))
+            windows.prepend(*main);
     } else {
         windows = {app};
     }

@@ -147,7 +147,7 @@ private:
     std::optional<QString> absentWhy(qint64 pid);
     AxResult systemWideAttribute(const AxElement& sys, const QString& name);
 
-    // The application's windows: the active one, else the first showing one.
+    // The application's focused window: its main window.
     std::optional<AxElement> focusedWindow(const AxElement& app, int* error);
     // The window the user used last: the active one, else the app's highest showing one in the
     // window manager's stacking, else the first showing one.

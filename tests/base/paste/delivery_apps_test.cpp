@@ -7,6 +7,7 @@
 // must type into the app's message box and nowhere else, and give the clipboard back. CTest's
 // delivery_apps runs these; elsewhere they skip.
 #include "base/paste/chat_apps.h"
+#include "base/paste/checks/target_check.h"
 #include "base/paste/other_app.h"
 #include "base/paste/paster.h"
 #include "base/snippets/expander.h"
@@ -816,6 +817,15 @@ TEST_F(TwoWindowsDeliveryApps, TheWordsGoIntoTheWindowTheUserWasInLast)
     ASSERT_TRUE(main);
     EXPECT_EQ(finder.text(*main, QStringLiteral("AXTitle")), x->title(other))
         << "the dock would pin beside the window the user left";
+    // The paste target check, run meanwhile from a start of ours that took the focus, reads the
+    // window a paste would bring forward, and finds its box.
+    const std::optional<AxElement> read = finder.focusedWindow(app->pid());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(finder.text(*read, QStringLiteral("AXTitle")), x->title(other)) << "the check reads the window left";
+    QStringList printed;
+    EXPECT_EQ(TargetCheck(deps, [&printed](const QString& line) { printed << line; }).run(false), 0);
+    EXPECT_FALSE(printed.filter(QStringLiteral("message box in its window: AXTextArea")).isEmpty())
+        << qPrintable(printed.join('\n'));
     std::cout << "| Chromium, two windows | text | " << (delivered ? "delivered" : "not") << " |" << std::endl;
 }
 
