@@ -1,11 +1,16 @@
 #pragma once
 // Chat apps people run on Linux, from Debian, on the tests' private accessibility bus: Chromium
 // showing a local chat page (a <textarea> chat, and a contenteditable composer named as the
-// Claude app names its own), mousepad and gedit (GTK 3), and the IRC client Srain (GTK 3). Each is started as from a terminal, with no
-// launcher to name it, in a home of its own, so the desktop has to know it by the id a user
-// gives. scripts/setup installs them; without one its tests skip.
+// Claude app names its own), mousepad and gedit (GTK 3), the IRC client Srain (GTK 3), Kate
+// (KDE Frameworks 5 on Qt 5), GNOME's Text Editor (GTK 4) and HexChat (GTK 2) joined to a channel
+// with a topic line on a local ngircd. Each is started as from a terminal, with no launcher to
+// name it, in a home of its own, so the desktop has to know it by the id a user gives.
+// scripts/setup installs them; without one its tests skip.
 #include "support/atspi_session.h"
+#include "support/irc_server.h"
 #include "support/test_paths.h"
+
+#include <unistd.h>
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -23,9 +28,13 @@ struct DebianAppKind {
     const char* page;      // Chromium's page under tests/fixtures/chat_pages, else null
     bool pasteItem;        // a menu bar with Edit › Paste, which the delivery presses
     bool insertsText;      // its boxes take text at the caret through the accessibility bus
-    enum class Start { page, file, irc } start = page ? Start::page : Start::file;
+    // A page in Chromium, a file in an editor, an IRC client on its own, or one joined to a
+    // channel of a local server.
+    enum class Start { page, file, irc, ircChannel } start = page ? Start::page : Start::file;
     // Ctrl+F opens a search field (an editor's); an IRC client has no such field.
     bool searchKeys = true;
+    // Its search field is marked focused while the keyboard is in it (GTK 4 marks none).
+    bool searchShowsFocus = true;
 };
 
 // Chromium's boxes offer no editable text on the accessibility bus: they take only the paste.
@@ -42,12 +51,36 @@ inline const DebianAppKind chromiumButtonsPage{
     "Chromium page of buttons", "chromium", "chromium", "Chromium Web Browser", "buttons.html", false, false};
 inline const DebianAppKind mousepadApp{"mousepad", "mousepad", "org.xfce.mousepad", "Mousepad", nullptr, true, true};
 inline const DebianAppKind geditApp{"gedit", "gedit", "org.gnome.gedit", "gedit", nullptr, false, true};
-inline const DebianAppKind srainApp{"Srain (GTK 3 IRC)",       "srain", "im.srain.Srain", "Srain", nullptr, false, true,
-                                    DebianAppKind::Start::irc, false};
+// Joined to a channel of the local server, with its input line.
+inline const DebianAppKind srainApp{
+    "Srain (GTK 3 IRC) in a channel", "srain", "im.srain.Srain", "Srain", nullptr, false, true,
+    DebianAppKind::Start::ircChannel, false};
+// With no network: its connect page, whose one single-line field is the nickname.
+inline const DebianAppKind srainConnectPage{
+    "Srain's connect page", "srain", "im.srain.Srain", "Srain", nullptr, false, true, DebianAppKind::Start::irc, false};
+// Qt 5 marks a dozen containers focused beside the editor; its editor offers no editable text
+// on the bus, so it takes the paste from its Edit menu.
+inline const DebianAppKind kateApp{"Kate (KDE Frameworks 5)", "kate", "org.kde.kate", "Kate", nullptr, true, false};
+// GTK 4 marks its widgets visible, never showing, and places them in its window's frame.
+inline const DebianAppKind textEditorApp{"Text Editor (GTK 4)",
+                                         "gnome-text-editor",
+                                         "org.gnome.TextEditor",
+                                         "Text Editor",
+                                         nullptr,
+                                         false,
+                                         true,
+                                         DebianAppKind::Start::file,
+                                         true,
+                                         false};
+// In a channel: its topic line is a second single-line field beside the input line.
+inline const DebianAppKind hexchatApp{
+    "HexChat (GTK 2 IRC) in a channel", "hexchat", "io.github.Hexchat", "HexChat", nullptr, false, true,
+    DebianAppKind::Start::ircChannel,   false};
 
 class DebianApp {
 public:
-    explicit DebianApp(const DebianAppKind& kind) : kind_(kind)
+    // `overrides` go into its environment last.
+    explicit DebianApp(const DebianAppKind& kind, const QProcessEnvironment& overrides = {}) : kind_(kind)
     {
         program_ = QStandardPaths::findExecutable(QLatin1String(kind.program));
         if (program_.isEmpty())
@@ -60,9 +93,34 @@ public:
         env.insert("GSETTINGS_BACKEND", "memory");
         env.insert("LANG", "C.UTF-8");
         env.insert("NO_AT_BRIDGE", "0");
+        env.insert(overrides);
         QStringList args;
         if (kind.start == DebianAppKind::Start::irc) {
             // No network to join: its own window with its input line.
+        } else if (kind.start == DebianAppKind::Start::ircChannel) {
+            irc_ = std::make_unique<support::IrcServer>();
+            if (!irc_->ready()) {
+                ircProblem_ = QStringLiteral("ngircd did not start (scripts/setup installs it): ") + irc_->errors();
+                return;
+            }
+            const QString url = QStringLiteral("irc://tester@127.0.0.1:%1/#team").arg(irc_->port());
+            if (QLatin1String(kind.program) == QLatin1String("srain")) {
+                args = {url};
+                peer_ = std::make_unique<x11test::Peer>(program_, args, env);
+                return;
+            }
+            // GTK 2 joins the accessibility bus only through its modules; the client's settings
+            // skip its network list and join dialog.
+            env.insert("GTK_MODULES", "gail:atk-bridge");
+            const QString config = home_.filePath(QStringLiteral("hexchat"));
+            QDir().mkpath(config);
+            QFile conf(config + QStringLiteral("/hexchat.conf"));
+            conf.open(QIODevice::WriteOnly);
+            conf.write("irc_nick1 = tester\nirc_nick2 = tester2\nirc_nick3 = tester3\nirc_user_name = tester\n"
+                       "gui_join_dialog = 0\ngui_slist_skip = 1\nnet_throttle = 0\n");
+            conf.close();
+            args = {QStringLiteral("--no-auto"), QStringLiteral("--cfgdir=") + config,
+                    QStringLiteral("--url=irc://127.0.0.1:%1/#team").arg(irc_->port())};
         } else if (kind.page) {
             env.insert("ACCESSIBILITY_ENABLED", "1");
             const QString page = support::fixture("/chat_pages/") + QLatin1String(kind.page);
@@ -85,18 +143,35 @@ public:
             const QString program = QString::fromLatin1(kind.program);
             if (program == QLatin1String("mousepad"))
                 args = {QStringLiteral("--disable-server"), file};
-            else if (program == QLatin1String("gedit"))
+            else if (program == QLatin1String("gedit") || program == QLatin1String("gnome-text-editor"))
                 args = {QStringLiteral("--standalone"), file};
+            else if (program == QLatin1String("kate"))
+                args = {QStringLiteral("--new"), file};
             else
                 args = {file};
         }
+        env_ = env;
+        args_ = args;
         peer_ = std::make_unique<x11test::Peer>(program_, args, env);
+    }
+    // Chromium only: another window of the browser already running, on its page with `hash`
+    // after it; the program started for it hands it over and ends.
+    bool openWindow(const QString& hash)
+    {
+        if (!isChromium() || args_.isEmpty())
+            return false;
+        QStringList args = args_;
+        args.last() += hash;
+        x11test::Peer second(program_, args, env_);
+        return second.p->waitForFinished(30000) && second.p->exitCode() == 0;
     }
     // Why it cannot be had; empty when it runs.
     QString problem() const
     {
         if (program_.isEmpty())
             return QStringLiteral("%1 is not installed (scripts/setup installs it)").arg(QLatin1String(kind_.program));
+        if (!ircProblem_.isEmpty())
+            return ircProblem_;
         if (!peer_ || peer_->p->state() == QProcess::NotRunning)
             return QStringLiteral("%1 did not start: %2")
                 .arg(QLatin1String(kind_.program), QString::fromUtf8(peer_ ? peer_->p->readAllStandardError() : ""));
@@ -125,6 +200,10 @@ private:
     const DebianAppKind& kind_;
     QTemporaryDir home_;
     QString program_;
+    QProcessEnvironment env_;
+    QStringList args_;
+    std::unique_ptr<support::IrcServer> irc_;
+    QString ircProblem_;
     std::unique_ptr<x11test::Peer> peer_;
 };
 

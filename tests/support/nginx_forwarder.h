@@ -2,14 +2,11 @@
 // Debian's nginx as the overlay network's forwarder: `tailscale serve` hands each request on to
 // the local server with the phone's Host line unchanged, and so does this, from a free port of
 // 127.0.0.1 to another. Both ends stay on 127.0.0.1.
+#include "support/local_server_process.h"
+
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
-#include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTest>
 
 namespace support {
 
@@ -17,10 +14,6 @@ class NginxForwarder {
 public:
     explicit NginxForwarder(quint16 to)
     {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port_ = probe.serverPort();
-        probe.close();
         const QString conf = dir_.filePath("nginx.conf");
         QFile f(conf);
         if (!f.open(QIODevice::WriteOnly))
@@ -34,32 +27,15 @@ public:
                 "  server { listen 127.0.0.1:%2;\n"
                 "    location / { proxy_pass http://127.0.0.1:%3; proxy_set_header Host $http_host; } } }\n")
                 .arg(dir_.path())
-                .arg(port_)
+                .arg(nginx_.port())
                 .arg(to)
                 .toUtf8());
         f.close();
-        nginx_.start(QStringLiteral("/usr/sbin/nginx"),
-                     {QStringLiteral("-c"), conf, QStringLiteral("-p"), dir_.path()});
-        if (!nginx_.waitForStarted(5000))
-            return;
-        // Ready once it accepts.
-        ready_ = QTest::qWaitFor(
-            [this] {
-                QTcpSocket s;
-                s.connectToHost(QHostAddress::LocalHost, port_);
-                return s.waitForConnected(200);
-            },
-            10'000);
-    }
-    ~NginxForwarder()
-    {
-        nginx_.terminate();
-        if (!nginx_.waitForFinished(5000))
-            nginx_.kill();
-        nginx_.waitForFinished(1000);
+        ready_ = nginx_.start(QStringLiteral("/usr/sbin/nginx"),
+                              {QStringLiteral("-c"), conf, QStringLiteral("-p"), dir_.path()});
     }
     bool ready() const { return ready_; }
-    quint16 port() const { return port_; }
+    quint16 port() const { return nginx_.port(); }
     QByteArray errors() const
     {
         QFile f(QDir(dir_.path()).filePath("error.log"));
@@ -68,8 +44,7 @@ public:
 
 private:
     QTemporaryDir dir_;
-    QProcess nginx_;
-    quint16 port_ = 0;
+    LocalServerProcess nginx_;
     bool ready_ = false;
 };
 

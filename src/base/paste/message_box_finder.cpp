@@ -173,7 +173,6 @@ std::optional<AxElement> MessageBoxFinder::openBoxIn(const QList<platform::AxNod
 {
     std::optional<AxElement> largest;
     double largestArea = 0;
-    QList<AxElement> single;
     for (const platform::AxNode& n : nodes) {
         const QString role = n.values.value(0).string();
         if (role != QLatin1String("AXTextArea") && role != QLatin1String("AXTextField"))
@@ -185,10 +184,10 @@ std::optional<AxElement> MessageBoxFinder::openBoxIn(const QList<platform::AxNod
         const Editable kind = editable(n.element);
         if (kind == Editable::none || !showing(n.element, pid))
             continue;
-        if (kind == Editable::singleLine) {
-            single << n.element;
+        // A single-line field is never taken for the box unless the user is in it (a
+        // connect page's nickname field, a topic line).
+        if (kind == Editable::singleLine)
             continue;
-        }
         const std::optional<AxRect> f = frame(n.element);
         const double area = f ? f->width * f->height : 0;
         if (!largest || area > largestArea) {
@@ -196,9 +195,7 @@ std::optional<AxElement> MessageBoxFinder::openBoxIn(const QList<platform::AxNod
             largestArea = area;
         }
     }
-    if (largest)
-        return largest;
-    return single.size() == 1 ? std::optional(single.first()) : std::nullopt;
+    return largest;
 }
 
 bool MessageBoxFinder::openBox(const AxElement& focused, qint64 pid) const
@@ -207,10 +204,13 @@ bool MessageBoxFinder::openBox(const AxElement& focused, qint64 pid) const
     if (kind == Editable::none || !showing(focused, pid))
         return false;
     if (kind == Editable::singleLine && !(lastPrompt_ && *lastPrompt_ == focused)) {
-        // A single-line field is the box only in a window without a larger one (an IRC client's
-        // input line), so a focused subject or address line is not typed into.
+        // The focused field is the box the user is in (an IRC client's input line, beside its
+        // topic line), unless its window has a larger box: a subject or address line gives way
+        // to the body.
         const std::optional<AxElement> window = focusedWindow(pid);
-        if (!window || findPrompt(*window, pid) != focused)
+        if (!window)
+            return false;
+        if (const std::optional<AxElement> larger = findPrompt(*window, pid); larger && *larger != focused)
             return false;
     }
     lastFocused_.insert(pid, focused);
@@ -226,12 +226,22 @@ bool MessageBoxFinder::isBox(const AxElement& e, qint64 pid) const
 
 bool MessageBoxFinder::focusInBox(qint64 pid) const
 {
-    if (const std::optional<AxElement> focused = focusedElement(pid))
-        return isBox(*focused, pid);
-    // GTK stops showing any element as focused once one of its menu items was pressed through
-    // the accessibility bus (mousepad's Edit › Paste), though its keys still go to the box: in an
-    // app the user named, the box last found and focused stands in while it still shows.
-    return namedByUser(pid) && lastPrompt_ && editable(*lastPrompt_) != Editable::none && showing(*lastPrompt_, pid);
+    // Only the focus read from the app itself: a key goes wherever the app's keyboard is, and a
+    // box found and asked to take the focus may not have it (GTK 4 shows none in its find field).
+    const std::optional<AxElement> focused = focusedElement(pid);
+    if (focused) {
+        const bool box = isBox(*focused, pid);
+        verified_ = box ? std::optional(std::pair(pid, *focused)) : std::nullopt;
+        pressedInto_.reset();
+        return box;
+    }
+    // GTK 3 stops marking its focused text once one of its menu items was pressed through the
+    // bus, though its keyboard stays there: the box read as the focus just before our own press
+    // of its Paste item holds it still while nothing else was read as focused since.
+    if (pressedInto_ && pressedInto_->first == pid && editable(pressedInto_->second) != Editable::none
+        && showing(pressedInto_->second, pid))
+        return true;
+    return false;
 }
 
 std::optional<AxElement> MessageBoxFinder::boxToFill(qint64 pid) const
@@ -266,9 +276,18 @@ QString MessageBoxFinder::focusPrompt(qint64 pid)
     if (!box)
         return QStringLiteral("not found");
     lastPrompt_ = box;
-    return ax_.setAttribute(*box, QStringLiteral("AXFocused"), true) == AxError::success
-               ? QStringLiteral("found and focused")
-               : QStringLiteral("found, could not focus");
+    if (ax_.setAttribute(*box, QStringLiteral("AXFocused"), true) == AxError::success)
+        return QStringLiteral("found and focused");
+    // A box that cannot take the focus itself may have a container that hands it on (Qt's
+    // editor sits in one whose focus proxy it is): the box must hold it then, as the app says.
+    std::optional<AxElement> up = element(*box, QStringLiteral("AXParent"));
+    for (int climbed = 0; up && climbed < focusProxyDepth; ++climbed) {
+        if (ax_.setAttribute(*up, QStringLiteral("AXFocused"), true) == AxError::success)
+            return focusedElement(pid) == box ? QStringLiteral("found and focused")
+                                              : QStringLiteral("found, could not focus");
+        up = element(*up, QStringLiteral("AXParent"));
+    }
+    return QStringLiteral("found, could not focus");
 }
 
 std::optional<AxElement> MessageBoxFinder::boxOrFocus(qint64 pid) const
@@ -313,6 +332,13 @@ bool MessageBoxFinder::pressMenuPaste(qint64 pid) const
         const qint64* m = mods.get<qint64>();
         return m && *m == 0;
     };
+    const auto press = [this, pid](const AxElement& item) {
+        if (ax_.perform(item, QStringLiteral("AXPress")) != AxError::success)
+            return false;
+        if (verified_ && verified_->first == pid)
+            pressedInto_ = verified_;
+        return true;
+    };
     for (const AxElement& barItem : children(*bar)) {
         // A bar item holds its menu, which holds the items; GTK's bar items hold their items
         // themselves, one level less (a submenu among them is not searched either way).
@@ -321,7 +347,7 @@ bool MessageBoxFinder::pressMenuPaste(qint64 pid) const
             items = children(items.first());
         for (const AxElement& item : std::as_const(items))
             if (plainPaste(item))
-                return ax_.perform(item, QStringLiteral("AXPress")) == AxError::success;
+                return press(item);
     }
     return false;
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class MessageBoxFinder {
 public:
@@ -21,13 +22,16 @@ public:
     static constexpr int hitDepth = 12;
     // How far up from a box its ancestors are compared with what a hit test found.
     static constexpr int ancestorDepth = 32;
+    // How far up from a box that cannot take the focus a container is asked to take it for it.
+    static constexpr int focusProxyDepth = 3;
 
     explicit MessageBoxFinder(platform::Accessibility& ax) : ax_(ax) {}
 
     // Whether the app of a process is one the user named as their chat app. Such an app (an
     // IRC or XMPP client, an editor, most Electron apps) never calls its box a prompt, so its box
-    // is its editable text: the focused one, else the one last seen focused, else the window's
-    // largest multi-line one, else its only single-line one. A field that speaks of searching
+    // is its editable text: the focused one (a focused single-line field unless its window has
+    // a larger box), else the one last seen focused, else the window's largest multi-line one;
+    // a single-line field the user is not in is never taken. A field that speaks of searching
     // or finding is never the box.
     using NamedByUser = std::function<bool(qint64 pid)>;
     void setNamedByUser(NamedByUser named) { named_ = std::move(named); }
@@ -71,11 +75,13 @@ public:
     std::optional<QString> promptText(qint64 pid) const;
     // How many elements sit around the box (its parent, up to two more levels up), at most 3000.
     std::optional<int> composerSize(qint64 pid) const;
-    // Presses the first menu item of plain ⌘V; whether the press succeeded.
+    // Presses the first menu item of plain ⌘V; whether the press succeeded. The box verified
+    // as the focus just before is remembered as the one the press pasted into.
     bool pressMenuPaste(qint64 pid) const;
 
     const std::optional<platform::AxElement>& lastPrompt() const { return lastPrompt_; }
-    // The focused element is a message box and showing.
+    // The focused element, as the app reads it, is a message box and showing: only then may a
+    // key be sent.
     bool focusInBox(qint64 pid) const;
     // The box text may be put into without a key: the focused box, else the box last found
     // while it still shows (a window not in front shows no focus).
@@ -86,8 +92,7 @@ public:
 private:
     // Whether `focused` is the message box of a named app's window.
     bool openBox(const platform::AxElement& focused, qint64 pid) const;
-    // The named app's box in the window: the largest showing multi-line editable text, else
-    // the only showing single-line one.
+    // The named app's box in the window: the largest showing multi-line editable text.
     std::optional<platform::AxElement> openBoxIn(const QList<platform::AxNode>& nodes, qint64 pid) const;
     std::optional<platform::AxElement> boxOrFocus(qint64 pid) const;
     bool speaksOfPrompt(const platform::AxElement& e, const platform::AxResult& description) const;
@@ -96,4 +101,8 @@ private:
     NamedByUser named_;
     // Per process, the box last seen focused: where the user was typing before.
     mutable QHash<qint64, platform::AxElement> lastFocused_;
+    // The box last verified as the focus, and the one verified when we pressed the app's Paste
+    // item, with their process.
+    mutable std::optional<std::pair<qint64, platform::AxElement>> verified_;
+    mutable std::optional<std::pair<qint64, platform::AxElement>> pressedInto_;
 };

@@ -12,6 +12,7 @@
 #include "guide_scenes.h"
 #include "platform/facilities.h"
 #include "support/debian_apps.h"
+#include "support/x11_app.h"
 
 #include <gtest/gtest.h>
 
@@ -100,8 +101,30 @@ TEST_P(GuideApps, WhatIsReadShowsOnTheScreenAndTheEmptyBoxIsNamedByItsRole)
     std::unique_ptr<DebianApp> app = start(*GetParam(), &why);
     if (!app)
         GTEST_SKIP() << qPrintable(why);
-    const Guide::ScreenReading r = readScreen(app->pid());
-    ASSERT_TRUE(r.window);
+    // The window away from the screen's corner, where a place given in the window's own frame
+    // (GTK 4's) would read as on the screen.
+    platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+    quint32 window = 0;
+    for (quint32 w : x->windows(x->root(), "_NET_CLIENT_LIST"))
+        if (x->pidOf(w) == app->pid())
+            window = w;
+    ASSERT_TRUE(window);
+    std::optional<QRect> placed;
+    ASSERT_TRUE(x11test::waitFor([&] {
+        placed = x11test::rootRect(window);
+        if (placed && placed->x() >= 300 && placed->y() >= 150)
+            return true;
+        x->sendClientMessage(window, "_NET_MOVERESIZE_WINDOW", {(1u << 8) | (1u << 9) | (2u << 12), 320, 170, 0, 0});
+        x->flush();
+        return false;
+    })) << "the window never moved";
+    Guide::ScreenReading r;
+    ASSERT_TRUE(x11test::waitFor([&] {
+        r = readScreen(app->pid());
+        return r.window && std::abs(r.window->x - placed->x()) < 40 && std::abs(r.window->y - placed->y()) < 40;
+    })) << "the window is read at "
+        << (r.window ? r.window->x : -1) << "," << (r.window ? r.window->y : -1) << ", not where it is, " << placed->x()
+        << "," << placed->y();
     const QString all = described(r.found);
     int boxes = 0;
     for (const GuideControl& c : r.found) {
@@ -111,7 +134,10 @@ TEST_P(GuideApps, WhatIsReadShowsOnTheScreenAndTheEmptyBoxIsNamedByItsRole)
             << qPrintable(c.label) << " lies outside the window\n"
             << qPrintable(all);
         EXPECT_NE(c.label, "Far below") << "the button far below the window shows nowhere\n" << qPrintable(all);
-        boxes += c.role == QLatin1String("textarea") && c.label == QLatin1String("message box") ? 1 : 0;
+        // GTK 4 names an unlabelled widget by its class: Text Editor's box is "EditorSourceView".
+        const bool box = c.label == QLatin1String("message box")
+                         || (GetParam() == &atspitest::textEditorApp && c.label == QLatin1String("EditorSourceView"));
+        boxes += c.role == QLatin1String("textarea") && box ? 1 : 0;
         if (!app->isChromium()) {
             EXPECT_NE(c.role, "textfield") << "the editor shows no text field\n" << qPrintable(all);
         }
@@ -128,12 +154,13 @@ TEST_P(GuideApps, WhatIsReadShowsOnTheScreenAndTheEmptyBoxIsNamedByItsRole)
 }
 
 INSTANTIATE_TEST_SUITE_P(RealApps, GuideApps,
-                         ::testing::Values(&atspitest::chromiumGuidePage, &atspitest::mousepadApp,
-                                           &atspitest::geditApp),
+                         ::testing::Values(&atspitest::chromiumGuidePage, &atspitest::mousepadApp, &atspitest::geditApp,
+                                           &atspitest::textEditorApp),
                          [](const ::testing::TestParamInfo<const DebianAppKind*>& i) {
                              return std::string(i.param == &atspitest::chromiumGuidePage ? "Chromium"
                                                 : i.param == &atspitest::mousepadApp     ? "Mousepad"
-                                                                                         : "Gedit");
+                                                : i.param == &atspitest::geditApp        ? "Gedit"
+                                                                                         : "TextEditorGtk4");
                          });
 
 // The page of five thousand buttons, one container holding them all: Chromium lists such a

@@ -7,6 +7,7 @@
 // must type into the app's message box and nowhere else, and give the clipboard back. CTest's
 // delivery_apps runs these; elsewhere they skip.
 #include "base/paste/chat_apps.h"
+#include "base/paste/checks/target_check.h"
 #include "base/paste/other_app.h"
 #include "base/paste/paster.h"
 #include "base/snippets/expander.h"
@@ -19,6 +20,7 @@
 #include "support/pictures.h"
 #include "support/x11_route.h"
 #include "support/x11_user_keys.h"
+#include "support/x11_user_pointer.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -28,7 +30,13 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -74,10 +82,20 @@ protected:
         }
         MessageBoxFinder finder(desktop->accessibility());
         finder.setNamedByUser([](qint64) { return true; });
+        // An IRC client run as root warns about it in a dialog of its own first.
+        if (kind.start == DebianAppKind::Start::ircChannel && ::getuid() == 0)
+            x11test::waitFor([&] { return pressOk(finder, app->pid(), QStringLiteral("Warning")); }, 30000);
+        // A box in the window, or the single-line field the client put the user in.
         if (!x11test::waitFor(
                 [&] {
                     const std::optional<AxElement> w = finder.focusedWindow(app->pid());
-                    return w && finder.findPrompt(*w, app->pid());
+                    if (!w)
+                        return false;
+                    if (kind.start == DebianAppKind::Start::ircChannel
+                        && !finder.text(*w, QStringLiteral("AXTitle")).value_or(QString()).contains("#team"))
+                        return false;
+                    const std::optional<AxElement> f = finder.focusedElement(app->pid());
+                    return (f && finder.isBox(*f, app->pid())) || finder.findPrompt(*w, app->pid());
                 },
                 30000)) {
             *why = QStringLiteral("no editable box of %1 showed on the accessibility bus\n%2\n%3")
@@ -85,6 +103,19 @@ protected:
             return nullptr;
         }
         return app;
+    }
+    // Presses the OK button of the app's window of that title; whether it was there.
+    static bool pressOk(MessageBoxFinder& finder, qint64 pid, const QString& title)
+    {
+        for (const AxElement& w : finder.children(finder.application(pid))) {
+            if (finder.text(w, QStringLiteral("AXTitle")) != title)
+                continue;
+            for (const platform::AxNode& n : finder.walk(w, 50, {QStringLiteral("AXTitle")}))
+                if (n.values.value(0).string() == QLatin1String("AXButton")
+                    && n.values.value(2).string() == QLatin1String("OK"))
+                    return finder.ax().perform(n.element, QStringLiteral("AXPress")) == platform::AxError::success;
+        }
+        return false;
     }
     // Where the focus is, for a failure to say.
     QString focusReport(qint64 pid)
@@ -207,7 +238,10 @@ protected:
         MessageBoxFinder finder(desktop->accessibility());
         finder.setNamedByUser([](qint64) { return true; });
         const std::optional<AxElement> w = finder.focusedWindow(app.pid());
-        const std::optional<AxElement> box = w ? finder.findPrompt(*w, app.pid()) : std::nullopt;
+        // The single-line box is found only while the user is in it.
+        std::optional<AxElement> box = finder.focusedElement(app.pid());
+        if (!box || !finder.isBox(*box, app.pid()))
+            box = w ? finder.findPrompt(*w, app.pid()) : std::nullopt;
         return box ? finder.text(*box, QStringLiteral("AXValue")).value_or(QString()) : QString();
     }
     QString searchText(const DebianApp& app)
@@ -236,6 +270,20 @@ protected:
                 search = f;
                 return true;
             }
+            if (app.kind().searchShowsFocus)
+                return false;
+            // The field that speaks of searching, once it shows.
+            const std::optional<AxElement> w = finder.focusedWindow(app.pid());
+            for (const platform::AxNode& n :
+                 w ? finder.walk(*w, 3000, {QStringLiteral("AXTitle")}) : QList<platform::AxNode>{})
+                if (n.values.value(0).string() == QLatin1String("AXTextField")
+                    && n.values.value(2).string().contains(QLatin1String("Search"), Qt::CaseInsensitive)) {
+                    const std::optional<platform::AxRect> at = finder.frame(n.element);
+                    if (at && at->width > 20) {
+                        search = n.element;
+                        return true;
+                    }
+                }
             return false;
         };
         if (app.isChromium())
@@ -298,8 +346,10 @@ TEST_P(DeliveryApps, EveryRoadTypesIntoTheAppsBoxAndNowhereElse)
         finder.setNamedByUser([](qint64) { return true; });
         QElapsedTimer t;
         t.start();
+        // As the route looks: the focus, when it is the box, else the window's box.
+        const std::optional<AxElement> f = finder.focusedElement(app->pid());
         const std::optional<AxElement> w = finder.focusedWindow(app->pid());
-        const bool found = w && finder.findPrompt(*w, app->pid());
+        const bool found = (f && finder.isBox(*f, app->pid())) || (w && finder.findPrompt(*w, app->pid()));
         table << QStringLiteral("| %1 | search | %2 in %3 ms |")
                      .arg(QLatin1String(kind.label), found ? "found" : "not found")
                      .arg(t.elapsed());
@@ -482,5 +532,331 @@ TEST_P(DeliveryApps, TextGoesInAtTheCaretWithoutAKeyOrTheClipboard)
 
 INSTANTIATE_TEST_SUITE_P(Apps, DeliveryApps,
                          ::testing::Values(&atspitest::chromiumTextarea, &atspitest::chromiumComposer,
-                                           &atspitest::mousepadApp, &atspitest::geditApp, &atspitest::srainApp),
+                                           &atspitest::mousepadApp, &atspitest::geditApp, &atspitest::srainApp,
+                                           &atspitest::kateApp, &atspitest::hexchatApp),
                          appLabel);
+
+namespace {
+class LoneFieldDeliveryApps : public DeliveryApps {};
+class OffTheBusDeliveryApps : public DeliveryApps {};
+class Gtk4DeliveryApps : public DeliveryApps {};
+
+// The middle of a process's X window, on the root.
+QPoint middleOfWindow(qint64 pid)
+{
+    platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+    for (quint32 w : x->windows(x->root(), "_NET_CLIENT_LIST")) {
+        if (x->pidOf(w) != pid)
+            continue;
+        xcb_connection_t* c = x->xcb();
+        auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+        auto* t = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, x->root(), 0, 0), nullptr);
+        const QPoint at = g && t ? QPoint(t->dst_x + g->width / 2, t->dst_y + g->height / 2) : QPoint();
+        std::free(g);
+        std::free(t);
+        return at;
+    }
+    return {};
+}
+} // namespace
+
+// GTK 4 marks no element focused while the keyboard is in its find field, and no element of it
+// takes the focus through the bus: the box it cannot be seen to be in is never sent a key. Text
+// goes in at the box's caret through its editable text, a picture waits on the clipboard with a
+// notice, and the find field stays empty. Once the user clicks in the box, GTK 4 marks it focused
+// and every road pastes there.
+TEST_F(Gtk4DeliveryApps, ABoxNotSeenAsTheFocusIsNeverSentAKey)
+{
+    const DebianAppKind& kind = atspitest::textEditorApp;
+    QString why;
+    std::unique_ptr<DebianApp> app = start(kind, &why);
+    ASSERT_TRUE(app) << qPrintable(why);
+    const BridgeDeps deps = routeTo(kind);
+    platform::Workspace& ws = desktop->workspace();
+    ASSERT_TRUE(x11test::bringForward(ws, app->pid()));
+    ASSERT_TRUE(focusSearch(*app)) << "the search field never showed";
+    platform::Pasteboard& pb = desktop->pasteboards().general();
+    pb.setString(QStringLiteral("earlier clipboard"));
+    OtherApp other(ws, desktop->windowList());
+    other.start();
+    Paster paster(deps, &other);
+
+    paster.pasteIntoClaude(QStringLiteral("words at the caret"));
+    EXPECT_TRUE(x11test::waitFor([&] { return boxText(*app).contains("words at the caret"); }, 15000))
+        << qPrintable(log.join('\n'));
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy(); }, 10000));
+    EXPECT_TRUE(log.filter(QStringLiteral("sent ⌘V")).isEmpty()) << qPrintable(log.join('\n'));
+    EXPECT_FALSE(log.filter(QStringLiteral("put the text in at the caret")).isEmpty()) << qPrintable(log.join('\n'));
+    EXPECT_EQ(searchText(*app), QString()) << "the search field was typed into";
+    EXPECT_EQ(pb.string(), QStringLiteral("earlier clipboard"));
+    EXPECT_TRUE(notices.isEmpty()) << qPrintable(notices.join('\n'));
+
+    // A picture takes a paste, which has no place it could be seen to go.
+    paster.pasteImageIntoClaude(support::colourPng(40, 30, Qt::red));
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy() && !notices.isEmpty(); }, 15000))
+        << qPrintable(log.join('\n'));
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Copied. Click in Text Editor's message box and press Ctrl+V.")});
+    EXPECT_TRUE(log.filter(QStringLiteral("sent ⌘V")).isEmpty()) << qPrintable(log.join('\n'));
+    EXPECT_EQ(searchText(*app), QString()) << "the search field was typed into";
+
+    // The user clicks in the editor: now it shows as the focus, and the paste goes there.
+    x11test::UserPointer pointer(*platform::lnx::X11Connection::shared());
+    ASSERT_EQ(pointer.problem(), "");
+    MessageBoxFinder finder(desktop->accessibility());
+    finder.setNamedByUser([](qint64) { return true; });
+    ASSERT_TRUE(pointer.click(middleOfWindow(app->pid())));
+    ASSERT_TRUE(x11test::waitFor([&] { return finder.focusInBox(app->pid()); }, 10000))
+        << qPrintable(focusReport(app->pid()));
+    notices.clear();
+    log.clear();
+    pb.setString(QStringLiteral("earlier clipboard"));
+    paster.pasteImageIntoClaude(support::colourPng(40, 30, Qt::blue));
+    const bool label = x11test::waitFor([&] { return boxText(*app).contains(QStringLiteral("🖼 2")); }, 15000);
+    EXPECT_TRUE(label) << qPrintable(log.join('\n'));
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy(); }, 10000));
+    EXPECT_TRUE(log.filter("left on the clipboard").isEmpty()) << qPrintable(log.join('\n'));
+    EXPECT_TRUE(log.contains(QStringLiteral("no Paste menu item, sent ⌘V"))) << qPrintable(log.join('\n'));
+    EXPECT_EQ(pb.string(), QStringLiteral("earlier clipboard")) << "the user's clipboard is back";
+    EXPECT_EQ(searchText(*app), QString()) << "the search field was typed into";
+    std::cout << "| " << kind.label << " | text, keyboard in its find field | at the caret |\n| " << kind.label
+              << " | picture, keyboard in its find field | left on the clipboard, said so |\n| " << kind.label
+              << " | picture, user in the box | " << (label ? "delivered" : "not") << " |" << std::endl;
+}
+
+// A lone single-line field is the box only while the user is in it: on Srain's connect page,
+// with no network joined, the nickname field is left alone and the words wait on the clipboard.
+TEST_F(LoneFieldDeliveryApps, ANicknameFieldTheUserIsNotInIsNeverTypedInto)
+{
+    const DebianAppKind& kind = atspitest::srainConnectPage;
+    DebianApp app(kind);
+    ASSERT_EQ(app.problem(), QString());
+    platform::Workspace& ws = desktop->workspace();
+    MessageBoxFinder finder(desktop->accessibility());
+    std::optional<AxElement> nickname;
+    ASSERT_TRUE(x11test::waitFor(
+        [&] {
+            const std::optional<platform::RunningApp> a = ws.app(app.pid());
+            const std::optional<AxElement> w
+                = a && a->bundleId == QLatin1String(kind.desktopId) ? finder.focusedWindow(app.pid()) : std::nullopt;
+            for (const platform::AxNode& n : w ? finder.walk(*w, 3000) : QList<platform::AxNode>{})
+                if (n.values.value(0).string() == QLatin1String("AXTextField") && finder.showing(n.element, app.pid()))
+                    nickname = n.element;
+            return nickname.has_value();
+        },
+        30000))
+        << "the connect page's field never showed";
+    const QString before = finder.text(*nickname, QStringLiteral("AXValue")).value_or(QString());
+    const std::optional<AxElement> focused = finder.focusedElement(app.pid());
+    ASSERT_FALSE(focused && *focused == *nickname) << "the user is not in the field";
+    const BridgeDeps deps = routeTo(kind);
+    ASSERT_TRUE(x11test::bringForward(ws, app.pid()));
+    platform::Pasteboard& pb = desktop->pasteboards().general();
+    pb.setString(QStringLiteral("earlier clipboard"));
+    OtherApp other(ws, desktop->windowList());
+    other.start();
+    Paster paster(deps, &other);
+    paster.pasteIntoClaude(QStringLiteral("words for no field"));
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy() && !notices.isEmpty(); }, 20000))
+        << qPrintable(log.join('\n'));
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Copied. Click in Srain's message box and press Ctrl+V.")})
+        << qPrintable(log.join('\n'));
+    EXPECT_EQ(finder.text(*nickname, QStringLiteral("AXValue")).value_or(QString()), before)
+        << qPrintable(log.join('\n'));
+    EXPECT_EQ(pb.string(), QStringLiteral("words for no field")) << "the words wait on the clipboard";
+}
+
+namespace {
+// The windows named by requests to activate one (_NET_ACTIVE_WINDOW to the root), from a
+// connection of its own that watches the root's substructure.
+class ActivationWatch {
+public:
+    ActivationWatch() : c_(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(c_))
+            return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        root_ = screen->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+        const char* name = "_NET_ACTIVE_WINDOW";
+        auto* atom = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(strlen(name)), name), nullptr);
+        active_ = atom ? atom->atom : 0;
+        std::free(atom);
+        xcb_flush(c_);
+    }
+    ~ActivationWatch() { xcb_disconnect(c_); }
+    bool watching() const { return root_ && active_; }
+    QList<quint32> windows()
+    {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+            if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
+                if (m->type == active_)
+                    seen_ << m->window;
+            }
+            std::free(e);
+        }
+        return seen_;
+    }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t root_ = 0;
+    xcb_atom_t active_ = 0;
+    QList<quint32> seen_;
+};
+
+class TwoWindowsDeliveryApps : public DeliveryApps {
+protected:
+    // The window of the process whose page reports being `where`, 0 for none.
+    static quint32 pageWindow(qint64 pid, const QString& where)
+    {
+        platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+        for (quint32 w : x->windows(x->root(), "_NET_CLIENT_LIST"))
+            if (x->pidOf(w) == pid) {
+                const QJsonDocument d = QJsonDocument::fromJson(x->title(w).toUtf8());
+                if (d.isObject() && d.object().value("where").toString() == where)
+                    return w;
+            }
+        return 0;
+    }
+    static QString boxOf(quint32 window)
+    {
+        const QJsonDocument d = QJsonDocument::fromJson(platform::lnx::X11Connection::shared()->title(window).toUtf8());
+        return d.object().value("box").toString();
+    }
+};
+} // namespace
+
+// An app with two windows: the words go into the one the user had active last, not into the
+// one it opened last, and its main window, which the dock pins beside, is the one the user used
+// last while our own window is in front.
+TEST_F(TwoWindowsDeliveryApps, TheWordsGoIntoTheWindowTheUserWasInLast)
+{
+    const DebianAppKind& kind = atspitest::chromiumTextarea;
+    QString why;
+    std::unique_ptr<DebianApp> app = start(kind, &why);
+    ASSERT_TRUE(app) << qPrintable(why);
+    ASSERT_TRUE(app->openWindow(QStringLiteral("#other"))) << qPrintable(app->errors());
+    quint32 mine = 0, other = 0;
+    ASSERT_TRUE(x11test::waitFor(
+        [&] {
+            mine = pageWindow(app->pid(), QString());
+            other = pageWindow(app->pid(), QStringLiteral("#other"));
+            return mine && other;
+        },
+        30000))
+        << "the second window never showed";
+    platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+    // The user's window is the one the window manager did not list last (the one mapped
+    // earlier); the other is written into by nobody.
+    QList<quint32> listed;
+    for (quint32 w : x->windows(x->root(), "_NET_CLIENT_LIST"))
+        if (w == mine || w == other)
+            listed << w;
+    ASSERT_EQ(listed.size(), 2);
+    if (listed.last() == mine)
+        std::swap(mine, other);
+    const auto active = [x] {
+        const QList<quint32> a = x->windows(x->root(), "_NET_ACTIVE_WINDOW");
+        return a.isEmpty() ? 0u : a.first();
+    };
+    // The user goes to that window, as a taskbar brings it.
+    ASSERT_TRUE(x11test::waitFor([&] {
+        if (active() != mine) {
+            x->sendClientMessage(mine, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
+            x->flush();
+        }
+        return active() == mine;
+    }));
+    const BridgeDeps deps = routeTo(kind);
+    platform::Workspace& ws = desktop->workspace();
+    QRasterWindow ours;
+    ours.setGeometry(60, 60, 700, 600);
+    ours.show();
+    ours.requestActivate();
+    ASSERT_TRUE(x11test::waitFor([&] {
+        const std::optional<platform::RunningApp> f = ws.frontmost();
+        return f && f->pid == QCoreApplication::applicationPid();
+    })) << "our window never came to the front";
+
+    // Which window the route asks the window manager to bring forward, as any client watching
+    // the root's substructure sees the request.
+    ActivationWatch asked;
+    ASSERT_TRUE(asked.watching());
+    OtherApp otherApp(ws, desktop->windowList());
+    otherApp.start();
+    Paster paster(deps, &otherApp);
+    paster.pasteIntoClaude(QStringLiteral("for the window I was in"));
+    const bool delivered = x11test::waitFor([&] { return boxOf(mine).contains("for the window I was in"); }, 15000);
+    EXPECT_TRUE(delivered) << "box: " << qPrintable(boxOf(mine)) << "\n" << qPrintable(log.join('\n'));
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy(); }, 10000));
+    EXPECT_EQ(boxOf(other), QString()) << "the other window was typed into";
+    const QList<quint32> requested = asked.windows();
+    EXPECT_FALSE(requested.isEmpty()) << "the route never asked for a window";
+    EXPECT_FALSE(requested.contains(other)) << "the route brought the window opened last forward";
+    EXPECT_EQ(active(), mine);
+
+    // The user goes to the other window, then to one of ours: the dock pinned to the app stays
+    // beside the window they used last, its main window.
+    ASSERT_TRUE(x11test::waitFor([&] {
+        if (active() != other) {
+            x->sendClientMessage(other, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
+            x->flush();
+        }
+        return active() == other;
+    }));
+    ours.requestActivate();
+    ASSERT_TRUE(x11test::waitFor([&] {
+        const std::optional<platform::RunningApp> f = ws.frontmost();
+        return f && f->pid == QCoreApplication::applicationPid();
+    })) << "our window never came to the front";
+    MessageBoxFinder finder(desktop->accessibility());
+    const std::optional<AxElement> main
+        = finder.element(finder.application(app->pid()), QStringLiteral("AXMainWindow"));
+    ASSERT_TRUE(main);
+    EXPECT_EQ(finder.text(*main, QStringLiteral("AXTitle")), x->title(other))
+        << "the dock would pin beside the window the user left";
+    // The paste target check, run meanwhile from a start of ours that took the focus, reads the
+    // window a paste would bring forward, and finds its box.
+    const std::optional<AxElement> read = finder.focusedWindow(app->pid());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(finder.text(*read, QStringLiteral("AXTitle")), x->title(other)) << "the check reads the window left";
+    QStringList printed;
+    EXPECT_EQ(TargetCheck(deps, [&printed](const QString& line) { printed << line; }).run(false), 0);
+    EXPECT_FALSE(printed.filter(QStringLiteral("message box in its window: AXTextArea")).isEmpty())
+        << qPrintable(printed.join('\n'));
+    std::cout << "| Chromium, two windows | text | " << (delivered ? "delivered" : "not") << " |" << std::endl;
+}
+
+// An app that is not on the accessibility bus is not frozen: the notice says which it is and
+// how to bring it there. gedit started with its bridge switched off never joins the bus.
+TEST_F(OffTheBusDeliveryApps, AnAppOffTheBusIsToldFromAFrozenOne)
+{
+    const DebianAppKind& kind = atspitest::geditApp;
+    QProcessEnvironment off;
+    off.insert("NO_AT_BRIDGE", "1");
+    DebianApp app(kind, off);
+    ASSERT_EQ(app.problem(), QString());
+    platform::Workspace& ws = desktop->workspace();
+    ASSERT_TRUE(x11test::waitFor(
+        [&] {
+            const std::optional<platform::RunningApp> a = ws.app(app.pid());
+            return a && a->bundleId == QLatin1String(kind.desktopId);
+        },
+        30000));
+    const BridgeDeps deps = routeTo(kind);
+    ASSERT_TRUE(x11test::bringForward(ws, app.pid()));
+    OtherApp other(ws, desktop->windowList());
+    other.start();
+    Paster paster(deps, &other);
+    paster.pasteIntoClaude(QStringLiteral("words for an app off the bus"));
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy() && !notices.isEmpty(); }, 20000))
+        << qPrintable(log.join('\n'));
+    EXPECT_EQ(notices, QStringList{QStringLiteral(
+                           "gedit doesn't show on the accessibility bus, so it is on the clipboard: press Ctrl+V where "
+                           "you want it. It was started with its accessibility switched off: quit it and start it "
+                           "again without NO_AT_BRIDGE=1 or GTK_A11Y=none.")})
+        << qPrintable(log.join('\n'));
+    EXPECT_EQ(desktop->pasteboards().general().string(), QStringLiteral("words for an app off the bus"));
+}

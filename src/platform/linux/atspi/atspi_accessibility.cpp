@@ -390,7 +390,25 @@ std::optional<QString> AtspiAccessibility::absentWhy(qint64 pid)
         return QStringLiteral("A Qt 5 app joins it only when accessibility was on as it started, or when started "
                               "as QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 %1")
             .arg(program);
-    return std::nullopt;
+    // Not on the bus is not frozen: say what brings it there.
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+    const QList<QByteArray> env
+        = environ.open(QIODevice::ReadOnly) ? environ.readAll().split('\0') : QList<QByteArray>{};
+    if (loaded.contains("libgtk-3.so") || loaded.contains("libgtk-4.so")) {
+        if (env.contains("NO_AT_BRIDGE=1") || env.contains("GTK_A11Y=none"))
+            return QStringLiteral("It was started with its accessibility switched off: quit it and start it again "
+                                  "without NO_AT_BRIDGE=1 or GTK_A11Y=none");
+        return QStringLiteral("A GTK app joins it only when the accessibility bus runs as it starts: quit it and "
+                              "start it again");
+    }
+    if (loaded.contains("libnode.so") || program.contains(QLatin1String("chrom"), Qt::CaseInsensitive)
+        || program.contains(QLatin1String("electron"), Qt::CaseInsensitive))
+        return QStringLiteral("A Chromium or Electron app joins it only when started with its accessibility on: quit "
+                              "it and start it as %1 --force-renderer-accessibility")
+            .arg(program);
+    return QStringLiteral("An app joins it only when its toolkit's accessibility is on as it starts: quit %1 and "
+                          "start it again")
+        .arg(program);
 }
 
 AxElement AtspiAccessibility::elementOf(const Ref& r, const AxElement& from)
@@ -591,18 +609,12 @@ AxResult AtspiAccessibility::walkedChildren(const AxElement& e, int most, bool c
         if (!list || list->size() <= longList)
             return *all;
     }
-    // A match rule (states, attributes, roles, interfaces, each with how it matches, and whether
-    // it is turned round): showing and visible, both; the rest match all.
-    QDBusArgument rule;
-    rule.beginStructure();
-    rule << QList<int>{int((1u << St::showing) | (1u << St::visible)), 0} << 1;
-    rule.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
-    rule.endMap();
-    rule << 1 << QList<int>{} << 1 << QStringList{} << 1 << false;
-    rule.endStructure();
+    // Showing and visible, both.
     constexpr uint canonicalOrder = 1;
-    const Reply shown = call(e, collectionIface, QStringLiteral("GetMatches"),
-                             {QVariant::fromValue(rule), canonicalOrder, most, false});
+    const Reply shown
+        = call(e, collectionIface, QStringLiteral("GetMatches"),
+               {QVariant::fromValue(statesRule((quint64(1) << St::showing) | (quint64(1) << St::visible))),
+                canonicalOrder, most, false});
     if (shown.error == Batch::unanswered)
         return {shown.error, {}};
     if (shown.error == AxError::success && !shown.args.isEmpty()) {
@@ -638,6 +650,90 @@ std::optional<AxElement> AtspiAccessibility::parent(const AxElement& e, int* err
 }
 
 std::optional<QList<int>> AtspiAccessibility::extents(const AxElement& e, int* error)
+{
+    std::optional<QList<int>> box = frameExtents(e, error);
+    if (!box || !marksNoShowing(e.pid))
+        return box;
+    // GTK 4 gives every place in its window's frame: the window's place on the root is added.
+    const std::optional<QPoint> origin = windowOrigin(e, error);
+    if (!origin)
+        return std::nullopt;
+    (*box)[0] += origin->x();
+    (*box)[1] += origin->y();
+    return box;
+}
+
+std::optional<QPoint> AtspiAccessibility::windowOrigin(const AxElement& e, int* error)
+{
+    const std::optional<AxElement> window = windowElementOf(e, 0, error);
+    if (!window)
+        return *error == AxError::success || *error == AxError::noValue ? std::optional(QPoint()) : std::nullopt;
+    const Reply name = property(*window, accessibleIface, QStringLiteral("Name"));
+    if (name.error != AxError::success) {
+        *error = name.error;
+        return std::nullopt;
+    }
+    const std::optional<QList<int>> frame = frameExtents(*window, error);
+    X11Connection* x = X11Connection::shared();
+    if (!frame || !x)
+        return frame ? std::optional(QPoint()) : std::nullopt;
+    const QString title = name.args.isEmpty() ? QString() : name.args.first().toString();
+    // Of the process's X windows the one of the window's title, the nearest in size; its content
+    // starts inside the shadow the toolkit draws around it (_GTK_FRAME_EXTENTS).
+    xcb_connection_t* c = x->xcb();
+    std::optional<QPoint> best;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (quint32 win : x->windows(x->root(), "_NET_CLIENT_LIST")) {
+        if (x->pidOf(win) != e.pid)
+            continue;
+        const QList<quint32> shadow = x->cardinals(win, "_GTK_FRAME_EXTENTS");
+        const int left = shadow.size() == 4 ? int(shadow[0]) : 0, right = shadow.size() == 4 ? int(shadow[1]) : 0;
+        const int top = shadow.size() == 4 ? int(shadow[2]) : 0, bottom = shadow.size() == 4 ? int(shadow[3]) : 0;
+        auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr);
+        auto* t = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, win, x->root(), 0, 0), nullptr);
+        if (g && t) {
+            const int d = (x->title(win) == title ? 0 : 1 << 20) + std::abs(g->width - left - right - (*frame)[2])
+                          + std::abs(g->height - top - bottom - (*frame)[3]);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = QPoint(t->dst_x + left - (*frame)[0], t->dst_y + top - (*frame)[1]);
+            }
+        }
+        std::free(g);
+        std::free(t);
+    }
+    x->afterReply();
+    return best.value_or(QPoint());
+}
+
+std::optional<AxElement> AtspiAccessibility::windowElementOf(const AxElement& e, int depth, int* error)
+{
+    // Up through the parents to a window role, each element's answer kept.
+    const QPair<qint64, quint64> key{e.pid, e.node};
+    {
+        QMutexLocker locker(&lock_);
+        if (const auto it = windowNodes_.constFind(key); it != windowNodes_.constEnd()) {
+            AxElement w = e;
+            w.node = it.value();
+            return w;
+        }
+    }
+    const std::optional<quint32> r = role(e, error);
+    if (!r)
+        return std::nullopt;
+    std::optional<AxElement> window;
+    if (atspi::isWindowRole(*r))
+        window = e;
+    else if (const std::optional<AxElement> up = depth < 64 ? parent(e, error) : std::nullopt)
+        window = windowElementOf(*up, depth + 1, error);
+    if (window) {
+        QMutexLocker locker(&lock_);
+        windowNodes_.insert(key, window->node);
+    }
+    return window;
+}
+
+std::optional<QList<int>> AtspiAccessibility::frameExtents(const AxElement& e, int* error)
 {
     const Reply r = call(e, componentIface, QStringLiteral("GetExtents"), {QVariant::fromValue(screenCoordinates)});
     *error = r.error;
@@ -775,8 +871,56 @@ AxResult AtspiAccessibility::positionOrSize(const AxElement& e, bool position)
 
 std::optional<AxElement> AtspiAccessibility::focusedWindow(const AxElement& app, int* error)
 {
+    // The window that has the keyboard, or would have it again once the app comes forward: a
+    // check or a search made while another app is in front reads the window the user was in.
+    return mainWindow(app, error);
+}
+
+QDBusArgument AtspiAccessibility::statesRule(quint64 states)
+{
+    // A match rule (states, attributes, roles, interfaces, each with how it matches, and whether
+    // it is turned round): every one of the states; the rest match all.
+    QDBusArgument rule;
+    rule.beginStructure();
+    rule << QList<int>{int(quint32(states)), int(quint32(states >> 32))} << 1;
+    rule.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
+    rule.endMap();
+    rule << 1 << QList<int>{} << 1 << QStringList{} << 1 << false;
+    rule.endStructure();
+    return rule;
+}
+
+bool AtspiAccessibility::marksNoShowing(qint64 pid)
+{
+    {
+        QMutexLocker locker(&lock_);
+        if (const auto it = procs_.constFind(pid); it != procs_.constEnd() && it->marksNoShowing)
+            return *it->marksNoShowing;
+    }
+    // GTK 4 marks a shown widget visible and leaves showing to its windows alone.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    const bool gtk4 = maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libgtk-4.so");
+    QMutexLocker locker(&lock_);
+    procs_[pid].marksNoShowing = gtk4;
+    return gtk4;
+}
+
+bool AtspiAccessibility::shows(const AxElement& e, quint64 set)
+{
+    if (atspi::has(set, St::showing))
+        return true;
+    return atspi::has(set, St::visible) && !atspi::has(set, St::iconified) && marksNoShowing(e.pid);
+}
+
+std::optional<AxElement> AtspiAccessibility::mainWindow(const AxElement& app, int* error)
+{
     const QList<AxElement> windows = children(app, error);
-    std::optional<AxElement> shown;
+    struct Seen {
+        AxElement element;
+        QString title;
+        QList<int> box;
+    };
+    QList<Seen> shown;
     for (const AxElement& w : windows) {
         int e = AxError::success;
         const std::optional<quint64> set = states(w, &e);
@@ -784,40 +928,153 @@ std::optional<AxElement> AtspiAccessibility::focusedWindow(const AxElement& app,
             continue;
         if (atspi::has(*set, St::active))
             return w;
-        if (!shown && atspi::has(*set, St::showing) && !atspi::has(*set, St::iconified))
-            shown = w;
+        if (!atspi::has(*set, St::showing) || atspi::has(*set, St::iconified))
+            continue;
+        const Reply title = property(w, accessibleIface, QStringLiteral("Name"));
+        shown.append({w, title.args.isEmpty() ? QString() : title.args.first().toString(),
+                      extents(w, &e).value_or(QList<int>{})});
     }
-    if (!shown && *error == AxError::success)
-        *error = AxError::noValue;
-    return shown;
+    // None active (the app is not in front): the one the user used last is the highest of the
+    // app's windows in the window manager's stacking, which raises what it activates.
+    if (X11Connection* x = X11Connection::shared(); x && shown.size() > 1) {
+        xcb_connection_t* c = x->xcb();
+        const QList<quint32> stacking = x->windows(x->root(), "_NET_CLIENT_LIST_STACKING");
+        const quint32 hidden = x->atom("_NET_WM_STATE_HIDDEN");
+        for (qsizetype i = stacking.size() - 1; i >= 0; --i) {
+            const quint32 win = stacking[i];
+            if (x->pidOf(win) != app.pid || x->atoms(win, "_NET_WM_STATE").contains(hidden))
+                continue;
+            const QString title = x->title(win);
+            auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr);
+            auto* t = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, win, x->root(), 0, 0), nullptr);
+            const QRect at = g && t ? QRect(t->dst_x, t->dst_y, g->width, g->height) : QRect();
+            std::free(g);
+            std::free(t);
+            x->afterReply();
+            // The window of its title, the nearest in place and size where several have it (or
+            // none: a toolkit may name its window otherwise).
+            const Seen* best = nullptr;
+            qint64 bestDistance = std::numeric_limits<qint64>::max();
+            for (const Seen& s : std::as_const(shown)) {
+                qint64 d = s.title == title ? 0 : qint64(1) << 40;
+                if (s.box.size() == 4)
+                    d += std::abs(s.box[0] - at.x()) + std::abs(s.box[1] - at.y()) + std::abs(s.box[2] - at.width())
+                         + std::abs(s.box[3] - at.height());
+                else
+                    d += qint64(1) << 30;
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = &s;
+                }
+            }
+            return best->element;
+        }
+    }
+    if (shown.isEmpty()) {
+        if (*error == AxError::success)
+            *error = AxError::noValue;
+        return std::nullopt;
+    }
+    return shown.first().element;
 }
 
 std::optional<AxElement> AtspiAccessibility::focusedIn(const AxElement& root, int* error)
 {
-    // Depth first through what shows: the focused element is under a showing parent, and a
-    // closed menu's or a hidden page's subtree is never walked.
-    QList<AxElement> stack{root};
-    for (int looked = 0; !stack.isEmpty() && looked < focusSearchBudget; ++looked) {
-        const AxElement e = stack.takeLast();
-        int err = AxError::success;
-        const std::optional<quint64> set = states(e, &err);
-        if (!set) {
-            if (err == AxError::cannotComplete) {
-                *error = err;
-                return std::nullopt;
-            }
-            continue;
-        }
-        if (atspi::has(*set, St::focused))
-            return e;
-        if (!(e == root) && !atspi::has(*set, St::showing))
-            continue;
-        const QList<AxElement> kids = children(e, &err);
-        for (qsizetype i = kids.size() - 1; i >= 0; --i)
-            stack << kids[i];
+    // Qt marks every container whose focus proxy holds the focus as focused as well (a filler,
+    // a tab, the status bar's buttons): the focus is the focused element that is editable text
+    // and shows, the deepest of several, else the deepest focused element that shows.
+    struct Marked {
+        AxElement element;
+        int depth = 0;
+        bool editable = false;
+    };
+    QList<Marked> marked;
+    int err = AxError::success;
+    const std::optional<quint64> rootSet = states(root, &err);
+    if (!rootSet) {
+        *error = err == AxError::success ? AxError::noValue : err;
+        return std::nullopt;
     }
-    *error = AxError::noValue;
-    return std::nullopt;
+    if (atspi::has(*rootSet, St::focused))
+        marked.append({root, 0, atspi::has(*rootSet, St::editable)});
+    // The app finds its focused elements itself where it has the collection: one call, however
+    // long the page.
+    constexpr uint canonicalOrder = 1;
+    const Reply found
+        = call(root, collectionIface, QStringLiteral("GetMatches"),
+               {QVariant::fromValue(statesRule(quint64(1) << St::focused)), canonicalOrder, focusMatchesMost, true});
+    if (found.error == AxError::cannotComplete) {
+        *error = found.error;
+        return std::nullopt;
+    }
+    if (found.error == AxError::success && !found.args.isEmpty()) {
+        for (const Ref& r : readRefs(found.args.first())) {
+            const AxElement e = elementOf(r, root);
+            if (e.isNull() || e == root)
+                continue;
+            const std::optional<quint64> set = states(e, &err);
+            if (!set || !atspi::has(*set, St::focused) || !shows(e, *set))
+                continue;
+            marked.append({e, 1, atspi::has(*set, St::editable)});
+        }
+        // Only where several are marked does the depth decide: up through the parents.
+        if (marked.size() > 1)
+            for (Marked& m : marked) {
+                m.depth = 0;
+                for (std::optional<AxElement> up = m.element; up && !(*up == root) && m.depth < 64; ++m.depth)
+                    up = parent(*up, &err);
+            }
+    } else {
+        // A level at a time through what shows, each level's reads sent together: a closed
+        // menu's or a hidden page's subtree is never walked.
+        QList<AxElement> level = children(root, &err);
+        for (int depth = 1, looked = 0; !level.isEmpty() && looked < focusSearchBudget; ++depth) {
+            if (level.size() > focusSearchBudget - looked)
+                level.resize(focusSearchBudget - looked);
+            looked += int(level.size());
+            QList<std::optional<quint64>> sets(level.size());
+            QList<int> errors(level.size(), AxError::success);
+            QList<std::function<void()>> reads;
+            for (qsizetype i = 0; i < level.size(); ++i)
+                reads << [&, i] { sets[i] = states(level[i], &errors[i]); };
+            together(reads);
+            QList<AxElement> into;
+            for (qsizetype i = 0; i < level.size(); ++i) {
+                if (!sets[i]) {
+                    if (errors[i] == AxError::cannotComplete) {
+                        *error = errors[i];
+                        return std::nullopt;
+                    }
+                    continue;
+                }
+                if (!shows(level[i], *sets[i]))
+                    continue;
+                if (atspi::has(*sets[i], St::focused))
+                    marked.append({level[i], depth, atspi::has(*sets[i], St::editable)});
+                into << level[i];
+            }
+            QList<QList<AxElement>> kids(into.size());
+            reads.clear();
+            for (qsizetype i = 0; i < into.size(); ++i)
+                reads << [&, i] {
+                    int e = AxError::success;
+                    kids[i] = children(into[i], &e);
+                };
+            together(reads);
+            level.clear();
+            for (const QList<AxElement>& k : std::as_const(kids))
+                level += k;
+        }
+    }
+    const Marked* best = nullptr;
+    for (const Marked& m : std::as_const(marked))
+        if (!best || (m.editable && !best->editable) || (m.editable == best->editable && m.depth >= best->depth))
+            best = &m;
+    if (!best) {
+        *error = AxError::noValue;
+        return std::nullopt;
+    }
+    return best->element;
 }
 
 std::optional<AxElement> AtspiAccessibility::menuBarIn(const AxElement& window, int* error)
@@ -978,11 +1235,12 @@ AxResult AtspiAccessibility::attribute(const AxElement& e, const QString& name)
     if (name == QLatin1String("AXEditable"))
         return stateAttribute(e, St::editable);
     if (name == QLatin1String("AXShowing")) {
-        // Shown on the screen: mapped and visible, as far as the toolkit knows.
+        // Shown on the screen: mapped and visible, as far as the toolkit knows (GTK 4 leaves
+        // showing to its windows).
         const std::optional<quint64> set = states(e, &error);
         if (!set)
             return {error, {}};
-        return {AxError::success, atspi::has(*set, St::showing) && atspi::has(*set, St::visible)};
+        return {AxError::success, shows(e, *set) && atspi::has(*set, St::visible)};
     }
     if (name == QLatin1String("AXMinimized"))
         return stateAttribute(e, St::iconified);
@@ -1241,16 +1499,24 @@ AxResult AtspiAccessibility::elementAtPosition(const AxElement& app, AxPoint poi
         const QList<AxElement> all = children(app, &error);
         if (error != AxError::success)
             return {error, {}};
-        // The active window first: it is on top of the application's others.
+        // The active window first: it is on top of the application's others; with none active,
+        // the one the user used last, which is.
+        bool active = false;
         for (const AxElement& w : all) {
             const std::optional<quint64> set = states(w, &error);
             if (!set || !atspi::has(*set, St::showing) || atspi::has(*set, St::iconified))
                 continue;
+            active = active || atspi::has(*set, St::active);
             if (atspi::has(*set, St::active))
                 windows.prepend(w);
             else
                 windows.append(w);
         }
+        int mainError = AxError::success;
+        if (const std::optional<AxElement> main
+            = !active && windows.size() > 1 ? mainWindow(app, &mainError) : std::nullopt;
+            main && windows.removeOne(*main))
+            windows.prepend(*main);
     } else {
         windows = {app};
     }
@@ -1258,10 +1524,18 @@ AxResult AtspiAccessibility::elementAtPosition(const AxElement& app, AxPoint poi
         const std::optional<QList<int>> box = extents(w, &error);
         if (!box || !QRect((*box)[0], (*box)[1], (*box)[2], (*box)[3]).contains(at))
             continue;
+        // GTK 4 takes the point in its window's frame.
+        QPoint asked = at;
+        if (marksNoShowing(w.pid)) {
+            const std::optional<QPoint> origin = windowOrigin(w, &error);
+            if (!origin)
+                break;
+            asked -= *origin;
+        }
         AxElement deepest = w;
         for (int down = 0; down < 32; ++down) {
             const Reply hit = call(deepest, componentIface, QStringLiteral("GetAccessibleAtPoint"),
-                                   {at.x(), at.y(), QVariant::fromValue(screenCoordinates)});
+                                   {asked.x(), asked.y(), QVariant::fromValue(screenCoordinates)});
             if (hit.error != AxError::success || hit.args.isEmpty())
                 break;
             const std::optional<Ref> r = readRef(hit.args.first());

@@ -13,9 +13,13 @@
 #include <QDBusMessage>
 #include <QHash>
 #include <QMutex>
+#include <QPair>
+#include <QPoint>
 #include <QVariantList>
 #include <memory>
 #include <optional>
+
+class QDBusArgument;
 
 namespace platform::lnx {
 
@@ -28,6 +32,8 @@ public:
     static constexpr int hungPauseMs = 3000;
     // Elements looked at when an application's focused element or menu bar is searched for.
     static constexpr int focusSearchBudget = 4000;
+    // Focused elements an application's collection is asked for, at most (Qt marks a dozen).
+    static constexpr int focusMatchesMost = 64;
 
     explicit AtspiAccessibility(std::shared_ptr<AtspiBus> bus);
     ~AtspiAccessibility() override;
@@ -82,6 +88,8 @@ private:
         bool stopped = false;
         bool toldHung = false;
         bool toldStopped = false;
+        // Whether its toolkit leaves the showing state to its windows (GTK 4); unknown at first.
+        std::optional<bool> marksNoShowing;
     };
 
     // Where an element lives; none with the error when its process has no accessible
@@ -116,7 +124,14 @@ private:
     // most `most`; with `countFirst` the list is asked for only once its length is known.
     AxResult walkedChildren(const AxElement& e, int most, bool countFirst);
     std::optional<AxElement> parent(const AxElement& e, int* error);
+    // An element's place on the root, in device pixels.
     std::optional<QList<int>> extents(const AxElement& e, int* error);
+    // The place as the toolkit gives it (GTK 4: in its window's frame).
+    std::optional<QList<int>> frameExtents(const AxElement& e, int* error);
+    // What a GTK 4 element's place is moved by to be on the root: where its window's frame sits.
+    std::optional<QPoint> windowOrigin(const AxElement& e, int* error);
+    // The window an element is in (itself for a window), `depth` levels up from where it began.
+    std::optional<AxElement> windowElementOf(const AxElement& e, int depth, int* error);
     std::optional<QString> keyBinding(const AxElement& e, int* error);
 
     AxResult roleAttribute(const AxElement& e);
@@ -125,15 +140,27 @@ private:
     AxResult stateAttribute(const AxElement& e, int bit);
     AxResult positionOrSize(const AxElement& e, bool position);
     // An application's "AXHelp", for an app missing from the registry altogether: what brings
-    // it there (GTK 2 and Qt 5 join the bus only when told so at their start); no value while
-    // it is there or when nothing better than "isn't answering" is known.
+    // it there (GTK 2 and Qt 5 join the bus only when told so at their start, GTK 3 and 4 when
+    // the bus ran as they started and their bridge was not switched off); no value while it is
+    // there.
     AxResult applicationAttribute(const AxElement& app, const QString& name);
     std::optional<QString> absentWhy(qint64 pid);
     AxResult systemWideAttribute(const AxElement& sys, const QString& name);
 
-    // The application's windows: the active one, else the first showing one.
+    // The application's focused window: its main window.
     std::optional<AxElement> focusedWindow(const AxElement& app, int* error);
+    // The window the user used last: the active one, else the app's highest showing one in the
+    // window manager's stacking, else the first showing one.
+    std::optional<AxElement> mainWindow(const AxElement& app, int* error);
+    // The focused element under `root`: the editable text that shows, the deepest where several
+    // are marked focused, else the deepest focused element that shows.
     std::optional<AxElement> focusedIn(const AxElement& root, int* error);
+    // A collection's match rule for elements that have every one of `states`.
+    static QDBusArgument statesRule(quint64 states);
+    // Whether the process's toolkit marks its shown widgets visible but never showing (GTK 4).
+    bool marksNoShowing(qint64 pid);
+    // Shown on the screen as far as the element's toolkit says.
+    bool shows(const AxElement& e, quint64 set);
     std::optional<AxElement> menuBarIn(const AxElement& window, int* error);
     int resize(const AxElement& e, double width, double height);
     // Text put in at the caret through the element's editable text, replacing its selection.
@@ -147,6 +174,8 @@ private:
     QHash<QString, qint64> pids_;
     qint64 scannedMs_ = -1;
     QHash<QString, quint64> interned_;
+    // A GTK 4 element's window, by process and node.
+    QHash<QPair<qint64, quint64>, quint64> windowNodes_;
     QList<QString> internedPaths_;
     std::atomic_flag toldNoBus_;
     std::atomic_flag toldSelf_;
