@@ -1,8 +1,8 @@
 // The real app on real Wayland desktops (support/wayland_session.h): its windows are X clients
 // of XWayland; on KDE's desktop the highlight is the desktop's shortcut and a person's keys
 // start it, and the app's KWin script for other apps' window frames is gone with the app; on weston, which has no portals, the shortcuts and the key monitors say they are
-// not available and the app still answers at once; without XWayland the start says so in one
-// line. CTest's wayland_app runs these.
+// not available and the app still answers at once; without XWayland, or with one gone, the start
+// says so in one line. CTest's wayland_app runs these.
 #include "app/app_process.h"
 #include "support/kwin_windows.h"
 #include "support/wayland_session.h"
@@ -269,22 +269,41 @@ TEST_F(WestonApp, WithoutPortalsTheKeysSayTheyAreNotThereAndTheAppAnswersAtOnce)
     quits(*app, box);
 }
 
+// Without XWayland, or with a DISPLAY whose XWayland is gone (nothing listens at :97), the start
+// says so in one line and the app runs on Wayland itself: Qt's X platform, forced on a display
+// that does not answer, aborted the app.
 TEST_F(WestonApp, WithoutXWaylandTheStartSaysSoInOneLine)
 {
-    AppSandbox box;
-    auto app = box.start({}, onSession(box, *session, false));
-    ASSERT_TRUE(box.waitForLog("app: ", 1, 60000)) << app->readAllStandardError().constData();
-    QByteArray err;
-    EXPECT_TRUE(x11test::waitFor([&] {
-        err += app->readAllStandardError();
-        return err.contains("\n");
-    })) << err.constData();
-    EXPECT_TRUE(err.startsWith("zephle: this Wayland session has no XWayland (DISPLAY is not set), so the dock, the "
-                               "floating icon and the panels cannot keep their places; install XWayland (Debian: "
-                               "xwayland) or log in to an X11 session\n"))
-        << err.constData();
-    EXPECT_EQ(xWindowsOf(*session, app->processId()), 0);
-    quits(*app, box);
+    ASSERT_FALSE(QFile::exists("/tmp/.X11-unix/X97")) << "a server listens on the display the test takes as gone";
+    const struct {
+        const char* name;
+        const char* display; // none: DISPLAY is not set
+        const char* line;
+    } cases[] = {
+        {"no XWayland", nullptr,
+         "zephle: this Wayland session has no XWayland (DISPLAY is not set), so the dock, the floating icon and the "
+         "panels cannot keep their places; install XWayland (Debian: xwayland) or log in to an X11 session\n"},
+        {"XWayland gone", ":97",
+         "zephle: this Wayland session's XWayland does not answer (DISPLAY=:97), so the dock, the floating icon and "
+         "the panels cannot keep their places; log in again to have XWayland back, or log in to an X11 session\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppSandbox box;
+        QProcessEnvironment env = onSession(box, *session, c.display != nullptr);
+        if (c.display)
+            env.insert("DISPLAY", QLatin1String(c.display));
+        auto app = box.start({}, env);
+        ASSERT_TRUE(box.waitForLog("app: ", 1, 60000)) << app->readAllStandardError().constData();
+        QByteArray err;
+        EXPECT_TRUE(x11test::waitFor([&] {
+            err += app->readAllStandardError();
+            return err.contains("\n");
+        })) << err.constData();
+        EXPECT_TRUE(err.startsWith(c.line)) << err.constData();
+        EXPECT_EQ(xWindowsOf(*session, app->processId()), 0);
+        quits(*app, box);
+    }
 }
 
 } // namespace
