@@ -299,8 +299,10 @@ TEST_F(KwinSoftwarePortals, WithoutKwinsScreenshotEffectThePictureSaysWhyAtOnce)
     const Picture p = displayPicture(*session);
     ASSERT_TRUE(p.png.has_value()) << "the capture never answered";
     EXPECT_FALSE(p.png->has_value());
-    EXPECT_EQ(p.why, QStringLiteral("KDE's compositor takes no screen pictures here (its screenshot effect is not "
-                                    "running; it needs OpenGL compositing)"));
+    EXPECT_EQ(p.why,
+              QStringLiteral("KDE's compositor takes no screen pictures here (its screenshot effect is not "
+                             "running; it needs OpenGL compositing): choose OpenGL in System Settings › Display "
+                             "and Monitor › Compositor, and in a virtual machine switch its 3D acceleration on"));
     EXPECT_LT(p.ms, 5'000);
 }
 
@@ -377,7 +379,7 @@ TEST_F(KwinPortals, TheCapturesGetARealPictureOfTheScreen)
     ASSERT_TRUE(none.png.has_value()) << "the capture never answered";
     EXPECT_FALSE(none.png->has_value());
     EXPECT_EQ(none.why, QStringLiteral("KDE's screenshot portal keeps each picture in the Pictures folder first, and "
-                                       "there is none (%1)")
+                                       "there is none (%1): make that folder")
                             .arg(pictures));
 
     ASSERT_TRUE(QDir().mkpath(pictures));

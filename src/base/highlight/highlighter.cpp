@@ -477,6 +477,8 @@ void Highlighter::capture(const platform::NsRect& rect, std::function<void()> ca
     if (!folder || !foundation::createPrivateFile(path)) {
         say(QStringLiteral("screencapture failed to start: ")
             + (folder ? QStringLiteral("cannot create ") + path : QStringLiteral("no private folder for the picture")));
+        tellNoPicture(folder ? QStringLiteral("the file for it could not be made in ") + *folder
+                             : QStringLiteral("there is no private folder to keep it in"));
         captured();
         return;
     }
@@ -503,8 +505,19 @@ void Highlighter::capture(const platform::NsRect& rect, std::function<void()> ca
         // no picture to send.
         if (read && !png.isEmpty())
             route(png, rect);
+        else
+            tellNoPicture(exit != 0 ? deps_.desktop->capture().whyNoPicture() : QString());
         QFile::remove(path);
     });
+}
+
+void Highlighter::tellNoPicture(const QString& why)
+{
+    const QString text = QStringLiteral("No screenshot was taken: ")
+                         + (why.isEmpty() ? QStringLiteral("the desktop gave no picture") : why);
+    say(QStringLiteral("told: ") + text);
+    if (deps_.notice)
+        deps_.notice(text);
 }
 
 void Highlighter::route(const QByteArray& png, const platform::NsRect& rect)
