@@ -408,10 +408,12 @@ public:
     bool post(const platform::KeyEvent& event) override
     {
         ++posted;
-        return keys_->post(event);
+        return !refused && keys_->post(event);
     }
     bool reachesApps() const override { return false; }
     int posted = 0;
+    // The desktop sends none: a Wayland one without its keyboard portal, or before its approval.
+    bool refused = false;
 
 private:
     std::shared_ptr<platform::Keys> keys_;
@@ -478,6 +480,42 @@ TEST_P(DeliveryApps, TextGoesInAtTheCaretWithoutAKeyOrTheClipboard)
     EXPECT_EQ(searchText(*app), QString()) << "the search field was typed into";
     std::cout << "| " << kind.label << " | caret | " << (text ? (kind.insertsText ? "inserted" : "pasted") : "not")
               << ", " << keys->posted << " keys in all |" << std::endl;
+}
+
+// Where the caret takes no text and the desktop sends no key, nothing can deliver: the words
+// stay on the clipboard and the notice says where to paste them, where the paste said nothing.
+TEST_P(DeliveryApps, WithNoKeyAndNoCaretTheTextStaysOnTheClipboardAndTheNoticeSaysSo)
+{
+    const DebianAppKind& kind = *GetParam();
+    if (kind.insertsText)
+        GTEST_SKIP() << kind.label << " takes the text at its caret, with no key";
+    auto keys = std::make_shared<KeysNeedingApproval>(platform::lnx::makeKeys());
+    keys->refused = true;
+    services.keys = keys;
+    desktop = std::make_shared<platform::Desktop>(platform::Bundle::locate(QCoreApplication::applicationFilePath()),
+                                                  platform::Folders::fromEnvironment(), services);
+    QString why;
+    std::unique_ptr<DebianApp> app = start(kind, &why);
+    ASSERT_TRUE(app) << qPrintable(why);
+    const BridgeDeps deps = routeTo(kind);
+    platform::Workspace& ws = desktop->workspace();
+    ASSERT_TRUE(x11test::bringForward(ws, app->pid()));
+    ASSERT_TRUE(focusSearch(*app)) << "the search field never had the focus";
+    OtherApp other(ws, desktop->windowList());
+    other.start();
+    Paster paster(deps, &other);
+
+    const QString words = QStringLiteral("words nothing could type: café");
+    paster.pasteIntoClaude(words);
+    ASSERT_TRUE(x11test::waitFor([&] { return !notices.isEmpty(); }, 15000)) << qPrintable(log.join('\n'));
+    ASSERT_EQ(notices.size(), 1) << qPrintable(notices.join('\n'));
+    EXPECT_TRUE(notices.first().startsWith(QStringLiteral("Copied. Click in ")));
+    EXPECT_TRUE(notices.first().endsWith(QStringLiteral("'s message box and press Ctrl+V.")))
+        << qPrintable(notices.first());
+    EXPECT_EQ(desktop->pasteboards().general().string(), words) << "the words are on the clipboard";
+    EXPECT_TRUE(log.contains(QStringLiteral("paste: no Paste menu item, and the desktop sent no ⌘V, nothing typed")))
+        << qPrintable(log.join('\n'));
+    EXPECT_FALSE(boxText(*app).contains(words));
 }
 
 INSTANTIATE_TEST_SUITE_P(Apps, DeliveryApps,
