@@ -224,13 +224,19 @@ bool Highlighter::bindHotkey()
     if (!hotkeyWatched_) {
         hotkeyWatched_ = true;
         const std::weak_ptr<bool> alive = alive_;
+        // One press is one highlight: KDE's portal repeats its activation while the keys are
+        // held, and a repeat after the highlight ended would start another over its picture.
         connect(&h, &platform::Hotkeys::pressed, this, [this, alive](const QString& id) {
-            if (!alive.expired() && id == hotkeyId && monitors_.size() < 4)
-                this->flagsChanged(trigger_);
+            if (alive.expired() || id != hotkeyId || monitors_.size() == 4 || hotkeyHeld_)
+                return;
+            hotkeyHeld_ = true;
+            this->flagsChanged(trigger_);
         });
         connect(&h, &platform::Hotkeys::released, this, [this, alive](const QString& id) {
-            if (!alive.expired() && id == hotkeyId && monitors_.size() < 4)
-                this->flagsChanged(0);
+            if (alive.expired() || id != hotkeyId || monitors_.size() == 4)
+                return;
+            hotkeyHeld_ = false;
+            this->flagsChanged(0);
         });
         connect(&h, &platform::Hotkeys::stateChanged, this, [this, alive] {
             if (alive.expired() || monitors_.size() == 4)

@@ -187,6 +187,8 @@ private:
     std::optional<qint64> keysSeenAt_;
     QList<platform::MonitorToken> monitors_;
     bool hotkeyWatched_ = false;
+    // The desktop's shortcut is down: it says so again and again while the keys are held.
+    bool hotkeyHeld_ = false;
     bool toldNeed_ = false;
     bool cancelled_ = false;
     bool finishing_ = false;

@@ -1,8 +1,9 @@
 // The highlighter on KDE's real Wayland desktop (support/wayland_session.h), with the desktop's
 // own shortcut (the GlobalShortcuts portal, held through the RemoteDesktop portal's keyboard)
-// and its screenshot portal on KWin's software painter, which takes no pictures: the picture
-// that was not taken is told on the screen with what to do. Only the panels are the test's: a
-// person's drag is made on the selection they show. CTest's highlight_wayland runs these.
+// and its screenshot portal on KWin's software painter, which takes no pictures: one press of the
+// shortcut is one highlight however long the keys are held, and the picture that was not taken
+// is told on the screen with what to do. Only the panels are the test's: a person's drag is made
+// on the selection they show. CTest's highlight_wayland runs these.
 #include "base/foundation/private_temp.h"
 #include "base/highlight/highlighter.h"
 #include "platform/defaults.h"
@@ -53,7 +54,7 @@ std::shared_ptr<platform::Desktop> kdeDesktop(waylandtest::Session& s)
                                                platform::Folders::fromEnvironment(), services);
 }
 
-TEST_F(KwinHighlight, AFailedPictureIsTold)
+TEST_F(KwinHighlight, OnePressOfTheShortcutIsOneHighlightAndAFailedPictureIsTold)
 {
     const std::shared_ptr<platform::Desktop> desktop = kdeDesktop(*session);
     QTemporaryDir dir;
@@ -101,8 +102,18 @@ TEST_F(KwinHighlight, AFailedPictureIsTold)
                              "Display and Monitor › Compositor, and in a virtual machine switch its 3D acceleration "
                              "on"));
 
+    // KWin repeats the shortcut's activation while the keys stay down (after its repeat delay):
+    // none of those starts another highlight over the one that just ended.
+    EXPECT_FALSE(x11test::waitFor([&] { return panels.shows > 1; }, 2500))
+        << "a held shortcut started " << panels.shows << " highlights";
     ASSERT_TRUE(session->keys({keyH, alt, ctrl}, false, &why)) << qPrintable(why);
     ASSERT_TRUE(x11test::waitFor([&] { return releases == 1; }));
+
+    // A second press after letting go is a second highlight.
+    ASSERT_TRUE(session->keys({ctrl, alt, keyH}, true, &why)) << qPrintable(why);
+    EXPECT_TRUE(x11test::waitFor([&] { return panels.shows == 2; })) << qPrintable(log.join(u'\n'));
+    ASSERT_TRUE(session->keys({keyH, alt, ctrl}, false, &why)) << qPrintable(why);
+    EXPECT_TRUE(x11test::waitFor([&] { return releases == 2; }));
     EXPECT_EQ(notices.size(), 1) << qPrintable(notices.join(u'\n'));
 }
 
