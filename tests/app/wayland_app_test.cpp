@@ -93,7 +93,8 @@ int xWindowsOf(const waylandtest::Session& s, qint64 pid)
 
 // Whether the X window of this process titled `title` (anywhere in XWayland's tree: KWin frames
 // the windows it manages) is on the screen: none when there is no such window.
-std::optional<bool> xWindowShown(const waylandtest::Session& s, qint64 pid, const QByteArray& title)
+std::optional<bool> xWindowShown(const waylandtest::Session& s, qint64 pid, const QByteArray& title,
+                                 QRect* where = nullptr)
 {
     xcb_connection_t* c = xcb_connect(s.x11Display().toLocal8Bit().constData(), nullptr);
     if (xcb_connection_has_error(c)) {
@@ -125,6 +126,13 @@ std::optional<bool> xWindowShown(const waylandtest::Session& s, qint64 pid, cons
             if (auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, at), nullptr)) {
                 shown = a->map_state == XCB_MAP_STATE_VIEWABLE;
                 std::free(a);
+                const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+                auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, at), nullptr);
+                auto* t = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, at, root, 0, 0), nullptr);
+                if (where && g && t)
+                    *where = QRect(t->dst_x, t->dst_y, g->width, g->height);
+                std::free(g);
+                std::free(t);
             }
         if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, at), nullptr)) {
             const xcb_window_t* w = xcb_query_tree_children(tree);
@@ -266,6 +274,35 @@ TEST_F(WestonApp, WithoutPortalsTheKeysSayTheyAreNotThereAndTheAppAnswersAtOnce)
     })) << err.constData();
     EXPECT_TRUE(x11test::waitFor([&] { return xWindowsOf(*session, app->processId()) > 0; }, 60000))
         << box.log().constData();
+    quits(*app, box);
+}
+
+// weston puts the windows it manages where it likes (both in its top-left corner, one over the
+// other): the dock and the floating icon are the app's own, where it put them, apart.
+TEST_F(WestonApp, TheDockAndTheIconAreWhereTheAppPutsThem)
+{
+    AppSandbox box;
+    auto app = box.start({QStringLiteral("--dock-open")}, onSession(box, *session));
+    const qint64 pid = app->processId();
+    QRect dock, icon;
+    ASSERT_TRUE(x11test::waitFor(
+        [&] {
+            return xWindowShown(*session, pid, "Dock", &dock) == std::optional(true)
+                   && xWindowShown(*session, pid, "Floating icon", &icon).has_value();
+        },
+        60000))
+        << box.log().constData();
+    // Where they stay once placed.
+    dock = x11test::settled(
+        [&] {
+            QRect r;
+            xWindowShown(*session, pid, "Dock", &r);
+            return r;
+        },
+        500);
+    xWindowShown(*session, pid, "Floating icon", &icon);
+    EXPECT_FALSE(dock.intersects(icon)) << "dock " << dock.x() << "," << dock.y() << " icon " << icon.x() << ","
+                                        << icon.y();
     quits(*app, box);
 }
 
