@@ -26,6 +26,9 @@ public:
     // The screens under `area` as they are now, at their highest scale, in the call; a null
     // image when the platform cannot capture or may not.
     virtual QImage now(const AxRect& area) = 0;
+    // Why the last rect() wrote no picture and what mends it, in words for the person; empty
+    // after one that wrote its picture, or where nothing more is known.
+    virtual QString whyNoPicture() const { return {}; }
 };
 
 } // namespace platform

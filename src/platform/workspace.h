@@ -41,6 +41,9 @@ public:
     // The name the desktop gives an application, running or not; none when it has none.
     virtual std::optional<QString> applicationName(const QString& bundleId) const;
     // The application the user works in; none when the desktop cannot tell.
+    // Whether the process shows a window on the desktop (minimised ones count); none where the
+    // workspace cannot tell.
+    virtual std::optional<bool> showsWindow(qint64 pid) const { return std::nullopt; }
     virtual std::optional<RunningApp> frontmost() const;
     // This process as a running application.
     virtual std::optional<RunningApp> self() const;

@@ -1,9 +1,10 @@
 // The real app on real Wayland desktops (support/wayland_session.h): its windows are X clients
 // of XWayland; on KDE's desktop the highlight is the desktop's shortcut and a person's keys
 // start it, and the app's KWin script for other apps' window frames is gone with the app; on weston, which has no portals, the shortcuts and the key monitors say they are
-// not available and the app still answers at once; without XWayland the start says so in one
-// line. CTest's wayland_app runs these.
+// not available and the app still answers at once; without XWayland, or with one gone, the start
+// says so in one line. CTest's wayland_app runs these.
 #include "app/app_process.h"
+#include "support/kwin_windows.h"
 #include "support/wayland_session.h"
 
 #include <QDir>
@@ -88,6 +89,93 @@ int xWindowsOf(const waylandtest::Session& s, qint64 pid)
     }
     xcb_disconnect(c);
     return mine;
+}
+
+// Whether the X window of this process titled `title` (anywhere in XWayland's tree: KWin frames
+// the windows it manages) is on the screen: none when there is no such window.
+std::optional<bool> xWindowShown(const waylandtest::Session& s, qint64 pid, const QByteArray& title,
+                                 QRect* where = nullptr)
+{
+    xcb_connection_t* c = xcb_connect(s.x11Display().toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return std::nullopt;
+    }
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
+        const xcb_atom_t at = a ? a->atom : 0;
+        std::free(a);
+        return at;
+    };
+    const xcb_atom_t wmPid = atom("_NET_WM_PID"), wmName = atom("_NET_WM_NAME"), utf8 = atom("UTF8_STRING");
+    const auto property = [c](xcb_window_t w, xcb_atom_t name, xcb_atom_t type) {
+        QByteArray value;
+        if (auto* p = xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, type, 0, 256), nullptr)) {
+            value = QByteArray(static_cast<const char*>(xcb_get_property_value(p)), xcb_get_property_value_length(p));
+            std::free(p);
+        }
+        return value;
+    };
+    std::optional<bool> shown;
+    QList<xcb_window_t> todo{xcb_setup_roots_iterator(xcb_get_setup(c)).data->root};
+    while (!todo.isEmpty() && !shown) {
+        const xcb_window_t at = todo.takeFirst();
+        const QByteArray p = property(at, wmPid, XCB_ATOM_CARDINAL);
+        if (p.size() == 4 && *reinterpret_cast<const quint32*>(p.constData()) == quint32(pid)
+            && property(at, wmName, utf8) == title)
+            if (auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, at), nullptr)) {
+                shown = a->map_state == XCB_MAP_STATE_VIEWABLE;
+                std::free(a);
+                const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+                auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, at), nullptr);
+                auto* t = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, at, root, 0, 0), nullptr);
+                if (where && g && t)
+                    *where = QRect(t->dst_x, t->dst_y, g->width, g->height);
+                std::free(g);
+                std::free(t);
+            }
+        if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, at), nullptr)) {
+            const xcb_window_t* w = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+                todo << w[i];
+            std::free(tree);
+        }
+    }
+    xcb_disconnect(c);
+    return shown;
+}
+
+// The dock stays on the screen while a person works in another app: KWin
+// hides an app's tool windows whenever another app is active.
+TEST_F(KwinApp, TheDockStaysOnTheScreenWhenAnotherAppIsActive)
+{
+    QTemporaryDir home;
+    QProcess* editor = waylandtest::startMousepad(*session, home);
+    if (!editor)
+        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+    const qint64 editorPid = editor->processId();
+    const std::shared_ptr<kwintest::KwinFrames> frames = kwintest::KwinFrames::shared(session->busAddress());
+    ASSERT_TRUE(kwintest::reportsUntil(*frames, [&] { return kwintest::windowOf(*frames, editorPid).has_value(); }));
+
+    AppSandbox box;
+    auto app = box.start({QStringLiteral("--dock-open")}, onSession(box, *session));
+    const qint64 pid = app->processId();
+    ASSERT_TRUE(x11test::waitFor([&] { return xWindowShown(*session, pid, "Dock") == std::optional(true); }, 60000))
+        << box.log().constData() << app->readAllStandardError().constData();
+
+    // A person clicks into the editor: KWin makes it the active window.
+    QString why;
+    ASSERT_TRUE(frames->activate(kwintest::windowOf(*frames, editorPid)->id, &why)) << qPrintable(why);
+    ASSERT_TRUE(kwintest::reportsUntil(*frames, [&] {
+        const auto w = kwintest::windowOf(*frames, editorPid);
+        return w && w->active;
+    }));
+    // KWin hides the tool windows of an app gone inactive a moment after: the dock must stay.
+    EXPECT_FALSE(x11test::waitFor([&] { return xWindowShown(*session, pid, "Dock") != std::optional(true); }, 3000))
+        << "the dock went when another app became active";
+    EXPECT_EQ(xWindowShown(*session, pid, "Dock"), std::optional(true));
+    quits(*app, box);
+    session->end(QStringLiteral("mousepad"));
 }
 
 TEST_F(KwinApp, WindowsAreXClientsAndTheDesktopsShortcutStartsAHighlight)
@@ -189,22 +277,70 @@ TEST_F(WestonApp, WithoutPortalsTheKeysSayTheyAreNotThereAndTheAppAnswersAtOnce)
     quits(*app, box);
 }
 
-TEST_F(WestonApp, WithoutXWaylandTheStartSaysSoInOneLine)
+// weston puts the windows it manages where it likes (both in its top-left corner, one over the
+// other): the dock and the floating icon are the app's own, where it put them, apart.
+TEST_F(WestonApp, TheDockAndTheIconAreWhereTheAppPutsThem)
 {
     AppSandbox box;
-    auto app = box.start({}, onSession(box, *session, false));
-    ASSERT_TRUE(box.waitForLog("app: ", 1, 60000)) << app->readAllStandardError().constData();
-    QByteArray err;
-    EXPECT_TRUE(x11test::waitFor([&] {
-        err += app->readAllStandardError();
-        return err.contains("\n");
-    })) << err.constData();
-    EXPECT_TRUE(err.startsWith("zephle: this Wayland session has no XWayland (DISPLAY is not set), so the dock, the "
-                               "floating icon and the panels cannot keep their places; install XWayland (Debian: "
-                               "xwayland) or log in to an X11 session\n"))
-        << err.constData();
-    EXPECT_EQ(xWindowsOf(*session, app->processId()), 0);
+    auto app = box.start({QStringLiteral("--dock-open")}, onSession(box, *session));
+    const qint64 pid = app->processId();
+    QRect dock, icon;
+    ASSERT_TRUE(x11test::waitFor(
+        [&] {
+            return xWindowShown(*session, pid, "Dock", &dock) == std::optional(true)
+                   && xWindowShown(*session, pid, "Floating icon", &icon).has_value();
+        },
+        60000))
+        << box.log().constData();
+    // Where they stay once placed.
+    dock = x11test::settled(
+        [&] {
+            QRect r;
+            xWindowShown(*session, pid, "Dock", &r);
+            return r;
+        },
+        500);
+    xWindowShown(*session, pid, "Floating icon", &icon);
+    EXPECT_FALSE(dock.intersects(icon)) << "dock " << dock.x() << "," << dock.y() << " icon " << icon.x() << ","
+                                        << icon.y();
     quits(*app, box);
+}
+
+// Without XWayland, or with a DISPLAY whose XWayland is gone (nothing listens at :97), the start
+// says so in one line and the app runs on Wayland itself: Qt's X platform, forced on a display
+// that does not answer, aborted the app.
+TEST_F(WestonApp, WithoutXWaylandTheStartSaysSoInOneLine)
+{
+    ASSERT_FALSE(QFile::exists("/tmp/.X11-unix/X97")) << "a server listens on the display the test takes as gone";
+    const struct {
+        const char* name;
+        const char* display; // none: DISPLAY is not set
+        const char* line;
+    } cases[] = {
+        {"no XWayland", nullptr,
+         "zephle: this Wayland session has no XWayland (DISPLAY is not set), so the dock, the floating icon and the "
+         "panels cannot keep their places; install XWayland (Debian: xwayland) or log in to an X11 session\n"},
+        {"XWayland gone", ":97",
+         "zephle: this Wayland session's XWayland does not answer (DISPLAY=:97), so the dock, the floating icon and "
+         "the panels cannot keep their places; log in again to have XWayland back, or log in to an X11 session\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppSandbox box;
+        QProcessEnvironment env = onSession(box, *session, c.display != nullptr);
+        if (c.display)
+            env.insert("DISPLAY", QLatin1String(c.display));
+        auto app = box.start({}, env);
+        ASSERT_TRUE(box.waitForLog("app: ", 1, 60000)) << app->readAllStandardError().constData();
+        QByteArray err;
+        EXPECT_TRUE(x11test::waitFor([&] {
+            err += app->readAllStandardError();
+            return err.contains("\n");
+        })) << err.constData();
+        EXPECT_TRUE(err.startsWith(c.line)) << err.constData();
+        EXPECT_EQ(xWindowsOf(*session, app->processId()), 0);
+        quits(*app, box);
+    }
 }
 
 } // namespace

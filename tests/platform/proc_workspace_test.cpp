@@ -1,4 +1,5 @@
 #include "platform/linux/proc_workspace.h"
+#include "support/scoped_variable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -163,6 +164,28 @@ TEST_F(FakeProc, HelpersOfAnAppAreNotSeparateApps)
     EXPECT_FALSE(w.app(510)->bundleId);
     EXPECT_EQ(w.app(510)->policy, ActivationPolicy::prohibited);
     EXPECT_FALSE(w.app(520)->bundleId);
+}
+
+// Processes of another login session of the same user (their environment names another
+// XDG_SESSION_ID) are not this session's apps; those that name none, as apps a user service
+// manager started, are.
+TEST_F(FakeProc, AnotherLoginSessionsProcessesAreNotCounted)
+{
+    const QByteArray desktop = "GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/chromium.desktop";
+    const QString exe = plainExe("/usr/lib/chromium/chromium");
+    add({.pid = 40, .exe = exe, .comm = "chromium", .environ = {desktop, "XDG_SESSION_ID=7"}, .parent = 1});
+    add({.pid = 50, .exe = exe, .comm = "chromium", .environ = {desktop, "XDG_SESSION_ID=3"}, .parent = 1});
+    add({.pid = 60, .exe = exe, .comm = "chromium", .environ = {desktop}, .parent = 1});
+    {
+        support::ScopedVariable ours("XDG_SESSION_ID", QByteArray("3"));
+        ProcWorkspace w(root(), 0);
+        EXPECT_EQ(pidsOf(w.runningApps("chromium")), (QList<qint64>{50, 60}));
+        EXPECT_FALSE(w.app(40));
+    }
+    // Where we know no session of our own, every one counts.
+    support::ScopedVariable none("XDG_SESSION_ID", std::nullopt);
+    ProcWorkspace w(root(), 0);
+    EXPECT_EQ(pidsOf(w.runningApps("chromium")), (QList<qint64>{40, 50, 60}));
 }
 
 TEST_F(FakeProc, SkipsWhatIsNotAReadableProcessOfTheUser)

@@ -6,6 +6,7 @@
 #include "platform/linux/clipboard_pasteboard.h"
 #include "platform/linux/portals/portal_keys.h"
 #include "platform/linux/portals/portal_screenshot.h"
+#include "platform/linux/kwin/kwin_frames.h"
 #include "platform/linux/screen_capture.h"
 #include "platform/linux/wayland/wayland_data_control.h"
 #include "support/test_paths.h"
@@ -126,6 +127,7 @@ Picture displayPicture(waylandtest::Session& s)
 struct WaylandEditor {
     QTemporaryDir home;
     std::optional<AxElement> box;
+    qint64 pid = 0;
 
     void start(waylandtest::Session& s, platform::lnx::AtspiAccessibility& ax)
     {
@@ -133,6 +135,7 @@ struct WaylandEditor {
         if (!process)
             GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
         ASSERT_EQ(process->state(), QProcess::Running) << qPrintable(process->errorString());
+        pid = process->processId();
         const AxElement app = ax.application(process->processId());
         // The editor's text view: the multi-line text of the window.
         const auto findBox = [&] {
@@ -299,8 +302,10 @@ TEST_F(KwinSoftwarePortals, WithoutKwinsScreenshotEffectThePictureSaysWhyAtOnce)
     const Picture p = displayPicture(*session);
     ASSERT_TRUE(p.png.has_value()) << "the capture never answered";
     EXPECT_FALSE(p.png->has_value());
-    EXPECT_EQ(p.why, QStringLiteral("KDE's compositor takes no screen pictures here (its screenshot effect is not "
-                                    "running; it needs OpenGL compositing)"));
+    EXPECT_EQ(p.why,
+              QStringLiteral("KDE's compositor takes no screen pictures here (its screenshot effect is not "
+                             "running; it needs OpenGL compositing): choose OpenGL in System Settings › Display "
+                             "and Monitor › Compositor, and in a virtual machine switch its 3D acceleration on"));
     EXPECT_LT(p.ms, 5'000);
 }
 
@@ -365,6 +370,49 @@ TEST_F(KwinPortals, OurCopyRelayedByXWaylandIsNotCountedAsAnotherClients)
     session->end(name);
 }
 
+// Our paste key while a Wayland app is in front: XWayland's keyboard is then with a window of
+// KWin's own, which no app reads, so the key goes through the desktop's keyboard portal and the
+// Wayland editor pastes our clipboard (sent into XWayland, it reached nobody).
+TEST_F(KwinPortals, ThePasteKeyReachesTheWaylandAppInFrontThroughThePortal)
+{
+    platform::lnx::AtspiAccessibility ax(session->accessibilityBus());
+    WaylandEditor editor;
+    editor.start(*session, ax);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    QProcessEnvironment env;
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("WAYLAND_DISPLAY", session->runtimeDir() + u'/' + session->waylandDisplay());
+    const QString name = QStringLiteral("clipboard-peer");
+    QProcess& peer = session->run(name, support::clipboardPeer(), {}, env);
+    ASSERT_TRUE(x11test::waitFor([&] { return session->said(name).contains("ready ok"); }))
+        << qPrintable(session->said(name));
+    const QString words = QStringLiteral("pasted by our key: café");
+    peer.write("copy " + words.toUtf8() + "\n");
+    ASSERT_TRUE(x11test::waitFor([&] { return session->said(name).contains("copied "); }));
+
+    // The person is in the editor: KWin has made it the active window.
+    const std::shared_ptr<platform::lnx::KwinFrames> frames = platform::lnx::KwinFrames::shared(session->busAddress());
+    const auto editorWindow = [&]() -> std::optional<platform::lnx::KwinWindow> {
+        const QList<platform::lnx::KwinWindow> mine = frames->waylandWindowsOf(editor.pid);
+        return mine.isEmpty() ? std::nullopt : std::optional(mine.first());
+    };
+    ASSERT_TRUE(x11test::waitFor([&] { return editorWindow().has_value(); }));
+    QString why;
+    ASSERT_TRUE(frames->activate(editorWindow()->id, &why)) << qPrintable(why);
+    ASSERT_TRUE(x11test::waitFor([&] { return editorWindow() && editorWindow()->active; }));
+
+    peer.write("paste\n");
+    ASSERT_TRUE(x11test::waitFor([&] { return session->said(name).contains("pasted "); }, 30'000))
+        << qPrintable(session->said(name));
+    EXPECT_TRUE(session->said(name).contains("pasted yes")) << qPrintable(session->said(name));
+    EXPECT_TRUE(x11test::waitFor([&] {
+        return ax.attribute(*editor.box, QStringLiteral("AXValue")).string() == words;
+    })) << qPrintable(ax.attribute(*editor.box, QStringLiteral("AXValue")).string());
+    session->end(name);
+    session->end(QStringLiteral("mousepad"));
+}
+
 // The highlighter's, the Enhance captures' and the guide's picture from KDE's portal: the whole
 // screen, with a window of a known colour in it. KDE's portal keeps each picture in the Pictures
 // folder first: without one it answers "cancelled" with no dialog, which the capture tells as it is.
@@ -377,7 +425,7 @@ TEST_F(KwinPortals, TheCapturesGetARealPictureOfTheScreen)
     ASSERT_TRUE(none.png.has_value()) << "the capture never answered";
     EXPECT_FALSE(none.png->has_value());
     EXPECT_EQ(none.why, QStringLiteral("KDE's screenshot portal keeps each picture in the Pictures folder first, and "
-                                       "there is none (%1)")
+                                       "there is none (%1): make that folder")
                             .arg(pictures));
 
     ASSERT_TRUE(QDir().mkpath(pictures));

@@ -224,13 +224,19 @@ bool Highlighter::bindHotkey()
     if (!hotkeyWatched_) {
         hotkeyWatched_ = true;
         const std::weak_ptr<bool> alive = alive_;
+        // One press is one highlight: KDE's portal repeats its activation while the keys are
+        // held, and a repeat after the highlight ended would start another over its picture.
         connect(&h, &platform::Hotkeys::pressed, this, [this, alive](const QString& id) {
-            if (!alive.expired() && id == hotkeyId && monitors_.size() < 4)
-                this->flagsChanged(trigger_);
+            if (alive.expired() || id != hotkeyId || monitors_.size() == 4 || hotkeyHeld_)
+                return;
+            hotkeyHeld_ = true;
+            this->flagsChanged(trigger_);
         });
         connect(&h, &platform::Hotkeys::released, this, [this, alive](const QString& id) {
-            if (!alive.expired() && id == hotkeyId && monitors_.size() < 4)
-                this->flagsChanged(0);
+            if (alive.expired() || id != hotkeyId || monitors_.size() == 4)
+                return;
+            hotkeyHeld_ = false;
+            this->flagsChanged(0);
         });
         connect(&h, &platform::Hotkeys::stateChanged, this, [this, alive] {
             if (alive.expired() || monitors_.size() == 4)
@@ -477,6 +483,8 @@ void Highlighter::capture(const platform::NsRect& rect, std::function<void()> ca
     if (!folder || !foundation::createPrivateFile(path)) {
         say(QStringLiteral("screencapture failed to start: ")
             + (folder ? QStringLiteral("cannot create ") + path : QStringLiteral("no private folder for the picture")));
+        tellNoPicture(folder ? QStringLiteral("the file for it could not be made in ") + *folder
+                             : QStringLiteral("there is no private folder to keep it in"));
         captured();
         return;
     }
@@ -503,8 +511,19 @@ void Highlighter::capture(const platform::NsRect& rect, std::function<void()> ca
         // no picture to send.
         if (read && !png.isEmpty())
             route(png, rect);
+        else
+            tellNoPicture(exit != 0 ? deps_.desktop->capture().whyNoPicture() : QString());
         QFile::remove(path);
     });
+}
+
+void Highlighter::tellNoPicture(const QString& why)
+{
+    const QString text = QStringLiteral("No screenshot was taken: ")
+                         + (why.isEmpty() ? QStringLiteral("the desktop gave no picture") : why);
+    say(QStringLiteral("told: ") + text);
+    if (deps_.notice)
+        deps_.notice(text);
 }
 
 void Highlighter::route(const QByteArray& png, const platform::NsRect& rect)

@@ -97,6 +97,8 @@ public:
         std::function<void(std::optional<qint64> ms)> setStartedAt;
         // The private folder the picture is written into; none when there is no such place.
         std::function<std::optional<QString>()> captureFolder;
+        // A short message on the screen: a capture that gave no picture says so there.
+        std::function<void(const QString& text)> notice;
         Routes routes;
     };
 
@@ -161,6 +163,8 @@ private:
     void end();
     void finish(std::optional<platform::NsRect> rect, int panel);
     void capture(const platform::NsRect& rect, std::function<void()> captured);
+    // Tells the person on the screen that the picture was not taken, and why.
+    void tellNoPicture(const QString& why);
     void route(const QByteArray& png, const platform::NsRect& rect);
     void tellNeed();
     bool bindHotkey();
@@ -183,6 +187,8 @@ private:
     std::optional<qint64> keysSeenAt_;
     QList<platform::MonitorToken> monitors_;
     bool hotkeyWatched_ = false;
+    // The desktop's shortcut is down: it says so again and again while the keys are held.
+    bool hotkeyHeld_ = false;
     bool toldNeed_ = false;
     bool cancelled_ = false;
     bool finishing_ = false;

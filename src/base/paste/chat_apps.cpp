@@ -28,11 +28,12 @@ bool namedByUser(const platform::Defaults* defaults, const std::optional<platfor
 
 std::optional<platform::RunningApp> running(const platform::Workspace& workspace, const QStringList& ids)
 {
-    for (const QString& id : ids) {
-        const QList<platform::RunningApp> apps = workspace.runningApps(id);
-        if (!apps.isEmpty())
-            return apps.first();
-    }
+    // A process without a window is not the app a person pastes into, whatever id it carries
+    // (Chromium's crash handler outlives the browser with the browser's desktop id).
+    for (const QString& id : ids)
+        for (const platform::RunningApp& app : workspace.runningApps(id))
+            if (workspace.showsWindow(app.pid) != std::optional(false))
+                return app;
     return std::nullopt;
 }
 

@@ -26,6 +26,7 @@ bool isChatApp(const platform::Defaults* defaults, const std::optional<platform:
 // A chat app the user named in the settings, not the code's own Claude app or second chat app:
 // its message box is found by the desktop's own rule for such apps (MessageBoxFinder).
 bool namedByUser(const platform::Defaults* defaults, const std::optional<platform::RunningApp>& app);
-// The first running application of the set, trying the identifiers in their order.
+// The first running application of the set that shows a window where the desktop can tell,
+// trying the identifiers in their order.
 std::optional<platform::RunningApp> running(const platform::Workspace& workspace, const QStringList& ids);
 } // namespace ChatApps

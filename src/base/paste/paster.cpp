@@ -25,10 +25,12 @@ constexpr qint64 labelWaitMs = 400;
 constexpr qint64 fixedGapMs = 250;
 constexpr qint64 sameImageMs = 2000;
 
-void postCommandV(platform::Keys& keys)
+// Whether the desktop took both halves of the key.
+bool postCommandV(platform::Keys& keys)
 {
-    keys.post({platform::MacKey::v, platform::ModifierFlag::command, true});
-    keys.post({platform::MacKey::v, platform::ModifierFlag::command, false});
+    const bool down = keys.post({platform::MacKey::v, platform::ModifierFlag::command, true});
+    const bool up = keys.post({platform::MacKey::v, platform::ModifierFlag::command, false});
+    return down && up;
 }
 } // namespace
 
@@ -403,8 +405,13 @@ bool Paster::finishPaste(qint64 pid, const PasteLook& look)
     }
     const std::optional<RunningApp> front = deps_.desktop->workspace().frontmost();
     if (front && front->pid == pid) {
+        // A desktop that sends no keys into other apps (a Wayland one without its keyboard
+        // portal, or before its approval) typed nothing: the item stays on the clipboard, told.
+        if (!postCommandV(deps_.desktop->keys())) {
+            deps_.say(QStringLiteral("paste: no Paste menu item, and the desktop sent no ⌘V, nothing typed"));
+            return false;
+        }
         deps_.say(QStringLiteral("no Paste menu item, sent ⌘V"));
-        postCommandV(deps_.desktop->keys());
         return true;
     }
     deps_.say(QStringLiteral("paste: the app isn't in front, no ⌘V, nothing typed"));

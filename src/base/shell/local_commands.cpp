@@ -25,7 +25,9 @@ QString shellCommand(const QString& bundleId, const QByteArray& line)
     // Quoted for the shell: a runtime folder may hold spaces, never a quote of its own.
     QString path = socketPath(bundleId);
     path.replace(QLatin1String("'"), QLatin1String("'\\''"));
-    return QStringLiteral("printf '%1\\n' | nc -UN '%2'").arg(QString::fromLatin1(line), path);
+    // Perl is on every Debian system (perl-base is essential); netcat is not.
+    return QStringLiteral("perl -MIO::Socket::UNIX -e 'IO::Socket::UNIX->new(Peer => $ARGV[0])->print(\"%1\\n\")' '%2'")
+        .arg(QString::fromLatin1(line), path);
 }
 
 } // namespace LocalCommands

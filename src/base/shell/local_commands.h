@@ -20,7 +20,8 @@ QString instanceId(const platform::Bundle& bundle);
 // The socket of a build: <runtime folder>/<bundle identifier>.
 QString socketPath(const QString& bundleId);
 // The command a desktop's custom shortcut runs to send `line`:
-// printf 'talk start\n' | nc -UN '/run/user/1000/com.corvane.zephle'   (OpenBSD netcat)
+//   perl -MIO::Socket::UNIX -e 'IO::Socket::UNIX->new(Peer => $ARGV[0])->print("talk start\n")'
+//   '/run/user/1000/com.corvane.zephle'   on one line (nothing beyond Debian's essential packages)
 QString shellCommand(const QString& bundleId, const QByteArray& line);
 
 } // namespace LocalCommands

@@ -338,3 +338,12 @@ void LensEditor::newClaudeWindow()
     if (selected_)
         store_.openInNewWindow(selected_->name, pasting());
 }
+
+QString LensEditor::usageLine(bool triggersTyped) const
+{
+    if (triggersTyped)
+        return QStringLiteral("Type ") + trigger()
+               + QStringLiteral(" in Claude's message box and it becomes this text. You still press Enter.");
+    return QStringLiteral("Pick it from the Snippets menu to paste this text into Claude. Typing ") + trigger()
+           + QStringLiteral(" does nothing here: this desktop gives no app the keys typed in another.");
+}

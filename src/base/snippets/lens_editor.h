@@ -97,6 +97,9 @@ public:
     QString abbrevPlaceholder() const;
     // The trigger the last line names, as typed: the abbreviation, else ";" and the name.
     QString trigger() const;
+    // The line under the form: how the snippet is used. Where the desktop gives no app the keys
+    // typed in another (Wayland), the trigger is not typed, and the line says to pick it instead.
+    QString usageLine(bool triggersTyped) const;
     // The other active snippets whose trigger is the one typed, none when it clashes with no one.
     std::optional<QString> clashNote() const;
     // Whether "Save" is enabled: never for a snippet that was not read whole.

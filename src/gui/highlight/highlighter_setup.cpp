@@ -14,6 +14,7 @@
 #include "base/shell/flavor.h"
 #include "base/shell/log.h"
 #include "base/shell/menu_services.h"
+#include "base/shell/notice.h"
 #include "gui/enhance/ask_panel.h"
 #include "gui/enhance/enhance_window.h"
 #include "gui/highlight/highlight_panels_view.h"
@@ -51,6 +52,8 @@ Highlighter& startHighlighter()
         d.fixPermissions = [] { Permissions::shared().fix(std::nullopt); };
         d.setStartedAt = [](std::optional<qint64> ms) { Paster::shared().setStartedAt(ms); };
         d.captureFolder = [] { return foundation::privateTempFolder(); };
+        // Long enough to read a way to mend it.
+        d.notice = [](const QString& text) { Notice::show(text, 12); };
         // While the Enhance window or its pill shows, a picture joins the ask; else, when the
         // settings ask for a question, the ask panel opens under it.
         d.routes.enhancer = [](const QByteArray& png) { return EnhanceWindow::takePicture(png); };

@@ -3,6 +3,8 @@
 #include "gui/shell/look.h"
 #include "gui/shell/shown.h"
 #include "gui/shell/window_shape.h"
+#include "platform/desktop.h"
+#include "platform/windows.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -132,6 +134,10 @@ void NoticePanel::install()
 {
     Notice::setMaker([](const QString& text) -> std::unique_ptr<NoticeBoard::Panel> {
         auto* panel = new NoticePanel(text);
+        // As our other panels: on a Wayland desktop out of the compositor's hands, which would
+        // hide it with our app while the person works in another.
+        panel->winId();
+        platform::Desktop::current().ownWindows().setNonActivating(panel->windowHandle(), false);
         panel->present();
         return std::make_unique<Handle>(panel);
     });

@@ -227,7 +227,6 @@ void LensEditorPane::refresh()
                      && !unreadable);
     setText(problem_, ed_.problem());
     problem_->setVisible(!ed_.problem().isEmpty());
-    setText(last_, QStringLiteral("Type ") + ed_.trigger()
-                       + QStringLiteral(" in Claude's message box and it becomes this text. You still press Enter."));
+    setText(last_, ed_.usageLine(env_.triggersTyped));
     updating_ = false;
 }

@@ -23,6 +23,8 @@ public:
         std::function<bool(const QString& question)> replace;
         // AgentStore.setMode with the snippet's name.
         std::function<void(const QString& name)> setMode;
+        // Whether a typed ;name reaches the expander on this desktop (not on Wayland).
+        bool triggersTyped = true;
     };
 
     LensEditorPane(LensEditor& editor, Env env, QWidget* parent = nullptr);

@@ -6,6 +6,7 @@
 #include "gui/snippets/lens_window_view.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
+#include "platform/privacy.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -55,6 +56,7 @@ void open(const LensStore& store)
         LensEditorPane::Env env;
         env.replace = askReplace;
         env.setMode = [](const QString& name) { AgentStore::shared().setMode(name); };
+        env.triggersTyped = !platform::Desktop::current().privacy().wayland();
         layout->addWidget(new LensWindowView(*h.editor, env, w));
         w->setMinimumSize(LensWindowView::minimumWidth, LensWindowView::minimumHeight);
         KeptWindow::place(w, QSize(width, height));

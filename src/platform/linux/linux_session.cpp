@@ -40,6 +40,17 @@ namespace platform::lnx {
 namespace {
 const QString noX = QStringLiteral("without X11");
 const QString onWayland = QStringLiteral("on Wayland, which gives no app the keys of another");
+// Whether XWayland's keyboard is with another app's X window. While a Wayland client is active
+// the compositor gives the X focus to a window of its own (kwin_wayland's, weston's): keys sent
+// there reach no app.
+bool xClientHasKeyboard(X11Connection& x)
+{
+    const qint64 pid = x.pidOf(x.inputFocus());
+    if (pid <= 0 || pid == QCoreApplication::applicationPid())
+        return false;
+    const QList<quint32> wm = x.windows(x.root(), "_NET_SUPPORTING_WM_CHECK");
+    return wm.isEmpty() || x.pidOf(wm.first()) != pid;
+}
 } // namespace
 
 bool onX11()
@@ -105,7 +116,7 @@ std::shared_ptr<WindowList> makeWindowList(const SessionType& session, const QSt
 std::shared_ptr<OwnWindows> makeOwnWindows()
 {
     if (X11Connection* x = X11Connection::shared())
-        return std::make_shared<X11OwnWindows>(*x);
+        return std::make_shared<X11OwnWindows>(*x, SessionType::current().wayland);
     return std::make_shared<OwnWindows>();
 }
 std::shared_ptr<Screens> makeScreens() { return std::make_shared<QtScreens>(); }
@@ -131,10 +142,7 @@ std::shared_ptr<Keys> makeKeys(const SessionType& session)
                                                  Folders::fromEnvironment().stateRoot
                                                      + QStringLiteral("/zephle/remote-desktop-restore-token"));
         if (X11Connection* x = X11Connection::shared())
-            keys->setXKeys(std::make_shared<XTestKeys>(*x), [x] {
-                const qint64 pid = x->pidOf(x->inputFocus());
-                return pid > 0 && pid != QCoreApplication::applicationPid();
-            });
+            keys->setXKeys(std::make_shared<XTestKeys>(*x), [x] { return xClientHasKeyboard(*x); });
         return keys;
     }
     if (X11Connection* x = X11Connection::shared())

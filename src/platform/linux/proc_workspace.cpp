@@ -138,7 +138,7 @@ std::optional<QString> idOfUnit(const QString& unit)
 } // namespace
 
 ProcWorkspace::ProcWorkspace(QString procRoot, int intervalMs, std::optional<uint> uid, QObject* parent)
-    : root_(std::move(procRoot)), uid_(uid.value_or(::getuid()))
+    : root_(std::move(procRoot)), uid_(uid.value_or(::getuid())), session_(qgetenv("XDG_SESSION_ID"))
 {
     setParent(parent);
     // Filled before the first question, so nobody reads an empty table by accident.
@@ -329,7 +329,15 @@ ProcWorkspace::Table ProcWorkspace::scan()
                 continue;
             }
             c.app.localizedName = QString::fromUtf8(comm->trimmed());
-            if (auto env = readSmall(base + "/environ"))
+            const std::optional<QByteArray> env = readSmall(base + "/environ");
+            // Another login session's apps are not ours to paste into, nor to count as running.
+            if (env && !session_.isEmpty())
+                if (const auto theirs = environValue(*env, QByteArrayLiteral("XDG_SESSION_ID"));
+                    theirs && !theirs->isEmpty() && *theirs != session_) {
+                    seen.insert(pid, now);
+                    continue;
+                }
+            if (env)
                 c.app.bundleId = desktopIdFromEnviron(*env);
             if (!c.app.bundleId)
                 if (auto cg = readSmall(base + "/cgroup", 64 * 1024))
@@ -376,31 +384,36 @@ std::optional<QString> ProcWorkspace::applicationName(const QString& bundleId) c
     return e && !e->name.isEmpty() ? std::optional(e->name) : std::nullopt;
 }
 
-std::optional<QString> ProcWorkspace::desktopIdFromEnviron(const QByteArray& environ)
+std::optional<QByteArray> ProcWorkspace::environValue(const QByteArray& environ, const QByteArray& name)
 {
     // Looked for in place: an environment is kilobytes, and splitting it was most of a scan.
+    const QByteArray key = name + '=';
+    qsizetype at = 0;
+    while (at < environ.size()) {
+        const qsizetype end = [&] {
+            const qsizetype nul = environ.indexOf('\0', at);
+            return nul < 0 ? environ.size() : nul;
+        }();
+        if (QByteArrayView(environ).sliced(at, end - at).startsWith(key))
+            return environ.mid(at + key.size(), end - at - key.size());
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ProcWorkspace::desktopIdFromEnviron(const QByteArray& environ)
+{
     // GIO's launchers set the first, Unity's and some docks' the second.
     static const QByteArray keys[]
-        = {QByteArrayLiteral("GIO_LAUNCHED_DESKTOP_FILE="), QByteArrayLiteral("BAMF_DESKTOP_FILE_HINT=")};
-    for (const QByteArray& key : keys) {
-        qsizetype at = 0;
-        while (at < environ.size()) {
-            const qsizetype end = [&] {
-                const qsizetype nul = environ.indexOf('\0', at);
-                return nul < 0 ? environ.size() : nul;
-            }();
-            if (QByteArrayView(environ).sliced(at, end - at).startsWith(key)) {
-                QString file
-                    = QFileInfo(QFile::decodeName(environ.mid(at + key.size(), end - at - key.size()))).fileName();
-                if (file.endsWith(QLatin1String(".desktop")))
-                    file.chop(8);
-                if (file.isEmpty())
-                    break;
+        = {QByteArrayLiteral("GIO_LAUNCHED_DESKTOP_FILE"), QByteArrayLiteral("BAMF_DESKTOP_FILE_HINT")};
+    for (const QByteArray& key : keys)
+        if (const std::optional<QByteArray> value = environValue(environ, key)) {
+            QString file = QFileInfo(QFile::decodeName(*value)).fileName();
+            if (file.endsWith(QLatin1String(".desktop")))
+                file.chop(8);
+            if (!file.isEmpty())
                 return file;
-            }
-            at = end + 1;
         }
-    }
     return std::nullopt;
 }
 

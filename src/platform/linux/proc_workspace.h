@@ -9,7 +9,8 @@
 // launcher gave them, else the cgroup's "app-<id>" unit systemd put them in; their name is
 // the command name. A child carrying the same id as its parent (an inherited environment, a
 // shared unit) is a helper of that app and gets no id of its own, so one application is one
-// entry. Without an id the policy is prohibited (no window list yet), with one regular.
+// entry. Without an id the policy is prohibited (no window list yet), with one regular. A
+// process whose environment names another login session (XDG_SESSION_ID) is not counted.
 #include "platform/workspace.h"
 
 #include <QHash>
@@ -55,6 +56,8 @@ public:
 
     const QString& procRoot() const { return root_; }
 
+    // A variable's value in a NUL-separated environment block; none when it is not set.
+    static std::optional<QByteArray> environValue(const QByteArray& environ, const QByteArray& name);
     // The desktop-file id in a NUL-separated environment block (GIO_LAUNCHED_DESKTOP_FILE).
     static std::optional<QString> desktopIdFromEnviron(const QByteArray& environ);
     // The application id of the innermost "app-…" unit in /proc/<pid>/cgroup text.
@@ -99,6 +102,8 @@ private:
 
     const QString root_;
     const uint uid_;
+    // Our login session (XDG_SESSION_ID); a process of another one is not counted.
+    const QByteArray session_;
     mutable QReadWriteLock tableLock_;
     Table table_;
     std::mutex scanLock_;                            // one scan at a time; guards builds_

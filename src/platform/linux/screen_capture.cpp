@@ -123,15 +123,20 @@ QImage ScreenCapture::grab(const AxRect& area)
 void ScreenCapture::rect(const AxRect& area, const QString& pngPath, std::function<void(int)> done)
 {
     if (shooter_) {
-        picture(shooter_, area, [pngPath, done](QImage image, QString) {
+        picture(shooter_, area, [this, pngPath, done](QImage image, QString why) {
+            const bool written = writePng(image, pngPath);
+            why_ = written ? QString() : image.isNull() ? why : QStringLiteral("the picture could not be written");
             if (done)
-                done(writePng(image, pngPath) ? 0 : 1);
+                done(written ? 0 : 1);
         });
         return;
     }
     int exit = 1;
     if (allowed())
         exit = writePng(grab(area), pngPath) ? 0 : 1;
+    why_ = exit == 0   ? QString()
+           : allowed() ? QStringLiteral("the screen gave no picture")
+                       : QStringLiteral("only an X11 session lets an app read the screen here");
     if (done)
         later([done, exit] { done(exit); });
 }

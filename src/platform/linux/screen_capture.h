@@ -27,6 +27,7 @@ public:
     void display(const AxRect& area, int maxWidth, bool excludeOwn,
                  std::function<void(std::optional<QByteArray> png)> done) override;
     QImage now(const AxRect& area) override;
+    QString whyNoPicture() const override { return why_; }
 
     // The screens under a rectangle of top-left points, at the highest scale among them; a
     // null image when no screen lies under it.
@@ -41,6 +42,7 @@ private:
     static void picture(const Shooter& shooter, const AxRect& area, Shot done);
     std::function<bool()> allowed_;
     Shooter shooter_;
+    QString why_;
     std::atomic_flag told_;
     std::atomic_flag toldNow_;
 };

@@ -1,6 +1,20 @@
 #include "platform/linux/session_type.h"
 
+#include <xcb/xcb.h>
+
 namespace platform::lnx {
+
+namespace {
+// Whether the X server of `display` takes a connection of ours: Qt aborts the whole app when its
+// X platform cannot have one.
+bool answers(const QString& display)
+{
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    const bool ok = c && !xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    return ok;
+}
+} // namespace
 
 SessionType SessionType::of(const QProcessEnvironment& env)
 {
@@ -25,8 +39,18 @@ QByteArray SessionType::windowPlatform(QString* said) const
 {
     if (!wayland)
         return {};
-    if (xwayland)
+    // This process's own display.
+    const QString display = qEnvironmentVariable("DISPLAY");
+    if (xwayland && answers(display))
         return QByteArrayLiteral("xcb");
+    if (xwayland) {
+        if (said)
+            *said = QStringLiteral("zephle: this Wayland session's XWayland does not answer (DISPLAY=%1), so the dock, "
+                                   "the floating icon and the panels cannot keep their places; log in again to have "
+                                   "XWayland back, or log in to an X11 session")
+                        .arg(display);
+        return QByteArrayLiteral("wayland");
+    }
     if (said)
         *said = QStringLiteral("zephle: this Wayland session has no XWayland (DISPLAY is not set), so the dock, the "
                                "floating icon and the panels cannot keep their places; install XWayland (Debian: "

@@ -18,8 +18,9 @@ struct SessionType {
     // This process's session, read once.
     static const SessionType& current();
 
-    // The Qt platform our windows need on this session ("xcb" on Wayland with XWayland), empty
-    // where Qt's own choice is right; `said` gets the one line to print at start, if any.
+    // The Qt platform our windows need on this session ("xcb" on Wayland with an XWayland that
+    // answers, "wayland" where DISPLAY names one that is gone or refuses us), empty where Qt's
+    // own choice is right; `said` gets the one line to print at start, if any.
     QByteArray windowPlatform(QString* said) const;
     // The desktop's name as its users know it: "KDE Plasma", "GNOME", else this compositor.
     bool isKde() const;

@@ -458,10 +458,12 @@ public:
     bool post(const platform::KeyEvent& event) override
     {
         ++posted;
-        return keys_->post(event);
+        return !refused && keys_->post(event);
     }
     bool reachesApps() const override { return false; }
     int posted = 0;
+    // The desktop sends none: a Wayland one without its keyboard portal, or before its approval.
+    bool refused = false;
 
 private:
     std::shared_ptr<platform::Keys> keys_;
@@ -530,6 +532,42 @@ TEST_P(DeliveryApps, TextGoesInAtTheCaretWithoutAKeyOrTheClipboard)
               << ", " << keys->posted << " keys in all |" << std::endl;
 }
 
+// Where the caret takes no text and the desktop sends no key, nothing can deliver: the words
+// stay on the clipboard and the notice says where to paste them, where the paste said nothing.
+TEST_P(DeliveryApps, WithNoKeyAndNoCaretTheTextStaysOnTheClipboardAndTheNoticeSaysSo)
+{
+    const DebianAppKind& kind = *GetParam();
+    if (kind.insertsText)
+        GTEST_SKIP() << kind.label << " takes the text at its caret, with no key";
+    auto keys = std::make_shared<KeysNeedingApproval>(platform::lnx::makeKeys());
+    keys->refused = true;
+    services.keys = keys;
+    desktop = std::make_shared<platform::Desktop>(platform::Bundle::locate(QCoreApplication::applicationFilePath()),
+                                                  platform::Folders::fromEnvironment(), services);
+    QString why;
+    std::unique_ptr<DebianApp> app = start(kind, &why);
+    ASSERT_TRUE(app) << qPrintable(why);
+    const PasteDeps deps = routeTo(kind);
+    platform::Workspace& ws = desktop->workspace();
+    ASSERT_TRUE(x11test::bringForward(ws, app->pid()));
+    ASSERT_TRUE(focusSearch(*app)) << "the search field never had the focus";
+    OtherApp other(ws, desktop->windowList());
+    other.start();
+    Paster paster(deps, &other);
+
+    const QString words = QStringLiteral("words nothing could type: café");
+    paster.pasteIntoClaude(words);
+    ASSERT_TRUE(x11test::waitFor([&] { return !notices.isEmpty(); }, 15000)) << qPrintable(log.join('\n'));
+    ASSERT_EQ(notices.size(), 1) << qPrintable(notices.join('\n'));
+    EXPECT_TRUE(notices.first().startsWith(QStringLiteral("Copied. Click in ")));
+    EXPECT_TRUE(notices.first().endsWith(QStringLiteral("'s message box and press Ctrl+V.")))
+        << qPrintable(notices.first());
+    EXPECT_EQ(desktop->pasteboards().general().string(), words) << "the words are on the clipboard";
+    EXPECT_TRUE(log.contains(QStringLiteral("paste: no Paste menu item, and the desktop sent no ⌘V, nothing typed")))
+        << qPrintable(log.join('\n'));
+    EXPECT_FALSE(boxText(*app).contains(words));
+}
+
 INSTANTIATE_TEST_SUITE_P(Apps, DeliveryApps,
                          ::testing::Values(&atspitest::chromiumTextarea, &atspitest::chromiumComposer,
                                            &atspitest::mousepadApp, &atspitest::geditApp, &atspitest::srainApp,
@@ -571,7 +609,7 @@ TEST_F(Gtk4DeliveryApps, ABoxNotSeenAsTheFocusIsNeverSentAKey)
     QString why;
     std::unique_ptr<DebianApp> app = start(kind, &why);
     ASSERT_TRUE(app) << qPrintable(why);
-    const BridgeDeps deps = routeTo(kind);
+    const PasteDeps deps = routeTo(kind);
     platform::Workspace& ws = desktop->workspace();
     ASSERT_TRUE(x11test::bringForward(ws, app->pid()));
     ASSERT_TRUE(focusSearch(*app)) << "the search field never showed";
@@ -648,7 +686,7 @@ TEST_F(LoneFieldDeliveryApps, ANicknameFieldTheUserIsNotInIsNeverTypedInto)
     const QString before = finder.text(*nickname, QStringLiteral("AXValue")).value_or(QString());
     const std::optional<AxElement> focused = finder.focusedElement(app.pid());
     ASSERT_FALSE(focused && *focused == *nickname) << "the user is not in the field";
-    const BridgeDeps deps = routeTo(kind);
+    const PasteDeps deps = routeTo(kind);
     ASSERT_TRUE(x11test::bringForward(ws, app.pid()));
     platform::Pasteboard& pb = desktop->pasteboards().general();
     pb.setString(QStringLiteral("earlier clipboard"));
@@ -769,7 +807,7 @@ TEST_F(TwoWindowsDeliveryApps, TheWordsGoIntoTheWindowTheUserWasInLast)
         }
         return active() == mine;
     }));
-    const BridgeDeps deps = routeTo(kind);
+    const PasteDeps deps = routeTo(kind);
     platform::Workspace& ws = desktop->workspace();
     QRasterWindow ours;
     ours.setGeometry(60, 60, 700, 600);
@@ -845,7 +883,7 @@ TEST_F(OffTheBusDeliveryApps, AnAppOffTheBusIsToldFromAFrozenOne)
             return a && a->bundleId == QLatin1String(kind.desktopId);
         },
         30000));
-    const BridgeDeps deps = routeTo(kind);
+    const PasteDeps deps = routeTo(kind);
     ASSERT_TRUE(x11test::bringForward(ws, app.pid()));
     OtherApp other(ws, desktop->windowList());
     other.start();

@@ -3,6 +3,7 @@
 // the app, takes its window's place from KWin and follows it when KWin moves it. CTest's
 // dock_wayland runs this.
 #include "base/dock/overlay.h"
+#include "base/paste/chat_apps.h"
 #include "base/paste/paste_settings.h"
 #include "gui/dock/overlay_panels.h"
 #include "platform/defaults.h"
@@ -78,6 +79,41 @@ TEST_F(KwinDock, TheDockPinsBesideAWaylandChatAppAndFollowsItsWindow)
     EXPECT_DOUBLE_EQ(o.panel()->frame().x, before.x);
     EXPECT_FALSE(log.join('\n').contains("gives no place on the screen")) << qPrintable(log.join('\n'));
     session->end(QStringLiteral("mousepad"));
+}
+
+// The chat app is its process with a window: another process with the app's desktop id and no
+// window (as Chromium's crash handler, which outlives the browser with its id) is not it, even
+// when it came first.
+TEST_F(KwinDock, TheChatAppIsTheProcessWithAWindow)
+{
+    const QString id = QStringLiteral("org.xfce.mousepad");
+    QProcessEnvironment decoyEnv;
+    decoyEnv.insert("GIO_LAUNCHED_DESKTOP_FILE", "/usr/share/applications/" + id + ".desktop");
+    const qint64 decoy
+        = session->run(QStringLiteral("decoy"), QStringLiteral("/usr/bin/sleep"), {QStringLiteral("600")}, decoyEnv)
+              .processId();
+    ASSERT_GT(decoy, 0);
+    QTemporaryDir home;
+    QProcess* p = startMousepad(*session, home);
+    if (!p)
+        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+    const qint64 pid = p->processId();
+    const std::shared_ptr<platform::Desktop> desktop = kdeDesktop(*session);
+    platform::Workspace& ws = desktop->workspace();
+    const auto pids = [&] {
+        QList<qint64> out;
+        for (const platform::RunningApp& a : ws.runningApps(id))
+            out << a.pid;
+        return out;
+    };
+    ASSERT_TRUE(x11test::waitFor([&] { return pids().contains(decoy) && pids().contains(pid); }, x11test::startMs))
+        << "the table holds " << pids().size() << " process(es) for " << qPrintable(id);
+    ASSERT_LT(decoy, pid);
+    const std::optional<platform::RunningApp> chat = ChatApps::running(ws, {id});
+    ASSERT_TRUE(chat.has_value());
+    EXPECT_EQ(chat->pid, pid) << "the windowless process was taken for the app";
+    session->end(QStringLiteral("mousepad"));
+    session->end(QStringLiteral("decoy"));
 }
 
 } // namespace

@@ -16,18 +16,25 @@
 #include "gui/shell/shown.h"
 #include "gui/usage/segmented_picker.h"
 #include "settings_rig.h"
+#include "support/scoped_variable.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -722,6 +729,11 @@ TEST(SettingsOpening, PanesAreDrawnAheadWhileIdleAndDrawnAgainAfterAChange)
 TEST(SettingsWayland, WithoutTheShortcutsPortalThePanesGiveTheCommandsToBind)
 {
     const QString socket = LocalCommands::socketPath(QStringLiteral("com.corvane.hobbet"));
+    const auto shown = [&](const char* line) {
+        return QStringLiteral("perl -MIO::Socket::UNIX -e 'IO::Socket::UNIX->new(Peer => $ARGV[0])->print(\"%1\\n\")' "
+                              "'%2'")
+            .arg(QLatin1String(line), socket);
+    };
     {
         SettingsRig rig;
         rig.wayland = true;
@@ -731,7 +743,7 @@ TEST(SettingsWayland, WithoutTheShortcutsPortalThePanesGiveTheCommandsToBind)
         EXPECT_FALSE(rig.setting<QComboBox>("Keys"));
         QLabel* command = rig.control<QLabel>("command:highlight");
         ASSERT_TRUE(command);
-        EXPECT_EQ(command->text(), "printf 'highlight\\n' | nc -UN '" + socket + "'");
+        EXPECT_EQ(command->text(), shown("highlight"));
         QStringList notes;
         for (const QLabel* l : rig.view->content()->findChildren<QLabel*>())
             notes << l->text();
@@ -748,8 +760,8 @@ TEST(SettingsWayland, WithoutTheShortcutsPortalThePanesGiveTheCommandsToBind)
         QLabel* start = rig.control<QLabel>("command:talk start");
         QLabel* stop = rig.control<QLabel>("command:talk stop");
         ASSERT_TRUE(start && stop);
-        EXPECT_EQ(start->text(), "printf 'talk start\\n' | nc -UN '" + socket + "'");
-        EXPECT_EQ(stop->text(), "printf 'talk stop\\n' | nc -UN '" + socket + "'");
+        EXPECT_EQ(start->text(), shown("talk start"));
+        EXPECT_EQ(stop->text(), shown("talk stop"));
         rig.control<QPushButton>("copy:talk stop")->click();
         EXPECT_EQ(rig.copied.last(), stop->text());
     }
@@ -761,6 +773,38 @@ TEST(SettingsWayland, WithoutTheShortcutsPortalThePanesGiveTheCommandsToBind)
         EXPECT_FALSE(rig.control<QLabel>("command:highlight"));
         rig.open(SettingsPane::voice);
         EXPECT_TRUE(rig.setting<QComboBox>("Hold to talk"));
+    }
+}
+
+// The command shown runs with what every Debian system has (a shell and perl, whose socket
+// modules are essential): run with nothing else on its PATH, it hands the running app its line.
+TEST(SettingsWayland, TheCommandToBindNeedsNothingBeyondTheEssentialPackages)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("bin");
+    for (const char* program : {"sh", "perl"})
+        ASSERT_TRUE(QFile::link(QStandardPaths::findExecutable(QLatin1String(program)),
+                                dir.filePath(QStringLiteral("bin/") + QLatin1String(program))));
+    const support::ScopedVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    const QString id = QStringLiteral("com.corvane.hobbet");
+    QLocalServer app;
+    ASSERT_TRUE(app.listen(LocalCommands::socketPath(id))) << qPrintable(app.errorString());
+    for (const QByteArray& line : {LocalCommands::highlight, LocalCommands::talkStart, LocalCommands::talkStop}) {
+        SCOPED_TRACE(line.constData());
+        QProcess shell;
+        QProcessEnvironment env;
+        env.insert("PATH", dir.filePath("bin"));
+        shell.setProcessEnvironment(env);
+        shell.start(dir.filePath("bin/sh"), {QStringLiteral("-c"), LocalCommands::shellCommand(id, line)});
+        ASSERT_TRUE(app.waitForNewConnection(10000)) << shell.readAllStandardError().constData();
+        QLocalSocket* peer = app.nextPendingConnection();
+        QByteArray got;
+        while (!got.endsWith('\n') && peer->waitForReadyRead(10000))
+            got += peer->readAll();
+        EXPECT_EQ(got, line + '\n');
+        ASSERT_TRUE(shell.waitForFinished(10000));
+        EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().constData();
+        delete peer;
     }
 }
 

@@ -71,6 +71,7 @@ struct Window {
     std::unique_ptr<LensWindowView> view;
     QStringList asked;
     bool replace = false;
+    bool triggersTyped = true;
 
     void open()
     {
@@ -83,6 +84,7 @@ struct Window {
             asked << q;
             return replace;
         };
+        env.triggersTyped = triggersTyped;
         view = std::make_unique<LensWindowView>(*ed, env);
         view->resize(LensWindow::width, LensWindow::height);
         view->show();
@@ -202,6 +204,20 @@ TEST(LensWindow, ThePlaceholderStandsAloneInTheMiddle)
     EXPECT_EQ(ink(img, QRect(0, line.bottom() + 1, pane.width(), pane.height() - line.bottom() - 1)), 0);
     EXPECT_LT(words.width(), line.width());
     testshots::save(*win.view, win.shots(), "snippets-empty");
+}
+
+// On Wayland a typed ;name reaches no expander: the form's last line says to pick the snippet
+// from the menu instead of telling the person to type it.
+TEST(LensWindow, OnWaylandTheLastLineSaysToPickTheSnippetFromTheMenu)
+{
+    Window win;
+    win.triggersTyped = false;
+    win.open();
+    QTest::mouseClick(win.view->list()->newButton(), Qt::LeftButton);
+    LensEditorPane& pane = win.pane();
+    Window::type(pane.nameField(), "Daily");
+    EXPECT_EQ(pane.lastLine()->text(), "Pick it from the Snippets menu to paste this text into Claude. Typing ;Daily "
+                                       "does nothing here: this desktop gives no app the keys typed in another.");
 }
 
 TEST(LensWindow, ANewSnippetFromThePlusButton)

@@ -139,6 +139,14 @@ std::optional<RunningApp> KwinWorkspace::app(qint64 pid) const
     return inner_->app(pid);
 }
 
+std::optional<bool> KwinWorkspace::showsWindow(qint64 pid) const
+{
+    if (!frames_ || !frames_->available(0))
+        return inner_->showsWindow(pid);
+    const QList<KwinWindow> all = frames_->windows();
+    return pid > 0 && std::any_of(all.begin(), all.end(), [pid](const KwinWindow& w) { return w.pid == pid; });
+}
+
 std::optional<RunningApp> KwinWorkspace::frontmost() const
 {
     if (const std::optional<KwinWindow> active = activeWayland())

@@ -26,6 +26,8 @@ public:
     bool terminated(const RunningApp& app) const override;
     std::optional<QString> applicationURL(const QString& bundleId) const override;
     std::optional<QString> applicationName(const QString& bundleId) const override;
+    // KWin lists every window, an X client's as a Wayland client's.
+    std::optional<bool> showsWindow(qint64 pid) const override;
     std::optional<RunningApp> frontmost() const override;
     std::optional<RunningApp> self() const override;
     bool activate(const RunningApp& app) override;

@@ -1,6 +1,7 @@
 #include "platform/linux/portals/portal_screenshot.h"
 
 #include "platform/linux/portals/portal_request.h"
+#include "platform/linux/session_type.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -35,7 +36,9 @@ void take(QDBusConnection bus, Done done)
         if (reply.isError() && reply.error().type() == QDBusError::UnknownObject)
             return done({},
                         QStringLiteral("KDE's compositor takes no screen pictures here (its screenshot effect is not "
-                                       "running; it needs OpenGL compositing)"));
+                                       "running; it needs OpenGL compositing): choose OpenGL in System Settings › "
+                                       "Display and Monitor › Compositor, and in a virtual machine switch its 3D "
+                                       "acceleration on"));
         askPortal(bus, !reply.isError(), done);
     });
 }
@@ -53,8 +56,17 @@ void askPortal(QDBusConnection bus, bool kde, Done done)
             const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
             if (kde && a.response == 1 && !pictures.isEmpty() && !QFileInfo(pictures).isDir())
                 return done({}, QStringLiteral("KDE's screenshot portal keeps each picture in the Pictures folder "
-                                               "first, and there is none (%1)")
+                                               "first, and there is none (%1): make that folder")
                                     .arg(pictures));
+            // GNOME asks the person once and keeps a Deny for good, answering every later
+            // request "cancelled" at once.
+            if (!kde && a.response == 1 && a.error.isEmpty() && SessionType::current().isGnome())
+                return done({}, QStringLiteral("GNOME was told to deny this app screenshots, and keeps that answer: to "
+                                               "allow them again, run: gdbus call --session --dest "
+                                               "org.freedesktop.impl.portal.PermissionStore --object-path "
+                                               "/org/freedesktop/impl/portal/PermissionStore --method "
+                                               "org.freedesktop.impl.portal.PermissionStore.DeletePermission "
+                                               "screenshot screenshot ''"));
             if (!a.ok())
                 return done(
                     {},

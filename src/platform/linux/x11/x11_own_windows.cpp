@@ -28,11 +28,28 @@ bool isMenuOwnWindow(const QWindow* w)
     return type == Qt::Popup || type == Qt::ToolTip;
 }
 
+const char* const unmanagedProperty = "platform.unmanaged";
+
 } // namespace
 
 int X11OwnWindows::shownLevel(const QWindow* w, int level) const
 {
+    if (w->property(unmanagedProperty).toBool())
+        return std::max(level, int(WindowLevel::screenSaver));
     return isFramedOwnWindow(w) && !floatsByItself(w) ? WindowLevel::normal : level;
+}
+
+void X11OwnWindows::setNonActivating(QWindow* w, bool keyCapable)
+{
+    if (!w)
+        return;
+    OwnWindows::setNonActivating(w, keyCapable);
+    // One that may take the keyboard stays managed: the compositor gives XWayland the keyboard
+    // only for a window it manages.
+    if (!underWayland_ || keyCapable)
+        return;
+    w->setProperty(unmanagedProperty, true);
+    keepLevel(w, level(w), shownLevel(w, level(w)));
 }
 
 void X11OwnWindows::raiseFrom(QWindow* w)

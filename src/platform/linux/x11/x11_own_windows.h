@@ -7,6 +7,9 @@
 // window front raises that window alone, and then those of ours the window manager does not
 // keep above it (override-redirect panels, open menus). "All spaces" is _NET_WM_DESKTOP
 // 0xFFFFFFFF.
+// Under a Wayland compositor (XWayland) a panel that never takes the keyboard leaves the
+// compositor's hands as well: KWin hides tool windows with their app whenever another app is
+// active, and tiling compositors tile or centre them; unmanaged, they stay where we put them.
 #include "platform/windows.h"
 
 namespace platform::lnx {
@@ -15,8 +18,9 @@ class X11Connection;
 
 class X11OwnWindows final : public OwnWindows {
 public:
-    explicit X11OwnWindows(X11Connection& x) : x_(x) {}
+    X11OwnWindows(X11Connection& x, bool underWayland) : x_(x), underWayland_(underWayland) {}
     void setLevel(QWindow* window, int level) override;
+    void setNonActivating(QWindow* window, bool keyCapable) override;
     void orderFrontRegardless(QWindow* window) override;
     void setAllSpaces(QWindow* window, bool all) override;
     // A compositing manager owns the screen's _NET_WM_CM_S<n> selection.
@@ -30,6 +34,7 @@ private:
     // Raises `window`, then ours outside the window manager's layers that belong above it.
     void raiseFrom(QWindow* window);
     X11Connection& x_;
+    const bool underWayland_;
 };
 
 } // namespace platform::lnx
