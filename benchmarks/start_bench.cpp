@@ -3,9 +3,15 @@
 // first window is the first one of the app's process the window manager lists, seen through
 // property changes of the root window. Each round starts the app afresh; the big home is made
 // private and its folders settled by one start beforehand, so the rounds time a normal start.
+// A third start per round is the big home's first one: its files opened to others again and its
+// ".private" marker gone, as a home made by an older build or copied in is.
 // Run: build/benchmarks/bench_start_bench [--rounds N] [--missions M] [--runs R] [--app <zephle>]
-// Prints every round and the medians in ms, with their ratio. Needs Xvfb and openbox.
+//      [--against <another zephle>]
+// Prints every round and the medians in ms, with their ratios to the empty home. With --against
+// the other build's starts are timed in the same rounds, one after the other. Needs Xvfb and
+// openbox.
 #include "app_display.h"
+#include "base/shell/private_home.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +19,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <ftw.h>
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +34,7 @@ struct StartArgs {
     int missions = 300;
     int runs = 40;
     QString app;
+    QString against;
 };
 
 StartArgs startArgs(const QStringList& a)
@@ -41,6 +50,8 @@ StartArgs startArgs(const QStringList& a)
             out.runs = std::max(0, a[++i].toInt());
         else if (a[i] == QLatin1String("--app"))
             out.app = a[++i];
+        else if (a[i] == QLatin1String("--against"))
+            out.against = a[++i];
     }
     return out;
 }
@@ -83,6 +94,29 @@ double timeToFirstWindow(const benchapp::XDisplay& x, const QString& app, const 
     return -1;
 }
 
+// The home as a first start finds it: never made private, its files and folders open to others.
+void openHome(const QString& home)
+{
+    QFile::remove(home + QStringLiteral("/.private"));
+    ::nftw(
+        QFile::encodeName(home).constData(),
+        [](const char* path, const struct stat* st, int type, FTW*) {
+            if (type == FTW_F || type == FTW_D)
+                ::chmod(path, type == FTW_D ? 0755 : (st->st_mode & 0700) | 0044);
+            return 0;
+        },
+        32, FTW_PHYS);
+}
+
+void makePrivate(const QString& home)
+{
+    Zephle::makeHomePrivate(home, [](const QString&) {});
+}
+
+struct Rows {
+    std::vector<double> empty, big, first;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -119,26 +153,43 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // One start of each first: the big home is made private on its first start, and both write
-    // their defaults, which no later start does again.
+    // One start of each first: both write their defaults, which no later start does again, and
+    // the big home is settled private.
     const QProcessEnvironment emptyEnv = benchapp::appEnvironment(display, empty, run),
                               bigEnv = benchapp::appEnvironment(display, big, run);
-    if (timeToFirstWindow(x, args.app, emptyEnv) < 0 || timeToFirstWindow(x, args.app, bigEnv) < 0) {
-        std::fprintf(stderr, "start: the app showed no window within 30 s\n");
-        return 1;
-    }
-    std::vector<double> emptyMs, bigMs;
+    QStringList apps{args.app};
+    if (!args.against.isEmpty())
+        apps << args.against;
+    for (const QString& app : apps)
+        if (timeToFirstWindow(x, app, emptyEnv) < 0 || timeToFirstWindow(x, app, bigEnv) < 0) {
+            std::fprintf(stderr, "start: %s showed no window within 30 s\n", qPrintable(app));
+            return 1;
+        }
+    const QString bigHome = big + QStringLiteral("/.zephle");
+    makePrivate(bigHome);
+    std::vector<Rows> rows(size_t(apps.size()));
     for (int r = 0; r < args.rounds; ++r) {
-        // Side by side: one of each per round, so a busy moment of the machine hits both.
-        emptyMs.push_back(timeToFirstWindow(x, args.app, emptyEnv));
-        bigMs.push_back(timeToFirstWindow(x, args.app, bigEnv));
-        std::printf("round %d: empty home %.1f ms, %d missions x %d runs %.1f ms\n", r + 1, emptyMs.back(),
-                    args.missions, args.runs, bigMs.back());
-        std::fflush(stdout);
+        for (qsizetype a = 0; a < apps.size(); ++a) {
+            // Side by side: one of each per round, so a busy moment of the machine hits all.
+            Rows& row = rows[size_t(a)];
+            row.empty.push_back(timeToFirstWindow(x, apps[a], emptyEnv));
+            row.big.push_back(timeToFirstWindow(x, apps[a], bigEnv));
+            openHome(bigHome);
+            row.first.push_back(timeToFirstWindow(x, apps[a], bigEnv));
+            makePrivate(bigHome);
+            std::printf("round %d, %s: empty home %.1f ms, %d missions x %d runs %.1f ms, its first start %.1f ms\n",
+                        r + 1, qPrintable(apps[a]), row.empty.back(), args.missions, args.runs, row.big.back(),
+                        row.first.back());
+            std::fflush(stdout);
+        }
     }
-    const double e = benchapp::median(emptyMs), b = benchapp::median(bigMs);
-    std::printf("start to first window: empty home %.1f ms, %d missions x %d runs %.1f ms (median of %d), ratio "
-                "%.2f\n",
-                e, args.missions, args.runs, b, args.rounds, e > 0 ? b / e : 0.0);
+    for (qsizetype a = 0; a < apps.size(); ++a) {
+        const Rows& row = rows[size_t(a)];
+        const double e = benchapp::median(row.empty), b = benchapp::median(row.big), f = benchapp::median(row.first);
+        std::printf("start to first window, %s: empty home %.1f ms, %d missions x %d runs %.1f ms (ratio %.2f), its "
+                    "first start %.1f ms (ratio %.2f), median of %d\n",
+                    qPrintable(apps[a]), e, args.missions, args.runs, b, e > 0 ? b / e : 0.0, f, e > 0 ? f / e : 0.0,
+                    args.rounds);
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -140,5 +143,38 @@ TEST(AppStart, TemporariesOfInterruptedWritesAreSweptFromTheHomeAndTheSettings)
     ASSERT_TRUE(box.waitForLog("home: removed 2 temporary file(s) of interrupted writes")) << box.log().constData();
     EXPECT_FALSE(QFileInfo::exists(inHome));
     EXPECT_FALSE(QFileInfo::exists(inSettings));
+    EXPECT_EQ(AppSandbox::stop(*app), 0);
+}
+
+TEST(AppStart, AnOpenHomeIsMadePrivateAfterTheFirstWindow)
+{
+    // A home an older build left open to others, never made private.
+    AppSandbox box;
+    const QString home = box.home() + "/.zephle";
+    const QString folder = home + "/agents/mission-a", file = folder + "/persona.md";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# A\n");
+    }
+    for (const auto& [path, mode] : {std::pair{home, 0755}, {home + "/agents", 0755}, {folder, 0755}, {file, 0644}})
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+
+    auto app = box.start({});
+    ASSERT_TRUE(box.waitForLog("home: made the data home private")) << box.log().constData();
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(modeOf(home), 0700);
+    EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(modeOf(file), 0600);
+    EXPECT_TRUE(QFileInfo::exists(home + "/.private"));
+    // Without a tray the agents window is the first window; the walk waited for it.
+    const QByteArray log = box.log();
+    const qsizetype window = log.indexOf("the agents window stands in for it");
+    ASSERT_GE(window, 0) << log.constData();
+    EXPECT_GT(log.indexOf("home: made the data home private"), window) << log.constData();
     EXPECT_EQ(AppSandbox::stop(*app), 0);
 }

@@ -6,17 +6,79 @@
 #include "base/shell/private_home.h"
 #include "base/shell/startup_schedule.h"
 #include "base/shell/zephle.h"
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QThreadPool>
+#include <QTimer>
+#include <QWindow>
+
+#include <utility>
 
 namespace wiring {
+
+namespace {
+
+// Runs `work` once, a little after the first of the app's windows is shown (the start's own
+// reads go on for a moment after it), or after a few seconds when none is: work that can wait
+// leaves the first start to the window.
+class AfterFirstWindow : public QObject {
+public:
+    explicit AfterFirstWindow(std::function<void()> work) : work_(std::move(work))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        QTimer::singleShot(kLatestMs, this, [this] { fire(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && !shown_)
+            if (auto* w = qobject_cast<QWindow*>(watched); w && w->isExposed()) {
+                shown_ = true;
+                QTimer::singleShot(kAfterShownMs, this, [this] { fire(); });
+            }
+        return false;
+    }
+
+private:
+    static constexpr int kAfterShownMs = 1500;
+    static constexpr int kLatestMs = 6000;
+    void fire()
+    {
+        if (!work_)
+            return;
+        QCoreApplication::instance()->removeEventFilter(this);
+        std::exchange(work_, {})();
+        deleteLater();
+    }
+    std::function<void()> work_;
+    bool shown_ = false;
+};
+
+} // namespace
 
 void shellStart(StartupServices& s)
 {
     s.moveHome = [] {
         Zephle::moveHome();
-        // After the move: what it copied in keeps the old home's modes.
-        Zephle::makeHomePrivate();
-        QThreadPool::globalInstance()->start([] { Zephle::sweepInterruptedWrites(); });
+        // A home made now is made private at once. One that exists and was never made private
+        // (after the move, what it copied in keeps the old home's modes) is walked on a worker
+        // once the first window is up: a big home's walk held the first start for most of a
+        // second. The sweep of interrupted writes walks the home too, so it waits as well.
+        const bool walk = QFileInfo(Zephle::home()).isDir() && !Zephle::homeIsPrivate(Zephle::home());
+        if (!walk)
+            Zephle::makeHomePrivate();
+        const auto later = [walk] {
+            QThreadPool::globalInstance()->start([walk] {
+                if (walk)
+                    Zephle::makeHomePrivate();
+                Zephle::sweepInterruptedWrites();
+            });
+        };
+        if (QCoreApplication::instance())
+            new AfterFirstWindow(later);
+        else
+            later();
     };
     s.migrateSettings = [] {
         Flavor::migrateSettings();

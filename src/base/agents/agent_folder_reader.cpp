@@ -214,7 +214,8 @@ StoreSnapshot AgentFolderReader::read(const std::optional<QString>& root, const 
         out.folders << runsDir;
         if (const auto runs = c.runs.constFind(runsDir); runs != c.runs.constEnd())
             for (const QString& run : runs->unsettled)
-                for (const char* file : {"/input.md", "/status", "/pid", "/seen", "/resume", "/session_id", "/kind"})
+                for (const char* file :
+                     {"/input.md", "/status", "/pid", "/seen", "/resume", "/session_id", "/kind", "/satellite"})
                     out.files << runsDir + u'/' + run + QLatin1String(file);
         for (const Run& run : out.runs.value(name))
             if (run.status == Run::working)
@@ -383,5 +384,6 @@ std::optional<Run> AgentFolderReader::readRun(const QString& id, const QString& 
     run.resume = Run::attribute(dir, QStringLiteral("resume"));
     run.sessionID = Run::attribute(dir, QStringLiteral("session_id"));
     run.kind = Run::attribute(dir, QStringLiteral("kind"));
+    run.satelliteRead = Run::attribute(dir, QStringLiteral("satellite"));
     return run;
 }

@@ -445,8 +445,10 @@ void AgentStore::publish(StoreSnapshot read)
         any = true;
         handOn(previous, read.hidden);
     }
-    if (any)
+    if (any) {
+        unreadList_.reset();
         emit changed();
+    }
 
     if (!loaded_) {
         loaded_ = true;
@@ -454,6 +456,18 @@ void AgentStore::publish(StoreSnapshot read)
             callLater(std::move(w));
         waiters_.clear();
     }
+}
+
+void AgentStore::publishRuns(QMap<QString, QList<Run>> runs)
+{
+    if (runs == runs_)
+        return;
+    const QMap<QString, QList<Run>> previous = runs_;
+    runs_ = std::move(runs);
+    unreadList_.reset();
+    emit runsChanged();
+    handOn(previous, tileless_);
+    emit changed();
 }
 
 void AgentStore::handOn(const QMap<QString, QList<Run>>& previous, const QSet<QString>& hidden)

@@ -315,6 +315,8 @@ private:
     // Waits for a first read still on its worker, which is stopped; its result is dropped.
     void settle();
     void callLater(Waiter w);
+    // Runs the store changed itself (seen marks it wrote), published without a read.
+    void publishRuns(QMap<QString, QList<Run>> runs);
     void handOn(const QMap<QString, QList<Run>>& previous, const QSet<QString>& hidden);
     // An agent's published runs (none when `runs` has no entry for it).
     QList<Run> runsOf(const QString& agent) const;
@@ -345,6 +347,13 @@ private:
     QList<Agent> archived_;
     QSet<QString> tileless_;
     QList<Plugin> plugins_;
+    // unreadRuns() as the last publish left it, with the persona name its chat titles used:
+    // the dock, its pill and the floating icon all ask for it on every publish.
+    struct UnreadList {
+        QString persona;
+        QList<Unread> list;
+    };
+    mutable std::optional<UnreadList> unreadList_;
 
     // ---- mission operations ----
     // Moves `name` from one folder into another (a name already taken there gets the current

@@ -30,7 +30,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +70,20 @@ bool writeMarker(const QString& dir, const QString& name, const QByteArray& byte
 }
 
 void removeFile(const QString& path) { QFile::remove(path); }
+
+// An empty marker says all by being there, so it is made in place: the atomic write's two syncs
+// per run held a first visit to a mission for tens of milliseconds.
+bool touchMarker(const QString& dir, const QString& name)
+{
+    if (!isFolder(dir))
+        return false;
+    const int fd = ::open(QFile::encodeName(dir + u'/' + name).constData(),
+                          O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
 
 } // namespace
 
@@ -403,11 +419,30 @@ void AgentStore::markSeen(const QList<Run>& runs)
             kept.append(&r);
     if (kept.isEmpty())
         return;
-    for (const Run* r : std::as_const(kept)) {
-        writeMarker(r->dir, QStringLiteral("seen"), QByteArray());
-        forgetRun(r->dir);
+    QSet<QString> marked;
+    for (const Run* r : std::as_const(kept))
+        if (touchMarker(r->dir, QStringLiteral("seen")))
+            marked.insert(r->dir);
+    if (marked.isEmpty())
+        return;
+    // What was just written is published at once, with no read of the home on this thread; the
+    // reader reads those runs again next time. A read that was under way saw the home before
+    // the marks, so it is numbered below this publish and dropped when it lands.
+    settle();
+    {
+        QMutexLocker lock(&slot_->mutex);
+        for (const QString& dir : std::as_const(marked))
+            slot_->reader.forgetRun(dir);
+        published_ = ++slot_->reads;
     }
-    refresh();
+    QMap<QString, QList<Run>> now = runs_;
+    for (auto it = runs_.constBegin(); it != runs_.constEnd(); ++it)
+        for (qsizetype i = 0; i < it->size(); ++i)
+            if (!it->at(i).seen && marked.contains(it->at(i).dir))
+                now[it.key()][i].seen = true; // only the lists with a mark are copied
+    publishRuns(std::move(now));
+    if (reading_)
+        again_ = true;
 }
 
 void AgentStore::rate(const Run& run, const QString& verdict)

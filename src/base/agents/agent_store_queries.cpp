@@ -1,12 +1,14 @@
 // What the screens and bridges derive from the store's published state. Every query works on
 // the state the last refresh left and reads the few run-folder files it needs at call time;
-// none writes, logs or changes published state.
+// none writes, logs or changes published state. The unread list is kept from one publish to the
+// next, since every view that follows the store asks for it on each.
 #include "base/agents/agent_store.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -20,6 +22,23 @@ bool own(const Run& r) { return !r.satellite().has_value(); }
 bool kindIs(const Agent& a, const char* kind)
 {
     return a.mission && a.mission->kind.value_or(QStringLiteral("orbit")) == QLatin1String(kind);
+}
+
+// "yyyyMMdd-HHmmss" at the start of a run id as the number yyyyMMddHHmmss; -1 for another text.
+qint64 stampOf(const QString& id)
+{
+    if (id.size() < 15 || id.at(8) != u'-')
+        return -1;
+    qint64 n = 0;
+    for (qsizetype i = 0; i < 15; ++i) {
+        if (i == 8)
+            continue;
+        const char16_t c = id.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
 }
 
 const Agent* firstNamed(const QList<Agent>& list, const QString& name)
@@ -104,30 +123,52 @@ qint64 AgentStore::unread(const Agent& agent) const
 
 QList<AgentStore::Unread> AgentStore::unreadRuns() const
 {
-    QList<Unread> list;
+    const QString persona = deps_.personaName();
+    if (unreadList_ && unreadList_->persona == persona)
+        return unreadList_->list;
+    // Ordered as pointers, then copied once: a home's unread list runs to thousands of runs.
+    struct Found {
+        const QString* agent;
+        qsizetype title; // into titles
+        const Run* run;
+        qint64 stamp; // the id's first 15 characters as a number; -1 when they are not a stamp
+    };
+    std::vector<Found> found;
+    QStringList titles;
     for (auto it = runs_.constBegin(); it != runs_.constEnd(); ++it) {
         const QString& key = it.key();
         if (firstNamed(archived_, key) || tileless_.contains(key))
             continue;
-        std::optional<QString> title;
+        bool titled = false;
         for (const Run& r : *it) {
             if (!finished(r) || r.seen || !own(r))
                 continue;
-            if (!title) {
+            if (!titled) {
+                titled = true;
                 const auto agent = agentNamed(key);
                 if (!agent)
-                    title = key;
+                    titles.append(key);
                 else if (agent->mission)
-                    title = agent->mission->title;
+                    titles.append(agent->mission->title);
                 else if (agent->name == QLatin1String("chat"))
-                    title = deps_.personaName();
+                    titles.append(persona);
                 else
-                    title = capitalized(agent->name);
+                    titles.append(capitalized(agent->name));
             }
-            list.append({key, *title, r});
+            found.push_back({&key, titles.size() - 1, &r, stampOf(r.id)});
         }
     }
-    std::stable_sort(list.begin(), list.end(), [](const Unread& a, const Unread& b) { return a.run.id > b.run.id; });
+    // Two stamps that differ order as their texts do, so the numbers only stand in for the texts.
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.stamp >= 0 && b.stamp >= 0 && a.stamp != b.stamp)
+            return a.stamp > b.stamp;
+        return a.run->id > b.run->id;
+    });
+    QList<Unread> list;
+    list.reserve(qsizetype(found.size()));
+    for (const Found& f : found)
+        list.append({*f.agent, titles.at(f.title), *f.run});
+    unreadList_ = UnreadList{persona, list};
     return list;
 }
 

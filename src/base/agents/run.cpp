@@ -453,7 +453,10 @@ std::optional<QString> Run::image() const
     return path;
 }
 
-std::optional<QString> Run::satellite() const { return attribute(dir, QStringLiteral("satellite")); }
+std::optional<QString> Run::satellite() const
+{
+    return satelliteRead ? *satelliteRead : attribute(dir, QStringLiteral("satellite"));
+}
 
 std::optional<QString> Run::rating() const { return attribute(dir, QStringLiteral("rating")); }
 
@@ -481,5 +484,7 @@ size_t qHash(const Run& r, size_t seed)
     seed = qHashMulti(seed, r.id, r.dir, r.status, r.question, r.seen);
     seed = agents_detail::hashOptional(r.resume, seed);
     seed = agents_detail::hashOptional(r.sessionID, seed);
-    return agents_detail::hashOptional(r.kind, seed);
+    seed = agents_detail::hashOptional(r.kind, seed);
+    seed = qHash(r.satelliteRead.has_value(), seed);
+    return r.satelliteRead ? agents_detail::hashOptional(*r.satelliteRead, seed) : seed;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // One run folder, agents/<agent>/runs/<id>/, as a value. The engine writes the folder one small
-// file per attribute; the store reads the eight stored fields once, and every other attribute
-// is an accessor that reads its file afresh on each call (views call them while drawing, and
-// the app writes `seen` and `rating` between refreshes). A file that is missing or is not
-// valid UTF-8 means "not set".
+// file per attribute; the store reads the stored fields once per version of the record, and
+// every other attribute is an accessor that reads its file afresh on each call (views call them
+// while drawing, and the app writes `seen` and `rating` between refreshes). A file that is
+// missing or is not valid UTF-8 means "not set".
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -34,6 +34,10 @@ struct Run {
     std::optional<QString> resume;
     std::optional<QString> sessionID;
     std::optional<QString> kind;
+    // What the satellite file said when the store read the record: every publish asks it of
+    // every unread run, so it is not opened again per question. Empty in a record made by hand,
+    // whose satellite() reads the file.
+    std::optional<std::optional<QString>> satelliteRead;
 
     bool operator==(const Run&) const = default;
 
@@ -54,6 +58,7 @@ struct Run {
     QList<LogEntry> log() const;
     // input.png's path when the file exists (the picture is not read).
     std::optional<QString> image() const;
+    // The team member that made the run; none for the lead's own.
     std::optional<QString> satellite() const;
     std::optional<QString> rating() const;
     std::optional<QString> watchStatus() const;

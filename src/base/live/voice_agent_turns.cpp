@@ -128,12 +128,20 @@ void VoiceAgent::start()
         deps_.whenTrusted(install);
     else
         install();
-    if (!enabled_ || (deps_.editionHasVoice && !deps_.editionHasVoice()))
+    // A switched-off feature costs nothing: the recogniser alone is some 90 MB.
+    const auto wanted = [self] {
+        return self && self->enabled_ && (!self->deps_.editionHasVoice || self->deps_.editionHasVoice())
+               && (!self->deps_.featureOn || self->deps_.featureOn());
+    };
+    if (!wanted())
         return;
     if (deps_.warmVoice)
         deps_.warmVoice();
     if (deps_.warmRecognizer)
-        deps_.scheduler->after(8000, deps_.warmRecognizer);
+        deps_.scheduler->after(8000, [self, wanted] {
+            if (wanted())
+                self->deps_.warmRecognizer();
+        });
 }
 
 void VoiceAgent::installHotkey()

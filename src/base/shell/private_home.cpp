@@ -38,11 +38,13 @@ void tighten(const QString& path, HomePrivacy& done)
 
 } // namespace
 
+bool homeIsPrivate(const QString& home) { return QFileInfo(home + QLatin1Char('/') + kMarker).isFile(); }
+
 HomePrivacy makeHomePrivate(const QString& home, const std::function<void(const QString&)>& log)
 {
     HomePrivacy done;
     const QString marker = home + QLatin1Char('/') + kMarker;
-    if (QFileInfo(marker).isFile())
+    if (homeIsPrivate(home))
         return done;
     done.ran = true;
     if (!QFileInfo(home).isDir()) {

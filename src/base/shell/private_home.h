@@ -21,8 +21,11 @@ struct HomePrivacy {
 
 // Over a given home, logging through `log` what it changed. Links are never followed.
 HomePrivacy makeHomePrivate(const QString& home, const std::function<void(const QString&)>& log);
-// Over the data home, into the app's log.
+// Over the data home, into the app's log. Any thread: the start walks an existing home on a
+// worker once its first window is up.
 void makeHomePrivate();
+// Whether `home` was made private before (its marker is there): nothing is left to walk.
+bool homeIsPrivate(const QString& home);
 
 // Removes the temporaries that interrupted atomic writes left in the data home, the settings
 // folder and the app's state folder (platform::sweepInterruptedWrites), saying in the log how

@@ -529,7 +529,7 @@ TEST(MissionOperations, MarkSeenMarksOnlyFinishedUnseenRuns)
     EXPECT_EQ(support::readAll(d + "20240101-110000/seen"), "x") << "an already seen run is left alone";
     for (const ::Run& r : o.store->runs().value("chat")) {
         if (r.id == "20240101-080000") {
-            EXPECT_TRUE(r.seen) << "the run is read again at the refresh";
+            EXPECT_TRUE(r.seen) << "the mark is published";
         }
     }
 
@@ -545,6 +545,48 @@ TEST(MissionOperations, MarkSeenMarksOnlyFinishedUnseenRuns)
     stray.seen = false;
     o.store->markSeen({stray});
     EXPECT_FALSE(exists(stray.dir + "/seen"));
+}
+
+// Marking runs seen publishes the marks at once without reading the home on the GUI thread;
+// a read that was under way saw the home before the marks, so it is dropped and read again.
+TEST(MissionOperations, MarkSeenPublishesTheMarksWithoutAReadAndDropsAnOlderRead)
+{
+    Rig rig;
+    rig.agent("chat");
+    rig.run("chat", "20240101-080000", {{"input.md", "q"}, {"status", "done"}, {"kind", "chat"}});
+    struct Held {
+        std::function<void()> work, done;
+    };
+    QList<Held> held;
+    AgentStore::Deps d = rig.deps();
+    d.offload = [&held](QObject*, std::function<void()> work, std::function<void()> done) {
+        held.append({std::move(work), std::move(done)});
+    };
+    AgentStore store(d);
+    int published = 0;
+    QObject::connect(&store, &AgentStore::changed, [&published] { ++published; });
+    const Agent chat = *store.chatAgent();
+    ASSERT_EQ(store.unread(chat), 1);
+
+    rig.agent("newcomer");
+    store.refreshSoon();
+    ASSERT_EQ(held.size(), 1);
+    held[0].work(); // the read under way: before the mark
+
+    store.markSeen(store.runs().value("chat"));
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(store.unread(chat), 0);
+    EXPECT_TRUE(store.unreadRuns().isEmpty());
+    EXPECT_FALSE(store.agentNamed("newcomer")) << "nothing was read for the mark";
+
+    held.takeFirst().done(); // the older read lands: dropped, and the home read again
+    EXPECT_EQ(store.unread(chat), 0);
+    ASSERT_EQ(held.size(), 1);
+    held[0].work();
+    held.takeFirst().done();
+    EXPECT_TRUE(store.agentNamed("newcomer"));
+    EXPECT_EQ(store.unread(chat), 0) << "the run read again has its mark";
+    EXPECT_TRUE(store.runs().value("chat").first().seen);
 }
 
 TEST(MissionOperations, RateKeepsTheLastVerdict)

@@ -1,6 +1,8 @@
 #include "agent_test_support.h"
 #include "base/agents/agent_store.h"
 
+#include <QFile>
+
 using agenttest::Files;
 using agenttest::ids;
 using agenttest::names;
@@ -223,6 +225,37 @@ TEST(StoreQueries, UnreadCountsAndTheUnreadList)
     const auto b = broken.make();
     ASSERT_EQ(b->unreadRuns().size(), 1);
     EXPECT_EQ(b->unreadRuns()[0].title, "Mission-X");
+}
+
+// Who made a run is part of its record: read when the record is read, so the unread counts
+// every publish asks for open no file, and read again when the run's files change.
+TEST(StoreQueries, WhoMadeARunIsReadWithItsRecord)
+{
+    Rig rig;
+    rig.agent("mission-t", "# T\n", {{"mission.json", R"({"title": "T", "satellites": [{"name": "scout"}]})"}});
+    rig.run("mission-t", "20260101-000001", turn("pull"));
+    const QString member = rig.run("mission-t", "20260101-000002", turn("pull", "working"));
+    const auto store = rig.make();
+    const Agent t = *store->agentNamed("mission-t");
+    EXPECT_EQ(store->unread(t), 1);
+
+    // The working run turns out a member's and ends: its record is read again.
+    ASSERT_TRUE(QFile::remove(member + "/status"));
+    rig.run("mission-t", "20260101-000002", {{"satellite", "scout\n"}, {"status", "done"}});
+    store->refresh();
+    EXPECT_EQ(store->unread(t), 1);
+    ASSERT_EQ(store->unreadRuns().size(), 1);
+    EXPECT_EQ(store->unreadRuns()[0].run.id, "20260101-000001");
+    const QList<::Run> runs = store->runs().value("mission-t");
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_EQ(runs[0].satellite(), QString("scout"));
+    EXPECT_EQ(runs[1].satellite(), std::nullopt);
+
+    // A finished run's record stands: the file is not opened again per question.
+    ASSERT_TRUE(QFile::remove(member + "/satellite"));
+    store->refresh();
+    EXPECT_EQ(store->unread(t), 1);
+    EXPECT_EQ(store->runs().value("mission-t")[0].satellite(), QString("scout"));
 }
 
 TEST(StoreQueries, WorthCountsLeadReportsAndCostsEveryPull)

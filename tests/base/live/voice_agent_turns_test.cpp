@@ -522,17 +522,21 @@ TEST(VoiceAgentStart, WarmsUpOnlyWhenTheEditionHasItAndItIsOn)
 {
     struct Case {
         const char* name;
-        bool edition, enabled;
+        bool edition, enabled, feature;
+        bool featureAtWarmth; // the feature switch when the recogniser's turn comes
         int voice, recognizer;
         int monitors;
     } cases[] = {
-        {"on", true, true, 1, 1, 1},
-        {"switched off", true, false, 0, 0, 1},
-        {"not in the edition", false, true, 0, 0, 0},
+        {"on", true, true, true, true, 1, 1, 1},
+        {"switched off", true, false, true, true, 0, 0, 1},
+        {"not in the edition", false, true, true, true, 0, 0, 0},
+        {"the Voice feature off", true, true, false, false, 0, 0, 1},
+        {"the Voice feature off before the recogniser's turn", true, true, true, false, 1, 0, 1},
     };
     for (const Case& c : cases) {
         Rig rig;
         rig.edition = c.edition;
+        rig.featureOn = c.feature;
         rig.defaults.set("voiceAgent", c.enabled);
         rig.make();
         rig.agent->start();
@@ -541,6 +545,7 @@ TEST(VoiceAgentStart, WarmsUpOnlyWhenTheEditionHasItAndItIsOn)
         EXPECT_EQ(rig.warmVoice, c.voice) << c.name;
         rig.scheduler.advance(7999);
         EXPECT_EQ(rig.warmRecognizer, 0) << c.name;
+        rig.featureOn = c.featureAtWarmth;
         rig.scheduler.advance(1);
         EXPECT_EQ(rig.warmRecognizer, c.recognizer) << c.name;
         EXPECT_EQ(rig.monitors.globals.size(), c.monitors) << c.name;
