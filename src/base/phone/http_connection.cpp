@@ -25,6 +25,7 @@ HttpConnection::HttpConnection(int fd, Deps deps, Serve serve, QObject* parent)
 {
     if (!deps_.scheduler)
         deps_.scheduler = &foundation::Scheduler::main();
+    born_.start();
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
     readNote_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(readNote_, &QSocketNotifier::activated, this, &HttpConnection::readable);
@@ -87,6 +88,7 @@ void HttpConnection::readable()
     }
     if (ended)
         readNote_->setEnabled(false);
+    received_ += std::max<ssize_t>(n, 0);
     const bool hadHead = reader_.headDone();
     const HttpReader::State state = reader_.feed(QByteArray(buffer, n > 0 ? n : 0), ended);
     if (!hadHead && reader_.headDone() && state == HttpReader::State::reading)
