@@ -109,6 +109,48 @@ TEST(TelegramPolling, EveryUpdateIsHandedOnOnceInOrderThroughEveryKindOfFailure)
         EXPECT_FALSE(line.contains("SECRET")) << line.toStdString();
 }
 
+TEST(TelegramPolling, AfterAFewCyclesWithoutAnswerTheStatusSaysWhyTelegramCantBeReachedOnce)
+{
+    const struct {
+        const char* what;
+        bool trusted;
+        QString reason;
+    } cases[] = {
+        {"a certificate no trusted authority signed", false, "its certificate isn't trusted"},
+        {"answers that break off", true, "no connection"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        support::TelegramBench bench;
+        bench.trusted = c.trusted;
+        bench.writeFile(R"({"token":"4242:SECRET-token","owner":5,"chat":5})");
+        for (int i = 0; i < 5; ++i)
+            bench.service.script("getUpdates", support::BotApiReply{200, R"({"ok":true,"result":[]})", true});
+        Telegram& t = bench.make();
+        const QString said = "telegram: can't reach Telegram: " + c.reason;
+        for (int cycle = 1; cycle <= 5; ++cycle) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return t.pausing(); }, 20'000)) << "cycle " << cycle;
+            // One lost request is no news; a few in a row are.
+            EXPECT_EQ(t.status(), cycle < 3 ? QStringLiteral("On") : "Can't reach Telegram: " + c.reason)
+                << "cycle " << cycle;
+            bench.scheduler.advance(5'000);
+        }
+        EXPECT_EQ(bench.logged.count(said), 1) << "said once while it lasts";
+        for (const QString& line : bench.logged) {
+            EXPECT_FALSE(line.contains("SECRET")) << line.toStdString();
+            EXPECT_FALSE(line.contains("127.0.0.1")) << line.toStdString();
+        }
+        if (!c.trusted)
+            continue;
+        // The next poll is answered (held, then an update): "On" again at the first answer.
+        ASSERT_TRUE(bench.waitForHeldPoll());
+        bench.service.pushUpdate(support::TelegramBench::message("back"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return t.status() == "On"; }, 20'000)) << t.status().toStdString();
+        EXPECT_EQ(bench.logged.count("telegram: Telegram answers again"), 1);
+        EXPECT_EQ(bench.handled, QStringList{"message:back"});
+    }
+}
+
 TEST(TelegramPolling, EachKindGoesToItsHandlerInOrderAndAnUnknownOneOnlyMovesTheOffset)
 {
     PollingBench bench;
