@@ -187,6 +187,7 @@ private:
         qsizetype at = 0;
         QList<std::pair<const Handlers::Awaited*, QJsonObject>> steps;
         QJsonValue business;
+        int fresh = 0; // updates that moved the offset on
     };
     void dispatch(quint64 loop, std::shared_ptr<Batch> batch);
     void pause(quint64 loop, qint64 ms);

@@ -17,6 +17,9 @@ constexpr qint64 otherPollerRecheckMs = 15'000;
 constexpr qint64 watchdogTickMs = 30'000;
 constexpr qint64 watchdogLimitMs = 180'000;
 constexpr int longPollSeconds = 50;
+// Telegram sends at most this many updates in one answer (its default limit): more is a server
+// that is not Telegram's, and is left for the next cycles.
+constexpr qsizetype pollLimit = 100;
 // Cycles in a row without any answer before the status says Telegram can't be reached: one
 // lost request is no news.
 constexpr int unreachedCycles = 3;
@@ -209,9 +212,12 @@ void Telegram::answered(quint64 loop, const std::optional<QJsonObject>& answer)
     if (std::exchange(failureShown_, false))
         setStatus(file_.ownerID ? QStringLiteral("On") : QStringLiteral("Waiting for the first message"));
     auto batch = std::make_shared<Batch>();
-    for (const QJsonValue& u : answer->value("result").toArray())
+    for (const QJsonValue& u : answer->value("result").toArray()) {
+        if (batch->updates.size() == pollLimit)
+            break; // the rest comes again in the next answers, from the offset reached
         if (u.isObject())
             batch->updates.append(u.toObject());
+    }
     dispatch(loop, std::move(batch));
 }
 
@@ -267,11 +273,18 @@ void Telegram::dispatch(quint64 loop, std::shared_ptr<Batch> batch)
             batch->business = QJsonValue();
             handing_.reset();
             if (batch->at >= batch->updates.size()) {
-                cycle(loop);
+                // An answer with nothing new (none at all, or only updates already handed on)
+                // that came at once is a server repeating itself: asked again only after a pause.
+                if (batch->fresh == 0)
+                    pauseAfterNothing(loop);
+                else
+                    cycle(loop);
                 return;
             }
             const QJsonObject update = batch->updates.at(batch->at++);
             if (const auto id = foundation::integerValue(update.value("update_id"))) {
+                if (*id + 1 > offset_)
+                    ++batch->fresh;
                 offset_ = qMax(offset_, *id + 1);
                 if (dispatched_ && *id <= *dispatched_)
                     continue;
