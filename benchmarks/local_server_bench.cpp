@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
@@ -260,6 +261,11 @@ int main(int argc, char** argv)
     pd.clock = &foundation::Clock::system();
     pd.inTokens = [] { return true; };
     pd.limitsFile = tmp.path() + QStringLiteral("/home/usage/limits.jsonl");
+    // As the app counts the store's publications, so the store is read only when it moved.
+    quint64 published = 0;
+    QObject::connect(&store, &AgentStore::changed, &store, [&published] { ++published; });
+    pd.storeRevision = [&published] { return published; };
+    pd.cache = std::make_shared<StatusPage::StoreCache>();
     benchPut(pd.limitsFile, "{\"at\": \"now\", \"week\": 41, \"session\": 12}\n");
 
     StatusServer::Deps d;
@@ -334,6 +340,27 @@ int main(int argc, char** argv)
     nginx.terminate();
     nginx.waitForFinished(5000);
 
+    // What a document costs the GUI thread: one that reads the store (once the store has
+    // published, or the minute has turned) and one from the read kept (each other second).
+    StatusPage::Deps fresh = pd;
+    fresh.cache = nullptr;
+    QList<double> pageMs, jsonMs, keptMs;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        StatusPage::page(fresh);
+        pageMs << t.nsecsElapsed() / 1e6;
+        t.start();
+        StatusPage::statusJson(fresh);
+        jsonMs << t.nsecsElapsed() / 1e6;
+        StatusPage::statusJson(pd);
+        t.start();
+        StatusPage::statusJson(pd);
+        keptMs << t.nsecsElapsed() / 1e6;
+    }
+    std::printf("one build on the GUI thread, reading the store: the page %.1f ms, status.json %.1f ms; status.json "
+                "from the read kept: %.2f ms (medians of 5)\n",
+                median(pageMs), median(jsonMs), median(keptMs));
     std::printf("%d rounds of %d s, wrk -t2 (-t1 for one connection), %d missions; page %lld bytes, status.json "
                 "%lld bytes\n",
                 rounds, seconds, kMissions, qint64(StatusPage::page(pd).toUtf8().size()),

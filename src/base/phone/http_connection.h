@@ -69,6 +69,8 @@ signals:
 
 private:
     void readable();
+    // Reads on the socket's notice from now on (made when first needed).
+    void watch();
     void writable();
     void handled(HttpReader::State state);
     void send(const QByteArray& bytes);
@@ -84,6 +86,7 @@ private:
     QByteArray out_;
     bool answering_ = false;
     bool sent_ = false;
+    bool ended_ = false; // the peer has finished sending
     foundation::TaskId deadline_ = 0;
     qint64 received_ = 0;
     QElapsedTimer born_;
