@@ -37,6 +37,10 @@ std::optional<Processes::Info> Processes::probe(qint64 pid) const
         return info;
     const QList<QByteArray> fields = line.mid(close + 2).split(' ');
     // After the name: state is field 3 of the whole line, starttime field 22.
+    // A process killed but not yet reaped by its parent (a zombie) still answers kill(pid, 0),
+    // yet it has ended: nothing of it runs any more, and it holds nothing.
+    if (!fields.isEmpty() && (fields[0] == "Z" || fields[0] == "X" || fields[0] == "x"))
+        return std::nullopt;
     if (fields.size() < 20)
         return info;
     bool ok = false;

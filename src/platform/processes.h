@@ -21,7 +21,8 @@ public:
         bool operator==(const Info&) const = default;
     };
     // None when no process of this user has that id: one of another user (EPERM) is not one
-    // this app started, so the id was taken over. Any thread may ask.
+    // this app started, so the id was taken over; nor one that has ended and waits to be
+    // reaped (a zombie). Any thread may ask.
     virtual std::optional<Info> probe(qint64 pid) const;
     // The user's login shell from the password database, else /bin/sh.
     virtual QString loginShell() const;

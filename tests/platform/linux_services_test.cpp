@@ -224,6 +224,26 @@ TEST(LinuxOsInfo, FullNameIsTheGecosFieldUpToTheFirstComma)
     EXPECT_FALSE(os.hostName().isEmpty());
 }
 
+TEST(LinuxOsInfo, ThePrettyHostNameIsReadFromMachineInfoAsHostnamedWritesIt)
+{
+    // Where hostnamed does not run, its file still names the machine as its owner calls it.
+    const struct {
+        QByteArray file;
+        QString name;
+    } cases[] = {
+        {"PRETTY_HOSTNAME=Studio\n", "Studio"},
+        {"CHASSIS=laptop\nPRETTY_HOSTNAME=\"Ann's \\\"Work\\\" Laptop\"\nDEPLOYMENT=home\n", "Ann's \"Work\" Laptop"},
+        {"PRETTY_HOSTNAME='Bench 2'\n", "Bench 2"},
+        {"PRETTY_HOSTNAME=Old\nPRETTY_HOSTNAME=New\n", "New"},
+        {"PRETTY_HOSTNAME=\"\u00c9milie\u2019s PC\"", QString::fromUtf8("\u00c9milie\u2019s PC")},
+        {"ICON_NAME=computer-laptop\n", ""},
+        {"PRETTY_HOSTNAME=\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LinuxOsInfo::prettyHostnameIn(c.file), c.name) << c.file.constData();
+}
+
 TEST(LinuxSounds, ThePopIsAShortMonoWave)
 {
     const QByteArray wav = LinuxSounds::popWave();

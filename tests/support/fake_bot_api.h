@@ -8,8 +8,9 @@
 // the connection mid-answer.
 //
 // "getUpdates" without a scripted answer is a long poll over a queue of updates: it answers
-// those at or past the request's offset (an offset confirms and drops the ones before it) and,
-// while there are none, holds the request open until one is pushed or the client goes.
+// those at or past the request's offset (an offset confirms and drops the ones before it), at
+// most the request's "limit" of them (1 to 100, 100 without one, as Telegram), and, while there
+// are none, holds the request open until one is pushed or the client goes.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -192,7 +193,7 @@ public:
         const auto held = std::exchange(held_, {});
         for (const Held& h : held)
             if (h.socket)
-                answerUpdates(h.socket, h.offset);
+                answerUpdates(h.socket, h.offset, h.limit);
         return update.value("update_id").toInteger();
     }
     // Long polls being held open now.
@@ -303,7 +304,9 @@ private:
             else if (call.method.startsWith("file:"))
                 reply = files_.value(call.method.mid(5), BotApiReply{404, R"({"ok":false,"description":"Not Found"})"});
             else if (call.method == "getUpdates") {
-                answerUpdates(socket, call.params().value("offset").toInteger());
+                const qint64 limit = call.params().value("limit").toInteger(100);
+                answerUpdates(socket, call.params().value("offset").toInteger(),
+                              limit < 1 || limit > 100 ? 100 : limit);
                 return;
             }
             if (holding.contains(call.method)) {
@@ -376,7 +379,7 @@ private:
         socket->disconnectFromHost();
     }
 
-    void answerUpdates(QSslSocket* socket, qint64 offset)
+    void answerUpdates(QSslSocket* socket, qint64 offset, qint64 limit)
     {
         QJsonArray out;
         QList<QJsonObject> kept;
@@ -384,11 +387,12 @@ private:
             if (offset > 0 && u.value("update_id").toInteger() < offset)
                 continue;
             kept.append(u);
-            out.append(u);
+            if (out.size() < limit)
+                out.append(u);
         }
         updates_ = kept;
         if (out.isEmpty()) {
-            held_.append({socket, offset});
+            held_.append({socket, offset, limit});
             QPointer<QSslSocket> guard(socket);
             connect(socket, &QSslSocket::disconnected, this, [this, guard] {
                 for (Held& h : held_)
@@ -405,6 +409,7 @@ private:
     struct Held {
         QPointer<QSslSocket> socket;
         qint64 offset;
+        qint64 limit;
     };
     struct Parked {
         QPointer<QSslSocket> socket;

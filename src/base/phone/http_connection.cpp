@@ -25,17 +25,32 @@ HttpConnection::HttpConnection(int fd, Deps deps, Serve serve, QObject* parent)
 {
     if (!deps_.scheduler)
         deps_.scheduler = &foundation::Scheduler::main();
+    born_.start();
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
-    readNote_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-    connect(readNote_, &QSocketNotifier::activated, this, &HttpConnection::readable);
 }
 
 void HttpConnection::start()
 {
-    // One deadline for the whole head, armed once: bytes trickling in do not move it.
-    arm(deps_.headMs);
-    // The request is usually in by the time the connection is accepted.
+    // The request is usually in by the time the connection is accepted: it is then answered
+    // with no notice and no timer made for it.
     readable();
+    if (fd_ < 0 || answering_ || sent_)
+        return;
+    // One deadline for the whole head, armed once: bytes trickling in do not move it.
+    if (!deadline_)
+        arm(deps_.headMs);
+    watch();
+}
+
+void HttpConnection::watch()
+{
+    if (ended_ || fd_ < 0)
+        return;
+    if (!readNote_) {
+        readNote_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+        connect(readNote_, &QSocketNotifier::activated, this, &HttpConnection::readable);
+    }
+    readNote_->setEnabled(true);
 }
 
 HttpConnection::~HttpConnection()
@@ -76,17 +91,18 @@ void HttpConnection::readable()
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         return;
     const bool ended = n <= 0;
+    if (ended) {
+        ended_ = true;
+        if (readNote_)
+            readNote_->setEnabled(false);
+    }
     if (sent_ || answering_) {
         // The request is in: later bytes are no part of it. The peer's end is all we wait for.
-        if (ended) {
-            readNote_->setEnabled(false);
-            if (sent_)
-                close();
-        }
+        if (ended && sent_)
+            close();
         return;
     }
-    if (ended)
-        readNote_->setEnabled(false);
+    received_ += std::max<ssize_t>(n, 0);
     const bool hadHead = reader_.headDone();
     const HttpReader::State state = reader_.feed(QByteArray(buffer, n > 0 ? n : 0), ended);
     if (!hadHead && reader_.headDone() && state == HttpReader::State::reading)
@@ -160,11 +176,12 @@ void HttpConnection::writable()
     // Nothing of the peer's left unread: closing now sends no reset, and the place is free at
     // once for the peer's next request. Only unread bytes are drained first.
     char probe;
-    const ssize_t unread = readNote_->isEnabled() ? ::recv(fd_, &probe, 1, MSG_PEEK | MSG_DONTWAIT) : 0;
+    const ssize_t unread = ended_ ? 0 : ::recv(fd_, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
     if (unread <= 0) {
         close();
         return;
     }
+    watch();
     arm(kLingerMs);
 }
 
@@ -172,7 +189,8 @@ void HttpConnection::close()
 {
     if (fd_ < 0)
         return;
-    readNote_->setEnabled(false);
+    if (readNote_)
+        readNote_->setEnabled(false);
     if (writeNote_)
         writeNote_->setEnabled(false);
     ::close(fd_);

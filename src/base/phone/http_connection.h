@@ -6,6 +6,7 @@
 #include "base/phone/http_request.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <functional>
 #include <optional>
@@ -57,6 +58,9 @@ public:
     // Reads what has come in meanwhile: a request sent just after its connection may be in by
     // now, though its notice has not been handled yet.
     void catchUp() { readable(); }
+    // What the peer has sent of its request so far, and how long it has had.
+    qint64 received() const { return received_; }
+    qint64 ageMs() const { return born_.elapsed(); }
 
 signals:
     // The whole answer is written; the connection holds no request any more.
@@ -65,6 +69,8 @@ signals:
 
 private:
     void readable();
+    // Reads on the socket's notice from now on (made when first needed).
+    void watch();
     void writable();
     void handled(HttpReader::State state);
     void send(const QByteArray& bytes);
@@ -80,5 +86,8 @@ private:
     QByteArray out_;
     bool answering_ = false;
     bool sent_ = false;
+    bool ended_ = false; // the peer has finished sending
     foundation::TaskId deadline_ = 0;
+    qint64 received_ = 0;
+    QElapsedTimer born_;
 };

@@ -16,6 +16,20 @@
 #include <QLocale>
 #include <cmath>
 
+namespace StatusPage {
+
+struct StoreRead {
+    struct Mission {
+        FleetNode node;
+        AgentStore::Worth worth;
+        std::optional<QString> latest; // the latest report's first characters
+    };
+    AgentStore::InFlight flight;
+    QList<Mission> missions;
+};
+
+} // namespace StatusPage
+
 namespace {
 
 constexpr qsizetype kLatestChars = 1200;
@@ -27,9 +41,10 @@ QJsonValue utcTime(const std::optional<QDateTime>& t)
     return t ? QJsonValue(t->toUTC().toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null);
 }
 
-QJsonObject missionEntry(const FleetNode& node, const StatusPage::Deps& deps, const QDateTime& now)
+QJsonObject missionEntry(const StatusPage::StoreRead::Mission& m, const StatusPage::Deps& deps, const QDateTime& now)
 {
-    const AgentStore::Worth w = deps.store->worth(node.agent);
+    const FleetNode& node = m.node;
+    const AgentStore::Worth& w = m.worth;
     const bool tokens = deps.inTokens ? deps.inTokens() : true;
     QJsonObject o{{"title", node.title},
                   {"kind", node.kind},
@@ -51,10 +66,30 @@ QJsonObject missionEntry(const FleetNode& node, const StatusPage::Deps& deps, co
     for (const FleetNode& child : node.children.value_or(QList<FleetNode>()))
         team.append(QJsonObject{{"name", child.title}, {"status", child.status}, {"last_label", child.lastLabel(now)}});
     o.insert("satellites", team);
-    if (const auto run = deps.store->latest(node.agent))
-        if (const auto text = run->result())
-            o.insert("latest", foundation::graphemePrefix(*text, kLatestChars));
+    if (m.latest)
+        o.insert("latest", *m.latest);
     return o;
+}
+
+std::shared_ptr<const StatusPage::StoreRead> storeRead(const StatusPage::Deps& deps, const QDateTime& now)
+{
+    const qint64 minute = now.toSecsSinceEpoch() / 60;
+    const bool cached = deps.cache && deps.storeRevision;
+    const quint64 revision = cached ? deps.storeRevision() : 0;
+    if (cached && deps.cache->read && deps.cache->revision == revision && deps.cache->minute == minute)
+        return deps.cache->read;
+    auto read = std::make_shared<StatusPage::StoreRead>();
+    read->flight = deps.store->inFlight();
+    for (const FleetNode& node : FleetModel::nodes(*deps.store, now)) {
+        StatusPage::StoreRead::Mission m{node, deps.store->worth(node.agent), std::nullopt};
+        if (const auto run = deps.store->latest(node.agent))
+            if (const auto text = run->result())
+                m.latest = foundation::graphemePrefix(*text, kLatestChars);
+        read->missions.append(std::move(m));
+    }
+    if (cached)
+        *deps.cache = {revision, minute, read};
+    return read;
 }
 
 } // namespace
@@ -69,6 +104,17 @@ Deps Deps::process()
     d.uses24 = Clock::uses24();
     d.inTokens = [] { return Fuel::inTokens(); };
     d.limitsFile = Zephle::read(QStringLiteral("usage/limits.jsonl"));
+    // The store's publications, counted from the first document on; one cache for the page
+    // and the document alike.
+    static quint64 published = 0;
+    static const bool counting = [] {
+        QObject::connect(&AgentStore::shared(), &AgentStore::changed, &AgentStore::shared(), [] { ++published; });
+        return true;
+    }();
+    Q_UNUSED(counting);
+    d.storeRevision = [] { return published; };
+    static const std::shared_ptr<StoreCache> cache = std::make_shared<StoreCache>();
+    d.cache = cache;
     // The bridge installs its presence when the start makes it.
     d.telegramEnabled = [] {
         const TelegramPresence* t = TelegramPresence::installed();
@@ -99,10 +145,11 @@ std::optional<QJsonObject> latestLimits(const QString& file)
 QJsonObject status(const Deps& deps)
 {
     const QDateTime now = deps.clock->now();
-    const AgentStore::InFlight flight = deps.store->inFlight();
+    const std::shared_ptr<const StoreRead> read = storeRead(deps, now);
+    const AgentStore::InFlight& flight = read->flight;
     QJsonArray missions;
-    for (const FleetNode& node : FleetModel::nodes(*deps.store, now))
-        missions.append(missionEntry(node, deps, now));
+    for (const StoreRead::Mission& m : read->missions)
+        missions.append(missionEntry(m, deps, now));
     QString relay = QStringLiteral("off");
     if (deps.telegramEnabled && deps.telegramEnabled()) {
         relay = QStringLiteral("Telegram");

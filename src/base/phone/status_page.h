@@ -10,6 +10,7 @@
 #include <QTimeZone>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 
 class AgentStore;
@@ -18,6 +19,14 @@ class Clock;
 }
 
 namespace StatusPage {
+
+// What the document reads of the store, kept between documents (see Deps::storeRevision).
+struct StoreRead;
+struct StoreCache {
+    quint64 revision = 0;
+    qint64 minute = 0;
+    std::shared_ptr<const StoreRead> read;
+};
 
 struct Deps {
     const AgentStore* store = nullptr;
@@ -28,6 +37,13 @@ struct Deps {
     std::function<std::optional<QString>()> botName;
     std::function<bool()> inTokens;
     QString limitsFile; // usage/limits.jsonl
+    // Counts the store's publications. With it and a cache, what the document reads of the
+    // store (every mission's runs, their costs and latest report: a file opened per run) is
+    // read again only when the store has published since, or the minute has turned (the
+    // schedules' next runs); the time, labels, relay and limits stay those of the moment.
+    // Without them, the store is read for every document.
+    std::function<quint64()> storeRevision;
+    std::shared_ptr<StoreCache> cache;
     // The running app's.
     static Deps process();
 };

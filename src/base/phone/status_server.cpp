@@ -19,7 +19,26 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+namespace {
+
+// Room for `connections` descriptors beside the application's own: the soft limit is often
+// 1024 for the whole process, which the server alone would fill.
+void allowDescriptors(int connections)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    const rlim_t wanted = rlim_t(connections) + 512;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+} // namespace
 
 StatusServer::StatusServer(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps))
 {
@@ -51,7 +70,11 @@ StatusServer::StatusServer(Deps deps, QObject* parent) : QObject(parent), deps_(
         deps_.statusJson = [] { return QByteArray(); };
 }
 
-StatusServer::~StatusServer() = default;
+StatusServer::~StatusServer()
+{
+    if (recheck_)
+        deps_.scheduler->cancel(recheck_);
+}
 
 QList<quint16> StatusServer::boundPorts() const
 {
@@ -71,15 +94,15 @@ void StatusServer::follow()
 
 HttpListener* StatusServer::listen(const QString& host, quint16 portNumber)
 {
-    auto* l = new HttpListener([this](int fd) { accepted(fd); }, this);
+    auto* l = new HttpListener([this] { return room(); }, [this](int fd) { accepted(fd); }, this);
     l->setProxy(QNetworkProxy::NoProxy);
     // QTcpServer sets SO_REUSEADDR, which on Linux never lets two listeners share a port (a
     // second server on a port in use still fails) but keeps this server's own closed
     // connections, waiting out TIME-WAIT, from holding the port against its next start.
-    // Room in the kernel's queue for a burst of connections: the oldest unfinished ones make
-    // way for them here, so none should wait out a dropped handshake.
+    // Room in the kernel's queue for a burst of connections, which wait there while the
+    // server is full.
     l->setListenBacklogSize(1024);
-    if (!l->listen(QHostAddress(host), portNumber)) {
+    if (!l->open(QHostAddress(host), portNumber)) {
         delete l;
         return nullptr;
     }
@@ -91,6 +114,7 @@ void StatusServer::start()
     if (!listeners_.isEmpty())
         return;
     overlayChanged();
+    allowDescriptors(deps_.connectionLimit);
     QStringList hosts{QStringLiteral("127.0.0.1")};
     if (const auto overlay = deps_.overlayAddress())
         hosts << *overlay;
@@ -119,7 +143,7 @@ void StatusServer::stop()
     if (listeners_.isEmpty())
         return;
     for (HttpListener* l : std::as_const(listeners_)) {
-        l->close();
+        l->shut();
         l->deleteLater();
     }
     listeners_.clear();
@@ -138,12 +162,58 @@ bool StatusServer::serveAlso(quint16 portNumber)
     return true;
 }
 
+int StatusServer::room()
+{
+    if (const int free = deps_.connectionLimit - int(open_.size()); free > 0)
+        return free;
+    // Accepting runs ahead of reading: what has come in is read first, and a request that
+    // arrived whole is answered and gives its place back before anyone is judged.
+    const QList<QPointer<HttpConnection>> open(open_.cbegin(), open_.cend());
+    for (const QPointer<HttpConnection>& c : open)
+        if (c && (c->phase() == HttpConnection::Phase::head || c->phase() == HttpConnection::Phase::body))
+            c->catchUp();
+    if (const int free = deps_.connectionLimit - int(open_.size()); free > 0)
+        return free;
+    // Then the ones that have sent least for the time they have had: a slow or silent peer
+    // sends a byte now and then, a client its whole request at once. Loopback is shared by
+    // every local client and by the overlay network's forwarder, so no limit per address could
+    // tell a flood from the phone; a place being answered is never taken.
+    HttpConnection* slowest = nullptr;
+    for (HttpConnection* c : std::as_const(open_)) {
+        if ((c->phase() != HttpConnection::Phase::head && c->phase() != HttpConnection::Phase::body)
+            || c->ageMs() < deps_.graceMs)
+            continue;
+        // received / age, compared without dividing; of two alike, the older goes
+        const qint64 mine = c->received() * (slowest ? slowest->ageMs() : 0);
+        const qint64 theirs = slowest ? slowest->received() * c->ageMs() : 0;
+        if (!slowest || mine < theirs || (mine == theirs && c->ageMs() > slowest->ageMs()))
+            slowest = c;
+    }
+    // One for the one newcomer taken; the next notice of the queue makes room for the next.
+    if (slowest)
+        slowest->drop(); // leaves open_ as it finishes
+    if (const int free = deps_.connectionLimit - int(open_.size()); free > 0)
+        return free;
+    // Every place is young or being answered: newcomers wait in the kernel's queue until one
+    // comes free or the young ones have had their time.
+    if (!recheck_)
+        recheck_ = deps_.scheduler->after(deps_.graceMs, [this] {
+            recheck_ = 0;
+            resumeListeners();
+        });
+    return 0;
+}
+
+void StatusServer::resumeListeners()
+{
+    for (HttpListener* l : std::as_const(listeners_))
+        l->resume();
+    for (HttpListener* l : std::as_const(extra_))
+        l->resume();
+}
+
 void StatusServer::accepted(int fd)
 {
-    if (open_.size() >= deps_.connectionLimit && !makeRoom()) {
-        ::close(fd); // every place holds a request being read in time or answered
-        return;
-    }
     HttpConnection::Deps cd;
     cd.scheduler = deps_.scheduler;
     cd.headMs = deps_.headMs;
@@ -155,34 +225,16 @@ void StatusServer::accepted(int fd)
     open_.append(c);
     // A place is held until the answer is out, not until the peer has seen the close: a
     // client asking again at once must not find its own last connection in the way.
-    const auto release = [this, c] { open_.removeOne(c); };
-    connect(c, &HttpConnection::answered, this, release);
-    connect(c, &HttpConnection::finished, this, release);
+    connect(c, &HttpConnection::answered, this, [this, c] { released(c); });
+    connect(c, &HttpConnection::finished, this, [this, c] { released(c); });
     c->start();
 }
 
-bool StatusServer::makeRoom()
+void StatusServer::released(HttpConnection* c)
 {
-    // Accepting a burst runs ahead of reading: a peer that sent its request just after it
-    // connected is not a silent one, so what has come in is read first.
-    const QList<HttpConnection*> open = open_;
-    for (HttpConnection* c : open)
-        if (open_.contains(c) && c->phase() == HttpConnection::Phase::head)
-            c->catchUp();
-    if (open_.size() < deps_.connectionLimit)
-        return true;
-    // The oldest still sending its head, else the oldest still sending its body: loopback is
-    // shared by every local client and by the overlay network's forwarder, so a limit per
-    // address could not tell a flood from the phone.
-    for (const HttpConnection::Phase phase : {HttpConnection::Phase::head, HttpConnection::Phase::body}) {
-        const auto oldest = std::find_if(open_.cbegin(), open_.cend(),
-                                         [phase](const HttpConnection* c) { return c->phase() == phase; });
-        if (oldest != open_.cend()) {
-            (*oldest)->drop(); // leaves open_ as it finishes
-            return true;
-        }
-    }
-    return false;
+    // A listener that found no room (or no descriptor) takes what waits in its queue again.
+    if (open_.removeOne(c))
+        resumeListeners();
 }
 
 qint64 StatusServer::bodyLimit(const HttpRequest& r) const

@@ -7,9 +7,11 @@
 //
 // Each connection carries one request, read within bounds: a head of 64 KiB within 5 s of the
 // connection, a body no larger than its route takes (a few KiB, audio 4 MiB once the caller is
-// known) within a time that grows with its length, and at most 32 requests at once; a full
-// server makes room by closing the oldest connection that is still sending its head, so slow
-// or silent clients cannot keep anyone out. Only requests naming this machine in their Host
+// known) within a time that grows with its length, and at most 1024 requests at once. A full
+// server first reads what has come in (a whole request is answered and gives its place back),
+// then closes the connections that have sent least for the time they have had; while every
+// place is young or being answered, newcomers wait in the kernel's queue. So slow, silent or
+// reconnecting clients cannot keep anyone out. Only requests naming this machine in their Host
 // line are served: a page elsewhere that rebinds its own name to 127.0.0.1 reads nothing.
 #include "base/phone/http_connection.h"
 #include "base/phone/http_request.h"
@@ -30,7 +32,9 @@ public:
     using Done = HttpConnection::Done;
     using Handler = std::function<void(const HttpRequest&, Done)>;
     static constexpr quint16 port = 8787;
-    static constexpr int connectionLimit = 32;
+    // An idle connection costs a descriptor and a few hundred bytes: enough places that a flood
+    // of slow peers on loopback leaves room for the phone without anyone being closed.
+    static constexpr int connectionLimit = 1024;
 
     struct Deps {
         std::function<bool(Feature)> featureOn;
@@ -58,6 +62,9 @@ public:
         qint64 headMs = 5'000;
         qint64 idleMs = 10'000;
         int connectionLimit = StatusServer::connectionLimit;
+        // A connection younger than this is never closed to make room: it has had no time to
+        // show what it sends.
+        qint64 graceMs = 500;
     };
     explicit StatusServer(Deps deps, QObject* parent = nullptr);
     ~StatusServer() override;
@@ -106,9 +113,12 @@ signals:
 
 private:
     HttpListener* listen(const QString& host, quint16 portNumber);
+    // How many connections may be taken now, making room when the server is full.
+    int room();
     void accepted(int fd);
-    // Closes the oldest connection whose request is not in yet; false when there is none.
-    bool makeRoom();
+    void released(HttpConnection* c);
+    // Takes connections again from every listener's queue.
+    void resumeListeners();
 
     Deps deps_;
     QList<HttpListener*> listeners_;
@@ -117,5 +127,6 @@ private:
     QList<HttpConnection*> open_; // oldest first
     QStringList overlayNames_;
     bool askingNames_ = false;
+    foundation::TaskId recheck_ = 0; // a full server looks again once its young places have aged
     QElapsedTimer namesAsked_;
 };

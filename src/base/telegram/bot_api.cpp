@@ -27,7 +27,39 @@ std::optional<QJsonObject> botApiAnswerObject(const QByteArray& body)
     return doc.object();
 }
 
+BotApi::Unreached botApiUnreachedOf(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::SslHandshakeFailedError:
+        return BotApi::Unreached::certificate;
+    case QNetworkReply::HostNotFoundError:
+        return BotApi::Unreached::name;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: // the transfer's own time-out ends it so
+        return BotApi::Unreached::timeOut;
+    default:
+        return BotApi::Unreached::connection;
+    }
+}
+
 } // namespace
+
+QString BotApi::reasonText(Unreached why)
+{
+    switch (why) {
+    case Unreached::certificate:
+        return QStringLiteral("its certificate isn't trusted");
+    case Unreached::name:
+        return QStringLiteral("its name can't be found");
+    case Unreached::timeOut:
+        return QStringLiteral("no answer in time");
+    case Unreached::connection:
+        return QStringLiteral("no connection");
+    case Unreached::answer:
+        return QStringLiteral("the answer isn't Telegram's");
+    }
+    return QStringLiteral("no connection");
+}
 
 BotApi::BotApi(QString base, QObject* parent)
     : QObject(parent),
@@ -187,12 +219,14 @@ void BotApi::post(const QString& token, const QString& method, const QByteArray*
                 if (guarded && !guard)
                     return;
                 if (*tooLarge) {
+                    unreached_ = Unreached::answer;
                     log_("telegram: " + method
                          + QStringLiteral(": answer refused, larger than %1 MB").arg(answerLimit / (1024 * 1024)));
                     done(std::nullopt);
                     return;
                 }
                 if (*late) {
+                    unreached_ = Unreached::timeOut;
                     log_("telegram: " + method
                          + QStringLiteral(": no whole answer within %1 s, given up").arg(deadlineMs / 1000));
                     done(std::nullopt);
@@ -201,18 +235,29 @@ void BotApi::post(const QString& token, const QString& method, const QByteArray*
                 // A transport failure ends here unlogged: its error text names the address, token and all.
                 if (reply->error() != QNetworkReply::NoError
                     && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull()) {
+                    unreached_ = botApiUnreachedOf(reply->error());
                     done(std::nullopt);
                     return;
                 }
                 // Decoded on a worker: a large answer must not stop the GUI thread.
                 auto bytes = std::make_shared<QByteArray>(reply->readAll());
                 auto answer = std::make_shared<std::optional<QJsonObject>>();
+                // An answer that broke off is a lost connection; a whole one that does not
+                // decode (a proxy's page) was not Telegram's.
+                const Unreached why
+                    = reply->error() != QNetworkReply::NoError && reply->error() <= QNetworkReply::UnknownNetworkError
+                          ? botApiUnreachedOf(reply->error())
+                          : Unreached::answer;
                 offload_(
                     guarded ? guard.data() : this,
                     [bytes, answer] {
                         *answer = botApiAnswerObject(*bytes);
                         bytes->clear();
                     },
-                    [answer, done] { done(std::move(*answer)); });
+                    [self = QPointer<BotApi>(this), answer, why, done] {
+                        if (self)
+                            self->unreached_ = *answer ? std::nullopt : std::optional(why);
+                        done(std::move(*answer));
+                    });
             });
 }

@@ -64,6 +64,20 @@ public:
     // One line to where this client's failure lines go.
     void logLine(const QString& line) const { log_(line); }
 
+    // Why a request got no answer from Telegram at all, told without the address (which holds
+    // the token).
+    enum class Unreached {
+        certificate, // the server's certificate is not one this machine trusts
+        name,        // the server's name did not resolve
+        timeOut,     // no whole answer in time
+        connection,  // no connection, or it broke off
+        answer,      // something answered, but not with a Bot API answer
+    };
+    // The words for a reason, as the status line and the log say it.
+    static QString reasonText(Unreached why);
+    // The reason of this client's last request when it went unanswered; none once one was answered.
+    std::optional<Unreached> unreached() const { return unreached_; }
+
     // One method call with the stored token. Not raw: `done` gets "result" when it is an
     // object, else none (an answer whose "ok" is not true is logged by method and
     // description). Raw: the whole answer object, whatever "ok" says. No token, a transport
@@ -96,4 +110,5 @@ private:
     foundation::Scheduler* scheduler_ = nullptr;
     foundation::Scheduler* deadlines_ = nullptr;
     foundation::Offload offload_;
+    std::optional<Unreached> unreached_;
 };

@@ -187,9 +187,15 @@ private:
         qsizetype at = 0;
         QList<std::pair<const Handlers::Awaited*, QJsonObject>> steps;
         QJsonValue business;
+        int fresh = 0; // updates that moved the offset on
     };
     void dispatch(quint64 loop, std::shared_ptr<Batch> batch);
     void pause(quint64 loop, qint64 ms);
+    // The pause after a cycle that brought nothing: five seconds from the cycle's start.
+    void pauseAfterNothing(quint64 loop);
+    // A cycle that got no answer from Telegram at all, and one that got an answer.
+    void unreached();
+    void reached();
     void watch();
     void tick();
     void pathChanged(const platform::NetPath& path);
@@ -210,7 +216,9 @@ private:
     bool keepAwake_ = true;
     QString status_ = QStringLiteral("Off");
     std::optional<QString> botName_;
-    bool failureShown_ = false; // the status shows a refused poll
+    bool failureShown_ = false;                      // the status shows a refused poll
+    int unanswered_ = 0;                             // cycles in a row that got no answer at all
+    std::optional<BotApi::Unreached> unreachedSaid_; // the reason last logged, until an answer
     qint64 offset_ = 0;
     // The highest update id handed on: an update that comes again (a batch asked for again after
     // a restart of the loop) is never handed on twice.

@@ -328,7 +328,12 @@ void TelegramCommands::ask(const QStringList& args, std::function<void(bool)> do
             question = args.mid(k).join(QLatin1Char(' '));
     }
     if (!agent) {
-        reply("/ask <mission> <question>\n\n" + missions(), done);
+        // With a question after it, the word that names no mission is what went wrong, as
+        // /pull says; one word alone is a command missing its question.
+        reply((args.size() < 2 ? QStringLiteral("/ask <mission> <question>")
+                               : "No mission called \"" + args.first() + "\".")
+                  + "\n\n" + missions(),
+              done);
         return;
     }
     const QString title = telegram_missions::displayName(*agent, who);

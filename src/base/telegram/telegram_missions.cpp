@@ -89,7 +89,7 @@ QString telegram_missions::list(const AgentStore& store, const QString& appName,
             cards.append(missionCard(store, agent, now));
     if (cards.isEmpty())
         return "Nothing in flight. Make a mission in " + appName
-               + ": Chats → New mission (turn Missions on in Settings → Labs).";
+               + ": Missions › New mission (turn Missions on in Settings › Features).";
     const AgentStore::InFlight counts = store.inFlight();
     QString header = "🛰 " + QString::number(counts.up) + " up";
     if (counts.watching > 0)

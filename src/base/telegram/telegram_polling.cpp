@@ -17,6 +17,12 @@ constexpr qint64 otherPollerRecheckMs = 15'000;
 constexpr qint64 watchdogTickMs = 30'000;
 constexpr qint64 watchdogLimitMs = 180'000;
 constexpr int longPollSeconds = 50;
+// Telegram sends at most this many updates in one answer (its default limit): more is a server
+// that is not Telegram's, and is left for the next cycles.
+constexpr qsizetype pollLimit = 100;
+// Cycles in a row without any answer before the status says Telegram can't be reached: one
+// lost request is no news.
+constexpr int unreachedCycles = 3;
 
 QJsonObject pollParams(qint64 offset)
 {
@@ -71,6 +77,8 @@ void Telegram::start()
         PollerClaim(*claimPath, *deps_.processes, deps_.pid).claim(deps_.appName);
     }
     setStatus(file_.ownerID ? QStringLiteral("On") : QStringLiteral("Waiting for the first message"));
+    unanswered_ = 0;
+    unreachedSaid_.reset();
     startLoop();
     watch();
     if (file_.ownerID && deps_.handlers.catchUp)
@@ -180,11 +188,11 @@ void Telegram::answered(quint64 loop, const std::optional<QJsonObject>& answer)
     if (!current(loop))
         return;
     if (!answer) {
-        // Five seconds from the start of the failed cycle: one that was out for long (a long
-        // poll given up at its deadline) is asked again at once.
-        pause(loop, qMax<qint64>(0, pollPauseMs - (deps_.clock->nowMs() - lastCycleMs_)));
+        unreached();
+        pauseAfterNothing(loop);
         return;
     }
+    reached();
     if (answer->value("ok") != QJsonValue(true)) {
         const QJsonValue description = answer->value("description");
         QString d = description.isString() ? description.toString() : QStringLiteral("unknown error");
@@ -204,10 +212,48 @@ void Telegram::answered(quint64 loop, const std::optional<QJsonObject>& answer)
     if (std::exchange(failureShown_, false))
         setStatus(file_.ownerID ? QStringLiteral("On") : QStringLiteral("Waiting for the first message"));
     auto batch = std::make_shared<Batch>();
-    for (const QJsonValue& u : answer->value("result").toArray())
+    for (const QJsonValue& u : answer->value("result").toArray()) {
+        if (batch->updates.size() == pollLimit)
+            break; // the rest comes again in the next answers, from the offset reached
         if (u.isObject())
             batch->updates.append(u.toObject());
+    }
     dispatch(loop, std::move(batch));
+}
+
+void Telegram::pauseAfterNothing(quint64 loop)
+{
+    // Five seconds from the start of the cycle: one that was out for long (a long poll that
+    // Telegram held and answered empty, or one given up at its deadline) asks again at once.
+    const qint64 wait = pollPauseMs - (deps_.clock->nowMs() - lastCycleMs_);
+    if (wait > 0)
+        pause(loop, wait);
+    else
+        cycle(loop);
+}
+
+void Telegram::unreached()
+{
+    if (++unanswered_ < unreachedCycles)
+        return;
+    const BotApi::Unreached why
+        = pollApi_ && pollApi_->unreached() ? *pollApi_->unreached() : BotApi::Unreached::connection;
+    const QString text = "Can't reach Telegram: " + BotApi::reasonText(why);
+    if (status_ != text)
+        setStatus(text);
+    failureShown_ = true;
+    // Said once while it lasts; again only when the reason changes.
+    if (unreachedSaid_ != why) {
+        unreachedSaid_ = why;
+        logLine("telegram: can't reach Telegram: " + BotApi::reasonText(why));
+    }
+}
+
+void Telegram::reached()
+{
+    unanswered_ = 0;
+    if (std::exchange(unreachedSaid_, std::nullopt))
+        logLine(QStringLiteral("telegram: Telegram answers again"));
 }
 
 void Telegram::dispatch(quint64 loop, std::shared_ptr<Batch> batch)
@@ -227,11 +273,18 @@ void Telegram::dispatch(quint64 loop, std::shared_ptr<Batch> batch)
             batch->business = QJsonValue();
             handing_.reset();
             if (batch->at >= batch->updates.size()) {
-                cycle(loop);
+                // An answer with nothing new (none at all, or only updates already handed on)
+                // that came at once is a server repeating itself: asked again only after a pause.
+                if (batch->fresh == 0)
+                    pauseAfterNothing(loop);
+                else
+                    cycle(loop);
                 return;
             }
             const QJsonObject update = batch->updates.at(batch->at++);
             if (const auto id = foundation::integerValue(update.value("update_id"))) {
+                if (*id + 1 > offset_)
+                    ++batch->fresh;
                 offset_ = qMax(offset_, *id + 1);
                 if (dispatched_ && *id <= *dispatched_)
                     continue;

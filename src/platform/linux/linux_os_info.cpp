@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QFile>
 #include <QSysInfo>
 
 #include <pwd.h>
@@ -33,7 +34,37 @@ QString LinuxOsInfo::hostName() const
                 return pretty;
         }
     }
+    // Without hostnamed (no systemd, no system bus), the file it keeps the name in.
+    QFile info(QStringLiteral("/etc/machine-info"));
+    if (info.open(QIODevice::ReadOnly))
+        if (const QString pretty = prettyHostnameIn(info.read(64 << 10)); !pretty.isEmpty())
+            return pretty;
     return QSysInfo::machineHostName();
+}
+
+QString LinuxOsInfo::prettyHostnameIn(const QByteArray& machineInfo)
+{
+    QString found;
+    for (const QByteArray& raw : machineInfo.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (!line.startsWith("PRETTY_HOSTNAME="))
+            continue;
+        QByteArray value = line.mid(16);
+        // A quoted value, with the backslash escapes hostnamed writes inside double quotes.
+        if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
+            value = value.mid(1, value.size() - 2);
+        } else if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            QByteArray plain;
+            for (qsizetype i = 1; i + 1 < value.size(); ++i) {
+                if (value[i] == '\\' && i + 2 < value.size())
+                    ++i;
+                plain.append(value[i]);
+            }
+            value = plain;
+        }
+        found = QString::fromUtf8(value).trimmed(); // the last assignment wins, as in a shell
+    }
+    return found;
 }
 
 QString LinuxOsInfo::fullNameFromGecos(const QString& gecos) { return gecos.section(QLatin1Char(','), 0, 0).trimmed(); }

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -222,4 +223,40 @@ TEST(StatusPage, TheBytesAreBuiltAtMostOncePerSecond)
     EXPECT_EQ(bytes.get(), "2") << "a new second";
     clock.advance(-5000);
     EXPECT_EQ(bytes.get(), "3") << "a clock set back builds anew";
+}
+
+TEST(StatusPage, TheStoreIsReadAgainOnlyOnceItPublishedOrTheMinuteTurned)
+{
+    // Reading the store opens every run's files; the moment's own parts are always new.
+    StatusPageRig rig;
+    rig.clock.set(QDateTime(QDate::currentDate(), QTime(12, 0, 10), Qt::UTC).toMSecsSinceEpoch());
+    rig.mission("a", R"({"title": "A"})", "first\n");
+    const QString result = rig.dir.path() + "/home/agents/a/runs/"
+                           + rig.clock.now().addSecs(-7200).toString("yyyyMMdd-HHmmss") + "/result.md";
+    ASSERT_TRUE(QFile::exists(result));
+    quint64 published = 0;
+    StatusPage::Deps d = rig.pageDeps();
+    d.storeRevision = [&] { return published; };
+    d.cache = std::make_shared<StatusPage::StoreCache>();
+    const auto latest = [&] {
+        const QJsonArray missions = StatusPage::status(d).value("missions").toArray();
+        return missions.isEmpty() ? QString("none") : missions.first().toObject().value("latest").toString();
+    };
+    EXPECT_EQ(latest(), "first\n");
+
+    agenttest::write(result, "second\n");
+    rig.clock.advance(1000);
+    EXPECT_EQ(latest(), "first\n") << "the store has not published";
+    EXPECT_EQ(StatusPage::status(d).value("at"), rig.clock.now().toUTC().toString(Qt::ISODate)) << "the moment's time";
+    ++published;
+    EXPECT_EQ(latest(), "second\n") << "the store published";
+    agenttest::write(result, "third\n");
+    rig.clock.advance(60'000);
+    EXPECT_EQ(latest(), "third\n") << "a new minute";
+
+    // Without a count of the store's publications, every document reads it.
+    StatusPage::Deps plain = rig.pageDeps();
+    agenttest::write(result, "fourth\n");
+    EXPECT_EQ(StatusPage::status(plain).value("missions").toArray().first().toObject().value("latest").toString(),
+              "fourth\n");
 }

@@ -5,6 +5,7 @@
 #include "base/phone/talk_library.h"
 #include "support/http_peer.h"
 #include "support/nginx_forwarder.h"
+#include "support/slow_flood.h"
 #include "support/test_paths.h"
 
 #include <QHostAddress>
@@ -637,6 +638,39 @@ TEST(StatusServer, SlowAndSilentClientsCannotKeepAClientOut)
     EXPECT_LE(rig.server->connections(), StatusServer::connectionLimit);
     for (const int fd : idle)
         ::close(fd);
+}
+
+TEST(StatusServer, AClientIsAnsweredWhileSlowPeersReconnectAsFastAsTheyAreClosed)
+{
+    // A local program keeps 100 connections trickling a byte a second and opens a new one the
+    // moment one is closed. A client whose head comes in three segments, 30 ms apart, as over
+    // a slow link, must still be answered every time: with room for the whole flood, and on a
+    // server too small for it, which closes the peers that sent least for their time.
+    const struct {
+        const char* what;
+        int limit;
+    } cases[] = {{"room for the flood", StatusServer::connectionLimit}, {"a full server", 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerRig rig([&](StatusServer::Deps& d) { d.connectionLimit = c.limit; });
+        constexpr int kPeers = 100, kAsks = 10;
+        support::SlowFlood flood(rig.port(), kPeers);
+        int answered = 0;
+        support::whileServing({[&] {
+            while (flood.connects < kPeers)
+                std::this_thread::yield();
+            for (int i = 0; i < kAsks; ++i)
+                answered += support::blockingExchange(
+                                rig.port(), {{"GET /status.json HTTP/1.1\r\n", "Host: localhost\r\n", "\r\n"}})
+                                .status()
+                            == 200;
+        }});
+        EXPECT_EQ(answered, kAsks);
+        EXPECT_LE(rig.server->connections(), c.limit);
+        if (c.limit < kPeers) {
+            EXPECT_GT(flood.closed, 0) << "the slow peers were closed to make room";
+        }
+    }
 }
 
 TEST(StatusServer, TheHeadlessListenerFailsOnAPortInUseAndStartsAgainAfterServing)

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,4 +102,36 @@ TEST(PollerClaim, WhatBlocksAndWhatDoesNot)
         }
         EXPECT_EQ(PollerClaim(path, processes, QCoreApplication::applicationPid()).other(), c.other) << c.name;
     }
+}
+
+TEST(PollerClaim, AKilledPollerItsParentHasNotReapedHoldsNothing)
+{
+    // Killed with -9 by a parent that has not waited for it yet: the id still answers kill(pid,
+    // 0) as a zombie, but nothing of it polls.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("telegram-poller-1.json");
+    platform::Processes processes;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[1]);
+        char byte;
+        (void)::read(ready[0], &byte, 1); // blocks until killed
+        ::_exit(0);
+    }
+    ::close(ready[0]);
+    PollerClaim(path, processes, child).claim("Hobbet");
+    const PollerClaim next(path, processes, QCoreApplication::applicationPid());
+    EXPECT_EQ(next.other(), "Hobbet") << "held while it runs";
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    // Its end, seen without reaping it.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT), 0);
+    ASSERT_EQ(::kill(child, 0), 0) << "still there, unreaped";
+    EXPECT_FALSE(next.other());
+    EXPECT_FALSE(processes.probe(child));
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[1]);
 }

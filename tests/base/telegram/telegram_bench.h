@@ -77,6 +77,9 @@ struct TelegramBench {
     bool holdMessages = false;
     // The requests' deadlines on the scheduler moved by hand too, not the GUI thread's timers.
     bool deadlinesByHand = false;
+    // While cleared, the bridge trusts only the system's authorities, none of which signed the
+    // fake's certificate (as behind a proxy that inspects TLS, or a wrong authority set).
+    bool trusted = true;
     std::function<void()> heldDone;
     std::unique_ptr<Telegram> telegram;
 
@@ -96,7 +99,8 @@ struct TelegramBench {
         d.pid = QCoreApplication::applicationPid();
         d.appName = QStringLiteral("Zephle");
         d.apiBase = service.base();
-        d.authorities = {service.authority()};
+        if (trusted)
+            d.authorities = {service.authority()};
         d.featureOn = [this] { return featureOn; };
         d.disabledByPolicy = [this] { return policyOff; };
         d.switchFeatureOn = [this] {

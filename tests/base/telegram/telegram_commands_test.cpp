@@ -32,7 +32,7 @@ QString help(bool calls)
 QString list(CommandsBench& b) { return telegram_missions::list(*b.store, "Zephle", b.clock.now()); }
 
 const QString nothing = QStringLiteral(
-    "Nothing in flight. Make a mission in Zephle: Chats → New mission (turn Missions on in Settings → Labs).");
+    "Nothing in flight. Make a mission in Zephle: Missions › New mission (turn Missions on in Settings › Features).");
 
 } // namespace
 
@@ -113,7 +113,13 @@ TEST(TelegramCommands, EachCommandAnswersAndRunsTheEngineAsItSays)
          true,
          1},
         {"ask with one word", news, "/ask news", {"/ask <mission> <question>\n\n<list>"}, {}},
-        {"ask of an unknown mission", news, "/ask sports what now", {"/ask <mission> <question>\n\n<list>"}, {}},
+        // As /pull says it: the mission is what is unknown, not how to ask.
+        {"ask of an unknown mission", news, "/ask sports what now", {"No mission called \"sports\".\n\n<list>"}, {}},
+        {"ask claude what is new, with no mission called claude",
+         news,
+         "/ask claude what is new",
+         {"No mission called \"claude\".\n\n<list>"},
+         {}},
         {"a meeting of everyone with a team",
          [](CommandsBench& b) { b.mission("mission-lead", R"({"title": "Lead", "role": "CTO"})"); },
          "/meeting",

@@ -55,8 +55,9 @@ TEST(TelegramMissions, TheListOverAnEmptyHomeIsOneSentenceThroughTheCommand)
     b.open();
     ASSERT_TRUE(b.waitForHeldPoll());
     b.say("/missions");
-    EXPECT_EQ(b.replies(), QStringList{"Nothing in flight. Make a mission in Zephle: Chats → New mission (turn "
-                                       "Missions on in Settings → Labs)."});
+    // The places it names are the window's: its Missions heading and the Features pane.
+    EXPECT_EQ(b.replies(), QStringList{"Nothing in flight. Make a mission in Zephle: Missions › New mission (turn "
+                                       "Missions on in Settings › Features)."});
 }
 
 TEST(TelegramMissions, ATypedNameFindsItsMission)

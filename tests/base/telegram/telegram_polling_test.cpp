@@ -72,6 +72,13 @@ TEST(TelegramPolling, EveryUpdateIsHandedOnOnceInOrderThroughEveryKindOfFailure)
          {200, R"({"ok":true,"result":[{"update_id":99,"message":{"text":"lost"}}]})", true},
          5'000,
          {}},
+        // A server repeating itself at once (none of Telegram's answers is both empty and quick):
+        // nothing new is asked for again only after the same pause.
+        {"an update handed on already",
+         {200, R"({"ok":true,"result":[{"update_id":1,"message":{"text":"m1"}}]})"},
+         5'000,
+         {}},
+        {"nothing, at once", {200, R"({"ok":true,"result":[]})"}, 5'000, {}},
         {"refused with no description", {500, R"({"ok":false})"}, 5'000, "unknown error"},
     };
     int n = 1;
@@ -109,6 +116,70 @@ TEST(TelegramPolling, EveryUpdateIsHandedOnOnceInOrderThroughEveryKindOfFailure)
         EXPECT_FALSE(line.contains("SECRET")) << line.toStdString();
 }
 
+TEST(TelegramPolling, AfterAFewCyclesWithoutAnswerTheStatusSaysWhyTelegramCantBeReachedOnce)
+{
+    const struct {
+        const char* what;
+        bool trusted;
+        QString reason;
+    } cases[] = {
+        {"a certificate no trusted authority signed", false, "its certificate isn't trusted"},
+        {"answers that break off", true, "no connection"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        support::TelegramBench bench;
+        bench.trusted = c.trusted;
+        bench.writeFile(R"({"token":"4242:SECRET-token","owner":5,"chat":5})");
+        for (int i = 0; i < 5; ++i)
+            bench.service.script("getUpdates", support::BotApiReply{200, R"({"ok":true,"result":[]})", true});
+        Telegram& t = bench.make();
+        const QString said = "telegram: can't reach Telegram: " + c.reason;
+        for (int cycle = 1; cycle <= 5; ++cycle) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return t.pausing(); }, 20'000)) << "cycle " << cycle;
+            // One lost request is no news; a few in a row are.
+            EXPECT_EQ(t.status(), cycle < 3 ? QStringLiteral("On") : "Can't reach Telegram: " + c.reason)
+                << "cycle " << cycle;
+            bench.scheduler.advance(5'000);
+        }
+        EXPECT_EQ(bench.logged.count(said), 1) << "said once while it lasts";
+        for (const QString& line : bench.logged) {
+            EXPECT_FALSE(line.contains("SECRET")) << line.toStdString();
+            EXPECT_FALSE(line.contains("127.0.0.1")) << line.toStdString();
+        }
+        if (!c.trusted)
+            continue;
+        // The next poll is answered (held, then an update): "On" again at the first answer.
+        ASSERT_TRUE(bench.waitForHeldPoll());
+        bench.service.pushUpdate(support::TelegramBench::message("back"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return t.status() == "On"; }, 20'000)) << t.status().toStdString();
+        EXPECT_EQ(bench.logged.count("telegram: Telegram answers again"), 1);
+        EXPECT_EQ(bench.handled, QStringList{"message:back"});
+    }
+}
+
+TEST(TelegramPolling, AtMostTheHundredUpdatesAskedForAreTakenFromOneAnswer)
+{
+    // A server that is not Telegram's answers sixty thousand updates at once: the first hundred
+    // are handed on, and the rest is asked for again from there, as Telegram would send it.
+    PollingBench bench;
+    ASSERT_TRUE(bench.waitForHeldPoll());
+    QJsonArray flood;
+    for (int i = 1; i <= 60'000; ++i)
+        flood.append(QJsonObject{{"update_id", i}, {"message", QJsonObject{{"text", "m" + QString::number(i)}}}});
+    bench.service.script("getUpdates",
+                         QJsonDocument(QJsonObject{{"ok", true}, {"result", flood}}).toJson(QJsonDocument::Compact));
+    // The held poll is answered empty-handed by a later update; the next poll meets the flood.
+    const qsizetype polls = bench.service.callsOf("getUpdates").size();
+    bench.service.pushUpdate(QJsonObject{{"update_id", 0}, {"edited_channel_post", QJsonObject{{"text", "x"}}}});
+    ASSERT_TRUE(bench.waitForPolls(polls + 2));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bench.offsets().size() >= polls + 2 && bench.offsets().last() == 101; }, 60'000))
+        << bench.offsets().last();
+    EXPECT_EQ(bench.handled, pollingTestMessages(1, 100));
+    EXPECT_EQ(bench.telegram->offset(), 101);
+}
+
 TEST(TelegramPolling, EachKindGoesToItsHandlerInOrderAndAnUnknownOneOnlyMovesTheOffset)
 {
     PollingBench bench;
@@ -125,13 +196,14 @@ TEST(TelegramPolling, EachKindGoesToItsHandlerInOrderAndAnUnknownOneOnlyMovesThe
     ASSERT_TRUE(QTest::qWaitFor([&] { return bench.telegram->offset() == 4; }, 20'000));
 }
 
-TEST(TelegramPolling, AHugeBatchIsHandedOnWhole)
+TEST(TelegramPolling, AHugeBacklogIsHandedOnWholeAHundredAtATime)
 {
-    // Sixty thousand updates in one answer, each finished inside its handler's call or taken by
-    // no handler at all: a walk that recursed per update would run out of stack long before.
+    // Six thousand updates waiting, each finished inside its handler's call or taken by no
+    // handler at all: Telegram sends them a hundred to an answer, and the walk over each answer
+    // runs in constant stack, so every one is handed on, in order.
     support::TelegramBench bench;
     bench.writeFile(R"({"token":"4242:SECRET-token","owner":5,"chat":5})");
-    constexpr int batch = 60'000;
+    constexpr int batch = 6'000;
     for (int i = 1; i <= batch; ++i)
         bench.service.pushUpdate(i % 2 ? support::TelegramBench::message("m" + QString::number(i))
                                        : QJsonObject{{"edited_channel_post", QJsonObject{{"text", "x"}}}});
@@ -142,6 +214,7 @@ TEST(TelegramPolling, AHugeBatchIsHandedOnWhole)
     ASSERT_TRUE(bench.waitForHeldPoll(60'000));
     EXPECT_EQ(bench.telegram->offset(), batch + 1);
     EXPECT_EQ(bench.service.callsOf("getUpdates").last().params().value("offset").toInteger(), batch + 1);
+    EXPECT_EQ(bench.service.callsOf("getUpdates").size(), batch / 100 + 1) << "a hundred to an answer, then held";
 }
 
 TEST(TelegramPolling, AServerThatDripsIsLeftAtTheLongPollsDeadlineNotTheWatchdogs)
