@@ -30,6 +30,8 @@
 #include "base/phone/ring.h"
 #include "base/phone/status_server.h"
 #include "base/settings/settings_nav.h"
+#include "base/shell/features.h"
+#include "base/shell/flavor.h"
 #include "base/shell/log.h"
 #include "base/shell/shell_settings.h"
 #include "base/snippets/checks/lens_checks.h"
@@ -148,6 +150,17 @@ std::optional<QString> unknownPane(const DevFlagLaunch& launch)
     return pane ? QStringLiteral("this edition's Settings have no %1 pane (panes: %2)")
                       .arg(SettingsPanes::title(*pane), panes)
                 : QStringLiteral("Settings have no pane named %1 (panes: %2)").arg(word, panes);
+}
+
+// Why "--guide-open" opens nothing here; none where the guide may be used.
+std::optional<QString> guideWithheld(const DevFlagLaunch&)
+{
+    if (Features::allowed(Feature::guide))
+        return std::nullopt;
+    if (Flavor::current() != Flavor::mossby)
+        return QStringLiteral("the screen guide is not in this edition; it comes with the public edition "
+                              "(ZEPHLE_FLAVOR=mossby)");
+    return QStringLiteral("the screen guide is kept off here (by the organisation's policy or the lite mode)");
 }
 } // namespace
 
@@ -452,7 +465,17 @@ DevModeTable devModeEntries()
         // The lines say what failed; the status says whether anything did.
         io.exit(check.run() == 0 ? 0 : 1);
     };
-    t[DevFlag::guideOpen].run = [](const DevFlagLaunch&, ProcessControl&) { GuideModes::open(); };
+    // The guide is one answer everywhere: where this edition (or the organisation) keeps it off,
+    // as Settings › Guide me says, the flag says so where it was typed and opens nothing.
+    t[DevFlag::guideOpen].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
+        if (const std::optional<QString> why = guideWithheld(launch)) {
+            io.printError(QStringLiteral("zephle: ") + *why);
+            Log::line(QStringLiteral("guide: ") + *why);
+            return;
+        }
+        GuideModes::open();
+    };
+    t[DevFlag::guideOpen].refusal = guideWithheld;
     t[DevFlag::guideSees].run = [](const DevFlagLaunch&, ProcessControl& io) { io.exit(GuideModes::seesReport(io)); };
     t[DevFlag::menuDump].run = [](const DevFlagLaunch&, ProcessControl& io) {
         QString text;
