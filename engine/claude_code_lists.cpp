@@ -472,7 +472,8 @@ QString shownKey(const QString& key)
     static const QHash<QString, QString> names{{QStringLiteral("ctrl"), QStringLiteral("Ctrl")},
                                                {QStringLiteral("shift"), QStringLiteral("Shift")},
                                                {QStringLiteral("alt"), QStringLiteral("Alt")},
-                                               {QStringLiteral("meta"), QStringLiteral("Meta")},
+                                               // Claude Code's meta is the terminal's: Alt here.
+                                               {QStringLiteral("meta"), QStringLiteral("Alt")},
                                                {QStringLiteral("escape"), QStringLiteral("Esc")},
                                                {QStringLiteral("enter"), QStringLiteral("Enter")},
                                                {QStringLiteral("tab"), QStringLiteral("Tab")},

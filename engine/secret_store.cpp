@@ -98,6 +98,27 @@ bool serviceOnBus()
     return found;
 }
 
+// Whether the collection new items go to is locked. A store into it fails at once where the
+// keyring cannot ask for its password (no prompter on the bus, no display for one), and with the
+// same error where the user dismissed the prompt.
+bool defaultCollectionLocked()
+{
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    if (!service) {
+        g_clear_error(&error);
+        return false;
+    }
+    SecretCollection* collection
+        = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    g_clear_error(&error);
+    const bool locked = collection && secret_collection_get_locked(collection);
+    if (collection)
+        g_object_unref(collection);
+    g_object_unref(service);
+    return locked;
+}
+
 } // namespace
 
 SecretAnswer lookupUspsKeys()
@@ -128,8 +149,13 @@ SecretAnswer storeUspsKeys(const QByteArray& value)
     const gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Zephle USPS API keys",
                                                        value.constData(), nullptr, &error, "kind", kind, nullptr);
     SecretAnswer a;
-    a.reachable = reachableAfter(error);
+    // A dismissed prompt is a cancelled call, not a keyring that cannot be reached.
+    const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    a.reachable = cancelled || reachableAfter(error);
     a.ok = stored && !error;
+    if (!a.ok && a.reachable)
+        a.locked = (error && g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED)) || cancelled
+                   || defaultCollectionLocked();
     if (error)
         g_error_free(error);
     return a;

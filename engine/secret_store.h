@@ -11,6 +11,9 @@ struct SecretAnswer {
     bool reachable = false;          // a keyring answered
     bool ok = false;                 // the call did what it was asked
     std::optional<QByteArray> value; // lookup: the stored value, none when there is none
+    // The keyring is locked and did not unlock: it could not ask for its password (no prompt
+    // can show), or its prompt was dismissed.
+    bool locked = false;
 };
 
 SecretAnswer lookupUspsKeys();

@@ -65,6 +65,8 @@ int uspsKeysCommand(const QStringList& args)
         // Stored compact, as the tracking tool reads it back.
         const QByteArray compact = QJsonDocument::fromJson(body).toJson(QJsonDocument::Compact);
         const SecretAnswer a = storeUspsKeys(compact);
+        if (a.locked)
+            return answer("{\"saved\": false, \"store\": \"locked\"}\n");
         return saved(a.ok, a.reachable);
     }
     if (verb == QLatin1String("remove")) {

@@ -30,6 +30,7 @@ TEST(GuideOpen, TheFlagOpensTheAskPanelForTheAppInFrontAndReadsItsScreenAhead)
     f.close();
     QProcessEnvironment env = box.env();
     env.insert("ZEPHLE_DESKTOP", "sim:" + scene);
+    env.insert("ZEPHLE_FLAVOR", "mossby"); // the edition the guide comes with
     std::unique_ptr<QProcess> app = box.start({"--guide-open"}, env);
     ASSERT_TRUE(box.waitForLog("guide: open for Notes")) << box.log().constData();
     EXPECT_TRUE(box.waitForLog("guide: screen read ahead in ")) << box.log().constData();
@@ -39,6 +40,30 @@ TEST(GuideOpen, TheFlagOpensTheAskPanelForTheAppInFrontAndReadsItsScreenAhead)
         return o.value("effect") == "level" && o.value("window") == "Guide me" && o.value("level") == 3;
     });
     EXPECT_TRUE(panel) << box.log().constData();
+    EXPECT_EQ(AppSandbox::stop(*app), 0);
+}
+
+// In an edition that keeps the guide off, as Settings › Guide me says, the flag opens nothing
+// and says so where it was typed, the first launch and a later one alike.
+TEST(GuideOpen, InAnEditionWithoutTheGuideTheFlagSaysItIsNotThere)
+{
+    AppSandbox box;
+    const QString scene = box.dir.path() + "/scene.json";
+    QFile f(scene);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(openDesk);
+    f.close();
+    QProcessEnvironment env = box.env();
+    env.insert("ZEPHLE_DESKTOP", "sim:" + scene);
+    std::unique_ptr<QProcess> app = box.start({"--guide-open"}, env);
+    ASSERT_TRUE(box.waitForLog("guide: the screen guide is not in this edition")) << box.log().constData();
+    EXPECT_FALSE(box.log().contains("guide: open for")) << box.log().constData();
+    const AppSandbox::Ended later = box.run({"--guide-open"}, 30000, env);
+    EXPECT_NE(later.status, 0);
+    EXPECT_TRUE(later.err.contains("zephle: the screen guide is not in this edition; it comes with the public "
+                                   "edition (ZEPHLE_FLAVOR=mossby)"))
+        << later.err.constData();
+    EXPECT_FALSE(box.log().contains("guide: open for")) << box.log().constData();
     EXPECT_EQ(AppSandbox::stop(*app), 0);
 }
 

@@ -259,19 +259,19 @@ TEST(GuideSelfChecks, TheFoldCheckFailsWhenTheAnswerTypesAnAddressNobodyGave)
 }
 
 namespace guideselfchecks {
-const QString tourLines
-    = QStringLiteral("PASS after an app switch, the rest waits for the next look  (Switch to Safari in the Dock)\n"
-                     "PASS the address bar's click and typing are one step, with a ring\n"
-                     "PASS the same with no target (Bram's wording) is one step too\n"
-                     "PASS not yet: the site, but not the models page\n"
-                     "PASS the address reached: that step is crossed off\n"
-                     "PASS the steps that led there are crossed off too\n"
-                     "PASS the box holds the text: crossed off\n"
-                     "PASS a tour's parts are \"see\" steps, never crossed off by themselves\n"
-                     "PASS dragged: it follows the mouse  (%1)\n"
-                     "PASS dragged far: stays on the screen\n"
-                     "PASS its spot is remembered (next look, next time)  (%2)\n"
-                     "all passed\n");
+const QString tourLines = QStringLiteral(
+    "PASS after an app switch, the rest waits for the next look  (Switch to the browser in the panel)\n"
+    "PASS the address bar's click and typing are one step, with a ring\n"
+    "PASS the same with no target (Bram's wording) is one step too\n"
+    "PASS not yet: the site, but not the models page\n"
+    "PASS the address reached: that step is crossed off\n"
+    "PASS the steps that led there are crossed off too\n"
+    "PASS the box holds the text: crossed off\n"
+    "PASS a tour's parts are \"see\" steps, never crossed off by themselves\n"
+    "PASS dragged: it follows the mouse  (%1)\n"
+    "PASS dragged far: stays on the screen\n"
+    "PASS its spot is remembered (next look, next time)  (%2)\n"
+    "all passed\n");
 
 QString selfCheckSettings(const AppSandbox& box)
 {

@@ -57,12 +57,22 @@ TEST(SttModes, AWhisperModelThisMachineCannotHaveSaysSo)
     AppSandbox box;
     const QString file = spoken(box.dir.path(), "fox.wav", fox);
     ASSERT_FALSE(file.isEmpty());
+    // No transcript is no success: the model that cannot load is said, and the status says so.
     const AppSandbox::Ended e = box.run({"--transcribe", file, "openai_whisper-base"}, 60000);
-    EXPECT_EQ(e.status, 0);
-    EXPECT_EQ(e.out, "[] \n") << "nothing heard, no language";
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.out, "") << "no empty transcript";
+    EXPECT_TRUE(e.err.startsWith("zephle: cannot transcribe " + file.toUtf8()
+                                 + " with openai_whisper-base: no Whisper engine is installed"))
+        << e.err.constData();
     EXPECT_TRUE(box.log().contains("whisper: downloading openai_whisper-base"));
     EXPECT_TRUE(box.log().contains("whisper: failed openai_whisper-base: no Whisper engine is installed"))
         << box.log().constData();
+    // The benchmark too: no load record and no runs for a model that did not load.
+    const AppSandbox::Ended bench = box.run({"--bench-stt", "openai_whisper-base", "2", file}, 60000);
+    EXPECT_EQ(bench.status, 1);
+    EXPECT_EQ(bench.out, "");
+    EXPECT_TRUE(bench.err.startsWith("zephle: cannot load openai_whisper-base: no Whisper engine is installed"))
+        << bench.err.constData();
 }
 
 TEST(SttModes, AFileThatGivesNoSoundSaysWhyAndFails)

@@ -52,6 +52,9 @@ TEST(WelcomeStart, WithoutClaudeTheAlertComesFirstAndTheWelcomeWaitsForItsAnswer
     auto p = box.start({});
     ASSERT_TRUE(box.waitForLog("alert: ")) << box.log().constData();
     EXPECT_TRUE(box.log().contains("needs ")) << box.log().constData();
+    // The log says what the alert shows, in this desktop's words.
+    EXPECT_TRUE(box.log().contains(" on this computer")) << box.log().constData();
+    EXPECT_FALSE(box.log().contains("on this Mac")) << box.log().constData();
     QThread::msleep(2000); // past the welcome's slot, for what must not happen
     EXPECT_FALSE(box.log().contains("permissions: ")) << box.log().constData();
     EXPECT_EQ(AppSandbox::stop(*p), 0);

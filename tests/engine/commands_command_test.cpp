@@ -127,6 +127,9 @@ TEST(CommandsCommand, BuiltInListsWithoutAnySetUp)
     EXPECT_EQ(action(d, "Global", "app:interrupt").value("keys").toString(), "Ctrl+C");
     EXPECT_EQ(action(d, "Confirmation", "confirm:yes").value("keys").toString(), "Y, Enter");
     EXPECT_EQ(action(d, "Chat", "chat:killAgents").value("keys").toString(), "(unbound)");
+    // Claude Code's meta is Alt in a Linux terminal; the keys read as the user presses them.
+    EXPECT_EQ(action(d, "Chat", "chat:modelPicker").value("keys").toString(), "Alt+P");
+    EXPECT_EQ(action(d, "Chat", "chat:thinkingToggle").value("keys").toString(), "Alt+T");
     for (const QJsonValue& a : d.value("actions").toArray())
         EXPECT_FALSE(a.toObject().contains("custom")) << "nothing is the user's own";
     EXPECT_EQ(named(d.value("quick").toArray(), "keys", "!").value("what").toString(), "Run a shell command directly");

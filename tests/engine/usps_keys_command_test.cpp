@@ -83,6 +83,22 @@ TEST(UspsKeysCommand, KeysAreSavedReadBackAsSetAndRemovedThroughTheKeyring)
     EXPECT_EQ(usps(env, "status").out, "{\"saved\": false}\n");
 }
 
+// A keyring that is locked and cannot ask for its password: the save says so at once, and the
+// keys are not stored.
+TEST(UspsKeysCommand, ALockedKeyringThatCannotAskIsToldApart)
+{
+    if (!keyringtest::Keyring::available())
+        GTEST_SKIP() << "needs dbus-daemon, gnome-keyring and secret-tool (scripts/setup installs them)";
+    QTemporaryDir dir;
+    keyringtest::Keyring keyring;
+    const std::optional<QProcessEnvironment> started = keyring.startFor(dir.path());
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(keyring.lock());
+    const Answer set = usps(*started, "set", R"({"client_id":"a","client_secret":"XYZZY-2"})");
+    EXPECT_EQ(set.out, "{\"saved\": false, \"store\": \"locked\"}\n");
+    EXPECT_FALSE(anyFileHolds(dir.path(), "XYZZY-2"));
+}
+
 TEST(UspsKeysCommand, MalformedKeysAreRefusedAndStoreNothing)
 {
     if (!keyringtest::Keyring::available())

@@ -108,6 +108,20 @@ public:
         return base;
     }
     const QString& address() const { return address_; }
+    // Locks the login keyring, as after a log-in that did not unlock it. No prompter can start
+    // on this bus, so the keyring cannot ask for its password: true once it is locked.
+    bool lock() const
+    {
+        QProcess send;
+        send.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
+        send.start(QStringLiteral("dbus-send"),
+                   {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                    QStringLiteral("--dest=org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                    QStringLiteral("org.freedesktop.Secret.Service.Lock"),
+                    QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login")});
+        return send.waitForFinished(10000) && send.exitCode() == 0
+               && send.readAllStandardOutput().contains("/org/freedesktop/secrets/collection/login");
+    }
     // Where the keyring keeps its files.
     QString files() const { return folder_ + QStringLiteral("/share/keyrings"); }
 

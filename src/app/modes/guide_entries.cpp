@@ -12,6 +12,9 @@
 #include "base/guide/checks/scenario_sim.h"
 #include "base/guide/checks/tour_check.h"
 #include "base/guide/guide_models.h"
+#include "base/shell/features.h"
+#include "base/shell/flavor.h"
+#include "base/shell/log.h"
 #include "gui/guide/checks/bubble_picture.h"
 #include "gui/guide/checks/check_panel.h"
 #include "gui/guide/checks/check_pictures.h"
@@ -23,6 +26,19 @@
 using namespace devmodes;
 
 namespace modes {
+
+namespace {
+// Why "--guide-open" opens nothing here; none where the guide may be used.
+std::optional<QString> guideWithheld(const DevFlagLaunch&)
+{
+    if (Features::allowed(Feature::guide))
+        return std::nullopt;
+    if (Flavor::current() != Flavor::mossby)
+        return QStringLiteral("the screen guide is not in this edition; it comes with the public edition "
+                              "(ZEPHLE_FLAVOR=mossby)");
+    return QStringLiteral("the screen guide is kept off here (by the organisation's policy or the lite mode)");
+}
+} // namespace
 
 void addGuideEntries(DevModeTable& t)
 {
@@ -126,7 +142,17 @@ void addGuideEntries(DevModeTable& t)
         Guide::AskCheck::run(launch.values.value(0), launch.values.value(1), launch.values.value(2),
                              launch.values.value(3), launch.done, std::move(deps));
     };
-    t[DevFlag::guideOpen].run = [](const DevFlagLaunch&, ProcessControl&) { GuideModes::open(); };
+    // The guide is one answer everywhere: where this edition (or the organisation) keeps it off,
+    // as Settings › Guide me says, the flag says so where it was typed and opens nothing.
+    t[DevFlag::guideOpen].run = [](const DevFlagLaunch& launch, ProcessControl& io) {
+        if (const std::optional<QString> why = guideWithheld(launch)) {
+            io.printError(QStringLiteral("zephle: ") + *why);
+            Log::line(QStringLiteral("guide: ") + *why);
+            return;
+        }
+        GuideModes::open();
+    };
+    t[DevFlag::guideOpen].refusal = guideWithheld;
     t[DevFlag::guideSees].run = [](const DevFlagLaunch&, ProcessControl& io) { io.exit(GuideModes::seesReport(io)); };
 }
 

@@ -84,7 +84,14 @@ void transcribe(const devmodes::Transcribe& mode, Whisper& whisper, devmodes::Pr
             io.exit(1);
             return;
         }
-        whisper.transcribe(samples, model, std::nullopt, false, [&whisper, &io](const QString& text) {
+        whisper.transcribe(samples, model, std::nullopt, false, [&whisper, &io, file, model](const QString& text) {
+            // A model that did not load gives no transcript, which is no success.
+            if (whisper.state().kind == WhisperState::Kind::failed) {
+                io.printError(QStringLiteral("zephle: cannot transcribe ") + file + QStringLiteral(" with ") + model
+                              + QStringLiteral(": ") + whisper.state().text);
+                io.exit(1);
+                return;
+            }
             io.print(QStringLiteral("[") + whisper.lastLanguage() + QStringLiteral("] ") + text);
             io.exit(0);
         });
@@ -105,6 +112,12 @@ void bench(const devmodes::BenchStt& mode, Whisper& whisper, devmodes::ProcessCo
         auto timer = std::make_shared<QElapsedTimer>();
         timer->start();
         b->whisper->prepare(b->mode.model, [b, timer] {
+            if (b->whisper->state().kind == WhisperState::Kind::failed) {
+                b->io->printError(QStringLiteral("zephle: cannot load ") + b->mode.model + QStringLiteral(": ")
+                                  + b->whisper->state().text);
+                b->io->exit(1);
+                return;
+            }
             QJsonObject r;
             r["event"] = "load";
             r["model"] = b->mode.model;

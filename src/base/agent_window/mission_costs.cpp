@@ -21,12 +21,17 @@ QString perUseful(const AgentStore::Worth& w, bool inTokens)
     return amount(each, inTokens) + QStringLiteral(" per useful report");
 }
 
+QString reports(int count)
+{
+    return QString::number(count) + (count == 1 ? QStringLiteral(" report") : QStringLiteral(" reports"));
+}
+
 QString worthLine(const AgentStore::Worth& w, bool inTokens)
 {
-    return QString::number(w.reports) + QStringLiteral(" reports \u00B7 ") + QString::number(w.read)
-           + QStringLiteral(" read \u00B7 ") + QString::number(w.useful) + QStringLiteral(" useful, ")
-           + QString::number(w.notUseful) + QStringLiteral(" not \u00B7 fuel ")
-           + amount(Fuel{w.cost, w.tokens}, inTokens) + QStringLiteral(" \u00B7 ") + perUseful(w, inTokens);
+    return reports(w.reports) + QStringLiteral(" \u00B7 ") + QString::number(w.read) + QStringLiteral(" read \u00B7 ")
+           + QString::number(w.useful) + QStringLiteral(" useful, ") + QString::number(w.notUseful)
+           + QStringLiteral(" not \u00B7 fuel ") + amount(Fuel{w.cost, w.tokens}, inTokens) + QStringLiteral(" \u00B7 ")
+           + perUseful(w, inTokens);
 }
 
 QList<Part> fuelParts(const Agent& agent, const AgentStore& store)

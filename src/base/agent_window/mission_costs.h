@@ -25,6 +25,8 @@ QString amount(const Fuel& fuel, bool inTokens);
 // The per-useful part: "no useful report yet", or the fuel per useful report (tokens divided
 // as integers, dollars as floating point) and " per useful report".
 QString perUseful(const agentstore::Worth& worth, bool inTokens);
+// "1 report", "3 reports": the count of reports with its noun.
+QString reports(int count);
 // "3 reports · 2 read · 1 useful, 0 not · fuel 12k tokens · 12k tokens per useful report".
 QString worthLine(const agentstore::Worth& worth, bool inTokens);
 

@@ -1,5 +1,6 @@
 #include "base/agent_window/mission_info.h"
 
+#include "base/agent_window/mission_costs.h"
 #include "base/agent_window/mission_palette.h"
 #include "base/agents/agent.h"
 #include "base/agents/agent_store.h"
@@ -48,9 +49,8 @@ QList<Row> rows(const Agent& agent, const Facts& f, const Clock::Context& clock,
         out.append({QStringLiteral("Lead's role"), *m->role});
     if (m && m->plugins && !m->plugins->isEmpty())
         out.append({QStringLiteral("Skills"), m->plugins->join(QStringLiteral(", ")) + QStringLiteral(" plugin")});
-    const QString fuel = f.inTokens ? Fuel::count(f.worth.tokens) + QStringLiteral(" tokens")
-                                    : QString::asprintf("$%.2f at API prices", f.worth.cost);
-    out.append({QStringLiteral("History"), QString::number(f.worth.reports) + QStringLiteral(" reports \u00B7 ")
+    const QString fuel = MissionCosts::amount(Fuel{f.worth.cost, f.worth.tokens}, f.inTokens);
+    out.append({QStringLiteral("History"), MissionCosts::reports(f.worth.reports) + QStringLiteral(" \u00B7 ")
                                                + QString::number(f.worth.read) + QStringLiteral(" read \u00B7 fuel ")
                                                + fuel});
     return out;

@@ -14,7 +14,7 @@ namespace ShelfModel {
 inline const QString heading = QStringLiteral("Recently deleted");
 inline const QString emptyText = QStringLiteral("Nothing deleted.");
 inline const QString footer
-    = QStringLiteral("Delete Now hands it to Finder, where it can still be put back until you empty it.");
+    = QStringLiteral("Delete Now moves it to the Trash, where it can still be put back until you empty it.");
 
 // Newest first; entries without a date after all dated ones, each group keeping its order.
 QList<agentstore::Shelved> order(QList<agentstore::Shelved> entries);

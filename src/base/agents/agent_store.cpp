@@ -181,6 +181,7 @@ AgentStore& AgentStore::made(bool offThread)
         // Made with the store, so daily times count from the store's start.
         ScheduleClock::shared();
         d.scheduleTick = [](AgentStore& s) { s.runSchedules(); };
+        d.scheduleCheckedAt = [] { return std::optional(ScheduleClock::shared().lastCheck()); };
         d.readFirstOffThread = offThread;
         d.watchFolders = true;
         d.offload = foundation::poolOffload();

@@ -93,6 +93,10 @@ public:
         std::function<std::optional<ProcessInfo>(qint64 pid)> probe;
         // The schedule clock's minute tick.
         std::function<void(AgentStore&)> scheduleTick;
+        // When the schedule clock last looked (its previous tick, or its start): a daily time
+        // that passed before that is not pulled that day, so the next run shown is the next
+        // day's. Unset: a daily time passed without a pull reads as due now.
+        std::function<std::optional<QDateTime>()> scheduleCheckedAt;
         // A working run whose engine process cannot be checked (no usable pid) and whose
         // folder has not changed for this long has died with it.
         qint64 staleWorkingMs = 3'600'000;

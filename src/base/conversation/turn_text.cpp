@@ -1,5 +1,7 @@
 #include "base/conversation/turn_text.h"
 
+#include "base/guard/prerequisites.h"
+
 #include <QStringList>
 
 namespace TurnText {
@@ -59,7 +61,11 @@ Shown read(const Run& run)
         break;
     case Column::failure:
         s.failure = failureTitle(run.status);
-        s.error = run.errorText();
+        // Without claude the engine can only say it was not found; the turn says how to get it.
+        if (Run::attribute(run.dir, QStringLiteral("error_kind")) == QLatin1String("claude_missing"))
+            s.error = Setup::claudeMissingHelp();
+        else
+            s.error = run.errorText();
         break;
     case Column::working:
     case Column::interrupted:

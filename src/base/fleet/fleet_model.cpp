@@ -83,8 +83,11 @@ std::optional<QDateTime> nextRun(const Mission::Schedule& s, const NextRunFacts&
                 best = t;
                 break;
             }
-            // Today's time has passed with no pull since: due now.
-            if (i == 0 && last < *t && (!s.startAt || seconds(*t) >= *s.startAt)) {
+            // Today's time has passed with no pull since: due now, if the schedule clock has not
+            // looked since it passed. When it has (the app started after it), the clock does not
+            // pull for it that day, and the run that will happen is the next day's.
+            if (i == 0 && last < *t && (!s.startAt || seconds(*t) >= *s.startAt)
+                && (!f.lastCheck || *f.lastCheck < *t)) {
                 best = t;
                 break;
             }
@@ -108,6 +111,8 @@ std::optional<QDateTime> nextRun(const Agent& agent, const AgentStore& store, co
     f.lastPull = pulls.isEmpty() ? std::nullopt : pulls.first().date();
     f.now = now;
     f.zone = zone;
+    if (store.deps().scheduleCheckedAt)
+        f.lastCheck = store.deps().scheduleCheckedAt();
     return nextRun(*agent.mission->schedule, f);
 }
 

@@ -51,6 +51,9 @@ struct NextRunFacts {
     std::optional<QDateTime> lastPull; // the newest pull's start, when its date reads
     QDateTime now;
     QTimeZone zone = QTimeZone::systemTimeZone();
+    // When the schedule clock last looked; a daily time before it will not be pulled today.
+    // None: today's time passed without a pull is due now.
+    std::optional<QDateTime> lastCheck;
 };
 
 // The days searched for a daily time that the weekdays and the every-N-days gate admit.

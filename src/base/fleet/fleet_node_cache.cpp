@@ -85,6 +85,8 @@ QList<FleetNode> FleetNodeCache::nodes(const AgentStore& store, const QDateTime&
     rebuilt_ = 0;
     QHash<QString, Kept> kept;
     QList<FleetNode> out;
+    const std::optional<QDateTime> lastCheck
+        = store.deps().scheduleCheckedAt ? store.deps().scheduleCheckedAt() : std::nullopt;
     const QList<Agent> missions = store.missions();
     kept.reserve(missions.size());
     out.reserve(missions.size());
@@ -109,6 +111,7 @@ QList<FleetNode> FleetNodeCache::nodes(const AgentStore& store, const QDateTime&
             f.lastPull = k.lastPull;
             f.now = now;
             f.zone = zone;
+            f.lastCheck = lastCheck;
             node.next = FleetModel::nextRun(*a.mission->schedule, f);
         }
         out.append(std::move(node));

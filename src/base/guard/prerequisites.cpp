@@ -31,6 +31,12 @@ QString uvInstallCommand()
     return QStringLiteral("curl -LsSf ") + QLatin1String(uvInstaller) + QStringLiteral(" | sh");
 }
 
+QString claudeMissingHelp()
+{
+    return QStringLiteral("Claude Code, the claude agent, is not installed. Install it with \u201C")
+           + claudeInstallCommand() + QStringLiteral("\u201D in a terminal, then try again.");
+}
+
 bool wantsUv(Flavor edition)
 {
     switch (edition.value) {

@@ -29,6 +29,9 @@ inline constexpr char claudeInstaller[] = "https://claude.ai/install.sh";
 inline constexpr char uvInstaller[] = "https://astral.sh/uv/install.sh";
 QString claudeInstallCommand(); // "curl -fsSL <claude installer> | bash"
 QString uvInstallCommand();     // "curl -LsSf <uv installer> | sh"
+// The one line a turn that could not run without claude shows: what is missing and the command
+// that installs it.
+QString claudeMissingHelp();
 inline const QString appleToolsCommand = QStringLiteral("xcode-select --install");
 
 inline const QString installToolsButton = QStringLiteral("Install Apple's Tools");

@@ -98,7 +98,7 @@ QList<MissionTemplate> build()
           [sonnet](MissionDraft& d) {
               d.kind = QStringLiteral("watch");
               d.title = QStringLiteral("Price: {product}");
-              d.blanks = {Blank{"product", "Product", "M5 MacBook Air 13-inch, 16 GB, 512 GB", {}},
+              d.blanks = {Blank{"product", "Product", "14-inch laptop, 32 GB, 1 TB", {}},
                           Blank{"price", "Tell me when it's below", "$900", {}}};
               d.brief = QStringLiteral("The price of {product} (the exact model) at Amazon and Walmart. Report both "
                                        "prices and which is lower; ignore used, refurbished and other models.");

@@ -76,7 +76,7 @@ QString SourceRow::example(Kind k)
 {
     switch (k) {
     case Kind::web:
-        return QStringLiteral("M5 MacBook Air price, or https://\u2026");
+        return QStringLiteral("14-inch laptop price, or https://\u2026");
     case Kind::reddit:
         return QStringLiteral("ClaudeAI");
     case Kind::hn:

@@ -9,7 +9,7 @@ namespace FeaturesPane {
 QString footer(const QString& policyFolder)
 {
     return QStringLiteral("Every part of Hobbet has a switch. Tulvick turns off everything that runs Claude, so you "
-                          "see exactly what the lite App Store version is. An organization can turn features and "
+                          "see exactly what the lite version is. An organization can turn features and "
                           "agent tools off with a policy file in ")
            + policyFolder + QLatin1Char('.');
 }

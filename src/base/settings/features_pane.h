@@ -16,7 +16,7 @@ namespace FeaturesPane {
 inline const QString liteHeader = QStringLiteral("Tulvick · helps you use the Claude app");
 inline const QString fullHeader = QStringLiteral("Hobbet · runs your own claude for you");
 inline const QString versionHelp
-    = QStringLiteral("Tulvick shows only what the lite, App Store version has: nothing that runs Claude");
+    = QStringLiteral("Tulvick shows only what the lite version has: nothing that runs Claude");
 // The section's footer, naming the folder where this desktop keeps an organisation's policy.
 QString footer(const QString& policyFolder);
 inline const QString labsFooter = QStringLiteral("Built, not finished. Off by default; nothing is deleted when off.");

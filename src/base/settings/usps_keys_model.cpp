@@ -59,6 +59,7 @@ UspsKeysModel::Status UspsKeysModel::status(const QByteArray& answer)
     const QJsonObject o = doc.object();
     s.saved = o.value(QStringLiteral("saved")).isBool() && o.value(QStringLiteral("saved")).toBool();
     s.keyring = o.value(QStringLiteral("store")).toString() != QLatin1String("unreachable");
+    s.locked = o.value(QStringLiteral("store")).toString() == QLatin1String("locked");
     return s;
 }
 
@@ -118,7 +119,8 @@ void UspsKeysModel::save()
                 note_ = savedNote;
             } else {
                 // What was typed stays, so a second try needs no retyping.
-                note_ = status(answer).keyring ? failedNote : noKeyringNote;
+                const Status s = status(answer);
+                note_ = s.locked ? lockedNote : s.keyring ? failedNote : noKeyringNote;
             }
             emit changed();
             refresh();

@@ -50,6 +50,7 @@ public:
     struct Status {
         bool saved = false;
         bool keyring = true;
+        bool locked = false; // the keyring stayed locked: it could not ask for its password
     };
     static Status status(const QByteArray& answer);
     static bool savedBy(const QByteArray& answer);
@@ -60,6 +61,9 @@ public:
     static inline const QString notRemovedNote = QStringLiteral("Couldn't remove them.");
     static inline const QString savingNote = QStringLiteral("Saving them in your keyring\u2026");
     static inline const QString removingNote = QStringLiteral("Removing them from your keyring\u2026");
+    static inline const QString lockedNote
+        = QStringLiteral("Not saved: your keyring is locked and did not unlock, as it could not ask for its password. "
+                         "Unlock it (with Passwords and Keys, or by logging in again), then save again.");
     static inline const QString noKeyringNote
         = QStringLiteral("No keyring is reachable on this desktop (the Secret Service), so keys can't be saved here.");
 

@@ -48,18 +48,29 @@ QList<Option> chineseOptions(bool neuralModel, const QStringList& kokoroChinese,
     return out;
 }
 
-QList<Option> recognizerOptions(const std::function<bool(const QString& id)>& downloaded, bool settingsPanes)
+QList<Option> recognizerOptions(const std::function<bool(const QString& id)>& downloaded, bool settingsPanes,
+                                const std::function<bool(const QString& id)>& canRun)
 {
     QList<Option> out{
         {QStringLiteral("apple"),
          settingsPanes ? QStringLiteral("Apple (default)") : QStringLiteral("System recognizer (default)"), QString()}};
     for (const WhisperModel& m : WhisperModel::all()) {
+        // A model that cannot run here is not offered: choosing it could only fail. The system's
+        // own recogniser stays, its note saying what it needs.
+        if (canRun && m.id != WhisperModel::local() && !canRun(m.id))
+            continue;
         QString label = m.label + QStringLiteral(" · ") + m.size;
         if (m.id != WhisperModel::local() && downloaded && !downloaded(m.id))
             label += QStringLiteral(", downloads on first use");
         out.append({QStringLiteral("whisper:") + m.id, label, QString()});
     }
     return out;
+}
+
+QString whisperLeftOutNote()
+{
+    return QStringLiteral("The Whisper models are not offered: no Whisper engine is installed on this machine, so "
+                          "none of them can load. The recognizer here hears English (package pocketsphinx-en-us).");
 }
 
 QString whisperNote(const QString& id, const WhisperState& state)

@@ -27,7 +27,12 @@ QList<Option> chineseOptions(bool neuralModel, const QStringList& kokoroChinese,
                              const QList<platform::SynthVoice>& system, bool settingsPanes);
 // "Apple (default)", then one option per Whisper model (the one installed with the system
 // included), its size and whether it still downloads.
-QList<Option> recognizerOptions(const std::function<bool(const QString& id)>& downloaded, bool settingsPanes);
+// The recognisers: the system's, then the Whisper models this machine can run (`canRun`; unset:
+// all of them).
+QList<Option> recognizerOptions(const std::function<bool(const QString& id)>& downloaded, bool settingsPanes,
+                                const std::function<bool(const QString& id)>& canRun = {});
+// Beside the list where Whisper models were left out: why, and what hears instead.
+QString whisperLeftOutNote();
 // The note under a chosen Whisper model, following the manager's state.
 QString whisperNote(const QString& id, const WhisperState& state);
 

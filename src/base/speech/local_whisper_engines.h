@@ -18,6 +18,8 @@ public:
     void create(const QString& id, const QString& folder, const std::optional<WhisperCompute>& compute,
                 std::function<void(std::shared_ptr<WhisperEngine>, const QString&)> done) override;
     bool installed(const QString& id) const override;
+    // Nothing can fetch a Whisper model here: only what is installed runs.
+    bool canRun(const QString& id) const override { return installed(id); }
     // Why `id` cannot be loaded here.
     static QString unavailable(const QString& id);
 

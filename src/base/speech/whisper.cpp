@@ -112,6 +112,8 @@ bool Whisper::downloaded(const QString& folder, const QString& id)
            && !dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty();
 }
 
+bool Whisper::canRun(const QString& id) const { return engines_->canRun(id); }
+
 bool Whisper::downloaded(const QString& id) const { return downloaded(folder_, id); }
 
 void Whisper::prepare(const QString& id, std::function<void()> done)

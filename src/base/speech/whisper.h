@@ -59,6 +59,8 @@ public:
     void prepare(const QString& id, std::function<void()> done = {});
     // Releases the loaded model and drops any load in flight; state() becomes none.
     void unload();
+    // Whether this machine's engines can run the model (fetching it first where they can).
+    bool canRun(const QString& id) const;
     // Whether the model's folder in the download layout exists and holds at least one entry.
     bool downloaded(const QString& id) const;
     static bool downloaded(const QString& folder, const QString& id);

@@ -39,4 +39,6 @@ public:
         = 0;
     // Whether the model lies on this machine outside the download folder (a system package).
     virtual bool installed(const QString& id) const = 0;
+    // Whether the model can run here at all, fetched first or not.
+    virtual bool canRun(const QString& id) const { return !id.isEmpty(); }
 };

@@ -4,6 +4,7 @@
 #include "base/agents/agent_store.h"
 #include "base/agents/mission_folder.h"
 #include "base/foundation/atomic_file.h"
+#include "base/foundation/graphemes.h"
 #include "base/foundation/plain_text.h"
 #include "base/foundation/setting.h"
 #include "base/shell/feature.h"
@@ -108,9 +109,10 @@ MarloSetupModel::~MarloSetupModel() { stopWatch(); }
 
 void MarloSetupModel::setName(const QString& name)
 {
-    name_ = name;
-    // As typed: the reader trims it and falls back to "Marlo" when nothing is left.
-    nameSetting.set(*deps_.defaults, name);
+    // As typed, but no longer than a name is kept: the reader trims it and falls back to "Marlo"
+    // when nothing is left, and what is stored is what the field shows.
+    name_ = foundation::graphemePrefix(name, Marlo::maxName);
+    nameSetting.set(*deps_.defaults, name_);
     emit changed();
 }
 

@@ -74,8 +74,8 @@ int AlertDialogs::alert(const platform::Alert& alert)
 {
     QList<QAbstractButton*> buttons;
     const std::unique_ptr<QMessageBox> box = makeBox(alert, &buttons);
-    // Headless, an alert waits where nobody sees it; the log says what it waits for.
-    Log::line(QStringLiteral("alert: ") + alert.message.section(u'\n', 0, 0));
+    // Headless, an alert waits where nobody sees it; the log says what it waits for, as shown.
+    Log::line(QStringLiteral("alert: ") + platform::Words::shown(alert.message.section(u'\n', 0, 0)));
     if (alert.activate) {
         box->show();
         box->raise();
@@ -93,7 +93,7 @@ std::function<void()> AlertDialogs::show(const platform::Alert& alert, std::func
     box->setAttribute(Qt::WA_DeleteOnClose);
     // Quitting must not wait for it: the last window closing is what ends a windowed app.
     box->setAttribute(Qt::WA_QuitOnClose, false);
-    Log::line(QStringLiteral("alert: ") + alert.message.section(u'\n', 0, 0));
+    Log::line(QStringLiteral("alert: ") + platform::Words::shown(alert.message.section(u'\n', 0, 0)));
     QPointer<QMessageBox> held(box);
     auto done = std::make_shared<bool>(false);
     QObject::connect(box, &QMessageBox::finished, box, [box, buttons, answered, done] {

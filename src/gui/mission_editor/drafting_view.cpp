@@ -64,7 +64,7 @@ DraftingView::DraftingView(HubState& state, AgentEngine& engine, QWidget* parent
     h->setAlignment(Qt::AlignTop);
     goal_ = new QPlainTextEdit(row);
     goal_->setObjectName(QStringLiteral("goal"));
-    goal_->setPlaceholderText(QStringLiteral("Tell me when the M5 MacBook Air is under $900 at Costco"));
+    goal_->setPlaceholderText(QStringLiteral("Tell me when a 14-inch laptop with 32 GB is under $900 at Costco"));
     goal_->setTabChangesFocus(true);
     goal_->installEventFilter(this);
     FormLook::fitLines(goal_, 1, 3);

@@ -9,6 +9,8 @@
 #include "gui/settings/settings_form.h"
 #include "gui/settings/settings_panes.h"
 
+#include <algorithm>
+
 namespace gui {
 
 namespace {
@@ -47,9 +49,10 @@ void voicePane(SettingsForm& form, PaneContext& ctx)
                     voice->chineseVoice(), [voice](const QString& id) { voice->setChineseVoice(id); });
         form.button(QStringLiteral("Test Chinese voice"),
                     [voice, persona] { voice->speak(VoicePane::chineseTestLine(persona), QStringLiteral("test-zh")); });
+        const auto canRun = [whisper](const QString& id) { return whisper && whisper->canRun(id); };
         form.picker(QStringLiteral("Recognizer"),
                     options(VoicePane::recognizerOptions(
-                        [whisper](const QString& id) { return whisper && whisper->downloaded(id); }, panes)),
+                        [whisper](const QString& id) { return whisper && whisper->downloaded(id); }, panes, canRun)),
                     voice->recognizerChoice(), [voice](const QString& v) { voice->setRecognizerChoice(v); });
         if (const std::optional<QString> model = voice->whisperModel()) {
             form.note(VoicePane::whisperNote(*model, whisper ? whisper->state() : WhisperState::none()));
@@ -66,6 +69,11 @@ void voicePane(SettingsForm& form, PaneContext& ctx)
             });
             form.note(VoicePane::languageNote(now.label, now.code() == QLatin1String("en"), panes));
         }
+        // Why the list holds no Whisper model, said beside it.
+        const QList<WhisperModel>& models = WhisperModel::all();
+        if (std::any_of(models.begin(), models.end(),
+                        [&](const WhisperModel& m) { return m.id != WhisperModel::local() && !canRun(m.id); }))
+            form.note(VoicePane::whisperLeftOutNote());
     }
     form.footer(VoicePane::voiceFooter(panes));
 

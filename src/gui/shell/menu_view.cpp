@@ -114,12 +114,12 @@ QAction* actionById(const QWidget* w, const QString& id)
 }
 
 namespace {
-// The key of a shortcut without its modifiers, as the menu shows it after "⌘".
+// A shortcut's first chord as this desktop writes it ("Ctrl+Shift+Z"), as the menu shows it.
 QString keyOf(const QKeySequence& seq)
 {
     if (seq.isEmpty())
         return {};
-    return QKeySequence(seq[0].key()).toString(QKeySequence::PortableText).toUpper();
+    return QKeySequence(seq[0]).toString(QKeySequence::PortableText);
 }
 
 // One item of the dump; false when the item prints nothing (hidden).
@@ -138,7 +138,7 @@ bool dumpItem(const QAction* a, QTextStream& out, int depth, int& lines)
         line += QStringLiteral("✓ ");
     line += shownText(a->text()).replace(u'\t', QStringLiteral("  ⇥ "));
     if (const QString key = keyOf(a->shortcut()); !key.isEmpty())
-        line += QStringLiteral("  ⌘") + key;
+        line += QStringLiteral("  ") + key;
     if (!a->isEnabled())
         line += QStringLiteral("  (dimmed)");
     if (!a->text().isEmpty() && a->property(styledTitleProperty).toString() == a->text())

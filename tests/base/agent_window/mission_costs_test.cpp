@@ -37,7 +37,7 @@ TEST(MissionWorthLine, CountsTotalsAndFuelPerUsefulReport)
          "4 reports" + d + "0 read" + d + "3 useful, 0 not" + d + "fuel $1.00 at API prices" + d
              + "$0.33 at API prices per useful report"},
         {"millions", W{1, 1, 1, 0, 2.345, 2'500'000}, true,
-         "1 reports" + d + "1 read" + d + "1 useful, 0 not" + d + "fuel 2.5M tokens" + d
+         "1 report" + d + "1 read" + d + "1 useful, 0 not" + d + "fuel 2.5M tokens" + d
              + "2.5M tokens per useful report"},
     };
     for (const Case& c : cases)

@@ -127,6 +127,12 @@ TEST(MissionInfoRows, ShowsEachRowOnlyWithSomethingToSay)
          {{"Runs", QStringLiteral("when you press \u25B6")},
           {"Team", "one agent"},
           {"History", "0 reports" + d + "0 read" + d + "fuel 0 tokens"}}},
+        {"one report is one report",
+         bare,
+         I::Facts{{}, {}, AgentStore::Worth{1, 1, 0, 0, 0, 900}, true},
+         {{"Runs", QStringLiteral("when you press \u25B6")},
+          {"Team", "one agent"},
+          {"History", "1 report" + d + "1 read" + d + "fuel 900 tokens"}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(I::rows(agentWith(c.mission), c.facts, clock24(), infoLabels()), c.want) << c.name;
@@ -158,10 +164,10 @@ TEST(MissionInfoRows, GatheredFromTheStoreAndTheFuelSetting)
     const QString d = QStringLiteral(" \u00B7 ");
     defaults.set(Fuel::unitKey, QStringLiteral("api"));
     EXPECT_EQ(I::rows(i, *store, {}, clock24(), infoLabels()).last().value,
-              "1 reports" + d + "1 read" + d + "fuel $0.50 at API prices");
+              "1 report" + d + "1 read" + d + "fuel $0.50 at API prices");
     defaults.set(Fuel::unitKey, QStringLiteral("dollars"));
     EXPECT_EQ(I::rows(i, *store, {}, clock24(), infoLabels()).last().value,
-              "1 reports" + d + "1 read" + d + "fuel 40 tokens");
+              "1 report" + d + "1 read" + d + "fuel 40 tokens");
     defaults.remove(Fuel::unitKey);
 
     EXPECT_EQ(I::memory(i, *store), QStringLiteral("remembers tea"));

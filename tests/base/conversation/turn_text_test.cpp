@@ -103,6 +103,19 @@ TEST(TurnText, ReadsWhatATurnShowsFromItsFolder)
          "boom",
          std::nullopt,
          false},
+        // The engine found no claude: the turn says how to install it, not the engine's words.
+        {"no claude agent",
+         {{"status", "error"},
+          {"input.md", "Q"},
+          {"stderr.txt", "zephle: claude not found\n"},
+          {"error_kind", "claude_missing\n"}},
+         Column::failure,
+         std::nullopt,
+         std::nullopt,
+         "Claude Code, the claude agent, is not installed. Install it with \u201C"
+         "curl -fsSL https://claude.ai/install.sh | bash\u201D in a terminal, then try again.",
+         std::nullopt,
+         false},
         {"working, heard by voice, with a screenshot",
          {{"status", "working"}, {"input.md", ""}, {"heard", "hello"}, {"mode", "voice"}, {"input.png", "x"}},
          Column::working,
@@ -130,7 +143,7 @@ TEST(TurnText, ReadsWhatATurnShowsFromItsFolder)
         EXPECT_EQ(s.image.has_value(), c.image);
         EXPECT_EQ(s.question, run.question);
         if (c.column == Column::failure) {
-            EXPECT_EQ(s.failure, "Stopped unexpectedly");
+            EXPECT_EQ(s.failure, run.status == "died" ? "Stopped unexpectedly" : "Something went wrong");
         }
     }
 }

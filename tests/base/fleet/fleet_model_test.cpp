@@ -1,7 +1,11 @@
 // The next-run prediction: a table of schedules against a fixed moment in one time zone, and
 // the same prediction read from an agent store's folders (newest pull, the "done" marker).
 #include "base/fleet/fleet_model.h"
+#include "base/agent_window/mission_header.h"
 #include "base/agents/agent_test_support.h"
+#include "base/agents/schedule_clock.h"
+#include "base/fleet/fleet_node.h"
+#include "base/look/clock_style.h"
 
 #include <gtest/gtest.h>
 
@@ -203,4 +207,70 @@ TEST(NextRun, ReadsTheNewestPullAndTheMarkersFromTheStore)
         ASSERT_TRUE(a) << name;
         EXPECT_FALSE(FleetModel::nextRun(*a, *store, now, zone)) << name;
     }
+}
+
+// A start after a daily time does not pull for it that day, so what the mission page and the
+// fleet show is the run that will happen: tomorrow's, once the schedule clock has looked past
+// today's time; today's ("due") only while the clock has yet to look.
+TEST(NextRun, ADailyTimeTheScheduleClockLookedPastIsTomorrowsOnThePageAndInTheFleet)
+{
+    agenttest::Rig rig;
+    rig.agent("mission-evening", "# e\n",
+              {{"mission.json", R"({"title": "Evening", "schedule": {"dailyAt": "18:00"}})"}});
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime started(QDate(2026, 12, 15), QTime(19, 0), zone);
+    rig.clock.set(started.toMSecsSinceEpoch());
+    // The schedule clock as the app makes it with its store: counting from this start.
+    foundation::ManualScheduler waits(rig.clock);
+    ScheduleClock::Deps c;
+    c.allowed = [](Feature) { return true; };
+    c.on = [](Feature) { return true; };
+    c.liteMode = [] { return true; };
+    c.clock = &rig.clock;
+    c.scheduler = &waits;
+    c.zone = [zone] { return zone; };
+    ScheduleClock schedule(c);
+    AgentStore::Deps d = rig.deps();
+    d.scheduleTick = [&schedule](AgentStore& s) { schedule.tick(s); };
+    d.scheduleCheckedAt = [&schedule] { return std::optional(schedule.lastCheck()); };
+    AgentStore store(d);
+    const auto agent = store.agentNamed("mission-evening");
+    ASSERT_TRUE(agent);
+
+    const QDateTime now = started.addSecs(120);
+    rig.clock.set(now.toMSecsSinceEpoch());
+    schedule.tick(store);
+    EXPECT_TRUE(schedule.queued().isEmpty()) << "the clock pulls nothing for 18:00 today";
+    const QDateTime tomorrow(QDate(2026, 12, 16), QTime(18, 0), zone);
+    const auto next = FleetModel::nextRun(*agent, store, now, zone);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->toSecsSinceEpoch(), tomorrow.toSecsSinceEpoch()) << next->toString(Qt::ISODate).toStdString();
+
+    // The mission page's status line and the fleet's next column say the same.
+    Clock::Context clock = Clock::Context::current();
+    clock.zone = zone;
+    clock.today = now.date();
+    Mission::Schedule::LabelContext labels = Mission::Schedule::LabelContext::current();
+    labels.now = now;
+    const QString line = MissionHeaderModel::statusLine(
+        *agent, store, MissionHeaderModel::fleetNextRun(store, [now] { return now; }), clock, labels);
+    EXPECT_TRUE(line.endsWith(QStringLiteral("next run ") + Clock::dayTime(tomorrow, clock))) << line.toStdString();
+    const QList<FleetNode> nodes = FleetModel::nodes(store, now);
+    ASSERT_EQ(nodes.size(), 1);
+    EXPECT_NE(nodes[0].nextLabel(now), "due");
+    ASSERT_TRUE(nodes[0].next);
+    EXPECT_EQ(nodes[0].next->toSecsSinceEpoch(), tomorrow.toSecsSinceEpoch());
+
+    // Before the clock looked (it was made before 18:00 and has not ticked since), today's time
+    // is due now, and the next tick pulls it.
+    const QDateTime early(QDate(2026, 12, 16), QTime(17, 59), zone);
+    rig.clock.set(early.toMSecsSinceEpoch());
+    schedule.tick(store);
+    rig.clock.set(early.addSecs(90).toMSecsSinceEpoch());
+    const auto dueNow = FleetModel::nextRun(*agent, store, early.addSecs(90), zone);
+    ASSERT_TRUE(dueNow);
+    EXPECT_EQ(dueNow->toSecsSinceEpoch(), tomorrow.toSecsSinceEpoch());
+    EXPECT_EQ(FleetModel::nodes(store, early.addSecs(90))[0].nextLabel(early.addSecs(90)), "due");
+    schedule.tick(store);
+    EXPECT_EQ(schedule.queued().size() + rig.launcher.calls.size(), 1);
 }

@@ -147,6 +147,7 @@ TEST(UspsKeys, OnlyTheExactAnswersCount)
         QByteArray answer;
         bool saved;
         bool keyring;
+        bool locked = false;
     } statuses[] = {
         {"{\"saved\": true}\n", true, true},
         {"{\"saved\":false}", false, true},
@@ -155,11 +156,13 @@ TEST(UspsKeys, OnlyTheExactAnswersCount)
         {"", false, true},
         {"[true]", false, true},
         {"{\"saved\": false, \"store\": \"unreachable\"}\n", false, false},
+        {"{\"saved\": false, \"store\": \"locked\"}\n", false, true, true},
     };
     for (const Case& c : statuses) {
         const UspsKeysModel::Status s = UspsKeysModel::status(c.answer);
         EXPECT_EQ(s.saved, c.saved) << c.answer.toStdString();
         EXPECT_EQ(s.keyring, c.keyring) << c.answer.toStdString();
+        EXPECT_EQ(s.locked, c.locked) << c.answer.toStdString();
     }
     EXPECT_TRUE(UspsKeysModel::savedBy("{\"saved\": true}\n"));
     EXPECT_FALSE(UspsKeysModel::savedBy("{\"saved\":true}"));

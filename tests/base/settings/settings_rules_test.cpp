@@ -201,6 +201,13 @@ TEST(VoicePane, VoiceOptionsFollowTheNeuralModelsOnDisk)
     EXPECT_EQ(recognizers.last().value, "whisper:pocketsphinx-en-us");
     EXPECT_EQ(recognizers[1].label, "Whisper base (16-bit) · 140 MB, fastest");
     EXPECT_TRUE(recognizers[2].label.endsWith(", downloads on first use"));
+    // Where only the system's English recogniser can run, only it is offered beside the default.
+    const auto here = VoicePane::recognizerOptions([](const QString&) { return false; }, false,
+                                                   [](const QString& id) { return id == "pocketsphinx-en-us"; });
+    ASSERT_EQ(here.size(), 2);
+    EXPECT_EQ(here[1].value, "whisper:pocketsphinx-en-us");
+    EXPECT_FALSE(here[1].label.contains("downloads on first use"));
+    EXPECT_TRUE(VoicePane::whisperLeftOutNote().contains("no Whisper engine is installed"));
 }
 
 TEST(FeaturesPaneRules, AGreyedGuideSwitchSaysWhyOutsideThePublicEdition)

@@ -393,6 +393,14 @@ TEST(MarloSetupModel, NameAndLookAreStoredAsTheyChange)
     EXPECT_EQ(Marlo::name(rig.bench.defaults), "Ada");
     m.setName("");
     EXPECT_EQ(Marlo::name(rig.bench.defaults), "Marlo");
+    // No more is stored than a name keeps: 32 characters, emoji counted whole.
+    const QString long42 = QStringLiteral("Alexandrina Wilhelmina Ottoline Bartholom");
+    ASSERT_EQ(long42.size(), 41);
+    m.setName(long42 + QStringLiteral("\U0001F600"));
+    EXPECT_EQ(setupStored(rig.bench.defaults, "marlo.name"), QVariant(long42.left(32)));
+    EXPECT_EQ(m.name(), long42.left(32));
+    m.setName(QString(31, u'a') + QStringLiteral("\U0001F600\U0001F600"));
+    EXPECT_EQ(m.name(), QString(31, u'a') + QStringLiteral("\U0001F600"));
 
     rig.bench.clock.set(1'800'000'000'000);
     const QString avatar = rig.bench.dir.filePath("home/marlo/avatar.png");

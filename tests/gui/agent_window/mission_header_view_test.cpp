@@ -619,7 +619,7 @@ TEST(MissionHeaderView, RunButtonPullsThroughTheEngineAndFollowsTheRunToDone)
         << h.rig.logs.join('\n').toStdString();
     EXPECT_TRUE(control->runButton()->isEnabled());
     EXPECT_EQ(v.statusText(), QStringLiteral("Active \u00B7 Runs when you press \u25B6"));
-    EXPECT_TRUE(v.worthLine()->text().startsWith(QStringLiteral("1 reports \u00B7 0 read")))
+    EXPECT_TRUE(v.worthLine()->text().startsWith(QStringLiteral("1 report \u00B7 0 read")))
         << v.worthLine()->text().toStdString();
     const QList<::Run> runs = h.store->pulls(*h.store->agentNamed("mission-news"));
     ASSERT_EQ(runs.size(), 1);

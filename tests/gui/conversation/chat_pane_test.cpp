@@ -4,12 +4,14 @@
 // in the field. Also the headers for each kind of conversation, the empty state and the
 // screenshot waiting for the assistant. Screenshots go to ZEPHLE_LOOK_SHOTS.
 #include "gui/conversation/chat_pane.h"
+#include "base/shell/shell_settings.h"
 #include "engine_window_rig.h"
 #include "gui/conversation/composer.h"
 #include "gui/conversation/step_list.h"
 #include "gui/conversation/transcript.h"
 #include "gui/look/markdown_view.h"
 #include "platform/defaults.h"
+#include "platform/desktop.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -125,6 +127,15 @@ TEST(ChatPane, ANewChatStreamsInAndAReplyFollowsItUp)
     EXPECT_EQ(p->chat()->turns.last().resume, p->chat()->turns.first().sessionID);
     ASSERT_NE(lastTurn(p)->answer(), nullptr);
     w.shot(win, "chat_followed");
+
+    // A rename reaches the composer of the chat that is open.
+    w.persona = QStringLiteral("Wren");
+    platform::Desktop::current().standardDefaults().set(shell_settings::personaName.key, QStringLiteral("Wren"));
+    EXPECT_TRUE(w.until([&] {
+        ChatPane* now = pane(win);
+        return now && now->composer()->field()->placeholderText() == QStringLiteral("Reply to Wren\u2026");
+    })) << pane(win)->composer()->field()->placeholderText().toStdString();
+    platform::Desktop::current().standardDefaults().remove(shell_settings::personaName.key);
 }
 
 TEST(ChatPane, ALongSummaryIsShownWhole)

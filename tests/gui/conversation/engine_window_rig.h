@@ -91,11 +91,13 @@ struct EngineWindowRig {
 
     QProcessEnvironment environment() const { return agenttest::engineEnvironment(userHome, script, dataHome); }
 
+    QString persona = QStringLiteral("Pim"); // the persona's name the window reads
+
     HubWindow& open()
     {
         HubWindow::Env env;
         env.missionsOn = [] { return true; };
-        env.persona = [] { return QStringLiteral("Pim"); };
+        env.persona = [this] { return persona; };
         env.look = [] { return qint64(0); };
         env.chatArchived = [](const Conversation&) { return false; };
         env.now = [] { return QDateTime(QDate(2026, 1, 3), QTime(12, 0)); };

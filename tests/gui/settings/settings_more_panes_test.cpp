@@ -443,6 +443,33 @@ TEST(SettingsPackages, ASaveInProgressShowsItselfUntilTheKeyringAnswers)
     EXPECT_EQ(note(), "Saved in your keyring.");
 }
 
+// The pane over the real engine and a locked keyring that cannot ask for its password: the note
+// says the keyring did not unlock and what to do, as soon as the keyring has refused.
+TEST(SettingsPackages, ALockedKeyringIsSaidWithWhatToDo)
+{
+    if (!keyringtest::Keyring::available())
+        GTEST_SKIP() << "needs dbus-daemon, gnome-keyring and secret-tool (scripts/setup installs them)";
+    QTemporaryDir dir;
+    keyringtest::Keyring keyring;
+    const std::optional<QProcessEnvironment> env = keyring.startFor(dir.path());
+    ASSERT_TRUE(env);
+    ASSERT_TRUE(keyring.lock());
+    SettingsRig rig;
+    rig.usps.program = [] { return std::optional<QString>(support::engineRoot("/bin/zephle")); };
+    rig.usps.environment = *env;
+    rig.open(SettingsPane::tracking);
+    QTest::keyClicks(rig.setting<QLineEdit>("Consumer Key"), "key");
+    QTest::keyClicks(rig.setting<QLineEdit>("Consumer Secret"), "secret");
+    rig.setting<QPushButton>("Save to Keychain")->click();
+    const auto note = [&] {
+        const QLabel* l = rig.view->content()->findChild<QLabel*>("note");
+        return l ? l->text() : QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note() == UspsKeysModel::lockedNote; }, 20000)) << note().toStdString();
+    EXPECT_TRUE(note().contains("did not unlock"));
+    EXPECT_EQ(rig.setting<QLineEdit>("Consumer Key")->text(), "key");
+}
+
 TEST(SettingsPackages, AFailedSaveKeepsTheTypedKeysAndNoKeyringSavesNothing)
 {
     QTemporaryDir dir;

@@ -619,6 +619,12 @@ TEST(SettingsVoice, TheVoicesTheRecognizerAndTheLanguageAreTheVoicesOwn)
     QComboBox* recognizer = rig.setting<QComboBox>("Recognizer");
     ASSERT_TRUE(recognizer);
     EXPECT_EQ(picked(recognizer), "whisper:pocketsphinx-en-us");
+    // No Whisper model can load on this machine: none is offered, and the pane says why.
+    EXPECT_EQ(optionValues(recognizer), (QStringList{"apple", "whisper:pocketsphinx-en-us"}));
+    bool why = false;
+    for (const QLabel* l : rig.view->content()->findChildren<QLabel*>("note"))
+        why |= l->text() == VoicePane::whisperLeftOutNote() && l->isVisibleTo(rig.view->content());
+    EXPECT_TRUE(why);
     EXPECT_EQ(rig.setting<QComboBox>("I speak"), nullptr);
     const QLabel* note = rig.view->content()->findChild<QLabel*>("note");
     ASSERT_TRUE(note);

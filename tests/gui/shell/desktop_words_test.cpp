@@ -32,10 +32,10 @@
 namespace {
 
 // What the Mac calls its keys and places, which no text on this desktop may say.
-const QStringList macWords{QStringLiteral("⌘"),        QStringLiteral("⌥"),      QStringLiteral("⌃"),
-                           QStringLiteral("⇧"),        QStringLiteral("Finder"), QStringLiteral("System Settings"),
-                           QStringLiteral("this Mac"), QStringLiteral("iPhone"), QStringLiteral("macOS"),
-                           QStringLiteral("Keychain")};
+const QStringList macWords{QStringLiteral("⌘"),        QStringLiteral("⌥"),         QStringLiteral("⌃"),
+                           QStringLiteral("⇧"),        QStringLiteral("Finder"),    QStringLiteral("System Settings"),
+                           QStringLiteral("this Mac"), QStringLiteral("iPhone"),    QStringLiteral("macOS"),
+                           QStringLiteral("Keychain"), QStringLiteral("App Store"), QStringLiteral("MacBook")};
 
 struct ShownText {
     QString where;

@@ -60,8 +60,14 @@ QString dump(const MenuContext& ctx, int* lines = nullptr)
 }
 
 const char* const editAndHelp[] = {
-    "Edit",        "    Undo  ⌘Z", "    Redo  ⌘Z",  "    ────",
-    "    Cut  ⌘X", "    Copy  ⌘C", "    Paste  ⌘V", "    Select All  ⌘A",
+    "Edit",
+    "    Undo  Ctrl+Z",
+    "    Redo  Ctrl+Shift+Z",
+    "    ────",
+    "    Cut  Ctrl+X",
+    "    Copy  Ctrl+C",
+    "    Paste  Ctrl+V",
+    "    Select All  Ctrl+A",
 };
 
 QString lines(std::initializer_list<const char*> parts)
@@ -81,7 +87,7 @@ QString editMenuText()
 }
 
 const QString windowMenuText
-    = lines({"Window", "    Minimize  ⌘M", "    Maximize", "    ────", "    Floating icon", "    Show the dock"});
+    = lines({"Window", "    Minimize  Ctrl+M", "    Maximize", "    ────", "    Floating icon", "    Show the dock"});
 const QString helpMenuText = lines({"Help", "    Send Feedback…"});
 
 } // namespace
@@ -93,18 +99,18 @@ TEST_F(GuiMenus, MainMenuDumpPerEdition)
         QString text;
     } table[] = {
         {Flavor::hobbet,
-         lines({"Zephle", "    About Zephle", "    ────", "    History…  ⌘Y", "    Usage…", "    Claude Commands…",
-                "    Open Marlo…", "    Open Daily News…", "    Open Q&A Scout…", "    ────", "    Settings…  ⌘,",
-                "    ────", "    Quit Zephle  ⌘Q"})
+         lines({"Zephle", "    About Zephle", "    ────", "    History…  Ctrl+Y", "    Usage…", "    Claude Commands…",
+                "    Open Marlo…", "    Open Daily News…", "    Open Q&A Scout…", "    ────", "    Settings…  Ctrl+,",
+                "    ────", "    Quit Zephle  Ctrl+Q"})
              + editMenuText() + lines({"Highlight", "    In the bar", "Snippets", "    Q&A"}) + windowMenuText
              + helpMenuText},
         {Flavor::lumora,
          lines({"Zephle", "    About Zephle", "    ────", "    Open Marlo…", "    Open Daily News…",
-                "    Open Q&A Scout…", "    ────", "    Settings…  ⌘,", "    ────", "    Quit Zephle  ⌘Q"})
+                "    Open Q&A Scout…", "    ────", "    Settings…  Ctrl+,", "    ────", "    Quit Zephle  Ctrl+Q"})
              + editMenuText() + windowMenuText + helpMenuText},
         {Flavor::mossby,
-         lines({"Zephle", "    About Zephle", "    ────", "    History…  ⌘Y", "    Usage…", "    Claude Commands…",
-                "    ────", "    Settings…  ⌘,", "    ────", "    Quit Zephle  ⌘Q"})
+         lines({"Zephle", "    About Zephle", "    ────", "    History…  Ctrl+Y", "    Usage…", "    Claude Commands…",
+                "    ────", "    Settings…  Ctrl+,", "    ────", "    Quit Zephle  Ctrl+Q"})
              + editMenuText()
              + lines({"Highlight", "    In the bar", "Snippets", "    Q&A", "Magic", "    Guide me…", "    Enhance…",
                       "    Take to Chat"})
@@ -242,7 +248,7 @@ TEST_F(GuiMenus, AnApplicationNameWithAnAmpersandShowsAsItIs)
     ctx.appName = [] { return QStringLiteral("Q&A Tools"); };
     const QString text = dump(ctx);
     EXPECT_TRUE(text.startsWith("Q&A Tools\n    About Q&A Tools\n")) << text.toStdString();
-    EXPECT_TRUE(text.contains("    Quit Q&A Tools  ⌘Q\n"));
+    EXPECT_TRUE(text.contains("    Quit Q&A Tools  Ctrl+Q\n"));
     gui::ShellMenus menus(ctx);
     QWidget window;
     QMenuBar* bar = menus.makeMainMenuBar(&window);
@@ -637,7 +643,7 @@ TEST(MenuDump, ItemFormsHiddenItemsAndDepthLimit)
                                                     "    Unchecked\n"
                                                     "    Dimmed  (dimmed)\n"
                                                     "    Name  ⇥ Trigger\n"
-                                                    "    Keyed  ⌘K\n"
+                                                    "    Keyed  Ctrl+K\n"
                                                     "    ────\n"
                                                     "    One\n"
                                                     "        Two\n"

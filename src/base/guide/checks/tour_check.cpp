@@ -101,7 +101,7 @@ int TourCheck::run(const QString& out, const Deps& deps)
         = [&](qsizetype i) -> const GuideStep* { return i < state->steps.size() ? &state->steps[i] : nullptr; };
 
     fresh();
-    add(QStringLiteral("Switch to Safari in the Dock"), 10, QStringLiteral("click"));
+    add(QStringLiteral("Switch to the browser in the panel"), 10, QStringLiteral("click"));
     add(QStringLiteral("Click the address bar and go to ") + models, std::nullopt, QStringLiteral("click"));
     add(QStringLiteral("Type: ") + models + QStringLiteral(", then press Enter"), std::nullopt, QStringLiteral("type"));
     QStringList texts;
