@@ -44,6 +44,9 @@ public:
     virtual ~OwnWindows() = default;
     virtual void setLevel(QWindow* window, int level);
     virtual int level(const QWindow* window) const;
+    // The level the window system shows the window at: its level, except where a backend keeps
+    // a titled window in the normal layer whatever its level (X11).
+    virtual int shownLevel(const QWindow* window) const { return level(window); }
     // A titled window whose own level is floating, as the Enhance window's: it floats above our
     // other titled windows and the panels under it. A backend that keeps lifted titled windows
     // in the normal layer (X11) shows this one at its level all the same.

@@ -17,6 +17,7 @@ class X11OwnWindows final : public OwnWindows {
 public:
     explicit X11OwnWindows(X11Connection& x) : x_(x) {}
     void setLevel(QWindow* window, int level) override;
+    int shownLevel(const QWindow* window) const override { return shownLevel(window, level(window)); }
     void orderFrontRegardless(QWindow* window) override;
     void setAllSpaces(QWindow* window, bool all) override;
     // A compositing manager owns the screen's _NET_WM_CM_S<n> selection.

@@ -250,6 +250,10 @@ TEST_F(EnhanceX11, TheOrderCheckPassesUnderTheWindowManager)
     auto app = x11test::launchApp(env, {"--order-check"});
     ASSERT_TRUE(app->waitForFinished(60000));
     const QByteArray out = app->readAllStandardOutput();
+    // Every line holds: the check's own status says so.
+    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app->exitCode(), 0) << out.constData();
+    EXPECT_FALSE(out.contains("FAIL")) << out.constData();
     EXPECT_TRUE(out.contains("PASS Enhance opens above the dock  (Enhance level 3, dock 3)\n")) << out.constData();
     EXPECT_TRUE(out.contains("PASS a click on the dock: the dock above Enhance")) << out.constData();
     EXPECT_TRUE(out.contains("PASS a click or drag on Enhance: Enhance above the dock")) << out.constData();
