@@ -53,6 +53,10 @@ public:
     void setFloatingWindow(QWindow* window);
     static bool floatsByItself(const QWindow* window);
     virtual void orderFrontRegardless(QWindow* window);
+    // A window the user just asked for (Settings from a menu or a launch flag): ordered front,
+    // and where our titled windows otherwise stay under those that float by themselves (X11),
+    // shown over them too for as long as it keeps the keyboard.
+    virtual void orderFrontAsked(QWindow* window) { orderFrontRegardless(window); }
     virtual void orderOut(QWindow* window);
     // Shown on every virtual desktop.
     virtual void setAllSpaces(QWindow* window, bool all);

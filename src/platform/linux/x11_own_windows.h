@@ -5,8 +5,9 @@
 // never cover the app the user works in; the level is still kept for level(). A titled window
 // that floats by itself (setFloatingWindow: the Enhance window) is shown at its level. Ordering a
 // window front raises that window alone, and then those of ours the window manager does not
-// keep above it (override-redirect panels, open menus). "All spaces" is _NET_WM_DESKTOP
-// 0xFFFFFFFF.
+// keep above it (override-redirect panels, open menus). A titled window the user asked for while
+// one that floats by itself shows (Settings handed over while Enhance is open) floats over it
+// until it loses the keyboard. "All spaces" is _NET_WM_DESKTOP 0xFFFFFFFF.
 #include "platform/windows.h"
 
 namespace platform::lnx {
@@ -19,6 +20,7 @@ public:
     void setLevel(QWindow* window, int level) override;
     int shownLevel(const QWindow* window) const override { return shownLevel(window, level(window)); }
     void orderFrontRegardless(QWindow* window) override;
+    void orderFrontAsked(QWindow* window) override;
     void setAllSpaces(QWindow* window, bool all) override;
     // A compositing manager owns the screen's _NET_WM_CM_S<n> selection.
     bool composited() const override;

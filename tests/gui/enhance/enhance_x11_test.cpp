@@ -314,6 +314,50 @@ TEST_F(EnhanceX11, TheWindowWearsTheWindowManagersFrameAndComesBackWhereItWasLef
 // Opened the first time, the window stands in the middle of the screen's free area, as a new
 // window opens, when the dock and its icon are clear of it there: not in the middle of the room
 // beside them.
+// "zephle --settings voice" handed to the running app while the Enhance window is open: the
+// window just asked for comes in front of Enhance, and goes back to the normal layer once the
+// keyboard leaves it, so Enhance floats over it again.
+TEST_F(EnhanceX11, SettingsAskedForWhileEnhanceIsOpenComesInFrontOfIt)
+{
+    QTemporaryDir box;
+    QProcessEnvironment env = x11test::appEnvironment(box.filePath("home"), box.filePath("run"));
+    auto app = x11test::launchApp(env, {"--enhance"});
+    const qint64 pid = app->processId();
+    std::optional<x11test::ShownWindow> enhance;
+    ASSERT_TRUE(
+        x11test::waitFor([&] { return (enhance = x11test::appWindow(pid, "Enhance")) && enhanceMapped(enhance->id); },
+                         x11test::startMs));
+    x11test::pause(1000);
+    auto second = x11test::launchApp(env, {"--settings", "voice"});
+    ASSERT_TRUE(second->waitForFinished(30000));
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().constData();
+    const auto settingsWindow = [&]() -> std::optional<x11test::ShownWindow> {
+        for (const QString& title : x11test::appTitles(pid))
+            if (title.endsWith(" Settings"))
+                return x11test::appWindow(pid, title);
+        return std::nullopt;
+    };
+    std::optional<x11test::ShownWindow> settings;
+    ASSERT_TRUE(x11test::waitFor([&] { return (settings = settingsWindow()) && enhanceMapped(settings->id); }));
+    const auto inFront = [](quint32 a, quint32 b) {
+        const QList<quint32> order = x11test::stacking();
+        return order.indexOf(x11test::topLevelOf(a)) > order.indexOf(x11test::topLevelOf(b));
+    };
+    EXPECT_TRUE(x11test::waitFor([&] { return inFront(settings->id, enhance->id); })) << "Settings in front of Enhance";
+    x11test::pause(500);
+    EXPECT_TRUE(inFront(settings->id, enhance->id)) << "and it stays there";
+    enhanceScreenShot("enhance_x11_settings_asked");
+    // The keyboard goes to Enhance: Settings is an ordinary window again, under it.
+    platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+    x->sendClientMessage(enhance->id, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
+    x->flush();
+    ASSERT_TRUE(x11test::waitFor([&] { return x11test::activeWindow() == enhance->id; }, 5000));
+    EXPECT_TRUE(x11test::waitFor([&] { return !x11test::hasState(settings->id, "_NET_WM_STATE_ABOVE"); }))
+        << "Settings back in the normal layer";
+    EXPECT_TRUE(x11test::waitFor([&] { return inFront(enhance->id, settings->id); })) << "Enhance over it again";
+    x11test::stopApp(*app);
+}
+
 TEST_F(EnhanceX11Wide, TheFirstPlaceIsTheMiddleOfTheScreenWhereTheDockLeavesItClear)
 {
     const std::optional<QRect> screen = x11test::rootRect(platform::lnx::X11Connection::shared()->root());
