@@ -229,6 +229,7 @@ void hover(QPoint at)
 // alone Qt shows tooltips by default: hovering a tile or the icon shows its tooltip on the screen.
 TEST_F(DockX11, HoveringATileOrTheIconShowsItsTooltip)
 {
+    testshots::rerunAt(2);
     auto o = make();
     if (!o->expanded())
         o->toggle();
@@ -257,7 +258,10 @@ TEST_F(DockX11, HoveringATileOrTheIconShowsItsTooltip)
         // Away first, so each hover starts a tooltip of its own.
         hover(QPoint(5, 5));
         x11test::waitFor([] { return shownTip() == nullptr; }, 3000);
-        hover(c.widget->mapToGlobal(c.widget->rect().center()));
+        // The X server's pixels: twice the points at a ratio of 2.
+        const qreal dpr = c.widget->devicePixelRatioF();
+        EXPECT_DOUBLE_EQ(dpr, testshots::ratio());
+        hover((QPointF(c.widget->mapToGlobal(c.widget->rect().center())) * dpr).toPoint());
         QWidget* tip = nullptr;
         ASSERT_TRUE(x11test::waitFor([&] { return (tip = shownTip()) != nullptr; }, 5000)) << "no tooltip shown";
         const auto* label = qobject_cast<QLabel*>(tip);
@@ -271,7 +275,9 @@ TEST_F(DockX11, HoveringATileOrTheIconShowsItsTooltip)
                                ->grabWindow(0, at.x(), at.y(), at.width(), at.height())
                                .toImage()
                                .convertToFormat(QImage::Format_RGB32);
-        img.save(shots + QStringLiteral("/dock_x11_tooltip_%1.png").arg(c.widget == icon ? "icon" : "dock"));
+        img.save(shots
+                 + QStringLiteral("/dock_x11_tooltip_%1%2.png")
+                       .arg(c.widget == icon ? "icon" : "dock", dpr > 1 ? "@2x" : ""));
         const QRgb ground = img.pixel(img.width() - 3, img.height() / 2);
         const QRect ink = testshots::inkBox(img, ground);
         EXPECT_GT(ink.width(), img.width() / 4) << "the words drawn across the tooltip";
