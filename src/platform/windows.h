@@ -44,12 +44,19 @@ public:
     virtual ~OwnWindows() = default;
     virtual void setLevel(QWindow* window, int level);
     virtual int level(const QWindow* window) const;
+    // The level the window system shows the window at: its level, except where a backend keeps
+    // a titled window in the normal layer whatever its level (X11).
+    virtual int shownLevel(const QWindow* window) const { return level(window); }
     // A titled window whose own level is floating, as the Enhance window's: it floats above our
     // other titled windows and the panels under it. A backend that keeps lifted titled windows
     // in the normal layer (X11) shows this one at its level all the same.
     void setFloatingWindow(QWindow* window);
     static bool floatsByItself(const QWindow* window);
     virtual void orderFrontRegardless(QWindow* window);
+    // A window the user just asked for (Settings from a menu or a launch flag): ordered front,
+    // and where our titled windows otherwise stay under those that float by themselves (X11),
+    // shown over them too for as long as it keeps the keyboard.
+    virtual void orderFrontAsked(QWindow* window) { orderFrontRegardless(window); }
     virtual void orderOut(QWindow* window);
     // Shown on every virtual desktop.
     virtual void setAllSpaces(QWindow* window, bool all);

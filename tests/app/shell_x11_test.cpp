@@ -293,3 +293,37 @@ TEST_F(ShellX11, EscapeDuringAHighlightCancelsTheDimAndNothingElseAndCtrlQQuitsW
     if (app->state() != QProcess::NotRunning)
         AppSandbox::stop(*app);
 }
+
+// Ctrl+W from the keyboard closes the window in front, as Escape does: Settings, handed over by
+// a second launch, closes; the agents window under it stays.
+TEST_F(ShellX11, CtrlWClosesTheWindowInFront)
+{
+    Box box;
+    std::unique_ptr<QProcess> app;
+    const std::optional<ShownWindow> agents = launch(box, app);
+    ASSERT_TRUE(agents) << box.log().constData();
+    const qint64 pid = app->processId();
+    platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+    x11test::UserKeyboard keys(*x);
+    if (!keys.problem().isEmpty())
+        GTEST_SKIP() << keys.problem().toStdString();
+    auto second = box.start({"--settings", "general"}, box.xEnv());
+    ASSERT_TRUE(second->waitForFinished(30000));
+    const auto settings = [&]() -> std::optional<ShownWindow> {
+        for (const QString& title : x11test::appTitles(pid))
+            if (title.endsWith(" Settings"))
+                return x11test::appWindow(pid, title);
+        return std::nullopt;
+    };
+    std::optional<ShownWindow> shown;
+    ASSERT_TRUE(x11test::waitFor([&] { return (shown = settings()) && x11test::activeWindow() == shown->id; }, 20000))
+        << "Settings open and in front: " << box.log().constData();
+    x11test::pause(300);
+    constexpr quint32 controlL = 0xffe3, w = 0x77;
+    ASSERT_TRUE(keys.key(controlL, true));
+    ASSERT_TRUE(keys.key(w, true) && keys.key(w, false));
+    keys.key(controlL, false);
+    EXPECT_TRUE(x11test::waitFor([&] { return !settings().has_value(); }, 10000)) << "Ctrl+W closed Settings";
+    EXPECT_TRUE(x11test::appWindow(pid, HubRules::windowTitle)) << "the agents window stays";
+    AppSandbox::stop(*app);
+}

@@ -4,9 +4,9 @@
 // are not available, in a few seconds and without hanging. CTest's wayland_portals runs these.
 #include "platform/linux/atspi/atspi_accessibility.h"
 #include "platform/linux/clipboard_pasteboard.h"
+#include "platform/linux/kwin/kwin_frames.h"
 #include "platform/linux/portals/portal_keys.h"
 #include "platform/linux/portals/portal_screenshot.h"
-#include "platform/linux/kwin/kwin_frames.h"
 #include "platform/linux/screen_capture.h"
 #include "platform/linux/wayland/wayland_data_control.h"
 #include "support/test_paths.h"

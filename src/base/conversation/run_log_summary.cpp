@@ -5,6 +5,8 @@
 #include "base/mission_editor/model_choices.h"
 
 #include <QStringList>
+#include <QTextBoundaryFinder>
+#include <algorithm>
 
 namespace RunLogText {
 
@@ -53,6 +55,37 @@ QString firstLines(const QString& text, int lines)
         ++at;
     }
     return text.left(at - 1);
+}
+
+QString breakable(const QString& text, int longest, int every)
+{
+    // Grapheme boundaries, so no break falls inside a pair of surrogates or before a mark.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    QList<qsizetype> bounds{0};
+    while (graphemes.toNextBoundary() > 0)
+        bounds << graphemes.position();
+    QString out;
+    out.reserve(text.size() + text.size() / std::max(every, 1));
+    qsizetype runStart = 0; // in graphemes
+    for (qsizetype g = 0; g + 1 < bounds.size(); ++g) {
+        const QString piece = text.mid(bounds[g], bounds[g + 1] - bounds[g]);
+        if (piece.at(0).isSpace()) {
+            out += piece;
+            runStart = g + 1;
+            continue;
+        }
+        // Within a run: count from its start, and mark the breaks once it proves long.
+        const qsizetype inRun = g - runStart;
+        if (inRun > 0 && inRun % every == 0) {
+            qsizetype end = g;
+            while (end + 1 < bounds.size() && end - runStart <= longest && !text.at(bounds[end]).isSpace())
+                ++end;
+            if (end - runStart > longest)
+                out += QChar(0x200B);
+        }
+        out += piece;
+    }
+    return out;
 }
 
 } // namespace RunLogText

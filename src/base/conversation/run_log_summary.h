@@ -37,4 +37,10 @@ QString summary(const Run& run);
 // The first `lines` lines of a text.
 QString firstLines(const QString& text, int lines);
 
+// `text` with a break chance (a zero-width space) every `every` characters (whole graphemes)
+// inside each run of more than `longest` without white space, so a wrapped label can break a
+// long path, address or token instead of growing as wide as it. Shorter runs are unchanged.
+inline constexpr int longestRun = 40;
+QString breakable(const QString& text, int longest = longestRun, int every = 20);
+
 } // namespace RunLogText

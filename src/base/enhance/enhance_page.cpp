@@ -89,6 +89,13 @@ QRect firstPlace(QSize wanted, QSize least, QSize floor, const QMargins& frame, 
         const QSize room = part.marginsRemoved(frame).size();
         return QSize(std::min(wanted.width(), room.width()), std::min(wanted.height(), room.height()));
     };
+    // Centred on the screen, as a new window opens, wherever that leaves our panels clear.
+    if (const QSize c = clientIn(area); c.width() >= least.width() && c.height() >= least.height()) {
+        const QSize outer = c.grownBy(frame);
+        const QPoint at = onScreen(area.center() - QPoint(outer.width() / 2, outer.height() / 2), outer, area);
+        if (clear.isEmpty() || !QRect(at, outer).intersects(clear))
+            return {at + QPoint(frame.left(), frame.top()), c};
+    }
     const auto largestHolding = [&](QSize smallest) {
         std::optional<QRect> best;
         for (const QRect& part : parts) {

@@ -63,8 +63,8 @@ QPoint onScreen(QPoint origin, QSize size, const QRect& visible);
 
 // Where the window first goes, its frame being the client and `frame` around it: the client
 // of the `wanted` size, smaller where the free area `area` is smaller but never below `least`,
-// centred in the part of the area that `keepClear` (our own panels, such as the dock) leaves
-// free. Where no part holds the least size (a small screen), the window goes smaller, down to
+// centred on the area when that leaves `keepClear` (our own panels, such as the dock) clear,
+// else centred in the part of the area that they leave free. Where no part holds the least size (a small screen), the window goes smaller, down to
 // `floor` (the least its content lays out at), rather than under a panel; the whole area when
 // no part holds even that. The client's rectangle.
 QRect firstPlace(QSize wanted, QSize least, QSize floor, const QMargins& frame, const QRect& area,

@@ -728,6 +728,8 @@ QWidget* ReportView::buildDetails()
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(6);
     grid->setColumnStretch(1, 1);
+    FittedLabel* subject = nullptr;
+    int subjectRow = -1;
     int row = 0;
     for (const ReportCard::DetailRow& d : std::as_const(detailRows_)) {
         auto* name = label(d.name, box, Text::callout);
@@ -753,12 +755,23 @@ QWidget* ReportView::buildDetails()
             auto* h = new QHBoxLayout(cell);
             h->setContentsMargins(Look::Margin::none);
             h->setSpacing(Look::Space::none);
-            auto* v = label(d.value, cell, Text::callout);
-            v->setObjectName(QStringLiteral("details_") + d.name);
+            QLabel* v = nullptr;
             if (d.name == QLatin1String("subject")) {
-                v->setWordWrap(true);
-                v->setMaximumHeight(v->fontMetrics().lineSpacing() * 2 + 2);
+                // At most two lines, wrapped at the column's width with the last cut with an
+                // ellipsis; its height is set for the lines it takes once the grid's width is
+                // known, and it never widens the grid.
+                auto* f = new FittedLabel(cell);
+                f->setFont(Look::font(f->font(), Text::callout));
+                f->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+                f->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                f->showText(d.value, 2);
+                subject = f;
+                subjectRow = row;
+                v = f;
+            } else {
+                v = label(d.value, cell, Text::callout);
             }
+            v->setObjectName(QStringLiteral("details_") + d.name);
             v->setToolTip(d.tooltip);
             h->addWidget(v, 1);
             if (!d.note.isEmpty()) {
@@ -770,8 +783,19 @@ QWidget* ReportView::buildDetails()
             }
             value = cell;
         }
-        grid->addWidget(value, row, 1, Qt::AlignLeft | Qt::AlignTop);
+        if (row == subjectRow)
+            grid->addWidget(value, row, 1, Qt::AlignTop);
+        else
+            grid->addWidget(value, row, 1, Qt::AlignLeft | Qt::AlignTop);
         ++row;
+    }
+    if (subject) {
+        box->resize(box->sizeHint().expandedTo(box->minimumSize()));
+        grid->activate();
+        const int width = std::max(1, grid->cellRect(subjectRow, 1).width());
+        const qsizetype lines
+            = std::max<qsizetype>(1, FittedLabel::wrapped(subject->full(), subject->font(), width, 2).size());
+        subject->setFixedHeight(int(lines) * subject->fontMetrics().lineSpacing());
     }
     return box;
 }

@@ -352,8 +352,9 @@ void RunLog::draw()
                 labels_.append(std::pair<QLabel*, QLabel*>(c, r));
             }
             auto [c, r] = labels_[i];
-            c->setText(RunLogText::firstLines(e.call, RunLogText::callLines));
-            r->setText(RunLogText::firstLines(e.result, RunLogText::resultLines));
+            // A long path or token breaks inside the card instead of widening it.
+            c->setText(RunLogText::breakable(RunLogText::firstLines(e.call, RunLogText::callLines)));
+            r->setText(RunLogText::breakable(RunLogText::firstLines(e.result, RunLogText::resultLines)));
             colour(r, e.error ? Palette::red() : Palette::secondary());
         }
         while (labels_.size() > now.size()) {

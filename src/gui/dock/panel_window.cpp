@@ -14,6 +14,9 @@ PanelWindow::PanelWindow(const QString& title, QWidget* content) : content_(cont
     // window exists so Qt never re-creates it for them.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Qt shows a tooltip only over the active window, which a panel that never takes the focus
+    // never is: the tiles' and the icon's tooltips show all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

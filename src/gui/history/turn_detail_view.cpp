@@ -5,6 +5,7 @@
 #include "base/look/palette.h"
 #include "gui/history/thumb.h"
 #include "gui/look/markdown_view.h"
+#include "gui/shell/elided_label.h"
 #include "gui/shell/flow_layout.h"
 #include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
@@ -283,9 +284,17 @@ void TurnDetailView::showPinned(const PinnedTurn& p)
     shownTurn_.reset();
 
     auto* header = new QHBoxLayout;
-    labelWithSymbol(QStringLiteral("Pinned from ") + p.sessionTitle, QStringLiteral("pin.fill"),
-                    Palette::red().in(palette()), page_, header)
-        ->setObjectName(QStringLiteral("pinnedFrom"));
+    // A long session name gives way to the two buttons: the column at the window's opening
+    // width holds them, not the whole name, which its tooltip keeps.
+    const QColor red = Palette::red().in(palette());
+    header->addWidget(Look::symbol(QStringLiteral("pin.fill"), red, 14, page_));
+    auto* from = new ElidedLabel(Qt::ElideRight, 60, page_);
+    from->setObjectName(QStringLiteral("pinnedFrom"));
+    from->setFont(Look::font(font(), Look::Text::callout, QFont::DemiBold));
+    Look::tint(from, red);
+    from->showText(QStringLiteral("Pinned from ") + p.sessionTitle);
+    from->setToolTip(from->text());
+    header->addWidget(from);
     header->addStretch(1);
     paste_ = headerButton(QStringLiteral("Paste into Claude"), QStringLiteral("arrow.right.doc.on.clipboard"), page_);
     paste_->setObjectName(QStringLiteral("pasteIntoClaude"));

@@ -43,6 +43,7 @@
 #include "platform/os_info.h"
 #include "platform/pasteboard.h"
 #include "platform/privacy.h"
+#include "platform/windows.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -67,6 +68,8 @@ void raise(QWidget* w)
     w->show();
     w->raise();
     w->activateWindow();
+    // Asked for: in front of the Enhance window too, which floats by itself.
+    platform::Desktop::current().ownWindows().orderFrontAsked(w->windowHandle());
 }
 } // namespace
 

@@ -186,7 +186,7 @@ TEST(RunEvents, ReadsOnlyTheBytesAddedSinceTheLastUpdate)
     EXPECT_FALSE(events.update(false));
 }
 
-TEST(RunEvents, AFinishedRunIsReadOnceToItsEnd)
+TEST(RunEvents, AFinishedRunIsReadToItsEndAndReadOnWhenItGrows)
 {
     Folder f;
     f.append(toolUse("t1", "one") + toolUse("t2", "two").chopped(1));

@@ -109,3 +109,28 @@ TEST(RunLogText, FirstLinesCutsAtTheLineBreak)
     for (const auto& c : cases)
         EXPECT_EQ(RunLogText::firstLines(c.text, c.n), c.want) << c.text;
 }
+
+// A long run without white space gets a break chance every 20 characters; words, and runs of
+// up to 40, stay as they are; the text reads the same without the breaks.
+TEST(RunLogText, ALongRunWithoutSpacesGetsBreakChances)
+{
+    const QChar zw(0x200B);
+    const QString word = QString(1500, u'x');
+    const QString shown = RunLogText::breakable("see " + word + " end");
+    EXPECT_EQ(QString(shown).remove(zw), "see " + word + " end");
+    EXPECT_EQ(shown.count(zw), 1500 / 20 - 1);
+    for (const QString& piece : QString(shown).split(' '))
+        for (const QString& part : piece.split(zw))
+            EXPECT_LE(part.size(), 20);
+    for (const QString& text :
+         {QString("a plain sentence"), QString(40, u'y'), QString("/usr/lib/x86_64-linux-gnu/qt6"), QString()})
+        EXPECT_EQ(RunLogText::breakable(text), text) << text.toStdString();
+    EXPECT_EQ(RunLogText::breakable(QString(41, u'z')).count(zw), 2);
+    // A pair of surrogates (an emoji) is never split.
+    QString emoji;
+    for (int i = 0; i < 50; ++i)
+        emoji += QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString split = RunLogText::breakable(emoji);
+    EXPECT_EQ(split.count(zw), 2);
+    EXPECT_EQ(split.indexOf(zw), 40) << "after twenty emoji of two code units each";
+}

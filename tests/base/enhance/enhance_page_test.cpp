@@ -146,6 +146,16 @@ TEST(EnhancePage, TheWindowsFirstPlaceFitsTheFreeAreaBesideOurPanels)
          QSize(540, 300)},
         {"a narrower dock at the left: right of it", small, {QRect(0, 104, 200, 396)}, QRect(201, 28, 596, 466)},
         {"a panel off this screen changes nothing", wide, {QRect(2000, 0, 200, 400)}, QRect(309, 188, 820, 520)},
+        // Clear of the centred window the dock moves nothing: centred on the screen, not in the
+        // room beside the dock.
+        {"the dock at the right edge, clear of the middle: centred",
+         wide,
+         {QRect(1200, 200, 200, 600), QRect(1370, 400, 64, 64)},
+         QRect(309, 188, 820, 520)},
+        {"the dock at the top left, clear of the middle: centred",
+         wide,
+         {QRect(0, 0, 200, 150)},
+         QRect(309, 188, 820, 520)},
     };
     for (const Case& c : cases) {
         const QRect got = EnhancePage::firstPlace(wanted, least, c.floor, frame, c.area, c.panels);

@@ -19,6 +19,7 @@
 #include "base/shell/zephle.h"
 #include "base/telegram/telegram.h"
 #include "base/telegram/telegram_settings.h"
+#include "gui/conversation/step_list.h"
 #include "gui/look/fuel_bar.h"
 #include "gui/look/markdown_view.h"
 #include "gui/shell/popover.h"
@@ -270,6 +271,105 @@ TEST(ReportView, DetailsPopoverListsTheRunAndRevealsItsFolder)
     // Dismissed by the user: the state follows.
     pop->hide();
     EXPECT_FALSE(c.card->detailsShown());
+}
+
+// A subject of two lines in the details popover gets two lines' height, at both pixel ratios:
+// the picture shows two whole lines of words in the subject's place, and a third is cut off.
+TEST(ReportView, TheDetailsShowATwoLineSubjectWhole)
+{
+    testshots::rerunAt(2);
+    CardRig c;
+    const QString subject = QStringLiteral(
+        "The overnight numbers came in higher than expected across every region we follow this quarter, "
+        "with the north leading and the coast behind");
+    ASSERT_LE(subject.size(), 140);
+    c.rig.run(
+        news, "20260101-080000",
+        {{"status", "done"}, {"kind", "report"}, {"input.md", "Pull"}, {"result.md", (subject + "\nmore\n").toUtf8()}});
+    c.store->refresh();
+    c.show(c.fields(c.run(news, "20260101-080000")));
+    QTest::mouseClick(c.find<QToolButton>("toYou"), Qt::LeftButton);
+    Popover* pop = c.card->detailsPopover();
+    ASSERT_TRUE(pop && pop->isVisible());
+    auto* grid = pop->findChild<QWidget*>("detailsGrid");
+    auto* value = pop->findChild<QLabel*>("details_subject");
+    ASSERT_TRUE(grid && value);
+    QCoreApplication::processEvents();
+    EXPECT_GE(grid->width(), 320);
+    const int line = value->fontMetrics().lineSpacing();
+    // The text wraps onto more than one line at the width it has, and two lines' height is given.
+    EXPECT_GT(value->fontMetrics().horizontalAdvance(subject), value->width());
+    EXPECT_GE(value->height(), 2 * line) << "one line's height for two";
+    EXPECT_LE(value->height(), 2 * line + 4) << "at most two lines";
+    EXPECT_TRUE(QRect(QPoint(0, 0), grid->size()).contains(QRect(value->mapTo(grid, QPoint(0, 0)), value->size())));
+    // Two lines as the label shows them, the second cut with an ellipsis where the text goes on.
+    const QStringList shown = value->text().split('\n');
+    ASSERT_EQ(shown.size(), 2) << value->text().toStdString();
+    EXPECT_TRUE(subject.startsWith(shown[0])) << shown[0].toStdString();
+    EXPECT_LE(value->fontMetrics().horizontalAdvance(shown[1]), value->contentsRect().width());
+    // What is drawn: ink in the upper and in the lower line of the subject's place.
+    const qreal dpr = value->devicePixelRatioF();
+    EXPECT_DOUBLE_EQ(dpr, testshots::ratio());
+    const QImage img = value->grab().toImage();
+    const auto inkIn = [&](int top, int bottom) {
+        const QImage band = img.copy(0, int(top * dpr), img.width(), int((bottom - top) * dpr));
+        return testshots::inkBox(band, img.pixel(img.width() - 1, img.height() - 1));
+    };
+    const QRect first = inkIn(0, line), second = inkIn(line, 2 * line);
+    EXPECT_GT(first.width(), img.width() / 2) << "the first line drawn";
+    EXPECT_GT(second.width(), img.width() / 4) << "the second line drawn";
+    // Neither line is cut through: each line's letters stand within its own line's height, with
+    // a blank row above the first, where a line cut by the top edge would leave ink.
+    EXPECT_GE(first.height(), int(line * dpr / 2));
+    EXPECT_GE(second.height(), int(line * dpr / 2));
+    EXPECT_GT(first.top(), 0) << "the first line cut through at the top";
+    EXPECT_LE(inkIn(0, value->height()).bottom(), int(2 * line * dpr)) << "no third line";
+    EXPECT_TRUE(
+        pop->grab().toImage().save(c.folder() + "/report_card_two_line_subject" + (dpr > 1 ? "@2x" : "") + ".png"));
+}
+
+// One word of 1500 characters in a tool result wraps inside the opened card's Log: the card
+// keeps its width and what it draws stays inside it, at both pixel ratios.
+TEST(ReportView, ALongWordInAToolResultWrapsInsideTheCard)
+{
+    testshots::rerunAt(2);
+    CardRig c;
+    const QString word = QString(1500, u'q');
+    const QByteArray events
+        = R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"t","name":"Bash","input":{"command":"cat token"}}]}})"
+          "\n"
+          R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"t","content":")"
+          + word.toUtf8() + R"(","is_error":false}]}})" + "\n";
+    c.rig.run(news, "20260101-080000",
+              {{"status", "done"},
+               {"kind", "report"},
+               {"input.md", "Pull"},
+               {"result.md", "Token\nread\n"},
+               {"events.jsonl", events}});
+    c.store->refresh();
+    ReportView::Fields f = c.fields(c.run(news, "20260101-080000"));
+    f.open = true;
+    ReportView& card = c.show(std::move(f));
+    auto* log = card.findChild<RunLog*>();
+    ASSERT_TRUE(log);
+    log->toggle()->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(log->entries(), 1);
+    QLabel* result = log->result(0);
+    EXPECT_LE(card.minimumSizeHint().width(), 620) << "the card does not need to grow";
+    card.resize(620, card.heightForWidth(620) > 0 ? card.heightForWidth(620) : card.sizeHint().height());
+    QCoreApplication::processEvents();
+    const QRect inCard(result->mapTo(&card, QPoint(0, 0)), result->size());
+    EXPECT_LE(inCard.right(), card.width()) << "the result lies inside the card";
+    EXPECT_GT(result->height(), 3 * result->fontMetrics().lineSpacing()) << "wrapped onto lines";
+    EXPECT_EQ(QString(result->text()).remove(QChar(0x200B)), word);
+    // Drawn: ink across the result's width, none beyond the card's right edge.
+    const qreal dpr = card.devicePixelRatioF();
+    EXPECT_DOUBLE_EQ(dpr, testshots::ratio());
+    const QImage img = result->grab().toImage();
+    const QRect ink = testshots::inkBox(img, img.pixel(img.width() - 1, img.height() - 1));
+    EXPECT_GT(ink.width(), img.width() / 2);
+    EXPECT_GT(ink.height(), int(3 * result->fontMetrics().lineSpacing() * dpr));
 }
 
 TEST(ReportView, FuelTextsFollowTheUnitSetting)

@@ -4,7 +4,10 @@
 // floating icon shows its tile with no black square around it at scale 1 and 2. CTest's dock_x11 runs these under
 // xvfb-run with openbox; elsewhere they skip. $ZEPHLE_LOOK_SHOTS keeps the screen's picture.
 #include "base/dock/overlay.h"
+#include "gui/dock/floating_icon_view.h"
+#include "gui/dock/header_button.h"
 #include "gui/dock/overlay_panels.h"
+#include "gui/dock/overlay_view.h"
 #include "platform/defaults.h"
 #include "platform/facilities.h"
 #include "platform/linux/x11/x11_connection.h"
@@ -12,9 +15,11 @@
 #include "support/x11_app.h"
 #include "support/x11_session.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QScreen>
@@ -194,6 +199,90 @@ TEST_F(DockX11, PlacesComeBackInANewOverlay)
     EXPECT_NEAR(dock.maxY(), dockPlace.y, 1);
     EXPECT_NEAR(icon.maxX(), iconPlace.x, 1);
     EXPECT_NEAR(icon.maxY(), iconPlace.y, 1);
+}
+
+namespace {
+// The tooltip Qt shows now, if one is on the screen.
+QWidget* shownTip()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// The pointer to `at` on the root, as a person moves it: in a few steps, so the widget under it
+// sees the motion.
+void hover(QPoint at)
+{
+    platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+    for (const QPoint& p : {at + QPoint(-6, -4), at + QPoint(-3, -2), at}) {
+        xcb_test_fake_input(x->xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x->root(), qint16(p.x()), qint16(p.y()),
+                            0);
+        x->flush();
+        x11test::waitFor([] { return false; }, 40);
+    }
+}
+} // namespace
+
+// The dock and the icon never take the focus, so they are never the active window, over which
+// alone Qt shows tooltips by default: hovering a tile or the icon shows its tooltip on the screen.
+TEST_F(DockX11, HoveringATileOrTheIconShowsItsTooltip)
+{
+    testshots::rerunAt(2);
+    auto o = make();
+    if (!o->expanded())
+        o->toggle();
+    gui::OverlayView* view = gui::OverlayPanels::view(*o);
+    gui::FloatingIconView* icon = gui::OverlayPanels::icon(*o);
+    ASSERT_TRUE(view && icon);
+    // The first of the dock's shown controls that has a tooltip.
+    QWidget* tile = nullptr;
+    ASSERT_TRUE(x11test::waitFor([&] {
+        for (QWidget* w : view->findChildren<QWidget*>())
+            if (w->isVisible() && !w->toolTip().isEmpty() && w->width() > 10 && w->height() > 10) {
+                tile = w;
+                break;
+            }
+        return tile && placed(*o->panel());
+    }));
+    const QString shots = testshots::folder(dir.filePath("shots"));
+    const struct {
+        const char* name;
+        QWidget* widget;
+    } cases[] = {{"a control of the dock", tile}, {"the floating icon", icon}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.widget->toolTip().isEmpty());
+        EXPECT_FALSE(c.widget->window()->isActiveWindow()) << "a panel that never takes the focus";
+        // Away first, so each hover starts a tooltip of its own.
+        hover(QPoint(5, 5));
+        x11test::waitFor([] { return shownTip() == nullptr; }, 3000);
+        // The X server's pixels: twice the points at a ratio of 2.
+        const qreal dpr = c.widget->devicePixelRatioF();
+        EXPECT_DOUBLE_EQ(dpr, testshots::ratio());
+        hover((QPointF(c.widget->mapToGlobal(c.widget->rect().center())) * dpr).toPoint());
+        QWidget* tip = nullptr;
+        ASSERT_TRUE(x11test::waitFor([&] { return (tip = shownTip()) != nullptr; }, 5000)) << "no tooltip shown";
+        const auto* label = qobject_cast<QLabel*>(tip);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), c.widget->toolTip());
+        ASSERT_TRUE(x11test::waitFor([&] { return tip->windowHandle() && tip->windowHandle()->isExposed(); }));
+        x11test::waitFor([] { return false; }, 200);
+        // What the screen shows where the tooltip is: its ground with its words drawn on it.
+        const QRect at(tip->mapToGlobal(QPoint(0, 0)), tip->size());
+        const QImage img = QGuiApplication::primaryScreen()
+                               ->grabWindow(0, at.x(), at.y(), at.width(), at.height())
+                               .toImage()
+                               .convertToFormat(QImage::Format_RGB32);
+        img.save(shots
+                 + QStringLiteral("/dock_x11_tooltip_%1%2.png")
+                       .arg(c.widget == icon ? "icon" : "dock", dpr > 1 ? "@2x" : ""));
+        const QRgb ground = img.pixel(img.width() - 3, img.height() / 2);
+        const QRect ink = testshots::inkBox(img, ground);
+        EXPECT_GT(ink.width(), img.width() / 4) << "the words drawn across the tooltip";
+        EXPECT_GT(ink.height(), 4);
+    }
 }
 
 namespace {

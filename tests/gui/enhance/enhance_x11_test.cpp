@@ -31,6 +31,7 @@
 namespace {
 class EnhanceX11 : public x11test::Test {};
 class EnhanceX11Scale2 : public x11test::Test {};
+class EnhanceX11Wide : public x11test::Test {};
 
 // A real press at `from`, a move to `to` in steps, and the release.
 void enhanceDrag(QPoint from, QPoint to)
@@ -249,6 +250,10 @@ TEST_F(EnhanceX11, TheOrderCheckPassesUnderTheWindowManager)
     auto app = x11test::launchApp(env, {"--order-check"});
     ASSERT_TRUE(app->waitForFinished(60000));
     const QByteArray out = app->readAllStandardOutput();
+    // Every line holds: the check's own status says so.
+    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app->exitCode(), 0) << out.constData();
+    EXPECT_FALSE(out.contains("FAIL")) << out.constData();
     EXPECT_TRUE(out.contains("PASS Enhance opens above the dock  (Enhance level 3, dock 3)\n")) << out.constData();
     EXPECT_TRUE(out.contains("PASS a click on the dock: the dock above Enhance")) << out.constData();
     EXPECT_TRUE(out.contains("PASS a click or drag on Enhance: Enhance above the dock")) << out.constData();
@@ -304,6 +309,95 @@ TEST_F(EnhanceX11, TheWindowWearsTheWindowManagersFrameAndComesBackWhereItWasLef
     EXPECT_EQ(second->client.topLeft(), moved.topLeft()) << "where it was left, not its first place";
     EXPECT_NE(second->client.topLeft(), first->client.topLeft());
     stop(*again);
+}
+
+// Opened the first time, the window stands in the middle of the screen's free area, as a new
+// window opens, when the dock and its icon are clear of it there: not in the middle of the room
+// beside them.
+// "zephle --settings voice" handed to the running app while the Enhance window is open: the
+// window just asked for comes in front of Enhance, and goes back to the normal layer once the
+// keyboard leaves it, so Enhance floats over it again.
+TEST_F(EnhanceX11, SettingsAskedForWhileEnhanceIsOpenComesInFrontOfIt)
+{
+    QTemporaryDir box;
+    QProcessEnvironment env = x11test::appEnvironment(box.filePath("home"), box.filePath("run"));
+    auto app = x11test::launchApp(env, {"--enhance"});
+    const qint64 pid = app->processId();
+    std::optional<x11test::ShownWindow> enhance;
+    ASSERT_TRUE(
+        x11test::waitFor([&] { return (enhance = x11test::appWindow(pid, "Enhance")) && enhanceMapped(enhance->id); },
+                         x11test::startMs));
+    x11test::pause(1000);
+    auto second = x11test::launchApp(env, {"--settings", "voice"});
+    ASSERT_TRUE(second->waitForFinished(30000));
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().constData();
+    const auto settingsWindow = [&]() -> std::optional<x11test::ShownWindow> {
+        for (const QString& title : x11test::appTitles(pid))
+            if (title.endsWith(" Settings"))
+                return x11test::appWindow(pid, title);
+        return std::nullopt;
+    };
+    std::optional<x11test::ShownWindow> settings;
+    ASSERT_TRUE(x11test::waitFor([&] { return (settings = settingsWindow()) && enhanceMapped(settings->id); }));
+    const auto inFront = [](quint32 a, quint32 b) {
+        const QList<quint32> order = x11test::stacking();
+        return order.indexOf(x11test::topLevelOf(a)) > order.indexOf(x11test::topLevelOf(b));
+    };
+    EXPECT_TRUE(x11test::waitFor([&] { return inFront(settings->id, enhance->id); })) << "Settings in front of Enhance";
+    x11test::pause(500);
+    EXPECT_TRUE(inFront(settings->id, enhance->id)) << "and it stays there";
+    enhanceScreenShot("enhance_x11_settings_asked");
+    // The keyboard goes to Enhance: Settings is an ordinary window again, under it.
+    platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+    x->sendClientMessage(enhance->id, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
+    x->flush();
+    ASSERT_TRUE(x11test::waitFor([&] { return x11test::activeWindow() == enhance->id; }, 5000));
+    EXPECT_TRUE(x11test::waitFor([&] { return !x11test::hasState(settings->id, "_NET_WM_STATE_ABOVE"); }))
+        << "Settings back in the normal layer";
+    EXPECT_TRUE(x11test::waitFor([&] { return inFront(enhance->id, settings->id); })) << "Enhance over it again";
+    x11test::stopApp(*app);
+}
+
+TEST_F(EnhanceX11Wide, TheFirstPlaceIsTheMiddleOfTheScreenWhereTheDockLeavesItClear)
+{
+    const std::optional<QRect> screen = x11test::rootRect(platform::lnx::X11Connection::shared()->root());
+    if (!screen || screen->width() != 1600 || screen->height() != 1000)
+        GTEST_SKIP() << "needs a 1600 x 1000 screen (CTest's enhance_wide_x11)";
+    QTemporaryDir box;
+    QProcessEnvironment env = x11test::appEnvironment(box.filePath("home"), box.filePath("run"));
+    auto app = x11test::launchApp(env, {"--enhance"});
+    const qint64 pid = app->processId();
+    std::optional<x11test::ShownWindow> enhance, dock;
+    ASSERT_TRUE(x11test::waitFor([&] {
+        return (enhance = x11test::appWindow(pid, "Enhance")) && (dock = x11test::appWindow(pid, "Dock"))
+               && enhanceMapped(enhance->id) && enhanceMapped(dock->id);
+    }));
+    enhance = x11test::settled([&] { return x11test::appWindow(pid, "Enhance"); });
+    dock = x11test::appWindow(pid, "Dock");
+    ASSERT_TRUE(enhance && dock);
+    const QRect area = x11test::workArea();
+    ASSERT_FALSE(area.isEmpty());
+    enhanceScreenShot("enhance_x11_first_place");
+    const QString where = QStringLiteral("Enhance %1,%2 %3x%4, dock %5,%6 %7x%8, area %9x%10")
+                              .arg(enhance->frame.x())
+                              .arg(enhance->frame.y())
+                              .arg(enhance->frame.width())
+                              .arg(enhance->frame.height())
+                              .arg(dock->frame.x())
+                              .arg(dock->frame.y())
+                              .arg(dock->frame.width())
+                              .arg(dock->frame.height())
+                              .arg(area.width())
+                              .arg(area.height());
+    // The middle of the area, with the window's own frame around it.
+    QRect middle(QPoint(0, 0), enhance->frame.size());
+    middle.moveCenter(area.center());
+    ASSERT_FALSE(middle.intersects(dock->frame)) << "this screen's dock stands in the middle: " << where.toStdString();
+    // Within what the frame the window manager adds may differ from the one allowed for.
+    EXPECT_LE(std::abs(enhance->frame.center().x() - area.center().x()), 8) << where.toStdString();
+    EXPECT_LE(std::abs(enhance->frame.center().y() - area.center().y()), 8) << where.toStdString();
+    EXPECT_FALSE(enhance->frame.intersects(dock->frame)) << where.toStdString();
+    x11test::stopApp(*app);
 }
 
 TEST_F(EnhanceX11Scale2, TheFirstPlaceFitsTheFreeAreaBesideTheDock)

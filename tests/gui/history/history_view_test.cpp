@@ -764,6 +764,52 @@ TEST(HistoryViewPixels, RowsAndThumbnailsAtBothRatios)
     EXPECT_TRUE(rig.view->grab().save(shots + "/history-images" + suffix + ".png"));
 }
 
+// The pinned answer's header at the window's opening size: "Paste into Claude" and "Unpin" lie
+// whole inside the detail column, as the screen shows it, and the session's name gives way.
+TEST(HistoryViewPixels, ThePinnedAnswersButtonsLieInsideTheWindowAtItsOpeningSize)
+{
+    testshots::rerunAt(2);
+    HistoryRig rig;
+    rig.open();
+    ASSERT_EQ(rig.view->size(), HistoryView::defaultSize);
+    if (!rig.model->turn())
+        rig.model->setTurn(rig.model->turns().first());
+    rig.model->togglePin(*rig.model->turn());
+    rig.settle();
+    const int answers = rig.rowWhere([](const SessionLine& r) { return r.kind == SessionLine::Kind::pinnedAnswers; });
+    ASSERT_GE(answers, 0);
+    rig.sidebar().list()->setCurrentIndex(rig.sidebar().rows().index(answers));
+    rig.settle();
+    TurnDetailView* detail = rig.view->detail();
+    ASSERT_TRUE(detail->unpinButton() && detail->pasteButton());
+    QCoreApplication::processEvents();
+    auto* scroll = rig.view->findChild<QWidget*>("detailScroll");
+    ASSERT_TRUE(scroll);
+    const qreal dpr = rig.view->devicePixelRatioF();
+    EXPECT_DOUBLE_EQ(dpr, testshots::ratio());
+    const QImage shot = rig.view->grab().toImage();
+    const QRect column(scroll->mapTo(rig.view.get(), QPoint(0, 0)), scroll->size());
+    for (QToolButton* b : {detail->pasteButton(), detail->unpinButton()}) {
+        SCOPED_TRACE(b->text().toStdString());
+        const QRect at(b->mapTo(rig.view.get(), QPoint(0, 0)), b->size());
+        EXPECT_TRUE(column.contains(at)) << "button " << at.x() << "," << at.y() << " " << at.width() << "x"
+                                         << at.height() << " in the column " << column.x() << "+" << column.width();
+        EXPECT_GE(b->width(), b->sizeHint().width()) << "not cut";
+        // Its words are drawn there: ink inside the button's place on the window's picture.
+        const QRect px(at.topLeft() * dpr, at.size() * dpr);
+        ASSERT_TRUE(QRect(QPoint(0, 0), shot.size()).contains(px));
+        const QImage part = shot.copy(px);
+        const QRect ink = testshots::inkBox(part, part.pixel(1, 1));
+        EXPECT_GT(ink.width(), part.width() / 3) << "its label drawn";
+    }
+    // The session's name is cut to the room that is left, whole in its tooltip.
+    auto* from = detail->findChild<QLabel*>("pinnedFrom");
+    ASSERT_TRUE(from);
+    EXPECT_TRUE(column.contains(QRect(from->mapTo(rig.view.get(), QPoint(0, 0)), from->size())));
+    const QString shots = testshots::folder(QDir::tempPath() + "/zephle-history-shots");
+    shot.save(shots + "/history-pinned" + (dpr > 1 ? "@2x" : "") + ".png");
+}
+
 TEST(HistoryView, WithNoSessionsTheEmptyColumnSaysWhatWouldBeThereAndWhereItComesFrom)
 {
     HistoryRig rig;

@@ -86,6 +86,24 @@ bool above(platform::Desktop& desktop, const QWindow* a, const QWindow* b)
     return ia >= 0 && ib >= 0 && ia < ib;
 }
 
+// Whether `w` is in front of every other window of ours that the window system shows at its
+// level.
+bool frontOfItsLayer(platform::Desktop& desktop, const QWindow* w)
+{
+    platform::OwnWindows& own = desktop.ownWindows();
+    const int layer = own.shownLevel(w);
+    const QList<platform::WindowInfo> list = desktop.windowList().onScreenWindows(false);
+    const quint64 number = own.windowNumber(w);
+    for (const platform::WindowInfo& shown : list) {
+        if (shown.number == number)
+            return true;
+        for (QWindow* other : Overlay::ordinaryWindows(true))
+            if (other != w && own.windowNumber(other) == shown.number && own.shownLevel(other) == layer)
+                return false;
+    }
+    return false;
+}
+
 qsizetype positionOf(const QList<platform::WindowInfo>& list, quint64 number)
 {
     for (qsizetype i = 0; i < list.size(); ++i)
@@ -309,8 +327,19 @@ int orderCheck(Overlay& o, const Io& io, const Windows& windows)
         o.setActiveForCheck(true);
         o.touched(settings);
         io.wait(500);
-        check(QStringLiteral("a click on Settings (Mossby in front): Settings above the dock"),
-              above(desktop, settings, dockWindow), QStringLiteral("Settings level %1").arg(own.level(settings)));
+        // Where the window system keeps a titled window in the normal layer (X11), the lifted
+        // Settings stays under the floating dock: there it counts as lifted and comes in front
+        // of our other windows of its layer.
+        if (own.shownLevel(settings) < own.level(settings))
+            check(QStringLiteral("a click on Settings (Mossby in front): Settings lifted, in front of our windows of "
+                                 "its layer"),
+                  own.level(settings) == platform::WindowLevel::floating && frontOfItsLayer(desktop, settings),
+                  QStringLiteral("Settings level %1, shown at %2")
+                      .arg(own.level(settings))
+                      .arg(own.shownLevel(settings)));
+        else
+            check(QStringLiteral("a click on Settings (Mossby in front): Settings above the dock"),
+                  above(desktop, settings, dockWindow), QStringLiteral("Settings level %1").arg(own.level(settings)));
         o.touched(dockWindow);
         io.wait(500);
         check(QStringLiteral("then a click on the dock: the dock above Settings"),

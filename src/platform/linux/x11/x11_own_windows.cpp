@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace platform::lnx {
 
@@ -29,6 +30,10 @@ bool isMenuOwnWindow(const QWindow* w)
 }
 
 const char* const unmanagedProperty = "platform.unmanaged";
+// Set on a titled window the user asked for while it floats over our self-floating windows.
+const char* const askedProperty = "platform.asked";
+
+bool asked(const QWindow* w) { return w->property(askedProperty).toBool(); }
 
 } // namespace
 
@@ -36,7 +41,46 @@ int X11OwnWindows::shownLevel(const QWindow* w, int level) const
 {
     if (w->property(unmanagedProperty).toBool())
         return std::max(level, int(WindowLevel::screenSaver));
-    return isFramedOwnWindow(w) && !floatsByItself(w) ? WindowLevel::normal : level;
+    if (!isFramedOwnWindow(w) || floatsByItself(w))
+        return level;
+    return asked(w) ? std::max(level, int(WindowLevel::floating)) : int(WindowLevel::normal);
+}
+
+void X11OwnWindows::orderFrontAsked(QWindow* w)
+{
+    if (!w)
+        return;
+    if (!w->isVisible())
+        w->show();
+    const auto floatsOver
+        = [w](const QWindow* o) { return o != w && o->isVisible() && isFramedOwnWindow(o) && floatsByItself(o); };
+    const QList<QWindow*> all = QGuiApplication::topLevelWindows();
+    if (isFramedOwnWindow(w) && !floatsByItself(w) && !asked(w) && std::any_of(all.begin(), all.end(), floatsOver)) {
+        w->setProperty(askedProperty, true);
+        keepLevel(w, level(w), shownLevel(w));
+        // Back in the normal layer once the keyboard has been in it and gone elsewhere (another
+        // window of ours, another app), or once it is hidden: it never stays over other apps.
+        auto held = std::make_shared<std::pair<QMetaObject::Connection, QMetaObject::Connection>>();
+        auto hadKeyboard = std::make_shared<bool>(QGuiApplication::focusWindow() == w);
+        const auto drop = [this, w, held] {
+            QObject::disconnect(held->first);
+            QObject::disconnect(held->second);
+            w->setProperty(askedProperty, false);
+            keepLevel(w, level(w), shownLevel(w));
+        };
+        held->first
+            = QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, w, [w, hadKeyboard, drop](QWindow* now) {
+                  if (now == w)
+                      *hadKeyboard = true;
+                  else if (*hadKeyboard)
+                      drop();
+              });
+        held->second = QObject::connect(w, &QWindow::visibleChanged, w, [drop](bool visible) {
+            if (!visible)
+                drop();
+        });
+    }
+    raiseFrom(w);
 }
 
 void X11OwnWindows::setNonActivating(QWindow* w, bool keyCapable)

@@ -5,8 +5,9 @@
 // never cover the app the user works in; the level is still kept for level(). A titled window
 // that floats by itself (setFloatingWindow: the Enhance window) is shown at its level. Ordering a
 // window front raises that window alone, and then those of ours the window manager does not
-// keep above it (override-redirect panels, open menus). "All spaces" is _NET_WM_DESKTOP
-// 0xFFFFFFFF.
+// keep above it (override-redirect panels, open menus). A titled window the user asked for while
+// one that floats by itself shows (Settings handed over while Enhance is open) floats over it
+// until it loses the keyboard. "All spaces" is _NET_WM_DESKTOP 0xFFFFFFFF.
 // Under a Wayland compositor (XWayland) a panel that never takes the keyboard leaves the
 // compositor's hands as well: KWin hides tool windows with their app whenever another app is
 // active, and tiling compositors tile or centre them; unmanaged, they stay where we put them.
@@ -21,7 +22,9 @@ public:
     X11OwnWindows(X11Connection& x, bool underWayland) : x_(x), underWayland_(underWayland) {}
     void setLevel(QWindow* window, int level) override;
     void setNonActivating(QWindow* window, bool keyCapable) override;
+    int shownLevel(const QWindow* window) const override { return shownLevel(window, level(window)); }
     void orderFrontRegardless(QWindow* window) override;
+    void orderFrontAsked(QWindow* window) override;
     void setAllSpaces(QWindow* window, bool all) override;
     // A compositing manager owns the screen's _NET_WM_CM_S<n> selection.
     bool composited() const override;
