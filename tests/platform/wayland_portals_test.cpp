@@ -383,7 +383,7 @@ TEST_F(KwinPortals, ThePasteKeyReachesTheWaylandAppInFrontThroughThePortal)
     QProcessEnvironment env;
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("WAYLAND_DISPLAY", session->runtimeDir() + u'/' + session->waylandDisplay());
-    const QString name = QStringLiteral("clipboard-peer");
+    const QString name = QStringLiteral("paste-peer");
     QProcess& peer = session->run(name, support::clipboardPeer(), {}, env);
     ASSERT_TRUE(x11test::waitFor([&] { return session->said(name).contains("ready ok"); }))
         << qPrintable(session->said(name));

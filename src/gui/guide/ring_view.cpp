@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 constexpr double lineWidth = 4;
 constexpr double glowRadius = 8;
@@ -12,6 +15,9 @@ constexpr double glowOpacity = 0.8;
 constexpr double fillAlpha = 0.08;
 constexpr int pulseMs = 700;
 constexpr double dimmest = 0.35;
+// The pulse is drawn in steps of this much opacity: about ten repaints a second, where one at
+// every animation frame (60 a second) kept a core a quarter busy while the rings were up.
+constexpr double opacityStep = 0.1;
 constexpr double badgeBorder = 2;
 constexpr int numberPoints = 15;
 } // namespace
@@ -51,7 +57,10 @@ RingView::RingView(QSize size, double inset, int number, bool right, bool info, 
         pulse_.setEasingCurve(QEasingCurve::InOutSine);
         pulse_.setLoopCount(-1);
         connect(&pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            opacity_ = v.toDouble();
+            const double stepped = std::clamp(std::round(v.toDouble() / opacityStep) * opacityStep, dimmest, 1.0);
+            if (std::abs(stepped - opacity_) < opacityStep / 2)
+                return;
+            opacity_ = stepped;
             update();
         });
         pulse_.start();

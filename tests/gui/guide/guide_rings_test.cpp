@@ -84,6 +84,34 @@ TEST(GuideRings, EachOpenStepGetsAWindowOverItsControlThatLetsClicksThrough)
     EXPECT_TRUE(rings.isEmpty());
 }
 
+// The pulse dims and brightens the ring in a few steps: a repaint at every animation frame (60
+// a second) kept a quarter of a core busy while the rings were up.
+TEST(GuideRings, APulseRepaintsTheRingAFewTimesASecond)
+{
+    Sim s;
+    s.desktop->standardDefaults().set(GuideSettings::blink.key, true);
+    GuideRings rings(*s.desktop);
+    rings.show({step(1, K::click, AxRect{200, 150, 120, 30})});
+    ASSERT_EQ(rings.rings().size(), 1);
+    RingView* ring = rings.rings().first();
+    ASSERT_TRUE(ring->pulsing());
+    struct Paints : QObject {
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            n += e->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    ring->installEventFilter(&paints);
+    // Half a pulse, from its dimmest to full: 700 ms.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ring->ringOpacity() < 0.45; }, 3000));
+    paints.n = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ring->ringOpacity() > 0.99; }, 3000));
+    EXPECT_GE(paints.n, 3) << "the pulse is drawn";
+    EXPECT_LE(paints.n, 10) << "repaints in half a pulse";
+}
+
 bool near(const QColor& a, const QColor& b, int by)
 {
     return std::abs(a.red() - b.red()) <= by && std::abs(a.green() - b.green()) <= by
