@@ -489,6 +489,21 @@ TEST_F(UsageWindowLook, APeriodSwitchKeepsTheSectionsAndRedrawsTheirFigures)
     EXPECT_NE(view.findChild<QWidget*>("usage:not-counted"), nullptr);
     EXPECT_EQ(view.findChild<QWidget*>("usage:detail"), nullptr);
     EXPECT_NEAR(chart->range().first.secsTo(now), 30 * 86400, 60);
+
+    // All time, three days of readings: marked by the day, each mark a local midnight inside
+    // the range, however few month starts the range holds.
+    view.findChild<QWidget*>("usage:period")->findChild<QAbstractButton*>("segment:all")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && usage.period() == "all"; }, 20000));
+    const auto [from, to] = chart->range();
+    EXPECT_NEAR(from.secsTo(now), 71 * 3600, 120) << "from the first reading";
+    const auto marks = chart->marks();
+    EXPECT_GE(marks.size(), 2);
+    for (const auto& [label, at] : marks) {
+        const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(at));
+        EXPECT_EQ(when.time(), QTime(0, 0)) << label.toStdString();
+        EXPECT_EQ(label, QLocale().toString(when.date(), "MMM d"));
+        EXPECT_TRUE(when >= from && when <= to) << label.toStdString();
+    }
 }
 
 TEST_F(UsageWindowLook, AChangeOfSchemeDrawsTheChartsAgainInIt)
