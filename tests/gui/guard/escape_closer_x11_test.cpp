@@ -2,7 +2,7 @@
 // keyboard while a combo box's list is open closes the list alone, and the next Escape closes
 // the window. CTest's escape_x11 runs these under xvfb-run with openbox; elsewhere they skip.
 #include "gui/guard/escape_closer.h"
-#include "platform/linux/x11_connection.h"
+#include "platform/linux/x11/x11_connection.h"
 #include "support/x11_app.h"
 #include "support/x11_session.h"
 #include "support/x11_user_keys.h"
