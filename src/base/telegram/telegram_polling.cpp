@@ -397,7 +397,7 @@ void Telegram::updateAwake()
                                               deps_.personaName() + " is on: answering your phone");
         // Said only when the system agreed; a refusal is tried again at the next start or switch.
         if (awake_)
-            logLine(QStringLiteral("telegram: keeping the Mac awake"));
+            logLine(QStringLiteral("telegram: keeping the computer awake"));
         return;
     }
     if (!awake_)

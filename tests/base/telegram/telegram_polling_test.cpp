@@ -319,7 +319,7 @@ TEST(TelegramPolling, KeepingAwakeHoldsTheAssertionOnlyWhilePolling)
     t.setKeepAwake(true);
     EXPECT_EQ(bench.power.held, QList<quint32>{7});
     EXPECT_EQ(bench.power.names, QStringList{"Marlo is on: answering your phone"});
-    EXPECT_EQ(bench.logged.filter("telegram: keeping the Mac awake").size(), 1);
+    EXPECT_EQ(bench.logged.filter("telegram: keeping the computer awake").size(), 1);
     t.setKeepAwake(true);
     EXPECT_EQ(bench.power.held.size(), 1);
     t.setKeepAwake(false);
