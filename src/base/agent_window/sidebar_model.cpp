@@ -284,6 +284,27 @@ QList<SidebarRow> build(const SidebarInput& in)
     return rows;
 }
 
+std::optional<QDateTime> nextChange(const SidebarInput& in)
+{
+    // Every moment a row may tell, shown or filtered out: an earlier turn costs one look more.
+    std::optional<QDateTime> first;
+    const auto consider = [&](const std::optional<QDateTime>& moment) {
+        if (!moment || !moment->isValid())
+            return;
+        const QDateTime next = foundation::relativeDateNextChange(*moment, in.now);
+        if (next.isValid() && (!first || next < *first))
+            first = next;
+    };
+    for (const QList<SidebarMission>* list : {&in.active, &in.archived})
+        for (const SidebarMission& m : *list)
+            consider(m.lastRun);
+    for (const QList<Conversation>* list : {&in.talks, &in.briefs, &in.meetings})
+        for (const Conversation& c : *list)
+            if (!c.turns.isEmpty())
+                consider(c.turns.last().date());
+    return first;
+}
+
 Diff diff(const QList<SidebarRow>& before, const QList<SidebarRow>& after)
 {
     Diff d;

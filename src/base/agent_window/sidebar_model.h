@@ -111,6 +111,8 @@ QString placeCaption(const QList<Conversation>& chats, const QDateTime& now);
 QString missionSubtitle(const SidebarMission& mission, const QDateTime& now);
 
 QList<SidebarRow> build(const SidebarInput& input);
+// When the first relative time the rows tell would read otherwise; none when they tell none.
+std::optional<QDateTime> nextChange(const SidebarInput& input);
 
 // What the view must redraw: `reshaped` when rows were added, removed or moved (the list is
 // laid out again), otherwise the positions whose content changed.
