@@ -247,8 +247,9 @@ struct SwitchRig {
 
     // The choice and what it leaves to the event loop, a pass at a time until a pass finds no
     // work left; gives the longest hold of the GUI thread, in milliseconds. The first pass is the
-    // choice itself, laid out and painted, as the click that makes it would be.
-    double turnTo(const QString& name)
+    // choice itself, laid out and painted, as the click that makes it would be. `whole` gets the
+    // time from the choice to the window painted with nothing left to do.
+    double turnTo(const QString& name, double* whole = nullptr)
     {
         QElapsedTimer t;
         t.start();
@@ -266,6 +267,8 @@ struct SwitchRig {
             longest = std::max(longest, pass.nsecsElapsed() / 1e6);
             settled = work.seen == before;
         }
+        if (whole)
+            *whole = t.nsecsElapsed() / 1e6;
         return longest;
     }
 };
@@ -300,6 +303,21 @@ void BM_MissionFirstVisit(benchmark::State& state)
     for (auto _ : state)
         state.SetIterationTime(rig.turnTo(QStringLiteral("mission-first%1-%2").arg(size).arg(next++ % kFirstVisits))
                                / 1000);
+}
+
+// The same first visits timed to the painted window: from the choice until the window is
+// painted and the event loop has nothing left to do, every pass counted.
+void BM_MissionFirstVisitPainted(benchmark::State& state)
+{
+    SwitchRig rig(switchHome());
+    const QString size = QString::number(state.range(0));
+    rig.turnTo(QStringLiteral("mission-a"));
+    int next = 0;
+    for (auto _ : state) {
+        double whole = 0;
+        rig.turnTo(QStringLiteral("mission-first%1-%2").arg(size).arg(next++ % kFirstVisits), &whole);
+        state.SetIterationTime(whole / 1000);
+    }
 }
 
 // A home as a busy user has it: 300 missions of 40 finished reports, none read yet, and one
@@ -489,6 +507,7 @@ BENCHMARK(BM_WindowRefreshUnchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowRefreshOneRunChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MissionSwitch)->Arg(40)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MissionFirstVisit)->Arg(40)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MissionFirstVisitPainted)->Arg(40)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

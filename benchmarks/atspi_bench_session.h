@@ -86,6 +86,9 @@ struct AtspiBench {
     ~AtspiBench()
     {
         for (QProcess* p : {&peer, &launcher, &session}) {
+            // One never started has no id, and a signal to id 0 would go to our whole group.
+            if (p->state() == QProcess::NotRunning)
+                continue;
             ::kill(pid_t(p->processId()), SIGCONT);
             p->terminate();
             if (!p->waitForFinished(3000))

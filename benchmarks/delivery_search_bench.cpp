@@ -10,11 +10,12 @@
 // them, on the search's worker. Run under an X server with a window manager:
 //   xvfb-run -a -s "-screen 0 1280x800x24" sh -c 'openbox & sleep 1;
 //       build/benchmarks/bench_delivery_search_bench --benchmark_repetitions=5'
-// The pages are found in the checkout above the build folder (or at $ZEPHLE_CHAT_PAGES).
+// The pages are found in the checkout the build was configured from (or at $ZEPHLE_CHAT_PAGES).
 #include "atspi_bench_session.h"
 #include "base/paste/chat_apps.h"
 #include "base/paste/message_box_finder.h"
 #include "base/paste/paster.h"
+#include "bench_fixtures.h"
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 #include "platform/keys.h"
@@ -51,9 +52,7 @@ struct AppUnderTest {
 
 QString chatPages()
 {
-    // build/benchmarks/ sits two levels under the checkout.
-    return qEnvironmentVariable("ZEPHLE_CHAT_PAGES", QCoreApplication::applicationDirPath()
-                                                         + QStringLiteral("/../../tests/fixtures/chat_pages"));
+    return qEnvironmentVariable("ZEPHLE_CHAT_PAGES", benchsupport::fixturesDir() + QStringLiteral("/chat_pages"));
 }
 
 AppUnderTest appUnderTest(int which, const QString& home)
@@ -81,10 +80,17 @@ AppUnderTest appUnderTest(int which, const QString& home)
     }
 }
 
-// The buses, with the tests' peer beside them (not searched here).
-benchsupport::AtspiBench* buses(benchmark::State& state)
+// The buses, with the tests' peer beside them (not searched here): made at the first use and
+// ended before the application object is, since their processes are ended through it.
+std::unique_ptr<benchsupport::AtspiBench>& heldBuses()
 {
     static std::unique_ptr<benchsupport::AtspiBench> bench;
+    return bench;
+}
+
+benchsupport::AtspiBench* buses(benchmark::State& state)
+{
+    std::unique_ptr<benchsupport::AtspiBench>& bench = heldBuses();
     if (!bench)
         bench = std::make_unique<benchsupport::AtspiBench>(QStringList{"--caption", "idle peer"});
     if (!bench->problem.isEmpty() && !bench->ax) {
@@ -361,5 +367,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    heldBuses().reset();
     return 0;
 }

@@ -5,9 +5,10 @@
 // them lie off the screen or outside their window, and whether it stopped early. Run under an X server with a window manager:
 //   xvfb-run -a -s "-screen 0 1280x800x24" sh -c 'openbox & sleep 1;
 //       build/benchmarks/bench_guide_apps_bench --benchmark_repetitions=5'
-// The pages are found in the checkout above the build folder (or at $ZEPHLE_CHAT_PAGES).
+// The pages are found in the checkout the build was configured from (or at $ZEPHLE_CHAT_PAGES).
 #include "atspi_bench_session.h"
 #include "base/guide/screen_reader.h"
+#include "bench_fixtures.h"
 #include "platform/facilities.h"
 #include "platform/linux/x11/x11_connection.h"
 
@@ -26,9 +27,7 @@ const platform::AxRect shown{0, 0, 1280, 800};
 
 QString chatPages()
 {
-    // build/benchmarks/ sits two levels under the checkout.
-    return qEnvironmentVariable("ZEPHLE_CHAT_PAGES", QCoreApplication::applicationDirPath()
-                                                         + QStringLiteral("/../../tests/fixtures/chat_pages"));
+    return qEnvironmentVariable("ZEPHLE_CHAT_PAGES", benchsupport::fixturesDir() + QStringLiteral("/chat_pages"));
 }
 
 // One real app started as from a terminal, in a home of its own.

@@ -3,6 +3,7 @@
 // the built engine beside the benchmark, the engine's environment over them, and the waiting and
 // medians of their rounds.
 #include "base/shell/zephle.h"
+#include "bench_fixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,7 +65,7 @@ struct LiveBenchHome {
         root = build + QStringLiteral("/bundle/Resources/zephle");
         fake = qEnvironmentVariable("ZEPHLE_FAKE_CLAUDE");
         if (fake.isEmpty())
-            fake = QDir::cleanPath(build + QStringLiteral("/../tests/fixtures/fake_claude/fake_claude"));
+            fake = benchsupport::fixturesDir() + QStringLiteral("/fake_claude/fake_claude");
         QDir().mkpath(user + QStringLiteral("/.local/bin"));
         QDir().mkpath(data + QStringLiteral("/agents"));
         QDir().mkpath(temp);

@@ -10,7 +10,7 @@
 // engine turn and render.
 // Run: build/benchmarks/bench_phone_call_bench [--rounds N]
 // Prints the medians in ms. (ZEPHLE_FAKE_CLAUDE names the fake agent; by default the one in
-// tests/fixtures beside the build folder. ZEPHLE_BENCH_LOG=1 prints the log lines on stderr.)
+// the checkout the build was configured from. ZEPHLE_BENCH_LOG=1 prints the log lines on stderr.)
 #include "base/phone/phone_talk.h"
 #include "base/phone/status_server.h"
 #include "base/shell/zephle.h"

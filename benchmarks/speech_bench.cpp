@@ -1,6 +1,7 @@
 // How soon speech starts: from Voice::speak of a 200-word answer, and of one sentence of 1400
 // characters without a full stop, to the first PCM samples the system voice (flite's SLT) hands
-// over, beside the same texts rendered as one piece.
+// over, beside the same texts rendered as one piece, and beside the peer: the whole `flite -voice
+// slt -t "<the answer's first sentence>"` process, which first samples should not be later than.
 //   build/benchmarks/bench_speech_bench --benchmark_repetitions=5
 #include "base/speech/desktop_voice.h"
 #include "base/speech/synthesizer.h"
@@ -10,6 +11,8 @@
 #include "platform/speech_synth.h"
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -86,6 +89,27 @@ void BM_WholeAnswerToFirstSamples(benchmark::State& state) { wholeToFirstSamples
 BENCHMARK(BM_WholeAnswerToFirstSamples)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_WholeLongSentenceToFirstSamples(benchmark::State& state) { wholeToFirstSamples(state, runOn()); }
 BENCHMARK(BM_WholeLongSentenceToFirstSamples)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The peer: flite's own program speaking the answer's first sentence into a file, start to end.
+void BM_FliteProcessFirstSentence(benchmark::State& state)
+{
+    const QString flite = QStandardPaths::findExecutable(QStringLiteral("flite"));
+    if (flite.isEmpty()) {
+        state.SkipWithError("flite is not installed (scripts/setup installs it)");
+        return;
+    }
+    QTemporaryDir temp;
+    const QString sentence = answer().section(QLatin1Char('.'), 0, 0) + QLatin1Char('.');
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QProcess p;
+        p.start(flite, {"-voice", "slt", "-t", sentence, "-o", temp.filePath(QStringLiteral("first.wav"))});
+        p.waitForFinished(10000);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+BENCHMARK(BM_FliteProcessFirstSentence)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

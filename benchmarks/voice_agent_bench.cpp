@@ -5,7 +5,7 @@
 // same clip, and the first sentence's render alone.
 // Run: build/benchmarks/bench_voice_agent_bench [--rounds N]
 // Prints the medians in ms. (ZEPHLE_FAKE_CLAUDE names the fake agent; by default the one in
-// tests/fixtures beside the build folder. ZEPHLE_BENCH_LOG=1 prints the log lines on stderr.)
+// the checkout the build was configured from. ZEPHLE_BENCH_LOG=1 prints the log lines on stderr.)
 #include "base/live/voice_agent.h"
 #include "base/shell/zephle.h"
 #include "base/speech/desktop_voice.h"

@@ -134,16 +134,17 @@ QString teamCaption(int missions)
     return QStringLiteral("Your team · %1 mission%2").arg(missions).arg(missions == 1 ? "" : "s");
 }
 
-QString placeCaption(const QList<Conversation>& chats, const QDateTime& now)
+QString placeCaption(const QList<Conversation>& chats, const QDateTime& now, const QTimeZone& zone)
 {
     QString latest;
     if (!chats.isEmpty() && !chats.first().turns.isEmpty())
         if (const auto d = chats.first().turns.last().date(); d && d->isValid())
-            latest = QStringLiteral("latest ") + foundation::relativeDate(*d, now);
+            latest
+                = QStringLiteral("latest ") + foundation::relativeDate(*d, now, foundation::RelativeStyle::full, zone);
     return latest + QStringLiteral(" · ") + QString::number(chats.size());
 }
 
-QString missionSubtitle(const SidebarMission& m, const QDateTime& now)
+QString missionSubtitle(const SidebarMission& m, const QDateTime& now, const QTimeZone& zone)
 {
     if (m.archived)
         return QStringLiteral("archived");
@@ -154,7 +155,7 @@ QString missionSubtitle(const SidebarMission& m, const QDateTime& now)
         text = QStringLiteral("not yet run");
     else
         text = (m.kind == QLatin1String("watch") ? QStringLiteral("checked ") : QStringLiteral("pulled "))
-               + foundation::relativeDate(*m.lastRun, now);
+               + foundation::relativeDate(*m.lastRun, now, foundation::RelativeStyle::full, zone);
     if (m.hasMission && m.schedule)
         text += QStringLiteral(" · ") + m.schedule->toLower();
     if (m.hasMission && m.crew)
@@ -185,14 +186,14 @@ SidebarRow newRow(const QString& title, const Selection& tag)
     return r;
 }
 
-SidebarRow missionRow(const SidebarMission& m, const QDateTime& now)
+SidebarRow missionRow(const SidebarMission& m, const QDateTime& now, const QTimeZone& zone)
 {
     SidebarRow r;
     r.kind = SidebarRow::Kind::mission;
     r.id = QStringLiteral("mission:") + m.name;
     r.tag = Selection::mission(m.name);
     r.title = m.title;
-    r.subtitle = missionSubtitle(m, now);
+    r.subtitle = missionSubtitle(m, now, zone);
     r.icon = m.icon;
     r.tone = m.kind == QLatin1String("watch") || m.kind == QLatin1String("task") || m.kind == QLatin1String("heartbeat")
                  ? m.kind
@@ -204,14 +205,14 @@ SidebarRow missionRow(const SidebarMission& m, const QDateTime& now)
 }
 
 SidebarRow placeRow(const QString& id, const QString& icon, const QString& title, const QList<Conversation>& chats,
-                    const QString& tone, const Selection& tag, const QDateTime& now)
+                    const QString& tone, const Selection& tag, const QDateTime& now, const QTimeZone& zone)
 {
     SidebarRow r;
     r.kind = SidebarRow::Kind::place;
     r.id = id;
     r.tag = tag;
     r.title = title;
-    r.subtitle = placeCaption(chats, now);
+    r.subtitle = placeCaption(chats, now, zone);
     r.icon = icon;
     r.tone = tone;
     const bool working = std::any_of(chats.begin(), chats.end(), [](const Conversation& c) { return c.working(); });
@@ -227,6 +228,7 @@ QList<SidebarRow> build(const SidebarInput& in)
 {
     QList<SidebarRow> rows;
     rows.reserve(in.active.size() + in.archived.size() + 16);
+    const QTimeZone zone = QTimeZone::systemTimeZone(); // asked once: it reads the system's files
 
     rows.append(heading(QStringLiteral("Your team"), true));
     SidebarRow team;
@@ -247,11 +249,11 @@ QList<SidebarRow> build(const SidebarInput& in)
         if (!archivedOnly) {
             rows.append(newRow(QStringLiteral("New mission"), Selection::editMission()));
             for (const SidebarMission& m : in.active)
-                rows.append(missionRow(m, in.now));
+                rows.append(missionRow(m, in.now, zone));
         }
         if (!activeOnly)
             for (const SidebarMission& m : in.archived)
-                rows.append(missionRow(m, in.now));
+                rows.append(missionRow(m, in.now, zone));
     }
 
     if ((!in.briefs.isEmpty() || !in.rooms.isEmpty()) && !in.hidden.contains(QStringLiteral("reports"))) {
@@ -259,11 +261,11 @@ QList<SidebarRow> build(const SidebarInput& in)
         const QString lead = QStringLiteral("lead");
         if (!in.briefs.isEmpty())
             rows.append(placeRow(QStringLiteral("place:briefs"), QStringLiteral("newspaper.fill"),
-                                 QStringLiteral("Briefs"), in.briefs, lead, Selection::briefs(), in.now));
+                                 QStringLiteral("Briefs"), in.briefs, lead, Selection::briefs(), in.now, zone));
         if (!in.meetings.isEmpty())
             rows.append(placeRow(QStringLiteral("place:room"), QStringLiteral("person.3.fill"),
-                                 QStringLiteral("Meeting room"), in.meetings, lead, Selection::room(QString()),
-                                 in.now));
+                                 QStringLiteral("Meeting room"), in.meetings, lead, Selection::room(QString()), in.now,
+                                 zone));
     }
 
     if (!in.hidden.contains(QStringLiteral("chats"))) {
@@ -278,10 +280,32 @@ QList<SidebarRow> build(const SidebarInput& in)
                 continue;
             rows.append(placeRow(QStringLiteral("channel:") + key, *HubLists::channelIcon(key),
                                  *HubLists::channelTitle(key, in.persona), kept, QStringLiteral("chat"),
-                                 Selection::channel(key), in.now));
+                                 Selection::channel(key), in.now, zone));
         }
     }
     return rows;
+}
+
+std::optional<QDateTime> nextChange(const SidebarInput& in)
+{
+    // Every moment a row may tell, shown or filtered out: an earlier turn costs one look more.
+    std::optional<QDateTime> first;
+    const QTimeZone zone = QTimeZone::systemTimeZone(); // asked once: it reads the system's files
+    const auto consider = [&](const std::optional<QDateTime>& moment) {
+        if (!moment || !moment->isValid())
+            return;
+        const QDateTime next = foundation::relativeDateNextChange(*moment, in.now, zone);
+        if (next.isValid() && (!first || next < *first))
+            first = next;
+    };
+    for (const QList<SidebarMission>* list : {&in.active, &in.archived})
+        for (const SidebarMission& m : *list)
+            consider(m.lastRun);
+    for (const QList<Conversation>* list : {&in.talks, &in.briefs, &in.meetings})
+        for (const Conversation& c : *list)
+            if (!c.turns.isEmpty())
+                consider(c.turns.last().date());
+    return first;
 }
 
 Diff diff(const QList<SidebarRow>& before, const QList<SidebarRow>& after)

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 #include <functional>
 #include <optional>
 
@@ -107,10 +108,15 @@ int lookIndex(qint64 stored);
 std::pair<QString, QString> lookOf(int index);
 QString teamCaption(int missions);
 // "latest <relative> · <count>"; the first part is empty when there is no start time.
-QString placeCaption(const QList<Conversation>& chats, const QDateTime& now);
-QString missionSubtitle(const SidebarMission& mission, const QDateTime& now);
+// Times are told in `zone` (the system's when not given; a build asks for it once).
+QString placeCaption(const QList<Conversation>& chats, const QDateTime& now,
+                     const QTimeZone& zone = QTimeZone::systemTimeZone());
+QString missionSubtitle(const SidebarMission& mission, const QDateTime& now,
+                        const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 QList<SidebarRow> build(const SidebarInput& input);
+// When the first relative time the rows tell would read otherwise; none when they tell none.
+std::optional<QDateTime> nextChange(const SidebarInput& input);
 
 // What the view must redraw: `reshaped` when rows were added, removed or moved (the list is
 // laid out again), otherwise the positions whose content changed.

@@ -1,5 +1,6 @@
 #include "base/foundation/relative_date.h"
 
+#include <algorithm>
 #include <array>
 
 namespace foundation {
@@ -86,6 +87,27 @@ QString relativeDate(const QDateTime& date, const QDateTime& reference, Relative
         return sign < 0 ? amount + QStringLiteral(" ago") : QStringLiteral("in ") + amount;
     }
     return QStringLiteral("now");
+}
+
+QDateTime relativeDateNextChange(const QDateTime& date, const QDateTime& reference, const QTimeZone& zone)
+{
+    if (!date.isValid() || !reference.isValid())
+        return {};
+    const QDateTime from = reference.toTimeZone(zone);
+    // Across days the calendar tells, and its count moves at midnight; within a day too, the
+    // next midnight ends the elapsed time's telling.
+    const QDateTime midnight = from.date().addDays(1).startOfDay(zone);
+    if (date.toTimeZone(zone).date() != from.date())
+        return midnight;
+    const qint64 elapsed = qAbs(from.secsTo(date));
+    const qint64 step = elapsed >= 3600 ? 3600 : elapsed >= 60 ? 60 : 1;
+    const qint64 whole = elapsed / step * step;
+    // Moving away from the moment, the count grows at the next whole step; moving towards it,
+    // it shrinks once the elapsed time falls below the whole steps.
+    QDateTime next = date <= from ? date.addSecs(whole + step) : date.addSecs(-whole);
+    if (next <= from)
+        next = from.addSecs(1);
+    return std::min(next, midnight);
 }
 
 } // namespace foundation

@@ -22,5 +22,10 @@ enum class RelativeStyle {
 
 QString relativeDate(const QDateTime& date, const QDateTime& reference, RelativeStyle style = RelativeStyle::full,
                      const QTimeZone& zone = QTimeZone::systemTimeZone());
+// The first moment after `reference` at which relativeDate(date, ·) may tell another text: the
+// next whole second, minute or hour of the time elapsed within a day, else the next midnight.
+// Never later than the change, at times a little earlier; invalid for an invalid moment.
+QDateTime relativeDateNextChange(const QDateTime& date, const QDateTime& reference,
+                                 const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 } // namespace foundation

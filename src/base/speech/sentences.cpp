@@ -36,6 +36,19 @@ qsizetype cutOf(const QString& s)
     return graphemes.position() > 0 ? graphemes.position() : longest;
 }
 
+// Where the text's first piece ends early, or -1 when `s` keeps the usual cut.
+qsizetype firstCutOf(const QString& s)
+{
+    if (s.size() <= firstLongest)
+        return -1;
+    for (qsizetype p = firstShortest + 1; p < firstLongest; ++p) {
+        const QChar before = s.at(p - 1);
+        if (clauseBreak(before) && (fullWidth(before) || s.at(p).isSpace()))
+            return p;
+    }
+    return -1;
+}
+
 } // namespace
 
 QStringList of(const QString& text)
@@ -59,6 +72,11 @@ QStringList spoken(const QString& text)
 {
     QStringList out;
     for (QString s : of(text)) {
+        if (out.isEmpty())
+            if (const qsizetype cut = firstCutOf(s); cut > 0) {
+                out.append(s.left(cut).trimmed());
+                s = s.mid(cut).trimmed();
+            }
         while (s.size() > longest) {
             const qsizetype cut = cutOf(s);
             const QString piece = s.left(cut).trimmed();

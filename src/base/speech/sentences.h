@@ -15,6 +15,12 @@ QStringList of(const QString& text);
 // sentence would hold both for seconds.
 inline constexpr qsizetype longest = 160;
 inline constexpr qsizetype shortest = 40;
+// The text's first piece holds its first sound, so a first sentence longer than `firstLongest`
+// is cut sooner: at its first clause break past `firstShortest` characters, when it has one
+// before `firstLongest`. (flite renders "The meeting moved to Thursday at ten," in about 40 ms,
+// the whole sentence it begins in about 110.)
+inline constexpr qsizetype firstLongest = 60;
+inline constexpr qsizetype firstShortest = 16;
 QStringList spoken(const QString& text);
 
 } // namespace Sentences

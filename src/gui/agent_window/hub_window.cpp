@@ -207,6 +207,8 @@ void HubWindow::refresh()
     const std::optional<QString> firstChat
         = reading.chats.isEmpty() ? std::nullopt : std::optional<QString>(reading.chats.first().id);
     sidebar_->setRows(SidebarModel::build(in), HubRules::listSelection(state_.selection(), firstChat), missionsOn);
+    const std::optional<QDateTime> next = SidebarModel::nextChange(in);
+    sidebar_->setNextChange(next ? std::optional(in.now.msecsTo(*next)) : std::nullopt);
     reading_->refresh(reading);
 
     chartToggle_->setVisible(missionsOn);

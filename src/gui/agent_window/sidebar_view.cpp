@@ -19,8 +19,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
 
 using Kind = SidebarRow::Kind;
 
@@ -222,11 +225,23 @@ SidebarView::SidebarView(HubState& state, QWidget* parent) : QWidget(parent), st
         }
     });
 
-    // Relative times move on while nothing else changes.
-    auto* tick = new QTimer(this);
-    tick->setInterval(30'000);
-    connect(tick, &QTimer::timeout, this, [this] { state_.setTick(state_.tick() + 1); });
-    tick->start();
+    // Relative times move on while nothing else changes: the rows are made again when the first
+    // of them would read otherwise, and an idle window with nothing moving wakes for nothing.
+    tick_ = new QTimer(this);
+    tick_->setObjectName(QStringLiteral("relativeTimes"));
+    tick_->setSingleShot(true);
+    tick_->setTimerType(Qt::PreciseTimer);
+    connect(tick_, &QTimer::timeout, this, [this] { state_.setTick(state_.tick() + 1); });
+}
+
+void SidebarView::setNextChange(std::optional<qint64> inMs)
+{
+    if (!inMs) {
+        tick_->stop();
+        return;
+    }
+    // At least a quarter second apart; at most what a timer holds.
+    tick_->start(int(std::clamp<qint64>(*inMs, 250, std::numeric_limits<int>::max())));
 }
 
 void SidebarView::setRows(const QList<SidebarRow>& rows, const HubState::Selection& current, bool bottomBar)

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QMenu;
+class QTimer;
 class QToolButton;
 
 class SidebarRowView : public QWidget {
@@ -36,6 +37,10 @@ public:
     // Shows these rows, touching only what differs from the rows shown; highlights `current`.
     void setRows(const QList<SidebarRow>& rows, const HubState::Selection& current, bool bottomBar);
     const QList<SidebarRow>& rows() const { return rows_; }
+    // When the relative times the rows tell would read otherwise, in ms from now: the rows are
+    // made again then, and not before. None: they tell no time that moves.
+    void setNextChange(std::optional<qint64> inMs);
+    QTimer* relativeTimes() const { return tick_; }
     QListWidget* list() const { return list_; }
     // How many row views were redrawn or built by the last setRows (for the benchmark and tests).
     int lastTouched() const { return touched_; }
@@ -73,6 +78,7 @@ private:
     QList<SidebarRow> rows_;
     bool updating_ = false;
     int touched_ = 0;
+    QTimer* tick_ = nullptr;
     MenuFor menuFor_;
 };
 

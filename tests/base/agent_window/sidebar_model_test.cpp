@@ -315,3 +315,22 @@ TEST(SidebarModel, DiffTouchesOnlyChangedRows)
     std::swap(swapped.active[0], swapped.active[1]);
     EXPECT_TRUE(SidebarModel::diff(before, SidebarModel::build(swapped)).reshaped);
 }
+
+// The rows are made again when the first relative time they tell would read otherwise, and
+// not before: a window whose times are all days old sleeps until midnight.
+TEST(SidebarModel, NextChangeIsTheFirstToldTimeThatMoves)
+{
+    SidebarInput in = base(); // turns one and two hours back: both read otherwise at 13:00
+    in.active[0].lastRun = at("20260308-090000");
+    EXPECT_EQ(SidebarModel::nextChange(in), at("20260310-130000"));
+    in.talks.append(chat("t-now", {turn("20260310-115730")})); // "2 minutes ago" until 3
+    EXPECT_EQ(SidebarModel::nextChange(in), at("20260310-120030"));
+
+    SidebarInput old;
+    old.now = at("20260310-120000");
+    old.active = {mission("a")};
+    old.active[0].lastRun = at("20260301-120000");
+    EXPECT_EQ(SidebarModel::nextChange(old), QDate(2026, 3, 11).startOfDay());
+    old.active[0].lastRun.reset();
+    EXPECT_EQ(SidebarModel::nextChange(old), std::nullopt) << "nothing told moves";
+}

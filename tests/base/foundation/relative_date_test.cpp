@@ -72,3 +72,33 @@ TEST(RelativeDate, CalendarDaysAcrossAClockChangeAndInvalidMoments)
     EXPECT_EQ(foundation::relativeDate(QDateTime(), ref), QString());
     EXPECT_EQ(foundation::relativeDate(ref, QDateTime()), QString());
 }
+
+// The moment a told time next reads otherwise: the text stays the same until then, and the
+// idle sidebar sleeps until then.
+TEST(RelativeDate, NextChangeComesNoLaterThanTheTextChanges)
+{
+    const QTimeZone zone("Europe/Berlin");
+    const QDateTime ref(QDate(2025, 6, 18), QTime(12, 0, 30), zone);
+    const QDateTime midnight(QDate(2025, 6, 19), QTime(0, 0), zone);
+    const struct {
+        QDateTime date;
+        QDateTime next;
+    } cases[] = {
+        {ref.addSecs(-20), ref.addSecs(1)},                  // seconds: every second
+        {ref.addSecs(-150), ref.addSecs(30)},                // "2 minutes ago" until 3 minutes
+        {ref.addSecs(-2 * 3600 - 10), ref.addSecs(3590)},    // "2 hours ago" until 3 hours
+        {ref.addSecs(125), ref.addSecs(5)},                  // "in 2 minutes" until 2 minutes are left
+        {ref.addSecs(-11 * 3600 - 1800), ref.addSecs(1800)}, // "11 hours ago" until 12
+        {ref.addDays(-3), midnight},                         // the calendar moves at midnight
+        {ref.addDays(40), midnight},
+    };
+    for (const auto& c : cases) {
+        const QDateTime next = foundation::relativeDateNextChange(c.date, ref, zone);
+        EXPECT_EQ(next, c.next) << qPrintable(c.date.toString(Qt::ISODate));
+        const QString told = foundation::relativeDate(c.date, ref, RelativeStyle::full, zone);
+        for (QDateTime t = ref; t < next && t < ref.addSecs(4 * 3600); t = t.addSecs(1))
+            ASSERT_EQ(foundation::relativeDate(c.date, t, RelativeStyle::full, zone), told)
+                << qPrintable(c.date.toString(Qt::ISODate)) << " at " << qPrintable(t.toString(Qt::ISODate));
+    }
+    EXPECT_FALSE(foundation::relativeDateNextChange(QDateTime(), ref, zone).isValid());
+}

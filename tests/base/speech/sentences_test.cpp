@@ -46,7 +46,11 @@ TEST(Sentences, ALongSentenceIsCutAtClausesSpacesOrALength)
         ASSERT_GT(pieces.size(), 1) << c.name;
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             EXPECT_LE(pieces[i].size(), Sentences::longest) << c.name << " piece " << i;
-            EXPECT_GT(pieces[i].size(), i + 1 < pieces.size() ? Sentences::shortest : 0) << c.name << " piece " << i;
+            // The first piece may end at an earlier clause break, for an early first sound.
+            const qsizetype atLeast = i == 0 && pieces.size() > 1 ? Sentences::firstShortest
+                                      : i + 1 < pieces.size()     ? Sentences::shortest
+                                                                  : 0;
+            EXPECT_GT(pieces[i].size(), atLeast) << c.name << " piece " << i;
             if (i + 1 < pieces.size() && !c.ends.isEmpty()) {
                 EXPECT_TRUE(pieces[i].endsWith(c.ends)) << c.name << ": " << pieces[i].toStdString();
             }
@@ -65,6 +69,24 @@ TEST(Sentences, ALongSentenceIsCutAtClausesSpacesOrALength)
         }
     }
     EXPECT_EQ(Sentences::spoken(noSpace).first().size(), Sentences::longest);
+}
+
+// The first piece holds the first sound: a long first sentence ends its first piece at an early
+// clause break; later sentences, a short first one and one without such a break stay as before.
+TEST(Sentences, TheFirstPieceEndsAtAnEarlyClauseBreak)
+{
+    const QString first = "The meeting moved to Thursday at ten, and the agenda now covers the budget, the hiring plan "
+                          "and the launch.";
+    const QString later = "It covers the budget, the hiring plan and the launch, and the room is booked for two hours.";
+    EXPECT_EQ(Sentences::spoken(first + " " + later),
+              (QStringList{"The meeting moved to Thursday at ten,",
+                           "and the agenda now covers the budget, the hiring plan and the launch.", later}));
+    EXPECT_EQ(Sentences::spoken("Short, and sweet."), QStringList{"Short, and sweet."});
+    EXPECT_EQ(Sentences::spoken("Yes, the meeting moved to Thursday at ten and the agenda grew a lot."),
+              QStringList{"Yes, the meeting moved to Thursday at ten and the agenda grew a lot."})
+        << "a break within the first few characters is too early to cut at";
+    const QString unbroken = "The meeting moved to Thursday at ten and the agenda now covers the budget too.";
+    EXPECT_EQ(Sentences::spoken(unbroken), QStringList{unbroken});
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -478,4 +479,20 @@ TEST(HubWindow, PastedScreenshotTurnsToANewChat)
     w.settle();
     EXPECT_EQ(w.window->reading()->page().kind, ReadingPage::Kind::chat);
     EXPECT_EQ(w.window->reading()->page().chat, std::nullopt);
+}
+
+// The sidebar's relative times are made again when the first would read otherwise, not on a
+// fixed tick: at noon, with the newest run at midnight ("12 hours ago") and the rest days old,
+// the window sleeps for an hour or more.
+TEST(HubWindow, TheSidebarWakesOnlyWhenATimeItTellsMoves)
+{
+    WindowRig w;
+    w.open();
+    w.settle();
+    const QTimer* times = w.window->sidebar()->relativeTimes();
+    ASSERT_TRUE(times);
+    EXPECT_TRUE(times->isSingleShot());
+    ASSERT_TRUE(times->isActive());
+    EXPECT_GE(times->remainingTime(), 3'590'000);
+    EXPECT_LE(times->remainingTime(), 12 * 3'600'000);
 }
