@@ -185,8 +185,8 @@ TEST_F(GuideOpenX11, GuideMeInTheMagicMenuOpensTheCardAndTheGoalRingsTheChatApps
 }
 
 // Started with --guide-open while the user is in the chat app: our agents window comes up over
-// it, and the goal brings the app it guides forward, over that window, before its first ring.
-TEST_F(GuideOpenX11, TheGuideOpenFlagBringsTheAppItGuidesForwardBeforeItsFirstRing)
+// it, and the goal brings the app it guides forward, over that window, under its rings.
+TEST_F(GuideOpenX11, TheGuideOpenFlagBringsTheAppItGuidesForwardUnderItsRings)
 {
     atspitest::ChatPeer peer({"--caption", "Chat Peer", "--frame", "600,360,640,400"});
     ASSERT_TRUE(peer.waitFor("ready")) << peer.out.constData();
@@ -221,10 +221,13 @@ TEST_F(GuideOpenX11, TheGuideOpenFlagBringsTheAppItGuidesForwardBeforeItsFirstRi
     std::optional<QRect> ring1;
     ASSERT_TRUE(x11test::waitFor([&] { return (ring1 = floating(pid, "Guide ring 1")).has_value(); }, 20000))
         << box.log().constData();
-    EXPECT_EQ(x->pidOf(x11test::activeWindow()), peer.pid()) << "the app it guides came forward";
-    const QList<quint32> stacking = x->windows(x->root(), "_NET_CLIENT_LIST_STACKING");
-    EXPECT_GT(stacking.indexOf(peerWindow->id), stacking.indexOf(agents->id))
-        << "the app it guides is over the agents window";
+    // The window manager's answer to the request may come a moment after the ring.
+    EXPECT_TRUE(x11test::waitFor([&] { return x->pidOf(x11test::activeWindow()) == peer.pid(); }))
+        << "the app it guides came forward";
+    EXPECT_TRUE(x11test::waitFor([&] {
+        const QList<quint32> stacking = x->windows(x->root(), "_NET_CLIENT_LIST_STACKING");
+        return stacking.indexOf(peerWindow->id) > stacking.indexOf(agents->id);
+    })) << "the app it guides is over the agents window";
     EXPECT_TRUE(ring1->contains(rect(*search))) << "ring 1 stands over the search field";
     shot("guide_open_flag_rings.png");
     EXPECT_EQ(AppSandbox::stop(*app), 0) << app->readAllStandardError().constData();
