@@ -1,7 +1,7 @@
 // The paste route's search for the message box in the chat apps people run on Linux, through a
-// real accessibility bus: Chromium with a <textarea> chat page and with a contenteditable
-// composer (tests/fixtures/chat_pages), mousepad and gedit, each read by the rule for an app
-// the user named. Per app: the search's time, and the longest our GUI thread goes between turns
+// real accessibility bus: Chromium with a <textarea> chat page, with a contenteditable composer
+// and with a box below five thousand buttons (tests/fixtures/chat_pages), mousepad, gedit, Kate
+// (Qt 5) and GNOME's Text Editor (GTK 4), each read by the rule for an app the user named. Per app: the search's time, and the longest our GUI thread goes between turns
 // of a 5 ms timer while the search runs on the GUI thread and while it runs on a worker with its
 // own bus connection, as the paste route runs it. Then whole deliveries through the paste route
 // into each app while a person clicks into a window of ours, and how long each click waited
@@ -21,6 +21,7 @@
 #include "platform/keys.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QRasterWindow>
 #include <QTemporaryDir>
@@ -75,8 +76,15 @@ AppUnderTest appUnderTest(int which, const QString& home)
         return {"Chromium composer", "chromium", chromium("contenteditable.html"), "chromium"};
     case 2:
         return {"mousepad", "mousepad", {"--disable-server", home + "/notes.txt"}, "org.xfce.mousepad"};
-    default:
+    case 3:
         return {"gedit", "gedit", {"--standalone", home + "/notes.txt"}, "org.gnome.gedit"};
+    case 4:
+        return {"Kate (Qt 5)", "kate", {"--new", home + "/notes.txt"}, "org.kde.kate"};
+    case 5:
+        return {
+            "Text Editor (GTK 4)", "gnome-text-editor", {"--standalone", home + "/notes.txt"}, "org.gnome.TextEditor"};
+    default:
+        return {"Chromium, 5000 buttons above the box", "chromium", chromium("long_chat.html"), "chromium"};
     }
 }
 
@@ -123,10 +131,12 @@ struct RunningUnderTest {
         p.setProcessEnvironment(env);
         p.start(program, app.args);
         const qint64 pid = p.processId();
+        // The box in the window, or the one the user is in (a box among five thousand buttons).
         const bool ready = spinUntil(
             [&] {
                 window = finder.focusedWindow(pid);
-                return window && finder.findPrompt(*window, pid).has_value();
+                const std::optional<platform::AxElement> f = finder.focusedElement(pid);
+                return window && ((f && finder.isBox(*f, pid)) || finder.findPrompt(*window, pid).has_value());
             },
             30000);
         if (!ready) {
@@ -358,6 +368,116 @@ void clicksDuringDelivery(benchmark::State& state)
                        + log.join('\n')));
 }
 BENCHMARK(clicksDuringDelivery)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Reading the app's focus as the route checks it before a key (its focused element, and whether
+// that is the box), with the user in the box.
+void focusRead(benchmark::State& state)
+{
+    benchsupport::AtspiBench* bench = buses(state);
+    if (!bench)
+        return;
+    MessageBoxFinder finder(*bench->ax);
+    finder.setNamedByUser([](qint64) { return true; });
+    RunningUnderTest run(int(state.range(0)), finder, state);
+    if (!run.ok())
+        return;
+    state.SetLabel(run.app.name);
+    const qint64 pid = run.pid();
+    finder.focusPrompt(pid);
+    bool inBox = false;
+    for (auto _ : state)
+        inBox = finder.focusInBox(pid);
+    if (!inBox)
+        state.SkipWithError("the focus was not read as the box");
+}
+BENCHMARK(focusRead)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// From the moment a road hands the words to the paste route to the paste itself (the key, the
+// Paste item pressed, or the text in at the caret), with the app in front and the user in its
+// box, as after a click on the dock beside it; the route's search on its worker.
+void clickToPaste(benchmark::State& state)
+{
+    benchsupport::AtspiBench* bench = buses(state);
+    if (!bench)
+        return;
+    platform::DesktopServices services = platform::DesktopServices::linuxSession();
+    services.accessibility = bench->ax;
+    platform::Desktop desktop(platform::Bundle::locate(QCoreApplication::applicationFilePath()),
+                              platform::Folders::fromEnvironment(), services);
+    MessageBoxFinder finder(desktop.accessibility());
+    finder.setNamedByUser([](qint64) { return true; });
+    RunningUnderTest run(int(state.range(0)), finder, state);
+    if (!run.ok())
+        return;
+    state.SetLabel(run.app.name);
+    const qint64 pid = run.pid();
+    platform::Workspace& ws = desktop.workspace();
+    if (!spinUntil([&] { return ws.app(pid).has_value(); }, 10000)) {
+        state.SkipWithError("the desktop never knew the app");
+        return;
+    }
+    QTemporaryDir dir;
+    platform::Defaults defaults(QStringLiteral("bench"), dir.filePath("defaults.json"));
+    ChatApps::claudeAppsSetting.set(defaults, {run.app.desktopId});
+    PasteTargets::store(defaults, PasteTarget::claude);
+    QStringList log;
+    BridgeDeps deps;
+    deps.desktop = &desktop;
+    deps.defaults = &defaults;
+    deps.clock = &foundation::Clock::system();
+    deps.scheduler = &foundation::Scheduler::main();
+    deps.log = [&log](const QString& line) { log << line; };
+    deps.notice = [](const QString&, double) {};
+    deps.appName = QStringLiteral("Zephle");
+    deps.offload = foundation::poolOffload();
+    const QStringList pasted{QStringLiteral("pressed Edit > Paste"), QStringLiteral("no Paste menu item, sent ⌘V")};
+    const auto landed = [&] {
+        return std::any_of(pasted.begin(), pasted.end(), [&](const QString& l) { return log.contains(l); })
+               || !log.filter(QStringLiteral("put the text in at the caret")).isEmpty();
+    };
+    int delivered = 0, deliveries = 0;
+    std::vector<double> took;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ws.activate(*ws.app(pid));
+        const bool ready = spinUntil(
+            [&] {
+                const std::optional<platform::RunningApp> f = ws.frontmost();
+                return f && f->pid == pid && (finder.focusInBox(pid) || (finder.focusPrompt(pid), false));
+            },
+            10000);
+        if (!ready) {
+            state.SkipWithError("the user could not be put in the box");
+            break;
+        }
+        Paster paster(deps, nullptr);
+        log.clear();
+        state.ResumeTiming();
+        const auto from = std::chrono::steady_clock::now();
+        paster.pasteIntoClaude(QStringLiteral("words %1 ").arg(deliveries++));
+        QElapsedTimer cap;
+        cap.start();
+        while (!landed() && cap.elapsed() < 15000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+        state.PauseTiming();
+        if (landed()) {
+            ++delivered;
+            took.push_back(ms);
+        }
+        spinUntil([&] { return !paster.queue().busy(); }, 30000);
+        state.ResumeTiming();
+    }
+    std::sort(took.begin(), took.end());
+    state.counters["median_click_to_paste_ms"] = took.empty() ? 0 : took[took.size() / 2];
+    state.counters["longest_click_to_paste_ms"] = took.empty() ? 0 : took.back();
+    state.counters["delivered"] = delivered;
+    if (delivered < deliveries)
+        state.SkipWithError(
+            qPrintable(QStringLiteral("%1 of %2 deliveries did not paste\n").arg(deliveries - delivered).arg(deliveries)
+                       + log.join('\n')));
+}
+BENCHMARK(clickToPaste)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

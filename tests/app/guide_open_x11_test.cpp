@@ -184,6 +184,55 @@ TEST_F(GuideOpenX11, GuideMeInTheMagicMenuOpensTheCardAndTheGoalRingsTheChatApps
     EXPECT_EQ(AppSandbox::stop(*app), 0) << app->readAllStandardError().constData();
 }
 
+// Started with --guide-open while the user is in the chat app: our agents window comes up over
+// it, and the goal brings the app it guides forward, over that window, under its rings.
+TEST_F(GuideOpenX11, TheGuideOpenFlagBringsTheAppItGuidesForwardUnderItsRings)
+{
+    atspitest::ChatPeer peer({"--caption", "Chat Peer", "--frame", "600,360,640,400"});
+    ASSERT_TRUE(peer.waitFor("ready")) << peer.out.constData();
+    platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+    const std::optional<ShownWindow> peerWindow = x11test::appWindow(peer.pid(), "Chat Peer");
+    ASSERT_TRUE(peerWindow);
+    x->sendClientMessage(peerWindow->id, "_NET_ACTIVE_WINDOW", {2, 0, 0});
+    x->flush();
+    ASSERT_TRUE(x11test::waitFor([&] { return x->pidOf(x11test::activeWindow()) == peer.pid(); }));
+    GuideControls peerControls;
+    std::optional<GuideControl> search;
+    ASSERT_TRUE(x11test::waitFor([&] { return (search = named(peerControls = controls(peer.pid()), "Search chats")); }))
+        << peerControls.size() << " controls of the chat app";
+
+    Box box;
+    std::unique_ptr<QProcess> app = box.start({"--guide-open"}, box.xEnv());
+    const qint64 pid = app->processId();
+    std::optional<ShownWindow> agents, card;
+    ASSERT_TRUE(
+        x11test::waitFor([&] { return (agents = x11test::appWindow(pid, HubRules::windowTitle)); }, x11test::startMs))
+        << box.log().constData();
+    ASSERT_TRUE(
+        x11test::waitFor([&] { return (card = x11test::appWindow(pid, "Guide me")).has_value(); }, x11test::startMs))
+        << box.log().constData();
+    EXPECT_TRUE(box.waitForLog("guide: open for atspi_peer")) << box.log().constData();
+    ASSERT_TRUE(x11test::waitFor([&] { return x11test::activeWindow() == card->id; })) << "the card has the keyboard";
+
+    x11test::UserKeyboard keys(*x);
+    ASSERT_TRUE(keys.problem().isEmpty()) << qPrintable(keys.problem());
+    ASSERT_TRUE(keys.type("Send hello"));
+    ASSERT_TRUE(keys.key(0xff0d, true) && keys.key(0xff0d, false)); // Return
+    std::optional<QRect> ring1;
+    ASSERT_TRUE(x11test::waitFor([&] { return (ring1 = floating(pid, "Guide ring 1")).has_value(); }, 20000))
+        << box.log().constData();
+    // The window manager's answer to the request may come a moment after the ring.
+    EXPECT_TRUE(x11test::waitFor([&] { return x->pidOf(x11test::activeWindow()) == peer.pid(); }))
+        << "the app it guides came forward";
+    EXPECT_TRUE(x11test::waitFor([&] {
+        const QList<quint32> stacking = x->windows(x->root(), "_NET_CLIENT_LIST_STACKING");
+        return stacking.indexOf(peerWindow->id) > stacking.indexOf(agents->id);
+    })) << "the app it guides is over the agents window";
+    EXPECT_TRUE(ring1->contains(rect(*search))) << "ring 1 stands over the search field";
+    shot("guide_open_flag_rings.png");
+    EXPECT_EQ(AppSandbox::stop(*app), 0) << app->readAllStandardError().constData();
+}
+
 TEST_F(GuideOpenX11, TheDocksGuideMeTileOpensTheCard)
 {
     Box box;

@@ -4,6 +4,7 @@
 #include "base/guard/access.h"
 #include "base/guide/guide_geometry.h"
 #include "base/guide/guide_settings.h"
+#include "base/paste/other_app.h"
 #include "base/shell/log.h"
 #include "platform/ax.h"
 #include "platform/desktop.h"
@@ -26,6 +27,14 @@ GuideScreen::GuideScreen(Deps deps, QObject* parent) : QObject(parent), deps_(st
         deps_.log = [](const QString& line) { Log::line(line); };
     connect(&deps_.desktop->workspace(), &platform::Workspace::didActivateApplication, this,
             &GuideScreen::noteActivated);
+    // Made once our own window is in front (the launch flag opens the guide over the agents
+    // window): the app the user was in is the one in front, or else the owner of the highest
+    // ordinary window, until another comes forward.
+    platform::Workspace& ws = deps_.desktop->workspace();
+    if (const std::optional<platform::RunningApp> front = ws.frontmost(); front && !isSelf(*front))
+        lastApp_ = front;
+    else
+        lastApp_ = OtherApp(ws, deps_.desktop->windowList()).topWindowApp();
 }
 
 bool GuideScreen::isSelf(const platform::RunningApp& app) const

@@ -515,7 +515,9 @@ TEST_P(DeliveryApps, TextGoesInAtTheCaretWithoutAKeyOrTheClipboard)
     } else {
         EXPECT_TRUE(log.contains(QStringLiteral("the box took no text at its caret (-25205)")))
             << qPrintable(log.join('\n'));
-        EXPECT_TRUE(log.contains(QStringLiteral("no Paste menu item, sent ⌘V"))) << qPrintable(log.join('\n'));
+        EXPECT_TRUE(log.contains(kind.pasteItem ? QStringLiteral("pressed Edit > Paste")
+                                                : QStringLiteral("no Paste menu item, sent ⌘V")))
+            << qPrintable(log.join('\n'));
     }
     EXPECT_EQ(searchText(*app), QString()) << "the search field was typed into";
     EXPECT_TRUE(notices.isEmpty()) << qPrintable(notices.join('\n'));

@@ -63,14 +63,12 @@ void X11Workspace::refresh()
 {
     QHash<qint64, RunningApp> windowed;
     QHash<qint64, QList<quint32>> byPid;
-    QHash<quint32, qint64> owners;
     QList<quint32> clients = x_.windows(x_.root(), "_NET_CLIENT_LIST");
     for (quint32 w : clients) {
         const qint64 pid = x_.pidOf(w);
         if (pid <= 0)
             continue;
         byPid[pid] << w;
-        owners.insert(w, pid);
         // The table's own name wins; a process it knows without one is named by its window.
         const std::optional<RunningApp> known = table_->known(pid);
         if (windowed.contains(pid) || (known && known->bundleId))
@@ -100,22 +98,13 @@ void X11Workspace::refresh()
     else if (!x_.hasWindowManager())
         activeWindow = x_.inputFocus();
     raiseIfUnder(activeWindow);
-    QHash<qint64, QList<quint32>> stacked;
-    for (quint32 w : x_.windows(x_.root(), "_NET_CLIENT_LIST_STACKING"))
-        if (const qint64 owner = owners.value(w))
-            stacked[owner] << w;
     const qint64 frontPid = activeWindow > 1 ? x_.pidOf(activeWindow) : 0;
     std::optional<qint64> front = frontPid > 0 ? std::optional<qint64>(frontPid) : std::nullopt;
     bool changed;
     {
         QWriteLocker l(&lock_);
-        if (frontPid > 0 && byPid.value(frontPid).contains(activeWindow))
-            lastActive_.insert(frontPid, activeWindow);
-        for (auto it = lastActive_.begin(); it != lastActive_.end();)
-            it = byPid.value(it.key()).contains(it.value()) ? std::next(it) : lastActive_.erase(it);
         windowed_ = std::move(windowed);
         windowsByPid_ = std::move(byPid);
-        stackedByPid_ = std::move(stacked);
         changed = front != front_;
         front_ = front;
     }
@@ -210,12 +199,17 @@ std::optional<RunningApp> X11Workspace::frontmost() const
 
 quint32 X11Workspace::windowOf(qint64 pid) const
 {
-    QReadLocker l(&lock_);
-    if (const quint32 active = lastActive_.value(pid))
-        return active;
-    if (const QList<quint32> stacked = stackedByPid_.value(pid); !stacked.isEmpty())
-        return stacked.last();
-    const QList<quint32> ws = windowsByPid_.value(pid);
+    QList<quint32> ws;
+    {
+        QReadLocker l(&lock_);
+        ws = windowsByPid_.value(pid);
+    }
+    // The window manager raises what it activates: the app's highest window, as it stacks them
+    // now, is the one the user had active last.
+    const QList<quint32> stacking = x_.windows(x_.root(), "_NET_CLIENT_LIST_STACKING");
+    for (qsizetype i = stacking.size() - 1; i >= 0; --i)
+        if (ws.contains(stacking[i]))
+            return stacking[i];
     return ws.isEmpty() ? 0 : ws.last();
 }
 

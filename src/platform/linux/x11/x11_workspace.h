@@ -39,8 +39,8 @@ private:
     std::optional<RunningApp> lookup(qint64 pid, bool fresh) const;
     // The process table knows `pid` by a name of its own (a windowed entry made earlier is stale).
     bool namedByTable(qint64 pid) const;
-    // The window of the process to bring forward: the one it had active last, else its topmost
-    // (a window manager raises what is activated), else the one it mapped last.
+    // The window of the process to bring forward: its highest in the window manager's stacking
+    // (which raises what it activates), else the one it mapped last.
     quint32 windowOf(qint64 pid) const;
     // The time of the user's last input in a window (_NET_WM_USER_TIME), else "current time".
     quint32 userTime(quint32 window);
@@ -55,10 +55,6 @@ private:
     mutable QReadWriteLock lock_;
     QHash<qint64, RunningApp> windowed_;
     QHash<qint64, QList<quint32>> windowsByPid_;
-    // Each process's windows, bottom to top, as the window manager stacks them.
-    QHash<qint64, QList<quint32>> stackedByPid_;
-    // Per process, its window that was active last while we watched.
-    QHash<qint64, quint32> lastActive_;
     std::optional<qint64> front_;
     quint32 raising_ = 0;
     int listener_ = 0;
