@@ -152,6 +152,12 @@ void ZephleApp::launchFlags()
     // Beside the running copy only the checks run here; it has taken the rest.
     const QList<devmodes::DevFlagLaunch> flags
         = beside_ ? devmodes::checkFlags(args_, featureOn) : devmodes::developerFlags(args_, featureOn);
+    // A flag this edition withholds is said where it was typed, as a running copy would answer.
+    if (!beside_)
+        for (const QString& name : devmodes::withheldFlags(args_, featureOn)) {
+            io_.print(devmodes::notAvailable(name));
+            Log::line(QStringLiteral("app: ") + devmodes::notAvailable(name));
+        }
     schedule_.start(services_, devmodes::flagItems(flags, table_, io_));
 }
 

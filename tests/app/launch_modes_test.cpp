@@ -117,6 +117,16 @@ TEST(LaunchModes, TheMenuDumpPrintsTheMainMenuAndEndsWithZero)
     EXPECT_FALSE(e.out.contains("not available")) << e.out.constData();
 }
 
+TEST(LaunchModes, AFlagThisEditionWithholdsIsSaidWhereItWasTypedOnTheFirstLaunchToo)
+{
+    // The board is withheld in every edition of this build; a first launch said nothing of it.
+    AppSandbox box;
+    auto app = box.start({"--checklist", "repo"});
+    ASSERT_TRUE(box.waitForLog("app: --checklist: not available in this build")) << box.log().constData();
+    EXPECT_EQ(AppSandbox::stop(*app), 0);
+    EXPECT_TRUE(app->readAllStandardOutput().contains("--checklist: not available in this build\n"));
+}
+
 TEST(LaunchModes, AMissionThatDoesNotExistIsSaidOnceAndTheFirstCopyRuns)
 {
     AppSandbox box;
