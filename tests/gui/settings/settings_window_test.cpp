@@ -164,6 +164,28 @@ TEST(SettingsSidebar, KeysMoveThroughThePanesAndAPaneTheSidebarLacksStaysShown)
     EXPECT_FALSE(view.content()->findChild<QWidget*>("setting:Guide model"));
 }
 
+TEST(SettingsSidebar, ReturnInTheSearchOpensTheFirstPaneFound)
+{
+    SettingsRig rig;
+    gui::SettingsView& view = rig.open(SettingsPane::general);
+    view.search()->setFocus();
+    QTest::keyClicks(view.search(), "voi");
+    rig.settle();
+    EXPECT_EQ(rig.nav.pane(), SettingsPane::general) << "typing alone moves no pane";
+    QTest::keyClick(view.search(), Qt::Key_Return);
+    rig.settle();
+    EXPECT_EQ(rig.nav.pane(), SettingsPane::voice);
+    EXPECT_EQ(view.title()->text(), "Voice");
+    ASSERT_TRUE(view.sidebar()->currentItem());
+    EXPECT_EQ(view.sidebar()->currentItem()->text(), "Voice");
+    // A search that finds nothing leaves the pane where it is.
+    view.search()->clear();
+    QTest::keyClicks(view.search(), "nothing like it");
+    QTest::keyClick(view.search(), Qt::Key_Return);
+    rig.settle();
+    EXPECT_EQ(rig.nav.pane(), SettingsPane::voice);
+}
+
 TEST(SettingsGeneral, AFreshHomeShowsTheDefaultsAndEveryRowStoresAndActs)
 {
     SettingsRig rig;
