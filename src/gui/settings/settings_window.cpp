@@ -48,6 +48,7 @@
 #include <QFileInfo>
 #include <QJsonValue>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 namespace {
@@ -97,6 +98,7 @@ SettingsSources processSources()
     s.edition = Flavor::current();
     s.appName = [] { return AppName::shown(); };
     s.personaName = [] { return Marlo::name(); };
+    s.trayThere = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     s.features = &Features::shared();
     s.policy = &Policy::shared();
     s.policyFolder = QFileInfo(Policy::enforcedPath()).absolutePath();

@@ -231,6 +231,26 @@ TEST(SettingsGeneral, AFreshHomeShowsTheDefaultsAndEveryRowStoresAndActs)
     EXPECT_EQ(rig.asked, (QStringList{"welcome", "log"}));
 }
 
+TEST(SettingsGeneral, TheIconFooterSaysWhatOpensTheDockWithTheIconOffWithATrayAndWithout)
+{
+    const auto footer = [](SettingsRig& rig) {
+        QStringList out;
+        for (const QLabel* l : rig.view->content()->findChildren<QLabel*>("footer"))
+            if (l->text().contains("floats above"))
+                out << l->text();
+        return out.join('|');
+    };
+    SettingsRig rig;
+    rig.open(SettingsPane::general);
+    EXPECT_TRUE(footer(rig).endsWith("Off: the tray icon and its menu open the dock.")) << footer(rig).toStdString();
+    SettingsRig bare;
+    bare.trayThere = false;
+    bare.open(SettingsPane::general);
+    EXPECT_TRUE(footer(bare).endsWith(
+        "Off: this desktop has no tray, so Window \u203A Show the dock in the menu bar opens it."))
+        << footer(bare).toStdString();
+}
+
 TEST(SettingsGeneral, AStoredValueOutsideTheOptionsSelectsNothingAndThePublicEditionHasNoAgents)
 {
     SettingsRig rig(Flavor::mossby, {}, {{"clock.style", "banana"}});
