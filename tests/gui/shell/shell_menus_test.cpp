@@ -643,7 +643,7 @@ TEST(MenuDump, ItemFormsHiddenItemsAndDepthLimit)
                                                     "    Unchecked\n"
                                                     "    Dimmed  (dimmed)\n"
                                                     "    Name  ⇥ Trigger\n"
-                                                    "    Keyed  Ctrl+K\n"
+                                                    "    Keyed  Ctrl+Shift+K\n"
                                                     "    ────\n"
                                                     "    One\n"
                                                     "        Two\n"
