@@ -224,6 +224,9 @@ QList<ReopenChannel::Answer> ZephleApp::open(const QStringList& args)
         // The start is long over: what the flag opens opens now, on the next turn.
         io_.post([run = entry.run, launch, this] { run(launch, io_); });
     }
+    // A flag this edition withholds is answered as not taken, so the later launch says so.
+    for (const QString& name : devmodes::withheldFlags(args, featureOn))
+        answers.append({name, false, {}});
     Log::line(QStringLiteral("app: a later launch handed over %1").arg(LaterLaunch::flagNames(flags)));
     return answers;
 }

@@ -123,6 +123,10 @@ TEST(LaunchModes, AFlagThisEditionWithholdsIsSaidWhereItWasTypedOnTheFirstLaunch
     AppSandbox box;
     auto app = box.start({"--checklist", "repo"});
     ASSERT_TRUE(box.waitForLog("app: --checklist: not available in this build")) << box.log().constData();
+    // Handed to the running copy, it is answered the same way.
+    const AppSandbox::Ended later = box.run({"--checklist", "repo"});
+    EXPECT_EQ(later.status, 2);
+    EXPECT_EQ(later.out, "--checklist: not available in this build\n");
     EXPECT_EQ(AppSandbox::stop(*app), 0);
     EXPECT_TRUE(app->readAllStandardOutput().contains("--checklist: not available in this build\n"));
 }
