@@ -421,7 +421,7 @@ void clickToPaste(benchmark::State& state)
     ChatApps::claudeAppsSetting.set(defaults, {run.app.desktopId});
     PasteTargets::store(defaults, PasteTarget::claude);
     QStringList log;
-    BridgeDeps deps;
+    PasteDeps deps;
     deps.desktop = &desktop;
     deps.defaults = &defaults;
     deps.clock = &foundation::Clock::system();

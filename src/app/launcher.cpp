@@ -8,6 +8,7 @@
 #include "base/devmodes/launch_args.h"
 #include "base/devmodes/qt_process_control.h"
 #include "base/settings/settings_pane.h"
+#include "base/shell/app_name.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
 #include "platform/bundle.h"
@@ -113,8 +114,12 @@ int main(int argc, char** argv)
             std::fprintf(stdout, "%s\n", qPrintable(line));
         return 0;
     }
+    // The version under the name every window of this edition shows.
     if (devmodes::wantsVersion(args)) {
-        std::fprintf(stdout, "zephle %s\n", ZEPHLE_VERSION);
+        const platform::Bundle bundle
+            = platform::Bundle::locate(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
+        const Flavor flavor = Flavor::resolve(bundle, QProcessEnvironment::systemEnvironment());
+        std::fprintf(stdout, "%s %s\n", qPrintable(AppName::from(bundle, flavor)), ZEPHLE_VERSION);
         return 0;
     }
 

@@ -152,6 +152,12 @@ void ZephleApp::launchFlags()
     // Beside the running copy only the checks run here; it has taken the rest.
     const QList<devmodes::DevFlagLaunch> flags
         = beside_ ? devmodes::checkFlags(args_, featureOn) : devmodes::developerFlags(args_, featureOn);
+    // A flag this edition withholds is said where it was typed, as a running copy would answer.
+    if (!beside_)
+        for (const QString& name : devmodes::withheldFlags(args_, featureOn)) {
+            io_.print(devmodes::notAvailable(name));
+            Log::line(QStringLiteral("app: ") + devmodes::notAvailable(name));
+        }
     schedule_.start(services_, devmodes::flagItems(flags, table_, io_));
 }
 
@@ -218,6 +224,9 @@ QList<ReopenChannel::Answer> ZephleApp::open(const QStringList& args)
         // The start is long over: what the flag opens opens now, on the next turn.
         io_.post([run = entry.run, launch, this] { run(launch, io_); });
     }
+    // A flag this edition withholds is answered as not taken, so the later launch says so.
+    for (const QString& name : devmodes::withheldFlags(args, featureOn))
+        answers.append({name, false, {}});
     Log::line(QStringLiteral("app: a later launch handed over %1").arg(LaterLaunch::flagNames(flags)));
     return answers;
 }

@@ -249,7 +249,7 @@ TEST(FrontLaunch, ASecondStartHandsItsFlagsToTheRunningCopy)
     // What the front cannot judge it leaves to the app, beside the running copy.
     AppSandbox::Ended e = runFront(box, {"--version"});
     EXPECT_EQ(e.status, 0);
-    EXPECT_TRUE(e.out.startsWith("zephle ")) << e.out.constData();
+    EXPECT_TRUE(e.out.startsWith("Hobbet ")) << e.out.constData();
     e = runFront(box, {"--menu-dump"});
     EXPECT_EQ(e.status, 0);
     EXPECT_TRUE(e.out.contains("Quit ")) << e.out.constData();

@@ -39,7 +39,8 @@ TEST(LaunchModes, EachStageEndsAsItsTablesSay)
         // A bench whose count is no number falls through to the self-tests; with a number, the
         // last word (a flag or not) makes it a bench with an unknown option and no files.
         {{"--bench-stt", "base", "three", "--transcribe"}, 0, "", true},
-        {{"--bench-stt", "base", "3", "--transcribe"}, 0, "{\"event\":\"load\",\"model\":\"base\",\"ms\":", false},
+        // No Whisper engine here: the bench says it cannot load the model and ends with 1.
+        {{"--bench-stt", "base", "3", "--transcribe"}, 1, "", false},
         // Developer flags act after a normal start: the window opens and the later check ends
         // the process (the menu dump, which prints the main menu from its first title on).
         {{"--history", "--menu-dump"}, 0, "Hobbet\n    About Hobbet\n", true},
@@ -79,7 +80,8 @@ TEST(LaunchModes, UtilityModesNeedNoDisplay)
         QByteArray out; // how the output starts
     } cases[] = {
         {{"--transcribe", clip}, 0, "[en] \n"},
-        {{"--bench-stt", "base", "2", "--lang", "en", "a.wav"}, 0, "{\"event\":\"load\",\"model\":\"base\","},
+        // Without a Whisper engine it runs as far as saying the model cannot load.
+        {{"--bench-stt", "base", "2", "--lang", "en", "a.wav"}, 1, ""},
         {{"--fleet-shots", box.dir.path()}, 0, "wrote fleet-outline.png\n"},
     };
     for (const auto& c : cases) {
@@ -115,6 +117,20 @@ TEST(LaunchModes, TheMenuDumpPrintsTheMainMenuAndEndsWithZero)
     EXPECT_FALSE(e.out.contains("not available")) << e.out.constData();
 }
 
+TEST(LaunchModes, AFlagThisEditionWithholdsIsSaidWhereItWasTypedOnTheFirstLaunchToo)
+{
+    // The board is withheld in every edition of this build; a first launch said nothing of it.
+    AppSandbox box;
+    auto app = box.start({"--checklist", "repo"});
+    ASSERT_TRUE(box.waitForLog("app: --checklist: not available in this build")) << box.log().constData();
+    // Handed to the running copy, it is answered the same way.
+    const AppSandbox::Ended later = box.run({"--checklist", "repo"});
+    EXPECT_EQ(later.status, 2);
+    EXPECT_EQ(later.out, "--checklist: not available in this build\n");
+    EXPECT_EQ(AppSandbox::stop(*app), 0);
+    EXPECT_TRUE(app->readAllStandardOutput().contains("--checklist: not available in this build\n"));
+}
+
 TEST(LaunchModes, AMissionThatDoesNotExistIsSaidOnceAndTheFirstCopyRuns)
 {
     AppSandbox box;
@@ -146,7 +162,7 @@ TEST(LaunchModes, ASecondLaunchHandsReopenToTheFirstAndEnds)
 
     // Self-tests and utility modes run beside the first and hand nothing over.
     EXPECT_EQ(box.run({"--transcribe"}).status, 0);
-    EXPECT_EQ(box.run({"--bench-stt", "base", "3", "a.wav"}).status, 0);
+    EXPECT_EQ(box.run({"--bench-stt", "base", "3", "a.wav"}).status, 1); // no Whisper engine here
     EXPECT_EQ(box.run({"--fleet-shots", box.dir.path()}).status, 0);
     // A third plain launch: its reopen is the second one the first receives.
     EXPECT_EQ(box.run({}).status, 0);

@@ -30,8 +30,13 @@ TEST(StartSays, WithoutAnyDisplayOneLineSaysHowToRunHeadlessAndTheStatusIsTwo)
     EXPECT_EQ(box.run({"--help"}, 30000, bare).status, 0);
     const AppSandbox::Ended version = box.run({"--version"}, 30000, bare);
     EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(QRegularExpression(R"(^zephle \d+\.\d+\.\d+\n$)").match(QString::fromUtf8(version.out)).hasMatch())
+    // Under the edition's name, as its windows show it, not the code name.
+    EXPECT_TRUE(QRegularExpression(R"(^Hobbet \d+\.\d+\.\d+\n$)").match(QString::fromUtf8(version.out)).hasMatch())
         << version.out.constData();
+    QProcessEnvironment mossby = bare;
+    mossby.insert("ZEPHLE_FLAVOR", "mossby");
+    const AppSandbox::Ended named = box.run({"--version"}, 30000, mossby);
+    EXPECT_TRUE(named.out.startsWith("Mossby ")) << named.out.constData();
 }
 
 TEST(StartSays, AnUnknownOptionIsIgnoredAndSaidOnStandardError)

@@ -43,6 +43,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QJsonValue>
+#include <QSystemTrayIcon>
 
 namespace wiring {
 
@@ -71,6 +72,7 @@ SettingsSources settingsSources()
     s.edition = Flavor::current();
     s.appName = [] { return AppName::shown(); };
     s.personaName = [] { return Marlo::name(); };
+    s.trayThere = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     s.features = &Features::shared();
     s.policy = &Policy::shared();
     s.policyFolder = QFileInfo(Policy::enforcedPath()).absolutePath();

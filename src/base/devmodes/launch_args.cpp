@@ -257,6 +257,16 @@ QList<DevFlagLaunch> developerFlags(const QStringList& args, const std::function
     return found;
 }
 
+QStringList withheldFlags(const QStringList& args, const std::function<bool(Feature)>& featureOn)
+{
+    QStringList out;
+    const QList<DevFlagLaunch> kept = developerFlags(args, featureOn);
+    for (const DevFlagLaunch& l : developerFlags(args, [](Feature) { return true; }))
+        if (!kept.contains(l))
+            out.append(l.name());
+    return out;
+}
+
 namespace {
 QList<DevFlagLaunch> endingAs(const QStringList& args, const std::function<bool(Feature)>& featureOn, bool ends)
 {

@@ -194,6 +194,9 @@ struct DevFlagLaunch {
 // The flags that apply, in table order. `featureOn` answers the feature gate at the moment the
 // schedule is made (--checklist needs the board).
 QList<DevFlagLaunch> developerFlags(const QStringList& args, const std::function<bool(Feature)>& featureOn);
+// The flags typed that this launch withholds, by name: --checklist where the board is off. The
+// app says of each that it is not available, as a running copy answers when handed one.
+QStringList withheldFlags(const QStringList& args, const std::function<bool(Feature)>& featureOn);
 // The two halves of them: the flags that open something and leave the application running, and
 // the checks that print and end the process. A launch beside a running copy hands the first to
 // it and runs the second itself.

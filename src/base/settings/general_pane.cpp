@@ -19,11 +19,14 @@ const QList<Option>& clockStyles()
     return o;
 }
 
-QString iconFooter(const QString& appName)
+QString iconFooter(const QString& appName, bool trayThere)
 {
     return appName
            + QStringLiteral("'s icon floats above your other apps. Click it to open or close the dock; drag it "
-                            "anywhere. Off: the icon in the macOS Dock and the menu bar open the dock.");
+                            "anywhere. Off: ")
+           + (trayThere ? QStringLiteral("the icon in the macOS Dock and the menu bar open the dock.")
+                        : QStringLiteral("this desktop has no tray, so Window \u203A Show the dock in the menu bar "
+                                         "opens it."));
 }
 
 bool showsAgents(Flavor edition)

@@ -14,8 +14,9 @@ struct Option {
 };
 const QList<Option>& fuelUnits();
 const QList<Option>& clockStyles();
-// "<name>'s icon floats above your other apps. …"
-QString iconFooter(const QString& appName);
+// "<name>'s icon floats above your other apps. …", and what opens the dock with it off: the
+// tray's icon, or on a desktop without a tray the Window menu's "Show the dock".
+QString iconFooter(const QString& appName, bool trayThere = true);
 inline const QString historyFooter = QStringLiteral(
     "Developer tools: copy a session's ID, show its transcript file, resume it in Terminal, or start a new session "
     "in its folder.");

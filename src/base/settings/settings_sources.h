@@ -40,6 +40,7 @@ struct SettingsSources {
     Flavor edition;
     std::function<QString()> appName;     // AppName.shown
     std::function<QString()> personaName; // Marlo.name
+    std::function<bool()> trayThere;      // the desktop has a system tray now; unset: it has
     Features* features = nullptr;
     const Policy* policy = nullptr;
     QString policyFolder; // where an organisation puts its policy file

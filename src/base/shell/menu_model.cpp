@@ -197,16 +197,21 @@ QList<MenuItem> iconItems(const MenuContext& ctx)
     return rows;
 }
 
+// "Talk to <persona>: talk keys on", where the voice feature is on.
+static QList<MenuItem> talkItems(const MenuContext& ctx)
+{
+    if (!ctx.on(Feature::voice))
+        return {};
+    const auto& v = ctx.services.voiceAgent;
+    return {MenuItem::checkbox(QStringLiteral("talk"),
+                               QStringLiteral("Talk to ") + ctx.persona() + QStringLiteral(": talk keys on"),
+                               v.enabled && v.enabled(), seamBool(v.setEnabled, QStringLiteral("voice agent")))};
+}
+
 QList<MenuItem> menuContent(const MenuContext& ctx)
 {
     const MenuServices& s = ctx.services;
-    QList<MenuItem> rows;
-    if (ctx.on(Feature::voice)) {
-        const auto& v = s.voiceAgent;
-        rows << MenuItem::checkbox(QStringLiteral("talk"),
-                                   QStringLiteral("Talk to ") + ctx.persona() + QStringLiteral(": talk keys on"),
-                                   v.enabled && v.enabled(), seamBool(v.setEnabled, QStringLiteral("voice agent")));
-    }
+    QList<MenuItem> rows = talkItems(ctx);
     rows << magicItems(ctx, ctx.on(Feature::capture));
     rows << MenuItem::separator();
     if (ctx.on(Feature::lenses))
@@ -308,6 +313,9 @@ MenuItem windowMenu(const MenuContext& ctx)
     };
     QList<MenuItem> rows{row("window.minimize", "Minimize", "⌘M"), row("window.zoom", "Zoom", ""),
                          MenuItem::separator(), row("window.front", "Bring All to Front", ""), MenuItem::separator()};
+    // Where the desktop has no tray this menu bar stands in for the tray's menu: the talk keys'
+    // switch is here beside the overlay's, so it can be reached without one.
+    rows << talkItems(ctx);
     rows << iconItems(ctx);
     rows << MenuItem::separator();
     if (ctx.services.windows) {

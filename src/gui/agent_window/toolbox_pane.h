@@ -14,8 +14,7 @@ class ToolboxPane : public QWidget {
 public:
     static inline const QString introText = QStringLiteral(
         "Every tool your helpers can use, and what it touches. Switch one off and that helper can't use it, starting "
-        "with its next message. Nothing here can send, post or buy for you: the one tool that writes, Mail drafts, "
-        "only opens a message for you to send.");
+        "with its next message. Nothing here can send, post or buy for you: every tool listed only reads.");
     static inline const QString orgOffText = QStringLiteral("Turned off by your organization.");
 
     explicit ToolboxPane(ToolboxModel::Deps deps = {}, QWidget* parent = nullptr);

@@ -33,7 +33,7 @@ void generalPane(SettingsForm& form, PaneContext& ctx)
         if (overlay)
             overlay->setIconOn(on);
     });
-    form.footer(GeneralPane::iconFooter(s.appName()));
+    form.footer(GeneralPane::iconFooter(s.appName(), !s.trayThere || s.trayThere()));
 
     form.section(QStringLiteral("Appearance"));
     QList<SettingsForm::Option> modes;

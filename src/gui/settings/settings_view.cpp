@@ -115,6 +115,14 @@ SettingsView::SettingsView(SettingsSources sources, SettingsNav& nav, QWidget* p
     split->addWidget(detail, 1);
 
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { nav_.setSearch(text); });
+    // Return opens the first pane the search found; the typing itself never moves the pane.
+    connect(search_, &QLineEdit::returnPressed, this, [this] {
+        for (const SettingsPanes::Group& g : listedGroups())
+            if (!g.panes.isEmpty()) {
+                nav_.setPane(g.panes.first());
+                return;
+            }
+    });
     connect(sidebar_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (filling_ || !item || !item->data(paneRole).isValid())
             return;
@@ -214,11 +222,15 @@ void SettingsView::redraw()
     warmLater();
 }
 
-void SettingsView::fillSidebar()
+QList<SettingsPanes::Group> SettingsView::listedGroups() const
 {
     const bool chief = sources_.defaults && shell_settings::chief.get(*sources_.defaults);
-    const QList<SettingsPanes::Group> groups
-        = SettingsPanes::filtered(SettingsPanes::groups(sources_.edition, chief), nav_.search());
+    return SettingsPanes::filtered(SettingsPanes::groups(sources_.edition, chief), nav_.search());
+}
+
+void SettingsView::fillSidebar()
+{
+    const QList<SettingsPanes::Group> groups = listedGroups();
     filling_ = true;
     const bool hadFocus = sidebar_->hasFocus();
     sidebar_->clear();

@@ -47,6 +47,8 @@ private:
     void watch();
     void later();
     void fillSidebar();
+    // The panes the sidebar lists for the search, in its sections.
+    QList<SettingsPanes::Group> listedGroups() const;
     void markSelected();
     // `changed`: something it shows may have moved, so it is drawn anew; otherwise a pane drawn
     // before and kept since comes back as it was.

@@ -392,6 +392,16 @@ TEST(LaunchArgs, ALaunchBesideARunningCopySplitsWhatOpensFromWhatPrints)
     }
 }
 
+TEST(LaunchArgs, TheFlagsAFeatureWithholdsAreNamed)
+{
+    const auto board = [](bool on) { return [on](Feature f) { return f != Feature::board || on; }; };
+    const QStringList args = launchArgv(QStringLiteral("--checklist repo --usage"));
+    EXPECT_EQ(withheldFlags(args, board(false)), QStringList{"--checklist"});
+    EXPECT_EQ(withheldFlags(args, board(true)), QStringList{});
+    // A flag missing its words is not typed as a flag at all.
+    EXPECT_EQ(withheldFlags(launchArgv(QStringLiteral("--checklist")), board(false)), QStringList{});
+}
+
 TEST(LaunchArgs, AnOptionNoneOfOursTakesIsUnknownAndTheWordsOursTakeAreNot)
 {
     const struct {

@@ -264,6 +264,17 @@ TEST(MenuModel, ChoosingARowCallsItsOperation)
     for (const char* id : {"about", "edit.copy", "window.minimize", "feedback"})
         MenuTree::find(bar, id)->choose();
     EXPECT_EQ(full.calls, (QStringList{"about", "standard:edit.copy", "standard:window.minimize", "feedback"}));
+
+    // Without a tray the menu bar stands in for the tray's menu: its Window menu holds the talk
+    // switch too, which works as the tray's does.
+    full.calls.clear();
+    const MenuItem* window = MenuTree::find(bar, "window");
+    ASSERT_NE(window, nullptr);
+    const MenuItem* talk = MenuTree::find(window->children, "talk");
+    ASSERT_NE(talk, nullptr);
+    EXPECT_EQ(talk->title, "Talk to Marlo: talk keys on");
+    talk->choose();
+    EXPECT_EQ(full.calls, (QStringList{"voice:false"}));
 }
 
 TEST(MenuModel, RowsWithoutTheirOperationStayAndSaySoInANoticeAndTheLog)

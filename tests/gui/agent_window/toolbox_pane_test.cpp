@@ -74,6 +74,20 @@ TEST(ToolboxPane, CountsLocksAndFlips)
     EXPECT_EQ(countOf(pane.sections()[0])->text(), "3 of 5 on");
 }
 
+TEST(ToolboxPane, TheIntroSpeaksOfNoToolTheListLacks)
+{
+    // The engine lists no Mail drafts tool here: the words above the list do not promise one.
+    PaneRig rig;
+    ToolboxPane pane(rig.deps());
+    pane.show();
+    QStringList texts;
+    for (const QLabel* l : pane.findChildren<QLabel*>())
+        texts << l->text();
+    const QString all = texts.join('\n');
+    EXPECT_TRUE(all.contains("Nothing here can send, post or buy for you")) << all.toStdString();
+    EXPECT_FALSE(all.contains("Mail")) << all.toStdString();
+}
+
 TEST(ToolboxPane, ChatAgentTitle)
 {
     ToolboxAgent chat{"chat", "Chat", false, {}};

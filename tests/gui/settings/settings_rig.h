@@ -49,6 +49,7 @@ struct SettingsRig {
     std::unique_ptr<VoiceAgent> voiceAgent;
     std::unique_ptr<DesktopVoice> voice; // withVoice() makes it, before open()
     SettingsNav nav;
+    bool trayThere = true; // whether the desktop has a system tray
     QStringList asked;
     bool trustAnswer = false;
     bool screenAnswer = false;
@@ -245,6 +246,7 @@ struct SettingsRig {
         s.edition = edition;
         s.appName = [] { return QStringLiteral("Hobbet"); };
         s.personaName = [] { return QStringLiteral("Pim"); };
+        s.trayThere = [this] { return trayThere; };
         s.features = features.get();
         s.policy = &policy;
         s.policyFolder = QStringLiteral("/etc/zephle");

@@ -171,6 +171,28 @@ TEST(SettingsSidebar, KeysMoveThroughThePanesAndAPaneTheSidebarLacksStaysShown)
     EXPECT_FALSE(view.content()->findChild<QWidget*>("setting:Guide model"));
 }
 
+TEST(SettingsSidebar, ReturnInTheSearchOpensTheFirstPaneFound)
+{
+    SettingsRig rig;
+    gui::SettingsView& view = rig.open(SettingsPane::general);
+    view.search()->setFocus();
+    QTest::keyClicks(view.search(), "voi");
+    rig.settle();
+    EXPECT_EQ(rig.nav.pane(), SettingsPane::general) << "typing alone moves no pane";
+    QTest::keyClick(view.search(), Qt::Key_Return);
+    rig.settle();
+    EXPECT_EQ(rig.nav.pane(), SettingsPane::voice);
+    EXPECT_EQ(view.title()->text(), "Voice");
+    ASSERT_TRUE(view.sidebar()->currentItem());
+    EXPECT_EQ(view.sidebar()->currentItem()->text(), "Voice");
+    // A search that finds nothing leaves the pane where it is.
+    view.search()->clear();
+    QTest::keyClicks(view.search(), "nothing like it");
+    QTest::keyClick(view.search(), Qt::Key_Return);
+    rig.settle();
+    EXPECT_EQ(rig.nav.pane(), SettingsPane::voice);
+}
+
 TEST(SettingsGeneral, AFreshHomeShowsTheDefaultsAndEveryRowStoresAndActs)
 {
     SettingsRig rig;
@@ -214,6 +236,26 @@ TEST(SettingsGeneral, AFreshHomeShowsTheDefaultsAndEveryRowStoresAndActs)
     rig.setting<QPushButton>("Permissions…")->click();
     rig.setting<QPushButton>("Show log in the file manager")->click();
     EXPECT_EQ(rig.asked, (QStringList{"welcome", "log"}));
+}
+
+TEST(SettingsGeneral, TheIconFooterSaysWhatOpensTheDockWithTheIconOffWithATrayAndWithout)
+{
+    const auto footer = [](SettingsRig& rig) {
+        QStringList out;
+        for (const QLabel* l : rig.view->content()->findChildren<QLabel*>("footer"))
+            if (l->text().contains("floats above"))
+                out << l->text();
+        return out.join('|');
+    };
+    SettingsRig rig;
+    rig.open(SettingsPane::general);
+    EXPECT_TRUE(footer(rig).endsWith("Off: the tray icon and its menu open the dock.")) << footer(rig).toStdString();
+    SettingsRig bare;
+    bare.trayThere = false;
+    bare.open(SettingsPane::general);
+    EXPECT_TRUE(footer(bare).endsWith(
+        "Off: this desktop has no tray, so Window \u203A Show the dock in the menu bar opens it."))
+        << footer(bare).toStdString();
 }
 
 TEST(SettingsGeneral, AStoredValueOutsideTheOptionsSelectsNothingAndThePublicEditionHasNoAgents)

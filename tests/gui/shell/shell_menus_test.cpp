@@ -86,8 +86,13 @@ QString editMenuText()
     return out;
 }
 
+// The talk keys' switch stands beside the overlay's where the edition talks: the menu bar is the
+// tray menu's stand-in on a desktop without a tray.
 const QString windowMenuText
     = lines({"Window", "    Minimize  Ctrl+M", "    Maximize", "    ────", "    Floating icon", "    Show the dock"});
+const QString talkingWindowMenuText
+    = lines({"Window", "    Minimize  Ctrl+M", "    Maximize", "    ────", "    Talk to Marlo: talk keys on",
+             "    Floating icon", "    Show the dock"});
 const QString helpMenuText = lines({"Help", "    Send Feedback…"});
 
 } // namespace
@@ -102,12 +107,12 @@ TEST_F(GuiMenus, MainMenuDumpPerEdition)
          lines({"Zephle", "    About Zephle", "    ────", "    History…  Ctrl+Y", "    Usage…", "    Claude Commands…",
                 "    Open Marlo…", "    Open Daily News…", "    Open Q&A Scout…", "    ────", "    Settings…  Ctrl+,",
                 "    ────", "    Quit Zephle  Ctrl+Q"})
-             + editMenuText() + lines({"Highlight", "    In the bar", "Snippets", "    Q&A"}) + windowMenuText
+             + editMenuText() + lines({"Highlight", "    In the bar", "Snippets", "    Q&A"}) + talkingWindowMenuText
              + helpMenuText},
         {Flavor::lumora,
          lines({"Zephle", "    About Zephle", "    ────", "    Open Marlo…", "    Open Daily News…",
                 "    Open Q&A Scout…", "    ────", "    Settings…  Ctrl+,", "    ────", "    Quit Zephle  Ctrl+Q"})
-             + editMenuText() + windowMenuText + helpMenuText},
+             + editMenuText() + talkingWindowMenuText + helpMenuText},
         {Flavor::mossby,
          lines({"Zephle", "    About Zephle", "    ────", "    History…  Ctrl+Y", "    Usage…", "    Claude Commands…",
                 "    ────", "    Settings…  Ctrl+,", "    ────", "    Quit Zephle  Ctrl+Q"})
@@ -643,7 +648,7 @@ TEST(MenuDump, ItemFormsHiddenItemsAndDepthLimit)
                                                     "    Unchecked\n"
                                                     "    Dimmed  (dimmed)\n"
                                                     "    Name  ⇥ Trigger\n"
-                                                    "    Keyed  Ctrl+K\n"
+                                                    "    Keyed  Ctrl+Shift+K\n"
                                                     "    ────\n"
                                                     "    One\n"
                                                     "        Two\n"

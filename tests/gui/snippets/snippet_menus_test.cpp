@@ -53,6 +53,8 @@ TEST(SnippetMenus, TheDocksSnippetsMenuEndsInEditSnippets)
     EXPECT_TRUE(LensWindow::window()->isVisible());
     ASSERT_TRUE(LensWindow::editor());
     EXPECT_EQ(LensWindow::editor()->store().userRoot(), root) << "over the dock's library, when it opens first";
+    // The window outlives the test: hidden, it leaves the later tests' list of shown windows alone.
+    LensWindow::window()->hide();
 }
 
 } // namespace
