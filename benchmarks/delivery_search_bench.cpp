@@ -291,6 +291,28 @@ bool focusAway(MessageBoxFinder& finder, platform::Keys& keys, qint64 pid)
     return spinUntil(inField, 5000);
 }
 
+// The paste route's dependencies over the real desktop, with the app as the Claude app and the
+// paste target; the log kept, notices dropped.
+struct Route {
+    QTemporaryDir dir;
+    platform::Defaults defaults{QStringLiteral("bench"), dir.filePath("defaults.json")};
+    QStringList log;
+    PasteDeps deps;
+
+    Route(platform::Desktop& desktop, const QString& desktopId)
+    {
+        ChatApps::claudeAppsSetting.set(defaults, {desktopId});
+        PasteTargets::store(defaults, PasteTarget::claude);
+        deps.desktop = &desktop;
+        deps.defaults = &defaults;
+        deps.clock = &foundation::Clock::system();
+        deps.scheduler = &foundation::Scheduler::main();
+        deps.log = [this](const QString& line) { log << line; };
+        deps.notice = [](const QString&, double) {};
+        deps.appName = QStringLiteral("Zephle");
+    }
+};
+
 void clicksDuringDelivery(benchmark::State& state)
 {
     benchsupport::AtspiBench* bench = buses(state);
@@ -311,19 +333,9 @@ void clicksDuringDelivery(benchmark::State& state)
         state.SkipWithError("the desktop never knew the app");
         return;
     }
-    QTemporaryDir dir;
-    platform::Defaults defaults(QStringLiteral("bench"), dir.filePath("defaults.json"));
-    ChatApps::claudeAppsSetting.set(defaults, {run.app.desktopId});
-    PasteTargets::store(defaults, PasteTarget::claude);
-    QStringList log;
-    PasteDeps deps;
-    deps.desktop = &desktop;
-    deps.defaults = &defaults;
-    deps.clock = &foundation::Clock::system();
-    deps.scheduler = &foundation::Scheduler::main();
-    deps.log = [&log](const QString& line) { log << line; };
-    deps.notice = [](const QString&, double) {};
-    deps.appName = QStringLiteral("Zephle");
+    Route route(desktop, run.app.desktopId);
+    QStringList& log = route.log;
+    PasteDeps& deps = route.deps;
     if (onWorker)
         deps.offload = foundation::poolOffload();
 
@@ -416,19 +428,9 @@ void clickToPaste(benchmark::State& state)
         state.SkipWithError("the desktop never knew the app");
         return;
     }
-    QTemporaryDir dir;
-    platform::Defaults defaults(QStringLiteral("bench"), dir.filePath("defaults.json"));
-    ChatApps::claudeAppsSetting.set(defaults, {run.app.desktopId});
-    PasteTargets::store(defaults, PasteTarget::claude);
-    QStringList log;
-    PasteDeps deps;
-    deps.desktop = &desktop;
-    deps.defaults = &defaults;
-    deps.clock = &foundation::Clock::system();
-    deps.scheduler = &foundation::Scheduler::main();
-    deps.log = [&log](const QString& line) { log << line; };
-    deps.notice = [](const QString&, double) {};
-    deps.appName = QStringLiteral("Zephle");
+    Route route(desktop, run.app.desktopId);
+    QStringList& log = route.log;
+    PasteDeps& deps = route.deps;
     deps.offload = foundation::poolOffload();
     const QStringList pasted{QStringLiteral("pressed Edit > Paste"), QStringLiteral("no Paste menu item, sent ⌘V")};
     const auto landed = [&] {

@@ -801,14 +801,17 @@ TEST_F(TwoWindowsDeliveryApps, TheWordsGoIntoTheWindowTheUserWasInLast)
         const QList<quint32> a = x->windows(x->root(), "_NET_ACTIVE_WINDOW");
         return a.isEmpty() ? 0u : a.first();
     };
-    // The user goes to that window, as a taskbar brings it.
-    ASSERT_TRUE(x11test::waitFor([&] {
-        if (active() != mine) {
-            x->sendClientMessage(mine, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
-            x->flush();
-        }
-        return active() == mine;
-    }));
+    // The user goes to a window, as a taskbar brings it.
+    const auto goTo = [&](quint32 w) {
+        return x11test::waitFor([&] {
+            if (active() != w) {
+                x->sendClientMessage(w, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
+                x->flush();
+            }
+            return active() == w;
+        });
+    };
+    ASSERT_TRUE(goTo(mine));
     const PasteDeps deps = routeTo(kind);
     platform::Workspace& ws = desktop->workspace();
     QRasterWindow ours;
@@ -839,13 +842,7 @@ TEST_F(TwoWindowsDeliveryApps, TheWordsGoIntoTheWindowTheUserWasInLast)
 
     // The user goes to the other window, then to one of ours: the dock pinned to the app stays
     // beside the window they used last, its main window.
-    ASSERT_TRUE(x11test::waitFor([&] {
-        if (active() != other) {
-            x->sendClientMessage(other, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
-            x->flush();
-        }
-        return active() == other;
-    }));
+    ASSERT_TRUE(goTo(other));
     ours.requestActivate();
     ASSERT_TRUE(x11test::waitFor([&] {
         const std::optional<platform::RunningApp> f = ws.frontmost();
