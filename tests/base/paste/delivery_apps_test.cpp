@@ -541,8 +541,9 @@ TEST_P(DeliveryApps, WithNoKeyAndNoCaretTheTextStaysOnTheClipboardAndTheNoticeSa
     const DebianAppKind& kind = *GetParam();
     if (kind.insertsText)
         GTEST_SKIP() << kind.label << " takes the text at its caret, with no key";
+    if (kind.pasteItem)
+        GTEST_SKIP() << kind.label << " is pasted into through its Edit menu, with no key";
     auto keys = std::make_shared<KeysNeedingApproval>(platform::lnx::makeKeys());
-    keys->refused = true;
     services.keys = keys;
     desktop = std::make_shared<platform::Desktop>(platform::Bundle::locate(QCoreApplication::applicationFilePath()),
                                                   platform::Folders::fromEnvironment(), services);
@@ -553,6 +554,7 @@ TEST_P(DeliveryApps, WithNoKeyAndNoCaretTheTextStaysOnTheClipboardAndTheNoticeSa
     platform::Workspace& ws = desktop->workspace();
     ASSERT_TRUE(x11test::bringForward(ws, app->pid()));
     ASSERT_TRUE(focusSearch(*app)) << "the search field never had the focus";
+    keys->refused = true; // after the search's own Ctrl+F, which an editor needs to open its field
     OtherApp other(ws, desktop->windowList());
     other.start();
     Paster paster(deps, &other);
