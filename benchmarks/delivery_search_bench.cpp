@@ -108,6 +108,15 @@ benchsupport::AtspiBench* buses(benchmark::State& state)
     return bench.get();
 }
 
+// The session's desktop, reading the accessibility of the benchmark's private bus.
+std::unique_ptr<platform::Desktop> desktopOn(const benchsupport::AtspiBench& bench)
+{
+    platform::DesktopServices services = platform::DesktopServices::linuxSession();
+    services.accessibility = bench.ax;
+    return std::make_unique<platform::Desktop>(platform::Bundle::locate(QCoreApplication::applicationFilePath()),
+                                               platform::Folders::fromEnvironment(), services);
+}
+
 // One app of the table, started in a home of its own, until its box shows on the bus.
 struct RunningUnderTest {
     QTemporaryDir home;
@@ -318,10 +327,8 @@ void clicksDuringDelivery(benchmark::State& state)
     benchsupport::AtspiBench* bench = buses(state);
     if (!bench)
         return;
-    platform::DesktopServices services = platform::DesktopServices::linuxSession();
-    services.accessibility = bench->ax;
-    platform::Desktop desktop(platform::Bundle::locate(QCoreApplication::applicationFilePath()),
-                              platform::Folders::fromEnvironment(), services);
+    const std::unique_ptr<platform::Desktop> held = desktopOn(*bench);
+    platform::Desktop& desktop = *held;
     MessageBoxFinder finder(desktop.accessibility());
     finder.setNamedByUser([](qint64) { return true; });
     RunningUnderTest run(int(state.range(0)), finder, state);
@@ -412,10 +419,8 @@ void clickToPaste(benchmark::State& state)
     benchsupport::AtspiBench* bench = buses(state);
     if (!bench)
         return;
-    platform::DesktopServices services = platform::DesktopServices::linuxSession();
-    services.accessibility = bench->ax;
-    platform::Desktop desktop(platform::Bundle::locate(QCoreApplication::applicationFilePath()),
-                              platform::Folders::fromEnvironment(), services);
+    const std::unique_ptr<platform::Desktop> held = desktopOn(*bench);
+    platform::Desktop& desktop = *held;
     MessageBoxFinder finder(desktop.accessibility());
     finder.setNamedByUser([](qint64) { return true; });
     RunningUnderTest run(int(state.range(0)), finder, state);

@@ -2,7 +2,9 @@
 // panel for the app in front and reads its screen ahead; --guide-sees prints what the
 // settings' live view shows and what the guide reads of the Claude app, and ends with 0.
 #include "app/app_process.h"
+#include "app/scripted_agent.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -23,11 +25,8 @@ using namespace guideopen;
 TEST(GuideOpen, TheFlagOpensTheAskPanelForTheAppInFrontAndReadsItsScreenAhead)
 {
     AppSandbox box;
-    const QString scene = box.dir.path() + "/scene.json";
-    QFile f(scene);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(openDesk);
-    f.close();
+    const QString scene = sceneFile(box, openDesk);
+    ASSERT_EQ(QFileInfo(scene).size(), openDesk.size());
     QProcessEnvironment env = box.env();
     env.insert("ZEPHLE_DESKTOP", "sim:" + scene);
     env.insert("ZEPHLE_FLAVOR", "mossby"); // the edition the guide comes with
@@ -48,11 +47,8 @@ TEST(GuideOpen, TheFlagOpensTheAskPanelForTheAppInFrontAndReadsItsScreenAhead)
 TEST(GuideOpen, InAnEditionWithoutTheGuideTheFlagSaysItIsNotThere)
 {
     AppSandbox box;
-    const QString scene = box.dir.path() + "/scene.json";
-    QFile f(scene);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(openDesk);
-    f.close();
+    const QString scene = sceneFile(box, openDesk);
+    ASSERT_EQ(QFileInfo(scene).size(), openDesk.size());
     QProcessEnvironment env = box.env();
     env.insert("ZEPHLE_DESKTOP", "sim:" + scene);
     std::unique_ptr<QProcess> app = box.start({"--guide-open"}, env);
