@@ -139,8 +139,12 @@ TEST(AlertDialogs, QuitFromTheMenuEndsTheAppWithAnAlertOpen)
         quit->action();
     };
     QTimer::singleShot(0, whenUp);
-    // Were the quit refused, this would end the loop with another status.
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
+    // Were the quit refused, this would end the loop with another status. The guard goes with
+    // the test: left pending, it would quit whatever loop a later test runs ten seconds on.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(10000);
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_EQ(answered, -1) << "the alert ended without an answer";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
