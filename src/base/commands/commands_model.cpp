@@ -121,15 +121,20 @@ std::optional<QString> CommandsModel::tryRun(const Deps& deps, const QString& ti
     const auto found = std::find_if(model.menus_.cbegin(), model.menus_.cend(),
                                     [&](const MenuCommand& c) { return c.title == title; });
     if (found == model.menus_.cend()) {
-        deps.bridge.say(QStringLiteral("claude menu: no \"%1\" (is Claude open?)").arg(title));
-        if (app.kind == ChatAppWords::Named::Kind::none)
+        // The log names the app asked, as the notice does: the chat app need not be Claude.
+        const bool none = app.kind == ChatAppWords::Named::Kind::none;
+        const QString why = none                   ? QStringLiteral("no chat app is set")
+                            : model.claudeRunning_ ? app.name + QStringLiteral(" has no such item")
+                                                   : app.name + QStringLiteral(" is not running");
+        deps.bridge.say(QStringLiteral("claude menu: no \"%1\" (%2)").arg(title, why));
+        if (none)
             return ChatAppWords::noneSet();
         return model.claudeRunning_ ? ChatAppWords::noMenuItem(app, title) : ChatAppWords::notRunning(app);
     }
     const platform::AxResult enabled
         = deps.bridge.desktop->accessibility().attribute(found->element, QStringLiteral("AXEnabled"));
     if (const bool* on = enabled.get<bool>(); on && !*on) {
-        deps.bridge.say(QStringLiteral("claude menu: \"%1\" is greyed out in Claude").arg(title));
+        deps.bridge.say(QStringLiteral("claude menu: \"%1\" is greyed out in %2").arg(title, app.name));
         return ChatAppWords::greyedOut(app, title);
     }
     press(deps, *found);

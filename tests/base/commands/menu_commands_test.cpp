@@ -215,12 +215,12 @@ TEST(MenuCommands, RunByTitle)
         {"a greyed-out item", nullptr, true, "Actual Size", false,
          "claude menu: \"Actual Size\" is greyed out in Claude"},
         {"an item never listed", nullptr, true, "Quit Claude", false,
-         "claude menu: no \"Quit Claude\" (is Claude open?)"},
+         "claude menu: no \"Quit Claude\" (Claude has no such item)"},
         {"the title in another letter case", nullptr, true, "new session", false,
-         "claude menu: no \"new session\" (is Claude open?)"},
-        {"a submenu is no item", nullptr, true, "Share", false, "claude menu: no \"Share\" (is Claude open?)"},
+         "claude menu: no \"new session\" (Claude has no such item)"},
+        {"a submenu is no item", nullptr, true, "Share", false, "claude menu: no \"Share\" (Claude has no such item)"},
         {"Claude not running", nullptr, false, "New Session", false,
-         "claude menu: no \"New Session\" (is Claude open?)"},
+         "claude menu: no \"New Session\" (no chat app is set)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
