@@ -12,8 +12,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -86,6 +87,8 @@ LensEditorPane::LensEditorPane(LensEditor& editor, Env env, QWidget* parent)
     left->addWidget(abbrev_);
     note_ = caption(helpLine, form);
     left->addWidget(note_);
+    // Both columns stand at the row's top, whichever is the taller.
+    left->addStretch(1);
     top->addLayout(left, 1);
     auto* right = new QWidget(form);
     right->setFixedWidth(180);
@@ -100,6 +103,10 @@ LensEditorPane::LensEditorPane(LensEditor& editor, Env env, QWidget* parent)
     rightColumn->addWidget(caption(QStringLiteral("Optional. For menus; empty uses the abbreviation"), right));
     top->addWidget(right, 0, Qt::AlignTop);
     rows->addLayout(top);
+    // The monospaced font stands higher or lower than the other: one height for both fields.
+    const int fieldHeight = std::max(abbrev_->sizeHint().height(), name_->sizeHint().height());
+    abbrev_->setFixedHeight(fieldHeight);
+    name_->setFixedHeight(fieldHeight);
 
     rows->addWidget(label(QStringLiteral("Summary"), Look::Text::headline, form));
     summary_ = new QLineEdit(form);
@@ -137,9 +144,8 @@ LensEditorPane::LensEditorPane(LensEditor& editor, Env env, QWidget* parent)
     save_->setShortcut(QKeySequence::Save);
     delete_ = new QPushButton(QStringLiteral("Delete"), form);
     Look::tint(delete_, clashRed);
-    use_ = new QToolButton(form);
-    use_->setText(QStringLiteral("Use"));
-    use_->setPopupMode(QToolButton::InstantPopup);
+    // A push button with a menu keeps room for its arrow beside the word.
+    use_ = new QPushButton(QStringLiteral("Use"), form);
     auto* use = new QMenu(use_);
     use->addAction(QStringLiteral("Paste into Claude"), this, [this] { ed_.pasteIntoClaude(); });
     use->addAction(QStringLiteral("New Claude session with it"), this, [this] { ed_.newClaudeSession(); });
