@@ -221,7 +221,8 @@ QComboBox* SettingsForm::picker(const QString& label, const QList<Option>& optio
         if (picked && v.isValid())
             picked(v.toString());
     });
-    addRow(labelled(label, combo, this));
+    // In the column the segments and fields take, so every pane's controls line up.
+    addRow(labelled(label, combo, this, 2));
     return combo;
 }
 
