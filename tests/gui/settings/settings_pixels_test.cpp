@@ -16,6 +16,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStyleOptionButton>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -222,6 +225,51 @@ TEST(SettingsPixels, ThePickersStandInOneColumnInEveryPane)
         EXPECT_NEAR(c.left, first.left, 0.01) << c.name.toStdString() << " against " << first.name.toStdString();
         EXPECT_NEAR(c.width, first.width, 0.01) << c.name.toStdString() << " against " << first.name.toStdString();
     }
+}
+
+// The chosen radio button of Highlight › Send to is marked in the accent colour in both schemes,
+// and the others carry none of it.
+TEST(SettingsPixels, TheChosenRadioButtonIsMarkedInTheAccentColour)
+{
+    testshots::rerunAt(2);
+    const QString shots = testshots::folder(QDir::tempPath() + "/zephle-settings-shots");
+    SettingsRig rig;
+    for (Appearance::Mode mode : {Appearance::Mode::light, Appearance::Mode::dark}) {
+        Appearance::shared().setMode(mode);
+        const bool dark = mode == Appearance::Mode::dark;
+        gui::SettingsView& view = rig.open(SettingsPane::screenshots);
+        rig.settle();
+        auto* chosen = view.content()->findChild<QRadioButton*>("setting:Send to:claude");
+        auto* other = view.content()->findChild<QRadioButton*>("setting:Send to:front");
+        ASSERT_TRUE(chosen && other);
+        ASSERT_TRUE(chosen->isChecked());
+        view.findChild<QScrollArea*>("settingsDetail")->ensureWidgetVisible(chosen);
+        rig.settle();
+        const QImage shot = view.grab().toImage();
+        const qreal dpr = shot.devicePixelRatio();
+        EXPECT_DOUBLE_EQ(dpr, testshots::ratio());
+        shot.save(shots + QStringLiteral("/settings-radio-%1@%2x.png").arg(dark ? "dark" : "light").arg(dpr));
+        const QImage img = shot.convertToFormat(QImage::Format_RGB32);
+        const QColor accent = Palette::blue().in(chosen->palette());
+        const auto accentPixels = [&](QRadioButton* r) {
+            QStyleOptionButton o;
+            o.initFrom(r);
+            const QRect mark = r->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &o, r);
+            const QRect at(r->mapTo(&view, mark.topLeft()), mark.size());
+            const QRect px((QPointF(at.topLeft()) * dpr).toPoint(), (QSizeF(at.size()) * dpr).toSize());
+            int n = 0;
+            for (int y = px.top(); y <= px.bottom(); ++y)
+                for (int x = px.left(); x <= px.right(); ++x) {
+                    const QColor c = img.pixelColor(x, y);
+                    n += std::abs(c.hueF() - accent.hueF()) < 0.04 && c.saturationF() > 0.5 && c.valueF() > 0.5;
+                }
+            return std::pair{n, px.width() * px.height()};
+        };
+        const auto [on, area] = accentPixels(chosen);
+        EXPECT_GT(on, area / 3) << (dark ? "dark" : "light") << ": " << on << " of " << area;
+        EXPECT_EQ(accentPixels(other).first, 0) << (dark ? "dark" : "light");
+    }
+    Appearance::shared().setMode(Appearance::Mode::light);
 }
 
 TEST(SettingsPixels, ADockBackgroundChosenHereRepaintsTheOpenDock)
