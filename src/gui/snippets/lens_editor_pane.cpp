@@ -1,5 +1,6 @@
 #include "gui/snippets/lens_editor_pane.h"
 
+#include "base/look/palette.h"
 #include "base/snippets/lens_editor.h"
 #include "gui/shell/field_box.h"
 #include "gui/shell/look.h"
@@ -17,8 +18,6 @@
 #include <algorithm>
 
 namespace {
-
-const QColor clashRed(220, 38, 38);
 
 QLabel* label(const QString& text, Look::Text style, QWidget* parent)
 {
@@ -136,14 +135,14 @@ LensEditorPane::LensEditorPane(LensEditor& editor, Env env, QWidget* parent)
     rows->addWidget(builtIn_);
     unreadable_ = caption({}, form);
     unreadable_->setObjectName(QStringLiteral("unreadable"));
-    Look::tint(unreadable_, clashRed);
+    Look::tint(unreadable_, Palette::red());
     rows->addWidget(unreadable_);
 
     auto* buttons = new QHBoxLayout;
     save_ = new QPushButton(QStringLiteral("Save"), form);
     save_->setShortcut(QKeySequence::Save);
     delete_ = new QPushButton(QStringLiteral("Delete"), form);
-    Look::tint(delete_, clashRed);
+    Look::tint(delete_, Palette::destructive());
     // A push button with a menu keeps room for its arrow beside the word.
     use_ = new QPushButton(QStringLiteral("Use"), form);
     auto* use = new QMenu(use_);
@@ -170,7 +169,7 @@ LensEditorPane::LensEditorPane(LensEditor& editor, Env env, QWidget* parent)
     problem_ = label({}, Look::Text::caption, this);
     problem_->setWordWrap(true);
     problem_->setContentsMargins(16, 0, 16, 16);
-    Look::tint(problem_, clashRed);
+    Look::tint(problem_, Palette::red());
     outer->addWidget(problem_);
 
     connect(abbrev_, &QLineEdit::textEdited, this, [this](const QString& t) { ed_.editAbbrev(t); });
@@ -211,7 +210,7 @@ void LensEditorPane::refresh()
     const std::optional<QString> clash = ed_.clashNote();
     setText(note_, clash.value_or(helpLine));
     if (clash)
-        Look::tint(note_, clashRed);
+        Look::tint(note_, Palette::red());
     else
         Look::tint(note_, Palette::secondary());
 

@@ -3,6 +3,7 @@
 // the counter button, checked in the widgets and in the pixels they draw.
 #include "gui/snippets/lens_window.h"
 #include "base/foundation/clock.h"
+#include "base/look/palette.h"
 #include "base/snippets/lens_editor.h"
 #include "gui/snippets/lens_editor_pane.h"
 #include "gui/snippets/lens_list_view.h"
@@ -33,6 +34,11 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -462,6 +468,66 @@ TEST(LensWindow, AClashIsSaidInRed)
     Window::type(pane.abbrevField(), "x");
     EXPECT_EQ(pane.note()->text(), LensEditorPane::helpLine);
     EXPECT_EQ(reddish(win.picture(&pane), within(pane.note(), &pane)), 0);
+}
+
+// How far the twelfth most different pixel of `area` stands out from its most common one, as a
+// ratio of relative luminances.
+double contrast(const QImage& image, const QRect& area)
+{
+    const auto lum = [](QRgb c) {
+        const auto ch = [](int v) {
+            const double x = v / 255.0;
+            return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * ch(qRed(c)) + 0.7152 * ch(qGreen(c)) + 0.0722 * ch(qBlue(c));
+    };
+    const double ground = lum(testpictures::ground(image, area));
+    std::vector<double> ratios;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const double l = lum(image.pixel(x, y));
+            ratios.push_back((std::max(l, ground) + 0.05) / (std::min(l, ground) + 0.05));
+        }
+    std::sort(ratios.begin(), ratios.end(), std::greater<>());
+    return ratios.empty() ? 1.0 : ratios[std::min<size_t>(11, ratios.size() - 1)];
+}
+
+// In the dark the red words (Delete, a clash) are the scheme's own red and stand out from what
+// they are drawn on (2:1 at least, as every text of the windows), as they do in the light.
+TEST(LensWindow, TheRedWordsStandOutInBothSchemes)
+{
+    testshots::rerunAt(2);
+    const QPalette saved = QGuiApplication::palette();
+    for (Palette::Scheme scheme : {Palette::Scheme::light, Palette::Scheme::dark}) {
+        SCOPED_TRACE(scheme == Palette::Scheme::dark ? "dark" : "light");
+        QGuiApplication::setPalette(Palette::qpalette(scheme));
+        Window win;
+        Library::write(win.lib.root + "/review.md", "# review\n\nbody\n");
+        Library::write(win.lib.root + "/other.md", "# other\n\nbody\n");
+        win.open();
+        win.chooseRow("review");
+        LensEditorPane& pane = win.pane();
+        ASSERT_TRUE(pane.deleteButton()->isVisible());
+        Window::clearAndType(pane.abbrevField(), ";other");
+        ASSERT_EQ(pane.note()->text(), "Also used by other: the longer or first one wins");
+        const QImage img = win.picture(&pane);
+        const qreal dpr = img.devicePixelRatio();
+        EXPECT_DOUBLE_EQ(dpr, testshots::ratio());
+        const auto part = [&](QWidget* w) {
+            const QRect r = within(w, &pane);
+            return QRect((QPointF(r.topLeft()) * dpr).toPoint(), (QSizeF(r.size()) * dpr).toSize());
+        };
+        const int inset = qRound(4 * dpr);
+        const QRect face = part(pane.deleteButton()).adjusted(inset, inset, -inset, -inset);
+        EXPECT_GE(contrast(img, face), 2.0) << "Delete";
+        EXPECT_GT(reddish(img, face), 5) << "Delete is red";
+        EXPECT_GE(contrast(img, part(pane.note())), 2.0) << "the clash note";
+        img.save(win.shots()
+                 + QStringLiteral("/snippets-red-%1@%2x.png")
+                       .arg(scheme == Palette::Scheme::dark ? "dark" : "light")
+                       .arg(dpr));
+    }
+    QGuiApplication::setPalette(saved);
 }
 
 TEST(LensWindow, TheCounterButtonRestartsTheCount)
