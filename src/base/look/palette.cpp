@@ -22,6 +22,7 @@ Scheme schemeOf(const QPalette& palette)
 
 // The desktop's standard hues in their light and dark variants.
 Tone red() { return hues(0xFF3B30, 0xFF453A); }
+Tone destructive() { return hues(0xFF3B30, 0xFF6961); }
 Tone orange() { return hues(0xFF9500, 0xFF9F0A); }
 Tone yellow() { return hues(0xFFCC00, 0xFFD60A); }
 Tone green() { return hues(0x28CD41, 0x32D74B); }

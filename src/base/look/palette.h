@@ -38,6 +38,9 @@ Tone indigo();
 Tone purple();
 Tone pink();
 Tone gray();
+// The words of a button that deletes: the red, and on dark its brighter high-contrast variant,
+// as the plain red sinks into a dark grey button's face.
+Tone destructive();
 // Dimmed foreground text, the primary foreground (black on light, white on dark), the
 // window background, the separator and the faint fill behind code and tables.
 Tone secondary();

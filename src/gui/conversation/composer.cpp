@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -225,6 +226,13 @@ void Composer::fitHeight()
 
 bool Composer::eventFilter(QObject* watched, QEvent* event)
 {
+    // A new width wraps the text anew, which the field's layout does not announce: the height
+    // is fitted again once the field has laid its lines out at that width.
+    if (watched == field_ && event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width())
+            QMetaObject::invokeMethod(this, &Composer::fitHeight, Qt::QueuedConnection);
+    }
     if (watched == field_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -1,5 +1,6 @@
 #include "gui/settings/settings_form.h"
 
+#include "gui/shell/choice_radio.h"
 #include "gui/shell/field_box.h"
 #include "gui/shell/look.h"
 #include "gui/shell/shown.h"
@@ -221,7 +222,8 @@ QComboBox* SettingsForm::picker(const QString& label, const QList<Option>& optio
         if (picked && v.isValid())
             picked(v.toString());
     });
-    addRow(labelled(label, combo, this));
+    // In the column the segments and fields take, so every pane's controls line up.
+    addRow(labelled(label, combo, this, 2));
     return combo;
 }
 
@@ -250,7 +252,7 @@ QWidget* SettingsForm::radios(const QString& label, const QList<Option>& options
     v->addWidget(rowLabel(label, box));
     auto* group = new QButtonGroup(box);
     for (const Option& o : options) {
-        auto* r = new QRadioButton(box);
+        auto* r = new ChoiceRadio(box);
         Shown::setText(r, o.label);
         r->setObjectName(nameFor(label) + QLatin1Char(':') + o.value);
         r->setChecked(o.value == chosen);
@@ -281,7 +283,7 @@ QWidget* SettingsForm::choices(const QString& label, const QList<Choice>& option
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(Look::Space::small);
-        auto* r = new QRadioButton(row);
+        auto* r = new ChoiceRadio(row);
         r->setObjectName(id + QLatin1Char(':') + o.value);
         r->setAccessibleName(Shown::words(o.name));
         r->setChecked(o.value == chosen);

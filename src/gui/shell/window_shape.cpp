@@ -4,6 +4,7 @@
 #include "platform/windows.h"
 
 #include <QEvent>
+#include <QPainter>
 #include <QWidget>
 
 WindowShape::WindowShape(QWidget* window, Outline outline, std::function<bool()> composited)
@@ -52,6 +53,15 @@ bool WindowShape::eventFilter(QObject* watched, QEvent* event)
     if (watched == window_
         && (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Move))
         cut();
+    // Cut, the window shows its pixels as they are, with no see-through: the edge of its outline,
+    // drawn softened, and a ground that is not quite opaque would show over black. Under what
+    // the window paints there is its own ground colour, opaque, instead.
+    if (watched == window_ && event->type() == QEvent::Paint && !window_->mask().isEmpty()) {
+        QColor ground = window_->palette().color(window_->backgroundRole());
+        ground.setAlpha(255);
+        QPainter p(window_);
+        p.fillRect(window_->rect(), ground);
+    }
     return false;
 }
 

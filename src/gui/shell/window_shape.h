@@ -2,7 +2,8 @@
 // A window that paints a rounded card (or a capsule, or a card with an arrow) on a see-through
 // ground relies on a compositing manager to show what lies under its clear corners; without one
 // the X server fills them black. Such a window is cut to the outline it paints instead, again at
-// every size it takes; where a compositor runs nothing is cut, so its soft edge stays.
+// every size it takes, and painted over its own opaque ground, so no half-drawn pixel of its edge
+// shows dark; where a compositor runs nothing is cut, so its soft edge stays.
 #include <QObject>
 #include <QPainterPath>
 #include <QRegion>

@@ -1,5 +1,6 @@
 #include "gui/snippets/lens_editor_pane.h"
 
+#include "base/look/palette.h"
 #include "base/snippets/lens_editor.h"
 #include "gui/shell/field_box.h"
 #include "gui/shell/look.h"
@@ -12,12 +13,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
+#include <algorithm>
 
-const QColor clashRed(220, 38, 38);
+namespace {
 
 QLabel* label(const QString& text, Look::Text style, QWidget* parent)
 {
@@ -86,6 +86,8 @@ LensEditorPane::LensEditorPane(LensEditor& editor, Env env, QWidget* parent)
     left->addWidget(abbrev_);
     note_ = caption(helpLine, form);
     left->addWidget(note_);
+    // Both columns stand at the row's top, whichever is the taller.
+    left->addStretch(1);
     top->addLayout(left, 1);
     auto* right = new QWidget(form);
     right->setFixedWidth(180);
@@ -100,6 +102,10 @@ LensEditorPane::LensEditorPane(LensEditor& editor, Env env, QWidget* parent)
     rightColumn->addWidget(caption(QStringLiteral("Optional. For menus; empty uses the abbreviation"), right));
     top->addWidget(right, 0, Qt::AlignTop);
     rows->addLayout(top);
+    // The monospaced font stands higher or lower than the other: one height for both fields.
+    const int fieldHeight = std::max(abbrev_->sizeHint().height(), name_->sizeHint().height());
+    abbrev_->setFixedHeight(fieldHeight);
+    name_->setFixedHeight(fieldHeight);
 
     rows->addWidget(label(QStringLiteral("Summary"), Look::Text::headline, form));
     summary_ = new QLineEdit(form);
@@ -129,17 +135,16 @@ LensEditorPane::LensEditorPane(LensEditor& editor, Env env, QWidget* parent)
     rows->addWidget(builtIn_);
     unreadable_ = caption({}, form);
     unreadable_->setObjectName(QStringLiteral("unreadable"));
-    Look::tint(unreadable_, clashRed);
+    Look::tint(unreadable_, Palette::red());
     rows->addWidget(unreadable_);
 
     auto* buttons = new QHBoxLayout;
     save_ = new QPushButton(QStringLiteral("Save"), form);
     save_->setShortcut(QKeySequence::Save);
     delete_ = new QPushButton(QStringLiteral("Delete"), form);
-    Look::tint(delete_, clashRed);
-    use_ = new QToolButton(form);
-    use_->setText(QStringLiteral("Use"));
-    use_->setPopupMode(QToolButton::InstantPopup);
+    Look::tint(delete_, Palette::destructive());
+    // A push button with a menu keeps room for its arrow beside the word.
+    use_ = new QPushButton(QStringLiteral("Use"), form);
     auto* use = new QMenu(use_);
     use->addAction(QStringLiteral("Paste into Claude"), this, [this] { ed_.pasteIntoClaude(); });
     use->addAction(QStringLiteral("New Claude session with it"), this, [this] { ed_.newClaudeSession(); });
@@ -164,7 +169,7 @@ LensEditorPane::LensEditorPane(LensEditor& editor, Env env, QWidget* parent)
     problem_ = label({}, Look::Text::caption, this);
     problem_->setWordWrap(true);
     problem_->setContentsMargins(16, 0, 16, 16);
-    Look::tint(problem_, clashRed);
+    Look::tint(problem_, Palette::red());
     outer->addWidget(problem_);
 
     connect(abbrev_, &QLineEdit::textEdited, this, [this](const QString& t) { ed_.editAbbrev(t); });
@@ -205,7 +210,7 @@ void LensEditorPane::refresh()
     const std::optional<QString> clash = ed_.clashNote();
     setText(note_, clash.value_or(helpLine));
     if (clash)
-        Look::tint(note_, clashRed);
+        Look::tint(note_, Palette::red());
     else
         Look::tint(note_, Palette::secondary());
 

@@ -13,7 +13,6 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
 
 class LensEditorPane : public QWidget {
     Q_OBJECT
@@ -43,7 +42,7 @@ public:
     QLabel* unreadableLine() const { return unreadable_; }
     QPushButton* saveButton() const { return save_; }
     QPushButton* deleteButton() const { return delete_; }
-    QToolButton* useButton() const { return use_; }
+    QPushButton* useButton() const { return use_; }
     QLabel* lastLine() const { return last_; }
     QLabel* problemLine() const { return problem_; }
 
@@ -64,7 +63,7 @@ private:
     QLabel* unreadable_;
     QPushButton* save_;
     QPushButton* delete_;
-    QToolButton* use_;
+    QPushButton* use_;
     QLabel* last_;
     QLabel* problem_;
     bool updating_ = false;

@@ -1,5 +1,6 @@
 #include "gui/usage/history_chart.h"
 
+#include "gui/shell/look.h"
 #include "gui/usage/usage_chart.h"
 
 #include <QCategoryAxis>
@@ -7,6 +8,8 @@
 #include <QLegend>
 #include <QLineSeries>
 #include <QValueAxis>
+
+#include <cmath>
 
 HistoryChart::HistoryChart(QWidget* parent) : QChartView(UsageChart::themed(parent), parent)
 {
@@ -32,8 +35,17 @@ void HistoryChart::plot(const LimitHistory& h, const QString& period)
     for (const QString& label : x_->categoriesLabels())
         x_->remove(label);
     x_->setStartValue(double(h.from.toMSecsSinceEpoch()));
-    for (const LimitHistory::Mark& m : LimitHistory::axisMarks(period, h.from, h.to))
+    const QList<LimitHistory::Mark> marks = LimitHistory::axisMarks(period, h.from, h.to);
+    for (const LimitHistory::Mark& m : marks)
         x_->append(m.label, double(m.at));
+    // A label stands centred on its mark: the last one, near the right end, needs half its
+    // width beside the plot or the chart's edge cuts it.
+    QMargins margins = chart()->margins();
+    margins.setRight(marks.isEmpty()
+                         ? 0
+                         : int(std::ceil(QFontMetricsF(x_->labelsFont()).horizontalAdvance(marks.last().label) / 2))
+                               + Look::Space::hair);
+    chart()->setMargins(margins);
     x_->setRange(double(h.from.toMSecsSinceEpoch()), double(h.to.toMSecsSinceEpoch()));
     QMap<QString, QList<QPointF>> points;
     const QStringList names = h.names();

@@ -4,12 +4,18 @@
 // shared by every mission page of the window.
 #include "gui/agent_window/mission_chat_view.h"
 #include "engine_window_rig.h"
+#include "gui/agent_window/reading_pane.h"
+#include "gui/agent_window/report_view.h"
+#include "gui/agent_window/run_list_view.h"
 #include "gui/conversation/composer.h"
 #include "gui/conversation/transcript.h"
 #include "gui/look/markdown_view.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -149,4 +155,54 @@ TEST(MissionChatView, SubjectNamesAndSharedText)
     EXPECT_EQ(state.missionMessage(), "about the parcel");
     b.refresh(cases[2].agent);
     EXPECT_EQ(b.composer()->field()->toPlainText(), "about the parcel");
+}
+
+// Reply on a report opens the side chat with the opening line in its composer; where the line
+// wraps, the composer grows to show all of it: every line is drawn, none scrolled away.
+TEST(MissionChatView, ReplysOpeningLineShowsWholeInTheComposer)
+{
+    testshots::rerunAt(2);
+    EngineWindowRig w(kMissionAnswer);
+    w.state.setSelection(HubState::Selection::mission("mission-news"));
+    HubWindow& win = w.open();
+    // A narrow window: the side chat is narrow too.
+    win.resize(880, 640);
+    w.beat();
+    auto* frame = qobject_cast<MissionFrame*>(win.reading()->content());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_FALSE(frame->runs()->order().isEmpty());
+    auto* card = qobject_cast<ReportView*>(frame->runs()->entry(frame->runs()->order().first()));
+    ASSERT_NE(card, nullptr);
+    auto* reply = card->findChild<QToolButton*>("reply");
+    ASSERT_NE(reply, nullptr);
+    ASSERT_TRUE(reply->isVisibleTo(card));
+    reply->click();
+    ASSERT_TRUE(w.until([&] { return sideChat(win) && sideChat(win)->isVisible(); }));
+    QCoreApplication::processEvents();
+    MissionChatView* v = sideChat(win);
+    w.shot(win, QStringLiteral("side_chat_reply@%1x").arg(testshots::ratio()));
+    QPlainTextEdit* field = v->composer()->field();
+    EXPECT_TRUE(field->toPlainText().startsWith("About your report of ")) << field->toPlainText().toStdString();
+
+    int lines = 0;
+    for (QTextBlock b = field->document()->begin(); b.isValid(); b = b.next())
+        lines += b.layout() ? b.layout()->lineCount() : 0;
+    ASSERT_GE(lines, 2) << "the opening wraps in the side chat's width";
+    EXPECT_EQ(field->verticalScrollBar()->maximum(), 0) << "nothing of it is scrolled out of sight";
+    EXPECT_GE(field->viewport()->height(), lines * field->fontMetrics().lineSpacing());
+
+    // In the pixels: as many bands of ink as lines, the last one inside the field.
+    const QImage img = field->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_DOUBLE_EQ(img.devicePixelRatio(), testshots::ratio());
+    const QRgb ground = img.pixel(img.width() - 2, img.height() - 2);
+    int bands = 0;
+    bool inInk = false;
+    for (int y = 0; y < img.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < img.width() && !ink; ++x)
+            ink = std::abs(qGray(img.pixel(x, y)) - qGray(ground)) > 80;
+        bands += ink && !inInk;
+        inInk = ink;
+    }
+    EXPECT_EQ(bands, lines);
 }

@@ -4,7 +4,11 @@
 // open dock. Read from the pixels; the pictures are kept to be looked at.
 #include "base/look/appearance.h"
 #include "gui/settings/ring_preview.h"
+#include "gui/shell/field_box.h"
+#include "gui/shell/look.h"
+#include "gui/usage/segmented_picker.h"
 #include "settings_rig.h"
+#include "support/picture_ground.h"
 #include "support/shots.h"
 
 #include <QAbstractButton>
@@ -12,6 +16,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStyleOptionButton>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -152,6 +159,117 @@ TEST(SettingsPixels, EveryPaneInBothSchemesAtBothRatios)
     // The public edition's own: Magic, and Guide me with everything below its switch.
     SettingsRig rig(Flavor::mossby);
     everyPane(rig, {SettingsPane::magic, SettingsPane::guide}, "public-");
+}
+
+// Where a labelled control stands in its section's box, as parts of the box's width: its left
+// edge and its width.
+struct Column {
+    QString name;
+    double left = 0, width = 0;
+};
+
+// The controls of the open pane that stand beside a label (pickers, segments, stretched fields),
+// each checked in the pixels: its frame is drawn where the widget is, right of its label's ground.
+QList<Column> labelledControls(gui::SettingsView& view, const QImage& shot)
+{
+    const qreal dpr = shot.devicePixelRatio();
+    const QImage img = shot.convertToFormat(QImage::Format_RGB32);
+    QList<Column> out;
+    for (QWidget* w : view.content()->findChildren<QWidget*>()) {
+        const bool picker = qobject_cast<QComboBox*>(w) || qobject_cast<SegmentedPicker*>(w);
+        if (!picker || !w->isVisibleTo(&view) || w->visibleRegion().isEmpty())
+            continue;
+        QWidget* box = w->parentWidget();
+        while (box && !qobject_cast<FieldBox*>(box))
+            box = box->parentWidget();
+        if (!box)
+            continue;
+        const QRect at(w->mapTo(&view, QPoint(0, 0)), w->size());
+        const QRect in(box->mapTo(&view, QPoint(0, 0)), box->size());
+        out.append({w->objectName(), double(at.left() - in.left()) / in.width(), double(at.width()) / in.width()});
+        // In the pixels: from the gap left of the control, the first pixel that stands out is its
+        // frame, at the widget's left edge.
+        const int y = qRound(at.center().y() * dpr);
+        const int from = qRound((at.left() - Look::Space::large + 2) * dpr);
+        const QRgb ground = img.pixel(from, y);
+        int drawn = -1;
+        for (int x = from; x < qRound(at.right() * dpr) && drawn < 0; ++x)
+            if (testpictures::standsOut(img.pixel(x, y), ground, 45))
+                drawn = x;
+        EXPECT_NEAR(drawn, at.left() * dpr, 1.5 * dpr) << w->objectName().toStdString();
+    }
+    return out;
+}
+
+// The pickers of the Models pane stand in the column where the other panes put their pickers and
+// segments: one left edge and one width for all, whatever their options' lengths.
+TEST(SettingsPixels, ThePickersStandInOneColumnInEveryPane)
+{
+    testshots::rerunAt(2);
+    const QString shots = testshots::folder(QDir::tempPath() + "/zephle-settings-shots");
+    SettingsRig rig;
+    rig.withVoice();
+    QList<Column> models, others;
+    for (SettingsPane pane : {SettingsPane::models, SettingsPane::general, SettingsPane::dock}) {
+        gui::SettingsView& view = rig.open(pane);
+        rig.settle();
+        const QImage shot = view.grab().toImage();
+        EXPECT_DOUBLE_EQ(shot.devicePixelRatio(), testshots::ratio());
+        shot.save(shots + "/settings-column-" + SettingsPanes::id(pane) + QString::number(testshots::ratio()) + ".png");
+        (pane == SettingsPane::models ? models : others) << labelledControls(view, shot);
+    }
+    ASSERT_EQ(models.size(), 4);
+    ASSERT_GE(others.size(), 4);
+    const Column& first = others.first();
+    for (const Column& c : models + others) {
+        EXPECT_NEAR(c.left, first.left, 0.01) << c.name.toStdString() << " against " << first.name.toStdString();
+        EXPECT_NEAR(c.width, first.width, 0.01) << c.name.toStdString() << " against " << first.name.toStdString();
+    }
+}
+
+// The chosen radio button of Highlight › Send to is marked in the accent colour in both schemes,
+// and the others carry none of it.
+TEST(SettingsPixels, TheChosenRadioButtonIsMarkedInTheAccentColour)
+{
+    testshots::rerunAt(2);
+    const QString shots = testshots::folder(QDir::tempPath() + "/zephle-settings-shots");
+    SettingsRig rig;
+    for (Appearance::Mode mode : {Appearance::Mode::light, Appearance::Mode::dark}) {
+        Appearance::shared().setMode(mode);
+        const bool dark = mode == Appearance::Mode::dark;
+        gui::SettingsView& view = rig.open(SettingsPane::screenshots);
+        rig.settle();
+        auto* chosen = view.content()->findChild<QRadioButton*>("setting:Send to:claude");
+        auto* other = view.content()->findChild<QRadioButton*>("setting:Send to:front");
+        ASSERT_TRUE(chosen && other);
+        ASSERT_TRUE(chosen->isChecked());
+        view.findChild<QScrollArea*>("settingsDetail")->ensureWidgetVisible(chosen);
+        rig.settle();
+        const QImage shot = view.grab().toImage();
+        const qreal dpr = shot.devicePixelRatio();
+        EXPECT_DOUBLE_EQ(dpr, testshots::ratio());
+        shot.save(shots + QStringLiteral("/settings-radio-%1@%2x.png").arg(dark ? "dark" : "light").arg(dpr));
+        const QImage img = shot.convertToFormat(QImage::Format_RGB32);
+        const QColor accent = Palette::blue().in(chosen->palette());
+        const auto accentPixels = [&](QRadioButton* r) {
+            QStyleOptionButton o;
+            o.initFrom(r);
+            const QRect mark = r->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &o, r);
+            const QRect at(r->mapTo(&view, mark.topLeft()), mark.size());
+            const QRect px((QPointF(at.topLeft()) * dpr).toPoint(), (QSizeF(at.size()) * dpr).toSize());
+            int n = 0;
+            for (int y = px.top(); y <= px.bottom(); ++y)
+                for (int x = px.left(); x <= px.right(); ++x) {
+                    const QColor c = img.pixelColor(x, y);
+                    n += std::abs(c.hueF() - accent.hueF()) < 0.04 && c.saturationF() > 0.5 && c.valueF() > 0.5;
+                }
+            return std::pair{n, px.width() * px.height()};
+        };
+        const auto [on, area] = accentPixels(chosen);
+        EXPECT_GT(on, area / 3) << (dark ? "dark" : "light") << ": " << on << " of " << area;
+        EXPECT_EQ(accentPixels(other).first, 0) << (dark ? "dark" : "light");
+    }
+    Appearance::shared().setMode(Appearance::Mode::light);
 }
 
 TEST(SettingsPixels, ADockBackgroundChosenHereRepaintsTheOpenDock)

@@ -123,6 +123,9 @@ bool nearGreen(const QColor& c)
 
 TEST_F(ShapeX11, TheSeeThroughPanelsShowWhatIsUnderTheirCornersNotBlack)
 {
+    testshots::rerunAt(2);
+    if (IsSkipped())
+        return;
     paintRoot(0x3c8c50);
     EnhanceModel model;
     struct Shown {
@@ -180,5 +183,21 @@ TEST_F(ShapeX11, TheSeeThroughPanelsShowWhatIsUnderTheirCornersNotBlack)
                     black += c.red() < 24 && c.green() < 24 && c.blue() < 24;
                 }
         EXPECT_EQ(black, 0);
+        // Along the outline, where the panel's edge meets the root, nothing is darker than
+        // either: no rim of half-drawn pixels shown against black.
+        const QColor inside = img.pixelColor(img.width() / 2, img.height() / 2 + 2);
+        const int floor = std::min(qGray(0x3c8c50), qGray(inside.rgb())) - 30;
+        const int band = qRound(4 * w->devicePixelRatioF());
+        int dark = 0;
+        QPoint darkest;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if ((x < band || y < band || x > r - band || y > b - band) && qGray(img.pixel(x, y)) < floor) {
+                    if (!dark)
+                        darkest = QPoint(x, y);
+                    ++dark;
+                }
+        EXPECT_EQ(dark, 0) << "first at " << darkest.x() << "," << darkest.y() << " "
+                           << qPrintable(img.pixelColor(darkest).name()) << " under " << floor;
     }
 }

@@ -3,6 +3,7 @@
 // the counter button, checked in the widgets and in the pixels they draw.
 #include "gui/snippets/lens_window.h"
 #include "base/foundation/clock.h"
+#include "base/look/palette.h"
 #include "base/snippets/lens_editor.h"
 #include "gui/snippets/lens_editor_pane.h"
 #include "gui/snippets/lens_list_view.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -32,6 +34,11 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -355,6 +362,93 @@ TEST(LensWindow, CopyingABuiltInSnippet)
     EXPECT_TRUE(pane.deleteButton()->isVisible());
 }
 
+// The rows a pixel column of `image` crosses that stand out from `ground`, first and last:
+// where a field's frame begins and ends.
+std::pair<int, int> edges(const QImage& image, int x, int from, int to, QRgb ground)
+{
+    int first = -1, last = -1;
+    for (int y = std::max(0, from); y <= std::min(image.height() - 1, to); ++y)
+        if (testpictures::standsOut(image.pixel(x, y), ground, 45)) {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    return {first, last};
+}
+
+// The first row of the form as drawn: the abbreviation's and the name's fields stand side by side
+// at one height, and the "Use" menu shows its whole word with its arrow apart from it.
+TEST(LensWindow, TheFirstRowsFieldsLineUpAndTheUseMenuShowsItsWord)
+{
+    testshots::rerunAt(2);
+    Window win;
+    Library::write(win.lib.root + "/daily.md", "# daily\n\n> Every day\n\nWhat did you do today?\n");
+    win.open();
+    win.chooseRow("daily");
+    LensEditorPane& pane = win.pane();
+    ASSERT_TRUE(pane.useButton()->isVisible());
+    const QImage img = win.picture(&pane);
+    const qreal dpr = img.devicePixelRatio();
+    EXPECT_DOUBLE_EQ(dpr, testshots::ratio());
+    img.save(win.shots() + QStringLiteral("/snippets-first-row@%1x.png").arg(dpr));
+
+    const QRect abbrev = within(pane.abbrevField(), &pane), name = within(pane.nameField(), &pane);
+    EXPECT_EQ(abbrev.top(), name.top());
+    EXPECT_EQ(abbrev.height(), name.height());
+    // In the pixels: the frames begin and end on the same rows. The ground is the form's own, left
+    // of the fields.
+    const QRgb ground = img.pixel(qRound(4 * dpr), qRound((abbrev.top() - 2) * dpr));
+    const int from = qRound((abbrev.top() - 6) * dpr), to = qRound((abbrev.bottom() + 6) * dpr);
+    const auto left = edges(img, qRound((abbrev.left() + 3) * dpr), from, to, ground);
+    const auto right = edges(img, qRound((name.right() - 3) * dpr), from, to, ground);
+    ASSERT_GE(left.first, 0);
+    ASSERT_GE(right.first, 0);
+    EXPECT_NEAR(left.first, right.first, 1) << "tops " << left.first << " and " << right.first;
+    EXPECT_NEAR(left.second, right.second, 1) << "bottoms " << left.second << " and " << right.second;
+
+    // The menu's word, drawn alone in its font, is as wide as the first ink in the button; right
+    // of it, ground before the arrow.
+    QWidget* use = pane.useButton();
+    EXPECT_EQ(use->property("text").toString(), "Use");
+    const QImage button = use->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int inset = qRound(4 * dpr);
+    const QRect inside = button.rect().adjusted(inset, inset, -inset, -inset);
+    const QRgb face = testpictures::ground(button, inside);
+    QImage word(button.size(), QImage::Format_RGB32);
+    word.setDevicePixelRatio(dpr);
+    word.fill(face);
+    {
+        QPainter p(&word);
+        p.setFont(use->font());
+        p.setPen(use->palette().color(QPalette::ButtonText));
+        p.drawText(QPointF(10, use->height() / 2.0), QStringLiteral("Use"));
+    }
+    const auto inkColumns = [](const QImage& image, const QRect& area, QRgb on) {
+        QList<int> columns;
+        for (int x = area.left(); x <= area.right(); ++x)
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                if (testpictures::standsOut(image.pixel(x, y), on, 150)) {
+                    columns << x;
+                    break;
+                }
+        return columns;
+    };
+    const QList<int> alone = inkColumns(word, word.rect(), face);
+    ASSERT_FALSE(alone.isEmpty());
+    const int wide = alone.last() - alone.first() + 1;
+    const QList<int> drawn = inkColumns(button, inside, face);
+    ASSERT_FALSE(drawn.isEmpty());
+    const int start = drawn.first(), gap = qRound(2 * dpr);
+    int between = 0, beyond = 0;
+    for (int x : drawn) {
+        between += x > start + wide && x <= start + wide + gap;
+        beyond += x > start + wide + gap;
+    }
+    EXPECT_EQ(between, 0) << "the arrow touches the word " << wide << " wide from " << start;
+    EXPECT_GT(beyond, 0) << "the arrow is drawn right of the word";
+    button.save(win.shots() + QStringLiteral("/snippets-use@%1x.png").arg(dpr));
+}
+
 TEST(LensWindow, AClashIsSaidInRed)
 {
     Window win;
@@ -374,6 +468,66 @@ TEST(LensWindow, AClashIsSaidInRed)
     Window::type(pane.abbrevField(), "x");
     EXPECT_EQ(pane.note()->text(), LensEditorPane::helpLine);
     EXPECT_EQ(reddish(win.picture(&pane), within(pane.note(), &pane)), 0);
+}
+
+// How far the twelfth most different pixel of `area` stands out from its most common one, as a
+// ratio of relative luminances.
+double contrast(const QImage& image, const QRect& area)
+{
+    const auto lum = [](QRgb c) {
+        const auto ch = [](int v) {
+            const double x = v / 255.0;
+            return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * ch(qRed(c)) + 0.7152 * ch(qGreen(c)) + 0.0722 * ch(qBlue(c));
+    };
+    const double ground = lum(testpictures::ground(image, area));
+    std::vector<double> ratios;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const double l = lum(image.pixel(x, y));
+            ratios.push_back((std::max(l, ground) + 0.05) / (std::min(l, ground) + 0.05));
+        }
+    std::sort(ratios.begin(), ratios.end(), std::greater<>());
+    return ratios.empty() ? 1.0 : ratios[std::min<size_t>(11, ratios.size() - 1)];
+}
+
+// In the dark the red words (Delete, a clash) are the scheme's own red and stand out from what
+// they are drawn on (2:1 at least, as every text of the windows), as they do in the light.
+TEST(LensWindow, TheRedWordsStandOutInBothSchemes)
+{
+    testshots::rerunAt(2);
+    const QPalette saved = QGuiApplication::palette();
+    for (Palette::Scheme scheme : {Palette::Scheme::light, Palette::Scheme::dark}) {
+        SCOPED_TRACE(scheme == Palette::Scheme::dark ? "dark" : "light");
+        QGuiApplication::setPalette(Palette::qpalette(scheme));
+        Window win;
+        Library::write(win.lib.root + "/review.md", "# review\n\nbody\n");
+        Library::write(win.lib.root + "/other.md", "# other\n\nbody\n");
+        win.open();
+        win.chooseRow("review");
+        LensEditorPane& pane = win.pane();
+        ASSERT_TRUE(pane.deleteButton()->isVisible());
+        Window::clearAndType(pane.abbrevField(), ";other");
+        ASSERT_EQ(pane.note()->text(), "Also used by other: the longer or first one wins");
+        const QImage img = win.picture(&pane);
+        const qreal dpr = img.devicePixelRatio();
+        EXPECT_DOUBLE_EQ(dpr, testshots::ratio());
+        const auto part = [&](QWidget* w) {
+            const QRect r = within(w, &pane);
+            return QRect((QPointF(r.topLeft()) * dpr).toPoint(), (QSizeF(r.size()) * dpr).toSize());
+        };
+        const int inset = qRound(4 * dpr);
+        const QRect face = part(pane.deleteButton()).adjusted(inset, inset, -inset, -inset);
+        EXPECT_GE(contrast(img, face), 2.0) << "Delete";
+        EXPECT_GT(reddish(img, face), 5) << "Delete is red";
+        EXPECT_GE(contrast(img, part(pane.note())), 2.0) << "the clash note";
+        img.save(win.shots()
+                 + QStringLiteral("/snippets-red-%1@%2x.png")
+                       .arg(scheme == Palette::Scheme::dark ? "dark" : "light")
+                       .arg(dpr));
+    }
+    QGuiApplication::setPalette(saved);
 }
 
 TEST(LensWindow, TheCounterButtonRestartsTheCount)

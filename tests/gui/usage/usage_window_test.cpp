@@ -5,6 +5,7 @@
 // engine shows the waiting state while the window goes on.
 #include "base/foundation/setting.h"
 #include "base/look/palette.h"
+#include "base/usage/limit_history.h"
 #include "gui/usage/day_bars_view.h"
 #include "gui/usage/heatmap_view.h"
 #include "gui/usage/history_chart.h"
@@ -233,6 +234,50 @@ TEST_F(UsageWindowLook, TheDaysChartShowsTheDatesThatFitWithoutOverlap)
             EXPECT_EQ(chart->labels().first().text, "Dec 17") << "the oldest bar is a year ago";
         }
     }
+}
+
+// The history chart's dates stand whole inside the chart: the last one, on a mark near the right
+// end, is not cut at the chart's edge. Read from the pixels under the plot.
+TEST_F(UsageWindowLook, TheHistoryChartsLastDateIsDrawnWhole)
+{
+    testshots::rerunAt(2);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // A week up to half past midnight: today's mark stands at the very end.
+    const QDateTime now(QDate(2026, 12, 18), QTime(0, 30));
+    LimitHistory h;
+    h.from = now.addDays(-7);
+    h.to = now;
+    for (int i = 0; i <= 7; ++i)
+        h.points.append({h.from.addDays(i).toMSecsSinceEpoch(), QStringLiteral("5-hour limit"), 10.0 * i});
+    HistoryChart chart;
+    chart.resize(520, HistoryChart::height);
+    chart.plot(h, QStringLiteral("7"));
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    QCoreApplication::processEvents();
+    const auto marks = chart.marks();
+    ASSERT_FALSE(marks.isEmpty());
+    const auto& [label, at] = marks.last();
+    EXPECT_EQ(label, "Dec 18");
+    const QImage img = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal r = img.devicePixelRatio();
+    EXPECT_DOUBLE_EQ(r, testshots::ratio());
+    img.save(shots() + QStringLiteral("/usage-history-last-date-x%1.png").arg(r));
+    const QRectF plot = chart.chart()->plotArea();
+    const auto [from, to] = chart.range();
+    const double x = plot.left() + (at - double(from.toMSecsSinceEpoch())) / double(from.msecsTo(to)) * plot.width();
+    const double wide
+        = QFontMetricsF(chart.chart()->axes(Qt::Horizontal).first()->labelsFont()).horizontalAdvance(label);
+    EXPECT_LE(x + wide / 2, chart.QWidget::width()) << "the date ends inside the chart";
+    // Its ink, under the plot from half a date left of its mark to the chart's edge, is as wide as
+    // the date.
+    const int top = qRound((plot.bottom() + 4) * r);
+    const QRect under(qRound((x - wide / 2 - 2) * r), top, img.width() - qRound((x - wide / 2 - 2) * r),
+                      img.height() - top);
+    const QRect ink = testshots::inkBox(img.copy(under), testpictures::ground(img, under));
+    ASSERT_FALSE(ink.isEmpty()) << "the date is drawn";
+    EXPECT_NEAR(ink.width() / r, wide, 3) << "drawn " << ink.width() / r << " of " << wide;
+    EXPECT_LT(under.left() + ink.right(), img.width() - 1) << "clear of the edge";
 }
 
 TEST_F(UsageWindowLook, TheHeatmapsWeekStartsOnTheLocalesFirstDay)
