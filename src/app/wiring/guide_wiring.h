@@ -7,6 +7,9 @@ struct StartupServices;
 
 namespace wiring {
 
+// What the guide's self-checks run the engine with in the running app (CheckRun::Deps::process()).
+void installGuide();
+
 // The start's guideWatcher hook.
 void guideStart(StartupServices& s);
 // The Magic menu's "Guide me…" and the dock's tile.

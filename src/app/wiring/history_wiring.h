@@ -5,6 +5,10 @@ struct MenuContext;
 
 namespace wiring {
 
+// What the history's model, its session actions, Draxel's opener and the take to chat are made
+// with in the running app (their Deps::process()).
+void installHistory();
+
 // The menus' historyToggle and takeToChatStart, and DockOwners' take to chat.
 void historyMenus(MenuContext& ctx);
 

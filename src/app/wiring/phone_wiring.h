@@ -5,6 +5,9 @@ struct StartupServices;
 
 namespace wiring {
 
+// What the pairing window's model is made with in the running app (PippetPairModel::process()).
+void installPhone();
+
 // The start's statusServer, relayStart and iCloudPairStart hooks.
 void phoneStart(StartupServices& s);
 

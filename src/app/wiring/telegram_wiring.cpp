@@ -1,20 +1,38 @@
 #include "app/wiring/telegram_wiring.h"
 
 #include "base/agent_window/report_forwarding.h"
+#include "base/agents/agent_engine.h"
 #include "base/agents/agent_store.h"
 #include "base/fleet/telegram_presence.h"
 #include "base/foundation/clock.h"
+#include "base/shell/app_name.h"
+#include "base/shell/feature.h"
+#include "base/shell/features.h"
+#include "base/shell/log.h"
 #include "base/shell/marlo.h"
+#include "base/shell/marlo_avatar.h"
+#include "base/shell/policy.h"
 #include "base/shell/startup_schedule.h"
+#include "base/shell/wired.h"
+#include "base/shell/zephle.h"
+#include "base/telegram/marlo_setup_model.h"
 #include "base/telegram/telegram.h"
 #include "base/telegram/telegram_briefs.h"
 #include "base/telegram/telegram_commands.h"
 #include "base/telegram/telegram_drafts.h"
+#include "base/telegram/telegram_file.h"
 #include "base/telegram/telegram_inbox.h"
 #include "base/telegram/telegram_reports.h"
+#include "base/telegram/telegram_settings.h"
 #include "base/telegram/telegram_turns.h"
 #include "base/telegram/telegram_voice.h"
+#include "gui/telegram/marlo_name_field.h"
+#include "gui/telegram/marlo_setup_view.h"
 #include "gui/telegram/marlo_setup_window.h"
+#include "platform/desktop.h"
+#include "platform/dialogs.h"
+#include "platform/opener.h"
+#include "platform/pasteboard.h"
 
 #include <QCoreApplication>
 
@@ -22,12 +40,72 @@ namespace wiring {
 
 namespace {
 
+// The bridge's own: the data home, the settings, the system clock, the GUI thread's timers and
+// the desktop's services.
+Telegram::Deps telegramDeps()
+{
+    platform::Desktop& desktop = platform::Desktop::current();
+    Telegram::Deps d;
+    d.home = Zephle::home();
+    d.defaults = &desktop.standardDefaults();
+    d.clock = &foundation::Clock::system();
+    d.scheduler = &foundation::Scheduler::main();
+    d.deadlines = &foundation::Scheduler::main();
+    d.processes = &desktop.processes();
+    d.power = &desktop.power();
+    d.netInfo = &desktop.netInfo();
+    d.pid = QCoreApplication::applicationPid();
+    d.appName = AppName::shown();
+    d.apiBase = telegram_settings::apiBase.get(*d.defaults);
+    // A self-hosted Bot API server signed by an authority of its own.
+    const QString authority = telegram_settings::apiAuthority.get(*d.defaults);
+    if (!authority.isEmpty())
+        d.authorities = QSslCertificate::fromPath(authority);
+    d.featureOn = [] { return Features::on(Feature::telegram); };
+    d.disabledByPolicy = [] { return Policy::shared().disabled.contains(featureId(Feature::telegram)); };
+    d.switchFeatureOn = [] { Features::shared().setSwitch(Feature::telegram, true); };
+    d.personaName = [] { return Marlo::name(); };
+    d.log = [](const QString& line) { Log::line(line); };
+    return d;
+}
+
+// The assistant's set-up window: its steps reach the bridge, its inbox's pairing and reports,
+// and the engine's mission draft.
+MarloSetupModel::Deps marloSetupDeps()
+{
+    platform::Desktop& desktop = platform::Desktop::current();
+    MarloSetupModel::Deps d;
+    d.defaults = &desktop.standardDefaults();
+    d.pasteboard = &desktop.pasteboards().general();
+    d.scheduler = &foundation::Scheduler::main();
+    d.now = [] { return foundation::Clock::system().nowSeconds(); };
+    d.avatarFile = Marlo::avatarFile();
+    d.telegram = &Telegram::shared();
+    d.pairingCode = [] { return TelegramInbox::shared().pairingCode().value; };
+    d.draftMission = [](const QString& goal, std::function<void(std::optional<QJsonObject>)> done) {
+        AgentEngine::shared().draftMission(goal, std::move(done));
+    };
+    d.saveAndPull = [](const Mission& mission) { return MarloSetupModel::saveAndPull(AgentStore::shared(), mission); };
+    d.awaitFirstReport = [](const QString& agent) {
+        // As a pull asked from Telegram: its result is sent when it ends. Seconds since 2001.
+        constexpr double referenceEpoch = 978'307'200;
+        TelegramInbox::shared().watchPull(agent, QStringLiteral("First goal"),
+                                          foundation::Clock::system().nowSeconds() - referenceEpoch);
+    };
+    d.switchMissionsOn = [] { Features::shared().setSwitch(Feature::missions, true); };
+    d.share = [](const QString& text) {
+        if (TelegramReports* reports = TelegramReports::shared())
+            reports->share(text);
+    };
+    return d;
+}
+
 // The bridge first, then its parts, each given the others' operations it calls: the inbox
 // hands commands, turns, drafts and owed runs on; the turns speak through the voice; the
 // reports schedule briefs. Then the bridge goes where the rest of the app looks for it.
 Telegram* makeTelegram()
 {
-    auto* t = new Telegram(Telegram::Deps::process(), QCoreApplication::instance());
+    auto* t = new Telegram(telegramDeps(), QCoreApplication::instance());
     TelegramVoice::Deps vd;
     vd.telegram = t;
     auto* voice = new TelegramVoice(std::move(vd), t);
@@ -74,6 +152,33 @@ Telegram* makeTelegram()
 void installTelegram()
 {
     Telegram::assembly() = makeTelegram;
+    wired::maker<MarloSetupModel::Deps>() = marloSetupDeps;
+    wired::maker<gui::MarloSetupView::Env>() = [] {
+        gui::MarloSetupView::Env e;
+        e.appName = [] { return AppName::shown(); };
+        e.persona = [] { return Marlo::name(); };
+        e.open = [](const QUrl& url) { platform::Desktop::current().opener().open(url); };
+        e.confirmDisconnect = [] {
+            const QString persona = Marlo::name();
+            platform::Alert a;
+            a.message = QStringLiteral("Disconnect this bot?");
+            a.informative = persona
+                            + " stops answering there and forgets the bot's token and its owner. The bot itself "
+                              "stays in Telegram.";
+            a.buttons = {QStringLiteral("Disconnect"), QStringLiteral("Cancel")};
+            if (platform::Dialogs::current().alert(a) == 0)
+                Telegram::shared().disconnect();
+        };
+        e.configured = [] { return TelegramFile::configured(TelegramFile::path()); };
+        e.avatarFile = Marlo::avatarFile();
+        return e;
+    };
+    wired::maker<MarloNameField::Env>() = [] {
+        MarloNameField::Env e;
+        e.defaults = &platform::Desktop::current().standardDefaults();
+        e.rename = [](const QString& name) { Marlo::rename(name); };
+        return e;
+    };
     // A report card's "Send to my phone (Telegram)", disabled while the bridge is off; the
     // bridge is made at its first use (the start makes it anyway).
     ReportOutlets::Telegram& out = ReportOutlets::shared().telegram;
