@@ -188,7 +188,8 @@ EnhancePill* makeEnhancePill()
     p->winId(); // the native window, so its flags and desktops can be set before it shows
     platform::Desktop::current().ownWindows().setNonActivating(p->windowHandle(), false);
     platform::Desktop::current().ownWindows().setAllSpaces(p->windowHandle(), true);
-    p->moved = [](QPoint topLeft) { enhanceDefaults().set(pillKey, EnhancePage::pointText(topLeft)); };
+    QObject::connect(p, &EnhancePill::moved, p,
+                     [](QPoint topLeft) { enhanceDefaults().set(pillKey, EnhancePage::pointText(topLeft)); });
     return p;
 }
 
