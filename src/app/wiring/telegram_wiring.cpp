@@ -5,9 +5,12 @@
 #include "base/agents/agent_store.h"
 #include "base/fleet/telegram_presence.h"
 #include "base/foundation/clock.h"
+#include "base/foundation/private_temp.h"
+#include "base/phone/phone_talk.h"
 #include "base/shell/app_name.h"
 #include "base/shell/feature.h"
 #include "base/shell/features.h"
+#include "base/shell/location.h"
 #include "base/shell/log.h"
 #include "base/shell/marlo.h"
 #include "base/shell/marlo_avatar.h"
@@ -15,6 +18,7 @@
 #include "base/shell/startup_schedule.h"
 #include "base/shell/wired.h"
 #include "base/shell/zephle.h"
+#include "base/speech/voice.h"
 #include "base/telegram/marlo_setup_model.h"
 #include "base/telegram/telegram.h"
 #include "base/telegram/telegram_briefs.h"
@@ -100,6 +104,133 @@ MarloSetupModel::Deps marloSetupDeps()
     return d;
 }
 
+// The parts' own, each given the bridge and the parts it reports through.
+TelegramInbox::Deps inboxDeps(Telegram& telegram)
+{
+    platform::Desktop& desktop = platform::Desktop::current();
+    TelegramInbox::Deps d;
+    d.telegram = &telegram;
+    d.defaults = &desktop.standardDefaults();
+    d.clock = &foundation::Clock::system();
+    d.scheduler = &foundation::Scheduler::main();
+    d.home = Zephle::home();
+    if (const auto folder = foundation::privateTempFolder())
+        d.photoFolder = *folder;
+    d.appName = AppName::shown();
+    d.languageOf = [](const QString& text) {
+        const Voice* voice = Voice::shared();
+        return voice ? voice->languageOf(text) : Voice::languageOf(text, QStringLiteral("en"));
+    };
+    d.recognizerLabel = [] {
+        const Voice* voice = Voice::shared();
+        return voice ? voice->recognizerLabel() : QStringLiteral("Apple");
+    };
+    d.log = [](const QString& line) { Log::line(line); };
+    d.agentOfRun = [](const QString& runID) -> std::optional<QString> {
+        std::optional<QString> found;
+        const auto& runs = AgentStore::shared().runs();
+        for (auto it = runs.begin(); it != runs.end(); ++it)
+            for (const Run& run : it.value())
+                if (run.id == runID) {
+                    // Ids are unique per agent only: a press that could mean two runs rates none.
+                    if (found && *found != it.key())
+                        return std::nullopt;
+                    found = it.key();
+                }
+        return found;
+    };
+    d.rate = [](const QString& agent, const QString& runID, const QString& verdict) {
+        AgentStore& store = AgentStore::shared();
+        for (const Run& run : store.runs().value(agent))
+            if (run.id == runID) {
+                store.rate(run, verdict);
+                return;
+            }
+    };
+    return d;
+}
+
+TelegramBriefs::Deps briefsDeps(Telegram& telegram, TelegramInbox& inbox)
+{
+    TelegramBriefs::Deps d;
+    d.store = []() -> AgentStore& { return AgentStore::shared(); };
+    d.inbox = &inbox;
+    d.clock = &foundation::Clock::system();
+    d.scheduler = &foundation::Scheduler::main();
+    d.persona = [t = &telegram] { return t->personaName(); };
+    d.tempFolder = [] { return foundation::privateTempFolder(); };
+    d.modelArgs = [] { return AgentEngine::modelArgs(QStringLiteral("agents")); };
+    d.log = [](const QString& line) { Log::line(line); };
+    return d;
+}
+
+TelegramCommands::Deps commandsDeps(Telegram& telegram, TelegramInbox& inbox, TelegramBriefs& briefs)
+{
+    TelegramCommands::Deps d;
+    d.telegram = &telegram;
+    d.inbox = &inbox;
+    d.briefs = &briefs;
+    d.store = []() -> AgentStore& { return AgentStore::shared(); };
+    d.engine = []() -> AgentEngine& { return AgentEngine::shared(); };
+    d.clock = &foundation::Clock::system();
+    d.appName = AppName::shown();
+    d.callsOn = [] { return Features::on(Feature::phone); };
+    d.callsAllowed = [] { return Features::allowed(Feature::phone); };
+    d.callLink = [](std::function<void(std::optional<QString>, QString)> done) {
+        PhoneTalk::shared().callLink(std::move(done));
+    };
+    d.tempFolder = [] { return foundation::privateTempFolder(); };
+    d.modelArgs = [] { return AgentEngine::modelArgs(QStringLiteral("agents")); };
+    d.log = [](const QString& line) { Log::line(line); };
+    return d;
+}
+
+TelegramReports::Deps reportsDeps(Telegram& telegram, TelegramInbox& inbox)
+{
+    TelegramReports::Deps d;
+    d.telegram = &telegram;
+    d.inbox = &inbox;
+    d.label = [](const QString& agent) {
+        for (const Agent& a : AgentStore::shared().allMissions())
+            if (a.name == agent && a.mission)
+                return a.mission->title;
+        if (agent == QStringLiteral("chat"))
+            return Marlo::name();
+        return AgentStore::capitalized(agent);
+    };
+    d.log = [](const QString& line) { Log::line(line); };
+    return d;
+}
+
+// The turns run on the assistant's own agent, "chat".
+TelegramTurns::Deps turnsDeps(Telegram& telegram, TelegramInbox& inbox)
+{
+    TelegramTurns::Deps d;
+    d.telegram = &telegram;
+    d.inbox = &inbox;
+    d.scheduler = &foundation::Scheduler::main();
+    d.model = [] { return AgentEngine::model(QStringLiteral("chat")); };
+    d.missions = [] { return AgentStore::shared().allMissions(); };
+    d.personaName = [] { return Marlo::name(); };
+    d.appName = AppName::shown();
+    d.refreshLocation = [] { Location::shared().refresh(false); };
+    d.log = [](const QString& line) { Log::line(line); };
+    return d;
+}
+
+TelegramDrafts::Deps draftsDeps(Telegram& telegram, TelegramInbox& inbox)
+{
+    TelegramDrafts::Deps d;
+    d.telegram = &telegram;
+    d.inbox = &inbox;
+    d.launch = [](const QStringList& args, Launcher::Started started, const QStringList& temps) {
+        AgentStore::shared().zephle(args, std::move(started), temps);
+    };
+    d.model = [] { return AgentEngine::model(QStringLiteral("chat")); };
+    d.tempFolder = [] { return foundation::privateTempFolder(); };
+    d.log = [](const QString& line) { Log::line(line); };
+    return d;
+}
 // The bridge first, then its parts, each given the others' operations it calls: the inbox
 // hands commands, turns, drafts and owed runs on; the turns speak through the voice; the
 // reports schedule briefs. Then the bridge goes where the rest of the app looks for it.
@@ -110,28 +241,28 @@ Telegram* makeTelegram()
     vd.telegram = t;
     auto* voice = new TelegramVoice(std::move(vd), t);
     TelegramVoice::setShared(voice);
-    TelegramInbox::Deps in = TelegramInbox::Deps::process(*t);
+    TelegramInbox::Deps in = inboxDeps(*t);
     in.transcribe = [voice](const QString& fileID, std::function<void(std::optional<QString>)> done) {
         voice->transcribe(fileID, std::move(done));
     };
     auto* inbox = new TelegramInbox(std::move(in), t);
-    auto* briefs = new TelegramBriefs(TelegramBriefs::Deps::process(*t, *inbox), t);
-    auto* commands = new TelegramCommands(TelegramCommands::Deps::process(*t, *inbox, *briefs), t);
+    auto* briefs = new TelegramBriefs(briefsDeps(*t, *inbox), t);
+    auto* commands = new TelegramCommands(commandsDeps(*t, *inbox, *briefs), t);
     inbox->setCommand(
         [commands](const QString& text, std::function<void(bool)> done) { commands->command(text, std::move(done)); });
-    TelegramReports::Deps out = TelegramReports::Deps::process(*t, *inbox);
+    TelegramReports::Deps out = reportsDeps(*t, *inbox);
     out.scheduleBrief = [briefs] { briefs->scheduleBrief(); };
     auto* reports = new TelegramReports(std::move(out), t);
     inbox->setOwedRuns([reports] {
         AgentStore& store = AgentStore::shared();
         store.whenLoaded(reports, [reports, &store] { reports->catchUp(store); });
     });
-    auto* turns = new TelegramTurns(TelegramTurns::Deps::process(*t, *inbox), t);
+    auto* turns = new TelegramTurns(turnsDeps(*t, *inbox), t);
     turns->setVoiceReply(
         [voice](const QString& answer, std::function<void()> done) { voice->sendVoice(answer, std::move(done)); });
     inbox->setTurnRunner([turns] { turns->next(); });
     t->setSessionCloser([turns](bool fresh) { turns->closeSession(fresh); });
-    auto* drafts = new TelegramDrafts(TelegramDrafts::Deps::process(*t, *inbox), t);
+    auto* drafts = new TelegramDrafts(draftsDeps(*t, *inbox), t);
     inbox->setDraftReply([drafts](qint64 chat, const QString& to) { drafts->draftReply(chat, to); });
     t->setHandlers(inbox->handlers());
     TelegramInbox::setShared(inbox);

@@ -5,7 +5,6 @@
 #include "base/shell/wired.h"
 #include "base/telegram/marlo_setup_model.h"
 #include "base/telegram/telegram.h"
-#include "base/telegram/telegram_file.h"
 #include "gui/shell/fit_height.h"
 #include "gui/shell/icon_tile.h"
 #include "gui/shell/look.h"
@@ -16,8 +15,6 @@
 #include "gui/telegram/drag_avatar.h"
 #include "gui/telegram/look_button.h"
 #include "gui/telegram/setup_step_row.h"
-#include "platform/dialogs.h"
-#include "platform/opener.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
