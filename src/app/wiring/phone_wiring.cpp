@@ -1,15 +1,22 @@
 #include "app/wiring/phone_wiring.h"
 
+#include "base/agents/agent_store.h"
+#include "base/fleet/telegram_presence.h"
+#include "base/foundation/clock.h"
+#include "base/look/clock_style.h"
+#include "base/look/fuel.h"
 #include "base/phone/apns.h"
 #include "base/phone/broker.h"
 #include "base/phone/icloud_pair.h"
 #include "base/phone/pippet.h"
 #include "base/phone/pippet_pair_model.h"
 #include "base/phone/ring.h"
+#include "base/phone/status_page.h"
 #include "base/phone/status_server.h"
 #include "base/shell/marlo.h"
 #include "base/shell/startup_schedule.h"
 #include "base/shell/wired.h"
+#include "base/shell/zephle.h"
 
 #include <QDir>
 
@@ -35,6 +42,36 @@ void installPhone()
         d.pushKeyDir = APNs::shared().dir();
         d.pushKeyFile = [] { return APNs::shared().keyFile(); };
         d.homeFolder = QDir::homePath();
+        return d;
+    };
+    // The page and its document read the agent store, the usage limits and the bridge's presence.
+    wired::maker<StatusPage::Deps>() = [] {
+        StatusPage::Deps d;
+        d.store = &AgentStore::shared();
+        d.clock = &foundation::Clock::system();
+        d.uses24 = Clock::uses24();
+        d.inTokens = [] { return Fuel::inTokens(); };
+        d.limitsFile = Zephle::read(QStringLiteral("usage/limits.jsonl"));
+        // The store's publications, counted from the first document on; one cache for the page
+        // and the document alike.
+        static quint64 published = 0;
+        static const bool counting = [] {
+            QObject::connect(&AgentStore::shared(), &AgentStore::changed, &AgentStore::shared(), [] { ++published; });
+            return true;
+        }();
+        Q_UNUSED(counting);
+        d.storeRevision = [] { return published; };
+        static const std::shared_ptr<StatusPage::StoreCache> cache = std::make_shared<StatusPage::StoreCache>();
+        d.cache = cache;
+        // The bridge installs its presence when the start makes it.
+        d.telegramEnabled = [] {
+            const TelegramPresence* t = TelegramPresence::installed();
+            return t && t->enabled();
+        };
+        d.botName = []() -> std::optional<QString> {
+            const TelegramPresence* t = TelegramPresence::installed();
+            return t ? t->botName() : std::nullopt;
+        };
         return d;
     };
 }

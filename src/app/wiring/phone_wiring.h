@@ -5,7 +5,8 @@ struct StartupServices;
 
 namespace wiring {
 
-// What the pairing window's model is made with in the running app (PippetPairModel::process()).
+// What the pairing window's model and the status page are made with in the running app
+// (PippetPairModel::process(), StatusPage::Deps::process()).
 void installPhone();
 
 // The start's statusServer, relayStart and iCloudPairStart hooks.

@@ -14,6 +14,7 @@
 #include "base/paste/paste_deps.h"
 #include "base/paste/paster.h"
 #include "base/phone/pippet_pair_model.h"
+#include "base/phone/status_page.h"
 #include "base/shell/location.h"
 #include "base/shell/mac_access.h"
 #include "base/shell/wired.h"
@@ -76,6 +77,7 @@ QList<Seam> requiredSeams()
         made<WelcomeModel::Deps>("WelcomeModel::Deps (the Welcome window's permissions)"),
         made<Guide::CheckRun::Deps>("Guide::CheckRun::Deps (the guide's self-checks' engine runs)"),
         made<PippetPairModel::Deps>("PippetPairModel::Deps (the pairing window's services)"),
+        made<StatusPage::Deps>("StatusPage::Deps (the local server's status page)"),
         made<MarloSetupModel::Deps>("MarloSetupModel::Deps (the assistant's set-up window)"),
         made<gui::DockSources>("DockSources (the dock's tiles)"),
         made<gui::MarloPage::Env>("MarloPage::Env (the persona's window)"),
