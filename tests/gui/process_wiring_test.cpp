@@ -3,13 +3,18 @@
 // services' own process accessors.
 #include "app/wiring/process_wiring.h"
 #include "app/wiring/required_seams.h"
+#include "app/wiring/telegram_wiring.h"
 #include "base/history/session_actions.h"
 #include "base/paste/paste_deps.h"
+#include "base/shell/marlo_setup.h"
+#include "base/shell/menu_services.h"
 #include "base/shell/wired.h"
 #include "base/shell/zephle.h"
 #include "base/usage/usage_deps.h"
+#include "gui/shell/marlo_window.h"
 #include "platform/desktop.h"
 
+#include <QWidget>
 #include <gtest/gtest.h>
 
 TEST(ProcessWiring, TheServicesAreMadeWithTheInstalledDesktopAndTheEngine)
@@ -41,4 +46,19 @@ TEST(ProcessWiring, AMakerNothingInstalledIsNamedByTheRequiredList)
     ASSERT_EQ(empty.size(), 1) << empty.join("; ").toStdString();
     EXPECT_TRUE(empty.first().startsWith("UsageDeps")) << empty.first().toStdString();
     EXPECT_EQ(wiring::emptySeams(), QStringList{});
+}
+
+TEST(ProcessWiring, ThePersonaWindowShowsTheAssistantsSetUpAsTheAppWiresIt)
+{
+    // The Telegram concern's menus' wiring puts the set-up view in the persona window.
+    MenuContext ctx;
+    wiring::telegramMenus(ctx);
+    EXPECT_TRUE(MarloSetup::installed()) << "the first-run offer of the set-up";
+    MarloWindow::show();
+    QWidget* w = MarloWindow::window();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->findChild<QWidget*>(QStringLiteral("marloSetup")));
+    w->close();
+    MarloWindow::useContent({});
+    MarloSetup::install({});
 }

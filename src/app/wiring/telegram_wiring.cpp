@@ -6,6 +6,7 @@
 #include "base/fleet/telegram_presence.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/private_temp.h"
+#include "base/guard/prerequisites.h"
 #include "base/phone/phone_talk.h"
 #include "base/shell/app_name.h"
 #include "base/shell/feature.h"
@@ -14,12 +15,14 @@
 #include "base/shell/log.h"
 #include "base/shell/marlo.h"
 #include "base/shell/marlo_avatar.h"
+#include "base/shell/marlo_setup.h"
 #include "base/shell/policy.h"
 #include "base/shell/startup_schedule.h"
 #include "base/shell/wired.h"
 #include "base/shell/zephle.h"
 #include "base/speech/voice.h"
 #include "base/telegram/marlo_setup_model.h"
+#include "base/telegram/marlo_setup_offer.h"
 #include "base/telegram/telegram.h"
 #include "base/telegram/telegram_briefs.h"
 #include "base/telegram/telegram_commands.h"
@@ -30,6 +33,7 @@
 #include "base/telegram/telegram_settings.h"
 #include "base/telegram/telegram_turns.h"
 #include "base/telegram/telegram_voice.h"
+#include "gui/shell/marlo_window.h"
 #include "gui/telegram/marlo_name_field.h"
 #include "gui/telegram/marlo_setup_view.h"
 #include "gui/telegram/marlo_setup_window.h"
@@ -327,6 +331,29 @@ void telegramStart(StartupServices& s)
     s.telegram = [] { Telegram::shared(); };
 }
 
-void telegramMenus(MenuContext&) { MarloSetupWindow::install(); }
+void telegramMenus(MenuContext&)
+{
+    // The persona window's content is the set-up view over a model of its own, which lives exactly
+    // as long as its window's content (also one drawn for a picture).
+    MarloWindow::useContent([](QWidget* parent) -> QWidget* {
+        auto* model = new MarloSetupModel(MarloSetupModel::Deps::process());
+        QWidget* frame
+            = MarloSetupWindow::content(new gui::MarloSetupView(*model, gui::MarloSetupView::Env::process()), parent);
+        model->setParent(frame);
+        return frame;
+    });
+    // The first-run offer opens that window once, after the welcome.
+    MarloSetup::install([] {
+        MarloSetupOffer::Deps d;
+        d.allowed = [] { return Features::allowed(Feature::telegram); };
+        d.configured = [] { return TelegramFile::configured(TelegramFile::path()); };
+        d.defaults = &platform::Desktop::current().standardDefaults();
+        d.scheduler = &foundation::Scheduler::main();
+        d.show = [] { MarloWindow::show(); };
+        // This launch's prerequisite check has answered by now: the offer follows its alert.
+        d.agentThere = [] { return !Setup::claudeMissing(); };
+        MarloSetupOffer::offer(d);
+    });
+}
 
 } // namespace wiring
