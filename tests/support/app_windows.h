@@ -3,6 +3,7 @@
 // the Dock overlay with the dock open, the agents window (no tray, so it stands in) with its
 // menu bar, the history, commands, snippets, persona, welcome, settings and live status windows, the
 // prerequisite alert and a notice. Each of these windows is one per process, as in the app.
+#include "app/wiring/guard_wiring.h"
 #include "app/wiring/snippets_wiring.h"
 #include "base/agents/agent_store.h"
 #include "base/dock/overlay.h"
@@ -79,7 +80,7 @@ struct AppWindows {
         // The menus over the services the windows install, with no tray: the agents window opens.
         MenuContext ctx = MenuContext::standard();
         AgentWindows::installMenuSeams(ctx.services);
-        WelcomeWindow::install();
+        wiring::guardMenus(ctx);
         gui::installHighlighterMenus(ctx.services);
         wiring::snippetsMenus(ctx);
         gui::ShellMenus::Options options;

@@ -89,6 +89,10 @@ void guardStart(StartupServices& s)
     s.welcomeOffer = [] { Setup::afterAlert([] { Welcome::offer(); }); };
 }
 
-void guardMenus(MenuContext&) { WelcomeWindow::install(); }
+void guardMenus(MenuContext&)
+{
+    // The welcome opens and closes its one window.
+    Welcome::useWindow({[] { WelcomeWindow::show(); }, [] { WelcomeWindow::close(); }});
+}
 
 } // namespace wiring
