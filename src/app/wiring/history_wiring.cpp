@@ -9,12 +9,14 @@
 #include "base/history/session_actions.h"
 #include "base/history/take_to_chat.h"
 #include "base/paste/new_chat.h"
+#include "base/paste/paster.h"
 #include "base/shell/app_name.h"
 #include "base/shell/log.h"
 #include "base/shell/menu_services.h"
 #include "base/shell/notice.h"
 #include "base/shell/wired.h"
 #include "base/shell/zephle.h"
+#include "gui/history/history_view.h"
 #include "gui/history/history_window.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -84,6 +86,26 @@ void installHistory()
         d.log = [](const QString& line) { Log::line(line); };
         d.appName = [] { return AppName::shown(); };
         return d;
+    };
+    // The history window's actions: the process's session actions, Draxel, the paste route, the
+    // general pasteboard and the desktop's opener.
+    wired::maker<HistoryView::Env>() = [] {
+        HistoryView::Env env;
+        env.hooks = SessionActions::shared().hooks();
+        env.hooks.openDraxel = [] { Draxel::open(); };
+        env.detail.paste = [](const QString& text) { Paster::shared().pasteIntoClaude(text); };
+        env.detail.copy = [](const QString& text) {
+            platform::Pasteboard& general = platform::Desktop::current().pasteboards().general();
+            general.clearContents();
+            general.setString(text);
+        };
+        // The whole text goes into a file only this user can read (it is their conversation).
+        env.detail.openText = [](const QString& text) {
+            const std::optional<QString> file
+                = foundation::writePrivateTempFile(QStringLiteral("text"), QStringLiteral("txt"), text.toUtf8());
+            return file && platform::Desktop::current().opener().openFile(*file);
+        };
+        return env;
     };
 }
 

@@ -25,6 +25,7 @@
 #include "gui/dock/dock_sources.h"
 #include "gui/guard/reset_hint_view.h"
 #include "gui/guard/welcome_view.h"
+#include "gui/history/history_view.h"
 #include "gui/settings/settings_window.h"
 #include "gui/shell/marlo_window.h"
 #include "gui/status/status_window.h"
@@ -83,6 +84,7 @@ QList<Seam> requiredSeams()
         made<gui::MarloPage::Env>("MarloPage::Env (the persona's window)"),
         made<gui::MarloSetupView::Env>("MarloSetupView::Env (the assistant's set-up steps)"),
         made<MarloNameField::Env>("MarloNameField::Env (the persona's name field)"),
+        made<HistoryView::Env>("HistoryView::Env (the history window's actions)"),
         made<StatusWindow::Env>("StatusWindow::Env (the live status window's sessions)"),
         made<gui::WelcomeView::Env>("WelcomeView::Env (the Welcome window's controls)"),
         made<gui::ResetHintView::Env>("ResetHintView::Env (the permissions' reset hint)"),
