@@ -3,6 +3,7 @@
 #include "app/wiring/checklist_wiring.h"
 #include "app/wiring/commands_wiring.h"
 #include "app/wiring/dock_wiring.h"
+#include "app/wiring/enhance_wiring.h"
 #include "app/wiring/guard_wiring.h"
 #include "app/wiring/guide_wiring.h"
 #include "app/wiring/history_wiring.h"
@@ -29,6 +30,7 @@ void installProcessWiring()
     installStatus();
     installUsage();
     installChecklist();
+    installEnhance();
     installGuard();
     installGuide();
     installPhone();

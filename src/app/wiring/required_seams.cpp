@@ -4,6 +4,7 @@
 #include "base/checklist/checklist_runner.h"
 #include "base/commands/commands_model.h"
 #include "base/dock/overlay.h"
+#include "base/enhance/ask_flow.h"
 #include "base/guard/welcome.h"
 #include "base/guard/welcome_model.h"
 #include "base/guide/checks/check_run.h"
@@ -74,6 +75,7 @@ QList<Seam> requiredSeams()
         made<StatusModel::Deps>("StatusModel::Deps (the live status card's time)"),
         made<UsageDeps>("UsageDeps (the usage window's engine and settings)"),
         made<ChecklistRunner::Deps>("ChecklistRunner::Deps (the board's engine)"),
+        made<AskFlow::Deps>("AskFlow::Deps (the ask panel's question to the chat agent)"),
         made<Welcome::Env>("Welcome::Env (the first-run welcome's decision)"),
         made<WelcomeModel::Deps>("WelcomeModel::Deps (the Welcome window's permissions)"),
         made<Guide::CheckRun::Deps>("Guide::CheckRun::Deps (the guide's self-checks' engine runs)"),
