@@ -7,7 +7,8 @@ struct StartupServices;
 
 namespace wiring {
 
-// What the guide's self-checks run the engine with in the running app (CheckRun::Deps::process()).
+// What the guide's host and its self-checks' engine runs are made with in the running app
+// (GuideHost::Deps::process(), CheckRun::Deps::process()).
 void installGuide();
 
 // The start's guideWatcher hook.

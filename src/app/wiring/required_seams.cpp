@@ -26,6 +26,7 @@
 #include "gui/dock/dock_sources.h"
 #include "gui/guard/reset_hint_view.h"
 #include "gui/guard/welcome_view.h"
+#include "gui/guide/guide_host.h"
 #include "gui/history/history_view.h"
 #include "gui/settings/settings_window.h"
 #include "gui/shell/marlo_window.h"
@@ -86,6 +87,7 @@ QList<Seam> requiredSeams()
         made<gui::MarloPage::Env>("MarloPage::Env (the persona's window)"),
         made<gui::MarloSetupView::Env>("MarloSetupView::Env (the assistant's set-up steps)"),
         made<MarloNameField::Env>("MarloNameField::Env (the persona's name field)"),
+        made<GuideHost::Deps>("GuideHost::Deps (the screen guide's host)"),
         made<HistoryView::Env>("HistoryView::Env (the history window's actions)"),
         made<StatusWindow::Env>("StatusWindow::Env (the live status window's sessions)"),
         made<gui::WelcomeView::Env>("WelcomeView::Env (the Welcome window's controls)"),
