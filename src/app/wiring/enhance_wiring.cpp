@@ -4,6 +4,9 @@
 #include "base/agents/agent_store.h"
 #include "base/dock/dock_owners.h"
 #include "base/enhance/ask_flow.h"
+#include "base/enhance/enhance_model.h"
+#include "base/enhance/enhance_send.h"
+#include "base/highlight/highlighter.h"
 #include "base/paste/paster.h"
 #include "base/shell/app_name.h"
 #include "base/shell/log.h"
@@ -11,6 +14,7 @@
 #include "base/shell/wired.h"
 #include "base/speech/voice.h"
 #include "gui/agent_window/agent_windows.h"
+#include "gui/enhance/enhance_view.h"
 #include "gui/enhance/enhance_window.h"
 #include "platform/desktop.h"
 #include "platform/pasteboard.h"
@@ -51,6 +55,19 @@ void installEnhance()
         };
         d.appName = [] { return AppName::shown(); };
         d.log = [](const QString& line) { Log::line(line); };
+        return d;
+    };
+    // The Enhance window's view: the shared model, where a send would go, the highlighter's keys.
+    wired::maker<EnhanceView::Deps>() = [] {
+        EnhanceView::Deps d;
+        d.model = &Enhance::model();
+        d.target = [] { return Paster::shared().target(); };
+        d.keysLabel = [] {
+            Highlighter* h = Highlighter::shared();
+            return h ? h->keysLabel() : QStringLiteral("none");
+        };
+        d.copy = [] { Enhance::copy(); };
+        d.send = [] { Enhance::send(); };
         return d;
     };
 }

@@ -5,7 +5,8 @@ struct MenuContext;
 
 namespace wiring {
 
-// What the ask panel's flow is made with in the running app (AskFlow::Deps::process()).
+// What the ask panel's flow and the Enhance window's view are made with in the running app
+// (AskFlow::Deps::process(), EnhanceView::Deps::process()).
 void installEnhance();
 
 // The menus' enhanceOpen and DockOwners' enhance.

@@ -24,6 +24,7 @@
 #include "base/telegram/telegram.h"
 #include "base/usage/usage_deps.h"
 #include "gui/dock/dock_sources.h"
+#include "gui/enhance/enhance_view.h"
 #include "gui/guard/reset_hint_view.h"
 #include "gui/guard/welcome_view.h"
 #include "gui/guide/guide_host.h"
@@ -87,6 +88,7 @@ QList<Seam> requiredSeams()
         made<gui::MarloPage::Env>("MarloPage::Env (the persona's window)"),
         made<gui::MarloSetupView::Env>("MarloSetupView::Env (the assistant's set-up steps)"),
         made<MarloNameField::Env>("MarloNameField::Env (the persona's name field)"),
+        made<EnhanceView::Deps>("EnhanceView::Deps (the Enhance window's view)"),
         made<GuideHost::Deps>("GuideHost::Deps (the screen guide's host)"),
         made<HistoryView::Env>("HistoryView::Env (the history window's actions)"),
         made<StatusWindow::Env>("StatusWindow::Env (the live status window's sessions)"),
