@@ -1,7 +1,8 @@
 // The start's services (StartupServices) and the menus' operations (MenuContext), filled in one
 // place: each concern's unit of src/app/wiring/ fills its own hooks and slots; a hook left empty
-// is skipped by the start. The process-wide Telegram bridge and paste route are put together
-// there too, by wiring::installProcessWiring() at the process entry.
+// is skipped by the start. The process-wide Telegram bridge and paste route, and what every
+// service is made with in the running app, are put together there too, by
+// wiring::installProcessWiring() at the process entry.
 #include "app/zephle_app.h"
 
 #include "app/wiring/agents_wiring.h"

@@ -3,6 +3,8 @@
 // the Dock overlay with the dock open, the agents window (no tray, so it stands in) with its
 // menu bar, the history, commands, snippets, persona, welcome, settings and live status windows, the
 // prerequisite alert and a notice. Each of these windows is one per process, as in the app.
+#include "app/wiring/guard_wiring.h"
+#include "app/wiring/highlight_wiring.h"
 #include "app/wiring/snippets_wiring.h"
 #include "base/agents/agent_store.h"
 #include "base/dock/overlay.h"
@@ -15,7 +17,6 @@
 #include "gui/dock/overlay_panels.h"
 #include "gui/guard/alert_dialogs.h"
 #include "gui/guard/welcome_window.h"
-#include "gui/highlight/highlighter_setup.h"
 #include "gui/history/history_window.h"
 #include "gui/settings/settings_window.h"
 #include "gui/shell/marlo_window.h"
@@ -74,13 +75,13 @@ struct AppWindows {
         overlay = std::make_unique<Overlay>(std::move(deps), true);
         AgentStore& store = AgentStore::startShared();
         AgentWindows::attachStore(store);
-        gui::startHighlighter();
+        wiring::startHighlighter();
 
         // The menus over the services the windows install, with no tray: the agents window opens.
         MenuContext ctx = MenuContext::standard();
         AgentWindows::installMenuSeams(ctx.services);
-        WelcomeWindow::install();
-        gui::installHighlighterMenus(ctx.services);
+        wiring::guardMenus(ctx);
+        wiring::highlightMenus(ctx);
         wiring::snippetsMenus(ctx);
         gui::ShellMenus::Options options;
         options.trayAvailable = [] { return false; };

@@ -1,10 +1,25 @@
 #include "app/wiring/checklist_wiring.h"
 
+#include "base/checklist/checklist_runner.h"
 #include "base/dock/dock_owners.h"
+#include "base/shell/log.h"
+#include "base/shell/wired.h"
+#include "base/shell/zephle.h"
 #include "gui/agent_window/mission_info_view.h"
 #include "gui/checklist/checklist_window.h"
 
 namespace wiring {
+
+void installChecklist()
+{
+    wired::maker<ChecklistRunner::Deps>() = [] {
+        ChecklistRunner::Deps d;
+        d.engine = [] { return Zephle::program(); };
+        d.environment = [] { return Zephle::engineEnv(); };
+        d.log = [](const QString& line) { Log::line(line); };
+        return d;
+    };
+}
 
 void checklistMenus(MenuContext&)
 {

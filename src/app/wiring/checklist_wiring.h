@@ -6,6 +6,9 @@ struct MenuContext;
 
 namespace wiring {
 
+// What the board's engine runner is made with in the running app (ChecklistRunner::Deps::process()).
+void installChecklist();
+
 // DockOwners' board and MissionInfoSeams::checklist().
 void checklistMenus(MenuContext& ctx);
 

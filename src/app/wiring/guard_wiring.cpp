@@ -1,13 +1,82 @@
 #include "app/wiring/guard_wiring.h"
 
+#include "base/guard/access.h"
 #include "base/guard/install_location.h"
 #include "base/guard/permissions.h"
 #include "base/guard/prerequisites.h"
+#include "base/guard/reset_hint.h"
 #include "base/guard/welcome.h"
+#include "base/guard/welcome_model.h"
+#include "base/shell/app_name.h"
+#include "base/shell/log.h"
+#include "base/shell/marlo.h"
+#include "base/shell/marlo_setup.h"
 #include "base/shell/startup_schedule.h"
+#include "base/shell/wired.h"
+#include "gui/guard/reset_hint_view.h"
+#include "gui/guard/welcome_view.h"
 #include "gui/guard/welcome_window.h"
+#include "platform/bundle.h"
+#include "platform/desktop.h"
+#include "platform/pasteboard.h"
+#include "platform/privacy.h"
+
+#include <QApplication>
 
 namespace wiring {
+
+void installGuard()
+{
+    // The welcome decides over the permissions' watcher and the bundle's version; after it comes
+    // the persona's set-up offer.
+    wired::maker<Welcome::Env>() = [] {
+        Welcome::Env e;
+        platform::Desktop& desktop = platform::Desktop::current();
+        e.permissions = &Permissions::shared();
+        e.defaults = &desktop.standardDefaults();
+        e.edition = Flavor::current();
+        e.version = desktop.bundle().string(QStringLiteral("CFBundleVersion"));
+        e.permissionName = [] { return Access::permissionName(); };
+        e.log = [](const QString& line) { Log::line(line); };
+        e.offerSetup = [] { MarloSetup::offer(); };
+        e.show = [] { Welcome::show(); };
+        e.close = [] { Welcome::close(); };
+        return e;
+    };
+    wired::maker<WelcomeModel::Deps>() = [] {
+        WelcomeModel::Deps d;
+        d.privacy = &platform::Privacy::current();
+        d.permissions = &Permissions::shared();
+        d.scheduler = &foundation::Scheduler::main();
+        return d;
+    };
+    wired::maker<gui::ResetHintView::Env>() = [] {
+        gui::ResetHintView::Env e;
+        e.appName = [] { return AppName::shown(); };
+        e.command = [] { return Permissions::resetCommand(); };
+        e.copy = [](const QString& command) {
+            ResetHint::copy(platform::Desktop::current().pasteboards().general(), command);
+        };
+        e.reopen = [] { Permissions::reopen(); };
+        return e;
+    };
+    wired::maker<gui::WelcomeView::Env>() = [] {
+        gui::WelcomeView::Env e;
+        e.edition = [] { return Flavor::current(); };
+        e.appName = [] { return AppName::shown(); };
+        e.persona = [] { return Marlo::name(); };
+        e.permissionName = [] { return Access::permissionName(); };
+        e.icon = [] { return QApplication::windowIcon(); };
+        e.fix = [](Permissions::Which which) { Permissions::shared().fix(which); };
+        e.trustCommand = [] { return platform::Privacy::current().trustCommand(); };
+        e.reopen = [] { Permissions::reopen(); };
+        e.finish = [](bool done) { Welcome::finish(done); };
+        const gui::ResetHintView::Env hint = gui::ResetHintView::Env::process();
+        e.resetCommand = hint.command;
+        e.copy = hint.copy;
+        return e;
+    };
+}
 
 void guardStart(StartupServices& s)
 {
@@ -20,6 +89,10 @@ void guardStart(StartupServices& s)
     s.welcomeOffer = [] { Setup::afterAlert([] { Welcome::offer(); }); };
 }
 
-void guardMenus(MenuContext&) { WelcomeWindow::install(); }
+void guardMenus(MenuContext&)
+{
+    // The welcome opens and closes its one window.
+    Welcome::useWindow({[] { WelcomeWindow::show(); }, [] { WelcomeWindow::close(); }});
+}
 
 } // namespace wiring

@@ -6,6 +6,11 @@ struct StartupServices;
 
 namespace wiring {
 
+// What the welcome, its window's model and views are made with in the running app
+// (Welcome::Env::process(), WelcomeModel::Deps::process(), WelcomeView::Env::process(),
+// ResetHintView::Env::process()).
+void installGuard();
+
 // The start's prerequisiteCheck, moveToApplications, otherBuildCheck, permissionsWatcher and
 // welcomeOffer hooks.
 void guardStart(StartupServices& s);

@@ -6,12 +6,32 @@
 #include "base/paste/paste_deps.h"
 #include "base/paste/paste_outlets.h"
 #include "base/paste/paster.h"
+#include "base/shell/app_name.h"
+#include "base/shell/log.h"
 #include "base/shell/menu_services.h"
+#include "base/shell/notice.h"
+#include "base/shell/wired.h"
+#include "platform/desktop.h"
 
 namespace wiring {
 
 void installPaste()
 {
+    // Every part of the route, and whatever reaches other apps the way it does, works on the
+    // installed desktop and reports through the log and the notice.
+    wired::maker<PasteDeps>() = [] {
+        PasteDeps d;
+        d.desktop = &platform::Desktop::current();
+        d.defaults = &d.desktop->standardDefaults();
+        d.clock = &foundation::Clock::system();
+        d.scheduler = &foundation::Scheduler::main();
+        d.log = [](const QString& line) { Log::line(line); };
+        d.notice = [](const QString& text, double seconds) { Notice::show(text, seconds); };
+        d.edition = Flavor::current();
+        d.appName = AppName::shown();
+        d.offload = foundation::poolOffload();
+        return d;
+    };
     Paster::assembly() = [] {
         Paster::Hooks hooks;
         hooks.attachToChat = [](const QByteArray& png) {

@@ -5,6 +5,10 @@ struct StartupServices;
 
 namespace wiring {
 
+// What the pairing window's model and the status page are made with in the running app
+// (PippetPairModel::process(), StatusPage::Deps::process()).
+void installPhone();
+
 // The start's statusServer, relayStart and iCloudPairStart hooks.
 void phoneStart(StartupServices& s);
 

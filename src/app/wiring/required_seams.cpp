@@ -1,9 +1,39 @@
 #include "app/wiring/required_seams.h"
 
 #include "base/agent_window/report_forwarding.h"
+#include "base/checklist/checklist_runner.h"
+#include "base/commands/commands_model.h"
+#include "base/dock/overlay.h"
+#include "base/enhance/ask_flow.h"
+#include "base/guard/welcome.h"
+#include "base/guard/welcome_model.h"
+#include "base/guide/checks/check_run.h"
+#include "base/history/draxel.h"
+#include "base/history/history_model.h"
+#include "base/history/session_actions.h"
+#include "base/history/take_to_chat.h"
+#include "base/paste/paste_deps.h"
 #include "base/paste/paster.h"
+#include "base/phone/pippet_pair_model.h"
+#include "base/phone/status_page.h"
+#include "base/shell/location.h"
+#include "base/shell/mac_access.h"
+#include "base/shell/wired.h"
+#include "base/status/status_model.h"
+#include "base/telegram/marlo_setup_model.h"
 #include "base/telegram/telegram.h"
+#include "base/usage/usage_deps.h"
+#include "gui/dock/dock_sources.h"
+#include "gui/enhance/enhance_view.h"
+#include "gui/guard/reset_hint_view.h"
+#include "gui/guard/welcome_view.h"
+#include "gui/guide/guide_host.h"
+#include "gui/history/history_view.h"
 #include "gui/settings/settings_window.h"
+#include "gui/shell/marlo_window.h"
+#include "gui/status/status_window.h"
+#include "gui/telegram/marlo_name_field.h"
+#include "gui/telegram/marlo_setup_view.h"
 
 #include <functional>
 
@@ -15,6 +45,12 @@ struct Seam {
     const char* name;
     std::function<bool()> filled;
 };
+
+// What a service of the running app is made with (its `process()` takes it).
+template <class T> Seam made(const char* name)
+{
+    return {name, [] { return bool(wired::maker<T>()); }};
+}
 
 // Every slot that installProcessWiring() must fill. A new required slot is added here.
 QList<Seam> requiredSeams()
@@ -29,6 +65,35 @@ QList<Seam> requiredSeams()
          [&outlets] { return outlets.telegram.ready(); }},
         {"ReportOutlets::speech (a report card's \"Read aloud\")", [&outlets] { return outlets.speech.ready(); }},
         {"SettingsWindow::sourcesMaker (every pane's services)", [] { return bool(SettingsWindow::sourcesMaker()); }},
+        made<PasteDeps>("PasteDeps (the paste route's desktop, settings, time, log and notice)"),
+        made<CommandsModel::Deps>("CommandsModel::Deps (the Claude commands' menus and engine)"),
+        made<Overlay::Deps>("Overlay::Deps (the Dock overlay)"),
+        made<HistoryModel::Deps>("HistoryModel::Deps (the history window's engine and settings)"),
+        made<SessionActions::Deps>("SessionActions::Deps (a history session's Open, Copy, Reveal and Terminal)"),
+        made<Draxel::Deps>("Draxel::Deps (the history's \"Open Draxel\")"),
+        made<TakeToChat::Deps>("TakeToChat::Deps (\"Take to Chat\")"),
+        made<Location::Deps>("Location::Deps (the shared location)"),
+        made<MacAccess::Deps>("MacAccess::Deps (calendar and Mail access)"),
+        made<StatusModel::Deps>("StatusModel::Deps (the live status card's time)"),
+        made<UsageDeps>("UsageDeps (the usage window's engine and settings)"),
+        made<ChecklistRunner::Deps>("ChecklistRunner::Deps (the board's engine)"),
+        made<AskFlow::Deps>("AskFlow::Deps (the ask panel's question to the chat agent)"),
+        made<Welcome::Env>("Welcome::Env (the first-run welcome's decision)"),
+        made<WelcomeModel::Deps>("WelcomeModel::Deps (the Welcome window's permissions)"),
+        made<Guide::CheckRun::Deps>("Guide::CheckRun::Deps (the guide's self-checks' engine runs)"),
+        made<PippetPairModel::Deps>("PippetPairModel::Deps (the pairing window's services)"),
+        made<StatusPage::Deps>("StatusPage::Deps (the local server's status page)"),
+        made<MarloSetupModel::Deps>("MarloSetupModel::Deps (the assistant's set-up window)"),
+        made<gui::DockSources>("DockSources (the dock's tiles)"),
+        made<gui::MarloPage::Env>("MarloPage::Env (the persona's window)"),
+        made<gui::MarloSetupView::Env>("MarloSetupView::Env (the assistant's set-up steps)"),
+        made<MarloNameField::Env>("MarloNameField::Env (the persona's name field)"),
+        made<EnhanceView::Deps>("EnhanceView::Deps (the Enhance window's view)"),
+        made<GuideHost::Deps>("GuideHost::Deps (the screen guide's host)"),
+        made<HistoryView::Env>("HistoryView::Env (the history window's actions)"),
+        made<StatusWindow::Env>("StatusWindow::Env (the live status window's sessions)"),
+        made<gui::WelcomeView::Env>("WelcomeView::Env (the Welcome window's controls)"),
+        made<gui::ResetHintView::Env>("ResetHintView::Env (the permissions' reset hint)"),
     };
 }
 

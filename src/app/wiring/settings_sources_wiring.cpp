@@ -158,7 +158,7 @@ SettingsSources settingsSources()
     s.renamePersona = [](const QString& name) { Marlo::rename(name); };
     s.openSetup = [] { MarloWindow::show(); };
     s.openPairing = [] { PippetPair::show(); };
-    s.usps = UspsKeysModel::process();
+    s.usps.program = [] { return Zephle::program(); };
     s.location = &Location::shared();
     s.macAccess = &MacAccess::shared();
     s.maker = Maker::current();

@@ -1,11 +1,20 @@
 #include "app/wiring/shell_wiring.h"
 
+#include "base/foundation/clock.h"
+#include "base/shell/app_name.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
 #include "base/shell/location.h"
+#include "base/shell/log.h"
+#include "base/shell/mac_access.h"
+#include "base/shell/marlo.h"
+#include "base/shell/marlo_avatar.h"
 #include "base/shell/private_home.h"
 #include "base/shell/startup_schedule.h"
+#include "base/shell/wired.h"
 #include "base/shell/zephle.h"
+#include "gui/shell/marlo_window.h"
+#include "platform/desktop.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QThreadPool>
@@ -56,6 +65,42 @@ private:
 };
 
 } // namespace
+
+void installShell()
+{
+    wired::maker<Location::Deps>() = [] {
+        platform::Desktop& desktop = platform::Desktop::current();
+        Location::Deps d;
+        d.geo = &desktop.geo();
+        d.privacy = &desktop.privacy();
+        d.defaults = &desktop.standardDefaults();
+        d.clock = &foundation::Clock::system();
+        d.file = Zephle::home() + QStringLiteral("/location.json");
+        d.featureOn = [] { return Features::on(Feature::location); };
+        d.appName = [] { return AppName::shown(); };
+        d.log = [](const QString& line) { Log::line(line); };
+        return d;
+    };
+    wired::maker<MacAccess::Deps>() = [] {
+        platform::Desktop& desktop = platform::Desktop::current();
+        MacAccess::Deps d;
+        d.calendar = &desktop.calendar();
+        d.scripts = &desktop.scripts();
+        d.privacy = &desktop.privacy();
+        d.appName = [] { return AppName::shown(); };
+        d.log = [](const QString& line) { Log::line(line); };
+        return d;
+    };
+    // The persona's window: its name, looks and picture in the installed desktop's settings.
+    wired::maker<gui::MarloPage::Env>() = [] {
+        gui::MarloPage::Env e;
+        e.defaults = &platform::Desktop::current().standardDefaults();
+        e.rename = [](const QString& name) { Marlo::rename(name); };
+        e.now = [] { return foundation::Clock::system().nowSeconds(); };
+        e.avatarFile = Marlo::avatarFile();
+        return e;
+    };
+}
 
 void shellStart(StartupServices& s)
 {

@@ -1,9 +1,14 @@
 #pragma once
-// The data home, the settings and the location service of the running app.
+// The data home, the settings, the location service and the persona's window of the running app.
 
 struct StartupServices;
 
 namespace wiring {
+
+// What the location service, the calendar and Mail access and the persona's window are made with
+// in the running app (Location::Deps::process(), MacAccess::Deps::process(),
+// MarloPage::Env::process()).
+void installShell();
 
 // The start's moveHome, migrateSettings and location hooks.
 void shellStart(StartupServices& s);

@@ -6,8 +6,9 @@ struct StartupServices;
 
 namespace wiring {
 
-// Fills Telegram::assembly() and the report cards' Telegram outlet; called once, before
-// anything asks for the bridge.
+// Fills Telegram::assembly(), the report cards' Telegram outlet and what the assistant's set-up
+// window is made with (MarloSetupModel::Deps, MarloSetupView::Env, MarloNameField::Env); called
+// once, before anything asks for the bridge.
 void installTelegram();
 // The start's telegram hook.
 void telegramStart(StartupServices& s);

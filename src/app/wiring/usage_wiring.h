@@ -5,6 +5,9 @@ struct MenuContext;
 
 namespace wiring {
 
+// What the usage and activity models are made with in the running app (UsageDeps::process()).
+void installUsage();
+
 // The menus' usageToggle.
 void usageMenus(MenuContext& ctx);
 

@@ -1,8 +1,7 @@
 #include "base/checklist/checklist_runner.h"
 
 #include "base/foundation/engine_request.h"
-#include "base/shell/log.h"
-#include "base/shell/zephle.h"
+#include "base/shell/wired.h"
 
 #include <QStringDecoder>
 
@@ -13,14 +12,7 @@ constexpr qsizetype checklistOutCap = 32 * 1024 * 1024;
 constexpr qsizetype checklistErrCap = 64 * 1024;
 } // namespace
 
-ChecklistRunner::Deps ChecklistRunner::Deps::process()
-{
-    Deps d;
-    d.engine = [] { return Zephle::program(); };
-    d.environment = [] { return Zephle::engineEnv(); };
-    d.log = [](const QString& line) { Log::line(line); };
-    return d;
-}
+ChecklistRunner::Deps ChecklistRunner::Deps::process() { return wired::make<Deps>("ChecklistRunner::Deps"); }
 
 QStringList ChecklistRunner::argv(const QStringList& args, bool json)
 {

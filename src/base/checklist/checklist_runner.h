@@ -25,7 +25,8 @@ public:
         // The engine answers a board in milliseconds; one that has not ended by then is stopped.
         qint64 limitMs = 60'000;
 
-        // Zephle::program, Zephle::engineEnv and Log::line.
+        // The running app's (Zephle::program, Zephle::engineEnv and Log::line), as
+        // src/app/wiring/checklist_wiring.cpp makes them.
         static Deps process();
     };
 

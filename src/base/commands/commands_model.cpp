@@ -4,7 +4,7 @@
 #include "base/commands/menu_walk.h"
 #include "base/foundation/engine_request.h"
 #include "base/paste/chat_apps.h"
-#include "base/shell/zephle.h"
+#include "base/shell/wired.h"
 #include "platform/ax.h"
 #include "platform/desktop.h"
 
@@ -13,14 +13,7 @@ namespace {
 constexpr qsizetype outputCap = 8 * 1024 * 1024;
 } // namespace
 
-CommandsModel::Deps CommandsModel::Deps::process()
-{
-    Deps d;
-    d.bridge = PasteDeps::process();
-    d.engine = [] { return Zephle::program(); };
-    d.environment = [] { return Zephle::engineEnv(); };
-    return d;
-}
+CommandsModel::Deps CommandsModel::Deps::process() { return wired::make<Deps>("CommandsModel::Deps"); }
 
 CommandsModel::CommandsModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {}
 

@@ -33,7 +33,8 @@ public:
         // An engine run is stopped after this long, so a stuck one cannot keep "Refreshing…".
         qint64 engineLimitMs = 300'000;
 
-        // The installed desktop, Zephle::root and Zephle::engineEnv.
+        // The running app's (the paste route's, Zephle::program and Zephle::engineEnv), as
+        // src/app/wiring/commands_wiring.cpp makes them.
         static Deps process();
     };
 

@@ -8,10 +8,9 @@
 #include "base/foundation/point_text.h"
 #include "base/foundation/setting.h"
 #include "base/paste/chat_apps.h"
-#include "base/paste/other_app.h"
 #include "base/shell/features.h"
-#include "base/shell/log.h"
 #include "base/shell/shell_settings.h"
+#include "base/shell/wired.h"
 #include "platform/desktop.h"
 #include "platform/monitors.h"
 #include "platform/screens.h"
@@ -52,19 +51,7 @@ std::optional<NsPoint> storedPoint(const platform::Defaults& d, const Setting<QS
 QString whole(double v) { return QString::number(qint64(v)); }
 } // namespace
 
-Overlay::Deps Overlay::Deps::process()
-{
-    Deps d;
-    d.desktop = &platform::Desktop::current();
-    d.defaults = &d.desktop->standardDefaults();
-    d.clock = &foundation::Clock::system();
-    d.scheduler = &foundation::Scheduler::main();
-    d.log = [](const QString& line) { Log::line(line); };
-    d.featureOn = [](Feature f) { return Features::on(f); };
-    d.lastOtherApp = [] { return OtherApp::shared().last(); };
-    d.edition = Flavor::current();
-    return d;
-}
+Overlay::Deps Overlay::Deps::process() { return wired::make<Deps>("Overlay::Deps"); }
 
 Overlay::Overlay(Deps deps, bool live, QObject* parent) : QObject(parent), deps_(std::move(deps)), live_(live)
 {

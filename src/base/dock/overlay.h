@@ -45,8 +45,9 @@ public:
         // one turn after it is made.
         std::function<void(Overlay&)> makePanels;
 
-        // The process's: the installed desktop and its settings, the system clock, the main
-        // scheduler, the log, the feature gate, OtherApp and the running edition; no panels.
+        // The running app's (the installed desktop and its settings, the system clock, the main
+        // scheduler, the log, the feature gate, OtherApp and the running edition; no panels), as
+        // src/app/wiring/dock_wiring.cpp makes them.
         static Deps process();
     };
 

@@ -1,12 +1,15 @@
 #include "base/enhance/ask_flow.h"
 
 #include "base/enhance/ask_rules.h"
+#include "base/shell/wired.h"
 #include "base/speech/voice.h"
 
 namespace {
 // What the Whisper recording shows while it has recognised nothing yet: no words to ask with.
 const QString askNothingYet = QStringLiteral("\u2026");
 } // namespace
+
+AskFlow::Deps AskFlow::Deps::process() { return wired::make<Deps>("AskFlow::Deps"); }
 
 AskFlow::AskFlow(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps))
 {

@@ -57,6 +57,10 @@ public:
         std::function<QString()> appName;
         std::function<void(const QString&)> log;
         Window window;
+
+        // The running app's, as src/app/wiring/enhance_wiring.cpp makes them (no window: the
+        // ask panel attaches its own).
+        static Deps process();
     };
 
     static constexpr qint64 silenceMs = 1400;

@@ -4,9 +4,9 @@
 #include "base/guard/access.h"
 #include "base/guard/permissions.h"
 #include "base/shell/edition_features.h"
-#include "base/shell/log.h"
 #include "base/shell/marlo_setup.h"
-#include "platform/desktop.h"
+#include "base/shell/wired.h"
+#include "platform/defaults.h"
 
 namespace Welcome {
 
@@ -43,24 +43,7 @@ Decision decide(const Facts& f)
     return d;
 }
 
-Env Env::process()
-{
-    Env e;
-    platform::Desktop& desktop = platform::Desktop::current();
-    e.permissions = &Permissions::shared();
-    e.defaults = &desktop.standardDefaults();
-    e.edition = Flavor::current();
-    e.version = desktop.bundle().string(QStringLiteral("CFBundleVersion"));
-    e.permissionName = [] { return Access::permissionName(); };
-    e.log = [](const QString& line) { Log::line(line); };
-    e.offerSetup = [] { MarloSetup::offer(); };
-    e.show = [] { Welcome::show(); };
-    e.close = [] {
-        if (const auto& close = installedWindow().close)
-            close();
-    };
-    return e;
-}
+Env Env::process() { return wired::make<Env>("Welcome::Env"); }
 
 void offer(const Env& env)
 {
@@ -90,6 +73,12 @@ void show()
 {
     if (const auto& open = installedWindow().show)
         open();
+}
+
+void close()
+{
+    if (const auto& shut = installedWindow().close)
+        shut();
 }
 
 void finish(bool done, const Env& env)

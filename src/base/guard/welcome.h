@@ -42,7 +42,8 @@ bool laterCovers(const std::optional<QString>& later, const std::optional<QStrin
 // "permissions: Accessibility on, screen recording off".
 QString permissionsLine(const QString& permissionName, bool accessibility, bool screen);
 
-// What the welcome reaches; process() fills it from the running application.
+// What the welcome reaches; process() gives the running app's, as src/app/wiring/guard_wiring.cpp
+// makes it.
 struct Env {
     Permissions* permissions = nullptr;
     platform::Defaults* defaults = nullptr;
@@ -62,6 +63,8 @@ void offer(const Env& env);
 // Opens the window, or brings it to the front; ignores the edition, the permissions and any
 // stored "Later" (the Highlight menu's entry, the settings).
 void show();
+// Closes the window when it exists (the window object stays).
+void close();
 // The window's finishing button, with whether both permissions were on at the click.
 void finish(bool done);
 void finish(bool done, const Env& env);

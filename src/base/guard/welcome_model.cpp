@@ -1,16 +1,10 @@
 #include "base/guard/welcome_model.h"
 
 #include "base/guard/permissions.h"
+#include "base/shell/wired.h"
 #include "platform/privacy.h"
 
-WelcomeModel::Deps WelcomeModel::Deps::process()
-{
-    Deps d;
-    d.privacy = &platform::Privacy::current();
-    d.permissions = &Permissions::shared();
-    d.scheduler = &foundation::Scheduler::main();
-    return d;
-}
+WelcomeModel::Deps WelcomeModel::Deps::process() { return wired::make<Deps>("WelcomeModel::Deps"); }
 
 WelcomeModel::WelcomeModel(Deps deps, QObject* parent) : QObject(parent), deps_(deps)
 {

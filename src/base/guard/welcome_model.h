@@ -21,7 +21,8 @@ public:
         platform::Privacy* privacy = nullptr;
         Permissions* permissions = nullptr;
         foundation::Scheduler* scheduler = nullptr;
-        // The installed privacy provider, the shared watcher and the main scheduler.
+        // The running app's (the installed privacy provider, the shared watcher and the main
+        // scheduler), as src/app/wiring/guard_wiring.cpp makes them.
         static Deps process();
     };
 

@@ -1,6 +1,6 @@
 #include "base/history/draxel.h"
 
-#include "platform/desktop.h"
+#include "base/shell/wired.h"
 #include "platform/dialogs.h"
 #include "platform/workspace.h"
 
@@ -8,17 +8,7 @@
 
 namespace Draxel {
 
-Deps Deps::process()
-{
-    platform::Desktop& desktop = platform::Desktop::current();
-    Deps d;
-    d.workspace = &desktop.workspace();
-    d.dialogs = &desktop.dialogs();
-    d.places = {desktop.folders().applications + QStringLiteral("/Draxel.app"),
-                desktop.folders().home + QStringLiteral("/Applications/Draxel.app")};
-    d.exists = [](const QString& path) { return QFileInfo::exists(path); };
-    return d;
-}
+Deps Deps::process() { return wired::make<Deps>("Draxel::Deps"); }
 
 void open(const Deps& deps)
 {

@@ -22,7 +22,7 @@ struct Deps {
     QStringList places;
     std::function<bool(const QString& path)> exists;
 
-    // The installed desktop's.
+    // The running app's (the installed desktop's), as src/app/wiring/history_wiring.cpp makes them.
     static Deps process();
 };
 

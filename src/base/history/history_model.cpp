@@ -10,10 +10,8 @@
 #include "base/history/history_settings.h"
 #include "base/history/session_lists.h"
 #include "base/history/turn_find.h"
-#include "base/shell/log.h"
-#include "base/shell/zephle.h"
+#include "base/shell/wired.h"
 #include "platform/defaults.h"
-#include "platform/desktop.h"
 
 #include <QJsonDocument>
 #include <QUuid>
@@ -44,17 +42,7 @@ constexpr qsizetype errLines = 20;
 
 } // namespace
 
-HistoryModel::Deps HistoryModel::Deps::process()
-{
-    Deps d;
-    d.engine = [] { return Zephle::program(); };
-    d.environment = [] { return Zephle::engineEnv(); };
-    d.dataFile = [](const QString& name) { return Zephle::read(name); };
-    d.defaults = &platform::Desktop::current().standardDefaults();
-    d.clock = &foundation::Clock::system();
-    d.log = [](const QString& line) { Log::line(line); };
-    return d;
-}
+HistoryModel::Deps HistoryModel::Deps::process() { return wired::make<Deps>("HistoryModel::Deps"); }
 
 HistoryModel::HistoryModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps))
 {

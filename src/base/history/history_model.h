@@ -49,7 +49,8 @@ public:
         // An engine run is stopped after this long, so a stuck one cannot keep "Reading…".
         qint64 engineLimitMs = 300'000;
 
-        // The installed desktop's defaults, Zephle's data home and engine, the log.
+        // The running app's (the installed desktop's defaults, Zephle's data home and engine, the
+        // log), as src/app/wiring/history_wiring.cpp makes them.
         static Deps process();
     };
 

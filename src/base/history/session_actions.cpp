@@ -1,9 +1,6 @@
 #include "base/history/session_actions.h"
 
-#include "base/shell/log.h"
-#include "base/shell/notice.h"
-#include "base/shell/zephle.h"
-#include "platform/desktop.h"
+#include "base/shell/wired.h"
 #include "platform/dialogs.h"
 #include "platform/opener.h"
 #include "platform/pasteboard.h"
@@ -23,21 +20,7 @@ QString encoded(const QString& value) { return QString::fromLatin1(QUrl::toPerce
 
 } // namespace
 
-SessionActions::Deps SessionActions::Deps::process()
-{
-    Deps d;
-    d.engine.engine = [] { return Zephle::program(); };
-    d.engine.environment = [] { return Zephle::engineEnv(); };
-    platform::Desktop& desktop = platform::Desktop::current();
-    d.opener = &desktop.opener();
-    d.dialogs = &desktop.dialogs();
-    d.scripts = &desktop.scripts();
-    d.pasteboard = &desktop.pasteboards().general();
-    d.exists = [](const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); };
-    d.log = [](const QString& line) { Log::line(line); };
-    d.notice = [](const QString& text, double seconds) { Notice::show(text, seconds); };
-    return d;
-}
+SessionActions::Deps SessionActions::Deps::process() { return wired::make<Deps>("SessionActions::Deps"); }
 
 SessionActions::SessionActions(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {}
 

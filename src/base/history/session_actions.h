@@ -44,7 +44,8 @@ public:
         qint64 lookupLimitMs = 10'000;
         foundation::Scheduler* scheduler = nullptr;
 
-        // The installed desktop, Zephle's engine and environment, the log and the notice.
+        // The running app's (the installed desktop, Zephle's engine and environment, the log and
+        // the notice), as src/app/wiring/history_wiring.cpp makes them.
         static Deps process();
     };
 

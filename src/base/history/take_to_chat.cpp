@@ -1,13 +1,7 @@
 #include "base/history/take_to_chat.h"
 
-#include "base/agents/agent_store.h"
-#include "base/foundation/private_temp.h"
 #include "base/history/credentials.h"
-#include "base/paste/new_chat.h"
-#include "base/shell/app_name.h"
-#include "base/shell/log.h"
-#include "base/shell/notice.h"
-#include "base/shell/zephle.h"
+#include "base/shell/wired.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,28 +26,7 @@ QString firstCharacters(const QString& text, qsizetype n)
 
 } // namespace
 
-TakeToChat::Deps TakeToChat::Deps::process()
-{
-    Deps d;
-    d.engine.engine = [] { return Zephle::program(); };
-    d.engine.environment = [] { return Zephle::engineEnv(); };
-    d.launch = [](const QStringList& args, const QStringList& tempFiles, Started started) {
-        AgentStore::shared().zephle(args, std::move(started), tempFiles);
-    };
-    d.watch = [](const QString& agent, const QString& id, RunState::Done done) {
-        RunState::watch(agent, id, std::move(done));
-    };
-    d.startChat = [](const QString& message, std::function<void(const QString&)> done) {
-        NewChat::shared().start(message, std::move(done));
-    };
-    d.writeContext = [](const QByteArray& text) {
-        return foundation::writePrivateTempFile(QStringLiteral("context"), QStringLiteral("md"), text);
-    };
-    d.notice = [](const QString& text, double seconds) { Notice::show(text, seconds); };
-    d.log = [](const QString& line) { Log::line(line); };
-    d.appName = [] { return AppName::shown(); };
-    return d;
-}
+TakeToChat::Deps TakeToChat::Deps::process() { return wired::make<Deps>("TakeToChat::Deps"); }
 
 TakeToChat::TakeToChat(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {}
 

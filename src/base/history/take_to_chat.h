@@ -38,8 +38,9 @@ public:
         qint64 briefLimitMs = 120'000;
         foundation::Scheduler* scheduler = nullptr;
 
-        // Zephle's engine, the agent store's launcher, the run watch, the bridge's new chat,
-        // the private temporary folder, the notice and the log.
+        // The running app's (Zephle's engine, the agent store's launcher, the run watch, the
+        // paste route's new chat, the private temporary folder, the notice and the log), as
+        // src/app/wiring/history_wiring.cpp makes them.
         static Deps process();
     };
 

@@ -1,10 +1,8 @@
 #include "base/paste/paste_deps.h"
 
 #include "base/guard/access.h"
-#include "base/shell/app_name.h"
 #include "base/shell/edition_features.h"
-#include "base/shell/log.h"
-#include "base/shell/notice.h"
+#include "base/shell/wired.h"
 #include "platform/desktop.h"
 #include "platform/os_info.h"
 
@@ -17,17 +15,4 @@ QString PasteDeps::permissionName() const
     return Access::permissionNameFor(desktop ? desktop->osInfo().majorVersion() : Access::osMajorVersion());
 }
 
-PasteDeps PasteDeps::process()
-{
-    PasteDeps d;
-    d.desktop = &platform::Desktop::current();
-    d.defaults = &d.desktop->standardDefaults();
-    d.clock = &foundation::Clock::system();
-    d.scheduler = &foundation::Scheduler::main();
-    d.log = [](const QString& line) { Log::line(line); };
-    d.notice = [](const QString& text, double seconds) { Notice::show(text, seconds); };
-    d.edition = Flavor::current();
-    d.appName = AppName::shown();
-    d.offload = foundation::poolOffload();
-    return d;
-}
+PasteDeps PasteDeps::process() { return wired::make<PasteDeps>("PasteDeps"); }

@@ -1,7 +1,7 @@
 #pragma once
 // What every part of the paste route is built with: the desktop it reaches other applications
 // through, the application's settings, time, and the log and notice it reports through. The
-// process-wide route fills it from the installed desktop; tests fill it from a simulated one.
+// running app's wiring fills it from the installed desktop; tests fill it from a simulated one.
 #include "base/foundation/clock.h"
 #include "base/foundation/offload.h"
 #include "base/shell/flavor.h"
@@ -44,7 +44,8 @@ struct PasteDeps {
             log(line);
     }
 
-    // The process's: the installed desktop, its standard defaults, the system clock, the main
-    // scheduler, Log::line, Notice::show, the running edition and AppName::shown.
+    // The running app's (the installed desktop, its standard defaults, the system clock, the
+    // main scheduler, Log::line, Notice::show, the running edition and AppName::shown), as
+    // src/app/wiring/paste_wiring.cpp makes them.
     static PasteDeps process();
 };

@@ -1,10 +1,10 @@
 #include "base/paste/paster.h"
 
 #include "base/paste/chat_app_words.h"
-
 #include "base/paste/chat_apps.h"
 #include "base/paste/other_app.h"
 #include "base/paste/saved_pasteboard.h"
+#include "base/shell/wired.h"
 #include "platform/desktop.h"
 #include "platform/keys.h"
 #include "platform/pasteboard.h"
@@ -62,12 +62,12 @@ Paster::Paster(PasteDeps deps, OtherApp* otherApp, Hooks hooks)
 Paster& Paster::shared()
 {
     static Paster* paster = [] {
-        if (const std::function<Paster*()>& assemble = assembly())
-            return assemble();
-        // A program that installs no wiring gets a route without the assistant's chat hook.
-        PasteDeps deps = PasteDeps::process();
-        deps.say(QStringLiteral("paste: route made without the app's wiring: screenshots go to no chat"));
-        return new Paster(std::move(deps), &OtherApp::shared());
+        // The app's assembly gives the route the assistant's chat hook; a route without it would
+        // send screenshots to no chat.
+        const std::function<Paster*()>& assemble = assembly();
+        if (!assemble)
+            wired::missing("Paster::assembly");
+        return assemble();
     }();
     return *paster;
 }

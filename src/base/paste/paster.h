@@ -37,8 +37,8 @@ public:
     // The process's route, made on first use by `assembly()` and kept.
     static Paster& shared();
     // How shared() makes the route: filled by src/app/wiring/paste_wiring.cpp (over the
-    // installed desktop, the assistant's chat taking screenshots). Empty, the route is made over
-    // the installed desktop without hooks.
+    // installed desktop, the assistant's chat taking screenshots). Empty, shared() stops the
+    // process, saying so in the log.
     static std::function<Paster*()>& assembly();
 
     // Text to the paste target (for the assistant's chat target: the app in front).

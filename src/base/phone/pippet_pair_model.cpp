@@ -6,8 +6,7 @@
 #include "base/phone/icloud_pair.h"
 #include "base/phone/ring.h"
 #include "base/phone/status_server.h"
-#include "base/shell/marlo.h"
-#include "base/shell/zephle.h"
+#include "base/shell/wired.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,25 +40,7 @@ PippetPairModel::PippetPairModel(Deps deps, QObject* parent) : QObject(parent), 
     connect(deps_.pippet, &Pippet::devicesChanged, this, &PippetPairModel::changed);
 }
 
-PippetPairModel::Deps PippetPairModel::process()
-{
-    Deps d;
-    d.pippet = &Pippet::shared();
-    d.marloName = [] { return Marlo::name(); };
-    d.relayUrl = [] { return Broker::shared().url(); };
-    d.relayStatus = [] { return Broker::shared().status(); };
-    d.icloudAvailable = [] { return ICloudPair::shared().available(); };
-    d.icloudUnavailable = [] { return ICloudPair::shared().unavailableText(); };
-    d.icloudEnabled = [] { return ICloudPair::shared().enabled(); };
-    d.icloudStatus = [] { return ICloudPair::shared().status(); };
-    d.setIcloud = [](bool on) { ICloudPair::shared().setEnabled(on); };
-    d.ring = [](const QString& reason) { Ring::shared().call(reason); };
-    d.ringStatus = [] { return Ring::shared().status(); };
-    d.pushKeyDir = APNs::shared().dir();
-    d.pushKeyFile = [] { return APNs::shared().keyFile(); };
-    d.homeFolder = QDir::homePath();
-    return d;
-}
+PippetPairModel::Deps PippetPairModel::process() { return wired::make<Deps>("PippetPairModel::Deps"); }
 
 void PippetPairModel::setIcloud(bool on)
 {

@@ -37,7 +37,7 @@ public:
         std::function<QDateTime()> now;
     };
     explicit PippetPairModel(Deps deps, QObject* parent = nullptr);
-    // Over the running app's services.
+    // Over the running app's services, as src/app/wiring/phone_wiring.cpp gives them.
     static Deps process();
 
     const QList<Pippet::Route>& routes() const { return routes_; }

@@ -3,13 +3,12 @@
 #include "base/agents/agent_store.h"
 #include "base/fleet/fleet_model.h"
 #include "base/fleet/fleet_node.h"
-#include "base/fleet/telegram_presence.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/graphemes.h"
 #include "base/foundation/stored_file.h"
 #include "base/look/clock_style.h"
 #include "base/look/fuel.h"
-#include "base/shell/zephle.h"
+#include "base/shell/wired.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -96,36 +95,7 @@ std::shared_ptr<const StatusPage::StoreRead> storeRead(const StatusPage::Deps& d
 
 namespace StatusPage {
 
-Deps Deps::process()
-{
-    Deps d;
-    d.store = &AgentStore::shared();
-    d.clock = &foundation::Clock::system();
-    d.uses24 = Clock::uses24();
-    d.inTokens = [] { return Fuel::inTokens(); };
-    d.limitsFile = Zephle::read(QStringLiteral("usage/limits.jsonl"));
-    // The store's publications, counted from the first document on; one cache for the page
-    // and the document alike.
-    static quint64 published = 0;
-    static const bool counting = [] {
-        QObject::connect(&AgentStore::shared(), &AgentStore::changed, &AgentStore::shared(), [] { ++published; });
-        return true;
-    }();
-    Q_UNUSED(counting);
-    d.storeRevision = [] { return published; };
-    static const std::shared_ptr<StoreCache> cache = std::make_shared<StoreCache>();
-    d.cache = cache;
-    // The bridge installs its presence when the start makes it.
-    d.telegramEnabled = [] {
-        const TelegramPresence* t = TelegramPresence::installed();
-        return t && t->enabled();
-    };
-    d.botName = []() -> std::optional<QString> {
-        const TelegramPresence* t = TelegramPresence::installed();
-        return t ? t->botName() : std::nullopt;
-    };
-    return d;
-}
+Deps Deps::process() { return wired::make<Deps>("StatusPage::Deps"); }
 
 std::optional<QJsonObject> latestLimits(const QString& file)
 {

@@ -44,7 +44,7 @@ struct Deps {
     // Without them, the store is read for every document.
     std::function<quint64()> storeRevision;
     std::shared_ptr<StoreCache> cache;
-    // The running app's.
+    // The running app's, as src/app/wiring/phone_wiring.cpp makes them.
     static Deps process();
 };
 

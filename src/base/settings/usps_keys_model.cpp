@@ -1,7 +1,6 @@
 #include "base/settings/usps_keys_model.h"
 
 #include "base/foundation/process_runner.h"
-#include "base/shell/zephle.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,13 +13,6 @@ constexpr qint64 runLimitMs = 30'000;
 } // namespace
 
 UspsKeysModel::UspsKeysModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {}
-
-UspsKeysModel::Deps UspsKeysModel::process()
-{
-    Deps d;
-    d.program = [] { return Zephle::program(); };
-    return d;
-}
 
 // Typing is not a change worth redrawing for: the field already shows it.
 void UspsKeysModel::setClientID(const QString& text) { clientID_ = text; }

@@ -21,9 +21,8 @@ public:
         // The environment it runs in (this process's own when empty).
         std::optional<QProcessEnvironment> environment;
     };
+    // The running app's is made over its engine by src/app/wiring/settings_sources_wiring.cpp.
     explicit UspsKeysModel(Deps deps, QObject* parent = nullptr);
-    // Over the app's engine.
-    static Deps process();
 
     bool saved() const { return saved_; }
     // False once the engine said it has no keyring to keep keys in.

@@ -2,11 +2,7 @@
 
 #include "base/foundation/atomic_file.h"
 #include "base/foundation/setting.h"
-#include "base/shell/app_name.h"
-#include "base/shell/features.h"
-#include "base/shell/log.h"
-#include "base/shell/zephle.h"
-#include "platform/desktop.h"
+#include "base/shell/wired.h"
 #include "platform/privacy.h"
 
 #include <QFile>
@@ -24,20 +20,7 @@ const Setting<bool>& shareSetting = shell_settings::shareLocation;
 qint64 wholeMetres(double accuracy) { return std::isfinite(accuracy) ? qint64(std::trunc(accuracy)) : 0; }
 } // namespace
 
-Location::Deps Location::Deps::process()
-{
-    platform::Desktop& desktop = platform::Desktop::current();
-    Deps d;
-    d.geo = &desktop.geo();
-    d.privacy = &desktop.privacy();
-    d.defaults = &desktop.standardDefaults();
-    d.clock = &foundation::Clock::system();
-    d.file = Zephle::home() + QStringLiteral("/location.json");
-    d.featureOn = [] { return Features::on(Feature::location); };
-    d.appName = [] { return AppName::shown(); };
-    d.log = [](const QString& line) { Log::line(line); };
-    return d;
-}
+Location::Deps Location::Deps::process() { return wired::make<Deps>("Location::Deps"); }
 
 Location::Location(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps))
 {

@@ -35,7 +35,8 @@ public:
         std::function<bool()> featureOn;
         std::function<QString()> appName;
         std::function<void(const QString&)> log;
-        // The installed desktop, the data home's location.json and the feature gate.
+        // The running app's (the installed desktop, the data home's location.json and the feature
+        // gate), as src/app/wiring/shell_wiring.cpp makes them.
         static Deps process();
     };
 

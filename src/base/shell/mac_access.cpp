@@ -1,24 +1,12 @@
 #include "base/shell/mac_access.h"
 
-#include "base/shell/app_name.h"
-#include "base/shell/log.h"
-#include "platform/desktop.h"
+#include "base/shell/wired.h"
 #include "platform/pim.h"
 #include "platform/privacy.h"
 
 #include <QPointer>
 
-MacAccess::Deps MacAccess::Deps::process()
-{
-    platform::Desktop& desktop = platform::Desktop::current();
-    Deps d;
-    d.calendar = &desktop.calendar();
-    d.scripts = &desktop.scripts();
-    d.privacy = &desktop.privacy();
-    d.appName = [] { return AppName::shown(); };
-    d.log = [](const QString& line) { Log::line(line); };
-    return d;
-}
+MacAccess::Deps MacAccess::Deps::process() { return wired::make<Deps>("MacAccess::Deps"); }
 
 MacAccess::MacAccess(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps))
 {

@@ -29,6 +29,8 @@ public:
         platform::Privacy* privacy = nullptr; // opens the Calendars pane
         std::function<QString()> appName;
         std::function<void(const QString&)> log;
+        // The running app's (the installed desktop's), as src/app/wiring/shell_wiring.cpp makes
+        // them.
         static Deps process();
     };
 

@@ -39,7 +39,7 @@ struct MenuServices {
 
     // The screenshot highlighter: the label of its trigger keys, the highlight action of the
     // menus, and the rows of its options menu (inBar: the main menu's form);
-    // highlight_wiring, through gui::installHighlighterMenus.
+    // highlight_wiring's highlightMenus.
     struct Highlighter {
         std::function<QString()> keysLabel;
         std::function<void()> highlight;

@@ -28,7 +28,7 @@ struct StartupServices {
     Hook expander;     // snippets_wiring: gui::startExpander(), the live expander
     Hook overlay;      // dock_wiring: the live Overlay, its panels a turn later
     Hook agentStore;   // agents_wiring: the voice, then AgentStore::startShared() a turn after launch
-    Hook highlighter;  // highlight_wiring: gui::startHighlighter()
+    Hook highlighter;  // highlight_wiring: wiring::startHighlighter()
     Hook voiceAgent;   // voice_wiring: the shared VoiceAgent
     Hook location;     // shell_wiring: Location::shared()
     Hook telegram;     // telegram_wiring: Telegram::shared()

@@ -1,15 +1,9 @@
 #include "base/status/status_model.h"
 
 #include "base/foundation/clock.h"
+#include "base/shell/wired.h"
 
-StatusModel::Deps StatusModel::Deps::process()
-{
-    Deps d;
-    d.clock = &foundation::Clock::system();
-    d.scheduler = &foundation::Scheduler::main();
-    d.offload = foundation::poolOffload();
-    return d;
-}
+StatusModel::Deps StatusModel::Deps::process() { return wired::make<Deps>("StatusModel::Deps"); }
 
 StatusModel::StatusModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {}
 

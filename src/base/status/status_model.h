@@ -36,7 +36,8 @@ public:
         const foundation::Clock* clock = nullptr;
         foundation::Scheduler* scheduler = nullptr;
         Offload offload;
-        // The system clock, the GUI thread's scheduler, the global thread pool.
+        // The running app's (the system clock, the GUI thread's scheduler, the global thread
+        // pool), as src/app/wiring/status_wiring.cpp makes them.
         static Deps process();
     };
 

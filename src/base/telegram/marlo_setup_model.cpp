@@ -8,15 +8,14 @@
 #include "base/foundation/plain_text.h"
 #include "base/foundation/setting.h"
 #include "base/shell/feature.h"
-#include "base/shell/features.h"
 #include "base/shell/marlo.h"
 #include "base/shell/marlo_avatar.h"
 #include "base/shell/shell_settings.h"
+#include "base/shell/wired.h"
 #include "base/telegram/telegram.h"
 #include "base/telegram/telegram_inbox.h"
 #include "base/telegram/telegram_reports.h"
 #include "platform/defaults.h"
-#include "platform/desktop.h"
 #include "platform/pasteboard.h"
 
 #include <QJsonArray>
@@ -57,34 +56,7 @@ Mission::Sources sourcesOf(const QJsonObject& entry)
 
 } // namespace
 
-MarloSetupModel::Deps MarloSetupModel::Deps::process()
-{
-    platform::Desktop& desktop = platform::Desktop::current();
-    Deps d;
-    d.defaults = &desktop.standardDefaults();
-    d.pasteboard = &desktop.pasteboards().general();
-    d.scheduler = &foundation::Scheduler::main();
-    d.now = [] { return foundation::Clock::system().nowSeconds(); };
-    d.avatarFile = Marlo::avatarFile();
-    d.telegram = &Telegram::shared();
-    d.pairingCode = [] { return TelegramInbox::shared().pairingCode().value; };
-    d.draftMission = [](const QString& goal, std::function<void(std::optional<QJsonObject>)> done) {
-        AgentEngine::shared().draftMission(goal, std::move(done));
-    };
-    d.saveAndPull = [](const Mission& mission) { return MarloSetupModel::saveAndPull(AgentStore::shared(), mission); };
-    d.awaitFirstReport = [](const QString& agent) {
-        // As a pull asked from Telegram: its result is sent when it ends. Seconds since 2001.
-        constexpr double referenceEpoch = 978'307'200;
-        TelegramInbox::shared().watchPull(agent, QStringLiteral("First goal"),
-                                          foundation::Clock::system().nowSeconds() - referenceEpoch);
-    };
-    d.switchMissionsOn = [] { Features::shared().setSwitch(Feature::missions, true); };
-    d.share = [](const QString& text) {
-        if (TelegramReports* reports = TelegramReports::shared())
-            reports->share(text);
-    };
-    return d;
-}
+MarloSetupModel::Deps MarloSetupModel::Deps::process() { return wired::make<Deps>("MarloSetupModel::Deps"); }
 
 MarloSetupModel::MarloSetupModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps))
 {

@@ -49,7 +49,8 @@ public:
         // A markdown text to the owner's chat.
         std::function<void(const QString&)> share;
 
-        // This process's: its settings, clipboard, timers, bridge, engine and store.
+        // The running app's (its settings, clipboard, timers, bridge, engine and store), as
+        // src/app/wiring/telegram_wiring.cpp makes them.
         static Deps process();
     };
 

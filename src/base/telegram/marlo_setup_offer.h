@@ -23,9 +23,7 @@ struct Deps {
     platform::Defaults* defaults = nullptr;
     foundation::Scheduler* scheduler = nullptr;
     std::function<void()> show;
-
-    // This process's, showing through `show`.
-    static Deps process(std::function<void()> show);
+    // The running app's are made by src/app/wiring/telegram_wiring.cpp.
 };
 
 // True when the window is on its way.

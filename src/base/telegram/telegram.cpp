@@ -2,17 +2,12 @@
 
 #include "base/foundation/clock.h"
 #include "base/foundation/notifications.h"
-#include "base/shell/app_name.h"
 #include "base/shell/feature.h"
 #include "base/shell/features.h"
-#include "base/shell/log.h"
-#include "base/shell/marlo.h"
-#include "base/shell/policy.h"
-#include "base/shell/zephle.h"
+#include "base/shell/wired.h"
 #include "base/telegram/message_sender.h"
 #include "base/telegram/telegram_settings.h"
 #include "platform/defaults.h"
-#include "platform/desktop.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,44 +22,15 @@ QString telegramFilePath(const QString& home) { return QDir(home).filePath("tele
 
 } // namespace
 
-Telegram::Deps Telegram::Deps::process()
-{
-    platform::Desktop& desktop = platform::Desktop::current();
-    Deps d;
-    d.home = Zephle::home();
-    d.defaults = &desktop.standardDefaults();
-    d.clock = &foundation::Clock::system();
-    d.scheduler = &foundation::Scheduler::main();
-    d.deadlines = &foundation::Scheduler::main();
-    d.processes = &desktop.processes();
-    d.power = &desktop.power();
-    d.netInfo = &desktop.netInfo();
-    d.pid = QCoreApplication::applicationPid();
-    d.appName = AppName::shown();
-    d.apiBase = telegram_settings::apiBase.get(*d.defaults);
-    // A self-hosted Bot API server signed by an authority of its own.
-    const QString authority = telegram_settings::apiAuthority.get(*d.defaults);
-    if (!authority.isEmpty())
-        d.authorities = QSslCertificate::fromPath(authority);
-    d.featureOn = [] { return Features::on(Feature::telegram); };
-    d.disabledByPolicy = [] { return Policy::shared().disabled.contains(featureId(Feature::telegram)); };
-    d.switchFeatureOn = [] { Features::shared().setSwitch(Feature::telegram, true); };
-    d.personaName = [] { return Marlo::name(); };
-    d.log = [](const QString& line) { Log::line(line); };
-    return d;
-}
-
 Telegram& Telegram::shared()
 {
     static Telegram* instance = [] {
         // The app's assembly makes the bridge with its inbox, turns, commands, briefs, reports,
-        // drafts and voice wired together; without it (a program that installs none) the bridge
-        // stands alone.
-        if (const std::function<Telegram*()>& assemble = assembly())
-            return assemble();
-        Deps deps = Deps::process();
-        deps.log(QStringLiteral("telegram: bridge made without the app's wiring: it answers no message"));
-        return new Telegram(std::move(deps), QCoreApplication::instance());
+        // drafts and voice wired together; a bridge without them would answer no message.
+        const std::function<Telegram*()>& assemble = assembly();
+        if (!assemble)
+            wired::missing("Telegram::assembly");
+        return assemble();
     }();
     return *instance;
 }

@@ -71,10 +71,8 @@ public:
         std::function<QString()> personaName;    // the assistant's name, read at each use
         std::function<void(const QString&)> log; // one line each, all beginning "telegram: "
         Handlers handlers;
-
-        // This process's: the data home, the settings, the system clock, the GUI thread's timers
-        // and the desktop's services.
-        static Deps process();
+        // The running app's (the data home, the settings, the system clock, the GUI thread's
+        // timers and the desktop's services) are made by src/app/wiring/telegram_wiring.cpp.
     };
 
     explicit Telegram(Deps deps, QObject* parent = nullptr);
@@ -84,8 +82,8 @@ public:
     static Telegram& shared();
     // How shared() makes the bridge: filled by src/app/wiring/telegram_wiring.cpp, which builds
     // the inbox, turns, commands, briefs, reports, drafts and voice around it and installs it as
-    // the persona's Telegram hook and the fleet's Telegram presence. Empty, the bridge stands
-    // alone.
+    // the persona's Telegram hook and the fleet's Telegram presence. Empty, shared() stops the
+    // process, saying so in the log.
     static std::function<Telegram*()>& assembly();
 
     // The owner's switches. Assigning `enabled` stores it and starts or stops the bridge, every

@@ -1,29 +1,12 @@
 #include "base/telegram/telegram_briefs.h"
 
-#include "base/agents/agent_engine.h"
 #include "base/agents/agent_store.h"
-#include "base/foundation/private_temp.h"
-#include "base/shell/log.h"
 #include "base/telegram/telegram.h"
 #include "base/telegram/telegram_context.h"
 #include "base/telegram/telegram_inbox.h"
 #include "base/telegram/telegram_missions.h"
 
 #include <QPointer>
-
-TelegramBriefs::Deps TelegramBriefs::Deps::process(Telegram& telegram, TelegramInbox& inbox)
-{
-    Deps d;
-    d.store = []() -> AgentStore& { return AgentStore::shared(); };
-    d.inbox = &inbox;
-    d.clock = &foundation::Clock::system();
-    d.scheduler = &foundation::Scheduler::main();
-    d.persona = [t = &telegram] { return t->personaName(); };
-    d.tempFolder = [] { return foundation::privateTempFolder(); };
-    d.modelArgs = [] { return AgentEngine::modelArgs(QStringLiteral("agents")); };
-    d.log = [](const QString& line) { Log::line(line); };
-    return d;
-}
 
 TelegramBriefs::TelegramBriefs(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {}
 

@@ -37,8 +37,7 @@ public:
         std::function<std::optional<QString>()> tempFolder;
         std::function<QStringList()> modelArgs; // "--model" and the agents' model, or nothing
         std::function<void(const QString&)> log;
-
-        static Deps process(Telegram& telegram, TelegramInbox& inbox);
+        // The running app's are made by src/app/wiring/telegram_wiring.cpp.
     };
 
     static constexpr qint64 recentMs = 21'600'000; // what the trigger's brief covers

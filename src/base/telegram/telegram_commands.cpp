@@ -3,12 +3,7 @@
 #include "base/agents/agent_engine.h"
 #include "base/agents/agent_store.h"
 #include "base/foundation/plain_text.h"
-#include "base/foundation/private_temp.h"
-#include "base/phone/phone_talk.h"
-#include "base/shell/app_name.h"
 #include "base/shell/feature.h"
-#include "base/shell/features.h"
-#include "base/shell/log.h"
 #include "base/telegram/telegram.h"
 #include "base/telegram/telegram_briefs.h"
 #include "base/telegram/telegram_context.h"
@@ -41,27 +36,6 @@ QStringList decisionWrote(const QString& output)
 }
 
 } // namespace
-
-TelegramCommands::Deps TelegramCommands::Deps::process(Telegram& telegram, TelegramInbox& inbox, TelegramBriefs& briefs)
-{
-    Deps d;
-    d.telegram = &telegram;
-    d.inbox = &inbox;
-    d.briefs = &briefs;
-    d.store = []() -> AgentStore& { return AgentStore::shared(); };
-    d.engine = []() -> AgentEngine& { return AgentEngine::shared(); };
-    d.clock = &foundation::Clock::system();
-    d.appName = AppName::shown();
-    d.callsOn = [] { return Features::on(Feature::phone); };
-    d.callsAllowed = [] { return Features::allowed(Feature::phone); };
-    d.callLink = [](std::function<void(std::optional<QString>, QString)> done) {
-        PhoneTalk::shared().callLink(std::move(done));
-    };
-    d.tempFolder = [] { return foundation::privateTempFolder(); };
-    d.modelArgs = [] { return AgentEngine::modelArgs(QStringLiteral("agents")); };
-    d.log = [](const QString& line) { Log::line(line); };
-    return d;
-}
 
 TelegramCommands::TelegramCommands(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {}
 

@@ -42,8 +42,7 @@ public:
         std::function<std::optional<QString>()> tempFolder;
         std::function<QStringList()> modelArgs; // "--model" and the agents' model, or nothing
         std::function<void(const QString&)> log;
-
-        static Deps process(Telegram& telegram, TelegramInbox& inbox, TelegramBriefs& briefs);
+        // The running app's are made by src/app/wiring/telegram_wiring.cpp.
     };
 
     explicit TelegramCommands(Deps deps, QObject* parent = nullptr);

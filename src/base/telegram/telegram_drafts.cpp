@@ -1,29 +1,11 @@
 #include "base/telegram/telegram_drafts.h"
 
-#include "base/agents/agent_engine.h"
-#include "base/agents/agent_store.h"
-#include "base/foundation/private_temp.h"
-#include "base/shell/log.h"
 #include "base/telegram/telegram.h"
 #include "base/telegram/telegram_context.h"
 #include "base/telegram/telegram_inbox.h"
 
 #include <QPointer>
 #include <QUuid>
-
-TelegramDrafts::Deps TelegramDrafts::Deps::process(Telegram& telegram, TelegramInbox& inbox)
-{
-    Deps d;
-    d.telegram = &telegram;
-    d.inbox = &inbox;
-    d.launch = [](const QStringList& args, Launcher::Started started, const QStringList& temps) {
-        AgentStore::shared().zephle(args, std::move(started), temps);
-    };
-    d.model = [] { return AgentEngine::model(QStringLiteral("chat")); };
-    d.tempFolder = [] { return foundation::privateTempFolder(); };
-    d.log = [](const QString& line) { Log::line(line); };
-    return d;
-}
 
 TelegramDrafts::TelegramDrafts(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {}
 

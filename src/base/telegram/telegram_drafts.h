@@ -26,8 +26,7 @@ public:
         std::function<std::optional<QString>()> model;      // the chat feature's model
         std::function<std::optional<QString>()> tempFolder; // the launcher's private folder
         std::function<void(const QString&)> log;
-
-        static Deps process(Telegram& telegram, TelegramInbox& inbox);
+        // The running app's are made by src/app/wiring/telegram_wiring.cpp.
     };
 
     explicit TelegramDrafts(Deps deps, QObject* parent = nullptr);

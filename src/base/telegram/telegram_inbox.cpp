@@ -1,18 +1,12 @@
 #include "base/telegram/telegram_inbox.h"
 
-#include "base/agents/agent_store.h"
 #include "base/foundation/clock.h"
 #include "base/foundation/private_temp.h"
 #include "base/foundation/strict_json.h"
-#include "base/shell/app_name.h"
-#include "base/shell/log.h"
-#include "base/shell/zephle.h"
-#include "base/speech/voice.h"
 #include "base/telegram/message_sender.h"
 #include "base/telegram/telegram_owed.h"
 #include "base/telegram/telegram_settings.h"
 #include "platform/defaults.h"
-#include "platform/desktop.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -51,51 +45,6 @@ QString inboxCommandWord(const QString& text)
 }
 
 } // namespace
-
-TelegramInbox::Deps TelegramInbox::Deps::process(Telegram& telegram)
-{
-    platform::Desktop& desktop = platform::Desktop::current();
-    Deps d;
-    d.telegram = &telegram;
-    d.defaults = &desktop.standardDefaults();
-    d.clock = &foundation::Clock::system();
-    d.scheduler = &foundation::Scheduler::main();
-    d.home = Zephle::home();
-    if (const auto folder = foundation::privateTempFolder())
-        d.photoFolder = *folder;
-    d.appName = AppName::shown();
-    d.languageOf = [](const QString& text) {
-        const Voice* voice = Voice::shared();
-        return voice ? voice->languageOf(text) : Voice::languageOf(text, QStringLiteral("en"));
-    };
-    d.recognizerLabel = [] {
-        const Voice* voice = Voice::shared();
-        return voice ? voice->recognizerLabel() : QStringLiteral("Apple");
-    };
-    d.log = [](const QString& line) { Log::line(line); };
-    d.agentOfRun = [](const QString& runID) -> std::optional<QString> {
-        std::optional<QString> found;
-        const auto& runs = AgentStore::shared().runs();
-        for (auto it = runs.begin(); it != runs.end(); ++it)
-            for (const Run& run : it.value())
-                if (run.id == runID) {
-                    // Ids are unique per agent only: a press that could mean two runs rates none.
-                    if (found && *found != it.key())
-                        return std::nullopt;
-                    found = it.key();
-                }
-        return found;
-    };
-    d.rate = [](const QString& agent, const QString& runID, const QString& verdict) {
-        AgentStore& store = AgentStore::shared();
-        for (const Run& run : store.runs().value(agent))
-            if (run.id == runID) {
-                store.rate(run, verdict);
-                return;
-            }
-    };
-    return d;
-}
 
 namespace {
 TelegramInbox* sharedInbox = nullptr;

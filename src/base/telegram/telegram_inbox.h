@@ -47,8 +47,7 @@ public:
         std::function<void(const QString& agent, const QString& runID, const QString& verdict)> rate;
         // Once the owed maps are back after a restart: delivers the owed runs that ended meanwhile.
         std::function<void()> owedRuns;
-
-        static Deps process(Telegram& telegram);
+        // The running app's are made by src/app/wiring/telegram_wiring.cpp.
     };
 
     explicit TelegramInbox(Deps deps, QObject* parent = nullptr);

@@ -1,7 +1,5 @@
 #include "base/telegram/telegram_reports.h"
 
-#include "base/shell/log.h"
-#include "base/shell/marlo.h"
 #include "base/telegram/message_sender.h"
 #include "base/telegram/telegram.h"
 #include "base/telegram/telegram_inbox.h"
@@ -27,23 +25,6 @@ bool reportQuiet(const Run& run)
 }
 
 } // namespace
-
-TelegramReports::Deps TelegramReports::Deps::process(Telegram& telegram, TelegramInbox& inbox)
-{
-    Deps d;
-    d.telegram = &telegram;
-    d.inbox = &inbox;
-    d.label = [](const QString& agent) {
-        for (const Agent& a : AgentStore::shared().allMissions())
-            if (a.name == agent && a.mission)
-                return a.mission->title;
-        if (agent == QStringLiteral("chat"))
-            return Marlo::name();
-        return AgentStore::capitalized(agent);
-    };
-    d.log = [](const QString& line) { Log::line(line); };
-    return d;
-}
 
 TelegramReports::TelegramReports(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {}
 

@@ -26,8 +26,7 @@ public:
         std::function<QString(const QString& agent)> label;
         std::function<void()> scheduleBrief; // arms the brief (TelegramBriefs::scheduleBrief)
         std::function<void(const QString&)> log;
-
-        static Deps process(Telegram& telegram, TelegramInbox& inbox);
+        // The running app's are made by src/app/wiring/telegram_wiring.cpp.
     };
     explicit TelegramReports(Deps deps, QObject* parent = nullptr);
 

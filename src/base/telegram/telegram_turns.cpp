@@ -1,14 +1,9 @@
 #include "base/telegram/telegram_turns.h"
 
-#include "base/agents/agent_engine.h"
 #include "base/agents/agent_store.h"
 #include "base/foundation/atomic_file.h"
 #include "base/foundation/clock.h"
 #include "base/phone/phone_talk.h"
-#include "base/shell/app_name.h"
-#include "base/shell/location.h"
-#include "base/shell/log.h"
-#include "base/shell/marlo.h"
 #include "base/telegram/message_sender.h"
 #include "base/telegram/telegram.h"
 #include "base/telegram/telegram_inbox.h"
@@ -61,21 +56,6 @@ public:
     TelegramTurns& turns_;
     const quint64 generation_;
 };
-
-TelegramTurns::Deps TelegramTurns::Deps::process(Telegram& telegram, TelegramInbox& inbox)
-{
-    Deps d;
-    d.telegram = &telegram;
-    d.inbox = &inbox;
-    d.scheduler = &foundation::Scheduler::main();
-    d.model = [] { return AgentEngine::model(assistantAgent); };
-    d.missions = [] { return AgentStore::shared().allMissions(); };
-    d.personaName = [] { return Marlo::name(); };
-    d.appName = AppName::shown();
-    d.refreshLocation = [] { Location::shared().refresh(false); };
-    d.log = [](const QString& line) { Log::line(line); };
-    return d;
-}
 
 TelegramTurns::TelegramTurns(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {}
 

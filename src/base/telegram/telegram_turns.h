@@ -43,8 +43,7 @@ public:
         QString appName;
         std::function<void()> refreshLocation; // before every turn, so the engine's tools see it
         std::function<void(const QString&)> log;
-
-        static Deps process(Telegram& telegram, TelegramInbox& inbox);
+        // The running app's are made by src/app/wiring/telegram_wiring.cpp.
     };
     // A spoken answer sent as a voice note after its text; `done` runs once it has ended.
     using VoiceReply = std::function<void(const QString& answer, std::function<void()> done)>;

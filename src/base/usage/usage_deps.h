@@ -26,6 +26,7 @@ struct UsageDeps {
     qint64 engineLimitMs = 300'000;
     foundation::Offload offload = foundation::poolOffload();
 
-    // The installed desktop's settings, Zephle's data home and engine, the log.
+    // The running app's (the installed desktop's settings, Zephle's data home and engine, the
+    // log), as src/app/wiring/usage_wiring.cpp makes them.
     static UsageDeps process();
 };

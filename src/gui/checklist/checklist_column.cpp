@@ -45,8 +45,7 @@ void ChecklistCardList::dropEvent(QDropEvent* e)
     // Copy, never move: the card leaves its column only when the engine says so.
     e->setDropAction(Qt::CopyAction);
     e->accept();
-    if (dropped)
-        dropped(texts);
+    emit dropped(texts);
 }
 
 ChecklistColumn::ChecklistColumn(ChecklistModel& board, const QString& list, const QString& title, QWidget* parent)
@@ -95,7 +94,7 @@ ChecklistColumn::ChecklistColumn(ChecklistModel& board, const QString& list, con
     cards_->setContextMenuPolicy(Qt::CustomContextMenu);
     cards_->viewport()->setAutoFillBackground(false);
     cards_->setAutoFillBackground(false);
-    cards_->dropped = [this](const QStringList& texts) { take(texts); };
+    connect(cards_, &ChecklistCardList::dropped, this, [this](const QStringList& texts) { take(texts); });
     col->addWidget(cards_, 1);
 
     connect(cards_, &QListView::clicked, this, [this](const QModelIndex& i) {

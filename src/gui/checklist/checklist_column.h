@@ -13,7 +13,10 @@ class ChecklistCardList : public QListView {
     Q_OBJECT
 public:
     using QListView::QListView;
-    std::function<void(const QStringList&)> dropped;
+
+signals:
+    // Texts were dropped on the list (the drop is always taken).
+    void dropped(const QStringList& texts);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

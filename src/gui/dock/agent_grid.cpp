@@ -37,10 +37,7 @@ void AgentGrid::setTiles(const QList<AgentTile>& tiles)
             b->setTile(t);
         } else {
             b = new AgentButton(t, defaults_, this);
-            connect(b, &QAbstractButton::clicked, this, [this, b] {
-                if (onClick)
-                    onClick(b->tile().name);
-            });
+            connect(b, &QAbstractButton::clicked, this, [this, b] { emit tileClicked(b->tile().name); });
         }
         next << b;
     }

@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QList>
 #include <QWidget>
-#include <functional>
 
 class QGridLayout;
 namespace platform {
@@ -27,8 +26,10 @@ public:
     // The tiles to show, in order.
     void setTiles(const QList<AgentTile>& tiles);
     const QList<AgentButton*>& buttons() const { return buttons_; }
-    // Runs with the tile's agent name when a tile is clicked.
-    std::function<void(const QString& name)> onClick;
+
+signals:
+    // A tile was clicked, with its agent's name.
+    void tileClicked(const QString& name);
 
 private:
     void place();

@@ -59,6 +59,7 @@ struct DockSources {
 
     bool on(Feature f) const { return featureOn && featureOn(f); }
 
+    // The running app's, as src/app/wiring/dock_wiring.cpp makes them.
     static DockSources process();
     // The session tiles' press: the chat app's menu item through the Claude commands, read over
     // `deps` made at each press; why not, in words, when it does not go.

@@ -8,8 +8,6 @@
 #include "gui/guard/escape_closer.h"
 #include "gui/shell/look.h"
 
-#include <QPointer>
-
 namespace gui::OverlayPanels {
 
 void make(Overlay& overlay)
@@ -25,19 +23,12 @@ void make(Overlay& overlay, DockSources sources)
     auto* view = new OverlayView(overlay, sources);
     // Opaque: an X display without a compositor shows a see-through window's ground black.
     auto* dock = new PanelWindow(QStringLiteral("Dock"), view);
-    QPointer<Overlay> weak(&overlay);
-    dock->onMouseDown = [weak] {
-        if (weak)
-            weak->dockClicked();
-    };
-    dock->onResize = [weak] {
-        if (weak)
-            weak->relayout();
-    };
+    QObject::connect(dock, &PanelWindow::pressed, &overlay, &Overlay::dockClicked);
+    QObject::connect(dock, &PanelWindow::resized, &overlay, &Overlay::relayout);
     auto* iconView = new FloatingIconView(overlay, std::move(sources));
     auto* icon = new PanelWindow(QStringLiteral("Floating icon"), iconView);
     icon->setAttribute(Qt::WA_TranslucentBackground);
-    icon->onResize = dock->onResize;
+    QObject::connect(icon, &PanelWindow::resized, &overlay, &Overlay::relayout);
     overlay.attachPanels(std::make_unique<WidgetPanel>(dock), std::make_unique<WidgetPanel>(icon));
 }
 

@@ -277,12 +277,12 @@ void OverlayView::buildRows()
     slot(Row::voice, nullptr);
 
     grid_ = new AgentGrid(sources_.defaults, column_);
-    grid_->onClick = [this](const QString& name) {
+    connect(grid_, &AgentGrid::tileClicked, this, [this](const QString& name) {
         if (!sources_.store || !sources_.toggleAgent)
             return;
         if (const auto agent = sources_.store->agentNamed(name))
             sources_.toggleAgent(*agent);
-    };
+    });
     slot(Row::agents, grid_);
     if (sources_.owners)
         slot(Row::board, new BoardTile(*sources_.owners, sources_.defaults, column_));

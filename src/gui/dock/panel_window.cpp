@@ -30,8 +30,8 @@ PanelWindow::PanelWindow(const QString& title, QWidget* content) : content_(cont
 
 bool PanelWindow::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::MouseButtonPress && onMouseDown)
-        onMouseDown();
+    if (e->type() == QEvent::MouseButtonPress)
+        emit pressed();
     if (e->type() == QEvent::ChildAdded)
         if (auto* w = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child()))
             w->installEventFilter(this);
@@ -41,13 +41,12 @@ bool PanelWindow::eventFilter(QObject* watched, QEvent* e)
 bool PanelWindow::event(QEvent* e)
 {
     const bool handled = QWidget::event(e);
-    if (e->type() == QEvent::LayoutRequest && onResize && !resizePosted_) {
+    if (e->type() == QEvent::LayoutRequest && !resizePosted_) {
         // After the layout has settled: the controller reads the new size then.
         resizePosted_ = true;
         QTimer::singleShot(0, this, [this] {
             resizePosted_ = false;
-            if (onResize)
-                onResize();
+            emit resized();
         });
     }
     return handled;

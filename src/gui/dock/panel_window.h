@@ -6,7 +6,6 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 
 namespace gui {
 
@@ -16,10 +15,12 @@ public:
     explicit PanelWindow(const QString& title, QWidget* content);
 
     QWidget* content() const { return content_; }
-    // Called on every press in the window, before the content handles it.
-    std::function<void()> onMouseDown;
-    // Called a turn after the content's size may have changed.
-    std::function<void()> onResize;
+
+signals:
+    // On every press in the window, before the content handles it.
+    void pressed();
+    // A turn after the content's size may have changed.
+    void resized();
 
 protected:
     bool event(QEvent* e) override;

@@ -1,19 +1,10 @@
 #include "gui/enhance/ask_panel.h"
 
-#include "base/agent_window/hub_state.h"
-#include "base/agents/agent_engine.h"
-#include "base/agents/agent_store.h"
 #include "base/enhance/ask_flow.h"
 #include "base/enhance/ask_rules.h"
-#include "base/paste/paster.h"
-#include "base/shell/app_name.h"
-#include "base/shell/log.h"
-#include "base/speech/voice.h"
-#include "gui/agent_window/agent_windows.h"
 #include "gui/enhance/ask_view.h"
 #include "gui/shell/window_shape.h"
 #include "platform/desktop.h"
-#include "platform/pasteboard.h"
 #include "platform/windows.h"
 
 #include <QGuiApplication>
@@ -105,36 +96,7 @@ void attach(AskFlow& flow)
 AskFlow& shared()
 {
     static AskFlow* made = [] {
-        AskFlow::Deps d;
-        d.voice = Voice::shared();
-        d.ask = [](const QByteArray& png, const QString& question, AskFlow::Started started) {
-            AgentEngine& engine = AgentEngine::shared();
-            // Chosen in the same turn as the engine's own choice, so it names the run's agent.
-            const std::optional<QString> agent = engine.screenshotAgent();
-            engine.ask(png, question, [agent, started = std::move(started)](std::optional<QString> id) {
-                if (id && agent)
-                    started(AskFlow::AskRun{*agent, *id});
-                else
-                    started(std::nullopt);
-            });
-        };
-        d.runsOf = [](const QString& agent) { return AgentStore::shared().runs().value(agent); };
-        d.markSeen = [](const Run& run) { AgentStore::shared().markSeen({run}); };
-        d.paste = [](const QByteArray& png) { Paster::shared().pasteImageIntoClaude(png); };
-        d.copy = [](const QString& text) {
-            platform::Pasteboard& pb = platform::Desktop::current().pasteboards().general();
-            pb.clearContents();
-            pb.setString(text);
-        };
-        d.openChat = [] {
-            if (const std::optional<Agent> chat = AgentStore::shared().agentNamed(QStringLiteral("chat"))) {
-                AgentWindows::state().select(*chat);
-                AgentWindows::show();
-            }
-        };
-        d.appName = [] { return AppName::shown(); };
-        d.log = [](const QString& line) { Log::line(line); };
-        auto* flow = new AskFlow(std::move(d), QCoreApplication::instance());
+        auto* flow = new AskFlow(AskFlow::Deps::process(), QCoreApplication::instance());
         attach(*flow);
         return flow;
     }();

@@ -101,6 +101,6 @@ void EnhancePill::mouseReleaseEvent(QMouseEvent* e)
 void EnhancePill::moveEvent(QMoveEvent* e)
 {
     QWidget::moveEvent(e);
-    if (moved && isWindow())
-        moved(pos());
+    if (isWindow())
+        emit moved(pos());
 }

@@ -3,16 +3,18 @@
 // with the sign that it opens again. A press and a move drag it; a press that barely moves
 // opens the window.
 #include <QWidget>
-#include <functional>
 
 class EnhanceModel;
 
 class EnhancePill : public QWidget {
+    Q_OBJECT
 public:
     explicit EnhancePill(EnhanceModel& model, QWidget* parent = nullptr);
     QSize sizeHint() const override;
-    // Told each time the pill has moved, by a drag, a fold or the window manager.
-    std::function<void(QPoint topLeft)> moved;
+
+signals:
+    // Each time the pill has moved as a window, by a drag, a fold or the window manager.
+    void moved(QPoint topLeft);
 
 protected:
     void paintEvent(QPaintEvent*) override;

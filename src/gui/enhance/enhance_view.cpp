@@ -4,6 +4,7 @@
 #include "base/enhance/enhance_page.h"
 #include "base/enhance/enhance_request.h"
 #include "base/foundation/clock.h"
+#include "base/shell/wired.h"
 #include "gui/shell/field_box.h"
 #include "gui/shell/look.h"
 #include "gui/shell/shown.h"
@@ -220,6 +221,8 @@ private:
 };
 
 } // namespace
+
+EnhanceView::Deps EnhanceView::Deps::process() { return wired::make<Deps>("EnhanceView::Deps"); }
 
 EnhanceView::EnhanceView(Deps deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps))
 {

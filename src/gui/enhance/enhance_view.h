@@ -34,6 +34,9 @@ public:
         std::function<void()> copy;
         std::function<void()> send;
         const foundation::Clock* clock = nullptr; // the system clock when null
+
+        // The running app's, as src/app/wiring/enhance_wiring.cpp makes them.
+        static Deps process();
     };
     explicit EnhanceView(Deps deps, QWidget* parent = nullptr);
 

@@ -5,8 +5,6 @@
 #include "base/enhance/enhance_page.h"
 #include "base/enhance/enhance_send.h"
 #include "base/enhance/enhance_settings.h"
-#include "base/highlight/highlighter.h"
-#include "base/paste/paster.h"
 #include "base/shell/log.h"
 #include "gui/enhance/enhance_pill.h"
 #include "gui/enhance/enhance_recent_menu.h"
@@ -137,16 +135,7 @@ EnhanceFrame* makeEnhanceWindow()
     bar->addWidget(recent);
     bar->addWidget(fold);
     layout->addLayout(bar);
-    EnhanceView::Deps d;
-    d.model = &Enhance::model();
-    d.target = [] { return Paster::shared().target(); };
-    d.keysLabel = [] {
-        Highlighter* h = Highlighter::shared();
-        return h ? h->keysLabel() : QStringLiteral("none");
-    };
-    d.copy = [] { Enhance::copy(); };
-    d.send = [] { Enhance::send(); };
-    auto* view = new EnhanceView(std::move(d), w);
+    auto* view = new EnhanceView(EnhanceView::Deps::process(), w);
     layout->addWidget(view, 1);
     QObject::connect(fold, &QToolButton::clicked, w, [] { EnhanceWindow::fold(); });
     QObject::connect(recent, &QToolButton::clicked, w, [recent] { EnhanceRecentMenu::show(recent); });
@@ -188,7 +177,8 @@ EnhancePill* makeEnhancePill()
     p->winId(); // the native window, so its flags and desktops can be set before it shows
     platform::Desktop::current().ownWindows().setNonActivating(p->windowHandle(), false);
     platform::Desktop::current().ownWindows().setAllSpaces(p->windowHandle(), true);
-    p->moved = [](QPoint topLeft) { enhanceDefaults().set(pillKey, EnhancePage::pointText(topLeft)); };
+    QObject::connect(p, &EnhancePill::moved, p,
+                     [](QPoint topLeft) { enhanceDefaults().set(pillKey, EnhancePage::pointText(topLeft)); });
     return p;
 }
 

@@ -1,11 +1,8 @@
 #include "gui/guard/reset_hint_view.h"
 
-#include "base/guard/permissions.h"
 #include "base/guard/reset_hint.h"
-#include "base/shell/app_name.h"
+#include "base/shell/wired.h"
 #include "gui/shell/look.h"
-#include "platform/desktop.h"
-#include "platform/pasteboard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,17 +36,7 @@ protected:
 };
 } // namespace
 
-ResetHintView::Env ResetHintView::Env::process()
-{
-    Env e;
-    e.appName = [] { return AppName::shown(); };
-    e.command = [] { return Permissions::resetCommand(); };
-    e.copy = [](const QString& command) {
-        ResetHint::copy(platform::Desktop::current().pasteboards().general(), command);
-    };
-    e.reopen = [] { Permissions::reopen(); };
-    return e;
-}
+ResetHintView::Env ResetHintView::Env::process() { return wired::make<Env>("gui::ResetHintView::Env"); }
 
 ResetHintView::ResetHintView(Env env, QWidget* parent) : QWidget(parent), env_(std::move(env))
 {

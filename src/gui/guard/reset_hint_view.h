@@ -18,7 +18,8 @@ public:
         std::function<QString()> command; // read afresh for drawing and at each Copy
         std::function<void(const QString&)> copy;
         std::function<void()> reopen;
-        // The running application's names, pasteboard and relaunch.
+        // The running application's names, pasteboard and relaunch, as
+        // src/app/wiring/guard_wiring.cpp makes them.
         static Env process();
     };
     explicit ResetHintView(Env env, QWidget* parent = nullptr);

@@ -1,16 +1,12 @@
 #include "gui/guard/welcome_view.h"
 
-#include "base/guard/access.h"
-#include "base/guard/welcome.h"
 #include "base/guard/welcome_model.h"
 #include "base/look/palette.h"
-#include "base/shell/app_name.h"
-#include "base/shell/marlo.h"
+#include "base/shell/wired.h"
 #include "gui/guard/reset_hint_view.h"
 #include "gui/shell/fit_height.h"
 #include "gui/shell/look.h"
 #include "gui/shell/shown.h"
-#include "platform/privacy.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -41,23 +37,7 @@ struct WelcomeView::Row {
     QString shownSymbol;
 };
 
-WelcomeView::Env WelcomeView::Env::process()
-{
-    Env e;
-    e.edition = [] { return Flavor::current(); };
-    e.appName = [] { return AppName::shown(); };
-    e.persona = [] { return Marlo::name(); };
-    e.permissionName = [] { return Access::permissionName(); };
-    e.icon = [] { return QApplication::windowIcon(); };
-    e.fix = [](Permissions::Which which) { Permissions::shared().fix(which); };
-    e.trustCommand = [] { return platform::Privacy::current().trustCommand(); };
-    e.reopen = [] { Permissions::reopen(); };
-    e.finish = [](bool done) { Welcome::finish(done); };
-    const ResetHintView::Env hint = ResetHintView::Env::process();
-    e.resetCommand = hint.command;
-    e.copy = hint.copy;
-    return e;
-}
+WelcomeView::Env WelcomeView::Env::process() { return wired::make<Env>("gui::WelcomeView::Env"); }
 
 WelcomeView::WelcomeView(WelcomeModel& model, Env env, QWidget* parent)
     : QWidget(parent), model_(model), env_(std::move(env))

@@ -41,6 +41,7 @@ public:
         std::function<void(const QString&)> copy;
         // The line that switches trust on where there is no settings pane; none on macOS.
         std::function<std::optional<QString>()> trustCommand;
+        // The running app's, as src/app/wiring/guard_wiring.cpp makes them.
         static Env process();
     };
 

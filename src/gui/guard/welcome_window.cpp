@@ -1,6 +1,5 @@
 #include "gui/guard/welcome_window.h"
 
-#include "base/guard/welcome.h"
 #include "base/guard/welcome_model.h"
 #include "gui/guard/welcome_view.h"
 #include "gui/shell/kept_window.h"
@@ -59,11 +58,6 @@ void close()
     // still running in the same turn, painted into the window that was gone and showed it anew.
     if (QWidget* w = held())
         w->hide();
-}
-
-void install()
-{
-    Welcome::useWindow({[] { show(); }, [] { close(); }});
 }
 
 } // namespace WelcomeWindow

@@ -18,7 +18,5 @@ void close();
 // The window and its view; null before the first show().
 QWidget* window();
 gui::WelcomeView* view();
-// Installs show() and close() as the welcome's window.
-void install();
 
 } // namespace WelcomeWindow

@@ -3,10 +3,9 @@
 #include "base/guide/guide_driver.h"
 #include "base/guide/screen_picture.h"
 #include "base/guide/step_copy.h"
-#include "base/highlight/highlighter.h"
 #include "base/shell/app_name.h"
 #include "base/shell/log.h"
-#include "base/speech/voice.h"
+#include "base/shell/wired.h"
 #include "gui/guide/bubble_window.h"
 #include "gui/guide/guide_ask_view.h"
 #include "gui/guide/guide_rings.h"
@@ -143,20 +142,12 @@ GuideHost::~GuideHost()
     delete ask_.data();
 }
 
+GuideHost::Deps GuideHost::Deps::process() { return wired::make<Deps>("GuideHost::Deps"); }
+
 GuideHost& GuideHost::shared()
 {
     if (!guideHostShared()) {
-        Deps d;
-        d.desktop = &platform::Desktop::current();
-        d.askWithVoice = [] {
-            const Highlighter* h = Highlighter::shared();
-            return h && h->askWithVoice();
-        };
-        d.speak = [](const QString& text, const QString& id) {
-            if (Voice* voice = Voice::shared())
-                voice->speak(text, id);
-        };
-        auto* host = new GuideHost(d, QCoreApplication::instance());
+        auto* host = new GuideHost(Deps::process(), QCoreApplication::instance());
         guideHostShared() = host;
         Guide::GuideDriver::setShared(&host->driver());
         // Its windows are widgets and its watch is the desktop's: they go while the

@@ -45,6 +45,9 @@ public:
         foundation::Scheduler* scheduler = nullptr;
         std::function<bool()> askWithVoice;
         std::function<void(const QString& text, const QString& id)> speak;
+
+        // The running app's, as src/app/wiring/guide_wiring.cpp makes them.
+        static Deps process();
     };
     explicit GuideHost(Deps deps, QObject* parent = nullptr);
     ~GuideHost() override;

@@ -1,44 +1,20 @@
 #include "gui/history/history_view.h"
 
-#include "base/foundation/private_temp.h"
-#include "base/history/draxel.h"
 #include "base/history/history_model.h"
-#include "base/history/session_actions.h"
 #include "base/look/palette.h"
-#include "base/paste/paster.h"
+#include "base/shell/wired.h"
 #include "gui/history/sessions_sidebar.h"
 #include "gui/history/sessions_toggle.h"
 #include "gui/history/turn_list_column.h"
 #include "gui/look/fill_button.h"
 #include "gui/shell/look.h"
-#include "platform/desktop.h"
-#include "platform/opener.h"
-#include "platform/pasteboard.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
 
-HistoryView::Env HistoryView::Env::app()
-{
-    Env env;
-    env.hooks = SessionActions::shared().hooks();
-    env.hooks.openDraxel = [] { Draxel::open(); };
-    env.detail.paste = [](const QString& text) { Paster::shared().pasteIntoClaude(text); };
-    env.detail.copy = [](const QString& text) {
-        platform::Pasteboard& general = platform::Desktop::current().pasteboards().general();
-        general.clearContents();
-        general.setString(text);
-    };
-    // The whole text goes into a file only this user can read (it is their conversation).
-    env.detail.openText = [](const QString& text) {
-        const std::optional<QString> file
-            = foundation::writePrivateTempFile(QStringLiteral("text"), QStringLiteral("txt"), text.toUtf8());
-        return file && platform::Desktop::current().opener().openFile(*file);
-    };
-    return env;
-}
+HistoryView::Env HistoryView::Env::app() { return wired::make<Env>("HistoryView::Env"); }
 
 HistoryView::HistoryView(HistoryModel& model, Env env, QWidget* parent) : QWidget(parent), model_(model)
 {

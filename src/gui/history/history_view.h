@@ -24,7 +24,8 @@ public:
         NamePrompt::Ask ask = NamePrompt::ask;
         SessionActionHooks hooks;
         TurnDetailView::Env detail;
-        // The app's own: the real prompt, the paste route, the general pasteboard.
+        // The app's own (the real prompt, the session actions, the paste route, the general
+        // pasteboard), as src/app/wiring/history_wiring.cpp makes them.
         static Env app();
     };
     HistoryView(HistoryModel& model, Env env, QWidget* parent = nullptr);

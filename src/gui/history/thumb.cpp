@@ -10,8 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-Thumb::Thumb(QString path, double size, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), path_(std::move(path)), size_(size), onTap_(std::move(onTap))
+Thumb::Thumb(QString path, double size, QWidget* parent) : QWidget(parent), path_(std::move(path)), size_(size)
 {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_Hover);
@@ -80,8 +79,8 @@ void Thumb::paintEvent(QPaintEvent*)
 
 void Thumb::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton && onTap_)
-        onTap_();
+    if (e->button() == Qt::LeftButton)
+        emit tapped();
     QWidget::mousePressEvent(e);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // One picture of a turn as a thumbnail: `size` points wide and 0.7 of that high, the picture
 // filling the frame (cut where it overflows), rounded corners of 8 and a hairline edge; a grey
-// ground until the picture has been decoded, or for good when it is not one. A click runs
-// `onTap`; a double click opens the file with its application, only when its content is a
+// ground until the picture has been decoded, or for good when it is not one. A click says
+// `tapped`; a double click opens the file with its application, only when its content is a
 // picture, so a path from a transcript can never start a program.
 #include <QImage>
 #include <QWidget>
@@ -12,7 +12,7 @@
 class Thumb : public QWidget {
     Q_OBJECT
 public:
-    Thumb(QString path, double size, std::function<void()> onTap = {}, QWidget* parent = nullptr);
+    Thumb(QString path, double size, QWidget* parent = nullptr);
 
     const QString& path() const { return path_; }
     void setPath(const QString& path);
@@ -31,6 +31,10 @@ public:
     static void paint(QPainter& painter, const QRectF& frame, const std::optional<QImage>& image,
                       const QPalette& palette);
 
+signals:
+    // A left press on the thumbnail.
+    void tapped();
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -41,7 +45,6 @@ private:
 
     QString path_;
     double size_;
-    std::function<void()> onTap_;
     std::optional<QImage> image_;
     Open open_;
 };

@@ -244,7 +244,7 @@ void TurnDetailView::showTurn(const HistoryTurn& t)
         flow->setContentsMargins(Look::Margin::none);
         grid->setLayout(flow);
         for (const QString& path : t.images)
-            flow->addWidget(new Thumb(path, thumbSize, {}, grid));
+            flow->addWidget(new Thumb(path, thumbSize, grid));
         column_->addWidget(grid);
     }
 

@@ -4,6 +4,7 @@
 #include "base/shell/marlo.h"
 #include "base/shell/marlo_avatar.h"
 #include "base/shell/shell_settings.h"
+#include "base/shell/wired.h"
 #include "gui/shell/kept_window.h"
 #include "gui/shell/look.h"
 #include "gui/shell/symbols.h"
@@ -25,15 +26,7 @@ constexpr int avatarPoints = 128;
 constexpr int lookPoints = 28;
 } // namespace
 
-MarloPage::Env MarloPage::Env::process()
-{
-    Env e;
-    e.defaults = &platform::Desktop::current().standardDefaults();
-    e.rename = [](const QString& name) { Marlo::rename(name); };
-    e.now = [] { return foundation::Clock::system().nowSeconds(); };
-    e.avatarFile = Marlo::avatarFile();
-    return e;
-}
+MarloPage::Env MarloPage::Env::process() { return wired::make<Env>("gui::MarloPage::Env"); }
 
 MarloPage::MarloPage(Env env, QWidget* parent) : QWidget(parent), env_(std::move(env))
 {

@@ -25,6 +25,7 @@ public:
         std::function<void(const QString&)> rename; // Marlo::rename
         std::function<double()> now;                // seconds since 1970
         QString avatarFile;
+        // The running app's, as src/app/wiring/shell_wiring.cpp makes them.
         static Env process();
     };
     explicit MarloPage(Env env, QWidget* parent = nullptr);

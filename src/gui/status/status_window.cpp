@@ -1,6 +1,7 @@
 #include "gui/status/status_window.h"
 
 #include "base/history/history_model.h"
+#include "base/shell/wired.h"
 #include "gui/status/status_view.h"
 
 #include <QCloseEvent>
@@ -8,29 +9,7 @@
 
 #include <memory>
 
-StatusWindow::Env StatusWindow::Env::process()
-{
-    Env env;
-    env.model = StatusModel::Deps::process();
-    env.sessions = [](QObject* context, std::function<void(const QList<StatusSession>&)> done) {
-        // The sessions come from the engine's history list, read afresh at each opening.
-        auto* history = new HistoryModel(HistoryModel::Deps::process(), context);
-        auto asked = std::make_shared<bool>(false);
-        QObject::connect(history, &HistoryModel::changed, history, [history, asked, done = std::move(done)] {
-            if (history->loading()) {
-                *asked = true;
-                return;
-            }
-            if (!*asked)
-                return;
-            *asked = false;
-            done(StatusSession::newest(history->sessions(), offered));
-            history->deleteLater();
-        });
-        history->load();
-    };
-    return env;
-}
+StatusWindow::Env StatusWindow::Env::process() { return wired::make<Env>("StatusWindow::Env"); }
 
 StatusWindow::StatusWindow(Env env, QWidget* parent)
     : QWidget(parent, Qt::Window), env_(std::move(env)), model_(env_.model), view_(new StatusView(model_, this))

@@ -17,7 +17,8 @@ public:
     struct Env {
         StatusModel::Deps model;
         SessionSource sessions;
-        // The process's clock and scheduler; the newest sessions of the engine's history.
+        // The running app's (the process's clock and scheduler; the newest sessions of the
+        // engine's history), as src/app/wiring/status_wiring.cpp makes them.
         static Env process();
     };
     // How many sessions the menu offers.

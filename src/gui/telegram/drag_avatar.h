@@ -3,6 +3,8 @@
 // carries the picture's file, or nothing when the file cannot be read.
 #include <QLabel>
 
+class QMimeData;
+
 class DragAvatar : public QLabel {
     Q_OBJECT
 public:

@@ -2,23 +2,17 @@
 
 #include "base/shell/marlo.h"
 #include "base/shell/shell_settings.h"
+#include "base/shell/wired.h"
 #include "gui/shell/look.h"
 #include "gui/shell/shown.h"
 #include "platform/defaults.h"
-#include "platform/desktop.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>
 
-MarloNameField::Env MarloNameField::Env::process()
-{
-    Env e;
-    e.defaults = &platform::Desktop::current().standardDefaults();
-    e.rename = [](const QString& name) { Marlo::rename(name); };
-    return e;
-}
+MarloNameField::Env MarloNameField::Env::process() { return wired::make<Env>("MarloNameField::Env"); }
 
 MarloNameField::MarloNameField(Env env, QWidget* parent) : QWidget(parent), env_(std::move(env))
 {

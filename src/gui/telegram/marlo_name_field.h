@@ -17,6 +17,7 @@ public:
     struct Env {
         platform::Defaults* defaults = nullptr;
         std::function<void(const QString&)> rename;
+        // The running app's, as src/app/wiring/telegram_wiring.cpp makes them.
         static Env process();
     };
     static constexpr int fieldWidth = 180;

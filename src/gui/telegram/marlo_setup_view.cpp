@@ -1,11 +1,10 @@
 #include "gui/telegram/marlo_setup_view.h"
 
-#include "base/shell/app_name.h"
 #include "base/shell/marlo.h"
 #include "base/shell/marlo_avatar.h"
+#include "base/shell/wired.h"
 #include "base/telegram/marlo_setup_model.h"
 #include "base/telegram/telegram.h"
-#include "base/telegram/telegram_file.h"
 #include "gui/shell/fit_height.h"
 #include "gui/shell/icon_tile.h"
 #include "gui/shell/look.h"
@@ -16,9 +15,6 @@
 #include "gui/telegram/drag_avatar.h"
 #include "gui/telegram/look_button.h"
 #include "gui/telegram/setup_step_row.h"
-#include "platform/desktop.h"
-#include "platform/dialogs.h"
-#include "platform/opener.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -75,27 +71,7 @@ QPushButton* linkButton(QWidget* parent)
 
 } // namespace
 
-MarloSetupView::Env MarloSetupView::Env::process()
-{
-    Env e;
-    e.appName = [] { return AppName::shown(); };
-    e.persona = [] { return Marlo::name(); };
-    e.open = [](const QUrl& url) { platform::Desktop::current().opener().open(url); };
-    e.confirmDisconnect = [] {
-        const QString persona = Marlo::name();
-        platform::Alert a;
-        a.message = QStringLiteral("Disconnect this bot?");
-        a.informative = persona
-                        + " stops answering there and forgets the bot's token and its owner. The bot itself stays in "
-                          "Telegram.";
-        a.buttons = {QStringLiteral("Disconnect"), QStringLiteral("Cancel")};
-        if (platform::Dialogs::current().alert(a) == 0)
-            Telegram::shared().disconnect();
-    };
-    e.configured = [] { return TelegramFile::configured(TelegramFile::path()); };
-    e.avatarFile = Marlo::avatarFile();
-    return e;
-}
+MarloSetupView::Env MarloSetupView::Env::process() { return wired::make<Env>("gui::MarloSetupView::Env"); }
 
 MarloSetupView::MarloSetupView(MarloSetupModel& model, Env env, QWidget* parent)
     : QWidget(parent), model_(model), env_(std::move(env))

@@ -38,6 +38,7 @@ public:
         // Whether a bot token is stored.
         std::function<bool()> configured;
         QString avatarFile;
+        // The running app's, as src/app/wiring/telegram_wiring.cpp makes them.
         static Env process();
     };
 

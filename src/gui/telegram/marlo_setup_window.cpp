@@ -1,12 +1,5 @@
 #include "gui/telegram/marlo_setup_window.h"
 
-#include "base/guard/prerequisites.h"
-#include "base/shell/marlo_setup.h"
-#include "base/telegram/marlo_setup_model.h"
-#include "base/telegram/marlo_setup_offer.h"
-#include "gui/shell/marlo_window.h"
-#include "gui/telegram/marlo_setup_view.h"
-
 #include <QEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -59,22 +52,5 @@ protected:
 namespace MarloSetupWindow {
 
 QWidget* content(QWidget* view, QWidget* parent) { return new SetupFrame(view, parent); }
-
-void install()
-{
-    MarloWindow::useContent([](QWidget* parent) -> QWidget* {
-        auto* model = new MarloSetupModel(MarloSetupModel::Deps::process());
-        QWidget* frame = content(new gui::MarloSetupView(*model, gui::MarloSetupView::Env::process()), parent);
-        // The model lives exactly as long as its window's content (also one drawn for a picture).
-        model->setParent(frame);
-        return frame;
-    });
-    MarloSetup::install([] {
-        MarloSetupOffer::Deps d = MarloSetupOffer::Deps::process([] { MarloWindow::show(); });
-        // This launch's prerequisite check has answered by now: the offer follows its alert.
-        d.agentThere = [] { return !Setup::claudeMissing(); };
-        MarloSetupOffer::offer(d);
-    });
-}
 
 } // namespace MarloSetupWindow

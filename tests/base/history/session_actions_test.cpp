@@ -299,9 +299,8 @@ TEST(SessionActions, TheLookupRunsWithTheEnginesEnvironment)
     ASSERT_EQ(rig.urls().size(), 1);
     const QUrl u(rig.urls().first());
     EXPECT_EQ(QUrlQuery(u).queryItemValue("session", QUrl::FullyDecoded), rig.home() + "/.zephle|app-session aaaa-1");
-
-    const SessionActions::Deps process = SessionActions::Deps::process();
-    EXPECT_FALSE(process.engine.environment().value("ZEPHLE_HOME").isEmpty());
+    // The running app's actions get the same environment from the app's wiring
+    // (ProcessWiring.TheServicesAreMadeWithTheInstalledDesktopAndTheEngine).
 }
 
 TEST(SessionActions, EngineAnswers)

@@ -2,11 +2,14 @@
 // light and dark, read from its widgets and its pixels, Return pressing the finishing button,
 // and the one window of the process.
 #include "gui/guard/welcome_view.h"
+
+#include "app/wiring/guard_wiring.h"
 #include "base/guard/guard_env.h"
 #include "base/guard/welcome.h"
 #include "base/guard/welcome_model.h"
 #include "base/look/palette.h"
 #include "base/shell/marlo_setup.h"
+#include "base/shell/menu_services.h"
 #include "gui/guard/reset_hint_view.h"
 #include "gui/guard/welcome_window.h"
 #include "gui/look/look_env.h"
@@ -268,7 +271,8 @@ TEST(WelcomeWindow, TheCloseButtonStoresNothingAndMakesNoOfferTheFinishingButton
     int offers = 0;
     MarloSetup::install([&offers] { ++offers; });
     // As the application's start does, so the finishing step can close it.
-    WelcomeWindow::install();
+    MenuContext menus;
+    wiring::guardMenus(menus);
     platform::Defaults& defaults = platform::Desktop::current().standardDefaults();
     defaults.set(Welcome::laterKey, QString("earlier"));
     WelcomeWindow::show();
@@ -300,7 +304,8 @@ TEST(WelcomeWindow, LaterClosesInOneClickEachTimeAndKeepsTheWindowToShowAgain)
 {
     int offers = 0;
     MarloSetup::install([&offers] { ++offers; });
-    WelcomeWindow::install();
+    MenuContext menus;
+    wiring::guardMenus(menus);
     // Opened by the start, then by Permissions… twice: each Later closes it at once, and the
     // window it hides is kept whole, so no refresh paints into a window that is gone and the
     // next Permissions… shows this one again.

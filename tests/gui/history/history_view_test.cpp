@@ -653,6 +653,12 @@ TEST(HistoryView, PictureGridAndOpeningOnlyPictures)
     });
     EXPECT_FALSE(thumb.openFile());
     EXPECT_EQ(opened.size(), 1);
+    // A left press tells whoever listens; another button does not.
+    int taps = 0;
+    QObject::connect(&thumb, &Thumb::tapped, [&taps] { ++taps; });
+    QTest::mousePress(&thumb, Qt::RightButton);
+    QTest::mousePress(&thumb, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
 }
 
 TEST(HistoryView, AThumbnailTheCacheLetGoIsAskedForAgainWhenShown)

@@ -3,7 +3,7 @@
 #include "base/agents/engine_launcher.h"
 #include "base/foundation/private_temp.h"
 #include "base/guide/guide_driver.h"
-#include "base/shell/zephle.h"
+#include "base/shell/wired.h"
 #include "platform/replace_file.h"
 
 #include <QBuffer>
@@ -14,16 +14,7 @@
 
 namespace Guide {
 
-CheckRun::Deps CheckRun::Deps::process()
-{
-    Deps d;
-    d.engine.engine = [] { return Zephle::program(); };
-    d.engine.environment = [] { return Zephle::engineEnv(); };
-    d.home = Zephle::home();
-    d.sleep = [](qint64 ms) { QThread::msleep(ms); };
-    d.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
-    return d;
-}
+CheckRun::Deps CheckRun::Deps::process() { return wired::make<Deps>("Guide::CheckRun::Deps"); }
 
 QStringList CheckRun::arguments(const QString& prompt, const QString& picture, const QString& context,
                                 const std::optional<QString>& follow)

@@ -23,7 +23,8 @@ public:
         qint64 waitMs = 180'000;
         qint64 pollMs = 500;
 
-        // Zephle's engine and data home, the real clock and sleeps.
+        // The running app's (Zephle's engine and data home, the real clock and sleeps), as
+        // src/app/wiring/guide_wiring.cpp makes them.
         static Deps process();
         bool hasEngine() const { return engine.engine && engine.engine(); }
     };
