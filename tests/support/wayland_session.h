@@ -181,14 +181,14 @@ public:
         }
     }
 
-private:
-    bool startRemoteKeys(QString* why)
+    // A RemoteDesktop portal session of its own for the devices `types` (1 keyboard, 2 pointer):
+    // CreateSession, SelectDevices and Start, each the portal's answer to the one before (KDE's
+    // portal grants them on its own). Its handle, or none with the reason in `why`.
+    std::optional<QString> remoteDesktop(uint types, const QString& token, QString* why)
     {
         qRegisterMetaType<QDBusObjectPath>();
         const QString rd = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
         QDBusConnection c = bus();
-        // Each step is the portal's answer to the one before: a session, its keyboard, and
-        // the start, which KDE's portal grants on its own for the keyboard alone.
         std::optional<platform::lnx::PortalRequest::Answer> answer;
         const auto step = [&](const QString& method, const QVariantList& args, const QVariantMap& options) {
             answer.reset();
@@ -205,17 +205,24 @@ private:
             }
             return true;
         };
-        if (!step(QStringLiteral("CreateSession"), {},
-                  {{QStringLiteral("session_handle_token"), QStringLiteral("keys")}}))
-            return false;
+        if (!step(QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), token}}))
+            return std::nullopt;
         const QString session = answer->results.value(QStringLiteral("session_handle")).toString();
         const QVariant handle = QVariant::fromValue(QDBusObjectPath(session));
-        if (!step(QStringLiteral("SelectDevices"), {handle}, {{QStringLiteral("types"), uint(1)}}))
-            return false;
+        if (!step(QStringLiteral("SelectDevices"), {handle}, {{QStringLiteral("types"), types}}))
+            return std::nullopt;
         if (!step(QStringLiteral("Start"), {handle, QString()}, {}))
-            return false;
-        remoteSession_ = session;
-        return true;
+            return std::nullopt;
+        return session;
+    }
+
+private:
+    bool startRemoteKeys(QString* why)
+    {
+        const std::optional<QString> session = remoteDesktop(1, QStringLiteral("keys"), why);
+        if (session)
+            remoteSession_ = *session;
+        return session.has_value();
     }
 
     std::optional<QString> startOnce()
