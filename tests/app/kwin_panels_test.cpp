@@ -1,7 +1,10 @@
 // The real app's panels on KDE's real Wayland desktop (support/wayland_session.h), as a person
 // uses them with a Wayland-native mousepad: the guide's ring lets the person's click through to
-// the control it points at, and that click crosses its step. CTest's panels_wayland runs these.
+// the control it points at, and that click crosses its step; the dock and the floating icon stay
+// on the screen after the agents window is minimised and after the guide closes. CTest's
+// panels_wayland runs these.
 #include "app/app_process.h"
+#include "base/agent_window/reading_route.h"
 #include "base/guide/control_reader.h"
 #include "base/guide/read_budget.h"
 #include "support/kwin_pointer.h"
@@ -36,13 +39,36 @@ protected:
         }
     };
 
-    // The window KWin has active belongs to `pid`.
-    static bool activeIs(const KwinFrames& frames, qint64 pid)
+    // The window KWin has active belongs to `pid` (and has `caption`).
+    static bool activeIs(const KwinFrames& frames, qint64 pid, const QString& caption = {})
     {
         for (const KwinWindow& w : frames.windows())
             if (w.active)
-                return w.pid == pid;
+                return w.pid == pid && w.caption.contains(caption);
         return false;
+    }
+    static QString active(const KwinFrames& frames)
+    {
+        for (const KwinWindow& w : frames.windows())
+            if (w.active)
+                return QStringLiteral("%1 \"%2\"").arg(w.pid).arg(w.caption);
+        return QStringLiteral("none");
+    }
+
+    // Whether the dock and the floating icon are both on the screen.
+    bool panelsShown(qint64 pid) const
+    {
+        return xWindowShown(*session, pid, "Dock") == std::optional(true)
+               && xWindowShown(*session, pid, "Floating icon") == std::optional(true);
+    }
+    // They stay: KWin hides an app's utility windows with their group a moment after what hid
+    // the group, so they are watched for a while and must not go.
+    void panelsStay(qint64 pid, const AppSandbox& box, const char* after) const
+    {
+        EXPECT_FALSE(x11test::waitFor([&] { return !panelsShown(pid); }, 3000))
+            << "the dock or the floating icon went " << after << "\n"
+            << box.log().constData();
+        EXPECT_TRUE(panelsShown(pid)) << after;
     }
 
     // A person's keys on the desktop (evdev codes), each pressed and let go.
@@ -106,24 +132,33 @@ TEST_F(KwinPanels, TheGuidesRingLetsAPersonsClickThroughToItsControlAndTheClickC
     ASSERT_TRUE(box.waitForLog("guide: open for ", 1, 60000)) << box.log().constData();
     ASSERT_TRUE(x11test::waitFor([&] { return xWindowShown(*session, pid, "Guide me") == std::optional(true); }))
         << box.log().constData();
-    ASSERT_TRUE(reportsUntil(*frames, [&] { return activeIs(*frames, pid); })) << "the card never had the keyboard";
+    ASSERT_TRUE(reportsUntil(*frames, [&] { return activeIs(*frames, pid, QStringLiteral("Guide me")); }))
+        << "the card never had the keyboard: " << qPrintable(active(*frames));
+    // Its reading ahead takes our windows off the screen for a moment: the keys come after it.
+    ASSERT_TRUE(box.waitForLog("guide: screen read ahead in ")) << box.log().constData();
     ASSERT_TRUE(type({34, 24, 28}, &why)) << qPrintable(why); // g, o, Return
     ASSERT_TRUE(box.waitForLog("guide: 1 step(s), 1 on screen, done", 1, 30000)) << box.log().constData();
 
     // The ring stands around the File menu, and nothing of ours is over its middle.
     QList<waylandtest::XWindowSeen> ring;
+    QRect around;
     ASSERT_TRUE(x11test::waitFor([&] {
         ring = xWindowsTitled(*session, pid, "Guide ring 1");
-        return !ring.isEmpty() && std::all_of(ring.begin(), ring.end(), [](const auto& r) { return r.shown; });
-    })) << box.log().constData();
-    QRect around;
+        around = {};
+        for (const waylandtest::XWindowSeen& r : ring)
+            if (r.shown)
+                around |= r.where;
+        return around.contains(control);
+    })) << "the ring at "
+        << around.x() << "," << around.y() << " " << around.width() << "x" << around.height()
+        << " does not surround the File menu at " << control.x() << "," << control.y() << " " << control.width() << "x"
+        << control.height() << "\n"
+        << box.log().constData();
     for (const waylandtest::XWindowSeen& r : ring) {
-        around |= r.where;
         EXPECT_FALSE(r.where.contains(centre))
             << "a ring window at " << r.where.x() << "," << r.where.y() << " " << r.where.width() << "x"
             << r.where.height() << " covers the File menu's middle " << centre.x() << "," << centre.y();
     }
-    EXPECT_TRUE(around.contains(control)) << "the ring surrounds the File menu";
     ASSERT_TRUE(reportsUntil(*frames, [&] { return activeIs(*frames, editorPid); }))
         << "the guide did not bring mousepad forward";
 
@@ -136,6 +171,60 @@ TEST_F(KwinPanels, TheGuidesRingLetsAPersonsClickThroughToItsControlAndTheClickC
     EXPECT_TRUE(box.waitForLog("guide: step 1 done")) << box.log().constData();
     EXPECT_TRUE(x11test::waitFor([&] { return xWindowsTitled(*session, pid, "Guide ring 1").isEmpty(); }))
         << "the crossed step's ring stayed";
+    quits(*app, box);
+    session->end(QStringLiteral("mousepad"));
+}
+
+// The dock and the floating icon stay on the screen when the agents window is minimised, and when
+// the guide's card, opened over mousepad, is closed with Escape.
+TEST_F(KwinPanels, TheDockAndTheIconStayAfterTheAgentsWindowIsMinimisedAndAfterTheGuideCloses)
+{
+    QTemporaryDir home;
+    QProcess* editor = startMousepad(*session, home);
+    if (!editor)
+        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+    const qint64 editorPid = editor->processId();
+    const std::shared_ptr<KwinFrames> frames = KwinFrames::shared(session->busAddress());
+    ASSERT_TRUE(reportsUntil(*frames, [&] { return windowOf(*frames, editorPid).has_value(); }));
+
+    Box box;
+    auto app = box.start({QStringLiteral("--dock-open")}, box.guideEnv(*session, QStringLiteral("guide_wayland_file")));
+    const qint64 pid = app->processId();
+    ASSERT_TRUE(x11test::waitFor([&] { return panelsShown(pid); }, 60000)) << box.log().constData();
+    // Without a tray the agents window is up: the person minimises it.
+    ASSERT_TRUE(reportsUntil(*frames, [&] {
+        for (const KwinWindow& w : frames->windows())
+            if (w.pid == pid && w.caption.contains(HubRules::windowTitle))
+                return true;
+        return false;
+    })) << "the agents window never came";
+    Placer placer(*session);
+    QString why;
+    ASSERT_TRUE(placer.minimize(pid, &why, HubRules::windowTitle)) << qPrintable(why);
+    ASSERT_TRUE(reportsUntil(*frames, [&] {
+        for (const KwinWindow& w : frames->windows())
+            if (w.pid == pid && w.caption.contains(HubRules::windowTitle))
+                return w.minimized;
+        return false;
+    })) << "KWin did not minimise the agents window";
+    panelsStay(pid, box, "after the agents window was minimised");
+
+    // The person works in mousepad and opens the guide from there, then closes its card.
+    ASSERT_TRUE(frames->activate(windowOf(*frames, editorPid)->id, &why)) << qPrintable(why);
+    // As a launcher does: a second start hands the flag to the running app.
+    const AppSandbox::Ended later = box.run({QStringLiteral("--guide-open")}, 30000,
+                                            box.guideEnv(*session, QStringLiteral("guide_wayland_file")));
+    ASSERT_EQ(later.status, 0) << later.err.constData();
+    ASSERT_TRUE(x11test::waitFor([&] { return xWindowShown(*session, pid, "Guide me") == std::optional(true); }))
+        << box.log().constData();
+    ASSERT_TRUE(reportsUntil(*frames, [&] { return activeIs(*frames, pid, QStringLiteral("Guide me")); }))
+        << "the card never had the keyboard: " << qPrintable(active(*frames));
+    ASSERT_TRUE(box.waitForLog("guide: screen read ahead in ")) << box.log().constData();
+    ASSERT_TRUE(type({1}, &why)) << qPrintable(why); // Escape
+    ASSERT_TRUE(x11test::waitFor([&] { return xWindowShown(*session, pid, "Guide me") != std::optional(true); }))
+        << "Escape did not close the card\n"
+        << box.log().constData();
+    panelsStay(pid, box, "after the guide closed");
     quits(*app, box);
     session->end(QStringLiteral("mousepad"));
 }
