@@ -229,4 +229,60 @@ TEST_F(KwinPanels, TheDockAndTheIconStayAfterTheAgentsWindowIsMinimisedAndAfterT
     session->end(QStringLiteral("mousepad"));
 }
 
+// The dock pinned to a Wayland-native chat app, started before the app and after it: once KWin
+// reports mousepad's window the dock takes its place beside it, and it never says the desktop
+// gives it none.
+TEST_F(KwinPanels, ThePinFindsTheChatAppsWindowKwinReports)
+{
+    for (const bool chatFirst : {true, false}) {
+        SCOPED_TRACE(chatFirst ? "mousepad first" : "the app first");
+        QTemporaryDir home;
+        AppSandbox box;
+        const QString defaults = box.home() + "/.config/zephle/defaults/" + AppSandbox::bundleId() + ".json";
+        QDir().mkpath(QFileInfo(defaults).path());
+        QFile f(defaults);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"chatApps.claude": {"array": [{"string": "org.xfce.mousepad"}]}, "overlay.pin": {"bool": true}})");
+        f.close();
+        std::unique_ptr<QProcess> app;
+        if (!chatFirst)
+            app = box.start({QStringLiteral("--dock-open")}, onSession(box, *session));
+        QProcess* editor = startMousepad(*session, home);
+        if (!editor)
+            GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+        const qint64 editorPid = editor->processId();
+        const std::shared_ptr<KwinFrames> frames = KwinFrames::shared(session->busAddress());
+        ASSERT_TRUE(reportsUntil(*frames, [&] { return windowOf(*frames, editorPid).has_value(); }));
+        Placer placer(*session);
+        QString why;
+        const AxPoint at{400, 200};
+        ASSERT_TRUE(placer.place(editorPid, at, &why)) << qPrintable(why);
+        std::optional<KwinWindow> w;
+        ASSERT_TRUE(reportsUntil(*frames, [&] {
+            w = windowOf(*frames, editorPid);
+            return w && std::abs(w->frame.x - at.x) < 0.5 && std::abs(w->frame.y - at.y) < 0.5;
+        }));
+        if (chatFirst)
+            app = box.start({QStringLiteral("--dock-open")}, onSession(box, *session));
+        const qint64 pid = app->processId();
+        ASSERT_TRUE(box.waitForLog("dock pinned to Claude", 1, 60000)) << box.log().constData();
+        // Pinned: the dock stands against mousepad's window, as KWin places it.
+        QRect dock;
+        const QRect editorFrame(int(w->frame.x), int(w->frame.y), int(w->frame.width), int(w->frame.height));
+        EXPECT_TRUE(x11test::waitFor([&] {
+            return xWindowShown(*session, pid, "Dock", &dock) == std::optional(true)
+                   && (std::abs(dock.right() + 1 - editorFrame.left()) <= 24
+                       || std::abs(dock.left() - editorFrame.right() - 1) <= 24)
+                   && dock.top() >= editorFrame.top() - 24 && dock.top() <= editorFrame.bottom();
+        })) << "dock at "
+            << dock.x() << "," << dock.y() << " " << dock.width() << "x" << dock.height() << ", mousepad at "
+            << editorFrame.x() << "," << editorFrame.y() << " " << editorFrame.width() << "x" << editorFrame.height()
+            << "\n"
+            << box.log().constData();
+        EXPECT_FALSE(box.log().contains("gives no place on the screen")) << box.log().constData();
+        quits(*app, box);
+        session->end(QStringLiteral("mousepad"));
+    }
+}
+
 } // namespace
