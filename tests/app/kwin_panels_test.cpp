@@ -55,6 +55,21 @@ protected:
         return QStringLiteral("none");
     }
 
+    // Places the process's window at `at` through KWin, once KWin has it, and waits for KWin's
+    // report of it there; none when it does not come there.
+    static std::optional<KwinWindow> placeAt(Placer& placer, const KwinFrames& frames, qint64 pid, const AxPoint& at,
+                                             QString* why)
+    {
+        if (!reportsUntil(frames, [&] { return windowOf(frames, pid).has_value(); }) || !placer.place(pid, at, why))
+            return std::nullopt;
+        std::optional<KwinWindow> w;
+        const bool there = reportsUntil(frames, [&] {
+            w = windowOf(frames, pid);
+            return w && std::abs(w->frame.x - at.x) < 0.5 && std::abs(w->frame.y - at.y) < 0.5;
+        });
+        return there ? w : std::nullopt;
+    }
+
     // Whether the dock and the floating icon are both on the screen.
     bool panelsShown(qint64 pid) const
     {
@@ -89,15 +104,10 @@ TEST_F(KwinPanels, TheGuidesRingLetsAPersonsClickThroughToItsControlAndTheClickC
         GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
     const qint64 editorPid = editor->processId();
     const std::shared_ptr<KwinFrames> frames = KwinFrames::shared(session->busAddress());
-    ASSERT_TRUE(reportsUntil(*frames, [&] { return windowOf(*frames, editorPid).has_value(); }));
     Placer placer(*session);
     QString why;
     const AxPoint at{300, 200};
-    ASSERT_TRUE(placer.place(editorPid, at, &why)) << qPrintable(why);
-    ASSERT_TRUE(reportsUntil(*frames, [&] {
-        const std::optional<KwinWindow> w = windowOf(*frames, editorPid);
-        return w && std::abs(w->frame.x - at.x) < 0.5 && std::abs(w->frame.y - at.y) < 0.5;
-    }));
+    ASSERT_TRUE(placeAt(placer, *frames, editorPid, at, &why)) << qPrintable(why);
 
     // mousepad's File menu where it is on the screen, and whether its menu is up.
     const std::shared_ptr<platform::Desktop> desktop = kdeDesktop(*session);
@@ -252,16 +262,10 @@ TEST_F(KwinPanels, ThePinFindsTheChatAppsWindowKwinReports)
             GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
         const qint64 editorPid = editor->processId();
         const std::shared_ptr<KwinFrames> frames = KwinFrames::shared(session->busAddress());
-        ASSERT_TRUE(reportsUntil(*frames, [&] { return windowOf(*frames, editorPid).has_value(); }));
         Placer placer(*session);
         QString why;
-        const AxPoint at{400, 200};
-        ASSERT_TRUE(placer.place(editorPid, at, &why)) << qPrintable(why);
-        std::optional<KwinWindow> w;
-        ASSERT_TRUE(reportsUntil(*frames, [&] {
-            w = windowOf(*frames, editorPid);
-            return w && std::abs(w->frame.x - at.x) < 0.5 && std::abs(w->frame.y - at.y) < 0.5;
-        }));
+        const std::optional<KwinWindow> w = placeAt(placer, *frames, editorPid, {400, 200}, &why);
+        ASSERT_TRUE(w) << qPrintable(why);
         if (chatFirst)
             app = box.start({QStringLiteral("--dock-open")}, onSession(box, *session));
         const qint64 pid = app->processId();

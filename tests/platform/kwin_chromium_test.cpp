@@ -98,20 +98,15 @@ TEST_F(KwinChromium, ThePasteKeyLandsOurClipboardInTheMessageBox)
     open(ax);
     if (IsSkipped() || HasFatalFailure())
         return;
-    QProcessEnvironment env;
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("WAYLAND_DISPLAY", session->runtimeDir() + u'/' + session->waylandDisplay());
     const QString name = QStringLiteral("paste-peer");
-    QProcess& peer = session->run(name, support::clipboardPeer(), {}, env);
-    ASSERT_TRUE(x11test::waitFor([&] { return session->said(name).contains("ready ok"); }))
-        << qPrintable(session->said(name));
     const QString words = QStringLiteral("pasted into chromium: café");
-    peer.write("copy " + words.toUtf8() + "\n");
-    ASSERT_TRUE(x11test::waitFor([&] { return session->said(name).contains("copied "); }));
+    QString said;
+    QProcess* peer = waylandtest::clipboardPeerWith(*session, name, words, &said);
+    ASSERT_TRUE(peer) << qPrintable(said);
     // The peer's start may have taken the front: the person is back in Chromium.
     QString why;
     ASSERT_TRUE(frames->activate(windowOf(*frames, pid)->id, &why)) << qPrintable(why);
-    peer.write("paste\n");
+    peer->write("paste\n");
     ASSERT_TRUE(x11test::waitFor([&] { return session->said(name).contains("pasted "); }, 30'000))
         << qPrintable(session->said(name));
     EXPECT_TRUE(session->said(name).contains("pasted yes")) << qPrintable(session->said(name));

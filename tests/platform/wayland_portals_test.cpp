@@ -380,16 +380,11 @@ TEST_F(KwinPortals, ThePasteKeyReachesTheWaylandAppInFrontThroughThePortal)
     editor.start(*session, ax);
     if (IsSkipped() || HasFatalFailure())
         return;
-    QProcessEnvironment env;
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("WAYLAND_DISPLAY", session->runtimeDir() + u'/' + session->waylandDisplay());
     const QString name = QStringLiteral("paste-peer");
-    QProcess& peer = session->run(name, support::clipboardPeer(), {}, env);
-    ASSERT_TRUE(x11test::waitFor([&] { return session->said(name).contains("ready ok"); }))
-        << qPrintable(session->said(name));
     const QString words = QStringLiteral("pasted by our key: café");
-    peer.write("copy " + words.toUtf8() + "\n");
-    ASSERT_TRUE(x11test::waitFor([&] { return session->said(name).contains("copied "); }));
+    QString said;
+    QProcess* peer = waylandtest::clipboardPeerWith(*session, name, words, &said);
+    ASSERT_TRUE(peer) << qPrintable(said);
 
     // The person is in the editor: KWin has made it the active window.
     const std::shared_ptr<platform::lnx::KwinFrames> frames = platform::lnx::KwinFrames::shared(session->busAddress());
@@ -402,7 +397,7 @@ TEST_F(KwinPortals, ThePasteKeyReachesTheWaylandAppInFrontThroughThePortal)
     ASSERT_TRUE(frames->activate(editorWindow()->id, &why)) << qPrintable(why);
     ASSERT_TRUE(x11test::waitFor([&] { return editorWindow() && editorWindow()->active; }));
 
-    peer.write("paste\n");
+    peer->write("paste\n");
     ASSERT_TRUE(x11test::waitFor([&] { return session->said(name).contains("pasted "); }, 30'000))
         << qPrintable(session->said(name));
     EXPECT_TRUE(session->said(name).contains("pasted yes")) << qPrintable(session->said(name));

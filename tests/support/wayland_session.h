@@ -10,6 +10,7 @@
 // cannot start at all skips with the reason.
 #include "platform/linux/portals/portal_request.h"
 #include "support/atspi_session.h"
+#include "support/test_paths.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -532,6 +533,25 @@ inline QProcess* startMousepad(Session& s, const QTemporaryDir& home)
     QFile(file).open(QIODevice::WriteOnly);
     return &s.run(QStringLiteral("mousepad"), mousepad, {QStringLiteral("--disable-server"), file},
                   mousepadEnvironment(home));
+}
+
+// Our clipboard in an X client of its own on the session (tests/fixtures/clipboard_peer), holding
+// `words` once it says it copied them; none, with what it said in `why`, when it does not. It
+// pastes with the app's paste key when written "paste".
+inline QProcess* clipboardPeerWith(Session& s, const QString& name, const QString& words, QString* why)
+{
+    QProcessEnvironment env;
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("WAYLAND_DISPLAY", s.runtimeDir() + u'/' + s.waylandDisplay());
+    QProcess& peer = s.run(name, support::clipboardPeer(), {}, env);
+    if (x11test::waitFor([&] { return s.said(name).contains("ready ok"); })) {
+        peer.write("copy " + words.toUtf8() + "\n");
+        if (x11test::waitFor([&] { return s.said(name).contains("copied "); }))
+            return &peer;
+    }
+    if (why)
+        *why = s.said(name);
+    return nullptr;
 }
 
 using KwinTest = Test<Compositor::kwin>;
