@@ -30,21 +30,7 @@ protected:
         ASSERT_TRUE(reportsUntil(
             *frames, [&] { return windowOf(*frames, pid).has_value(); }, 90'000))
             << "Chromium's window never came: " << qPrintable(session->said(QStringLiteral("chromium")).right(1500));
-        const AxElement app = ax.application(pid);
-        ASSERT_TRUE(x11test::waitFor(
-            [&] {
-                const AxResult w = ax.attribute(app, QStringLiteral("AXFocusedWindow"));
-                const AxElement* window = w.get<AxElement>();
-                if (!window)
-                    return false;
-                for (const platform::AxNode& n : ax.snapshot(*window, {QStringLiteral("AXRole")}, 3000))
-                    if (n.values.value(0).string() == QLatin1String("AXTextArea")) {
-                        box = n.element;
-                        return true;
-                    }
-                return false;
-            },
-            60'000))
+        ASSERT_TRUE(x11test::waitFor([&] { return (box = waylandtest::firstTextArea(ax, pid)).has_value(); }, 60'000))
             << "the page's message box never showed on the accessibility bus";
         QString why;
         ASSERT_TRUE(frames->activate(windowOf(*frames, pid)->id, &why)) << qPrintable(why);

@@ -136,20 +136,8 @@ struct WaylandEditor {
             GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
         ASSERT_EQ(process->state(), QProcess::Running) << qPrintable(process->errorString());
         pid = process->processId();
-        const AxElement app = ax.application(process->processId());
         // The editor's text view: the multi-line text of the window.
-        const auto findBox = [&] {
-            const AxResult w = ax.attribute(app, QStringLiteral("AXFocusedWindow"));
-            const AxElement* window = w.get<AxElement>();
-            if (!window)
-                return false;
-            for (const platform::AxNode& n : ax.snapshot(*window, {QStringLiteral("AXRole")}, 3000))
-                if (n.values.value(0).string() == QLatin1String("AXTextArea")) {
-                    box = n.element;
-                    return true;
-                }
-            return false;
-        };
+        const auto findBox = [&] { return (box = waylandtest::firstTextArea(ax, pid)).has_value(); };
         ASSERT_TRUE(x11test::waitFor(findBox, x11test::startMs))
             << "mousepad's text view never showed: " << qPrintable(s.said(QStringLiteral("mousepad")).right(1500));
     }

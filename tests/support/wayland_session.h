@@ -8,6 +8,7 @@
 // environment(), and the product's D-Bus clients in the test are given busAddress(). Every
 // piece is waited for by what shows it ready, never by a time. A suite whose compositor
 // cannot start at all skips with the reason.
+#include "platform/ax.h"
 #include "platform/linux/portals/portal_request.h"
 #include "support/atspi_session.h"
 #include "support/test_paths.h"
@@ -533,6 +534,18 @@ inline QProcess* startMousepad(Session& s, const QTemporaryDir& home)
     QFile(file).open(QIODevice::WriteOnly);
     return &s.run(QStringLiteral("mousepad"), mousepad, {QStringLiteral("--disable-server"), file},
                   mousepadEnvironment(home));
+}
+
+// The first multi-line text of the process's focused window on the accessibility bus (an editor's
+// text view, a page's <textarea>), if it shows one yet.
+inline std::optional<platform::AxElement> firstTextArea(platform::Accessibility& ax, qint64 pid)
+{
+    const platform::AxResult w = ax.attribute(ax.application(pid), QStringLiteral("AXFocusedWindow"));
+    if (const platform::AxElement* window = w.get<platform::AxElement>())
+        for (const platform::AxNode& n : ax.snapshot(*window, {QStringLiteral("AXRole")}, 3000))
+            if (n.values.value(0).string() == QLatin1String("AXTextArea"))
+                return n.element;
+    return std::nullopt;
 }
 
 // Our clipboard in an X client of its own on the session (tests/fixtures/clipboard_peer), holding
