@@ -66,6 +66,9 @@ public:
     // Whether a compositing manager draws see-through windows over what is under them; without
     // one, the see-through parts of a window show black.
     virtual bool composited() const { return true; }
+    // Whether a window that lets every click through (Qt::WindowTransparentForInput) does: KWin on
+    // Wayland gives an XWayland window every click inside its rectangle, whatever its input shape.
+    virtual bool clicksPassThrough() const { return true; }
     // Whether the window system gives `window` the keyboard now. Qt's own idea comes with the
     // window system's events, later: a person's click elsewhere may already have taken it.
     virtual bool hasKeyboard(const QWindow* window) const;

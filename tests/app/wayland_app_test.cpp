@@ -3,6 +3,7 @@
 // start it, and the app's KWin script for other apps' window frames is gone with the app; on weston, which has no portals, the shortcuts and the key monitors say they are
 // not available and the app still answers at once; without XWayland, or with one gone, the start
 // says so in one line. CTest's wayland_app runs these.
+#include "support/wayland_app.h"
 #include "app/app_process.h"
 #include "support/kwin_windows.h"
 #include "support/wayland_session.h"
@@ -20,130 +21,13 @@
 
 namespace {
 
+using waylandtest::onSession;
+using waylandtest::quits;
+using waylandtest::xWindowShown;
+using waylandtest::xWindowsOf;
+
 class KwinApp : public waylandtest::KwinTest {};
 class WestonApp : public waylandtest::WestonTest {};
-
-// The sandbox's app on the session's displays, its Qt platform left for the app to choose.
-QProcessEnvironment onSession(const AppSandbox& box, const waylandtest::Session& s, bool xwayland = true)
-{
-    QProcessEnvironment env = box.env();
-    env.remove("QT_QPA_PLATFORM");
-    const QProcessEnvironment desk = s.environment();
-    for (const char* v : {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP"})
-        env.insert(QLatin1String(v), desk.value(QLatin1String(v)));
-    // The app keeps its own runtime folder (its local socket is there): the Wayland socket by
-    // its whole path.
-    env.insert("WAYLAND_DISPLAY", s.runtimeDir() + u'/' + s.waylandDisplay());
-    if (!xwayland)
-        env.remove("DISPLAY");
-    return env;
-}
-
-bool ask(const AppSandbox& box, const QByteArray& line)
-{
-    QLocalSocket peer;
-    peer.connectToServer(box.runtime() + "/" + AppSandbox::bundleId());
-    if (!peer.waitForConnected(5000))
-        return false;
-    peer.write(line + "\n");
-    const bool written = peer.waitForBytesWritten(5000);
-    peer.disconnectFromServer();
-    return written;
-}
-
-// Asks the app to quit and expects it gone promptly and cleanly.
-void quits(QProcess& app, const AppSandbox& box)
-{
-    ASSERT_TRUE(ask(box, "quit")) << box.log().constData();
-    ASSERT_TRUE(app.waitForFinished(20000)) << "still running:\n" << box.log().constData();
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().constData();
-}
-
-// The top-level X windows of XWayland that belong to this process (by _NET_WM_PID, which Qt
-// sets on each of its windows).
-int xWindowsOf(const waylandtest::Session& s, qint64 pid)
-{
-    xcb_connection_t* c = xcb_connect(s.x11Display().toLocal8Bit().constData(), nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return -1;
-    }
-    const char* name = "_NET_WM_PID";
-    xcb_intern_atom_reply_t* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
-    const xcb_atom_t wmPid = a ? a->atom : 0;
-    std::free(a);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    int mine = 0;
-    if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
-        const xcb_window_t* w = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
-            if (auto* p
-                = xcb_get_property_reply(c, xcb_get_property(c, 0, w[i], wmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr)) {
-                if (xcb_get_property_value_length(p) == 4
-                    && *static_cast<const quint32*>(xcb_get_property_value(p)) == quint32(pid))
-                    ++mine;
-                std::free(p);
-            }
-        std::free(tree);
-    }
-    xcb_disconnect(c);
-    return mine;
-}
-
-// Whether the X window of this process titled `title` (anywhere in XWayland's tree: KWin frames
-// the windows it manages) is on the screen: none when there is no such window.
-std::optional<bool> xWindowShown(const waylandtest::Session& s, qint64 pid, const QByteArray& title,
-                                 QRect* where = nullptr)
-{
-    xcb_connection_t* c = xcb_connect(s.x11Display().toLocal8Bit().constData(), nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return std::nullopt;
-    }
-    const auto atom = [c](const char* name) {
-        xcb_intern_atom_reply_t* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
-        const xcb_atom_t at = a ? a->atom : 0;
-        std::free(a);
-        return at;
-    };
-    const xcb_atom_t wmPid = atom("_NET_WM_PID"), wmName = atom("_NET_WM_NAME"), utf8 = atom("UTF8_STRING");
-    const auto property = [c](xcb_window_t w, xcb_atom_t name, xcb_atom_t type) {
-        QByteArray value;
-        if (auto* p = xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, type, 0, 256), nullptr)) {
-            value = QByteArray(static_cast<const char*>(xcb_get_property_value(p)), xcb_get_property_value_length(p));
-            std::free(p);
-        }
-        return value;
-    };
-    std::optional<bool> shown;
-    QList<xcb_window_t> todo{xcb_setup_roots_iterator(xcb_get_setup(c)).data->root};
-    while (!todo.isEmpty() && !shown) {
-        const xcb_window_t at = todo.takeFirst();
-        const QByteArray p = property(at, wmPid, XCB_ATOM_CARDINAL);
-        if (p.size() == 4 && *reinterpret_cast<const quint32*>(p.constData()) == quint32(pid)
-            && property(at, wmName, utf8) == title)
-            if (auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, at), nullptr)) {
-                shown = a->map_state == XCB_MAP_STATE_VIEWABLE;
-                std::free(a);
-                const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-                auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, at), nullptr);
-                auto* t = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, at, root, 0, 0), nullptr);
-                if (where && g && t)
-                    *where = QRect(t->dst_x, t->dst_y, g->width, g->height);
-                std::free(g);
-                std::free(t);
-            }
-        if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, at), nullptr)) {
-            const xcb_window_t* w = xcb_query_tree_children(tree);
-            for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
-                todo << w[i];
-            std::free(tree);
-        }
-    }
-    xcb_disconnect(c);
-    return shown;
-}
 
 // The dock stays on the screen while a person works in another app: KWin
 // hides an app's tool windows whenever another app is active.

@@ -136,20 +136,8 @@ struct WaylandEditor {
             GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
         ASSERT_EQ(process->state(), QProcess::Running) << qPrintable(process->errorString());
         pid = process->processId();
-        const AxElement app = ax.application(process->processId());
         // The editor's text view: the multi-line text of the window.
-        const auto findBox = [&] {
-            const AxResult w = ax.attribute(app, QStringLiteral("AXFocusedWindow"));
-            const AxElement* window = w.get<AxElement>();
-            if (!window)
-                return false;
-            for (const platform::AxNode& n : ax.snapshot(*window, {QStringLiteral("AXRole")}, 3000))
-                if (n.values.value(0).string() == QLatin1String("AXTextArea")) {
-                    box = n.element;
-                    return true;
-                }
-            return false;
-        };
+        const auto findBox = [&] { return (box = waylandtest::firstTextArea(ax, pid)).has_value(); };
         ASSERT_TRUE(x11test::waitFor(findBox, x11test::startMs))
             << "mousepad's text view never showed: " << qPrintable(s.said(QStringLiteral("mousepad")).right(1500));
     }
@@ -380,16 +368,11 @@ TEST_F(KwinPortals, ThePasteKeyReachesTheWaylandAppInFrontThroughThePortal)
     editor.start(*session, ax);
     if (IsSkipped() || HasFatalFailure())
         return;
-    QProcessEnvironment env;
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("WAYLAND_DISPLAY", session->runtimeDir() + u'/' + session->waylandDisplay());
     const QString name = QStringLiteral("paste-peer");
-    QProcess& peer = session->run(name, support::clipboardPeer(), {}, env);
-    ASSERT_TRUE(x11test::waitFor([&] { return session->said(name).contains("ready ok"); }))
-        << qPrintable(session->said(name));
     const QString words = QStringLiteral("pasted by our key: café");
-    peer.write("copy " + words.toUtf8() + "\n");
-    ASSERT_TRUE(x11test::waitFor([&] { return session->said(name).contains("copied "); }));
+    QString said;
+    QProcess* peer = waylandtest::clipboardPeerWith(*session, name, words, &said);
+    ASSERT_TRUE(peer) << qPrintable(said);
 
     // The person is in the editor: KWin has made it the active window.
     const std::shared_ptr<platform::lnx::KwinFrames> frames = platform::lnx::KwinFrames::shared(session->busAddress());
@@ -402,7 +385,7 @@ TEST_F(KwinPortals, ThePasteKeyReachesTheWaylandAppInFrontThroughThePortal)
     ASSERT_TRUE(frames->activate(editorWindow()->id, &why)) << qPrintable(why);
     ASSERT_TRUE(x11test::waitFor([&] { return editorWindow() && editorWindow()->active; }));
 
-    peer.write("paste\n");
+    peer->write("paste\n");
     ASSERT_TRUE(x11test::waitFor([&] { return session->said(name).contains("pasted "); }, 30'000))
         << qPrintable(session->said(name));
     EXPECT_TRUE(session->said(name).contains("pasted yes")) << qPrintable(session->said(name));

@@ -79,7 +79,7 @@ inline std::optional<AxRect> kwinSays(waylandtest::Session& s, const QString& id
                   info.value(QStringLiteral("width")).toDouble(), info.value(QStringLiteral("height")).toDouble()};
 }
 
-// Moves a process's windows through KWin, as a person dragging them would: a script of the
+// Moves or minimises a process's windows through KWin, as a person would: a script of the
 // test's own. KWin runs a started script a moment later and reads its file then, so each
 // stays, file and all, until the next placing or the end of the placer.
 class Placer {
@@ -91,6 +91,21 @@ public:
     // `caption`, only the windows whose caption holds it.
     bool place(qint64 pid, const AxPoint& to, QString* why, const QString& caption = {})
     {
+        return run(
+            pid, caption,
+            QStringLiteral("var g = w.frameGeometry; g.x = %1; g.y = %2; w.frameGeometry = g;").arg(to.x).arg(to.y),
+            why);
+    }
+    // Minimises them, as a click on their title bar's button would.
+    bool minimize(qint64 pid, QString* why, const QString& caption = {})
+    {
+        return run(pid, caption, QStringLiteral("w.minimized = true;"), why);
+    }
+
+private:
+    // Runs `body` in KWin with `w` each of the process's windows whose caption holds `caption`.
+    bool run(qint64 pid, const QString& caption, const QString& body, QString* why)
+    {
         unload();
         file_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/zephle-test-place-XXXXXX.js"));
         if (!file_->open())
@@ -98,24 +113,20 @@ public:
         file_->write(
             QStringLiteral("var list = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
                            "for (var i = 0; i < list.length; ++i)\n"
-                           "  if (list[i].pid == %1 && String(list[i].caption).indexOf(%4) >= 0) {\n"
-                           "  var g = list[i].frameGeometry; g.x = %2; g.y = %3;\n"
-                           "  list[i].frameGeometry = g; }\n")
+                           "  if (list[i].pid == %1 && String(list[i].caption).indexOf(%2) >= 0) {\n"
+                           "  var w = list[i]; %3 }\n")
                 .arg(pid)
-                .arg(to.x)
-                .arg(to.y)
                 // The caption as a JavaScript string: a JSON one.
                 .arg(QString::fromUtf8(QJsonDocument(QJsonArray{caption}).toJson(QJsonDocument::Compact))
                          .mid(1)
-                         .chopped(1))
+                         .chopped(1),
+                     body)
                 .toUtf8());
         file_->close();
         name_ = QStringLiteral("zephle-test-place-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
         return scripting(QStringLiteral("loadScript"), {file_->fileName(), name_}, why)
                && scripting(QStringLiteral("start"), {}, why);
     }
-
-private:
     bool scripting(const QString& method, const QVariantList& args, QString* why)
     {
         QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),

@@ -8,8 +8,10 @@
 // environment(), and the product's D-Bus clients in the test are given busAddress(). Every
 // piece is waited for by what shows it ready, never by a time. A suite whose compositor
 // cannot start at all skips with the reason.
+#include "platform/ax.h"
 #include "platform/linux/portals/portal_request.h"
 #include "support/atspi_session.h"
+#include "support/test_paths.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -181,14 +183,14 @@ public:
         }
     }
 
-private:
-    bool startRemoteKeys(QString* why)
+    // A RemoteDesktop portal session of its own for the devices `types` (1 keyboard, 2 pointer):
+    // CreateSession, SelectDevices and Start, each the portal's answer to the one before (KDE's
+    // portal grants them on its own). Its handle, or none with the reason in `why`.
+    std::optional<QString> remoteDesktop(uint types, const QString& token, QString* why)
     {
         qRegisterMetaType<QDBusObjectPath>();
         const QString rd = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
         QDBusConnection c = bus();
-        // Each step is the portal's answer to the one before: a session, its keyboard, and
-        // the start, which KDE's portal grants on its own for the keyboard alone.
         std::optional<platform::lnx::PortalRequest::Answer> answer;
         const auto step = [&](const QString& method, const QVariantList& args, const QVariantMap& options) {
             answer.reset();
@@ -205,17 +207,24 @@ private:
             }
             return true;
         };
-        if (!step(QStringLiteral("CreateSession"), {},
-                  {{QStringLiteral("session_handle_token"), QStringLiteral("keys")}}))
-            return false;
+        if (!step(QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), token}}))
+            return std::nullopt;
         const QString session = answer->results.value(QStringLiteral("session_handle")).toString();
         const QVariant handle = QVariant::fromValue(QDBusObjectPath(session));
-        if (!step(QStringLiteral("SelectDevices"), {handle}, {{QStringLiteral("types"), uint(1)}}))
-            return false;
+        if (!step(QStringLiteral("SelectDevices"), {handle}, {{QStringLiteral("types"), types}}))
+            return std::nullopt;
         if (!step(QStringLiteral("Start"), {handle, QString()}, {}))
-            return false;
-        remoteSession_ = session;
-        return true;
+            return std::nullopt;
+        return session;
+    }
+
+private:
+    bool startRemoteKeys(QString* why)
+    {
+        const std::optional<QString> session = remoteDesktop(1, QStringLiteral("keys"), why);
+        if (session)
+            remoteSession_ = *session;
+        return session.has_value();
     }
 
     std::optional<QString> startOnce()
@@ -525,6 +534,37 @@ inline QProcess* startMousepad(Session& s, const QTemporaryDir& home)
     QFile(file).open(QIODevice::WriteOnly);
     return &s.run(QStringLiteral("mousepad"), mousepad, {QStringLiteral("--disable-server"), file},
                   mousepadEnvironment(home));
+}
+
+// The first multi-line text of the process's focused window on the accessibility bus (an editor's
+// text view, a page's <textarea>), if it shows one yet.
+inline std::optional<platform::AxElement> firstTextArea(platform::Accessibility& ax, qint64 pid)
+{
+    const platform::AxResult w = ax.attribute(ax.application(pid), QStringLiteral("AXFocusedWindow"));
+    if (const platform::AxElement* window = w.get<platform::AxElement>())
+        for (const platform::AxNode& n : ax.snapshot(*window, {QStringLiteral("AXRole")}, 3000))
+            if (n.values.value(0).string() == QLatin1String("AXTextArea"))
+                return n.element;
+    return std::nullopt;
+}
+
+// Our clipboard in an X client of its own on the session (tests/fixtures/clipboard_peer), holding
+// `words` once it says it copied them; none, with what it said in `why`, when it does not. It
+// pastes with the app's paste key when written "paste".
+inline QProcess* clipboardPeerWith(Session& s, const QString& name, const QString& words, QString* why)
+{
+    QProcessEnvironment env;
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("WAYLAND_DISPLAY", s.runtimeDir() + u'/' + s.waylandDisplay());
+    QProcess& peer = s.run(name, support::clipboardPeer(), {}, env);
+    if (x11test::waitFor([&] { return s.said(name).contains("ready ok"); })) {
+        peer.write("copy " + words.toUtf8() + "\n");
+        if (x11test::waitFor([&] { return s.said(name).contains("copied "); }))
+            return &peer;
+    }
+    if (why)
+        *why = s.said(name);
+    return nullptr;
 }
 
 using KwinTest = Test<Compositor::kwin>;

@@ -62,7 +62,27 @@ struct GuideFollow::TickRead {
     QList<std::pair<int, std::optional<platform::AxRect>>> frames;
     std::optional<QString> url;
     QHash<int, QString> boxes;
+    // Without the watch: the click's marks each open click step's control shows now.
+    QHash<int, quint8> took;
 };
+
+namespace {
+// A click's marks on a control, where no app is told of another's clicks (Wayland): it has the
+// keyboard focus (1), or what it holds shows (2: a menu bar's item holds its menu's items, which
+// show once it is open). Bounded as the tick's other reads.
+quint8 clickMarks(BoundedAx& ax, const platform::AxElement& e, double timeout)
+{
+    quint8 marks = 0;
+    if (ax.get(e, QStringLiteral("AXFocused"), timeout).value == platform::AxValue(true))
+        marks |= 1;
+    const platform::AxResult kids = ax.get(e, QStringLiteral("AXChildren"), timeout);
+    if (const auto* list = std::get_if<QList<platform::AxElement>>(&kids.value))
+        for (qsizetype i = 0; i < std::min<qsizetype>(list->size(), 4) && !(marks & 2); ++i)
+            if (ax.get(list->at(i), QStringLiteral("AXShowing"), timeout).value == platform::AxValue(true))
+                marks |= 2;
+    return marks;
+}
+} // namespace
 
 GuideFollow::GuideFollow(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps))
 {
@@ -106,6 +126,9 @@ void GuideFollow::startFollowing()
         return;
     stopFollowing();
     timer_ = scheduler().every(followTickMs, [this] { followTick(); });
+    // Where clicks are looked for on the controls, what they show before any click is read now.
+    if (watchRefused_)
+        followTick();
 }
 
 void GuideFollow::stopFollowing()
@@ -123,6 +146,7 @@ void GuideFollow::watchForYou()
         return;
     token_ = deps_.desktop->monitors().addGlobal(platform::InputMask::leftMouseDown | platform::InputMask::keyDown,
                                                  [this](const platform::InputEvent& e) { onEvent(e); });
+    watchRefused_ = !token_;
 }
 
 void GuideFollow::stopWatching()
@@ -142,6 +166,8 @@ void GuideFollow::reset()
     clickFocusTask_ = againTask_ = 0;
     clickFocus.reset();
     elements.clear();
+    tookBefore_.clear();
+    watchRefused_ = false;
     ++generation_;
 }
 
@@ -298,12 +324,16 @@ void GuideFollow::followTick()
         urlPid = front->pid;
     QList<std::pair<int, platform::AxElement>> controls;
     QList<std::pair<int, platform::AxElement>> boxes;
+    QList<std::pair<int, platform::AxElement>> clicks;
     for (const GuideStep& step : s.steps) {
         const auto e = elements.constFind(step.id);
         if (step.done || e == elements.constEnd())
             continue;
         if (step.target)
             controls.append({step.id, *e});
+        // The watch sees the clicks where the desktop lets it; elsewhere their marks are looked for.
+        if (step.target && step.kind == GuideStep::Kind::click && watchRefused_)
+            clicks.append({step.id, *e});
         if (step.kind == GuideStep::Kind::type && !step.thenEnter && step.value())
             boxes.append({step.id, *e});
     }
@@ -331,6 +361,8 @@ void GuideFollow::followTick()
                 if (const platform::AxResult v = bounded.get(e, QStringLiteral("AXValue"), tickTimeout);
                     v.get<QString>())
                     read->boxes.insert(id, *v.get<QString>());
+            for (const auto& [id, e] : clicks)
+                read->took.insert(id, clickMarks(bounded, e, tickTimeout));
             if (urlPid) {
                 ReadBudget urlBudget(tickBudgetMs);
                 BoundedAx urlAx(*ax, urlBudget);
@@ -383,6 +415,25 @@ void GuideFollow::applyTick(const TickRead& read, quint64 generation)
             if (deps_.showBubble)
                 deps_.showBubble();
         }
+    }
+    // A control that shows a click's mark it did not show at the tick before: the person's click
+    // on it. What it showed at the first tick counts as before (the box that had the keyboard).
+    if (tookBefore_.isEmpty() && !read.took.isEmpty())
+        log(QStringLiteral("guide: watching the ringed controls for clicks (this desktop tells no app of "
+                           "another's clicks)"));
+    for (auto it = read.took.constBegin(); it != read.took.constEnd(); ++it) {
+        const quint8 before = tookBefore_.value(it.key(), it.value());
+        tookBefore_.insert(it.key(), it.value());
+        if (!(it.value() & ~before))
+            continue;
+        const auto step
+            = std::find_if(s.steps.begin(), s.steps.end(), [id = it.key()](const GuideStep& t) { return t.id == id; });
+        if (step == s.steps.end() || step->done || !step->target)
+            continue;
+        log(QStringLiteral("guide: step %1's control took a click").arg(it.key()));
+        act(guide_act::Click{{step->target->midX(), step->target->midY()}});
+        if (s.phase != GuideState::Phase::showing)
+            return;
     }
     const QHash<int, QString> boxes = read.boxes;
     crossByOutcome(read.url, [&boxes](int id) -> std::optional<QString> {

@@ -4,7 +4,9 @@
 // crossing a step off with what follows from it. The accessibility reads of a key press and of a
 // tick run on a worker, each bounded; their results are applied on the GUI thread only while the
 // same look is still shown. Typed characters are looked at to tell typing from other keys and
-// then dropped: nothing here keeps or logs them.
+// then dropped: nothing here keeps or logs them. Where the desktop gives no app another's clicks
+// (Wayland), a click step is crossed when its control shows it took a click: it took the keyboard
+// focus, or the menu it holds came up.
 #include "base/foundation/clock.h"
 #include "base/foundation/offload.h"
 #include "base/guide/guide_act.h"
@@ -115,6 +117,10 @@ private:
     // Key presses wait for their focus read in the order they came.
     std::deque<Pending> keys_;
     bool keyInFlight_ = false;
+    // The desktop refused the watch: clicks are looked for on the controls instead.
+    bool watchRefused_ = false;
+    // Without the watch: the click's marks each click step's control showed at the tick before.
+    QHash<int, quint8> tookBefore_;
 };
 
 } // namespace Guide

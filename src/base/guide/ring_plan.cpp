@@ -47,4 +47,26 @@ RingShape ringShape(QSizeF size, double inset, bool circle, bool right)
     return out;
 }
 
+QList<QRect> ringPieces(QSize size, double inset, bool circle, bool right)
+{
+    const QRect badge = ringShape(size, inset, circle, right).badge.toAlignedRect().intersected(QRect({}, size));
+    if (right)
+        return {badge};
+    // The control, as ringPlans put it inside the window.
+    const int cx = qRound(inset + 4), cy = qRound(inset + 3);
+    const QRect control(cx, cy, size.width() - 2 * cx, size.height() - 2 * cy);
+    if (control.isEmpty())
+        return {QRect({}, size)};
+    QList<QRect> out;
+    for (const QRect& r :
+         {QRect(0, 0, size.width(), control.top()),
+          QRect(0, control.bottom() + 1, size.width(), size.height() - control.bottom() - 1),
+          QRect(0, control.top(), control.left(), control.height()),
+          QRect(control.right() + 1, control.top(), size.width() - control.right() - 1, control.height()),
+          badge.intersected(control)})
+        if (!r.isEmpty())
+            out << r;
+    return out;
+}
+
 } // namespace Guide

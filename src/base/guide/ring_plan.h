@@ -7,6 +7,7 @@
 #include "base/look/palette.h"
 
 #include <QList>
+#include <QRect>
 
 namespace platform {
 class Defaults;
@@ -37,5 +38,11 @@ struct RingShape {
     QRectF badge;
 };
 RingShape ringShape(QSizeF size, double inset, bool circle, bool right);
+
+// Where a window's every click reaches it whatever it shows (KWin gives an XWayland window each
+// click inside its rectangle), a ring is drawn as several windows around its control instead of
+// one over it: these rectangles of the ring view's space, the strips around the control and the
+// badge's square where it overlaps the control's corner. A badge-only ring is its badge's square.
+QList<QRect> ringPieces(QSize size, double inset, bool circle, bool right);
 
 } // namespace Guide

@@ -21,21 +21,30 @@ void GuideRings::show(const QList<GuideStep>& steps)
     const Guide::RingLook look = Guide::RingLook::from(desktop_.standardDefaults());
     const double pad = Guide::ringMargin(look.circle);
     platform::OwnWindows& own = desktop_.ownWindows();
+    // Where a see-through window would still take the clicks meant for the control, the ring is
+    // drawn as windows around the control, none over it.
+    const bool around = !own.clicksPassThrough();
     for (const Guide::RingPlan& plan : Guide::ringPlans(steps, GuideWindows::primaryTop(desktop_.screens()), pad)) {
         const QSize size(qRound(plan.frame.width), qRound(plan.frame.height));
-        auto* ring = new RingView(size, pad, plan.number, plan.right, plan.info, look, own.composited());
-        ring->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
-                             | Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint);
-        ring->setAttribute(Qt::WA_ShowWithoutActivating);
-        ring->setWindowTitle(QStringLiteral("Guide ring %1").arg(plan.number));
-        ring->winId();
-        QWindow* w = ring->windowHandle();
-        own.setNonActivating(w, false);
-        own.setLevel(w, platform::WindowLevel::aboveScreenSaver);
-        own.setAllSpaces(w, true);
-        platform::place(w, plan.frame);
-        own.orderFrontRegardless(w);
-        windows_ << ring;
+        const QList<QRect> parts = around ? Guide::ringPieces(size, pad, look.circle, plan.right) : QList<QRect>{{}};
+        for (const QRect& part : parts) {
+            auto* ring = new RingView(size, pad, plan.number, plan.right, plan.info, look, own.composited(), part);
+            ring->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
+                                 | Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint);
+            ring->setAttribute(Qt::WA_ShowWithoutActivating);
+            ring->setWindowTitle(QStringLiteral("Guide ring %1").arg(plan.number));
+            ring->winId();
+            QWindow* w = ring->windowHandle();
+            own.setNonActivating(w, false);
+            own.setLevel(w, platform::WindowLevel::aboveScreenSaver);
+            own.setAllSpaces(w, true);
+            // The part's place: the ring's frame is bottom-left based, the part top-left.
+            const QRect in = ring->part();
+            platform::place(w, {plan.frame.x + in.x(), plan.frame.y + plan.frame.height - in.y() - in.height(),
+                                double(in.width()), double(in.height())});
+            own.orderFrontRegardless(w);
+            windows_ << ring;
+        }
     }
 }
 

@@ -1013,6 +1013,10 @@ QList<WindowInfo> SimDesktop::windowList() const
 
 bool SimDesktop::passesClicks(quint64 number) const
 {
+    // On a Wayland session our windows are XWayland's, and the compositor gives each every click
+    // inside its rectangle.
+    if (privacy_->wayland())
+        return false;
     for (const QPointer<QWindow>& w : ownWindows_)
         if (w && quint64(w->winId()) == number)
             return w->flags().testFlag(Qt::WindowTransparentForInput);

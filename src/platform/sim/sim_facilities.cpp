@@ -104,6 +104,7 @@ public:
         d_.noteOwnWindow(w);
     }
     quint64 windowNumber(const QWindow* w) const override { return OwnWindows::windowNumber(w); }
+    bool clicksPassThrough() const override { return !d_.privacy().wayland(); }
 };
 
 class Displays final : public Screens, SimFacility {

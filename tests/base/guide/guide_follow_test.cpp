@@ -47,7 +47,7 @@ GuideStep step(int id, K kind, const QString& say, std::optional<AxRect> target,
 
 // The follower over a simulated desktop, its reads run in place and its windows counted.
 struct Follow {
-    Scene scene{notesApps()};
+    Scene scene;
     QTemporaryDir dir;
     platform::Defaults defaults{QStringLiteral("test"), dir.filePath("defaults.json")};
     foundation::ManualClock clock;
@@ -65,7 +65,8 @@ struct Follow {
     // Work handed to the worker, run only when the test says so (null: at once).
     std::vector<std::pair<std::function<void()>, std::function<void()>>>* held = nullptr;
 
-    Follow()
+    // `more`: the scene's other settings (its permissions).
+    explicit Follow(QJsonObject more = {}) : scene(notesApps(), std::move(more))
     {
         const foundation::Offload offload = [this](QObject*, std::function<void()> work, std::function<void()> done) {
             if (held) {
@@ -218,6 +219,41 @@ TEST(GuideFollow, TheTickMovesRingsWithTheirControlsAndCrossesByOutcome)
                                          "guide: step 2 done"}));
     f.scheduler.advance(5000);
     EXPECT_EQ(f.log.size(), 4) << "after the end the tick does nothing";
+}
+
+// Where the desktop gives no app the clicks of another (Wayland), a click step is crossed when its
+// control shows it took a click (the box took the keyboard focus), at the next tick; what a
+// control showed when the steps came (the box that had the focus already) crosses nothing.
+TEST(GuideFollow, WithoutTheWatchAClickIsSeenOnItsControl)
+{
+    const QJsonObject noWatch{
+        {"permissions", QJsonObject{{"accessibility", true}, {"screen", true}, {"input", false}}}};
+    Follow f(noWatch);
+    f.scene.sim->click({150, 115}); // the Title box has the focus before the steps
+    f.state.steps = {step(1, K::click, "Click the Title box", titleBox, 1)};
+    f.follow->elements = {{1, f.element("title")}};
+    f.show(f.state.steps, false);
+    ASSERT_FALSE(f.follow->watching());
+    f.scheduler.advance(1500);
+    EXPECT_EQ(f.done(), QList<bool>{false}) << "the focus it had before is no click";
+
+    Follow g(noWatch);
+    g.state.steps
+        = {step(1, K::click, "Click the Title box", titleBox, 1), step(2, K::click, "Click Save", saveButton, 2)};
+    g.follow->elements = {{1, g.element("title")}, {2, g.element("save")}};
+    g.show(g.state.steps, false);
+    EXPECT_TRUE(g.log.contains("guide: watching the ringed controls for clicks (this desktop tells no app of "
+                               "another's clicks)"))
+        << qPrintable(g.log.join('\n'));
+    g.scheduler.advance(500);
+    EXPECT_EQ(g.done(), (QList<bool>{false, false}));
+    g.scene.sim->click({150, 115});
+    EXPECT_EQ(g.done(), (QList<bool>{false, false})) << "no watch saw the click";
+    g.scheduler.advance(500);
+    EXPECT_EQ(g.done(), (QList<bool>{true, false}));
+    EXPECT_TRUE(g.log.contains("guide: step 1's control took a click")) << qPrintable(g.log.join('\n'));
+    g.scheduler.advance(1500);
+    EXPECT_EQ(g.done(), (QList<bool>{true, false})) << "a focus kept is one click";
 }
 
 TEST(GuideFollow, ANewPageInFrontLooksAgainOnce)

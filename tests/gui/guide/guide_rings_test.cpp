@@ -2,6 +2,7 @@
 // desktop; what a ring draws at device pixel ratios 1 and 2, light and dark.
 #include "gui/guide/guide_rings.h"
 #include "base/foundation/point_text.h"
+#include "base/guide/guide_scenes.h"
 #include "base/guide/guide_settings.h"
 #include "gui/guide/bubble_window.h"
 #include "gui/guide/ring_view.h"
@@ -110,6 +111,71 @@ TEST(GuideRings, APulseRepaintsTheRingAFewTimesASecond)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ring->ringOpacity() > 0.99; }, 3000));
     EXPECT_GE(paints.n, 3) << "the pulse is drawn";
     EXPECT_LE(paints.n, 10) << "repaints in half a pulse";
+}
+
+// On a Wayland session our windows are XWayland's, and the compositor gives each every click
+// inside its rectangle whatever it shows: a ring is windows around its control, none over it, so
+// a click on the control reaches the app; together they draw the ring as one window does.
+TEST(GuideRings, OnWaylandTheRingStandsAroundItsControlInPiecesThatDrawItWhole)
+{
+    using namespace guidetest;
+    Scene scene(
+        {app("com.example.notes", "Notes",
+             {window("Notes", frame(0, 25, 800, 600),
+                     {el("AXTextField", frame(200, 150, 120, 30), {{"id", "title"}, {"description", "Title"}})})},
+             {{"front", true}})},
+        {{"permissions", QJsonObject{{"accessibility", true}, {"screen", true}, {"input", true}, {"wayland", true}}}});
+    ASSERT_FALSE(scene.desktop->ownWindows().clicksPassThrough());
+    // A steady ring, so each piece and the whole are drawn at the same opacity.
+    scene.desktop->standardDefaults().set(GuideSettings::blink.key, false);
+    const AxRect box{200, 150, 120, 30};
+    GuideRings rings(*scene.desktop);
+    rings.show({step(1, K::click, box)});
+    const QList<RingView*> pieces = rings.rings();
+    ASSERT_EQ(pieces.size(), 5) << "four strips and the badge's corner";
+    const double top = scene.desktop->screens().screens().first().frame.maxY();
+    const Guide::RingLook look = Guide::RingLook::from(scene.desktop->standardDefaults());
+    const double pad = Guide::ringMargin(look.circle);
+    const Guide::RingPlan plan = Guide::ringPlans({step(1, K::click, box)}, top, pad).first();
+    const NsRect control = platform::toNs(box, top);
+    double area = 0;
+    for (RingView* piece : pieces) {
+        const NsRect f = platform::frame(piece->windowHandle());
+        EXPECT_TRUE(piece->windowHandle()->isVisible());
+        EXPECT_GE(f.x, plan.frame.x);
+        EXPECT_LE(f.maxX(), plan.frame.maxX());
+        EXPECT_GE(f.y, plan.frame.y);
+        EXPECT_LE(f.maxY(), plan.frame.maxY());
+        EXPECT_FALSE(f.x < control.midX() && control.midX() < f.maxX() && f.y < control.midY()
+                     && control.midY() < f.maxY())
+            << "a piece at " << f.x << "," << f.y << " covers the control's middle";
+        area += f.width * f.height;
+    }
+    // The strips cover the ring's window but the control; the badge's corner covers a little of it.
+    const double strips = plan.frame.width * plan.frame.height - control.width * control.height;
+    EXPECT_GT(area, strips);
+    EXPECT_LT(area, strips + 14 * 14);
+    // A click on the control reaches the app, past the ring.
+    EXPECT_EQ(scene.sim->click({260, 165}), scene.sim->find(scene.pid("com.example.notes"), {}, "title"));
+
+    // Each piece draws what the whole ring draws where the piece is.
+    const QSize size(qRound(plan.frame.width), qRound(plan.frame.height));
+    RingView one(size, pad, 1, false, false, look);
+    const QImage all = one.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int inked = 0;
+    for (RingView* piece : pieces) {
+        const QImage img = piece->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const qreal r = img.devicePixelRatio();
+        const QRect part = piece->part();
+        for (int y = 0; y < part.height(); y += 3)
+            for (int x = 0; x < part.width(); x += 3) {
+                const QColor p = img.pixelColor(int(x * r), int(y * r));
+                EXPECT_EQ(p, all.pixelColor(int((part.x() + x) * r), int((part.y() + y) * r)))
+                    << "at " << part.x() + x << "," << part.y() + y;
+                inked += p.alpha() > 200;
+            }
+    }
+    EXPECT_GT(inked, 40) << "the pieces draw the outline and the disc";
 }
 
 bool near(const QColor& a, const QColor& b, int by)

@@ -49,7 +49,7 @@ Pass draw(GuideState& state, Palette::Scheme scheme, const Deps& deps,
     // other order.
     for (qsizetype i = rings.size() - 1; i >= 0; --i) {
         auto* ring = new RingView(frames[i].size().toSize(), at.inset, rings[i].number, false, rings[i].info, deps.look,
-                                  deps.composited, &canvas);
+                                  deps.composited, {}, &canvas);
         ring->move(frames[i].topLeft().toPoint());
         views.prepend(ring);
     }

@@ -28,6 +28,9 @@ public:
     void setAllSpaces(QWindow* window, bool all) override;
     // A compositing manager owns the screen's _NET_WM_CM_S<n> selection.
     bool composited() const override;
+    // Not under a Wayland compositor: XWayland keeps an X window's input shape among its X
+    // windows, but KWin picks the surface under the pointer by the window's whole rectangle.
+    bool clicksPassThrough() const override { return !underWayland_; }
     // The X server's input focus is the window (a window manager focuses the client window).
     bool hasKeyboard(const QWindow* window) const override;
 
