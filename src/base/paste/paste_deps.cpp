@@ -26,6 +26,7 @@ PasteDeps PasteDeps::process()
     d.scheduler = &foundation::Scheduler::main();
     d.log = [](const QString& line) { Log::line(line); };
     d.notice = [](const QString& text, double seconds) { Notice::show(text, seconds); };
+    d.noticeGone = [](const QString& text) { Notice::withdraw(text); };
     d.edition = Flavor::current();
     d.appName = AppName::shown();
     d.offload = foundation::poolOffload();

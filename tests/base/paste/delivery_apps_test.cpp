@@ -211,6 +211,12 @@ protected:
         PasteTargets::store(*defaults, PasteTarget::claude);
         PasteDeps deps = x11test::routeDeps(*desktop, *defaults, log);
         deps.notice = [this](const QString& text, double) { notices << text; };
+        // The sign that a slow delivery is under way, taken back once it is in, is not left to the
+        // user; every one shown is noted.
+        deps.noticeGone = [this](const QString& text) {
+            withdrawn << text;
+            notices.removeOne(text);
+        };
         // The search on a worker, as the process's route runs it.
         deps.offload = foundation::poolOffload();
         return deps;
@@ -301,7 +307,7 @@ protected:
     std::shared_ptr<platform::Desktop> desktop;
     QTemporaryDir dir;
     std::unique_ptr<platform::Defaults> defaults;
-    QStringList log, notices;
+    QStringList log, notices, withdrawn;
     std::optional<AxElement> search;
 };
 

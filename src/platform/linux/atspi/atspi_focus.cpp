@@ -20,6 +20,36 @@ namespace St = atspi::State;
 
 AtspiFocus::AtspiFocus(AtspiLink& link, AtspiReads& reads) : link_(link), reads_(reads) {}
 
+void AtspiFocus::follow()
+{
+    QMutexLocker locker(&lock_);
+    if (followed_)
+        return;
+    followed_ = true;
+    if (std::optional<QDBusConnection> c = link_.connected())
+        events_ = AtspiFocusEvents::follow(*c);
+}
+
+std::optional<AxElement> AtspiFocus::announced(const AxElement& root)
+{
+    follow();
+    const QString bus = link_.knownBus(root.pid);
+    const std::optional<QString> path = events_ && !bus.isEmpty() ? events_->focusedPath(bus) : std::nullopt;
+    if (!path)
+        return std::nullopt;
+    const AxElement e = link_.elementOf({bus, *path}, root);
+    if (e.isNull() || e == root || e.pid != root.pid)
+        return std::nullopt;
+    int error = AxError::success;
+    const std::optional<quint64> set = reads_.states(e, &error);
+    if (!set || !atspi::has(*set, St::focused) || !atspi::has(*set, St::editable) || !reads_.shows(e, *set))
+        return std::nullopt;
+    const std::optional<AxElement> window = reads_.windowElementOf(e, 0, &error);
+    if (!window || !(*window == root))
+        return std::nullopt;
+    return e;
+}
+
 std::optional<AxElement> AtspiFocus::focusedWindow(const AxElement& app, int* error)
 {
     // The window that has the keyboard, or would have it again once the app comes forward: a
@@ -29,6 +59,7 @@ std::optional<AxElement> AtspiFocus::focusedWindow(const AxElement& app, int* er
 
 std::optional<AxElement> AtspiFocus::mainWindow(const AxElement& app, int* error)
 {
+    follow();
     const QList<AxElement> windows = reads_.children(app, error);
     struct Seen {
         AxElement element;
@@ -103,6 +134,8 @@ std::optional<AxElement> AtspiFocus::focusedIn(const AxElement& root, int* error
         int depth = 0;
         bool editable = false;
     };
+    if (const std::optional<AxElement> said = announced(root))
+        return said;
     QList<Marked> marked;
     int err = AxError::success;
     const std::optional<quint64> rootSet = reads_.states(root, &err);

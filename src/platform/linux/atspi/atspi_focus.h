@@ -1,8 +1,12 @@
 #pragma once
 // Where the user is in another application: its main window (the one used last) and the
-// element there that has the keyboard, and its menu bar.
+// element there that has the keyboard, and its menu bar. The element the app itself announced
+// as focused on the bus is taken while it still says so; its tree is read only where the app
+// announced none.
 #include "platform/ax.h"
+#include "platform/linux/atspi/atspi_focus_events.h"
 
+#include <QMutex>
 #include <optional>
 
 namespace platform::lnx {
@@ -30,8 +34,17 @@ public:
     std::optional<AxElement> menuBarIn(const AxElement& window, int* error);
 
 private:
+    // Follows the apps' focus events from the first question on.
+    void follow();
+    // The element the app announced last as taking the focus, while it is still focused,
+    // editable and showing in `root`: what the tree's reading would pick first.
+    std::optional<AxElement> announced(const AxElement& root);
+
     AtspiLink& link_;
     AtspiReads& reads_;
+    QMutex lock_;
+    bool followed_ = false;
+    AtspiFocusEvents::Held events_;
 };
 
 } // namespace platform::lnx
