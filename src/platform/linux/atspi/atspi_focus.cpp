@@ -222,6 +222,13 @@ std::optional<AxElement> AtspiFocus::focusedIn(const AxElement& root, int* error
         *error = AxError::noValue;
         return std::nullopt;
     }
+    // Editable text found focused stands as announced until the app says otherwise: it keeps
+    // FOCUSED only while it has the keyboard, which the next read checks first.
+    if (best->editable && events_) {
+        int e = AxError::success;
+        if (const std::optional<AtspiRef> where = link_.ref(best->element, &e))
+            events_->found(where->bus, where->path);
+    }
     return best->element;
 }
 

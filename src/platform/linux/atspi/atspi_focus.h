@@ -1,8 +1,8 @@
 #pragma once
 // Where the user is in another application: its main window (the one used last) and the
 // element there that has the keyboard, and its menu bar. The element the app itself announced
-// as focused on the bus is taken while it still says so; its tree is read only where the app
-// announced none.
+// as focused on the bus (or the editable text last found focused in its tree) is taken while it
+// still says so; the tree is read only where the app announced none.
 #include "platform/ax.h"
 #include "platform/linux/atspi/atspi_focus_events.h"
 

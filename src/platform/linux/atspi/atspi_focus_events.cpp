@@ -64,6 +64,12 @@ quint64 AtspiFocusEvents::heard() const
     return heard_;
 }
 
+void AtspiFocusEvents::found(const QString& bus, const QString& path)
+{
+    QMutexLocker locker(&lock_);
+    paths_.insert(bus, path);
+}
+
 void AtspiFocusEvents::stateChanged(const QDBusMessage& message)
 {
     // (detail, detail1, detail2, any data, properties): "focused", then 1 taken or 0 lost.

@@ -34,6 +34,8 @@ public:
     std::optional<QString> focusedPath(const QString& bus) const;
     // Announcements taken so far, of any app.
     quint64 heard() const;
+    // The focus read from the app's tree, kept as if announced until an announcement of its own.
+    void found(const QString& bus, const QString& path);
 
 private Q_SLOTS:
     void stateChanged(const QDBusMessage& message);
