@@ -314,7 +314,7 @@ TEST_P(GuideOpenApps, TheGoalRingsTheAppsControlsWhichFollowItsWindowAndAPersons
     atspitest::DebianApp real(kind);
     if (!real.problem().isEmpty())
         GTEST_SKIP() << qPrintable(real.problem());
-    const bool page = real.isChromium();
+    const bool page = real.isPage();
     // The controls the steps name, as the guide reads them once the window shows.
     const QString first = page ? QStringLiteral("Search chats") : QStringLiteral("message box");
     GuideControls realControls;

@@ -1,7 +1,10 @@
 // The AT-SPI backend against a real accessibility bus: a private session bus, at-spi2's launcher
 // and registry, and a Qt chat app of the tests' own under Xvfb with openbox. CTest's atspi_x11
 // runs these; elsewhere they skip with their reason.
+#include "platform/linux/atspi/atspi_focus_events.h"
 #include "support/atspi_session.h"
+
+#include <QDBusConnectionInterface>
 
 #include <QQueue>
 #include <QTimer>
@@ -345,4 +348,41 @@ TEST_F(AtspiDesktop, AStoppedOrFrozenPeerCostsNoMoreThanItsTimeoutAndIsToldOnce)
     EXPECT_EQ(log.count("did not answer within 0.30 s"), 1) << qPrintable(log.lines().join('\n'));
     EXPECT_TRUE(x11test::waitFor([&] { return ax->attribute(quick, "AXTitle").ok(); }, 10000));
     EXPECT_EQ(log.count("answers again"), 1) << qPrintable(log.lines().join('\n'));
+}
+
+// Once we listen, the app says where its focus goes: the registry passes our wish on, and the
+// element that took the focus is kept by the app's connection until it loses it.
+TEST_F(AtspiDesktop, AnAppAnnouncesItsFocusOnceWeListen)
+{
+    atspitest::ChatPeer peer({"--caption", "Announcing"});
+    ASSERT_TRUE(peer.waitFor("ready")) << peer.out.constData();
+    auto ax = backend();
+    const std::optional<AtspiPeerWindow> w = atspiWindowOf(*ax, peer.pid());
+    ASSERT_TRUE(w);
+    const std::optional<AxElement> box = atspiFind(*ax, w->window, "AXTextArea", "Write your prompt to Claude");
+    const std::optional<AxElement> field = atspiFind(*ax, w->window, "AXTextField", "Search chats");
+    ASSERT_TRUE(box && field);
+    QDBusConnection c = buses.bus()->connection();
+    ASSERT_TRUE(c.isConnected());
+    QString peerBus;
+    for (const QString& name : c.interface()->registeredServiceNames().value())
+        if (name.startsWith(u':') && c.interface()->servicePid(name).value() == uint(peer.pid()))
+            peerBus = name;
+    ASSERT_FALSE(peerBus.isEmpty());
+    const platform::lnx::AtspiFocusEvents::Held events = platform::lnx::AtspiFocusEvents::follow(c);
+    ASSERT_TRUE(events);
+    const auto pathOf
+        = [](const AxElement& e) { return QStringLiteral("/org/a11y/atspi/accessible/%1").arg(e.node - 1); };
+    // The peer hears of the listener in its own time: the focus is moved until it says so.
+    for (const AxElement& to : {*box, *field, *box}) {
+        EXPECT_TRUE(x11test::waitFor([&] {
+            if (events->focusedPath(peerBus) == pathOf(to))
+                return true;
+            ax->setAttribute(to, "AXFocused", true);
+            return false;
+        })) << qPrintable(events->focusedPath(peerBus).value_or("none"));
+    }
+    EXPECT_GT(events->heard(), 0u);
+    // What the app announced and still shows as focused is its focus.
+    EXPECT_EQ(ax->attribute(w->app, "AXFocusedUIElement"), (AxResult{AxError::success, *box}));
 }

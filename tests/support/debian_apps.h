@@ -35,6 +35,9 @@ struct DebianAppKind {
     bool searchKeys = true;
     // Its search field is marked focused while the keyboard is in it (GTK 4 marks none).
     bool searchShowsFocus = true;
+    // Where its boxes take no text at the caret, why: they offer no editable text (-25205), or
+    // take the call and keep nothing (-25200).
+    const char* caretRefusal = "-25205";
 };
 
 // Chromium's boxes offer no editable text on the accessibility bus: they take only the paste.
@@ -42,6 +45,15 @@ inline const DebianAppKind chromiumTextarea{"Chromium <textarea>", "chromium", "
                                             "textarea.html",       false,      false};
 inline const DebianAppKind chromiumComposer{"Chromium composer",    "chromium", "chromium", "Chromium Web Browser",
                                             "contenteditable.html", false,      false};
+// Firefox ESR (Gecko) on the same pages: its boxes offer editable text on the bus and answer an
+// insertion there, but keep nothing of it (the page lives in another process), so they too take
+// only the paste.
+inline const DebianAppKind firefoxTextarea{
+    "Firefox ESR <textarea>",   "firefox-esr", "firefox-esr", "Firefox ESR", "textarea.html", false, false,
+    DebianAppKind::Start::page, true,          true,          "-25200"};
+inline const DebianAppKind firefoxComposer{
+    "Firefox ESR composer",     "firefox-esr", "firefox-esr", "Firefox ESR", "contenteditable.html", false, false,
+    DebianAppKind::Start::page, true,          true,          "-25200"};
 // A web chat for the guide: a search field, an empty message box with no label, a Send button and
 // a button far below the window.
 inline const DebianAppKind chromiumGuidePage{"Chromium guide page", "chromium", "chromium", "Chromium Web Browser",
@@ -121,6 +133,33 @@ public:
             conf.close();
             args = {QStringLiteral("--no-auto"), QStringLiteral("--cfgdir=") + config,
                     QStringLiteral("--url=irc://127.0.0.1:%1/#team").arg(irc_->port())};
+        } else if (kind.page && QLatin1String(kind.program) == QLatin1String("firefox-esr")) {
+            // Gecko starts its accessibility when GNOME_ACCESSIBILITY says so, before it would
+            // ask the bus; a profile of its own, with nothing to show first and nothing to fetch.
+            env.insert("GNOME_ACCESSIBILITY", "1");
+            env.insert("MOZ_CRASHREPORTER_DISABLE", "1");
+            const QString profile = home_.filePath(QStringLiteral("firefox"));
+            QDir().mkpath(profile);
+            QFile prefs(profile + QStringLiteral("/user.js"));
+            prefs.open(QIODevice::WriteOnly);
+            for (const char* pref :
+                 {"browser.shell.checkDefaultBrowser\", false", "browser.aboutwelcome.enabled\", false",
+                  "browser.startup.homepage_override.mstone\", \"ignore\"", "startup.homepage_welcome_url\", \"\"",
+                  "datareporting.policy.dataSubmissionEnabled\", false",
+                  "toolkit.telemetry.reportingpolicy.firstRun\", false",
+                  "browser.safebrowsing.malware.enabled\", false", "browser.safebrowsing.phishing.enabled\", false",
+                  "network.captive-portal-service.enabled\", false", "network.connectivity-service.enabled\", false",
+                  "app.update.enabled\", false", "extensions.update.enabled\", false", "app.normandy.enabled\", false",
+                  "browser.newtabpage.enabled\", false", "browser.tabs.warnOnClose\", false", "network.proxy.type\", 0",
+                  "signon.rememberSignons\", false"})
+                prefs.write(QByteArray("user_pref(\"") + pref + ");\n");
+            prefs.close();
+            const QString page = support::fixture("/chat_pages/") + QLatin1String(kind.page);
+            args = {QStringLiteral("--no-remote"),       QStringLiteral("--new-instance"),
+                    QStringLiteral("--profile"),         profile,
+                    QStringLiteral("--width"),           QStringLiteral("900"),
+                    QStringLiteral("--height"),          QStringLiteral("700"),
+                    QUrl::fromLocalFile(page).toString()};
         } else if (kind.page) {
             env.insert("ACCESSIBILITY_ENABLED", "1");
             const QString page = support::fixture("/chat_pages/") + QLatin1String(kind.page);
@@ -158,7 +197,7 @@ public:
     // after it; the program started for it hands it over and ends.
     bool openWindow(const QString& hash)
     {
-        if (!isChromium() || args_.isEmpty())
+        if (!isPage() || QLatin1String(kind_.program) != QLatin1String("chromium") || args_.isEmpty())
             return false;
         QStringList args = args_;
         args.last() += hash;
@@ -190,7 +229,8 @@ public:
         }
     }
     const DebianAppKind& kind() const { return kind_; }
-    bool isChromium() const { return kind_.page != nullptr; }
+    // A chat page in a browser, which reports its boxes in its window's title.
+    bool isPage() const { return kind_.page != nullptr; }
     QString errors() const
     {
         return peer_ ? QString::fromUtf8(peer_->p->readAllStandardError()).right(2000) : QString();

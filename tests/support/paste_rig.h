@@ -32,6 +32,8 @@ struct PasteRig {
     std::unique_ptr<platform::Defaults> defaults;
     QStringList log;
     QStringList notices;
+    // The notices the route took back while they showed.
+    QStringList withdrawn;
     PasteDeps deps;
 
     // `scene` is the JSON of a scene file; "scene": 1 is added when missing.
@@ -58,6 +60,7 @@ struct PasteRig {
         deps.log = [this](const QString& line) { log << line; };
         deps.notice
             = [this](const QString& text, double seconds) { notices << text + QStringLiteral(" (%1 s)").arg(seconds); };
+        deps.noticeGone = [this](const QString& text) { withdrawn << text; };
         deps.edition = Flavor::hobbet;
         deps.appName = QStringLiteral("Zephle");
     }

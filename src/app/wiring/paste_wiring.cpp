@@ -27,6 +27,7 @@ void installPaste()
         d.scheduler = &foundation::Scheduler::main();
         d.log = [](const QString& line) { Log::line(line); };
         d.notice = [](const QString& text, double seconds) { Notice::show(text, seconds); };
+        d.noticeGone = [](const QString& text) { Notice::withdraw(text); };
         d.edition = Flavor::current();
         d.appName = AppName::shown();
         d.offload = foundation::poolOffload();

@@ -253,10 +253,14 @@ std::optional<AxElement> MessageBoxFinder::boxToFill(qint64 pid) const
     return std::nullopt;
 }
 
-QString MessageBoxFinder::focusPrompt(qint64 pid)
+QString MessageBoxFinder::focusPrompt(qint64 pid) { return focusPrompt(pid, focusedElement(pid)); }
+
+QString MessageBoxFinder::focusPrompt(qint64 pid, const std::optional<AxElement>& focused)
 {
-    if (const std::optional<AxElement> focused = focusedElement(pid); focused && isBox(*focused, pid)) {
+    if (focused && isBox(*focused, pid)) {
         lastPrompt_ = focused;
+        verified_ = std::pair(pid, *focused);
+        pressedInto_.reset();
         return QStringLiteral("already focused");
     }
     lastPrompt_.reset();

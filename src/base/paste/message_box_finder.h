@@ -71,6 +71,9 @@ public:
     // Makes sure the box has the focus: "already focused", "no window", "not found", "found and
     // focused" or "found, could not focus".
     QString focusPrompt(qint64 pid);
+    // The same from the focus just read: an "already focused" box counts as verified, as
+    // `focusInBox` would have it.
+    QString focusPrompt(qint64 pid, const std::optional<platform::AxElement>& focused);
     // The box's text: the box last found, else the focused element.
     std::optional<QString> promptText(qint64 pid) const;
     // How many elements sit around the box (its parent, up to two more levels up), at most 3000.

@@ -21,6 +21,8 @@ struct PasteDeps {
     foundation::Scheduler* scheduler = nullptr;
     std::function<void(const QString&)> log;
     std::function<void(const QString& text, double seconds)> notice;
+    // Takes back a notice shown through `notice` that no longer holds, while it still shows.
+    std::function<void(const QString& text)> noticeGone;
     Flavor edition;
     // The application's display name, as messages show it.
     QString appName;
@@ -45,7 +47,7 @@ struct PasteDeps {
     }
 
     // The running app's (the installed desktop, its standard defaults, the system clock, the
-    // main scheduler, Log::line, Notice::show, the running edition and AppName::shown), as
+    // main scheduler, Log::line, Notice::show and withdraw, the running edition and AppName::shown), as
     // src/app/wiring/paste_wiring.cpp makes them.
     static PasteDeps process();
 };

@@ -45,6 +45,17 @@ struct Paster::Delivery {
     bool chatApp = false;
     SavedPasteboard saved;
     std::optional<QString> before; // the box's text before the label
+    // The search read the focus as the box, and the paste follows at once: its first key or
+    // Paste item goes without reading it again.
+    bool focusRead = false;
+    std::shared_ptr<UnderWay> sign;
+};
+
+struct Paster::UnderWay {
+    foundation::TaskId timer = 0;
+    QString text;
+    bool shown = false;
+    bool settled = false;
 };
 
 Paster::Paster(PasteDeps deps, OtherApp* otherApp, Hooks hooks)
@@ -146,6 +157,35 @@ void Paster::pasteImageIntoClaude(const QByteArray& png)
     deliver(QStringLiteral("image"), label, write);
 }
 
+QString Paster::underWayText() const { return QStringLiteral("Pasting into %1…").arg(appName()); }
+
+std::shared_ptr<Paster::UnderWay> Paster::underWayLater()
+{
+    auto sign = std::make_shared<UnderWay>();
+    sign->text = underWayText();
+    sign->timer = deps_.scheduler->after(underWayMs, [this, sign] {
+        sign->timer = 0;
+        if (sign->settled)
+            return;
+        sign->shown = true;
+        // Until the delivery settles, which takes it back; the route gives up within seconds.
+        notice(sign->text, 10.0);
+    });
+    return sign;
+}
+
+void Paster::settle(const std::shared_ptr<UnderWay>& sign)
+{
+    if (!sign || sign->settled)
+        return;
+    sign->settled = true;
+    if (sign->timer)
+        deps_.scheduler->cancel(sign->timer);
+    sign->timer = 0;
+    if (sign->shown && deps_.noticeGone)
+        deps_.noticeGone(platform::Words::shown(sign->text));
+}
+
 void Paster::deliver(const QString& kind, std::optional<QString> label, Write write, std::optional<QString> text)
 {
     auto d = std::make_shared<Delivery>();
@@ -155,14 +195,17 @@ void Paster::deliver(const QString& kind, std::optional<QString> label, Write wr
     d->write = std::move(write);
     queue_.add([this, d](std::function<void()> finished) {
         d->finished = std::move(finished);
+        d->sign = underWayLater();
         picker_.pick(target(), d->label ? 0.05 : 0.15, [this, d](std::optional<RunningApp> app) {
             if (!app) {
+                settle(d->sign);
                 noTarget(d);
                 return d->finished();
             }
             d->pid = app->pid;
             d->chatApp = ChatApps::isChatApp(deps_.defaults, app);
             if (!deps_.desktop->privacy().trusted()) {
+                settle(d->sign);
                 Pasteboard& pb = deps_.desktop->pasteboards().general();
                 pb.clearContents();
                 d->write(pb);
@@ -198,8 +241,10 @@ void Paster::run(const std::shared_ptr<Delivery>& d)
     };
     auto looked = std::make_shared<Looked>();
     auto look = [this, d, looked] {
-        looked->focusedWas = finder_.describe(finder_.focusedElement(d->pid));
-        looked->focus = finder_.focusPrompt(d->pid);
+        // The focus is read once: what the log says was focused is what the search starts from.
+        const std::optional<platform::AxElement> focused = finder_.focusedElement(d->pid);
+        looked->focusedWas = finder_.describe(focused);
+        looked->focus = finder_.focusPrompt(d->pid, focused);
         if (d->label)
             looked->before = finder_.promptText(d->pid);
     };
@@ -207,7 +252,8 @@ void Paster::run(const std::shared_ptr<Delivery>& d)
         deps_.say(QStringLiteral("focus in %1: ").arg(appName()) + looked->focusedWas);
         deps_.say(QStringLiteral("prompt box: ") + looked->focus);
         d->before = looked->before;
-        pasteAfter(d, looked->focus == QLatin1String("already focused") ? 0 : 100);
+        d->focusRead = looked->focus == QLatin1String("already focused");
+        pasteAfter(d, d->focusRead ? 0 : 100);
     };
     aside(std::move(look), std::move(then));
 }
@@ -228,16 +274,21 @@ void Paster::pasteAfter(const std::shared_ptr<Delivery>& d, qint64 settleMs)
         return;
     }
     deps_.scheduler->after(d->before ? settleMs : 350, [this, d] {
-        typeText(d->pid, d->chatApp, *d->label, [this, d](Typed typed) {
-            if (!typed.sent)
-                return pasteItem(d, std::nullopt);
-            if (!d->before) {
-                deps_.scheduler->after(fixedGapMs,
-                                       [this, d] { pasteItem(d, QStringLiteral("label + image (fixed gap)")); });
-                return;
-            }
-            labelCheck(d, 1, deps_.clock->nowMs());
-        });
+        // After the longer wait the focus is read again before the label's key.
+        const bool focusRead = std::exchange(d->focusRead, false) && d->before;
+        typeText(
+            d->pid, d->chatApp, *d->label,
+            [this, d](Typed typed) {
+                if (!typed.sent)
+                    return pasteItem(d, std::nullopt);
+                if (!d->before) {
+                    deps_.scheduler->after(fixedGapMs,
+                                           [this, d] { pasteItem(d, QStringLiteral("label + image (fixed gap)")); });
+                    return;
+                }
+                labelCheck(d, 1, deps_.clock->nowMs());
+            },
+            focusRead);
     });
 }
 
@@ -275,6 +326,7 @@ void Paster::labelCheck(const std::shared_ptr<Delivery>& d, int attempt, qint64 
 void Paster::pasteItem(const std::shared_ptr<Delivery>& d, std::optional<QString> timing)
 {
     const auto landed = [this, d, timing](Typed typed) {
+        settle(d->sign);
         if (typed.sent && !typed.onClipboard) {
             // In at the caret: the clipboard was never touched, so nothing is put back.
             d->finished();
@@ -289,12 +341,18 @@ void Paster::pasteItem(const std::shared_ptr<Delivery>& d, std::optional<QString
         if (timing)
             took(*timing);
     };
+    const bool focusRead = std::exchange(d->focusRead, false);
     if (d->text)
-        return typeText(d->pid, d->chatApp, *d->text, landed);
+        return typeText(d->pid, d->chatApp, *d->text, landed, focusRead);
     Pasteboard& pb = deps_.desktop->pasteboards().general();
     pb.clearContents();
     d->write(pb);
-    pasteInto(d->pid, d->chatApp, [landed, count = pb.changeCount()](bool sent) { landed({sent, true, count}); });
+    pasteInto(
+        d->pid, d->chatApp,
+        [landed, count = pb.changeCount()](bool sent) {
+            landed({sent, true, count});
+        },
+        focusRead);
 }
 
 Paster::Typed Paster::typeText(qint64 pid, bool chatApp, const QString& text)
@@ -310,17 +368,20 @@ Paster::Typed Paster::typeText(qint64 pid, bool chatApp, const QString& text)
     return {false, true, count};
 }
 
-void Paster::typeText(qint64 pid, bool chatApp, const QString& text, std::function<void(Typed)> done)
+void Paster::typeText(qint64 pid, bool chatApp, const QString& text, std::function<void(Typed)> done, bool focusRead)
 {
     // The same order as above, each accessibility request where the search runs.
     const bool caretFirst = !deps_.desktop->keys().reachesApps();
-    const auto viaClipboard = [this, pid, chatApp, text, caretFirst, done] {
+    const auto viaClipboard = [this, pid, chatApp, text, caretFirst, done, focusRead] {
         const qint64 count = putOnClipboard(text);
-        pasteInto(pid, chatApp, [this, pid, chatApp, text, caretFirst, done, count](bool sent) {
-            if (sent || caretFirst)
-                return done({sent, true, count});
-            insertAtCaret(pid, chatApp, text, [done, count](bool in) { done({in, true, count}); });
-        });
+        pasteInto(
+            pid, chatApp,
+            [this, pid, chatApp, text, caretFirst, done, count](bool sent) {
+                if (sent || caretFirst)
+                    return done({sent, true, count});
+                insertAtCaret(pid, chatApp, text, [done, count](bool in) { done({in, true, count}); });
+            },
+            focusRead && !caretFirst);
     };
     if (!caretFirst)
         return viaClipboard();
@@ -371,10 +432,10 @@ void Paster::insertAtCaret(qint64 pid, bool chatApp, const QString& text, std::f
           });
 }
 
-Paster::PasteLook Paster::lookAndPress(qint64 pid, bool chatApp)
+Paster::PasteLook Paster::lookAndPress(qint64 pid, bool chatApp, bool focusRead)
 {
     PasteLook look;
-    if (chatApp && !finder_.focusInBox(pid)) {
+    if (chatApp && !focusRead && !finder_.focusInBox(pid)) {
         look.inBox = false;
         look.focused = finder_.describe(finder_.focusedElement(pid));
         return look;
@@ -385,10 +446,10 @@ Paster::PasteLook Paster::lookAndPress(qint64 pid, bool chatApp)
 
 bool Paster::pasteInto(qint64 pid, bool chatApp) { return finishPaste(pid, lookAndPress(pid, chatApp)); }
 
-void Paster::pasteInto(qint64 pid, bool chatApp, std::function<void(bool)> done)
+void Paster::pasteInto(qint64 pid, bool chatApp, std::function<void(bool)> done, bool focusRead)
 {
     auto look = std::make_shared<PasteLook>();
-    aside([this, pid, chatApp, look] { *look = lookAndPress(pid, chatApp); },
+    aside([this, pid, chatApp, look, focusRead] { *look = lookAndPress(pid, chatApp, focusRead); },
           [this, pid, look, done = std::move(done)] { done(finishPaste(pid, *look)); });
 }
 

@@ -81,12 +81,19 @@ public:
     Typed typeText(qint64 pid, bool chatApp, const QString& text);
     // The same with its accessibility requests where the search runs, `done` told on the GUI
     // thread.
-    void pasteInto(qint64 pid, bool chatApp, std::function<void(bool sent)> done);
-    void typeText(qint64 pid, bool chatApp, const QString& text, std::function<void(Typed)> done);
+    // `focusRead`: this delivery's search read the app's focus as its box just before, and the
+    // paste follows at once, so the focus is not read again.
+    void pasteInto(qint64 pid, bool chatApp, std::function<void(bool sent)> done, bool focusRead = false);
+    void typeText(qint64 pid, bool chatApp, const QString& text, std::function<void(Typed)> done,
+                  bool focusRead = false);
     // The PNG with its TIFF form when the bytes open as a picture.
     static Write pictureWrite(const QByteArray& png);
 
     static constexpr qint64 restoreMs = 1000;
+    // A delivery not in yet this long after it began says it is under way.
+    static constexpr qint64 underWayMs = 300;
+    // Its words: "Pasting into Mousepad…".
+    QString underWayText() const;
 
 private:
     struct Delivery;
@@ -98,7 +105,7 @@ private:
         bool pressed = false;
     };
     // Accessibility only, so it may run on the search's worker.
-    PasteLook lookAndPress(qint64 pid, bool chatApp);
+    PasteLook lookAndPress(qint64 pid, bool chatApp, bool focusRead = false);
     // On the GUI thread: the log, and ⌘V when no Paste item took it.
     bool finishPaste(qint64 pid, const PasteLook& look);
     // `work` (accessibility requests) where the search runs, then `then` on the GUI thread;
@@ -111,6 +118,11 @@ private:
     void run(const std::shared_ptr<Delivery>& d);
     // Pastes the label and the item after the settle delay.
     void pasteAfter(const std::shared_ptr<Delivery>& d, qint64 settleMs);
+    // The sign that a delivery is under way, shown once it has taken `underWayMs`.
+    struct UnderWay;
+    std::shared_ptr<UnderWay> underWayLater();
+    // The delivery went in, or stays on the clipboard: its sign, if it showed, goes.
+    void settle(const std::shared_ptr<UnderWay>& sign);
     void pasteItem(const std::shared_ptr<Delivery>& d, std::optional<QString> timing);
     // Text put in at the caret of the app's box, by accessibility alone (for the worker): whether
     // the box took it, and the line for the log.

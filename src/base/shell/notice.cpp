@@ -32,6 +32,7 @@ void NoticeBoard::show(const QString& text, double seconds)
     panel_ = maker_(text);
     if (!panel_)
         return;
+    text_ = text;
     const quint64 serial = ++serial_;
     const qint64 ms = std::isfinite(seconds) && seconds > 0 ? qint64(std::llround(seconds * 1000)) : 0;
     timer_ = scheduler_.after(ms, [this, serial] {
@@ -42,6 +43,13 @@ void NoticeBoard::show(const QString& text, double seconds)
         if (auto panel = std::move(panel_))
             panel->close();
     });
+}
+
+void NoticeBoard::withdraw(const QString& text)
+{
+    foundation::assertMainThread();
+    if (panel_ && text_ == text)
+        closeCurrent();
 }
 
 namespace Notice {
@@ -66,5 +74,7 @@ NoticeBoard& board()
 void setMaker(NoticeBoard::Maker m) { maker() = std::move(m); }
 
 void show(const QString& text, double seconds) { board().show(text, seconds); }
+
+void withdraw(const QString& text) { board().withdraw(text); }
 
 } // namespace Notice

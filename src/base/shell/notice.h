@@ -26,6 +26,8 @@ public:
 
     // Shows `text` and closes it `seconds` later (zero or less: on the next turn).
     void show(const QString& text, double seconds);
+    // Closes the notice showing now when it is this text; a newer one stays.
+    void withdraw(const QString& text);
     bool showing() const { return bool(panel_); }
     Panel* panel() const { return panel_.get(); }
 
@@ -34,6 +36,7 @@ private:
     foundation::Scheduler& scheduler_;
     Maker maker_;
     std::unique_ptr<Panel> panel_;
+    QString text_;
     foundation::TaskId timer_ = 0;
     quint64 serial_ = 0;
 };
@@ -42,6 +45,7 @@ namespace Notice {
 // Shows a notice on the process's board. Before the windowed application has installed its
 // panels nothing is shown.
 void show(const QString& text, double seconds);
+void withdraw(const QString& text);
 // The windowed application's panels.
 void setMaker(NoticeBoard::Maker maker);
 NoticeBoard& board();

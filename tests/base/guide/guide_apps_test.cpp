@@ -61,7 +61,7 @@ protected:
             [&] {
                 const Guide::ScreenReading r = readScreen(app->pid());
                 for (const GuideControl& c : r.found)
-                    if (!app->isChromium() || c.label == QLatin1String("Send"))
+                    if (!app->isPage() || c.label == QLatin1String("Send"))
                         return true;
                 return false;
             },
@@ -138,12 +138,12 @@ TEST_P(GuideApps, WhatIsReadShowsOnTheScreenAndTheEmptyBoxIsNamedByItsRole)
         const bool box = c.label == QLatin1String("message box")
                          || (GetParam() == &atspitest::textEditorApp && c.label == QLatin1String("EditorSourceView"));
         boxes += c.role == QLatin1String("textarea") && box ? 1 : 0;
-        if (!app->isChromium()) {
+        if (!app->isPage()) {
             EXPECT_NE(c.role, "textfield") << "the editor shows no text field\n" << qPrintable(all);
         }
     }
     EXPECT_EQ(boxes, 1) << "the empty message box, named by its role\n" << qPrintable(all);
-    if (app->isChromium()) {
+    if (app->isPage()) {
         QStringList labels;
         for (const GuideControl& c : r.found)
             labels << c.label;

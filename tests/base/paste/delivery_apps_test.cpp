@@ -211,6 +211,12 @@ protected:
         PasteTargets::store(*defaults, PasteTarget::claude);
         PasteDeps deps = x11test::routeDeps(*desktop, *defaults, log);
         deps.notice = [this](const QString& text, double) { notices << text; };
+        // The sign that a slow delivery is under way, taken back once it is in, is not left to the
+        // user; every one shown is noted.
+        deps.noticeGone = [this](const QString& text) {
+            withdrawn << text;
+            notices.removeOne(text);
+        };
         // The search on a worker, as the process's route runs it.
         deps.offload = foundation::poolOffload();
         return deps;
@@ -222,7 +228,9 @@ protected:
         platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
         for (quint32 w : x->windows(x->root(), "_NET_CLIENT_LIST"))
             if (x->pidOf(w) == pid) {
-                const QJsonDocument d = QJsonDocument::fromJson(x->title(w).toUtf8());
+                // Firefox puts its own name after the page's title.
+                const QString title = x->title(w);
+                const QJsonDocument d = QJsonDocument::fromJson(title.left(title.lastIndexOf(u'}') + 1).toUtf8());
                 if (d.isObject())
                     return d.object();
             }
@@ -233,7 +241,7 @@ protected:
     QString boxText(const DebianApp& app)
     {
         // A contenteditable box keeps a typed space before a paste as a no-break space.
-        if (app.isChromium())
+        if (app.isPage())
             return pageReport(app.pid()).value("box").toString().replace(QChar(0xA0), u' ');
         MessageBoxFinder finder(desktop->accessibility());
         finder.setNamedByUser([](qint64) { return true; });
@@ -246,7 +254,7 @@ protected:
     }
     QString searchText(const DebianApp& app)
     {
-        if (app.isChromium())
+        if (app.isPage())
             return pageReport(app.pid()).value("search").toString();
         return search ? MessageBoxFinder(desktop->accessibility())
                             .text(*search, QStringLiteral("AXValue"))
@@ -286,7 +294,7 @@ protected:
                 }
             return false;
         };
-        if (app.isChromium())
+        if (app.isPage())
             return x11test::waitFor(inField, 10000); // the page's search field has the focus
         if (!app.kind().searchKeys)
             return true; // the focus stays in the input line, where the client put it
@@ -301,7 +309,7 @@ protected:
     std::shared_ptr<platform::Desktop> desktop;
     QTemporaryDir dir;
     std::unique_ptr<platform::Defaults> defaults;
-    QStringList log, notices;
+    QStringList log, notices, withdrawn;
     std::optional<AxElement> search;
 };
 
@@ -513,7 +521,7 @@ TEST_P(DeliveryApps, TextGoesInAtTheCaretWithoutAKeyOrTheClipboard)
         EXPECT_FALSE(log.filter(QStringLiteral("put the text in at the caret")).isEmpty())
             << qPrintable(log.join('\n'));
     } else {
-        EXPECT_TRUE(log.contains(QStringLiteral("the box took no text at its caret (-25205)")))
+        EXPECT_TRUE(log.contains(QStringLiteral("the box took no text at its caret (%1)").arg(kind.caretRefusal)))
             << qPrintable(log.join('\n'));
         EXPECT_TRUE(log.contains(kind.pasteItem ? QStringLiteral("pressed Edit > Paste")
                                                 : QStringLiteral("no Paste menu item, sent ⌘V")))
@@ -561,7 +569,14 @@ TEST_P(DeliveryApps, WithNoKeyAndNoCaretTheTextStaysOnTheClipboardAndTheNoticeSa
 
     const QString words = QStringLiteral("words nothing could type: café");
     paster.pasteIntoClaude(words);
-    ASSERT_TRUE(x11test::waitFor([&] { return !notices.isEmpty(); }, 15000)) << qPrintable(log.join('\n'));
+    // A notice other than the sign that the delivery is under way.
+    ASSERT_TRUE(x11test::waitFor(
+        [&] {
+            return std::any_of(notices.begin(), notices.end(),
+                               [&](const QString& n) { return n != paster.underWayText(); });
+        },
+        15000))
+        << qPrintable(log.join('\n'));
     ASSERT_EQ(notices.size(), 1) << qPrintable(notices.join('\n'));
     EXPECT_TRUE(notices.first().startsWith(QStringLiteral("Copied. Click in ")));
     EXPECT_TRUE(notices.first().endsWith(QStringLiteral("'s message box and press Ctrl+V.")))
@@ -574,6 +589,7 @@ TEST_P(DeliveryApps, WithNoKeyAndNoCaretTheTextStaysOnTheClipboardAndTheNoticeSa
 
 INSTANTIATE_TEST_SUITE_P(Apps, DeliveryApps,
                          ::testing::Values(&atspitest::chromiumTextarea, &atspitest::chromiumComposer,
+                                           &atspitest::firefoxTextarea, &atspitest::firefoxComposer,
                                            &atspitest::mousepadApp, &atspitest::geditApp, &atspitest::srainApp,
                                            &atspitest::kateApp, &atspitest::hexchatApp),
                          appLabel);

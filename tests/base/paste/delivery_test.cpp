@@ -16,8 +16,9 @@ struct Scene {
     const char* pictureLanding = "0.2";
     const char* activation = "0.3";
     bool sheet = false;
-    bool panes = true;      // false: trust is a switch the person types, as on Linux
-    bool insertText = true; // the app's boxes take text through the accessibility interface
+    bool panes = true;         // false: trust is a switch the person types, as on Linux
+    bool insertText = true;    // the app's boxes take text through the accessibility interface
+    const char* latency = "0"; // seconds each of the Claude app's accessibility answers takes
 
     QByteArray json() const
     {
@@ -28,8 +29,8 @@ struct Scene {
                   .arg(QLatin1String(landing), QLatin1String(pictureLanding), QLatin1String(activation),
                        sheet ? "true" : "false", insertText ? "true" : "false");
         if (claude)
-            apps << QStringLiteral(R"({"template": "claude", "pid": 4101, "front": %1, "options": %2})")
-                        .arg(claudeFront ? "true" : "false", options);
+            apps << QStringLiteral(R"({"template": "claude", "pid": 4101, "front": %1, "latency": %3, "options": %2})")
+                        .arg(claudeFront ? "true" : "false", options, QLatin1String(latency));
         if (grok)
             apps << QStringLiteral(R"({"template": "grok", "pid": 4201, "options": %1})").arg(options);
         apps << QStringLiteral(R"({"template": "browser", "bundle": "com.apple.Safari", "name": "Safari", "pid": 4102,
@@ -111,7 +112,8 @@ TEST(Delivery, TextReachesTheTargetOrWaitsOnTheClipboard)
           "prompt box: already focused", "pressed Edit > Paste"},
          t,
          "earlier clipboard",
-         {},
+         // Bringing Claude forward took 300 ms: the delivery says it is under way.
+         {"Pasting into Claude… (10 s)"},
          {},
          0},
         // As on Linux, which has no Claude app, with no chat app set: the text waits on the
@@ -209,6 +211,11 @@ TEST(Delivery, TextReachesTheTargetOrWaitsOnTheClipboard)
         }
         EXPECT_EQ(r.rig.clipboard(), c.clipboard) << c.name;
         EXPECT_EQ(r.rig.notices.join(u'\n').toStdString(), c.notices.join(u'\n').toStdString()) << c.name;
+        // The sign that it was under way went once the text was in.
+        EXPECT_EQ(r.rig.withdrawn, c.notices.filter(QStringLiteral("Pasting into")).isEmpty()
+                                       ? QStringList{}
+                                       : QStringList{QStringLiteral("Pasting into Claude…")})
+            << c.name;
         EXPECT_EQ(r.rig.keys().join(u'\n').toStdString(), c.keys.join(u'\n').toStdString()) << c.name;
         EXPECT_EQ(r.rig.pops(), c.pops) << c.name;
     }
@@ -262,7 +269,11 @@ TEST(Delivery, TextGoesInAtTheCaretWhereKeysNeedApproval)
         EXPECT_EQ(r.rig.clipboard(), "earlier clipboard") << c.name;
         EXPECT_EQ(r.rig.pasteboard().changeCount() != count, c.clipboardTouched) << c.name;
         EXPECT_EQ(r.rig.keys(), c.keys) << c.name;
-        EXPECT_TRUE(r.rig.notices.isEmpty()) << c.name;
+        // Bringing Claude forward takes 300 ms: only then is the delivery said to be under way,
+        // and the sign goes once the text is in.
+        const QStringList sign = c.scene.claudeFront ? QStringList{} : QStringList{"Pasting into Claude… (10 s)"};
+        EXPECT_EQ(r.rig.notices, sign) << c.name;
+        EXPECT_EQ(r.rig.withdrawn.size(), sign.size()) << c.name;
         EXPECT_FALSE(r.paster.queue().busy()) << c.name;
     }
 
@@ -275,6 +286,39 @@ TEST(Delivery, TextGoesInAtTheCaretWhereKeysNeedApproval)
     EXPECT_TRUE(r.rig.logHas("pressed Edit > Paste")) << qPrintable(r.rig.log.join('\n'));
     EXPECT_TRUE(r.rig.boxText(4101).startsWith(QStringLiteral("🖼 1"))) << qPrintable(r.rig.boxText(4101));
     EXPECT_EQ(r.rig.clipboard(), "earlier clipboard");
+}
+
+// A delivery not in after 300 ms says so, and takes the sign back once it is in or stays on the
+// clipboard, whose own notice follows; a quick one shows nothing.
+TEST(Delivery, ADeliveryStillGoingAfter300MsSaysItIsUnderWay)
+{
+    const QString sign = QStringLiteral("Pasting into Claude…");
+    const struct {
+        const char* name;
+        Scene scene;
+        QStringList notices;
+        QString box;
+    } cases[] = {
+        {"quick", {}, {}, QStringLiteral("the report")},
+        {"an app slow to answer", {.latency = "0.05"}, {sign + " (10 s)"}, QStringLiteral("the report")},
+        {"slow, and the box hidden: the text stays on the clipboard",
+         {.sheet = true, .latency = "0.05"},
+         {sign + " (10 s)", "Copied. Click in Claude's message box and press Ctrl+V. (3 s)"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        Route r(c.scene);
+        if (c.scene.sheet)
+            r.rig.desktop->accessibility().setAttribute(r.rig.sim->find(4101, "AXTextField", "Search"), "AXFocused",
+                                                        true);
+        r.paster.pasteIntoClaude(QStringLiteral("the report"));
+        // The slow app's answers move the clock on as well: the clipboard is back by then.
+        r.rig.advance(6);
+        EXPECT_EQ(r.rig.notices, c.notices) << c.name;
+        EXPECT_EQ(r.rig.withdrawn, c.notices.isEmpty() ? QStringList{} : QStringList{sign}) << c.name;
+        EXPECT_EQ(r.rig.boxText(4101), c.box) << c.name;
+        EXPECT_FALSE(r.paster.queue().busy()) << c.name;
+    }
 }
 
 TEST(Delivery, TheUsersClipboardIsBackASecondAfterThePasteUnlessTheyCopied)

@@ -111,3 +111,23 @@ TEST(NoticeBoard, DestroyingTheBoardClosesItsNotice)
     EXPECT_EQ(s.open(), 0);
     EXPECT_EQ(s.scheduler.pending(), 0u); // no timer left to call into a dead board
 }
+
+TEST(NoticeBoard, AWithdrawnNoticeClosesOnlyWhileItIsTheOneShowing)
+{
+    Screen s;
+    s.board.show("Pasting into Mousepad…", 10.0);
+    s.scheduler.advance(400);
+    s.board.withdraw("Pasting into Mousepad…");
+    EXPECT_EQ(s.shown[0].closedAt, 400);
+    EXPECT_FALSE(s.board.showing());
+    EXPECT_EQ(s.scheduler.pending(), 0u);
+
+    // A newer notice stays when the older one's words are taken back.
+    s.board.show("Pasting into Mousepad…", 10.0);
+    s.board.show("Copied. Click in Mousepad's message box and press Ctrl+V.", 3.0);
+    s.board.withdraw("Pasting into Mousepad…");
+    EXPECT_EQ(s.open(), 1);
+    EXPECT_TRUE(s.board.showing());
+    s.scheduler.advance(3000);
+    EXPECT_EQ(s.open(), 0);
+}

@@ -8,7 +8,10 @@
 #include "platform/defaults.h"
 #include "platform/facilities.h"
 #include "support/atspi_session.h"
+#include "support/debian_apps.h"
 #include "support/x11_app.h"
+
+#include <QProcess>
 
 #include <QTemporaryDir>
 #include <QWindow>
@@ -17,6 +20,38 @@
 
 namespace {
 class DockAtspi : public atspitest::Test {};
+
+// The dock open and pinned beside the chat app of this desktop-file id, with its panels.
+struct PinnedDock {
+    QTemporaryDir dir;
+    platform::Defaults defaults{QStringLiteral("test"), dir.filePath("defaults.json")};
+    QStringList log;
+    Overlay overlay;
+    gui::DockSources sources;
+
+    PinnedDock(platform::Desktop& desktop, const QString& id) : overlay(deps(desktop, id), false)
+    {
+        sources.defaults = &defaults;
+        sources.featureOn = [](Feature) { return true; };
+        gui::OverlayPanels::make(overlay, sources);
+        overlay.setVisible(true);
+        overlay.setExpanded(true);
+        overlay.setPinned(true);
+    }
+    Overlay::Deps deps(platform::Desktop& desktop, const QString& id)
+    {
+        ChatApps::claudeAppsSetting.set(defaults, {id});
+        Overlay::Deps d;
+        d.desktop = &desktop;
+        d.defaults = &defaults;
+        d.clock = &foundation::Clock::system();
+        d.scheduler = &foundation::Scheduler::main();
+        d.log = [this](const QString& line) { log << line; };
+        d.featureOn = [](Feature) { return true; };
+        d.edition = Flavor::hobbet;
+        return d;
+    }
+};
 } // namespace
 
 TEST_F(DockAtspi, ThePinnedDockSitsBesideTheChatWindowAndNarrowsIt)
@@ -45,26 +80,9 @@ TEST_F(DockAtspi, ThePinnedDockSitsBesideTheChatWindowAndNarrowsIt)
     // the screen's right edge to have to.
     ASSERT_EQ(before->client.width(), 1220);
 
-    QTemporaryDir dir;
-    platform::Defaults defaults(QStringLiteral("test"), dir.filePath("defaults.json"));
-    ChatApps::claudeAppsSetting.set(defaults, {id});
-    QStringList log;
-    Overlay::Deps d;
-    d.desktop = desktop.get();
-    d.defaults = &defaults;
-    d.clock = &foundation::Clock::system();
-    d.scheduler = &foundation::Scheduler::main();
-    d.log = [&log](const QString& line) { log << line; };
-    d.featureOn = [](Feature) { return true; };
-    d.edition = Flavor::hobbet;
-    Overlay overlay(d, false);
-    gui::DockSources sources;
-    sources.defaults = &defaults;
-    sources.featureOn = [](Feature) { return true; };
-    gui::OverlayPanels::make(overlay, sources);
-    overlay.setVisible(true);
-    overlay.setExpanded(true);
-    overlay.setPinned(true);
+    PinnedDock dock(*desktop, id);
+    Overlay& overlay = dock.overlay;
+    QStringList& log = dock.log;
 
     // The window gives way to the dock at its right edge, its corner kept.
     ASSERT_TRUE(x11test::waitFor([&] { return overlay.madeRoom().has_value(); })) << qPrintable(log.join('\n'));
@@ -94,4 +112,69 @@ TEST_F(DockAtspi, ThePinnedDockSitsBesideTheChatWindowAndNarrowsIt)
         const std::optional<x11test::ShownWindow> w = x11test::appWindow(peer.pid(), QStringLiteral("Chat Peer"));
         return w && w->client.width() == 1220;
     })) << qPrintable(log.join('\n'));
+}
+
+// GTK 4 gives its places in its window's frame and marks nothing showing: the pinned dock still
+// finds the editor's window where the window manager put it, and sits beside it.
+TEST_F(DockAtspi, ThePinnedDockSitsBesideAGtk4Window)
+{
+    const atspitest::DebianAppKind& kind = atspitest::textEditorApp;
+    atspitest::DebianApp app(kind);
+    if (!app.problem().isEmpty())
+        GTEST_SKIP() << qPrintable(app.problem());
+    platform::DesktopServices services = platform::DesktopServices::linuxSession();
+    services.accessibility = backend();
+    auto desktop
+        = std::make_shared<platform::Desktop>(platform::Bundle::locate(QCoreApplication::applicationFilePath()),
+                                              platform::Folders::fromEnvironment(), services);
+    ASSERT_TRUE(x11test::waitFor(
+        [&] {
+            const std::optional<platform::RunningApp> a = desktop->workspace().app(app.pid());
+            return a && a->bundleId == QLatin1String(kind.desktopId)
+                   && desktop->accessibility()
+                          .attribute(desktop->accessibility().application(app.pid()), QStringLiteral("AXMainWindow"))
+                          .ok();
+        },
+        30000))
+        << qPrintable(app.errors());
+    // Away from the screen's corner, where a place read in the window's own frame would put it.
+    std::optional<x11test::ShownWindow> shown;
+    ASSERT_TRUE(x11test::waitFor([&] {
+        platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+        for (quint32 w : x->windows(x->root(), "_NET_CLIENT_LIST"))
+            if (x->pidOf(w) == app.pid())
+                shown = x11test::appWindow(app.pid(), x->title(w));
+        return shown.has_value();
+    }));
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(shown->id),
+                                                  QStringLiteral("200"), QStringLiteral("150")});
+    platform::lnx::X11Connection* x = platform::lnx::X11Connection::shared();
+    ASSERT_TRUE(x11test::waitFor([&] {
+        shown = x11test::appWindow(app.pid(), x->title(shown->id));
+        return shown && shown->frame.x() >= 150 && shown->frame.y() >= 100;
+    })) << "the editor's window never moved";
+
+    PinnedDock dock(*desktop, QLatin1String(kind.desktopId));
+    Overlay& overlay = dock.overlay;
+    QStringList& log = dock.log;
+
+    // The window the dock follows is the editor's, where it shows (inside the shadow GTK draws
+    // around it), not at the corner of the screen.
+    ASSERT_TRUE(x11test::waitFor([&] { return overlay.claudeFrame().has_value(); })) << qPrintable(log.join('\n'));
+    const platform::NsRect followed = *overlay.claudeFrame();
+    const QRect client = x11test::appWindow(app.pid(), x->title(shown->id))->client;
+    EXPECT_LE(std::abs(followed.x - client.x()), 80) << followed.x << " against " << client.x();
+    EXPECT_LE(std::abs(followed.width - client.width()), 160) << followed.width << " against " << client.width();
+    EXPECT_GE(followed.x, 150);
+    // The dock is moved beside it.
+    platform::NsRect panel;
+    EXPECT_TRUE(x11test::waitFor([&] {
+        if (!overlay.panel() || !overlay.panel()->window()->isExposed())
+            return false;
+        panel = platform::frame(overlay.panel()->window());
+        return panel.x >= overlay.claudeFrame()->maxX() - 1;
+    })) << panel.x
+        << " beside " << overlay.claudeFrame()->maxX() << "\n"
+        << qPrintable(log.join('\n'));
+    overlay.setPinned(false);
 }
