@@ -310,6 +310,10 @@ private:
         if (kind_ == Compositor::kwin)
             if (const auto why = startPortals())
                 return why;
+        // A person's keyboard: headless sway has none, and a toolkit marks its window active (on
+        // the accessibility bus as to itself) only once the keyboard enters it.
+        if (const auto why = plugKeyboard())
+            return why;
         // The wlroots portal gives up at its start without PipeWire (for its screen casts).
         if (kind_ == Compositor::sway)
             if (const auto why = startPipewire())
@@ -613,6 +617,24 @@ private:
         if (const auto why = waitForSessionProgram())
             return why;
         return root ? letRootIn(asUser) : std::nullopt;
+    }
+
+    // On sway a virtual keyboard of wtype's, held for the session's life. (GNOME's headless shell
+    // gave no window the keyboard even with the virtual devices of a remote-desktop session of
+    // mutter's own, nor after a click of its pointer: none is marked active there.)
+    std::optional<QString> plugKeyboard()
+    {
+        if (kind_ != Compositor::sway)
+            return std::nullopt;
+        const QString wtype = QStandardPaths::findExecutable(QStringLiteral("wtype"));
+        if (wtype.isEmpty())
+            return QStringLiteral("needs wtype (scripts/setup installs it)");
+        QProcess& p
+            = run(QStringLiteral("keyboard"), wtype,
+                  {QStringLiteral("-s"), QStringLiteral("86400000"), QStringLiteral("-k"), QStringLiteral("Shift_L")});
+        if (!p.waitForStarted(5000))
+            return QStringLiteral("wtype did not start");
+        return std::nullopt;
     }
 
     // PipeWire's daemon alone (no session manager, no devices), ready when its socket is there.
