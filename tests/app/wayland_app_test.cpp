@@ -8,6 +8,9 @@
 #include "support/wayland_session.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QRegularExpression>
 
@@ -22,6 +25,7 @@ namespace {
 
 class KwinApp : public waylandtest::KwinTest {};
 class WestonApp : public waylandtest::WestonTest {};
+class SwayApp : public waylandtest::SwayTest {};
 
 // The sandbox's app on the session's displays, its Qt platform left for the app to choose.
 QProcessEnvironment onSession(const AppSandbox& box, const waylandtest::Session& s, bool xwayland = true)
@@ -293,6 +297,84 @@ TEST_F(WestonApp, TheDockAndTheIconAreWhereTheAppPutsThem)
         60000))
         << box.log().constData();
     // Where they stay once placed.
+    dock = x11test::settled(
+        [&] {
+            QRect r;
+            xWindowShown(*session, pid, "Dock", &r);
+            return r;
+        },
+        500);
+    xWindowShown(*session, pid, "Floating icon", &icon);
+    EXPECT_FALSE(dock.intersects(icon)) << "dock " << dock.x() << "," << dock.y() << " icon " << icon.x() << ","
+                                        << icon.y();
+    quits(*app, box);
+}
+
+// Sway's windows of a process, as its tree says: each one's title, whether it floats, and its
+// size; the tree's whole text in `said` for a failure's message.
+struct SwayWindow {
+    QString title;
+    bool floating = false;
+    QSize size;
+};
+QList<SwayWindow> swayWindowsOf(const waylandtest::Session& s, qint64 pid, QString* said = nullptr)
+{
+    QProcess msg;
+    QProcessEnvironment env = s.environment();
+    msg.setProcessEnvironment(env);
+    msg.start(QStringLiteral("swaymsg"), {QStringLiteral("-s"), s.swaySocket(), QStringLiteral("-t"),
+                                          QStringLiteral("get_tree"), QStringLiteral("-r")});
+    msg.waitForFinished(10000);
+    const QByteArray tree = msg.readAllStandardOutput();
+    if (said)
+        *said = QString::fromUtf8(tree).left(6000);
+    QList<SwayWindow> out;
+    QList<std::pair<QJsonObject, bool>> todo{{QJsonDocument::fromJson(tree).object(), false}};
+    while (!todo.isEmpty()) {
+        const auto [node, floating] = todo.takeFirst();
+        const bool floats = floating || node.value("type").toString() == QLatin1String("floating_con");
+        if (node.value("pid").toInteger() == pid)
+            out << SwayWindow{node.value("name").toString(), floats,
+                              QSize(node.value("rect").toObject().value("width").toInt(),
+                                    node.value("rect").toObject().value("height").toInt())};
+        for (const char* list : {"nodes", "floating_nodes"})
+            for (const QJsonValue& child : node.value(QLatin1String(list)).toArray())
+                todo.append({child.toObject(), floats || qstrcmp(list, "floating_nodes") == 0});
+    }
+    return out;
+}
+
+// On sway our titled windows float at their own size instead of being tiled (the agents window
+// was stretched over the whole screen, Snippets cut to a column), and the dock and the icon are
+// where the app puts them, apart, never in the middle of a tiled window.
+TEST_F(SwayApp, OurWindowsFloatAtTheirSizeAndTheDockIsWhereTheAppPutsIt)
+{
+    AppSandbox box;
+    auto app = box.start({QStringLiteral("--dock-open"), QStringLiteral("--settings")}, onSession(box, *session));
+    const qint64 pid = app->processId();
+    QRect dock, icon;
+    ASSERT_TRUE(x11test::waitFor(
+        [&] {
+            return xWindowShown(*session, pid, "Dock", &dock) == std::optional(true)
+                   && xWindowShown(*session, pid, "Floating icon", &icon).has_value();
+        },
+        60000))
+        << box.log().constData();
+    QString tree;
+    QList<SwayWindow> ours;
+    EXPECT_TRUE(x11test::waitFor(
+        [&] {
+            ours = swayWindowsOf(*session, pid, &tree);
+            return !ours.isEmpty();
+        },
+        60000))
+        << "sway manages no window of ours: " << qPrintable(tree) << box.log().constData();
+    for (const SwayWindow& w : ours) {
+        EXPECT_TRUE(w.floating) << qPrintable(w.title) << " is tiled at " << w.size.width() << "x" << w.size.height();
+        EXPECT_LT(w.size.width(), 1280) << qPrintable(w.title) << " takes the whole screen's width";
+        EXPECT_FALSE(w.title == QLatin1String("Dock") || w.title == QLatin1String("Floating icon"))
+            << "sway manages the " << qPrintable(w.title);
+    }
     dock = x11test::settled(
         [&] {
             QRect r;

@@ -127,7 +127,7 @@ std::shared_ptr<WindowList> makeWindowList(const SessionType& session, const QSt
 std::shared_ptr<OwnWindows> makeOwnWindows()
 {
     if (X11Connection* x = X11Connection::shared())
-        return std::make_shared<X11OwnWindows>(*x, SessionType::current().wayland);
+        return std::make_shared<X11OwnWindows>(*x, SessionType::current().wayland, SessionType::current().tiles());
     return std::make_shared<OwnWindows>();
 }
 std::shared_ptr<Screens> makeScreens() { return std::make_shared<QtScreens>(); }
