@@ -124,6 +124,7 @@ public:
         failed_.reset();
         remoteSession_.clear();
         compositorSaid_.clear();
+        mutterSession_.clear();
         xauthority_.clear();
         swaySocket_.clear();
         systemBusAddress_.clear();
@@ -196,6 +197,44 @@ public:
                     *why = r.errorMessage();
                 return false;
             }
+        }
+        return true;
+    }
+
+    // A person's key on GNOME's desktop (an X keysym, pressed and let go) through the virtual
+    // keyboard of a remote-desktop session of mutter's own, which asks nobody; it goes where the
+    // shell has its key focus (its dialogs take it). False, with the reason in `why`, elsewhere.
+    bool gnomeKey(quint32 keysym, QString* why = nullptr)
+    {
+        const QString service = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
+        const auto fails = [&](const QDBusMessage& r) {
+            if (r.type() == QDBusMessage::ReplyMessage)
+                return false;
+            if (why)
+                *why = r.errorMessage();
+            return true;
+        };
+        QDBusConnection c = bus();
+        if (mutterSession_.isEmpty()) {
+            const QDBusMessage made
+                = c.call(QDBusMessage::createMethodCall(service, QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
+                                                        service, QStringLiteral("CreateSession")),
+                         QDBus::Block, 5000);
+            if (fails(made) || made.arguments().isEmpty())
+                return false;
+            const QString path = made.arguments().first().value<QDBusObjectPath>().path();
+            if (fails(c.call(QDBusMessage::createMethodCall(service, path, service + QStringLiteral(".Session"),
+                                                            QStringLiteral("Start")),
+                             QDBus::Block, 5000)))
+                return false;
+            mutterSession_ = path;
+        }
+        for (const bool down : {true, false}) {
+            QDBusMessage m = QDBusMessage::createMethodCall(
+                service, mutterSession_, service + QStringLiteral(".Session"), QStringLiteral("NotifyKeyboardKeysym"));
+            m << keysym << down;
+            if (fails(c.call(m, QDBus::Block, 5000)))
+                return false;
         }
         return true;
     }
@@ -755,7 +794,7 @@ private:
     atspitest::Buses buses_;
     std::map<QString, std::unique_ptr<QProcess>> programs_;
     std::vector<pid_t> groups_; // of every program started
-    QString remoteSession_, compositorSaid_;
+    QString remoteSession_, compositorSaid_, mutterSession_;
     std::map<QString, QString> said_;
 };
 
