@@ -1,7 +1,7 @@
-// GNOME's screenshot portal as a person meets it on GNOME's real Wayland desktop (the shell
-// headless, support/wayland_session.h): the shell asks in a dialog of its own whether the app may
-// take pictures, the person presses Deny, and GNOME keeps that answer. CTest's wayland_portals
-// runs these.
+// The screenshot portals of GNOME's and sway's real Wayland desktops (headless,
+// support/wayland_session.h): GNOME's shell asks in a dialog of its own whether the app may take
+// pictures, the person presses Deny, and GNOME keeps that answer; the wlroots portal hands over
+// the whole screen without asking. CTest's wayland_portals runs these.
 #include "platform/linux/atspi/atspi_accessibility.h"
 #include "platform/linux/atspi/atspi_apps.h"
 #include "platform/linux/portals/portal_screenshot.h"
@@ -9,6 +9,8 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,6 +18,7 @@ namespace {
 using platform::AxElement;
 
 class GnomePortals : public waylandtest::GnomeTest {};
+class SwayPortals : public waylandtest::SwayTest {};
 
 // The button titled `title` among the shell's own accessible elements; null while there is none.
 AxElement shellButton(waylandtest::Session& s, const QString& title)
@@ -90,6 +93,34 @@ TEST_F(GnomePortals, ADenyInTheShellsDialogIsToldWithTheMendAndKept)
         answerDeny();
     });
     EXPECT_TRUE(asked) << "the shell did not ask again after the mend";
+}
+
+TEST_F(SwayPortals, AScreenPictureIsTheWholeScreenWithAWindowOnIt)
+{
+    QTemporaryDir home;
+    QProcess* p = waylandtest::startMousepad(*session, home);
+    if (!p)
+        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+    platform::lnx::AtspiAccessibility ax(session->accessibilityBus());
+    ASSERT_TRUE(x11test::waitFor(
+        [&] { return ax.attribute(ax.application(p->processId()), QStringLiteral("AXFocusedWindow")).ok(); },
+        x11test::startMs));
+    std::optional<QString> why;
+    QImage picture;
+    platform::lnx::PortalScreenshot::take(session->bus(), [&](QImage got, QString w) {
+        picture = got;
+        why = w;
+    });
+    ASSERT_TRUE(x11test::waitFor([&] { return why.has_value(); }, x11test::startMs));
+    ASSERT_FALSE(picture.isNull()) << qPrintable(*why);
+    EXPECT_EQ(picture.size(), QSize(1280, 800));
+    // Mousepad's window is drawn on it: more than one colour.
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 16)
+        for (int x = 0; x < picture.width(); x += 16)
+            colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 2);
+    session->end(QStringLiteral("mousepad"));
 }
 
 } // namespace
