@@ -4,6 +4,7 @@
 // not available and the app still answers at once; without XWayland, or with one gone, the start
 // says so in one line. CTest's wayland_app runs these.
 #include "app/app_process.h"
+#include "platform/linux/atspi/atspi_accessibility.h"
 #include "support/kwin_windows.h"
 #include "support/wayland_session.h"
 
@@ -26,6 +27,7 @@ namespace {
 class KwinApp : public waylandtest::KwinTest {};
 class WestonApp : public waylandtest::WestonTest {};
 class SwayApp : public waylandtest::SwayTest {};
+class GnomeApp : public waylandtest::GnomeTest {};
 
 // The sandbox's app on the session's displays, its Qt platform left for the app to choose.
 QProcessEnvironment onSession(const AppSandbox& box, const waylandtest::Session& s, bool xwayland = true)
@@ -386,6 +388,34 @@ TEST_F(SwayApp, OurWindowsFloatAtTheirSizeAndTheDockIsWhereTheAppPutsIt)
     EXPECT_FALSE(dock.intersects(icon)) << "dock " << dock.x() << "," << dock.y() << " icon " << icon.x() << ","
                                         << icon.y();
     quits(*app, box);
+}
+
+// On GNOME with a Wayland-native mousepad open, where the desktop marks no window active,
+// --guide-open asks which app to guide and offers mousepad, instead of taking our own app.
+TEST_F(GnomeApp, TheGuideAsksWhichAppWhereTheDesktopCannotTell)
+{
+    QTemporaryDir home;
+    QProcess* pad = startMousepad(*session, home);
+    if (!pad)
+        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+    platform::lnx::AtspiAccessibility ax(session->accessibilityBus());
+    ASSERT_TRUE(x11test::waitFor(
+        [&] { return ax.attribute(ax.application(pad->processId()), QStringLiteral("AXFocusedWindow")).ok(); },
+        x11test::startMs));
+    AppSandbox box;
+    QProcessEnvironment env = onSession(box, *session);
+    env.insert("ZEPHLE_FLAVOR", "mossby");
+    env.insert("XAUTHORITY", session->environment().value("XAUTHORITY"));
+    auto app = box.start({QStringLiteral("--guide-open")}, env);
+    ASSERT_TRUE(box.waitForLog("guide: open for ", 1, 60000)) << box.log().constData();
+    EXPECT_TRUE(box.waitForLog("guide: the desktop doesn't say which app is in front; asking which of "))
+        << box.log().constData();
+    const QByteArray log = box.log();
+    EXPECT_TRUE(log.contains("guide: open for this app")) << log.constData();
+    // Mousepad alone: the shell and the portal's dialogs are on the bus too, but are no app.
+    EXPECT_TRUE(log.contains("asking which of 1 (Mousepad)")) << log.constData();
+    quits(*app, box);
+    session->end(QStringLiteral("mousepad"));
 }
 
 // Without XWayland, or with a DISPLAY whose XWayland is gone (nothing listens at :97), the start

@@ -122,9 +122,14 @@ void GuideDriver::start()
     if (app && !off)
         prefetch(app->pid);
     log(QStringLiteral("guide: open for ") + state_->appName);
-    if (!app)
+    if (!app) {
+        QStringList names;
+        for (const platform::RunningApp& a : state_->choices)
+            names << deps_.screen->shownName(a);
         log(QStringLiteral("guide: the desktop doesn't say which app is in front; asking which of ")
-            + QString::number(state_->choices.size()));
+            + QString::number(names.size())
+            + (names.isEmpty() ? QString() : QStringLiteral(" (") + names.join(QStringLiteral(", ")) + u')'));
+    }
     if (off)
         log(QStringLiteral("guide: ") + *off);
 }

@@ -57,8 +57,12 @@ std::optional<RunningApp> AccessibleWorkspace::named(qint64 pid, const QString& 
     if (!id)
         id = entries.idForClass(accessibleName);
     if (id) {
-        a.bundleId = *id;
         const std::optional<DesktopEntries::Entry> entry = entries.byId(*id);
+        // The desktop's own parts on the bus (GNOME's shell, a portal's dialogs) are no app a
+        // person works in.
+        if (entry && !entry->listed)
+            return std::nullopt;
+        a.bundleId = *id;
         if (entry && !entry->name.isEmpty())
             a.localizedName = entry->name;
     } else if (!accessibleName.isEmpty()) {
