@@ -398,10 +398,7 @@ TEST_F(GnomeApp, TheGuideAsksWhichAppWhereTheDesktopCannotTell)
     QProcess* pad = startMousepad(*session, home);
     if (!pad)
         GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
-    platform::lnx::AtspiAccessibility ax(session->accessibilityBus());
-    ASSERT_TRUE(x11test::waitFor(
-        [&] { return ax.attribute(ax.application(pad->processId()), QStringLiteral("AXFocusedWindow")).ok(); },
-        x11test::startMs));
+    ASSERT_TRUE(waylandtest::waitForAccessibleWindow(*session, pad->processId()));
     AppSandbox box;
     QProcessEnvironment env = onSession(box, *session);
     env.insert("ZEPHLE_FLAVOR", "mossby");

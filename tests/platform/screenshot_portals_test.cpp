@@ -101,10 +101,7 @@ TEST_F(SwayPortals, AScreenPictureIsTheWholeScreenWithAWindowOnIt)
     QProcess* p = waylandtest::startMousepad(*session, home);
     if (!p)
         GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
-    platform::lnx::AtspiAccessibility ax(session->accessibilityBus());
-    ASSERT_TRUE(x11test::waitFor(
-        [&] { return ax.attribute(ax.application(p->processId()), QStringLiteral("AXFocusedWindow")).ok(); },
-        x11test::startMs));
+    ASSERT_TRUE(waylandtest::waitForAccessibleWindow(*session, p->processId()));
     std::optional<QString> why;
     QImage picture;
     platform::lnx::PortalScreenshot::take(session->bus(), [&](QImage got, QString w) {

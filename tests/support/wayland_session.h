@@ -13,6 +13,7 @@
 // environment(), and the product's D-Bus clients in the test are given busAddress(). Every
 // piece is waited for by what shows it ready, never by a time. A suite whose compositor
 // cannot start at all skips with the reason.
+#include "platform/linux/atspi/atspi_accessibility.h"
 #include "platform/linux/portals/portal_request.h"
 #include "support/atspi_session.h"
 
@@ -843,6 +844,15 @@ inline QProcess* startMousepad(Session& s, const QTemporaryDir& home)
     QFile(file).open(QIODevice::WriteOnly);
     return &s.run(QStringLiteral("mousepad"), mousepad, {QStringLiteral("--disable-server"), file},
                   mousepadEnvironment(home));
+}
+
+// Waits until a program's focused window shows on the session's accessibility bus, as the
+// product reads it: the app is up and drawn.
+inline bool waitForAccessibleWindow(Session& s, qint64 pid)
+{
+    platform::lnx::AtspiAccessibility ax(s.accessibilityBus());
+    return x11test::waitFor([&] { return ax.attribute(ax.application(pid), QStringLiteral("AXFocusedWindow")).ok(); },
+                            x11test::startMs);
 }
 
 using KwinTest = Test<Compositor::kwin>;
