@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 
 namespace platform::lnx {
 
@@ -16,6 +17,7 @@ namespace {
 // A reading of which window is active asks every app once: one that does not answer soon
 // counts as not in front.
 constexpr double frontTimeout = 0.3;
+constexpr qint64 frontFreshMs = 250;
 
 // A process of another login session is not ours to paste into, nor to count as running.
 bool otherSession(qint64 pid)
@@ -147,9 +149,7 @@ std::optional<RunningApp> AccessibleWorkspace::frontmost() const
     const std::optional<RunningApp> x = inner_->frontmost();
     // The window the accessibility bus marks active is the toolkit's own word for it, a Wayland
     // client's as an X client's.
-    AxElement sys = ax_->systemWide();
-    sys.timeout = frontTimeout;
-    const AxResult focused = ax_->attribute(sys, QStringLiteral("AXFocusedApplication"));
+    const AxResult focused = focusedApplication();
     if (const AxElement* app = focused.get<AxElement>(); app && app->pid > 0) {
         if (const std::optional<RunningApp> s = inner_->self(); s && s->pid == app->pid)
             return s;
@@ -164,6 +164,20 @@ std::optional<RunningApp> AccessibleWorkspace::frontmost() const
     if (focused.error == AxError::noValue)
         return std::nullopt;
     return x;
+}
+
+AxResult AccessibleWorkspace::focusedApplication() const
+{
+    QMutexLocker locker(&frontLock_);
+    const qint64 now
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+    if (front_.atMs >= 0 && now - front_.atMs < frontFreshMs)
+        return front_.focused;
+    AxElement sys = ax_->systemWide();
+    sys.timeout = frontTimeout;
+    front_ = {now, ax_->attribute(sys, QStringLiteral("AXFocusedApplication"))};
+    return front_.focused;
 }
 
 bool AccessibleWorkspace::terminated(const RunningApp& app) const { return inner_->terminated(app); }

@@ -8,14 +8,13 @@
 // name); the app in front is the one whose window the accessibility bus marks active, else
 // XWayland's active X client; where neither tells, none (the callers ask the person). A
 // process with an app's id and neither (Chromium's crash handler) is not that app.
+#include "platform/ax.h"
 #include "platform/workspace.h"
+
+#include <QMutex>
 
 #include <functional>
 #include <memory>
-
-namespace platform {
-class Accessibility;
-}
 
 namespace platform::lnx {
 
@@ -49,10 +48,20 @@ private:
     QList<RunningApp> accessibleApps() const;
     std::optional<RunningApp> named(qint64 pid, const QString& accessibleName) const;
 
+    // The accessibility bus's answer to which app is active, kept a quarter of a second: the
+    // dock and the paste route ask in bursts, and each answer asks every app.
+    struct FrontReading {
+        qint64 atMs = -1;
+        AxResult focused;
+    };
+    AxResult focusedApplication() const;
+
     std::shared_ptr<Workspace> inner_;
     std::shared_ptr<AtspiApps> apps_;
     std::shared_ptr<Accessibility> ax_;
     std::function<bool(qint64)> ownsXWindow_;
+    mutable QMutex frontLock_;
+    mutable FrontReading front_;
 };
 
 } // namespace platform::lnx
