@@ -72,6 +72,9 @@ public:
     // Whether the window system gives `window` the keyboard now. Qt's own idea comes with the
     // window system's events, later: a person's click elsewhere may already have taken it.
     virtual bool hasKeyboard(const QWindow* window) const;
+    // Whether the window manager tiles ordinary windows (sway): our titled windows are then
+    // made dialogs, which its rules float at their own size instead of cutting them to a column.
+    virtual bool tilesWindows() const { return false; }
 
 protected:
     // Keeps `level` for level() and gives the window the flags of `shownLevel`.

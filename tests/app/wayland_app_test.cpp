@@ -5,10 +5,14 @@
 // says so in one line. CTest's wayland_app runs these.
 #include "support/wayland_app.h"
 #include "app/app_process.h"
+#include "platform/linux/atspi/atspi_accessibility.h"
 #include "support/kwin_windows.h"
 #include "support/wayland_session.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QRegularExpression>
 
@@ -28,6 +32,8 @@ using waylandtest::xWindowsOf;
 
 class KwinApp : public waylandtest::KwinTest {};
 class WestonApp : public waylandtest::WestonTest {};
+class SwayApp : public waylandtest::SwayTest {};
+class GnomeApp : public waylandtest::GnomeTest {};
 
 // The dock stays on the screen while a person works in another app: KWin
 // hides an app's tool windows whenever another app is active.
@@ -188,6 +194,109 @@ TEST_F(WestonApp, TheDockAndTheIconAreWhereTheAppPutsThem)
     EXPECT_FALSE(dock.intersects(icon)) << "dock " << dock.x() << "," << dock.y() << " icon " << icon.x() << ","
                                         << icon.y();
     quits(*app, box);
+}
+
+// Sway's windows of a process, as its tree says: each one's title, whether it floats, and its
+// size; the tree's whole text in `said` for a failure's message.
+struct SwayWindow {
+    QString title;
+    bool floating = false;
+    QSize size;
+};
+QList<SwayWindow> swayWindowsOf(const waylandtest::Session& s, qint64 pid, QString* said = nullptr)
+{
+    QProcess msg;
+    QProcessEnvironment env = s.environment();
+    msg.setProcessEnvironment(env);
+    msg.start(QStringLiteral("swaymsg"), {QStringLiteral("-s"), s.swaySocket(), QStringLiteral("-t"),
+                                          QStringLiteral("get_tree"), QStringLiteral("-r")});
+    msg.waitForFinished(10000);
+    const QByteArray tree = msg.readAllStandardOutput();
+    if (said)
+        *said = QString::fromUtf8(tree).left(6000);
+    QList<SwayWindow> out;
+    QList<std::pair<QJsonObject, bool>> todo{{QJsonDocument::fromJson(tree).object(), false}};
+    while (!todo.isEmpty()) {
+        const auto [node, floating] = todo.takeFirst();
+        const bool floats = floating || node.value("type").toString() == QLatin1String("floating_con");
+        if (node.value("pid").toInteger() == pid)
+            out << SwayWindow{node.value("name").toString(), floats,
+                              QSize(node.value("rect").toObject().value("width").toInt(),
+                                    node.value("rect").toObject().value("height").toInt())};
+        for (const char* list : {"nodes", "floating_nodes"})
+            for (const QJsonValue& child : node.value(QLatin1String(list)).toArray())
+                todo.append({child.toObject(), floats || qstrcmp(list, "floating_nodes") == 0});
+    }
+    return out;
+}
+
+// On sway our titled windows float at their own size instead of being tiled (the agents window
+// was stretched over the whole screen, Snippets cut to a column), and the dock and the icon are
+// where the app puts them, apart, never in the middle of a tiled window.
+TEST_F(SwayApp, OurWindowsFloatAtTheirSizeAndTheDockIsWhereTheAppPutsIt)
+{
+    AppSandbox box;
+    auto app = box.start({QStringLiteral("--dock-open"), QStringLiteral("--settings")}, onSession(box, *session));
+    const qint64 pid = app->processId();
+    QRect dock, icon;
+    ASSERT_TRUE(x11test::waitFor(
+        [&] {
+            return xWindowShown(*session, pid, "Dock", &dock) == std::optional(true)
+                   && xWindowShown(*session, pid, "Floating icon", &icon).has_value();
+        },
+        60000))
+        << box.log().constData();
+    QString tree;
+    QList<SwayWindow> ours;
+    EXPECT_TRUE(x11test::waitFor(
+        [&] {
+            ours = swayWindowsOf(*session, pid, &tree);
+            return !ours.isEmpty();
+        },
+        60000))
+        << "sway manages no window of ours: " << qPrintable(tree) << box.log().constData();
+    for (const SwayWindow& w : ours) {
+        EXPECT_TRUE(w.floating) << qPrintable(w.title) << " is tiled at " << w.size.width() << "x" << w.size.height();
+        EXPECT_LT(w.size.width(), 1280) << qPrintable(w.title) << " takes the whole screen's width";
+        EXPECT_FALSE(w.title == QLatin1String("Dock") || w.title == QLatin1String("Floating icon"))
+            << "sway manages the " << qPrintable(w.title);
+    }
+    dock = x11test::settled(
+        [&] {
+            QRect r;
+            xWindowShown(*session, pid, "Dock", &r);
+            return r;
+        },
+        500);
+    xWindowShown(*session, pid, "Floating icon", &icon);
+    EXPECT_FALSE(dock.intersects(icon)) << "dock " << dock.x() << "," << dock.y() << " icon " << icon.x() << ","
+                                        << icon.y();
+    quits(*app, box);
+}
+
+// On GNOME with a Wayland-native mousepad open, where the desktop marks no window active,
+// --guide-open asks which app to guide and offers mousepad, instead of taking our own app.
+TEST_F(GnomeApp, TheGuideAsksWhichAppWhereTheDesktopCannotTell)
+{
+    QTemporaryDir home;
+    QProcess* pad = startMousepad(*session, home);
+    if (!pad)
+        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+    ASSERT_TRUE(waylandtest::waitForAccessibleWindow(*session, pad->processId()));
+    AppSandbox box;
+    QProcessEnvironment env = onSession(box, *session);
+    env.insert("ZEPHLE_FLAVOR", "mossby");
+    env.insert("XAUTHORITY", session->environment().value("XAUTHORITY"));
+    auto app = box.start({QStringLiteral("--guide-open")}, env);
+    ASSERT_TRUE(box.waitForLog("guide: open for ", 1, 60000)) << box.log().constData();
+    EXPECT_TRUE(box.waitForLog("guide: the desktop doesn't say which app is in front; asking which of "))
+        << box.log().constData();
+    const QByteArray log = box.log();
+    EXPECT_TRUE(log.contains("guide: open for this app")) << log.constData();
+    // Mousepad alone: the shell and the portal's dialogs are on the bus too, but are no app.
+    EXPECT_TRUE(log.contains("asking which of 1 (Mousepad)")) << log.constData();
+    quits(*app, box);
+    session->end(QStringLiteral("mousepad"));
 }
 
 // Without XWayland, or with a DISPLAY whose XWayland is gone (nothing listens at :97), the start

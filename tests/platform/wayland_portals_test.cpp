@@ -43,6 +43,8 @@ protected:
 };
 class KwinSoftwarePortals : public waylandtest::KwinTest {};
 class WestonPortals : public waylandtest::WestonTest {};
+class GnomeEditor : public waylandtest::GnomeTest {};
+class SwayEditor : public waylandtest::SwayTest {};
 
 // Runs the event loop until `done` holds or the time is up.
 template <typename F> bool spinUntil(F&& done, int ms)
@@ -147,19 +149,41 @@ struct WaylandEditor {
 
 // Mousepad as a Wayland client takes text at its caret through the accessibility bus: the
 // words, accents and a character past the basic plane, whole, with no key sent.
-TEST_F(KwinPortals, AWaylandEditorTakesTextAtItsCaretWithoutAKey)
+void aWaylandEditorTakesTextAtItsCaretWithoutAKey(waylandtest::Session& s)
 {
-    platform::lnx::AtspiAccessibility ax(session->accessibilityBus());
+    platform::lnx::AtspiAccessibility ax(s.accessibilityBus());
     WaylandEditor editor;
-    editor.start(*session, ax);
-    if (IsSkipped() || HasFatalFailure())
+    editor.start(s, ax);
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
         return;
     const QString words = QStringLiteral("words at the caret: café 🦊 end");
     EXPECT_EQ(ax.setAttribute(*editor.box, QStringLiteral("AXSelectedText"), words), platform::AxError::success);
     EXPECT_EQ(ax.setAttribute(*editor.box, QStringLiteral("AXSelectedText"), QStringLiteral("!")),
               platform::AxError::success);
     EXPECT_EQ(ax.attribute(*editor.box, QStringLiteral("AXValue")).string(), words + u'!');
-    session->end(QStringLiteral("mousepad"));
+    s.end(QStringLiteral("mousepad"));
+}
+TEST_F(KwinPortals, AWaylandEditorTakesTextAtItsCaretWithoutAKey)
+{
+    aWaylandEditorTakesTextAtItsCaretWithoutAKey(*session);
+}
+TEST_F(GnomeEditor, AWaylandEditorTakesTextAtItsCaretWithoutAKey)
+{
+    aWaylandEditorTakesTextAtItsCaretWithoutAKey(*session);
+}
+TEST_F(SwayEditor, AWaylandEditorTakesTextAtItsCaretWithoutAKey)
+{
+    aWaylandEditorTakesTextAtItsCaretWithoutAKey(*session);
+}
+
+// GNOME's compositor offers no data-control: our clipboard reaches Wayland apps only through
+// XWayland's bridge, and the start says so.
+TEST_F(GnomeEditor, WithoutDataControlOurClipboardSaysItCannotSetTheWaylandSelection)
+{
+    platform::lnx::ClipboardPasteboard clipboard(true);
+    QString why;
+    EXPECT_FALSE(clipboard.shareWithWayland(session->runtimeDir() + u'/' + session->waylandDisplay(), &why));
+    EXPECT_FALSE(why.isEmpty());
 }
 
 // Our clipboard reaches the Wayland app in front: set through the compositor's data-control, a

@@ -1,5 +1,6 @@
-// The tests' Wayland desktops themselves: KDE's compositor and weston, headless, each with
-// XWayland and the accessibility bus, and on KDE's the desktop portals. CTest's
+// The tests' Wayland desktops themselves: KDE's compositor, weston, GNOME's shell and sway,
+// headless, each with XWayland and the accessibility bus, and all but weston with their desktop's
+// portals. CTest's
 // wayland_session runs these.
 #include "support/wayland_session.h"
 #include "platform/linux/atspi/atspi_accessibility.h"
@@ -18,6 +19,8 @@ using platform::AxResult;
 
 class KwinSession : public waylandtest::KwinTest {};
 class WestonSession : public waylandtest::WestonTest {};
+class GnomeSession : public waylandtest::GnomeTest {};
+class SwaySession : public waylandtest::SwayTest {};
 
 // An X client of XWayland's display is let in.
 void xwaylandTakesAnXClient(const waylandtest::Session& s)
@@ -65,15 +68,33 @@ void aWaylandAppShowsOnTheAccessibilityBus(waylandtest::Session& s)
 
 TEST_F(KwinSession, XWaylandTakesAnXClient) { xwaylandTakesAnXClient(*session); }
 TEST_F(WestonSession, XWaylandTakesAnXClient) { xwaylandTakesAnXClient(*session); }
+TEST_F(GnomeSession, XWaylandTakesAnXClient) { xwaylandTakesAnXClient(*session); }
+TEST_F(SwaySession, XWaylandTakesAnXClient) { xwaylandTakesAnXClient(*session); }
 
 TEST_F(KwinSession, AWaylandAppShowsOnTheAccessibilityBus) { aWaylandAppShowsOnTheAccessibilityBus(*session); }
 TEST_F(WestonSession, AWaylandAppShowsOnTheAccessibilityBus) { aWaylandAppShowsOnTheAccessibilityBus(*session); }
+TEST_F(GnomeSession, AWaylandAppShowsOnTheAccessibilityBus) { aWaylandAppShowsOnTheAccessibilityBus(*session); }
+TEST_F(SwaySession, AWaylandAppShowsOnTheAccessibilityBus) { aWaylandAppShowsOnTheAccessibilityBus(*session); }
 
 // KDE's desktop offers the portals the app uses on Wayland; weston's session has none.
 TEST_F(KwinSession, ThePortalsOfferHotkeysScreenshotsAndRemoteKeys)
 {
     for (const char* name : {"GlobalShortcuts", "Screenshot", "RemoteDesktop"})
         EXPECT_TRUE(session->portalOffers(QLatin1String(name))) << name;
+}
+// GNOME 43 has the screenshot and keyboard portals (its shortcut portal came with 48); the
+// wlroots portal has screenshots only.
+TEST_F(GnomeSession, ThePortalsOfferScreenshotsAndRemoteKeys)
+{
+    for (const char* name : {"Screenshot", "RemoteDesktop"})
+        EXPECT_TRUE(session->portalOffers(QLatin1String(name))) << name;
+    EXPECT_FALSE(session->portalOffers(QStringLiteral("GlobalShortcuts")));
+}
+TEST_F(SwaySession, ThePortalOffersScreenshotsOnly)
+{
+    EXPECT_TRUE(session->portalOffers(QStringLiteral("Screenshot")));
+    for (const char* name : {"RemoteDesktop", "GlobalShortcuts"})
+        EXPECT_FALSE(session->portalOffers(QLatin1String(name))) << name;
 }
 TEST_F(WestonSession, NoPortalAnswers)
 {
@@ -124,6 +145,28 @@ TEST_F(KwinSession, EndingTheDesktopEndsEveryProcessStartedForIt)
     own.stop();
     EXPECT_TRUE(x11test::waitFor([&] { return processesOf(runtime).isEmpty(); }, 10'000))
         << "left running: " << qPrintable(processesOf(runtime).join(u','));
+}
+
+// GNOME's shell and sway leave nothing behind either: the shell's XWayland and what its buses
+// started, sway's XWayland and the programs its config ran.
+template <waylandtest::Compositor kind> void endingLeavesNothing()
+{
+    waylandtest::Session own;
+    if (const std::optional<QString> why = own.start(kind))
+        GTEST_SKIP() << qPrintable(*why);
+    const QString runtime = own.runtimeDir();
+    ASSERT_FALSE(processesOf(runtime).isEmpty());
+    own.stop();
+    EXPECT_TRUE(x11test::waitFor([&] { return processesOf(runtime).isEmpty(); }, 10'000))
+        << "left running: " << qPrintable(processesOf(runtime).join(u','));
+}
+TEST_F(GnomeSession, EndingTheDesktopEndsEveryProcessStartedForIt)
+{
+    endingLeavesNothing<waylandtest::Compositor::gnome>();
+}
+TEST_F(SwaySession, EndingTheDesktopEndsEveryProcessStartedForIt)
+{
+    endingLeavesNothing<waylandtest::Compositor::sway>();
 }
 
 } // namespace

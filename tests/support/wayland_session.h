@@ -3,12 +3,18 @@
 // (dbus-daemon), a headless compositor with XWayland, the accessibility bus on that session
 // bus, and on KDE's compositor the desktop portals (xdg-desktop-portal with KDE's backend).
 //   kwin:   Debian's kwin_wayland --virtual --xwayland, software rendering, with the portals;
-//   weston: Debian's weston on its headless backend with XWayland, and no portals at all.
+//   weston: Debian's weston on its headless backend with XWayland, and no portals at all;
+//   gnome:  Debian's gnome-shell (mutter 43) --headless with a virtual monitor and XWayland, a
+//           system bus of its own, and GNOME's portals;
+//   sway:   Debian's sway 1.7 on wlroots' headless backend with pixman, XWayland forced on, and
+//           the wlroots portal. Sway refuses root, so it runs as `nobody` (setpriv) in a runtime
+//           folder given to that user, and lets root's X clients in through xhost.
 // The test process itself stays where CTest put it (offscreen); the programs it starts get
 // environment(), and the product's D-Bus clients in the test are given busAddress(). Every
 // piece is waited for by what shows it ready, never by a time. A suite whose compositor
 // cannot start at all skips with the reason.
 #include "platform/ax.h"
+#include "platform/linux/atspi/atspi_accessibility.h"
 #include "platform/linux/portals/portal_request.h"
 #include "support/atspi_session.h"
 #include "support/test_paths.h"
@@ -20,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -35,13 +42,45 @@
 
 namespace waylandtest {
 
-enum class Compositor { kwin, weston };
+enum class Compositor { kwin, weston, gnome, sway };
 
-inline const char* nameOf(Compositor c) { return c == Compositor::kwin ? "kwin" : "weston"; }
+inline const char* nameOf(Compositor c)
+{
+    switch (c) {
+    case Compositor::kwin:
+        return "kwin";
+    case Compositor::weston:
+        return "weston";
+    case Compositor::gnome:
+        return "gnome-shell";
+    case Compositor::sway:
+        return "sway";
+    }
+    return "?";
+}
+// What XDG_CURRENT_DESKTOP says on each, as the desktop's own session sets it.
+inline const char* desktopOf(Compositor c)
+{
+    switch (c) {
+    case Compositor::kwin:
+        return "KDE";
+    case Compositor::weston:
+        return "weston";
+    case Compositor::gnome:
+        return "GNOME";
+    case Compositor::sway:
+        return "sway";
+    }
+    return "";
+}
 
 inline const QString kwinPath = QStringLiteral("/usr/bin/kwin_wayland");
 inline const QString portalPath = QStringLiteral("/usr/libexec/xdg-desktop-portal");
 inline const QString kdePortalPath = QStringLiteral("/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde");
+inline const QString gnomePortalPath = QStringLiteral("/usr/libexec/xdg-desktop-portal-gnome");
+inline const QString wlrPortalPath = QStringLiteral("/usr/libexec/xdg-desktop-portal-wlr");
+// The user sway runs as: it refuses root, and CI runs the tests as root.
+inline constexpr uint swayUser = 65534;
 
 class Session {
 public:
@@ -75,9 +114,11 @@ public:
         if (compositor_)
             end(*compositor_);
         compositor_.reset();
-        if (bus_)
-            end(*bus_);
+        for (auto* b : {&bus_, &systemBus_})
+            if (*b)
+                end(**b);
         bus_.reset();
+        systemBus_.reset();
         // What they left: the bus's services started on demand, a compositor's children.
         for (const pid_t group : groups_)
             endGroup(group);
@@ -85,6 +126,11 @@ public:
         started_ = false;
         failed_.reset();
         remoteSession_.clear();
+        compositorSaid_.clear();
+        mutterSession_.clear();
+        xauthority_.clear();
+        swaySocket_.clear();
+        systemBusAddress_.clear();
         said_.clear();
     }
 
@@ -93,9 +139,11 @@ public:
     const QString& waylandDisplay() const { return waylandDisplay_; }
     const QString& x11Display() const { return x11Display_; }
     const QString& runtimeDir() const { return runtimeDir_; }
+    // Sway's IPC socket, for swaymsg (sway only).
+    const QString& swaySocket() const { return swaySocket_; }
     const std::shared_ptr<platform::lnx::AtspiBus>& accessibilityBus() const { return buses_.bus(); }
     // The compositor's own words so far, for a failure's message.
-    QString compositorLog() { return read(compositor_.get()); }
+    QString compositorLog() { return compositorSaid_ + read(compositor_.get()); }
 
     // What a program started on this desktop sees: the Wayland display, XWayland's display,
     // the session bus and the runtime folder, and the session named as a desktop names it.
@@ -109,8 +157,13 @@ public:
         env.insert("DISPLAY", x11Display_);
         env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress_);
         env.insert("XDG_SESSION_TYPE", "wayland");
-        env.insert("XDG_CURRENT_DESKTOP", kind_ == Compositor::kwin ? "KDE" : "weston");
+        env.insert("XDG_CURRENT_DESKTOP", desktopOf(kind_));
         env.insert("NO_AT_BRIDGE", "0");
+        // Mutter's XWayland lets in only clients with its cookie.
+        if (!xauthority_.isEmpty())
+            env.insert("XAUTHORITY", xauthority_);
+        if (!swaySocket_.isEmpty())
+            env.insert("SWAYSOCK", swaySocket_);
         return env;
     }
 
@@ -147,6 +200,44 @@ public:
                     *why = r.errorMessage();
                 return false;
             }
+        }
+        return true;
+    }
+
+    // A person's key on GNOME's desktop (an X keysym, pressed and let go) through the virtual
+    // keyboard of a remote-desktop session of mutter's own, which asks nobody; it goes where the
+    // shell has its key focus (its dialogs take it). False, with the reason in `why`, elsewhere.
+    bool gnomeKey(quint32 keysym, QString* why = nullptr)
+    {
+        const QString service = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
+        const auto fails = [&](const QDBusMessage& r) {
+            if (r.type() == QDBusMessage::ReplyMessage)
+                return false;
+            if (why)
+                *why = r.errorMessage();
+            return true;
+        };
+        QDBusConnection c = bus();
+        if (mutterSession_.isEmpty()) {
+            const QDBusMessage made
+                = c.call(QDBusMessage::createMethodCall(service, QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
+                                                        service, QStringLiteral("CreateSession")),
+                         QDBus::Block, 5000);
+            if (fails(made) || made.arguments().isEmpty())
+                return false;
+            const QString path = made.arguments().first().value<QDBusObjectPath>().path();
+            if (fails(c.call(QDBusMessage::createMethodCall(service, path, service + QStringLiteral(".Session"),
+                                                            QStringLiteral("Start")),
+                             QDBus::Block, 5000)))
+                return false;
+            mutterSession_ = path;
+        }
+        for (const bool down : {true, false}) {
+            QDBusMessage m = QDBusMessage::createMethodCall(
+                service, mutterSession_, service + QStringLiteral(".Session"), QStringLiteral("NotifyKeyboardKeysym"));
+            m << keysym << down;
+            if (fails(c.call(m, QDBus::Block, 5000)))
+                return false;
         }
         return true;
     }
@@ -241,7 +332,13 @@ private:
         }
         if (const auto why = startBus())
             return why;
-        if (const auto why = kind_ == Compositor::kwin ? startKwin() : startWeston())
+        // GNOME's shell asks for the accessibility bus as it starts, which the bus would start on
+        // demand with the desktop's own setting (off): the tests' launcher, with it on, comes first.
+        const bool accessibilityFirst = kind_ == Compositor::gnome || kind_ == Compositor::sway;
+        if (accessibilityFirst)
+            if (const auto why = buses_.startAccessibility(busAddress_, withSettingsInMemory(environment())))
+                return why;
+        if (const auto why = startCompositor())
             return why;
         // Programs the bus starts on demand see the desktop too.
         QDBusMessage update = QDBusMessage::createMethodCall(
@@ -250,17 +347,52 @@ private:
         QMap<QString, QString> vars;
         const QProcessEnvironment env = environment();
         for (const char* v :
-             {"WAYLAND_DISPLAY", "DISPLAY", "XDG_RUNTIME_DIR", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP"})
-            vars.insert(QLatin1String(v), env.value(QLatin1String(v)));
+             {"WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP"})
+            if (!env.value(QLatin1String(v)).isEmpty())
+                vars.insert(QLatin1String(v), env.value(QLatin1String(v)));
         qDBusRegisterMetaType<QMap<QString, QString>>();
         update << QVariant::fromValue(vars);
         bus().call(update, QDBus::Block, 5000);
-        if (const auto why = buses_.startAccessibility(busAddress_, withSettingsInMemory(environment())))
-            return why;
+        if (!accessibilityFirst)
+            if (const auto why = buses_.startAccessibility(busAddress_, withSettingsInMemory(environment())))
+                return why;
         if (kind_ == Compositor::kwin)
             if (const auto why = startPortals())
                 return why;
+        // A person's keyboard: headless sway has none, and a toolkit marks its window active (on
+        // the accessibility bus as to itself) only once the keyboard enters it.
+        if (const auto why = plugKeyboard())
+            return why;
+        // The wlroots portal gives up at its start without PipeWire (for its screen casts).
+        if (kind_ == Compositor::sway)
+            if (const auto why = startPipewire())
+                return why;
+        if (kind_ == Compositor::gnome || kind_ == Compositor::sway)
+            if (const auto why
+                = startPortals(kind_ == Compositor::gnome ? gnomePortalPath : wlrPortalPath, QString(ownBackend())))
+                return why;
         return std::nullopt;
+    }
+
+    // The portal backend of this desktop's own.
+    QLatin1String ownBackend() const
+    {
+        return QLatin1String(kind_ == Compositor::kwin ? "kde" : kind_ == Compositor::gnome ? "gnome" : "wlr");
+    }
+
+    std::optional<QString> startCompositor()
+    {
+        switch (kind_) {
+        case Compositor::kwin:
+            return startKwin();
+        case Compositor::weston:
+            return startWeston();
+        case Compositor::gnome:
+            return startGnome();
+        case Compositor::sway:
+            return startSway();
+        }
+        return QStringLiteral("no such compositor");
     }
 
     std::optional<QString> startBus()
@@ -271,28 +403,53 @@ private:
         bus_ = std::make_unique<QProcess>();
         bus_->setProcessEnvironment(ownEnvironment());
         QStringList args{QStringLiteral("--nofork"), QStringLiteral("--print-address=1")};
-        if (kind_ == Compositor::kwin) {
+        if (kind_ != Compositor::weston) {
             args << QStringLiteral("--session");
         } else {
             // Weston's desktop has no portals: its bus starts nothing on demand, so no portal
             // installed on the machine comes up behind a client's call.
-            const QString config = home_.filePath(QStringLiteral("bus.conf"));
-            QFile f(config);
-            if (!f.open(QIODevice::WriteOnly))
+            const std::optional<QString> config = busConfig("session");
+            if (!config)
                 return QStringLiteral("could not write the bus's configuration");
-            f.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                    "<busconfig><type>session</type><keep_umask/><listen>unix:tmpdir=/tmp</listen>"
-                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-            f.close();
-            args << QStringLiteral("--config-file=") + config;
+            args << QStringLiteral("--config-file=") + *config;
         }
-        startInGroup(*bus_, daemon, args);
-        if (!x11test::waitFor([&] { return bus_->canReadLine(); }, x11test::startMs))
-            return QStringLiteral("the session bus did not start");
-        busAddress_ = QString::fromUtf8(bus_->readLine()).trimmed();
+        if (const auto why = startDaemon(*bus_, daemon, args, &busAddress_))
+            return why;
+        if (kind_ != Compositor::gnome)
+            return std::nullopt;
+        // GNOME's shell asks the system bus for logind, accounts and the network, and gives up
+        // without one: it gets an empty bus of its own, never the machine's.
+        const std::optional<QString> config = busConfig("system");
+        if (!config)
+            return QStringLiteral("could not write the system bus's configuration");
+        systemBus_ = std::make_unique<QProcess>();
+        systemBus_->setProcessEnvironment(ownEnvironment());
+        return startDaemon(*systemBus_, daemon, {args[0], args[1], QStringLiteral("--config-file=") + *config},
+                           &systemBusAddress_);
+    }
+    std::optional<QString> startDaemon(QProcess& p, const QString& daemon, const QStringList& args, QString* address)
+    {
+        startInGroup(p, daemon, args);
+        if (!x11test::waitFor([&] { return p.canReadLine(); }, x11test::startMs))
+            return QStringLiteral("the bus did not start");
+        *address = QString::fromUtf8(p.readLine()).trimmed();
         return std::nullopt;
+    }
+    // A bus that lets every client own and call anything and starts nothing on demand.
+    std::optional<QString> busConfig(const char* type)
+    {
+        const QString config = home_.filePath(QStringLiteral("%1-bus.conf").arg(QLatin1String(type)));
+        QFile f(config);
+        if (!f.open(QIODevice::WriteOnly))
+            return std::nullopt;
+        f.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                "<busconfig><type>");
+        f.write(type);
+        f.write("</type><keep_umask/><listen>unix:tmpdir=/tmp</listen>"
+                "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        return config;
     }
 
     // The compositor's environment: a home of its own, no Qt platform of ours.
@@ -309,6 +466,12 @@ private:
         env.insert("XDG_RUNTIME_DIR", runtimeDir_);
         if (!busAddress_.isEmpty())
             env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress_);
+        if (!systemBusAddress_.isEmpty())
+            env.insert("DBUS_SYSTEM_BUS_ADDRESS", systemBusAddress_);
+        // GNOME's shell and portal keep their settings in memory: nothing of the machine's
+        // dconf changes under them, nor they it.
+        if (kind_ == Compositor::gnome)
+            env.insert("GSETTINGS_BACKEND", "memory");
         return env;
     }
 
@@ -343,6 +506,8 @@ private:
                 x11Display_ = QString::fromUtf8(line.mid(8));
             else if (line.startsWith("WAYLAND_DISPLAY="))
                 waylandDisplay_ = QString::fromUtf8(line.mid(16));
+            else if (line.startsWith("SWAYSOCK="))
+                swaySocket_ = QString::fromUtf8(line.mid(9));
         }
         if (x11Display_.isEmpty())
             return QStringLiteral("the compositor gave its clients no XWayland display");
@@ -403,19 +568,173 @@ private:
         return waitForSessionProgram();
     }
 
+    // GNOME's shell runs no session program: it says which X display its XWayland took, and
+    // keeps XWayland's cookie in the runtime folder.
+    std::optional<QString> startGnome()
+    {
+        const QString shell = QStandardPaths::findExecutable(QStringLiteral("gnome-shell"));
+        if (shell.isEmpty())
+            return QStringLiteral("needs gnome-shell (scripts/setup installs it)");
+        compositor_ = std::make_unique<QProcess>();
+        compositor_->setProcessEnvironment(ownEnvironment());
+        compositor_->setProcessChannelMode(QProcess::MergedChannels);
+        waylandDisplay_ = QStringLiteral("zephle-gnome-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+        startInGroup(*compositor_, shell,
+                     {QStringLiteral("--headless"), QStringLiteral("--wayland"), QStringLiteral("--virtual-monitor"),
+                      QStringLiteral("1280x800"), QStringLiteral("--wayland-display=") + waylandDisplay_});
+        if (!compositor_->waitForStarted(10000))
+            return QStringLiteral("gnome-shell did not start: %1").arg(compositor_->errorString());
+        QByteArray out;
+        static const QRegularExpression display(QStringLiteral("Using public X11 display (:[0-9]+)"));
+        const bool up = x11test::waitFor(
+            [&] {
+                out += compositor_->readAll();
+                return compositor_->state() == QProcess::NotRunning || out.contains("GNOME Shell started");
+            },
+            x11test::startMs + 20'000);
+        compositorSaid_ = QString::fromUtf8(out);
+        if (!up || compositor_->state() == QProcess::NotRunning)
+            return QStringLiteral("the shell did not start: %1").arg(compositorSaid_.right(1500));
+        const QRegularExpressionMatch m = display.match(compositorSaid_);
+        const QStringList cookies
+            = QDir(runtimeDir_).entryList({QStringLiteral(".mutter-Xwaylandauth.*")}, QDir::Files | QDir::Hidden);
+        if (!m.hasMatch() || cookies.isEmpty())
+            return QStringLiteral("the shell started no XWayland: %1").arg(compositorSaid_.right(1500));
+        x11Display_ = m.captured(1);
+        xauthority_ = QDir(runtimeDir_).filePath(cookies.first());
+        // The tests' own X clients (an xcb connection, the product's X11 backend in the test
+        // process) carry no cookie: XWayland lets this user in as sway's does.
+        return letRootIn({});
+    }
+    // Tells XWayland, as one of its user's clients, to let root's clients in without a cookie.
+    std::optional<QString> letRootIn(const QStringList& asUser)
+    {
+        const QString xhost = QStandardPaths::findExecutable(QStringLiteral("xhost"));
+        if (xhost.isEmpty())
+            return QStringLiteral("needs xhost (scripts/setup installs x11-xserver-utils)");
+        QProcess let;
+        QProcessEnvironment env;
+        env.insert("DISPLAY", x11Display_);
+        env.insert("PATH", "/usr/bin:/bin");
+        if (!xauthority_.isEmpty())
+            env.insert("XAUTHORITY", xauthority_);
+        let.setProcessEnvironment(env);
+        let.setProcessChannelMode(QProcess::MergedChannels);
+        if (asUser.isEmpty())
+            let.start(xhost, {QStringLiteral("+si:localuser:root")});
+        else
+            let.start(QStandardPaths::findExecutable(QStringLiteral("setpriv")),
+                      asUser + QStringList{xhost, QStringLiteral("+si:localuser:root")});
+        if (!let.waitForFinished(x11test::startMs) || let.exitStatus() != QProcess::NormalExit || let.exitCode() != 0)
+            return QStringLiteral("XWayland did not let root's clients in: %1").arg(QString::fromUtf8(let.readAll()));
+        return std::nullopt;
+    }
+
+    // Sway as `nobody`: its runtime folder (the Wayland socket, its IPC socket, its config) is
+    // that user's, and root's clients reach it as root reaches any folder. XWayland is started
+    // at once (forced), and told by one of that user's clients to let root's clients in.
+    std::optional<QString> startSway()
+    {
+        const QString sway = QStandardPaths::findExecutable(QStringLiteral("sway"));
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        const QString xhost = QStandardPaths::findExecutable(QStringLiteral("xhost"));
+        if (sway.isEmpty() || setpriv.isEmpty() || xhost.isEmpty())
+            return QStringLiteral("needs sway, setpriv and xhost (scripts/setup installs them)");
+        const QByteArray runtime = QFile::encodeName(runtimeDir_);
+        if (::getuid() == 0 && ::chown(runtime.constData(), swayUser, swayUser) != 0)
+            return QStringLiteral("could not give the runtime folder to user %1 (%2)").arg(swayUser).arg(errno);
+        const QString config = QDir(runtimeDir_).filePath(QStringLiteral("sway.conf"));
+        QFile f(config);
+        if (!f.open(QIODevice::WriteOnly))
+            return QStringLiteral("could not write sway's config");
+        f.write("xwayland force\noutput HEADLESS-1 mode 1280x800\nexec /usr/bin/env\n");
+        f.close();
+        QProcessEnvironment env = ownEnvironment();
+        env.insert("HOME", runtimeDir_);
+        env.insert("WLR_BACKENDS", "headless");
+        env.insert("WLR_RENDERER", "pixman");
+        env.insert("WLR_LIBINPUT_NO_DEVICES", "1");
+        const QStringList asUser{QStringLiteral("--reuid=%1").arg(swayUser), QStringLiteral("--regid=%1").arg(swayUser),
+                                 QStringLiteral("--clear-groups")};
+        compositor_ = std::make_unique<QProcess>();
+        compositor_->setProcessEnvironment(env);
+        const bool root = ::getuid() == 0;
+        startInGroup(*compositor_, root ? setpriv : sway,
+                     (root ? asUser + QStringList{sway} : QStringList{}) << QStringLiteral("-c") << config);
+        if (!compositor_->waitForStarted(10000))
+            return QStringLiteral("sway did not start: %1").arg(compositor_->errorString());
+        if (const auto why = waitForSessionProgram())
+            return why;
+        return root ? letRootIn(asUser) : std::nullopt;
+    }
+
+    // On sway a virtual keyboard of wtype's, held for the session's life. (GNOME's headless shell
+    // gave no window the keyboard even with the virtual devices of a remote-desktop session of
+    // mutter's own, nor after a click of its pointer: none is marked active there.)
+    std::optional<QString> plugKeyboard()
+    {
+        if (kind_ != Compositor::sway)
+            return std::nullopt;
+        const QString wtype = QStandardPaths::findExecutable(QStringLiteral("wtype"));
+        if (wtype.isEmpty())
+            return QStringLiteral("needs wtype (scripts/setup installs it)");
+        QProcess& p
+            = run(QStringLiteral("keyboard"), wtype,
+                  {QStringLiteral("-s"), QStringLiteral("86400000"), QStringLiteral("-k"), QStringLiteral("Shift_L")});
+        if (!p.waitForStarted(5000))
+            return QStringLiteral("wtype did not start");
+        return std::nullopt;
+    }
+
+    // PipeWire's daemon alone (no session manager, no devices), ready when its socket is there.
+    std::optional<QString> startPipewire()
+    {
+        const QString pipewire = QStandardPaths::findExecutable(QStringLiteral("pipewire"));
+        if (pipewire.isEmpty())
+            return QStringLiteral("needs pipewire (scripts/setup installs it)");
+        QProcess& p = run(QStringLiteral("pipewire"), pipewire, {});
+        const QString socket = QDir(runtimeDir_).filePath(QStringLiteral("pipewire-0"));
+        if (!x11test::waitFor([&] { return QFileInfo::exists(socket) || p.state() == QProcess::NotRunning; },
+                              x11test::startMs)
+            || !QFileInfo::exists(socket))
+            return QStringLiteral("pipewire did not start: %1").arg(said(QStringLiteral("pipewire")).right(1500));
+        return std::nullopt;
+    }
+
     // KDE's portal backend on the compositor, then the portal in front of it; each is ready
     // when its name is on the bus.
     std::optional<QString> startPortals()
     {
-        if (!QFile::exists(portalPath) || !QFile::exists(kdePortalPath))
-            return QStringLiteral("needs xdg-desktop-portal and xdg-desktop-portal-kde (scripts/setup installs them)");
         QProcessEnvironment kde;
         kde.insert("QT_QPA_PLATFORM", "wayland");
-        run(QStringLiteral("portal-kde"), kdePortalPath, {}, kde);
-        if (!waitForName(QStringLiteral("org.freedesktop.impl.portal.desktop.kde"), QStringLiteral("portal-kde")))
-            return QStringLiteral("xdg-desktop-portal-kde did not come up: %1")
-                .arg(read(programs_[QStringLiteral("portal-kde")].get()).right(1500));
-        run(QStringLiteral("portal"), portalPath, {QStringLiteral("-r")});
+        return startPortals(kdePortalPath, QStringLiteral("kde"), kde);
+    }
+    // The desktop's portal backend (its bus name ends in `backend`), then the portal.
+    std::optional<QString> startPortals(const QString& backendPath, const QString& backend,
+                                        const QProcessEnvironment& extra = {})
+    {
+        if (!QFile::exists(portalPath) || !QFile::exists(backendPath))
+            return QStringLiteral("needs xdg-desktop-portal and %1 (scripts/setup installs them)")
+                .arg(QFileInfo(backendPath).fileName());
+        const QString name = QStringLiteral("portal-") + backend;
+        run(name, backendPath, {}, extra);
+        if (!waitForName(QStringLiteral("org.freedesktop.impl.portal.desktop.") + backend, name))
+            return QStringLiteral("%1 did not come up: %2")
+                .arg(QFileInfo(backendPath).fileName(), read(programs_[name].get()).right(1500));
+        // The portal knows only this desktop's backends: with every installed one it offers a
+        // GNOME or sway client KDE's backend for what its own desktop lacks (the shortcuts, the
+        // keyboard), which no user of that desktop alone has.
+        QProcessEnvironment portalEnv;
+        if (kind_ != Compositor::kwin) {
+            const QString portals = home_.filePath(QStringLiteral("portals"));
+            QDir().mkpath(portals);
+            const QDir installed(QStringLiteral("/usr/share/xdg-desktop-portal/portals"));
+            for (const QString& file : installed.entryList({QStringLiteral("*.portal")}, QDir::Files))
+                if (file.startsWith(backend) || file == QLatin1String("gtk.portal"))
+                    QFile::copy(installed.filePath(file), QDir(portals).filePath(file));
+            portalEnv.insert("XDG_DESKTOP_PORTAL_DIR", portals);
+        }
+        run(QStringLiteral("portal"), portalPath, {QStringLiteral("-r")}, portalEnv);
         if (!waitForName(QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("portal")))
             return QStringLiteral("xdg-desktop-portal did not come up: %1")
                 .arg(read(programs_[QStringLiteral("portal")].get()).right(1500));
@@ -480,12 +799,12 @@ private:
     bool started_ = false;
     std::optional<QString> failed_;
     QTemporaryDir home_, runtime_;
-    QString runtimeDir_, busAddress_, waylandDisplay_, x11Display_;
-    std::unique_ptr<QProcess> bus_, compositor_;
+    QString runtimeDir_, busAddress_, systemBusAddress_, waylandDisplay_, x11Display_, xauthority_, swaySocket_;
+    std::unique_ptr<QProcess> bus_, systemBus_, compositor_;
     atspitest::Buses buses_;
     std::map<QString, std::unique_ptr<QProcess>> programs_;
     std::vector<pid_t> groups_; // of every program started
-    QString remoteSession_;
+    QString remoteSession_, compositorSaid_, mutterSession_;
     std::map<QString, QString> said_;
 };
 
@@ -567,7 +886,18 @@ inline QProcess* clipboardPeerWith(Session& s, const QString& name, const QStrin
     return nullptr;
 }
 
+// Waits until a program's focused window shows on the session's accessibility bus, as the
+// product reads it: the app is up and drawn.
+inline bool waitForAccessibleWindow(Session& s, qint64 pid)
+{
+    platform::lnx::AtspiAccessibility ax(s.accessibilityBus());
+    return x11test::waitFor([&] { return ax.attribute(ax.application(pid), QStringLiteral("AXFocusedWindow")).ok(); },
+                            x11test::startMs);
+}
+
 using KwinTest = Test<Compositor::kwin>;
 using WestonTest = Test<Compositor::weston>;
+using GnomeTest = Test<Compositor::gnome>;
+using SwayTest = Test<Compositor::sway>;
 
 } // namespace waylandtest

@@ -93,6 +93,11 @@ QString goalPlaceholder(const QString& appName)
     return QStringLiteral("What do you want to do in ") + appName + QStringLiteral("?");
 }
 
+QString whichApp()
+{
+    return QStringLiteral("This desktop doesn't say which app is in front. Which one should the guide look at?");
+}
+
 QString goalCaption(const QString& appName)
 {
     return appName + QStringLiteral(" numbers every step on the screen. You do the clicking. Esc to cancel.");

@@ -25,6 +25,8 @@ QString questionPlaceholder(GuideState::Phase phase);
 bool canSend(const QString& more, bool answering);
 
 QString goalPlaceholder(const QString& appName);
+// Asked on the card where the desktop cannot tell which app is in front.
+QString whichApp();
 QString goalCaption(const QString& appName);
 
 // A typing step's wording around its value: the words before it (quote marks taken off) and the

@@ -10,10 +10,12 @@
 #include "base/guide/instant_ring.h"
 #include "base/shell/app_name.h"
 #include "base/shell/log.h"
+
 #include "base/shell/zephle.h"
 
 #include <QRegularExpression>
 #include <cmath>
+#include <utility>
 
 namespace Guide {
 
@@ -106,6 +108,10 @@ void GuideDriver::start()
     steps_.seenBefore.clear();
     rangAtOnce_ = false;
     state_->appName = app ? deps_.screen->shownName(*app) : QStringLiteral("this app");
+    // The desktop does not say which app is in front (a Wayland desktop without KWin, with no
+    // window marked active): the person says which, rather than the guide taking our own.
+    if (!app)
+        state_->choices = deps_.screen->appsToPick();
     emit stateReplaced(state_.get());
     // Views bound to the old state let go of it on this turn; it goes on the next.
     if (old)
@@ -116,8 +122,27 @@ void GuideDriver::start()
     if (app && !off)
         prefetch(app->pid);
     log(QStringLiteral("guide: open for ") + state_->appName);
+    if (!app) {
+        QStringList names;
+        for (const platform::RunningApp& a : state_->choices)
+            names << deps_.screen->shownName(a);
+        log(QStringLiteral("guide: the desktop doesn't say which app is in front; asking which of ")
+            + QString::number(names.size())
+            + (names.isEmpty() ? QString() : QStringLiteral(" (") + names.join(QStringLiteral(", ")) + u')'));
+    }
     if (off)
         log(QStringLiteral("guide: ") + *off);
+}
+
+void GuideDriver::pick(const platform::RunningApp& app)
+{
+    deps_.screen->setTarget(app);
+    picked_ = true;
+    state_->choices.clear();
+    state_->publish(&GuideState::appName, deps_.screen->shownName(app));
+    log(QStringLiteral("guide: picked ") + state_->appName);
+    if (!deps_.screen->accessibilityOff())
+        prefetch(app.pid);
 }
 
 void GuideDriver::prefetch(qint64 pid)
@@ -194,7 +219,9 @@ void GuideDriver::look(bool first, const std::optional<QString>& note, bool chan
 
     const std::optional<platform::RunningApp> app = deps_.screen->frontApp();
     if (!app) {
-        failed(QStringLiteral("There's no app in front to guide."));
+        failed(s.choices.isEmpty() ? QStringLiteral("There's no app in front to guide.")
+                                   : QStringLiteral("This desktop doesn't say which app is in front: pick it on the "
+                                                    "guide's card, then ask again."));
         return;
     }
     s.appName = deps_.screen->shownName(*app);
@@ -358,8 +385,11 @@ void GuideDriver::failed(const QString& say)
 
 void GuideDriver::close()
 {
-    // Whatever this session still has under way comes back to nobody.
+    // Whatever this session still has under way comes back to nobody; the person's pick was
+    // for it alone.
     ++session_;
+    if (std::exchange(picked_, false))
+        deps_.screen->setTarget(std::nullopt);
     delete reads_;
     reads_ = nullptr;
     deps_.warm->stop();

@@ -85,6 +85,9 @@ public:
     const QSet<QString>& lookedTitles() const { return lookedTitles_; }
 
     void start();
+    // The person's answer to "which app?", where the desktop could not tell: the guide is about
+    // that app for this session.
+    void pick(const platform::RunningApp& app);
     void begin();
     void look(bool first, const std::optional<QString>& note, bool changed);
     void close();
@@ -105,6 +108,7 @@ signals:
 private:
     struct Stream;
     bool live(quint64 session) const { return session == session_; }
+    bool picked_ = false; // this session's app is the person's pick
     void call(const std::function<void()>& hook) const;
     void prefetch(qint64 pid);
     void freshPrefetch(qint64 pid, std::function<void(std::optional<Look>)> done);

@@ -12,6 +12,8 @@
 #include "platform/screens.h"
 #include "platform/windows.h"
 
+#include <QSet>
+
 #include <memory>
 
 namespace Guide {
@@ -67,6 +69,21 @@ std::optional<platform::RunningApp> GuideScreen::frontApp() const
     if (lastApp_ && !deps_.desktop->workspace().terminated(*lastApp_))
         return lastApp_;
     return std::nullopt;
+}
+
+QList<platform::RunningApp> GuideScreen::appsToPick() const
+{
+    platform::Workspace& ws = deps_.desktop->workspace();
+    QList<platform::RunningApp> out;
+    QSet<QString> seen;
+    for (const platform::RunningApp& a : ws.runningApps()) {
+        if (a.policy != platform::ActivationPolicy::regular || !a.bundleId || isSelf(a) || seen.contains(*a.bundleId)
+            || ws.showsWindow(a.pid) == std::optional(false))
+            continue;
+        seen.insert(*a.bundleId);
+        out << a;
+    }
+    return out;
 }
 
 QString GuideScreen::shownName(const platform::RunningApp& app) const

@@ -45,6 +45,9 @@ public:
     // The app the guide is about: the target, else the frontmost app unless it is this one,
     // else the last other app that came to the front while it still runs.
     std::optional<platform::RunningApp> frontApp() const;
+    // The apps a person may point the guide at where the desktop cannot tell which is in front:
+    // one entry an app, none the desktop says shows no window, ours left out.
+    QList<platform::RunningApp> appsToPick() const;
     // The app as the user sees it named: its desktop entry's name, else its process's, else
     // "this app".
     QString shownName(const platform::RunningApp& app) const;

@@ -4,6 +4,7 @@
 // announces the change; plain fields change silently and views read them when something
 // published moves.
 #include "base/guide/guide_step.h"
+#include "platform/workspace.h"
 
 #include <QList>
 #include <QObject>
@@ -41,6 +42,8 @@ public:
     std::optional<QPointF> placed;
     int count = 0;
     QString appName;
+    // Where the desktop cannot tell which app is in front: the apps the person picks from.
+    QList<platform::RunningApp> choices;
     std::optional<QString> runID;
     std::optional<int> copyHover;
 

@@ -10,12 +10,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
 GuideAskView::GuideAskView(GuideState& state, QString appName, QString shownName, std::function<void()> begin,
                            std::function<void()> close, QWidget* parent)
-    : QWidget(parent), state_(state), begin_(std::move(begin)), close_(std::move(close))
+    : QWidget(parent), state_(state), begin_(std::move(begin)), close_(std::move(close)), shownName_(shownName)
 {
     setObjectName(QStringLiteral("guideAsk"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -54,6 +55,40 @@ GuideAskView::GuideAskView(GuideState& state, QString appName, QString shownName
         fit();
     });
     fit();
+}
+
+void GuideAskView::offerApps(const QStringList& names, std::function<void(int)> picked)
+{
+    delete choices_;
+    choices_ = new QWidget(this);
+    choices_->setObjectName(QStringLiteral("guideAskChoices"));
+    auto* v = new QVBoxLayout(choices_);
+    v->setContentsMargins({});
+    v->setSpacing(Look::Space::small);
+    auto* question = new QLabel(BubbleText::whichApp(), choices_);
+    question->setWordWrap(true);
+    question->setFont(Look::font(font(), Look::Text::body));
+    v->addWidget(question);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(Look::Space::small);
+    for (int i = 0; i < names.size(); ++i) {
+        auto* b = new QPushButton(names[i], choices_);
+        b->setObjectName(QStringLiteral("guidePickApp"));
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, [this, i, name = names[i], picked] {
+            choices_->hide();
+            field_->setPlaceholderText(BubbleText::goalPlaceholder(name));
+            field_->setFocus();
+            adjustSize();
+            if (picked)
+                picked(i);
+        });
+        row->addWidget(b);
+    }
+    row->addStretch(1);
+    v->addLayout(row);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, choices_);
+    adjustSize();
 }
 
 void GuideAskView::fit()

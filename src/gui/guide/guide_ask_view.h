@@ -16,6 +16,9 @@ public:
     static constexpr int cardWidth = 440;
     static constexpr int maxLines = 8;
     QPlainTextEdit* field() const { return field_; }
+    // Where the desktop cannot tell which app is in front: the question and a button for each
+    // app (`names`); a press calls `picked` with its index, and the card is about that app.
+    void offerApps(const QStringList& names, std::function<void(int)> picked);
     static constexpr double corner = 14; // the card's rounded corners
 
 protected:
@@ -30,4 +33,6 @@ private:
     std::function<void()> begin_;
     std::function<void()> close_;
     QPlainTextEdit* field_ = nullptr;
+    QWidget* choices_ = nullptr;
+    QString shownName_;
 };

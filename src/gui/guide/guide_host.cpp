@@ -210,6 +210,12 @@ void GuideHost::showAskPanel(GuideState* state)
     GuideState* s = state;
     auto* view = new GuideAskView(
         *s, s->appName, deps_.appName, [this] { begin(); }, [this] { close(); });
+    if (!s->choices.isEmpty()) {
+        QStringList names;
+        for (const platform::RunningApp& a : s->choices)
+            names << screen_->shownName(a);
+        view->offerApps(names, [this, choices = s->choices](int i) { driver_->pick(choices.at(i)); });
+    }
     view->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     view->setWindowTitle(QStringLiteral("Guide me"));
     view->winId();

@@ -1,5 +1,8 @@
 #include "gui/shell/kept_window.h"
 
+#include "platform/desktop.h"
+#include "platform/windows.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
@@ -106,6 +109,9 @@ void place(QWidget* w, QSize client, std::function<void(QWidget*)> placed)
             placed(w);
         return;
     }
+    // A tiling window manager floats a dialog at its size; an ordinary window it cuts to a column.
+    if (platform::Desktop::current().ownWindows().tilesWindows() && w->windowType() != Qt::Dialog)
+        w->setWindowFlags((w->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
     // The window system may know the decorations before the window is shown; X11 does not.
     w->winId();
     QMargins frame = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();

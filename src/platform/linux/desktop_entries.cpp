@@ -79,6 +79,8 @@ std::optional<DesktopEntries::Entry> DesktopEntries::parse(const QString& id, co
             exec = value;
         else if (key == "Hidden")
             hidden = value == QLatin1String("true");
+        else if (key == "NoDisplay")
+            e.listed = value != QLatin1String("true");
     }
     if (!application || hidden)
         return std::nullopt;

@@ -14,10 +14,11 @@ namespace platform::lnx {
 class DesktopEntries {
 public:
     struct Entry {
-        QString id;      // "org.xfce.mousepad"
-        QString name;    // "Mousepad"
-        QString wmClass; // StartupWMClass, as written
-        QString program; // the Exec line's program, resolved through PATH and links
+        QString id;         // "org.xfce.mousepad"
+        QString name;       // "Mousepad"
+        QString wmClass;    // StartupWMClass, as written
+        QString program;    // the Exec line's program, resolved through PATH and links
+        bool listed = true; // not NoDisplay: a part of the desktop (its shell, a portal) is not
     };
 
     // The entries of the data folders the environment names, read again at most every 10 s.

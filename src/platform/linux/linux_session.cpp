@@ -1,6 +1,8 @@
 #include "platform/linux/linux_session.h"
 
+#include "platform/linux/accessible_workspace.h"
 #include "platform/linux/atspi/atspi_accessibility.h"
+#include "platform/linux/atspi/atspi_apps.h"
 #include "platform/linux/atspi/atspi_bus.h"
 #include "platform/linux/clipboard_pasteboard.h"
 #include "platform/linux/headless_workspace.h"
@@ -69,6 +71,15 @@ std::shared_ptr<Workspace> makeWorkspace(const SessionType& session, const QStri
     // XWayland knows no front app while a Wayland client is in front; KWin does.
     if (session.wayland && session.isKde())
         return std::make_shared<KwinWorkspace>(own, KwinFrames::shared(busAddress));
+    // Elsewhere the accessibility bus knows the apps and marks the window in front.
+    if (session.wayland) {
+        auto bus = std::make_shared<AtspiBus>(busAddress);
+        std::function<bool(qint64)> ownsXWindow;
+        if (auto* x = dynamic_cast<X11Workspace*>(own.get()))
+            ownsXWindow = [x](qint64 pid) { return x->ownsWindow(pid); };
+        return std::make_shared<AccessibleWorkspace>(own, std::make_shared<AtspiApps>(bus),
+                                                     std::make_shared<AtspiAccessibility>(bus), ownsXWindow);
+    }
     return own;
 }
 
@@ -116,7 +127,7 @@ std::shared_ptr<WindowList> makeWindowList(const SessionType& session, const QSt
 std::shared_ptr<OwnWindows> makeOwnWindows()
 {
     if (X11Connection* x = X11Connection::shared())
-        return std::make_shared<X11OwnWindows>(*x, SessionType::current().wayland);
+        return std::make_shared<X11OwnWindows>(*x, SessionType::current().wayland, SessionType::current().tiles());
     return std::make_shared<OwnWindows>();
 }
 std::shared_ptr<Screens> makeScreens() { return std::make_shared<QtScreens>(); }

@@ -61,4 +61,11 @@ QByteArray SessionType::windowPlatform(QString* said) const
 bool SessionType::isKde() const { return desktop.split(u':').contains(QLatin1String("KDE"), Qt::CaseInsensitive); }
 bool SessionType::isGnome() const { return desktop.split(u':').contains(QLatin1String("GNOME"), Qt::CaseInsensitive); }
 
+bool SessionType::tiles() const
+{
+    const QStringList names = desktop.split(u':');
+    return names.contains(QLatin1String("sway"), Qt::CaseInsensitive)
+           || names.contains(QLatin1String("i3"), Qt::CaseInsensitive);
+}
+
 } // namespace platform::lnx

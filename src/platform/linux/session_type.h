@@ -25,6 +25,8 @@ struct SessionType {
     // The desktop's name as its users know it: "KDE Plasma", "GNOME", else this compositor.
     bool isKde() const;
     bool isGnome() const;
+    // A tiling window manager's session (sway, i3), which tiles every ordinary window.
+    bool tiles() const;
 };
 
 } // namespace platform::lnx

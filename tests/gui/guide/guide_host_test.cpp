@@ -368,4 +368,42 @@ TEST(GuideHostSession, OpeningAgainWhileStepsShowStartsOverWithANewAskPanel)
     EXPECT_FALSE(host.askPanel());
 }
 
+// Where the desktop cannot tell which app is in front, the card asks which: a button for each
+// other app, drawn on the card; the person's press is the app the guide is about, and nothing of
+// ours is taken for it.
+TEST(GuideHostSession, WithNoAppInFrontTheCardAsksWhichApp)
+{
+    HostRig rig(false);
+    GuideHost& host = rig.make();
+    ASSERT_FALSE(host.screen().frontApp().has_value());
+    host.open();
+    GuideAskView* ask = host.askPanel();
+    ASSERT_TRUE(ask);
+    ASSERT_TRUE(rig.waitFor([&] { return ask->isVisible(); }));
+    QPushButton* pick = nullptr;
+    for (QPushButton* b : ask->findChildren<QPushButton*>("guidePickApp"))
+        if (b->text() == "Reports")
+            pick = b;
+    ASSERT_TRUE(pick) << "no button for Reports on the card";
+    EXPECT_TRUE(ask->findChild<QWidget*>("guideAskChoices")->isVisible());
+    // The button is drawn: its face is not the card's ground alone.
+    const QImage shot = ask->grab().toImage();
+    const QRect face(pick->mapTo(ask, QPoint(0, 0)) * shot.devicePixelRatio(), pick->size() * shot.devicePixelRatio());
+    const QRgb ground = shot.pixel(face.left() - 2 < 0 ? 0 : face.left() - 2, face.center().y());
+    int differ = 0;
+    for (int y = face.top(); y <= face.bottom(); ++y)
+        for (int x = face.left(); x <= face.right(); ++x)
+            differ += shot.pixel(x, y) != ground;
+    EXPECT_GT(differ, face.width() * face.height() / 20);
+
+    QTest::mouseClick(pick, Qt::LeftButton);
+    EXPECT_EQ(rig.state().appName, "Reports");
+    ASSERT_TRUE(host.screen().frontApp().has_value());
+    EXPECT_EQ(host.screen().frontApp()->pid, rig.scene.pid("com.example.reports"));
+    EXPECT_FALSE(ask->findChild<QWidget*>("guideAskChoices")->isVisible());
+    EXPECT_EQ(ask->field()->placeholderText(), "What do you want to do in Reports?");
+    QTest::keyClick(ask->field(), Qt::Key_Escape);
+    EXPECT_FALSE(host.askPanel());
+}
+
 } // namespace guide_host_test

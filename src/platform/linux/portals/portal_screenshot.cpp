@@ -1,8 +1,8 @@
 #include "platform/linux/portals/portal_screenshot.h"
 
 #include "platform/linux/portals/portal_request.h"
-#include "platform/linux/session_type.h"
 
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -44,13 +44,45 @@ void take(QDBusConnection bus, Done done)
 }
 
 namespace {
+// Whether the portal's permission store keeps a "no" for screenshots by unsandboxed apps (ours).
+void whenDenied(QDBusConnection bus, std::function<void(bool)> then)
+{
+    QDBusMessage lookup = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.impl.portal.PermissionStore"),
+                                                         QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"),
+                                                         QStringLiteral("org.freedesktop.impl.portal.PermissionStore"),
+                                                         QStringLiteral("Lookup"));
+    lookup << QStringLiteral("screenshot") << QStringLiteral("screenshot");
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(lookup, kwinProbeMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [then](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusMessage reply = w->reply();
+        bool denied = false;
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            // a{sas}: each app id's answers; ours is the empty id.
+            const QDBusArgument table = reply.arguments().first().value<QDBusArgument>();
+            QMap<QString, QStringList> apps;
+            table >> apps;
+            denied = apps.value(QString()).contains(QStringLiteral("no"));
+        }
+        then(denied);
+    });
+}
+
+QString deniedWords()
+{
+    return QStringLiteral("the desktop was told to deny this app screenshots, and keeps that answer: to allow them "
+                          "again, run: gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore "
+                          "--object-path /org/freedesktop/impl/portal/PermissionStore --method "
+                          "org.freedesktop.impl.portal.PermissionStore.DeletePermission screenshot screenshot ''");
+}
+
 void askPortal(QDBusConnection bus, bool kde, Done done)
 {
     const QString iface = QStringLiteral("org.freedesktop.portal.Screenshot");
     PortalRequest::ask(
         bus, iface, QStringLiteral("Screenshot"), {QString()},
         {{QStringLiteral("interactive"), false}, {QStringLiteral("modal"), false}}, timeoutMs,
-        [kde, done](const PortalRequest::Answer& a) {
+        [bus, kde, done](const PortalRequest::Answer& a) {
             // KDE's portal keeps each picture in the user's Pictures folder before handing it
             // over, and answers "cancelled" where it cannot, with no dialog shown.
             const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
@@ -58,15 +90,16 @@ void askPortal(QDBusConnection bus, bool kde, Done done)
                 return done({}, QStringLiteral("KDE's screenshot portal keeps each picture in the Pictures folder "
                                                "first, and there is none (%1): make that folder")
                                     .arg(pictures));
-            // GNOME asks the person once and keeps a Deny for good, answering every later
-            // request "cancelled" at once.
-            if (!kde && a.response == 1 && a.error.isEmpty() && SessionType::current().isGnome())
-                return done({}, QStringLiteral("GNOME was told to deny this app screenshots, and keeps that answer: to "
-                                               "allow them again, run: gdbus call --session --dest "
-                                               "org.freedesktop.impl.portal.PermissionStore --object-path "
-                                               "/org/freedesktop/impl/portal/PermissionStore --method "
-                                               "org.freedesktop.impl.portal.PermissionStore.DeletePermission "
-                                               "screenshot screenshot ''"));
+            // The portal asks the person once whether we may (GNOME's shell in a dialog where Deny
+            // has the focus) and keeps a Deny for good, ending every later request at once as it
+            // ends other failures: its permission store tells the Deny apart.
+            if (!kde && !a.ok() && a.error.isEmpty())
+                return whenDenied(bus, [a, done](bool denied) {
+                    if (denied)
+                        return done({}, deniedWords());
+                    done({}, QStringLiteral("the desktop's screenshot portal gave no picture (%1)")
+                                 .arg(PortalRequest::why(a)));
+                });
             if (!a.ok())
                 return done(
                     {},

@@ -19,7 +19,11 @@ class X11Connection;
 
 class X11OwnWindows final : public OwnWindows {
 public:
-    X11OwnWindows(X11Connection& x, bool underWayland) : x_(x), underWayland_(underWayland) {}
+    X11OwnWindows(X11Connection& x, bool underWayland, bool tiling = false)
+        : x_(x), underWayland_(underWayland), tiling_(tiling)
+    {
+    }
+    bool tilesWindows() const override { return tiling_; }
     void setLevel(QWindow* window, int level) override;
     void setNonActivating(QWindow* window, bool keyCapable) override;
     int shownLevel(const QWindow* window) const override { return shownLevel(window, level(window)); }
@@ -41,6 +45,7 @@ private:
     void raiseFrom(QWindow* window);
     X11Connection& x_;
     const bool underWayland_;
+    const bool tiling_;
 };
 
 } // namespace platform::lnx

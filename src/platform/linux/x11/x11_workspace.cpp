@@ -117,6 +117,12 @@ void X11Workspace::refresh()
     emit selfActiveChanged(front && *front == QCoreApplication::applicationPid());
 }
 
+bool X11Workspace::ownsWindow(qint64 pid) const
+{
+    QReadLocker l(&lock_);
+    return windowsByPid_.contains(pid);
+}
+
 QList<RunningApp> X11Workspace::runningApps() const
 {
     QList<RunningApp> out;

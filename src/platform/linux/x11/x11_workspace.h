@@ -33,6 +33,8 @@ public:
 
     // Reads the client list and the active window again (done on every change the server reports).
     void refresh();
+    // Whether the process owns a client window, as last read.
+    bool ownsWindow(qint64 pid) const;
 
 private:
     // app(), with the process table brought up to date first when `fresh`.

@@ -1,0 +1,67 @@
+#pragma once
+// The running apps and the one in front on a Wayland desktop whose compositor tells no app of
+// the others' windows (GNOME, sway, weston). XWayland sees only X clients, and an app started
+// from a terminal carries no desktop id, so the process table alone found neither a Wayland
+// mousepad started that way nor which app is in front. Here an app is a process of this
+// session that owns an accessible application on the accessibility bus or an X client window,
+// named as on X11 (the table's id, else the desktop file that runs its program or claims its
+// name); the app in front is the one whose window the accessibility bus marks active, else
+// XWayland's active X client; where neither tells, none (the callers ask the person). A
+// process with an app's id and neither (Chromium's crash handler) is not that app.
+#include "platform/ax.h"
+#include "platform/workspace.h"
+
+#include <QMutex>
+
+#include <functional>
+#include <memory>
+
+namespace platform::lnx {
+
+class AtspiApps;
+
+class AccessibleWorkspace final : public Workspace {
+public:
+    // `ownsXWindow` says whether a process owns an X client window (none: only the
+    // accessibility bus tells).
+    AccessibleWorkspace(std::shared_ptr<Workspace> inner, std::shared_ptr<AtspiApps> apps,
+                        std::shared_ptr<Accessibility> ax, std::function<bool(qint64)> ownsXWindow = {});
+
+    QList<RunningApp> runningApps() const override;
+    QList<RunningApp> runningApps(const QString& bundleId) const override;
+    bool isRunning(const QString& bundleId) const override;
+    std::optional<RunningApp> app(qint64 pid) const override;
+    bool terminated(const RunningApp& app) const override;
+    std::optional<QString> applicationURL(const QString& bundleId) const override;
+    std::optional<QString> applicationName(const QString& bundleId) const override;
+    std::optional<bool> showsWindow(qint64 pid) const override;
+    std::optional<RunningApp> frontmost() const override;
+    std::optional<RunningApp> self() const override;
+    bool activate(const RunningApp& app) override;
+    bool openApplication(const QString& path, bool activates) override;
+    void activateSelf() override;
+    void yieldActivation(const RunningApp& to) override;
+    bool terminate(const RunningApp& app) override;
+
+private:
+    // The processes with an accessible application that the inner table names no app, named.
+    QList<RunningApp> accessibleApps() const;
+    std::optional<RunningApp> named(qint64 pid, const QString& accessibleName) const;
+
+    // The accessibility bus's answer to which app is active, kept a quarter of a second: the
+    // dock and the paste route ask in bursts, and each answer asks every app.
+    struct FrontReading {
+        qint64 atMs = -1;
+        AxResult focused;
+    };
+    AxResult focusedApplication() const;
+
+    std::shared_ptr<Workspace> inner_;
+    std::shared_ptr<AtspiApps> apps_;
+    std::shared_ptr<Accessibility> ax_;
+    std::function<bool(qint64)> ownsXWindow_;
+    mutable QMutex frontLock_;
+    mutable FrontReading front_;
+};
+
+} // namespace platform::lnx

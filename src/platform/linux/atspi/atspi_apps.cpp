@@ -1,0 +1,105 @@
+#include "platform/linux/atspi/atspi_apps.h"
+
+#include "platform/linux/atspi/atspi_bus.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+
+#include <chrono>
+#include <vector>
+
+namespace platform::lnx {
+
+namespace {
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The connection names of an "a(so)" answer.
+QStringList busNames(const QVariant& v)
+{
+    QStringList out;
+    const QDBusArgument arg = v.value<QDBusArgument>();
+    if (arg.currentType() != QDBusArgument::ArrayType)
+        return out;
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        QString bus;
+        QDBusObjectPath path;
+        arg.beginStructure();
+        arg >> bus >> path;
+        arg.endStructure();
+        out << bus;
+    }
+    arg.endArray();
+    return out;
+}
+} // namespace
+
+AtspiApps::AtspiApps(std::shared_ptr<AtspiBus> bus, int freshMs) : bus_(std::move(bus)), freshMs_(freshMs) {}
+
+std::optional<QHash<qint64, QString>> AtspiApps::apps()
+{
+    QMutexLocker locker(&lock_);
+    if (readAtMs_ >= 0 && nowMs() - readAtMs_ < freshMs_)
+        return last_;
+    readAtMs_ = nowMs();
+    last_.reset();
+    QDBusConnection c = bus_->connection();
+    if (!c.isConnected())
+        return last_;
+    const QString accessible = QStringLiteral("org.a11y.atspi.Accessible");
+    const QString root = QStringLiteral("/org/a11y/atspi/accessible/root");
+    const QDBusMessage apps = c.call(QDBusMessage::createMethodCall(QStringLiteral("org.a11y.atspi.Registry"), root,
+                                                                    accessible, QStringLiteral("GetChildren")),
+                                     QDBus::Block, callTimeoutMs);
+    if (apps.type() != QDBusMessage::ReplyMessage || apps.arguments().isEmpty())
+        return last_;
+    // The process and name of connections not seen before are asked all at once.
+    QHash<qint64, QString> out;
+    QHash<QString, Known> known;
+    struct Asked {
+        QString bus;
+        QDBusPendingCall pid, name;
+    };
+    std::vector<Asked> asked;
+    for (const QString& name : busNames(apps.arguments().first())) {
+        if (const auto it = byBus_.constFind(name); it != byBus_.constEnd()) {
+            known.insert(name, *it);
+            out.insert(it->pid, it->name);
+            continue;
+        }
+        QDBusMessage pid = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+        pid << name;
+        QDBusMessage title = QDBusMessage::createMethodCall(
+            name, root, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        title << accessible << QStringLiteral("Name");
+        asked.push_back({name, c.asyncCall(pid, callTimeoutMs), c.asyncCall(title, callTimeoutMs)});
+    }
+    for (Asked& a : asked) {
+        a.pid.waitForFinished();
+        a.name.waitForFinished();
+        const QDBusMessage pid = a.pid.reply(), name = a.name.reply();
+        if (pid.type() != QDBusMessage::ReplyMessage || pid.arguments().isEmpty())
+            continue;
+        Known k{pid.arguments().first().toLongLong(), {}};
+        if (name.type() == QDBusMessage::ReplyMessage && !name.arguments().isEmpty())
+            k.name = name.arguments().first().value<QDBusVariant>().variant().toString();
+        known.insert(a.bus, k);
+        out.insert(k.pid, k.name);
+    }
+    // Connections gone leave with their applications.
+    byBus_ = std::move(known);
+    last_ = std::move(out);
+    return last_;
+}
+
+} // namespace platform::lnx

@@ -1,0 +1,123 @@
+// The screenshot portals of GNOME's and sway's real Wayland desktops (headless,
+// support/wayland_session.h): GNOME's shell asks in a dialog of its own whether the app may take
+// pictures, the person presses Deny, and GNOME keeps that answer; the wlroots portal hands over
+// the whole screen without asking. CTest's wayland_portals runs these.
+#include "platform/linux/atspi/atspi_accessibility.h"
+#include "platform/linux/atspi/atspi_apps.h"
+#include "platform/linux/portals/portal_screenshot.h"
+#include "support/wayland_session.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::AxElement;
+
+class GnomePortals : public waylandtest::GnomeTest {};
+class SwayPortals : public waylandtest::SwayTest {};
+
+// The button titled `title` among the shell's own accessible elements; null while there is none.
+AxElement shellButton(waylandtest::Session& s, const QString& title)
+{
+    platform::lnx::AtspiApps apps(s.accessibilityBus(), 0);
+    platform::lnx::AtspiAccessibility ax(s.accessibilityBus());
+    const auto all = apps.apps();
+    if (!all)
+        return {};
+    for (auto it = all->constBegin(); it != all->constEnd(); ++it) {
+        if (it.value() != QLatin1String("gnome-shell"))
+            continue;
+        for (const platform::AxNode& n :
+             ax.snapshot(ax.application(it.key()), {QStringLiteral("AXRole"), QStringLiteral("AXTitle")}, 5000, {}))
+            if (n.values.value(0).string() == QLatin1String("AXButton") && n.values.value(1).string() == title)
+                return n.element;
+    }
+    return {};
+}
+
+// The words a failed picture gives, waited for.
+std::optional<QString> take(waylandtest::Session& s, const std::function<void()>& meanwhile = {})
+{
+    std::optional<QString> why;
+    platform::lnx::PortalScreenshot::take(s.bus(), [&](QImage p, QString w) { why = p.isNull() ? w : QString(); });
+    if (meanwhile)
+        meanwhile();
+    x11test::waitFor([&] { return why.has_value(); }, x11test::startMs);
+    return why;
+}
+
+TEST_F(GnomePortals, ADenyInTheShellsDialogIsToldWithTheMendAndKept)
+{
+    // The shell asks; Deny has the focus, and the shell's buttons offer no action on the
+    // accessibility bus, so the person's Return answers.
+    const auto answerDeny = [&] {
+        AxElement deny;
+        ASSERT_TRUE(x11test::waitFor(
+            [&] {
+                deny = shellButton(*session, QStringLiteral("Deny"));
+                return !deny.isNull();
+            },
+            x11test::startMs))
+            << "no Deny button showed";
+        QString failed;
+        ASSERT_TRUE(session->gnomeKey(0xff0d, &failed)) << qPrintable(failed);
+    };
+    const QString mend = QStringLiteral("PermissionStore.DeletePermission screenshot screenshot ''");
+    std::optional<QString> why = take(*session, answerDeny);
+    ASSERT_TRUE(why.has_value()) << "the portal never answered";
+    EXPECT_TRUE(why->contains(mend)) << qPrintable(*why);
+
+    // GNOME keeps the answer: the next picture fails at once, and says so again.
+    QElapsedTimer t;
+    t.start();
+    why = take(*session);
+    ASSERT_TRUE(why.has_value());
+    EXPECT_TRUE(why->contains(mend)) << qPrintable(*why);
+    EXPECT_LT(t.elapsed(), 5000);
+
+    // The command the words give, run as they say, lets the shell ask again.
+    const QString command = why->mid(why->indexOf(QStringLiteral("gdbus ")));
+    QProcess run;
+    run.setProcessEnvironment(session->environment());
+    run.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    ASSERT_TRUE(run.waitForFinished(10000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
+    bool asked = false;
+    why = take(*session, [&] {
+        asked = x11test::waitFor([&] { return !shellButton(*session, QStringLiteral("Deny")).isNull(); },
+                                 x11test::startMs);
+        answerDeny();
+    });
+    EXPECT_TRUE(asked) << "the shell did not ask again after the mend";
+}
+
+TEST_F(SwayPortals, AScreenPictureIsTheWholeScreenWithAWindowOnIt)
+{
+    QTemporaryDir home;
+    QProcess* p = waylandtest::startMousepad(*session, home);
+    if (!p)
+        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+    ASSERT_TRUE(waylandtest::waitForAccessibleWindow(*session, p->processId()));
+    std::optional<QString> why;
+    QImage picture;
+    platform::lnx::PortalScreenshot::take(session->bus(), [&](QImage got, QString w) {
+        picture = got;
+        why = w;
+    });
+    ASSERT_TRUE(x11test::waitFor([&] { return why.has_value(); }, x11test::startMs));
+    ASSERT_FALSE(picture.isNull()) << qPrintable(*why);
+    EXPECT_EQ(picture.size(), QSize(1280, 800));
+    // Mousepad's window is drawn on it: more than one colour.
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 16)
+        for (int x = 0; x < picture.width(); x += 16)
+            colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 2);
+    session->end(QStringLiteral("mousepad"));
+}
+
+} // namespace
