@@ -127,17 +127,17 @@ TEST(LensTriggers, TheCounterCountsWithinThreeHundredSeconds)
     LensLibrary lib;
     lib.mine("take.md", "# take\n\nTake {n} of {n}\n");
     const LensStore store = lib.store();
-    struct Step {
+    struct CounterStep {
         qint64 advanceMs;
         bool reset;
         QString expanded;
     };
-    const Step steps[] = {
+    const CounterStep steps[] = {
         {0, false, "Take 1 of 1"},       {20'000, false, "Take 2 of 2"},  {20'000, false, "Take 3 of 3"},
         {299'999, false, "Take 4 of 4"}, {300'000, false, "Take 1 of 1"}, {1'000, true, "Take 1 of 1"},
         {1'000, false, "Take 2 of 2"},
     };
-    for (const Step& s : steps) {
+    for (const CounterStep& s : steps) {
         SCOPED_TRACE(s.expanded.toStdString());
         lib.clock.advance(s.advanceMs);
         if (s.reset) {
