@@ -436,11 +436,14 @@ void AgentStore::markSeen(const QList<Run>& runs)
         published_ = ++slot_->reads;
     }
     QMap<QString, QList<Run>> now = runs_;
+    QSet<QString> agents;
     for (auto it = runs_.constBegin(); it != runs_.constEnd(); ++it)
         for (qsizetype i = 0; i < it->size(); ++i)
-            if (!it->at(i).seen && marked.contains(it->at(i).dir))
+            if (!it->at(i).seen && marked.contains(it->at(i).dir)) {
                 now[it.key()][i].seen = true; // only the lists with a mark are copied
-    publishRuns(std::move(now));
+                agents.insert(it.key());
+            }
+    publishRuns(std::move(now), marked, agents);
     if (reading_)
         again_ = true;
 }

@@ -168,8 +168,9 @@ void HubWindow::scheduleRefresh()
         return;
     pending_ = true;
     QTimer::singleShot(0, this, [this] {
-        pending_ = false;
-        refresh();
+        // A refresh made in the meantime (a choice refreshes at once) drew this already.
+        if (pending_)
+            refresh();
     });
 }
 

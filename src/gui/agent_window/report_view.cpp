@@ -234,7 +234,6 @@ void ReportView::sync()
     }
     if (details_ && popover_->isVisible() && detailRows() != detailRows_)
         popover_->setContent(buildDetails());
-    QWidget::update();
 }
 
 std::optional<ReportCard::StatusLine> ReportView::currentStatus(const QDateTime& now)
@@ -298,6 +297,10 @@ void ReportView::syncHeader()
         delete tile_;
         tile_ = new IconTile(symbol, color, 28, tileSlot_);
         tileSlot_->layout()->addWidget(tile_);
+        // The card draws the author's stripe in this colour; its parts redraw themselves as
+        // they change, so a refresh that changed nothing drawn repaints nothing.
+        if (tileColor_ != color)
+            QWidget::update();
         tileColor_ = color;
     }
 

@@ -5,7 +5,9 @@
 #include "gui/shell/elided_label.h"
 #include "gui/shell/fitted_label.h"
 #include "gui/shell/flow_layout.h"
+#include "gui/shell/rich_text_label.h"
 #include "gui/shell/status_dot.h"
+#include "support/paint_count.h"
 
 #include <QHBoxLayout>
 #include <QImage>
@@ -103,6 +105,47 @@ TEST_F(LookTest, FittedLabelCutsOneLineAndWrapsOnAtMostItsLines)
     EXPECT_LE(l->maximumHeight(), l->fontMetrics().lineSpacing() * 2 + 2);
     l->resize(120, l->maximumHeight());
     EXPECT_LE(l->height(), l->fontMetrics().lineSpacing() * 2 + 2);
+}
+
+// A wrapped rich text label gives the heights a plain label gives, asked once or again, follows
+// a new text and a new font, and is painted once after a resize (a plain one lays its text out
+// in that paint and asks to be painted again).
+TEST_F(LookTest, RichTextLabelKeepsItsHeightsAndPaintsOnceAfterAResize)
+{
+    const QString text = QStringLiteral("A finding with <b>some</b> words about what was read, and a "
+                                        "<a href=\"https://example.org\">link</a> to it, long enough to wrap.");
+    RichTextLabel label;
+    label.setText(text);
+    label.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    QLabel plain;
+    plain.setTextFormat(Qt::RichText);
+    plain.setWordWrap(true);
+    plain.setText(text);
+    plain.setTextInteractionFlags(label.textInteractionFlags());
+    for (int round = 0; round < 2; ++round)
+        for (const int width : {80, 160, 320, 640, 160, 1000})
+            EXPECT_EQ(label.heightForWidth(width), plain.heightForWidth(width)) << width;
+
+    const int before = label.heightForWidth(160);
+    label.setText(text + QStringLiteral(" And a second sentence that takes more lines at this width."));
+    EXPECT_GT(label.heightForWidth(160), before) << "the height of the old text";
+    const int smaller = label.heightForWidth(160);
+    QFont big = label.font();
+    big.setPointSizeF(big.pointSizeF() * 2);
+    label.setFont(big);
+    EXPECT_GT(label.heightForWidth(160), smaller) << "the height in the old font";
+
+    support::PaintCount paints;
+    label.resize(300, label.heightForWidth(300));
+    label.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&label));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    label.installEventFilter(&paints);
+    label.resize(220, label.heightForWidth(220));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(paints.n, 1);
 }
 
 TEST_F(LookTest, FlowLayoutWrapsItemsAndCentresThemOnTheirLine)
