@@ -11,6 +11,7 @@
 #include "gui/conversation/step_list.h"
 #include "gui/look/fuel_bar.h"
 #include "gui/look/markdown_view.h"
+#include "gui/shell/card_painting.h"
 #include "gui/shell/disclosure.h"
 #include "gui/shell/fitted_label.h"
 #include "gui/shell/flow_layout.h"
@@ -31,8 +32,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -822,20 +823,15 @@ void ReportView::changeEvent(QEvent* event)
         syncHeader();
 }
 
-void ReportView::paintEvent(QPaintEvent*)
+void ReportView::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-    QPainterPath card;
-    card.addRoundedRect(r, 10, 10);
-    p.fillPath(card, Palette::card().in(palette()));
+    CardPainting::Card card;
+    card.shape = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    card.fill = Palette::card().in(palette());
+    card.edge = Palette::edge().in(palette());
     // The author's stripe along the leading edge, inside the card's rounded corners.
-    p.save();
-    p.setClipPath(card);
-    p.fillRect(QRectF(r.left(), r.top(), 4, r.height()), authorColor());
-    p.restore();
-    p.setPen(QPen(Palette::edge().in(palette()), 0.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(card);
+    card.stripeWidth = 4;
+    card.stripe = authorColor();
+    CardPainting::paint(p, card, e->rect());
 }

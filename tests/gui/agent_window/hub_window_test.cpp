@@ -428,6 +428,16 @@ TEST(HubWindow, MarksSeenOnlyWhenReallyShown)
         w.settle();
         EXPECT_FALSE(QFileInfo::exists(w.rig.home() + seen));
     }
+    {
+        // Key and in front: the choice marks what it shows on the turn after its frame.
+        WindowRig w;
+        HubWindow& win = w.open();
+        win.choose(HubState::Selection::mission("mission-news"));
+        win.refresh();
+        EXPECT_FALSE(QFileInfo::exists(w.rig.home() + seen)) << "marked before the page was drawn";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(w.rig.home() + seen); }, 5000));
+        EXPECT_TRUE(w.store->runs().value("mission-news").first().seen);
+    }
 }
 
 TEST(HubWindow, RefreshRedrawsOnlyChangedRows)

@@ -1,6 +1,7 @@
 // The small widgets the views share: what each draws and how it gives way in a narrow room.
 #include "gui/look/look_env.h"
 
+#include "gui/shell/card_painting.h"
 #include "gui/shell/disclosure.h"
 #include "gui/shell/elided_label.h"
 #include "gui/shell/fitted_label.h"
@@ -11,6 +12,8 @@
 
 #include <QHBoxLayout>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -146,6 +149,59 @@ TEST_F(LookTest, RichTextLabelKeepsItsHeightsAndPaintsOnceAfterAResize)
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(paints.n, 1);
+}
+
+// A card drawn a few rows at a time is the card drawn at once: its fill, its stripe inside the
+// rounded corners and its hairline, pixel for pixel; and only the rows asked for are drawn.
+TEST_F(LookTest, CardPaintingDrawsInBandsWhatOneFillDraws)
+{
+    CardPainting::Card card;
+    card.shape = QRectF(0.25, 0.25, 299.5, 411.5);
+    card.fill = QColor(255, 255, 255, 191);
+    card.edge = QColor(0, 0, 0, 26);
+    card.stripeWidth = 4;
+    card.stripe = QColor(Qt::magenta);
+    const QColor ground(236, 236, 236);
+    const auto canvas = [&] {
+        QImage img(302, 414, QImage::Format_ARGB32_Premultiplied);
+        img.fill(ground);
+        return img;
+    };
+
+    QImage banded = canvas();
+    {
+        QPainter p(&banded);
+        CardPainting::paint(p, card, banded.rect());
+    }
+    QImage whole = canvas();
+    {
+        QPainter p(&whole);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(card.shape, card.radius, card.radius);
+        QPainterPath stripe;
+        stripe.addRect(QRectF(card.shape.left(), card.shape.top(), card.stripeWidth, card.shape.height()));
+        p.fillPath(shape, card.fill);
+        p.fillPath(shape.intersected(stripe), card.stripe);
+        p.strokePath(shape, QPen(card.edge, card.edgeWidth));
+    }
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const QColor a = banded.pixelColor(x, y), b = whole.pixelColor(x, y);
+            differing += std::abs(a.red() - b.red()) > 1 || std::abs(a.green() - b.green()) > 1
+                         || std::abs(a.blue() - b.blue()) > 1;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(banded.pixelColor(2, 200), QColor(Qt::magenta));
+    EXPECT_NE(banded.pixelColor(150, 200), ground);
+
+    QImage part = canvas();
+    {
+        QPainter p(&part);
+        CardPainting::paint(p, card, QRect(0, 100, 302, 50));
+    }
+    EXPECT_EQ(inkBox(part, ground), QRect(0, 100, 301, 50));
 }
 
 TEST_F(LookTest, FlowLayoutWrapsItemsAndCentresThemOnTheirLine)
