@@ -80,6 +80,41 @@ void retire(QWidget* w)
     w->deleteLater();
 }
 
+// The kind's chip: a rounded fill behind the caption, painted by the label. As a style sheet it
+// gave every card a style of its own to make and polish as the card was made.
+class KindChip : public QLabel {
+public:
+    explicit KindChip(QWidget* parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setContentsMargins(6, 1, 6, 1);
+    }
+    void setFill(const QColor& fill)
+    {
+        if (fill == fill_)
+            return;
+        fill_ = fill;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(fill_);
+            const qreal radius = fontMetrics().height() / 2 + 1;
+            p.drawRoundedRect(QRectF(rect()), radius, radius);
+        }
+        QLabel::paintEvent(e);
+    }
+
+private:
+    QColor fill_;
+};
+
 } // namespace
 
 ReportView::ReportView(Fields fields, const PageContext& context, QWidget* parent)
@@ -114,7 +149,8 @@ ReportView::ReportView(Fields fields, const PageContext& context, QWidget* paren
     title_ = new FittedLabel(header_);
     title_->setObjectName(QStringLiteral("reportTitle"));
     top->addWidget(title_, 1, Qt::AlignTop);
-    chip_ = label(QString(), header_, Text::caption, QFont::DemiBold);
+    chip_ = new KindChip(header_);
+    chip_->setFont(Look::font(chip_->font(), Text::caption, QFont::DemiBold));
     chip_->setObjectName(QStringLiteral("reportKind"));
     top->addWidget(chip_, 0, Qt::AlignTop);
     lines->addLayout(top);
@@ -164,10 +200,6 @@ ReportView::ReportView(Fields fields, const PageContext& context, QWidget* paren
     lines->addWidget(snippet_);
     column_->addWidget(header_);
 
-    popover_ = new Popover(this);
-    popover_->setObjectName(QStringLiteral("reportDetails"));
-    connect(popover_, &Popover::closed, this, [this] { details_ = false; });
-
     // A change of the fuel unit changes the texts, not only the bar.
     auto& defaults = platform::Desktop::current().standardDefaults();
     connect(&defaults, &platform::Defaults::changed, this, [this](const QString& key) {
@@ -208,9 +240,15 @@ void ReportView::toggleDetails()
 {
     details_ = !details_;
     if (details_) {
+        if (!popover_) {
+            // Made the first time it opens: most cards never show their details.
+            popover_ = new Popover(this);
+            popover_->setObjectName(QStringLiteral("reportDetails"));
+            connect(popover_, &Popover::closed, this, [this] { details_ = false; });
+        }
         popover_->setContent(buildDetails());
         popover_->showUnder(toYou_);
-    } else {
+    } else if (popover_) {
         popover_->dismiss();
     }
 }
@@ -233,7 +271,7 @@ void ReportView::sync()
     } else if (tick_) {
         tick_->stop();
     }
-    if (details_ && popover_->isVisible() && detailRows() != detailRows_)
+    if (details_ && popover_ && popover_->isVisible() && detailRows() != detailRows_)
         popover_->setContent(buildDetails());
 }
 
@@ -282,15 +320,7 @@ void ReportView::syncHeader()
     setTextIfChanged(chip_, kind);
     QColor fill = palette().color(QPalette::WindowText);
     fill.setAlphaF(0.1);
-    const QString chipStyle
-        = QStringLiteral("QLabel { background: rgba(%1,%2,%3,%4); border-radius: %5px; padding: 1px 6px; }")
-              .arg(fill.red())
-              .arg(fill.green())
-              .arg(fill.blue())
-              .arg(fill.alphaF())
-              .arg(chip_->fontMetrics().height() / 2 + 1);
-    if (chip_->styleSheet() != chipStyle)
-        chip_->setStyleSheet(chipStyle);
+    static_cast<KindChip*>(chip_)->setFill(fill);
 
     const QString symbol = ReportCard::authorSymbol(fields_.author);
     const QColor color = authorColor();
