@@ -54,8 +54,10 @@ QList<Part> fuelParts(const Agent& agent, const AgentStore& store)
         }
         if (!into)
             continue;
-        into->fuel.cost += r.cost().value_or(0.0);
-        into->fuel.tokens += r.tokens().value_or(0);
+        if (const auto meta = r.meta()) {
+            into->fuel.cost += Run::costIn(*meta).value_or(0.0);
+            into->fuel.tokens += Run::tokensIn(*meta).value_or(0);
+        }
     }
     return parts;
 }

@@ -148,7 +148,14 @@ QString fullDateText(const QDateTime& date)
     return QLocale().toString(date.date(), QLocale::LongFormat) + QStringLiteral(", ") + Clock::time(date);
 }
 
-Fuel fuelOf(const Run& run) { return Fuel{run.cost().value_or(0.0), run.tokens().value_or(0)}; }
+Fuel fuelOf(const Run& run)
+{
+    // One read of the run's figures for both.
+    const std::optional<QJsonObject> meta = run.meta();
+    if (!meta)
+        return Fuel{0.0, 0};
+    return Fuel{Run::costIn(*meta).value_or(0.0), Run::tokensIn(*meta).value_or(0)};
+}
 
 QString fuelText(const Run& run, const QList<Run>& members, bool inTokens)
 {

@@ -328,7 +328,7 @@ Diff diff(const QList<SidebarRow>& before, const QList<SidebarRow>& after)
 }
 
 SidebarMission gather(const AgentStore& store, const Agent& agent, const QString& persona,
-                      const Mission::Schedule::LabelContext& labels)
+                      const Mission::Schedule::LabelContext& labels, bool archived)
 {
     SidebarMission m;
     m.name = agent.name;
@@ -345,7 +345,8 @@ SidebarMission gather(const AgentStore& store, const Agent& agent, const QString
     } else {
         m.title = agent.name == QLatin1String("chat") ? persona : AgentStore::capitalized(agent.name);
     }
-    m.archived = QFileInfo::exists(agent.dir + QStringLiteral("/archived"));
+    // Looked for once by the store's read rather than once a row on every refresh.
+    m.archived = archived;
     m.paused = QFileInfo::exists(agent.dir + QStringLiteral("/done"));
     if (m.paused && !m.archived)
         m.pausedReason = store.pausedReason(agent);
@@ -372,9 +373,9 @@ SidebarInput gather(const AgentStore& store, const HubState& state, const QDateT
     // Read once for all the rows: the clock style and locale are the same for each.
     const auto labels = Mission::Schedule::LabelContext::current();
     for (const Agent& a : store.missions())
-        in.active.append(gather(store, a, persona, labels));
+        in.active.append(gather(store, a, persona, labels, false));
     for (const Agent& a : store.archived())
-        in.archived.append(gather(store, a, persona, labels));
+        in.archived.append(gather(store, a, persona, labels, true));
     if (const auto chat = store.chatAgent()) {
         const QList<Conversation> chats = store.conversations(*chat);
         in.talks = HubLists::talks(chats);

@@ -126,10 +126,11 @@ struct Diff {
 };
 Diff diff(const QList<SidebarRow>& before, const QList<SidebarRow>& after);
 
-// The store and window state read into rows' inputs: markers are tested on disk, conversation
-// lists and rooms computed afresh.
+// The store and window state read into rows' inputs: the "done" marker is tested on disk, the
+// archived state is the store's list the mission is in (its read looks at the "archived"
+// marker), conversation lists and rooms are computed afresh.
 SidebarMission gather(const AgentStore& store, const Agent& agent, const QString& persona,
-                      const Mission::Schedule::LabelContext& labels);
+                      const Mission::Schedule::LabelContext& labels, bool archived);
 SidebarInput gather(const AgentStore& store, const HubState& state, const QDateTime& now, const QString& persona,
                     qint64 look, bool missionsOn, std::function<bool(const Conversation&)> chatArchived);
 

@@ -459,13 +459,19 @@ void AgentStore::publish(StoreSnapshot read)
     }
 }
 
-void AgentStore::publishRuns(QMap<QString, QList<Run>> runs)
+void AgentStore::publishRuns(QMap<QString, QList<Run>> runs, const QSet<QString>& nowSeen, const QSet<QString>& seenIn)
 {
     if (runs == runs_)
         return;
     const QMap<QString, QList<Run>> previous = runs_;
     runs_ = std::move(runs);
-    unreadList_.reset();
+    // Marked seen, a run leaves the unread list and nothing else in it moves: twelve thousand
+    // unread runs are a few milliseconds to gather and order again.
+    if (unreadList_ && !nowSeen.isEmpty())
+        unreadList_->list.removeIf(
+            [&](const Unread& u) { return seenIn.contains(u.agent) && nowSeen.contains(u.run.dir); });
+    else
+        unreadList_.reset();
     emit runsChanged();
     handOn(previous, tileless_);
     emit changed();

@@ -319,8 +319,10 @@ private:
     // Waits for a first read still on its worker, which is stopped; its result is dropped.
     void settle();
     void callLater(Waiter w);
-    // Runs the store changed itself (seen marks it wrote), published without a read.
-    void publishRuns(QMap<QString, QList<Run>> runs);
+    // Runs the store changed itself (seen marks it wrote), published without a read. `nowSeen`
+    // names the run folders whose only change is their seen mark, and `seenIn` their agents:
+    // they leave the kept unread list, which is not built again.
+    void publishRuns(QMap<QString, QList<Run>> runs, const QSet<QString>& nowSeen, const QSet<QString>& seenIn);
     void handOn(const QMap<QString, QList<Run>>& previous, const QSet<QString>& hidden);
     // An agent's published runs (none when `runs` has no entry for it).
     QList<Run> runsOf(const QString& agent) const;
@@ -352,7 +354,8 @@ private:
     QSet<QString> tileless_;
     QList<Plugin> plugins_;
     // unreadRuns() as the last publish left it, with the persona name its chat titles used:
-    // the dock, its pill and the floating icon all ask for it on every publish.
+    // the dock, its pill and the floating icon all ask for it on every publish. Its views keep
+    // no copy of it, so a seen mark takes runs out of it in place.
     struct UnreadList {
         QString persona;
         QList<Unread> list;

@@ -435,12 +435,26 @@ void AgentStore::markSeen(const QList<Run>& runs)
             slot_->reader.forgetRun(dir);
         published_ = ++slot_->reads;
     }
+    // An agent's runs are read from one runs folder: only the lists from a folder with a mark
+    // are looked through, not every run of the home.
+    QSet<QString> folders;
+    for (const QString& dir : std::as_const(marked))
+        folders.insert(dir.left(dir.lastIndexOf(u'/')));
     QMap<QString, QList<Run>> now = runs_;
-    for (auto it = runs_.constBegin(); it != runs_.constEnd(); ++it)
+    QSet<QString> agents;
+    for (auto it = runs_.constBegin(); it != runs_.constEnd(); ++it) {
+        if (it->isEmpty())
+            continue;
+        const QString& first = it->first().dir;
+        if (!folders.contains(first.left(first.lastIndexOf(u'/'))))
+            continue;
         for (qsizetype i = 0; i < it->size(); ++i)
-            if (!it->at(i).seen && marked.contains(it->at(i).dir))
+            if (!it->at(i).seen && marked.contains(it->at(i).dir)) {
                 now[it.key()][i].seen = true; // only the lists with a mark are copied
-    publishRuns(std::move(now));
+                agents.insert(it.key());
+            }
+    }
+    publishRuns(std::move(now), marked, agents);
     if (reading_)
         again_ = true;
 }

@@ -210,8 +210,11 @@ AgentStore::Worth AgentStore::worth(const Agent& agent) const
             else if (rating == QLatin1String("not"))
                 ++w.notUseful;
         }
-        w.cost += r.cost().value_or(0.0);
-        w.tokens += r.tokens().value_or(0);
+        // One read of the run's figures for both sums.
+        if (const auto meta = r.meta()) {
+            w.cost += Run::costIn(*meta).value_or(0.0);
+            w.tokens += Run::tokensIn(*meta).value_or(0);
+        }
     }
     return w;
 }

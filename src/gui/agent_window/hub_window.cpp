@@ -168,8 +168,9 @@ void HubWindow::scheduleRefresh()
         return;
     pending_ = true;
     QTimer::singleShot(0, this, [this] {
-        pending_ = false;
-        refresh();
+        // A refresh made in the meantime (a choice refreshes at once) drew this already.
+        if (pending_)
+            refresh();
     });
 }
 
@@ -254,7 +255,10 @@ void HubWindow::refresh()
 
     if (lastSelection_ != state_.selection()) {
         lastSelection_ = state_.selection();
-        markSeenIfShown();
+        // On the next turn: the page the choice shows is drawn first, and its seen marks (a
+        // file a run, then every view of the unread counts following them) do not hold that
+        // frame back.
+        QTimer::singleShot(0, this, &HubWindow::markSeenIfShown);
     }
 }
 

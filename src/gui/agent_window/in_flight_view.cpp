@@ -4,6 +4,7 @@
 
 #include "base/look/fuel.h"
 #include "base/look/palette.h"
+#include "gui/shell/card_painting.h"
 #include "gui/shell/disclosure.h"
 #include "gui/shell/elided_label.h"
 #include "gui/shell/spinner.h"
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -337,14 +339,12 @@ void InFlightView::render()
     }
 }
 
-void InFlightView::paintEvent(QPaintEvent*)
+void InFlightView::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-    QPainterPath card;
-    card.addRoundedRect(r, 10, 10);
-    p.fillPath(card, Palette::card().in(palette()));
-    p.setPen(QPen(Palette::edge().in(palette()), 0.5));
-    p.drawPath(card);
+    CardPainting::Card card;
+    card.shape = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    card.fill = Palette::card().in(palette());
+    card.edge = Palette::edge().in(palette());
+    CardPainting::paint(p, card, e->rect());
 }

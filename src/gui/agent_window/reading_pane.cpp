@@ -14,6 +14,7 @@
 #include "gui/shell/icon_tile.h"
 #include "gui/shell/look.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -47,9 +48,11 @@ MissionFrame::MissionFrame(const Agent& agent, const PageContext& context, QWidg
     // cards are then laid out once, at the pane's width, on the next layout pass.
     runs_ = new RunListView(agent, context_, runs, RunListView::Listing::later);
     runs->setWidget(runs_);
-    runs_->refresh(agent_);
+    // In the splitter before it has cards too: adding a widget has the splitter ask its whole
+    // size, which for a list of cards is every label's text laid out before any width is known.
     split->addWidget(runs);
     split->setStretchFactor(0, 1);
+    runs_->refresh(agent_);
     v->addWidget(split, 1);
 
     banner_ = new QFrame(this);
@@ -278,4 +281,9 @@ void ReadingPane::refresh(const ReadingInput& input)
         break;
     }
     layout_->addWidget(content_);
+    // Shown now rather than by the layout's queued call, so the paint that follows this turn
+    // draws the new page instead of the pane without one. Each widget shown posts itself a
+    // request to be drawn; taken now, they join that paint instead of making a second one.
+    content_->show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }

@@ -11,6 +11,7 @@
 #include "gui/conversation/step_list.h"
 #include "gui/look/fuel_bar.h"
 #include "gui/look/markdown_view.h"
+#include "gui/shell/card_painting.h"
 #include "gui/shell/disclosure.h"
 #include "gui/shell/fitted_label.h"
 #include "gui/shell/flow_layout.h"
@@ -31,8 +32,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -79,6 +80,41 @@ void retire(QWidget* w)
     w->deleteLater();
 }
 
+// The kind's chip: a rounded fill behind the caption, painted by the label. As a style sheet it
+// gave every card a style of its own to make and polish as the card was made.
+class KindChip : public QLabel {
+public:
+    explicit KindChip(QWidget* parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setContentsMargins(6, 1, 6, 1);
+    }
+    void setFill(const QColor& fill)
+    {
+        if (fill == fill_)
+            return;
+        fill_ = fill;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(fill_);
+            const qreal radius = fontMetrics().height() / 2 + 1;
+            p.drawRoundedRect(QRectF(rect()), radius, radius);
+        }
+        QLabel::paintEvent(e);
+    }
+
+private:
+    QColor fill_;
+};
+
 } // namespace
 
 ReportView::ReportView(Fields fields, const PageContext& context, QWidget* parent)
@@ -113,7 +149,8 @@ ReportView::ReportView(Fields fields, const PageContext& context, QWidget* paren
     title_ = new FittedLabel(header_);
     title_->setObjectName(QStringLiteral("reportTitle"));
     top->addWidget(title_, 1, Qt::AlignTop);
-    chip_ = label(QString(), header_, Text::caption, QFont::DemiBold);
+    chip_ = new KindChip(header_);
+    chip_->setFont(Look::font(chip_->font(), Text::caption, QFont::DemiBold));
     chip_->setObjectName(QStringLiteral("reportKind"));
     top->addWidget(chip_, 0, Qt::AlignTop);
     lines->addLayout(top);
@@ -163,10 +200,6 @@ ReportView::ReportView(Fields fields, const PageContext& context, QWidget* paren
     lines->addWidget(snippet_);
     column_->addWidget(header_);
 
-    popover_ = new Popover(this);
-    popover_->setObjectName(QStringLiteral("reportDetails"));
-    connect(popover_, &Popover::closed, this, [this] { details_ = false; });
-
     // A change of the fuel unit changes the texts, not only the bar.
     auto& defaults = platform::Desktop::current().standardDefaults();
     connect(&defaults, &platform::Defaults::changed, this, [this](const QString& key) {
@@ -207,9 +240,15 @@ void ReportView::toggleDetails()
 {
     details_ = !details_;
     if (details_) {
+        if (!popover_) {
+            // Made the first time it opens: most cards never show their details.
+            popover_ = new Popover(this);
+            popover_->setObjectName(QStringLiteral("reportDetails"));
+            connect(popover_, &Popover::closed, this, [this] { details_ = false; });
+        }
         popover_->setContent(buildDetails());
         popover_->showUnder(toYou_);
-    } else {
+    } else if (popover_) {
         popover_->dismiss();
     }
 }
@@ -232,9 +271,8 @@ void ReportView::sync()
     } else if (tick_) {
         tick_->stop();
     }
-    if (details_ && popover_->isVisible() && detailRows() != detailRows_)
+    if (details_ && popover_ && popover_->isVisible() && detailRows() != detailRows_)
         popover_->setContent(buildDetails());
-    QWidget::update();
 }
 
 std::optional<ReportCard::StatusLine> ReportView::currentStatus(const QDateTime& now)
@@ -282,15 +320,7 @@ void ReportView::syncHeader()
     setTextIfChanged(chip_, kind);
     QColor fill = palette().color(QPalette::WindowText);
     fill.setAlphaF(0.1);
-    const QString chipStyle
-        = QStringLiteral("QLabel { background: rgba(%1,%2,%3,%4); border-radius: %5px; padding: 1px 6px; }")
-              .arg(fill.red())
-              .arg(fill.green())
-              .arg(fill.blue())
-              .arg(fill.alphaF())
-              .arg(chip_->fontMetrics().height() / 2 + 1);
-    if (chip_->styleSheet() != chipStyle)
-        chip_->setStyleSheet(chipStyle);
+    static_cast<KindChip*>(chip_)->setFill(fill);
 
     const QString symbol = ReportCard::authorSymbol(fields_.author);
     const QColor color = authorColor();
@@ -298,6 +328,10 @@ void ReportView::syncHeader()
         delete tile_;
         tile_ = new IconTile(symbol, color, 28, tileSlot_);
         tileSlot_->layout()->addWidget(tile_);
+        // The card draws the author's stripe in this colour; its parts redraw themselves as
+        // they change, so a refresh that changed nothing drawn repaints nothing.
+        if (tileColor_ != color)
+            QWidget::update();
         tileColor_ = color;
     }
 
@@ -819,20 +853,15 @@ void ReportView::changeEvent(QEvent* event)
         syncHeader();
 }
 
-void ReportView::paintEvent(QPaintEvent*)
+void ReportView::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-    QPainterPath card;
-    card.addRoundedRect(r, 10, 10);
-    p.fillPath(card, Palette::card().in(palette()));
+    CardPainting::Card card;
+    card.shape = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    card.fill = Palette::card().in(palette());
+    card.edge = Palette::edge().in(palette());
     // The author's stripe along the leading edge, inside the card's rounded corners.
-    p.save();
-    p.setClipPath(card);
-    p.fillRect(QRectF(r.left(), r.top(), 4, r.height()), authorColor());
-    p.restore();
-    p.setPen(QPen(Palette::edge().in(palette()), 0.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(card);
+    card.stripeWidth = 4;
+    card.stripe = authorColor();
+    CardPainting::paint(p, card, e->rect());
 }

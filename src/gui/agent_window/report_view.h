@@ -53,6 +53,7 @@ public:
     // What the "to you" button does.
     void toggleDetails();
     QWidget* header() const { return header_; }
+    // Null until the details first open.
     Popover* detailsPopover() const { return popover_; }
 
     // Where the details' run button shows a run folder; the desktop's file manager by default.

@@ -35,19 +35,19 @@ UnreadPill::UnreadPill(AgentStore& store, std::function<void(const Agent&)> show
 
 void UnreadPill::refresh()
 {
-    QList<agentstore::Unread> now = store_.unreadRuns();
-    if (now == runs_)
+    const qsizetype now = store_.unreadRuns().size();
+    if (now == count_)
         return;
-    const bool countMoved = now.size() != runs_.size();
-    runs_ = std::move(now);
-    if (countMoved)
-        update();
+    count_ = now;
+    update();
 }
+
+QList<agentstore::Unread> UnreadPill::runs() const { return store_.unreadRuns(); }
 
 void UnreadPill::fillMenu()
 {
     menu_->clear();
-    const QList<agentstore::Unread> listed = runs_;
+    const QList<agentstore::Unread> listed = store_.unreadRuns();
     for (const agentstore::Unread& u : listed) {
         QString title = UnreadList::line(u);
         title.replace(u'&', QStringLiteral("&&"));
@@ -81,7 +81,7 @@ void UnreadPill::paintEvent(QPaintEvent*)
     p.setPen(palette().color(QPalette::WindowText));
     p.setFont(font());
     p.drawText(QRectF(d.right() + pillSpacing, r.top(), r.width() - 2 * padX - dot - pillSpacing - chevron, r.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, UnreadList::pill(runs_.size()));
+               Qt::AlignLeft | Qt::AlignVCenter, UnreadList::pill(count_));
     Symbols::paint(p, QRectF(r.right() - padX - chevron, r.center().y() - chevron / 2, chevron, chevron),
                    QStringLiteral("chevron.down"), Look::secondary(palette()));
 }

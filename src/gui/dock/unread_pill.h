@@ -1,6 +1,6 @@
 #pragma once
 // The unread list: a pill with the red dot and "<n> unread" that opens a menu of the unread
-// runs, newest first, and "Mark all read". The menu acts on the list as last shown.
+// runs, newest first, and "Mark all read". The menu acts on the list as it was when it opened.
 #include "base/agents/store_records.h"
 
 #include <QAbstractButton>
@@ -16,9 +16,11 @@ class UnreadPill : public QAbstractButton {
     Q_OBJECT
 public:
     UnreadPill(AgentStore& store, std::function<void(const Agent&)> show, QWidget* parent = nullptr);
-    // Takes the store's list as it is now.
+    // Takes the store's count as it is now.
     void refresh();
-    const QList<agentstore::Unread>& runs() const { return runs_; }
+    // The store's list as it is now; the pill keeps only its count, so that the store can take
+    // what was read out of its list without copying the rest.
+    QList<agentstore::Unread> runs() const;
     QMenu* menu() const { return menu_; }
     void fillMenu();
     QSize sizeHint() const override;
@@ -29,7 +31,7 @@ protected:
 private:
     AgentStore& store_;
     std::function<void(const Agent&)> show_;
-    QList<agentstore::Unread> runs_;
+    qsizetype count_ = 0;
     QMenu* menu_;
 };
 

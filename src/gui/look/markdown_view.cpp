@@ -4,6 +4,7 @@
 #include "base/look/palette.h"
 #include "base/shell/log.h"
 #include "gui/shell/look.h"
+#include "gui/shell/rich_text_label.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -87,11 +88,9 @@ bool MarkdownView::activate(const QString& href)
 
 QLabel* MarkdownView::inlineLabel(const QString& text, const QFont& font)
 {
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::RichText);
+    auto* label = new RichTextLabel;
     label->setText(Markdown::richText(text));
     label->setFont(font);
-    label->setWordWrap(true);
     // Links are ours to check: the label never opens anything itself.
     label->setOpenExternalLinks(false);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);

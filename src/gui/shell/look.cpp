@@ -132,9 +132,31 @@ void followSchemeChanges()
         refresher = new LookStyleSheetRefresher;
 }
 
+namespace {
+// A plain line frame with its line drawn as one filled row: drawn as a line, a window-wide
+// hairline is hundreds of one-pixel spans, which Qt hands to its thread pool and waits for.
+class Hairline : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = frameRect();
+        const int w = lineWidth();
+        const QBrush brush = palette().brush(foregroundRole());
+        if (frameShape() == QFrame::VLine)
+            p.fillRect(QRect(r.left() + r.width() / 2 - w / 2, r.top(), w, r.height()), brush);
+        else
+            p.fillRect(QRect(r.left(), r.top() + r.height() / 2 - w / 2, r.width(), w), brush);
+    }
+};
+} // namespace
+
 QFrame* divider(QWidget* parent)
 {
-    auto* f = new QFrame(parent);
+    auto* f = new Hairline(parent);
     f->setFrameShape(QFrame::HLine);
     f->setFrameShadow(QFrame::Plain);
     tint(f, Palette::separator());

@@ -589,6 +589,38 @@ TEST(MissionOperations, MarkSeenPublishesTheMarksWithoutAReadAndDropsAnOlderRead
     EXPECT_TRUE(store.runs().value("chat").first().seen);
 }
 
+// The unread list kept between publishes loses just the runs marked seen, in its order, as a
+// fresh read of the home lists them; the marks of one mission leave the others' runs alone.
+TEST(MissionOperations, MarkSeenLeavesTheUnreadListAsAFreshReadListsIt)
+{
+    Ops o;
+    for (const char* name : {"mission-a", "mission-b"})
+        o.agent(name);
+    for (int i = 0; i < 4; ++i)
+        for (const char* name : {"mission-a", "mission-b"})
+            o.run(name, QStringLiteral("20240101-08%1%2").arg(i).arg(name[8] == 'a' ? "000" : "100"),
+                  {{"kind", "pull"}, {"status", "done"}, {"result.md", "## Found\n"}, {"input.md", "q"}});
+    o.store->refresh();
+    ASSERT_EQ(o.store->unreadRuns().size(), 8); // kept from here on
+
+    // Two of mission-a's runs, the newest and one in the middle.
+    const QList<::Run> a = o.store->runs().value("mission-a");
+    ASSERT_EQ(a.size(), 4);
+    o.store->markSeen({a[0], a[2]});
+    const QList<AgentStore::Unread> kept = o.store->unreadRuns();
+
+    const std::unique_ptr<AgentStore> fresh = o.make();
+    const QList<AgentStore::Unread> read = fresh->unreadRuns();
+    ASSERT_EQ(read.size(), 6);
+    EXPECT_EQ(kept, read);
+    for (const AgentStore::Unread& u : kept)
+        EXPECT_NE(u.run.dir, a[0].dir);
+
+    // Marked seen from a list taken before: nothing left to take out, the rest stays.
+    o.store->markSeen({a[0]});
+    EXPECT_EQ(o.store->unreadRuns(), read);
+}
+
 TEST(MissionOperations, RateKeepsTheLastVerdict)
 {
     Ops o;

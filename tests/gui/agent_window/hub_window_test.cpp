@@ -248,6 +248,46 @@ TEST(HubWindow, FirstVisitsShowEachMissionsOwnReportsAndLetTheOldestKeptFrameGo)
     EXPECT_EQ(again->runs()->order().first(), w.store->pulls(*w.store->agentNamed("mission-news")).first().id);
 }
 
+// The click on a mission not shown lately is drawn in the pass that makes its frame: the frame
+// is on the window once the choice is refreshed and laid out, and the picture then is the one
+// the window settles on, not the pane without a page.
+TEST(HubWindow, AFirstVisitIsDrawnInThePassOfTheClick)
+{
+    WindowRig w;
+    agenttest::copyTree(w.rig.home() + "/mission-news", w.rig.home() + "/mission-copy");
+    w.store->refresh();
+    w.state.setSelection(HubState::Selection::mission("mission-news"));
+    w.appActive = false; // nothing is marked read, which would redraw the sidebar's counts
+    HubWindow& win = w.open();
+    win.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    settle();
+
+    win.choose(HubState::Selection::mission("mission-copy"));
+    win.refresh();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto* frame = qobject_cast<MissionFrame*>(win.reading()->content());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->name(), "mission-copy");
+    EXPECT_TRUE(frame->isVisible()) << "the new frame waits for a later pass to show";
+    const QImage clicked = win.grab().toImage();
+
+    settle();
+    const QImage settled = win.grab().toImage();
+    ASSERT_EQ(clicked.size(), settled.size());
+    int differing = 0;
+    for (int y = 0; y < settled.height(); ++y)
+        for (int x = 0; x < settled.width(); ++x)
+            differing += clicked.pixel(x, y) != settled.pixel(x, y);
+    EXPECT_EQ(differing, 0) << "the first picture of the visit is not the one it settles on";
+}
+
 TEST(HubWindow, AHalfTypedNewMissionSurvivesEscapeAndALookElsewhere)
 {
     gui::EscapeCloser::install();
@@ -387,6 +427,16 @@ TEST(HubWindow, MarksSeenOnlyWhenReallyShown)
         w.state.setSelection(HubState::Selection::mission("mission-news"));
         w.settle();
         EXPECT_FALSE(QFileInfo::exists(w.rig.home() + seen));
+    }
+    {
+        // Key and in front: the choice marks what it shows on the turn after its frame.
+        WindowRig w;
+        HubWindow& win = w.open();
+        win.choose(HubState::Selection::mission("mission-news"));
+        win.refresh();
+        EXPECT_FALSE(QFileInfo::exists(w.rig.home() + seen)) << "marked before the page was drawn";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(w.rig.home() + seen); }, 5000));
+        EXPECT_TRUE(w.store->runs().value("mission-news").first().seen);
     }
 }
 

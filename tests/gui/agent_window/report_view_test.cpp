@@ -26,6 +26,7 @@
 #include "platform/defaults.h"
 #include "platform/desktop.h"
 #include "support/fake_bot_api.h"
+#include "support/paint_count.h"
 #include "support/paste_rig.h"
 #include "support/shots.h"
 
@@ -199,6 +200,37 @@ TEST(ReportView, OpeningShowsTheBodyAndWritesNothing)
     EXPECT_EQ(c.opened, (QList<bool>{true, false}));
     EXPECT_FALSE(c.visible("reportOpen"));
     EXPECT_TRUE(c.visible("reportSnippet"));
+}
+
+// The run list hands every card its report again on each refresh; a card whose drawing did not
+// change (the report only marked read) paints nothing, and one whose author's colour changed
+// repaints its stripe.
+TEST(ReportView, ARefreshThatChangesNothingDrawnPaintsNothing)
+{
+    CardRig c;
+    ReportView::Fields f = c.fields(c.run(news, newsRun));
+    f.open = true;
+    ReportView& card = c.show(f);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    support::PaintCount paints;
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    card.installEventFilter(&paints);
+
+    ReportView::Fields read = c.fields(c.run(news, newsRun));
+    read.open = true;
+    read.run.seen = true;
+    card.update(read);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(paints.n, 0) << "the card was painted again for a refresh that changed nothing drawn";
+
+    ReportView::Fields recoloured = read;
+    recoloured.authorColor = QColor(Qt::magenta);
+    card.update(recoloured);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints.n > 0; }, 5000));
+    const QImage drawn = card.grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(2, drawn.height() / 2), QColor(Qt::magenta)) << "the stripe in the new colour";
 }
 
 TEST(ReportView, RatingWritesTheRunsRatingFileAndFillsItsThumb)

@@ -10,6 +10,7 @@
 #include "platform/screens.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/windows.h"
+#include "support/paint_count.h"
 #include "support/shots.h"
 
 #include <QApplication>
@@ -96,14 +97,7 @@ TEST(GuideRings, APulseRepaintsTheRingAFewTimesASecond)
     ASSERT_EQ(rings.rings().size(), 1);
     RingView* ring = rings.rings().first();
     ASSERT_TRUE(ring->pulsing());
-    struct Paints : QObject {
-        int n = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            n += e->type() == QEvent::Paint;
-            return false;
-        }
-    } paints;
+    support::PaintCount paints;
     ring->installEventFilter(&paints);
     // Half a pulse, from its dimmest to full: 700 ms.
     ASSERT_TRUE(QTest::qWaitFor([&] { return ring->ringOpacity() < 0.45; }, 3000));

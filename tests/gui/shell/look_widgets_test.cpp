@@ -1,14 +1,19 @@
 // The small widgets the views share: what each draws and how it gives way in a narrow room.
 #include "gui/look/look_env.h"
 
+#include "gui/shell/card_painting.h"
 #include "gui/shell/disclosure.h"
 #include "gui/shell/elided_label.h"
 #include "gui/shell/fitted_label.h"
 #include "gui/shell/flow_layout.h"
+#include "gui/shell/rich_text_label.h"
 #include "gui/shell/status_dot.h"
+#include "support/paint_count.h"
 
 #include <QHBoxLayout>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -103,6 +108,100 @@ TEST_F(LookTest, FittedLabelCutsOneLineAndWrapsOnAtMostItsLines)
     EXPECT_LE(l->maximumHeight(), l->fontMetrics().lineSpacing() * 2 + 2);
     l->resize(120, l->maximumHeight());
     EXPECT_LE(l->height(), l->fontMetrics().lineSpacing() * 2 + 2);
+}
+
+// A wrapped rich text label gives the heights a plain label gives, asked once or again, follows
+// a new text and a new font, and is painted once after a resize (a plain one lays its text out
+// in that paint and asks to be painted again).
+TEST_F(LookTest, RichTextLabelKeepsItsHeightsAndPaintsOnceAfterAResize)
+{
+    const QString text = QStringLiteral("A finding with <b>some</b> words about what was read, and a "
+                                        "<a href=\"https://example.org\">link</a> to it, long enough to wrap.");
+    RichTextLabel label;
+    label.setText(text);
+    label.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    QLabel plain;
+    plain.setTextFormat(Qt::RichText);
+    plain.setWordWrap(true);
+    plain.setText(text);
+    plain.setTextInteractionFlags(label.textInteractionFlags());
+    for (int round = 0; round < 2; ++round)
+        for (const int width : {80, 160, 320, 640, 160, 1000})
+            EXPECT_EQ(label.heightForWidth(width), plain.heightForWidth(width)) << width;
+
+    const int before = label.heightForWidth(160);
+    label.setText(text + QStringLiteral(" And a second sentence that takes more lines at this width."));
+    EXPECT_GT(label.heightForWidth(160), before) << "the height of the old text";
+    const int smaller = label.heightForWidth(160);
+    QFont big = label.font();
+    big.setPointSizeF(big.pointSizeF() * 2);
+    label.setFont(big);
+    EXPECT_GT(label.heightForWidth(160), smaller) << "the height in the old font";
+
+    support::PaintCount paints;
+    label.resize(300, label.heightForWidth(300));
+    label.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&label));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    label.installEventFilter(&paints);
+    label.resize(220, label.heightForWidth(220));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(paints.n, 1);
+}
+
+// A card drawn a few rows at a time is the card drawn at once: its fill, its stripe inside the
+// rounded corners and its hairline, pixel for pixel; and only the rows asked for are drawn.
+TEST_F(LookTest, CardPaintingDrawsInBandsWhatOneFillDraws)
+{
+    CardPainting::Card card;
+    card.shape = QRectF(0.25, 0.25, 299.5, 411.5);
+    card.fill = QColor(255, 255, 255, 191);
+    card.edge = QColor(0, 0, 0, 26);
+    card.stripeWidth = 4;
+    card.stripe = QColor(Qt::magenta);
+    const QColor ground(236, 236, 236);
+    const auto canvas = [&] {
+        QImage img(302, 414, QImage::Format_ARGB32_Premultiplied);
+        img.fill(ground);
+        return img;
+    };
+
+    QImage banded = canvas();
+    {
+        QPainter p(&banded);
+        CardPainting::paint(p, card, banded.rect());
+    }
+    QImage whole = canvas();
+    {
+        QPainter p(&whole);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(card.shape, card.radius, card.radius);
+        QPainterPath stripe;
+        stripe.addRect(QRectF(card.shape.left(), card.shape.top(), card.stripeWidth, card.shape.height()));
+        p.fillPath(shape, card.fill);
+        p.fillPath(shape.intersected(stripe), card.stripe);
+        p.strokePath(shape, QPen(card.edge, card.edgeWidth));
+    }
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const QColor a = banded.pixelColor(x, y), b = whole.pixelColor(x, y);
+            differing += std::abs(a.red() - b.red()) > 1 || std::abs(a.green() - b.green()) > 1
+                         || std::abs(a.blue() - b.blue()) > 1;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(banded.pixelColor(2, 200), QColor(Qt::magenta));
+    EXPECT_NE(banded.pixelColor(150, 200), ground);
+
+    QImage part = canvas();
+    {
+        QPainter p(&part);
+        CardPainting::paint(p, card, QRect(0, 100, 302, 50));
+    }
+    EXPECT_EQ(inkBox(part, ground), QRect(0, 100, 301, 50));
 }
 
 TEST_F(LookTest, FlowLayoutWrapsItemsAndCentresThemOnTheirLine)
