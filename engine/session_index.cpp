@@ -176,7 +176,7 @@ bool SessionIndex::save(const QString& path) const
     // thousands), then joined in order up to the limit.
     const QByteArray head = "{\"version\":" + QByteArray::number(version) + ",\"files\":{";
     QByteArray out = head;
-    constexpr qsizetype batch = 512;
+    constexpr qsizetype batch = 4096;
     std::vector<QByteArray> entries;
     bool full = false;
     for (qsizetype from = 0; from < kept.size() && !full; from += batch) {
