@@ -84,6 +84,19 @@ std::optional<QString> hostName(const QStringList& lines)
     return host;
 }
 
+// A target of plain path characters only (how every page and route of this server is asked
+// for) is its own path: a URL parse would give back the same.
+bool plainPath(const QString& target)
+{
+    if (!target.startsWith(u'/') || target.startsWith(QLatin1StringView("//")))
+        return false;
+    return std::all_of(target.cbegin(), target.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'/'
+               || u == u'-' || u == u'.' || u == u'_' || u == u'~';
+    });
+}
+
 } // namespace
 
 qint64 HttpRequest::declaredLength(const QByteArray& head)
@@ -117,10 +130,11 @@ HttpRequest HttpRequest::parse(const QByteArray& head, QByteArray body)
     r.method = words.value(0);
     const QString target = words.size() >= 2 ? words.at(1) : QString();
 
-    const QUrl url(target, QUrl::StrictMode);
     if (target.isEmpty()) {
         r.path.clear();
-    } else if (!url.isValid()) {
+    } else if (plainPath(target)) {
+        r.path = target;
+    } else if (const QUrl url(target, QUrl::StrictMode); !url.isValid()) {
         r.path = target;
     } else {
         r.path = url.path(QUrl::FullyDecoded);

@@ -264,6 +264,7 @@ TEST(StatusServer, ReadsTheTargetQueryAndBearerAsTheHandlersExpect)
          get("/pippet/q?na%6De=%2Bx+y&sp=a%20b"),
          {{"query", QJsonObject{{"name", "+x+y"}, {"sp", "a b"}}}}},
         {"a decoded path", get("/pippet/a%20b%2Fc"), {{"path", "/pippet/a b/c"}}},
+        {"a plain path as sent, its dots kept", get("/pippet/a-b_c~d/./e.f"), {{"path", "/pippet/a-b_c~d/./e.f"}}},
         {"method kept as sent", "post /pippet/x HTTP/1.1\r\nHost: localhost\r\n\r\n", {{"method", "post"}}},
         {"basic is no bearer", get("/pippet/x", "Authorization: Basic abc\r\n"), {{"bearer", QJsonValue()}}},
         {"bearer in capitals with blanks",
