@@ -6,9 +6,10 @@
 //   cold       no kept index: every transcript is read
 //   unchanged  the index of the run before: nothing is read again
 //   one grown  one transcript has grown by a line since the run before
-// and, for comparison, the start of any engine process (`app-accounts`, which reads nothing) and
-// four `cat`s run side by side over a quarter of the transcripts each, to /dev/null: what
-// reading the bytes on four cores costs, which a cold listing should stay near. --scale N gives
+// and, for comparison, the start of any engine process (`app-accounts`, which reads nothing),
+// `usage 7` with nothing kept over the same transcripts (its own data home, emptied each round),
+// and four `cat`s run side by side over a quarter of the transcripts each, to /dev/null: what
+// reading the bytes on four cores costs, which a cold listing and a cold report should stay near. --scale N gives
 // N times the sessions per project (--scale 11: about 700 MB); --before <path> runs an older
 // engine's cases in the same rounds, alternately.
 // Run: build/benchmarks/bench_history_bench [--engine <path>] [--before <path>] [--rounds N] [--scale N]
@@ -104,7 +105,7 @@ int main(int argc, char** argv)
     std::printf("history bench: %d projects x %d sessions x %d lines, %.1f MB; %d rounds (%s)\n", kProjects, sessions,
                 kLines, bytes / 1e6, rounds, qPrintable(dir.path()));
     struct Cases {
-        Figures cold, unchanged, oneNew, start;
+        Figures cold, unchanged, oneNew, start, usageCold;
     };
     Cases ours, older;
     std::vector<double> cats;
@@ -121,6 +122,9 @@ int main(int argc, char** argv)
         c.oneNew.add(runEngine(program, home, data, {"history", "150"}));
         // Any engine process costs its start: the smallest subcommand shows what that is.
         c.start.add(runEngine(program, home, data, {"app-accounts"}));
+        const QString usageData = dir.path() + "/usage-data";
+        QDir(usageData).removeRecursively();
+        c.usageCold.add(runEngine(program, home, usageData, {"usage", "7"}));
     };
     for (int r = 0; r < rounds; ++r) {
         cats.push_back(fourCats(files));
@@ -138,14 +142,19 @@ int main(int argc, char** argv)
         line("before: unchanged", older.unchanged);
         line("before: one grown", older.oneNew);
         line("before: start", older.start);
+        line("before: usage 7, cold", older.usageCold);
     }
     line("history 150, cold", ours.cold);
     line("history 150, unchanged", ours.unchanged);
     line("history 150, one grown", ours.oneNew);
     line("app-accounts (start)", ours.start);
+    line("usage 7, cold", ours.usageCold);
     std::printf("cold against four cats: %.2fx", median(ours.cold.wall) / median(cats));
     if (!before.isEmpty())
         std::printf(" (before %.2fx)", median(older.cold.wall) / median(cats));
+    std::printf("\nusage 7 cold against four cats: %.2fx", median(ours.usageCold.wall) / median(cats));
+    if (!before.isEmpty())
+        std::printf(" (before %.2fx)", median(older.usageCold.wall) / median(cats));
     std::printf("\n");
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "session_index.h"
 
+#include "few_threads.h"
 #include "files.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -30,6 +32,46 @@ quint64 hashOf(const QJsonValue& v)
     bool ok = false;
     const quint64 h = v.toString().toULongLong(&ok, 16);
     return ok ? h : 0;
+}
+
+// One file's entry of the index, as JSON text: its name, a colon and its figures.
+QByteArray entryText(const QString& file, const FileKey& key, const TranscriptSummary& s)
+{
+    QJsonObject o{
+        {QStringLiteral("size"), key.size},
+        {QStringLiteral("mtime"), key.mtimeNs},
+        {QStringLiteral("cwd"), s.cwd},
+        {QStringLiteral("title"), s.title},
+        {QStringLiteral("first"), s.first},
+        {QStringLiteral("prompts"), s.prompts},
+        {QStringLiteral("images"), s.images},
+        {QStringLiteral("requests"), s.requests},
+        {QStringLiteral("tokens"), QJsonArray{s.tokens.in, s.tokens.out, s.tokens.cacheWrite, s.tokens.cacheRead}},
+        {QStringLiteral("start"), s.startMs},
+        {QStringLiteral("end"), s.endMs},
+        {QStringLiteral("head"), s.head},
+        {QStringLiteral("parent"), s.headParent},
+        {QStringLiteral("leaf"), s.leaf}};
+    if (s.byClaude)
+        o.insert(QStringLiteral("byClaude"), true);
+    if (s.cut)
+        o.insert(QStringLiteral("cut"), true);
+    if (!s.titles.isEmpty()) {
+        QJsonArray titles;
+        for (const TranscriptTitle& t : s.titles)
+            titles.append(QJsonArray{hashText(t.leaf), t.text});
+        o.insert(QStringLiteral("titles"), titles);
+    }
+    if (!s.marks.isEmpty()) {
+        QString marks;
+        for (const TranscriptMark& m : s.marks)
+            marks += (marks.isEmpty() ? QString() : QStringLiteral(",")) + hashText(m.uuid)
+                     + (m.tip ? QStringLiteral("!") : QString());
+        o.insert(QStringLiteral("marks"), marks);
+    }
+    // The key as JSON text: the array's brackets taken off.
+    const QByteArray name = QJsonDocument(QJsonArray{file}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    return name + ':' + QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
 } // namespace
@@ -130,50 +172,31 @@ bool SessionIndex::save(const QString& path) const
     std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
         return a->summary.endMs != b->summary.endMs ? a->summary.endMs > b->summary.endMs : a.key() < b.key();
     });
+    // The entries' texts are made a batch at a time on a few threads (a cold listing writes
+    // thousands), then joined in order up to the limit.
     const QByteArray head = "{\"version\":" + QByteArray::number(version) + ",\"files\":{";
     QByteArray out = head;
-    for (const auto& it : std::as_const(kept)) {
-        const TranscriptSummary& s = it->summary;
-        QJsonObject o{
-            {QStringLiteral("size"), it->key.size},
-            {QStringLiteral("mtime"), it->key.mtimeNs},
-            {QStringLiteral("cwd"), s.cwd},
-            {QStringLiteral("title"), s.title},
-            {QStringLiteral("first"), s.first},
-            {QStringLiteral("prompts"), s.prompts},
-            {QStringLiteral("images"), s.images},
-            {QStringLiteral("requests"), s.requests},
-            {QStringLiteral("tokens"), QJsonArray{s.tokens.in, s.tokens.out, s.tokens.cacheWrite, s.tokens.cacheRead}},
-            {QStringLiteral("start"), s.startMs},
-            {QStringLiteral("end"), s.endMs},
-            {QStringLiteral("head"), s.head},
-            {QStringLiteral("parent"), s.headParent},
-            {QStringLiteral("leaf"), s.leaf}};
-        if (s.byClaude)
-            o.insert(QStringLiteral("byClaude"), true);
-        if (s.cut)
-            o.insert(QStringLiteral("cut"), true);
-        if (!s.titles.isEmpty()) {
-            QJsonArray titles;
-            for (const TranscriptTitle& t : s.titles)
-                titles.append(QJsonArray{hashText(t.leaf), t.text});
-            o.insert(QStringLiteral("titles"), titles);
+    constexpr qsizetype batch = 4096;
+    std::vector<QByteArray> entries;
+    bool full = false;
+    for (qsizetype from = 0; from < kept.size() && !full; from += batch) {
+        entries.assign(size_t(std::min(batch, kept.size() - from)), QByteArray());
+        onFewThreads(
+            entries.size(),
+            [&](size_t i) {
+                const auto& it = kept.at(from + qsizetype(i));
+                entries[i] = entryText(it.key(), it->key, it->summary);
+            },
+            8);
+        for (const QByteArray& entry : entries) {
+            if (out.size() + entry.size() + 3 > limit_) {
+                full = true;
+                break;
+            }
+            if (out.size() > head.size())
+                out += ',';
+            out += entry;
         }
-        if (!s.marks.isEmpty()) {
-            QString marks;
-            for (const TranscriptMark& m : s.marks)
-                marks += (marks.isEmpty() ? QString() : QStringLiteral(",")) + hashText(m.uuid)
-                         + (m.tip ? QStringLiteral("!") : QString());
-            o.insert(QStringLiteral("marks"), marks);
-        }
-        // The key as JSON text: the array's brackets taken off.
-        const QByteArray key = QJsonDocument(QJsonArray{it.key()}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-        const QByteArray entry = key + ':' + QJsonDocument(o).toJson(QJsonDocument::Compact);
-        if (out.size() + entry.size() + 3 > limit_)
-            break;
-        if (out.size() > head.size())
-            out += ',';
-        out += entry;
     }
     out += "}}";
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -319,10 +319,14 @@ private:
             return;
         replied_ = true;
         if (line.hasUsage || !line.messageId.empty())
-            turnReplies_.insert(reply);
+            // The lines of one reply come one after another: a reply met again later in the
+            // turn is dropped when the turn closes.
+            if (turnReplies_.empty() || turnReplies_.back() != reply)
+                turnReplies_.push_back(reply);
         current_->tools += qint64(line.toolUses.size());
         for (std::string_view id : line.toolUses)
-            open_.insert(usageHash(id));
+            if (const quint64 h = usageHash(id); std::find(open_.cbegin(), open_.cend(), h) == open_.cend())
+                open_.push_back(h);
         answered_ = false;
         if (detail_ == TranscriptDetail::summary)
             return;
@@ -340,7 +344,10 @@ private:
             return;
         if (!line.toolResults.empty()) {
             for (std::string_view id : line.toolResults)
-                open_.erase(usageHash(id));
+                if (const auto at = std::find(open_.begin(), open_.end(), usageHash(id)); at != open_.end()) {
+                    *at = open_.back();
+                    open_.pop_back();
+                }
             answered_ = true;
             return;
         }
@@ -401,6 +408,8 @@ private:
         if (!current_)
             return;
         current_->working = last && (working() || !replied_);
+        std::sort(turnReplies_.begin(), turnReplies_.end());
+        turnReplies_.erase(std::unique(turnReplies_.begin(), turnReplies_.end()), turnReplies_.end());
         for (const Reply* r : turnReplies_) {
             if (!r->counts())
                 continue;
@@ -425,14 +434,15 @@ private:
     std::unordered_map<quint64, Reply> replies_; // by message id, hashed
     std::deque<Reply> loneReplies_;
     std::optional<TranscriptTurn> current_;
-    std::unordered_set<const Reply*> turnReplies_; // the current turn's
+    // The current turn's replies: a few, in a vector that keeps its room from turn to turn.
+    std::vector<const Reply*> turnReplies_;
     // The records (by uuid) and the records they follow, to find the tips.
     std::vector<quint64> records_;
     std::vector<quint64> parents_;
     std::string leaf_; // the last record's id, kept as bytes until the end
-    // Tool calls not answered yet, and whether the last word was a tool result Claude has not
-    // answered: either means Claude is still working on the turn.
-    std::unordered_set<quint64> open_; // by tool call id, hashed
+    // Tool calls not answered yet (by id, hashed; a few at a time), and whether the last word
+    // was a tool result Claude has not answered: either means Claude is still working on the turn.
+    std::vector<quint64> open_;
     bool answered_ = false;
     // Anything came back to the turn's prompt (an answer, a tool call, a command's output).
     bool replied_ = false;

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -26,7 +26,6 @@ HttpConnection::HttpConnection(int fd, Deps deps, Serve serve, QObject* parent)
     if (!deps_.scheduler)
         deps_.scheduler = &foundation::Scheduler::main();
     born_.start();
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
 }
 
 void HttpConnection::start()
@@ -65,7 +64,7 @@ HttpConnection::Phase HttpConnection::phase() const
 {
     if (fd_ < 0 || sent_)
         return Phase::done;
-    if (!out_.isEmpty())
+    if (sending())
         return Phase::sending;
     if (answering_)
         return Phase::answering;
@@ -120,7 +119,7 @@ void HttpConnection::handled(HttpReader::State state)
         return;
     case HttpReader::State::tooLarge: {
         std::optional<HttpAnswer> refused = deps_.refusal ? deps_.refusal(reader_.head()) : std::nullopt;
-        send(refused.value_or(HttpAnswer::text(413, "too large")).bytes());
+        send(refused.value_or(HttpAnswer::text(413, "too large")));
         return;
     }
     case HttpReader::State::complete:
@@ -133,23 +132,36 @@ void HttpConnection::handled(HttpReader::State state)
     }
     const QPointer<HttpConnection> alive(this);
     serve_(HttpRequest::parse(reader_.head(), reader_.body()), [alive](HttpAnswer answer) {
-        if (alive && !alive->sent_ && alive->out_.isEmpty())
-            alive->send(answer.bytes());
+        if (alive && !alive->sent_ && !alive->sending())
+            alive->send(answer);
     });
 }
 
-void HttpConnection::send(const QByteArray& bytes)
+void HttpConnection::send(const HttpAnswer& answer)
 {
     answering_ = true;
-    out_ = bytes;
+    outHead_ = answer.head();
+    outBody_ = answer.body;
+    outAt_ = 0;
     writable();
 }
 
 void HttpConnection::writable()
 {
     bool moved = false;
-    while (!out_.isEmpty()) {
-        const ssize_t n = ::send(fd_, out_.constData(), size_t(out_.size()), MSG_NOSIGNAL);
+    while (sending()) {
+        // What is left of the head and of the body, in one call.
+        iovec parts[2];
+        size_t count = 0;
+        if (outAt_ < outHead_.size())
+            parts[count++] = {const_cast<char*>(outHead_.constData()) + outAt_, size_t(outHead_.size() - outAt_)};
+        const qsizetype bodyAt = std::max<qsizetype>(outAt_ - outHead_.size(), 0);
+        if (bodyAt < outBody_.size())
+            parts[count++] = {const_cast<char*>(outBody_.constData()) + bodyAt, size_t(outBody_.size() - bodyAt)};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = count;
+        const ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
                 // The peer's window is full: wait for room, and give up on a peer taking none.
@@ -165,22 +177,24 @@ void HttpConnection::writable()
             close(); // the peer is gone
             return;
         }
-        out_.remove(0, n);
+        outAt_ += n;
         moved = true;
     }
     if (writeNote_)
         writeNote_->setEnabled(false);
     sent_ = true;
-    ::shutdown(fd_, SHUT_WR);
-    emit answered();
-    // Nothing of the peer's left unread: closing now sends no reset, and the place is free at
-    // once for the peer's next request. Only unread bytes are drained first.
+    // Nothing of the peer's left unread: closing now ends the answer with no reset, and the
+    // place is free at once for the peer's next request. Only unread bytes are drained first,
+    // with the answer's end sent ahead of them.
     char probe;
     const ssize_t unread = ended_ ? 0 : ::recv(fd_, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
     if (unread <= 0) {
+        emit answered();
         close();
         return;
     }
+    ::shutdown(fd_, SHUT_WR);
+    emit answered();
     watch();
     arm(kLingerMs);
 }
@@ -200,5 +214,4 @@ void HttpConnection::close()
         deadline_ = 0;
     }
     emit finished();
-    deleteLater();
 }

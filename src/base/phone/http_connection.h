@@ -47,7 +47,8 @@ public:
         sending,   // the answer is being written
         done,      // written (at most a short drain of the peer's unread bytes is left) or closed
     };
-    // Takes `fd` (an accepted, connected socket) and closes it when done.
+    // Takes `fd` (an accepted, connected, non-blocking socket) and closes it when done. The
+    // object itself is its owner's to delete once `finished` came, from the event loop.
     HttpConnection(int fd, Deps deps, Serve serve, QObject* parent = nullptr);
     ~HttpConnection() override;
     // Begins reading; the caller connects `finished` first, which may come within this call.
@@ -65,6 +66,7 @@ public:
 signals:
     // The whole answer is written; the connection holds no request any more.
     void answered();
+    // Closed: nothing of the connection's runs any more, and the owner may delete it.
     void finished();
 
 private:
@@ -73,7 +75,9 @@ private:
     void watch();
     void writable();
     void handled(HttpReader::State state);
-    void send(const QByteArray& bytes);
+    void send(const HttpAnswer& answer);
+    // The answer is being written: part of it is not out yet.
+    bool sending() const { return outAt_ < outHead_.size() + outBody_.size(); }
     void arm(qint64 ms);
     void close();
 
@@ -83,7 +87,10 @@ private:
     HttpReader reader_;
     QSocketNotifier* readNote_ = nullptr;
     QSocketNotifier* writeNote_ = nullptr;
-    QByteArray out_;
+    // The answer's head and body, written from outAt_ on as one run of bytes: the body is sent
+    // as it came, never copied behind the head.
+    QByteArray outHead_, outBody_;
+    qsizetype outAt_ = 0;
     bool answering_ = false;
     bool sent_ = false;
     bool ended_ = false; // the peer has finished sending

@@ -42,11 +42,28 @@ QList<QByteArray> headLines(const QByteArray& head)
     return out;
 }
 
+// Whether `line` begins with `name` (lower case) once lowered. A beginning in ASCII is compared
+// in place, with no lowered copy of every line made for every request; anything else is lowered
+// as a whole, as its case mapping may change its length.
+bool namedBy(const QString& line, QLatin1StringView name)
+{
+    if (line.size() < name.size())
+        return line.toLower().startsWith(name);
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = line.at(i).unicode();
+        if (c >= 0x80)
+            return line.toLower().startsWith(name);
+        if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != char16_t(name.at(i).unicode()))
+            return false;
+    }
+    return true;
+}
+
 // The value of the first line whose name is `name` (lower case, with its colon), untrimmed.
 std::optional<QString> firstLine(const QStringList& lines, QLatin1StringView name)
 {
     for (const QString& line : lines)
-        if (line.toLower().startsWith(name))
+        if (namedBy(line, name))
             return line.mid(name.size());
     return std::nullopt;
 }
@@ -65,6 +82,19 @@ std::optional<QString> hostName(const QStringList& lines)
     if (colon >= 0)
         host.truncate(colon);
     return host;
+}
+
+// A target of plain path characters only (how every page and route of this server is asked
+// for) is its own path: a URL parse would give back the same.
+bool plainPath(const QString& target)
+{
+    if (!target.startsWith(u'/') || target.startsWith(QLatin1StringView("//")))
+        return false;
+    return std::all_of(target.cbegin(), target.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'/'
+               || u == u'-' || u == u'.' || u == u'_' || u == u'~';
+    });
 }
 
 } // namespace
@@ -100,10 +130,11 @@ HttpRequest HttpRequest::parse(const QByteArray& head, QByteArray body)
     r.method = words.value(0);
     const QString target = words.size() >= 2 ? words.at(1) : QString();
 
-    const QUrl url(target, QUrl::StrictMode);
     if (target.isEmpty()) {
         r.path.clear();
-    } else if (!url.isValid()) {
+    } else if (plainPath(target)) {
+        r.path = target;
+    } else if (const QUrl url(target, QUrl::StrictMode); !url.isValid()) {
         r.path = target;
     } else {
         r.path = url.path(QUrl::FullyDecoded);
@@ -151,7 +182,8 @@ HttpReader::State HttpReader::feed(const QByteArray& bytes, bool ended)
         head_ = buffer_.left(end);
         buffer_.remove(0, end + 4);
         declared_ = std::max<qint64>(HttpRequest::declaredLength(head_), 0);
-        if (declared_ > limit_(head_)) {
+        // No route takes less than nothing: a head without a body is not looked up.
+        if (declared_ > 0 && declared_ > limit_(head_)) {
             state_ = State::tooLarge;
             return state_;
         }
@@ -188,13 +220,12 @@ QByteArray HttpAnswer::reason(int status)
     }
 }
 
-QByteArray HttpAnswer::bytes() const
+QByteArray HttpAnswer::head() const
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
     out += "Content-Type: " + contentType.toUtf8() + "\r\n";
     out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     out += "Cache-Control: no-store\r\n";
     out += "Connection: close\r\n\r\n";
-    out += body;
     return out;
 }

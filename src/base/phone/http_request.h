@@ -74,6 +74,7 @@ struct HttpAnswer {
     static HttpAnswer notFound() { return text(404, "not found"); }
     // The phrase written after a status; "OK" for any the server does not name.
     static QByteArray reason(int status);
-    // The whole answer on the wire: the head, one blank line, the body; the connection closes.
-    QByteArray bytes() const;
+    // The head of the answer on the wire, up to its blank line; the body follows it, and the
+    // connection closes.
+    QByteArray head() const;
 };

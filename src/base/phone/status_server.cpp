@@ -18,6 +18,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -226,8 +227,19 @@ void StatusServer::accepted(int fd)
     // A place is held until the answer is out, not until the peer has seen the close: a
     // client asking again at once must not find its own last connection in the way.
     connect(c, &HttpConnection::answered, this, [this, c] { released(c); });
-    connect(c, &HttpConnection::finished, this, [this, c] { released(c); });
+    connect(c, &HttpConnection::finished, this, [this, c] {
+        released(c);
+        closed_.append(c);
+        if (closed_.size() == 1)
+            QMetaObject::invokeMethod(this, &StatusServer::reap, Qt::QueuedConnection);
+    });
     c->start();
+}
+
+void StatusServer::reap()
+{
+    const QList<HttpConnection*> closed = std::exchange(closed_, {});
+    qDeleteAll(closed);
 }
 
 void StatusServer::released(HttpConnection* c)

@@ -117,6 +117,9 @@ private:
     int room();
     void accepted(int fd);
     void released(HttpConnection* c);
+    // Deletes the connections that closed since the last turn of the event loop: one posted
+    // call for a whole batch, where each connection's own deleteLater woke the loop once more.
+    void reap();
     // Takes connections again from every listener's queue.
     void resumeListeners();
 
@@ -124,7 +127,8 @@ private:
     QList<HttpListener*> listeners_;
     QList<HttpListener*> extra_;
     QStringList addresses_;
-    QList<HttpConnection*> open_; // oldest first
+    QList<HttpConnection*> open_;   // oldest first
+    QList<HttpConnection*> closed_; // to delete at the next turn
     QStringList overlayNames_;
     bool askingNames_ = false;
     foundation::TaskId recheck_ = 0; // a full server looks again once its young places have aged

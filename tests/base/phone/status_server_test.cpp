@@ -126,6 +126,24 @@ TEST(StatusServer, EveryAnswerHasTheSameHeadAndEndsTheConnection)
     }
 }
 
+TEST(StatusServer, AnAnswerLargerThanTheSocketTakesArrivesWholeInOrder)
+{
+    // Far more than a loopback socket's buffers hold: the answer goes out in many writes as the
+    // peer reads, the head first, then the body from wherever the last write stopped.
+    QByteArray page(8 << 20, '\0');
+    for (qsizetype i = 0; i < page.size(); ++i)
+        page[i] = char('a' + (i * 7 + i / 4093) % 26);
+    ServerRig rig([&page](StatusServer::Deps& d) { d.page = [&page] { return page; }; });
+    const HttpExchange e = httpGet(rig.port(), "/");
+    EXPECT_TRUE(e.closed);
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+                            + QByteArray::number(page.size())
+                            + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+    ASSERT_EQ(e.reply.size(), head.size() + page.size());
+    EXPECT_EQ(e.reply.left(head.size()), head);
+    EXPECT_TRUE(e.reply.mid(head.size()) == page) << "the body arrived changed";
+}
+
 TEST(StatusServer, RoutesByPathMethodAndFeature)
 {
     ServerRig rig;
@@ -166,6 +184,17 @@ TEST(StatusServer, RoutesByPathMethodAndFeature)
         {"a head that is not UTF-8",
          {Feature::webStatus},
          "GET /\xff HTTP/1.1\r\nHost: localhost\r\n\r\n",
+         403,
+         "forbidden"},
+        {"a header's name in capitals",
+         {Feature::webStatus},
+         "GET / HTTP/1.1\r\nHOST: LocalHost\r\n\r\n",
+         200,
+         "<p>page</p>"},
+        // U+017F, the long s, folds to "s" but lowers to itself: "Ho\u017Ft" names no host.
+        {"a name that only folds to Host",
+         {Feature::webStatus},
+         "GET / HTTP/1.1\r\nHo\xc5\xbft: localhost\r\n\r\n",
          403,
          "forbidden"},
     };
@@ -235,6 +264,7 @@ TEST(StatusServer, ReadsTheTargetQueryAndBearerAsTheHandlersExpect)
          get("/pippet/q?na%6De=%2Bx+y&sp=a%20b"),
          {{"query", QJsonObject{{"name", "+x+y"}, {"sp", "a b"}}}}},
         {"a decoded path", get("/pippet/a%20b%2Fc"), {{"path", "/pippet/a b/c"}}},
+        {"a plain path as sent, its dots kept", get("/pippet/a-b_c~d/./e.f"), {{"path", "/pippet/a-b_c~d/./e.f"}}},
         {"method kept as sent", "post /pippet/x HTTP/1.1\r\nHost: localhost\r\n\r\n", {{"method", "post"}}},
         {"basic is no bearer", get("/pippet/x", "Authorization: Basic abc\r\n"), {{"bearer", QJsonValue()}}},
         {"bearer in capitals with blanks",
