@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QFileInfo>
 
 namespace platform::lnx {
@@ -17,6 +18,8 @@ constexpr uint keyboardDevice = 1;
 // Kept until the user takes the approval back.
 constexpr uint persistent = 2;
 constexpr int callMs = 10'000;
+// A key event's answer, at most: the portal answers at once once it passed the event on.
+constexpr int eventMs = 2'000;
 
 // Read as every stored file is: without blocking, a regular file only, a few bytes at most. A
 // named pipe or a device left in its place would otherwise hold the GUI thread at the first key.
@@ -78,12 +81,31 @@ bool PortalKeys::post(const KeyEvent& e)
 
 void PortalKeys::notify(quint32 keysym, bool down)
 {
+    pending_.append({keysym, down});
+    if (!inFlight_)
+        sendNext();
+}
+
+// One event at a time, each after the portal answered the one before: sent back to back, a
+// loaded desktop was seen to lose some of a chord's events (the Ctrl of Ctrl+V, then the V's
+// release, which the app then repeated).
+void PortalKeys::sendNext()
+{
+    if (pending_.isEmpty()) {
+        inFlight_ = false;
+        return;
+    }
+    inFlight_ = true;
+    const auto [keysym, down] = pending_.takeFirst();
     QDBusMessage m
         = QDBusMessage::createMethodCall(QLatin1String(PortalRequest::service), QLatin1String(PortalRequest::path),
                                          remoteDesktop, QStringLiteral("NotifyKeyboardKeysym"));
     m << QVariant::fromValue(QDBusObjectPath(session_)) << QVariantMap() << int(keysym) << uint(down ? 1 : 0);
-    // In order on the one connection; nothing waits for the answers.
-    bus_.send(m);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(m, eventMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        sendNext();
+    });
 }
 
 void PortalKeys::start(std::function<void(bool)> done)

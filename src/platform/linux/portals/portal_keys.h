@@ -7,7 +7,9 @@
 #include "platform/keys.h"
 
 #include <QDBusConnection>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -50,6 +52,7 @@ private:
     void fail(const QString& why);
     void ended(bool granted);
     void notify(quint32 keysym, bool down);
+    void sendNext();
 
     QDBusConnection bus_;
     QString tokenFile_;
@@ -60,6 +63,9 @@ private:
     QList<std::function<void(bool)>> waiting_;
     std::shared_ptr<Keys> xKeys_;
     std::function<bool()> xFocused_;
+    // Key events not yet sent, and whether one waits for the portal's answer.
+    QList<QPair<quint32, bool>> pending_;
+    bool inFlight_ = false;
 };
 
 } // namespace platform::lnx
