@@ -225,6 +225,59 @@ TEST_F(KwinPortals, OurClipboardReachesTheWaylandAppInFrontAndItsCopyIsCountedOn
     session->end(QStringLiteral("mousepad"));
 }
 
+// What a program run to its end on this desktop printed (both streams), or none when it did not
+// end by itself in time.
+std::optional<QString> ranToTheEnd(waylandtest::Session& s, const QString& name, const QString& program,
+                                   const QStringList& args)
+{
+    QProcess& p = s.run(name, program, args);
+    if (!p.waitForFinished(x11test::startMs))
+        return std::nullopt;
+    return s.said(name);
+}
+
+// On sway our clipboard, set through wlroots' data-control, is the Wayland selection: another
+// Wayland client of the session reads it (wl-paste), and a person's Ctrl+V in the Wayland-native
+// editor in front pastes it. The keys are wtype's, with one more key typed after the Ctrl+V: a
+// lone Ctrl+V of wtype's pastes nothing into mousepad here, whoever holds the selection (wl-copy's
+// neither), while a Ctrl+V with a key after it pastes, the text landing after that key.
+TEST_F(SwayEditor, OurClipboardIsTheWaylandSelectionAndCtrlVPastesItInTheEditor)
+{
+    const QString wlPaste = QStandardPaths::findExecutable(QStringLiteral("wl-paste"));
+    const QString wtype = QStandardPaths::findExecutable(QStringLiteral("wtype"));
+    if (wlPaste.isEmpty() || wtype.isEmpty())
+        GTEST_SKIP() << "needs wl-paste and wtype (scripts/setup installs wl-clipboard and wtype)";
+    platform::lnx::AtspiAccessibility ax(session->accessibilityBus());
+    WaylandEditor editor;
+    editor.start(*session, ax);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    platform::lnx::ClipboardPasteboard clipboard(true);
+    QString why;
+    ASSERT_TRUE(clipboard.shareWithWayland(session->runtimeDir() + u'/' + session->waylandDisplay(), &why))
+        << qPrintable(why);
+    const QString words = QStringLiteral("pasted from our clipboard: café 🦊");
+    ASSERT_TRUE(clipboard.setString(words));
+    ASSERT_TRUE(x11test::waitFor([&] { return clipboard.waylandHoldsOurs(); })) << "the compositor never took ours";
+
+    const auto types
+        = ranToTheEnd(*session, QStringLiteral("wl-paste-types"), wlPaste, {QStringLiteral("--list-types")});
+    ASSERT_TRUE(types.has_value()) << "wl-paste --list-types did not end";
+    const auto pasted = ranToTheEnd(*session, QStringLiteral("wl-paste"), wlPaste, {QStringLiteral("--no-newline")});
+    ASSERT_TRUE(pasted.has_value()) << "wl-paste did not end";
+    EXPECT_EQ(pasted->toStdString(), words.toStdString()) << "offered: " << qPrintable(*types);
+
+    // A person's Ctrl+V in the editor, which has the focus, and a full stop typed after it.
+    const auto keyed = ranToTheEnd(*session, QStringLiteral("ctrl-v"), wtype,
+                                   {QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("v"),
+                                    QStringLiteral("-m"), QStringLiteral("ctrl"), QStringLiteral(".")});
+    ASSERT_TRUE(keyed.has_value()) << "wtype did not end";
+    const auto value = [&] { return ax.attribute(*editor.box, QStringLiteral("AXValue")).string(); };
+    EXPECT_TRUE(x11test::waitFor([&] { return value().contains(words); })) << qPrintable(value());
+    EXPECT_EQ(QString(value()).remove(u'.').toStdString(), words.toStdString());
+    session->end(QStringLiteral("mousepad"));
+}
+
 // KDE Plasma 5.27's RemoteDesktop portal is version 1, which keeps no approval: the keyboard is
 // granted without asking to keep it (no persist_mode, no restore token sent) and nothing is
 // written to the token's file. portal_keys_test holds version 2's path against a portal of ours.
