@@ -14,8 +14,15 @@
 #include "base/history/take_to_chat.h"
 #include "base/paste/paste_deps.h"
 #include "base/paste/paster.h"
+#include "base/phone/apns.h"
+#include "base/phone/broker.h"
+#include "base/phone/icloud_pair.h"
+#include "base/phone/phone_talk.h"
+#include "base/phone/pippet.h"
 #include "base/phone/pippet_pair_model.h"
+#include "base/phone/ring.h"
 #include "base/phone/status_page.h"
+#include "base/phone/status_server.h"
 #include "base/shell/location.h"
 #include "base/shell/mac_access.h"
 #include "base/shell/wired.h"
@@ -83,6 +90,13 @@ QList<Seam> requiredSeams()
         made<Guide::CheckRun::Deps>("Guide::CheckRun::Deps (the guide's self-checks' engine runs)"),
         made<PippetPairModel::Deps>("PippetPairModel::Deps (the pairing window's services)"),
         made<StatusPage::Deps>("StatusPage::Deps (the local server's status page)"),
+        made<StatusServer*>("StatusServer (the local server for the phone)"),
+        made<Pippet*>("Pippet (the phone service: pairing, devices, calls)"),
+        made<Broker*>("Broker (the relay to paired phones)"),
+        made<Ring*>("Ring (ringing a paired phone)"),
+        made<APNs*>("APNs (the push service)"),
+        made<ICloudPair*>("ICloudPair (the iCloud pairing record)"),
+        made<PhoneTalk*>("PhoneTalk (the phone's talk with the assistant)"),
         made<MarloSetupModel::Deps>("MarloSetupModel::Deps (the assistant's set-up window)"),
         made<gui::DockSources>("DockSources (the dock's tiles)"),
         made<gui::MarloPage::Env>("MarloPage::Env (the persona's window)"),
