@@ -5,6 +5,7 @@
 #include "base/commands/commands_model.h"
 #include "base/dock/overlay.h"
 #include "base/enhance/ask_flow.h"
+#include "base/guard/permissions.h"
 #include "base/guard/welcome.h"
 #include "base/guard/welcome_model.h"
 #include "base/guide/checks/check_run.h"
@@ -12,6 +13,7 @@
 #include "base/history/history_model.h"
 #include "base/history/session_actions.h"
 #include "base/history/take_to_chat.h"
+#include "base/paste/other_app.h"
 #include "base/paste/paste_deps.h"
 #include "base/paste/paster.h"
 #include "base/phone/apns.h"
@@ -72,6 +74,7 @@ QList<Seam> requiredSeams()
          [&outlets] { return outlets.telegram.ready(); }},
         {"ReportOutlets::speech (a report card's \"Read aloud\")", [&outlets] { return outlets.speech.ready(); }},
         {"SettingsWindow::sourcesMaker (every pane's services)", [] { return bool(SettingsWindow::sourcesMaker()); }},
+        made<OtherApp*>("OtherApp (the app a person was in before this one)"),
         made<PasteDeps>("PasteDeps (the paste route's desktop, settings, time, log and notice)"),
         made<CommandsModel::Deps>("CommandsModel::Deps (the Claude commands' menus and engine)"),
         made<Overlay::Deps>("Overlay::Deps (the Dock overlay)"),
@@ -85,6 +88,7 @@ QList<Seam> requiredSeams()
         made<UsageDeps>("UsageDeps (the usage window's engine and settings)"),
         made<ChecklistRunner::Deps>("ChecklistRunner::Deps (the board's engine)"),
         made<AskFlow::Deps>("AskFlow::Deps (the ask panel's question to the chat agent)"),
+        made<Permissions*>("Permissions (the watcher of accessibility and screen access)"),
         made<Welcome::Env>("Welcome::Env (the first-run welcome's decision)"),
         made<WelcomeModel::Deps>("WelcomeModel::Deps (the Welcome window's permissions)"),
         made<Guide::CheckRun::Deps>("Guide::CheckRun::Deps (the guide's self-checks' engine runs)"),
