@@ -1,5 +1,6 @@
 #include "app/wiring/guard_wiring.h"
 
+#include "base/foundation/clock.h"
 #include "base/guard/access.h"
 #include "base/guard/install_location.h"
 #include "base/guard/permissions.h"
@@ -22,11 +23,29 @@
 #include "platform/privacy.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 
 namespace wiring {
 
 void installGuard()
 {
+    // The permissions watcher reads the desktop's privacy, checks again whenever the app becomes
+    // active, and starts the highlighter's key watch once it is registered.
+    wired::maker<Permissions*>() = [] {
+        Permissions::Deps d;
+        d.privacy = &platform::Privacy::current();
+        d.scheduler = &foundation::Scheduler::main();
+        d.highlighter = [] { return Permissions::usedHighlighter(); };
+        d.onActivation = [](std::function<void()> fn) {
+            // Kept for the life of the process, like the watcher itself.
+            if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+                QObject::connect(app, &QGuiApplication::applicationStateChanged, app, [fn](Qt::ApplicationState s) {
+                    if (s == Qt::ApplicationActive)
+                        fn();
+                });
+        };
+        return new Permissions(std::move(d));
+    };
     // The welcome decides over the permissions' watcher and the bundle's version; after it comes
     // the persona's set-up offer.
     wired::maker<Welcome::Env>() = [] {

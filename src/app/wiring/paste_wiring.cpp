@@ -12,11 +12,18 @@
 #include "base/shell/notice.h"
 #include "base/shell/wired.h"
 #include "platform/desktop.h"
+#include "platform/windows.h"
 
 namespace wiring {
 
 void installPaste()
 {
+    // The app a person was in before this one, followed through the desktop's workspace and
+    // windows.
+    wired::maker<OtherApp*>() = [] {
+        platform::Desktop& d = platform::Desktop::current();
+        return new OtherApp(d.workspace(), d.windowList());
+    };
     // Every part of the route, and whatever reaches other apps the way it does, works on the
     // installed desktop and reports through the log and the notice.
     wired::maker<PasteDeps>() = [] {

@@ -5,6 +5,7 @@
 #include "base/commands/commands_model.h"
 #include "base/dock/overlay.h"
 #include "base/enhance/ask_flow.h"
+#include "base/guard/permissions.h"
 #include "base/guard/welcome.h"
 #include "base/guard/welcome_model.h"
 #include "base/guide/checks/check_run.h"
@@ -12,10 +13,18 @@
 #include "base/history/history_model.h"
 #include "base/history/session_actions.h"
 #include "base/history/take_to_chat.h"
+#include "base/paste/other_app.h"
 #include "base/paste/paste_deps.h"
 #include "base/paste/paster.h"
+#include "base/phone/apns.h"
+#include "base/phone/broker.h"
+#include "base/phone/icloud_pair.h"
+#include "base/phone/phone_talk.h"
+#include "base/phone/pippet.h"
 #include "base/phone/pippet_pair_model.h"
+#include "base/phone/ring.h"
 #include "base/phone/status_page.h"
+#include "base/phone/status_server.h"
 #include "base/shell/location.h"
 #include "base/shell/mac_access.h"
 #include "base/shell/wired.h"
@@ -65,6 +74,7 @@ QList<Seam> requiredSeams()
          [&outlets] { return outlets.telegram.ready(); }},
         {"ReportOutlets::speech (a report card's \"Read aloud\")", [&outlets] { return outlets.speech.ready(); }},
         {"SettingsWindow::sourcesMaker (every pane's services)", [] { return bool(SettingsWindow::sourcesMaker()); }},
+        made<OtherApp*>("OtherApp (the app a person was in before this one)"),
         made<PasteDeps>("PasteDeps (the paste route's desktop, settings, time, log and notice)"),
         made<CommandsModel::Deps>("CommandsModel::Deps (the Claude commands' menus and engine)"),
         made<Overlay::Deps>("Overlay::Deps (the Dock overlay)"),
@@ -78,11 +88,19 @@ QList<Seam> requiredSeams()
         made<UsageDeps>("UsageDeps (the usage window's engine and settings)"),
         made<ChecklistRunner::Deps>("ChecklistRunner::Deps (the board's engine)"),
         made<AskFlow::Deps>("AskFlow::Deps (the ask panel's question to the chat agent)"),
+        made<Permissions*>("Permissions (the watcher of accessibility and screen access)"),
         made<Welcome::Env>("Welcome::Env (the first-run welcome's decision)"),
         made<WelcomeModel::Deps>("WelcomeModel::Deps (the Welcome window's permissions)"),
         made<Guide::CheckRun::Deps>("Guide::CheckRun::Deps (the guide's self-checks' engine runs)"),
         made<PippetPairModel::Deps>("PippetPairModel::Deps (the pairing window's services)"),
         made<StatusPage::Deps>("StatusPage::Deps (the local server's status page)"),
+        made<StatusServer*>("StatusServer (the local server for the phone)"),
+        made<Pippet*>("Pippet (the phone service: pairing, devices, calls)"),
+        made<Broker*>("Broker (the relay to paired phones)"),
+        made<Ring*>("Ring (ringing a paired phone)"),
+        made<APNs*>("APNs (the push service)"),
+        made<ICloudPair*>("ICloudPair (the iCloud pairing record)"),
+        made<PhoneTalk*>("PhoneTalk (the phone's talk with the assistant)"),
         made<MarloSetupModel::Deps>("MarloSetupModel::Deps (the assistant's set-up window)"),
         made<gui::DockSources>("DockSources (the dock's tiles)"),
         made<gui::MarloPage::Env>("MarloPage::Env (the persona's window)"),

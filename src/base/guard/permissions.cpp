@@ -4,6 +4,7 @@
 
 #include "base/guard/access.h"
 #include "base/shell/log.h"
+#include "base/shell/wired.h"
 #include "platform/desktop.h"
 #include "platform/privacy.h"
 #include "platform/unix_signals.h"
@@ -47,25 +48,13 @@ Permissions::~Permissions()
 
 Permissions& Permissions::shared()
 {
-    static Permissions* watcher = [] {
-        Deps d;
-        d.privacy = &platform::Privacy::current();
-        d.scheduler = &foundation::Scheduler::main();
-        d.highlighter = [] { return registeredHighlighter(); };
-        d.onActivation = [](std::function<void()> fn) {
-            // Kept for the life of the process, like the watcher itself.
-            if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-                QObject::connect(app, &QGuiApplication::applicationStateChanged, app, [fn](Qt::ApplicationState s) {
-                    if (s == Qt::ApplicationActive)
-                        fn();
-                });
-        };
-        return new Permissions(std::move(d));
-    }();
+    static Permissions* watcher = wired::make<Permissions*>("Permissions");
     return *watcher;
 }
 
 void Permissions::useHighlighter(HighlighterHook* highlighter) { registeredHighlighter() = highlighter; }
+
+HighlighterHook* Permissions::usedHighlighter() { return registeredHighlighter(); }
 
 void Permissions::log(const QString& text) const
 {

@@ -54,9 +54,12 @@ public:
 
     // The one watcher of the process, created on first use over the installed privacy provider,
     // the main scheduler and the application's activations.
+    // The running app's, as src/app/wiring/guard_wiring.cpp makes it on first use.
     static Permissions& shared();
     // The highlighter registers itself here when it is made.
     static void useHighlighter(HighlighterHook* highlighter);
+    // The one registered last; none until the highlighter exists.
+    static HighlighterHook* usedHighlighter();
 
     bool accessibility() const { return accessibility_; }
     bool screen() const { return screen_; }

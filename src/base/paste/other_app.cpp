@@ -1,5 +1,7 @@
 #include "base/paste/other_app.h"
 
+#include "base/shell/wired.h"
+
 #include "platform/desktop.h"
 #include "platform/windows.h"
 
@@ -10,10 +12,7 @@ OtherApp::OtherApp(platform::Workspace& workspace, platform::WindowList& windows
 
 OtherApp& OtherApp::shared()
 {
-    static OtherApp* app = [] {
-        platform::Desktop& d = platform::Desktop::current();
-        return new OtherApp(d.workspace(), d.windowList());
-    }();
+    static OtherApp* app = wired::make<OtherApp*>("OtherApp");
     return *app;
 }
 

@@ -16,7 +16,7 @@ class OtherApp : public QObject {
 public:
     OtherApp(platform::Workspace& workspace, platform::WindowList& windows, QObject* parent = nullptr);
 
-    // The process's, over the installed desktop.
+    // The process's, over the installed desktop, as src/app/wiring/paste_wiring.cpp makes it.
     static OtherApp& shared();
 
     // Takes the app in front (or, when that is this one, the owner of the topmost ordinary

@@ -6,6 +6,7 @@
 #include "base/foundation/strict_json.h"
 #include "base/phone/phone_settings.h"
 #include "base/shell/flavor.h"
+#include "base/shell/wired.h"
 #include "base/shell/zephle.h"
 #include "platform/later.h"
 
@@ -72,20 +73,7 @@ QString APNs::topicFor(bool lumora)
 
 APNs& APNs::shared()
 {
-    static APNs* instance = [] {
-        Deps d;
-        d.dir = defaultDir();
-        d.homeFolder = QDir::homePath();
-        d.topic = topicFor(Flavor::current() == Flavor::lumora);
-        d.baseUrl = [] {
-            const QString own = qEnvironmentVariable("ZEPHLE_APNS_URL");
-            return own.isEmpty() ? phone_settings::pushHost.get().trimmed() : own;
-        };
-        d.issuer = [] { return phone_settings::pushTeam.get().trimmed(); };
-        if (const QString authority = phone_settings::pushAuthority.get(); !authority.isEmpty())
-            d.authorities = QSslCertificate::fromPath(authority);
-        return new APNs(std::move(d), QCoreApplication::instance());
-    }();
+    static APNs* instance = wired::make<APNs*>("APNs");
     return *instance;
 }
 

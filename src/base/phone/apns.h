@@ -51,6 +51,7 @@ public:
     explicit APNs(Deps deps, QObject* parent = nullptr);
     ~APNs() override;
     // Over the running app: ZEPHLE_APNS_DIR, else "apns" in the data home.
+    // The running app's, as src/app/wiring/phone_wiring.cpp makes it on first use.
     static APNs& shared();
     static QString defaultDir();
     static QString topicFor(bool lumora);

@@ -16,6 +16,7 @@
 #include "base/shell/edition_features.h"
 #include "base/shell/features.h"
 #include "base/shell/log.h"
+#include "base/shell/wired.h"
 #include "platform/desktop.h"
 
 #include <QCoreApplication>
@@ -626,49 +627,6 @@ void Broker::saveSeenSoon()
 
 Broker& Broker::shared()
 {
-    static Broker* instance = [] {
-        platform::Desktop& desktop = platform::Desktop::current();
-        const QString dir = Pippet::defaultDir();
-        RelayHolder::Deps h;
-        h.dir = dir;
-        h.pid = QCoreApplication::applicationPid();
-        h.app = desktop.bundle().identifier.value_or(QStringLiteral("Zephle"));
-        h.name = AppName::shown();
-        h.nowSeconds = [] { return foundation::Clock::system().nowMs() / 1000; };
-        h.workspace = &desktop.workspace();
-        h.processes = &desktop.processes();
-        h.folderGiven = qEnvironmentVariableIsSet("ZEPHLE_PIPPET_DIR");
-        h.claims = &RelayHolder::bundleClaims;
-        auto holder = std::make_shared<RelayHolder>(std::move(h));
-
-        Deps d;
-        d.dir = dir;
-        d.url = [] { return BrokerRoute::url(); };
-        d.clock = &foundation::Clock::system();
-        d.scheduler = &foundation::Scheduler::main();
-        d.log = [](const QString& line) { Log::line(line); };
-        d.editionAllows = [] { return editionOffers(Flavor::current(), Feature::phone); };
-        d.phoneOn = [] { return Features::on(Feature::phone); };
-        d.codes = [] {
-            QList<Code> codes;
-            if (const auto& code = Pippet::shared().code())
-                codes << Code{code->value, code->exp};
-            if (const auto& code = ICloudPair::shared().code())
-                codes << Code{code->value, code->exp};
-            return codes;
-        };
-        d.handle = [](const HttpRequest& request, std::function<void(HttpAnswer)> done) {
-            Pippet::shared().handle(request, std::move(done));
-        };
-        d.holder.other = [holder] { return holder->otherHolder(); };
-        d.holder.claim = [holder] { holder->claim(); };
-        d.holder.release = [holder] { holder->release(); };
-        d.holder.holds = [holder] { return holder->holdsClaim(); };
-        d.restarted = [] { ICloudPair::shared().publish(); };
-        auto* broker = new Broker(std::move(d), QCoreApplication::instance());
-        // Quitting gives the claim up; the connection ends with the process.
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, broker, &Broker::quitting);
-        return broker;
-    }();
+    static Broker* instance = wired::make<Broker*>("Broker");
     return *instance;
 }

@@ -78,6 +78,7 @@ public:
     ~Broker() override;
 
     // The application's client over the shared services, made on first use.
+    // The running app's, as src/app/wiring/phone_wiring.cpp makes it on first use.
     static Broker& shared();
 
     static constexpr qint64 incomingLimit = 4 << 20;

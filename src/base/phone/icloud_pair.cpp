@@ -8,6 +8,7 @@
 #include "base/shell/edition_features.h"
 #include "base/shell/features.h"
 #include "base/shell/log.h"
+#include "base/shell/wired.h"
 #include "platform/desktop.h"
 #include "platform/os_info.h"
 #include "platform/power.h"
@@ -240,33 +241,6 @@ void ICloudPair::failed(const QString& why)
 
 ICloudPair& ICloudPair::shared()
 {
-    static ICloudPair* instance = [] {
-        platform::Desktop& desktop = platform::Desktop::current();
-        Deps d;
-        d.records = &desktop.records();
-        d.defaults = &desktop.standardDefaults();
-        d.flavor = Flavor::current();
-        d.entitlements = desktop.bundle().entitlements;
-        d.editionAllows = [] { return editionOffers(Flavor::current(), Feature::phone); };
-        d.phoneOn = [] { return Features::on(Feature::phone); };
-        d.pushPolicy = [] { Broker::shared().pushPolicy(); };
-        d.routes = [](QObject* context, Pippet::RoutesDone done) { Pippet::shared().routes(context, std::move(done)); };
-        d.hostName = [&desktop] { return desktop.osInfo().hostName(); };
-        d.hex = [](int n) { return Pippet::shared().hex(n); };
-        d.log = [](const QString& line) { Log::line(line); };
-        auto* pair = new ICloudPair(std::move(d), QCoreApplication::instance());
-        QObject::connect(&desktop.power(), &platform::Power::didWake, pair, &ICloudPair::woke);
-        // A policy or switch that turns phones off takes the code back; turning them on again
-        // publishes a new one.
-        QObject::connect(&foundation::Notifications::center(), &foundation::Notifications::posted, pair,
-                         [pair](const QString& name) {
-                             if (name != Features::changedNote)
-                                 return;
-                             const bool on = Features::on(Feature::phone) && pair->enabled();
-                             if (on != pair->code().has_value())
-                                 pair->start();
-                         });
-        return pair;
-    }();
+    static ICloudPair* instance = wired::make<ICloudPair*>("ICloudPair");
     return *instance;
 }

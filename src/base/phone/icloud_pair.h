@@ -48,6 +48,7 @@ public:
         foundation::Scheduler* scheduler = nullptr;
     };
     explicit ICloudPair(Deps deps, QObject* parent = nullptr);
+    // The running app's, as src/app/wiring/phone_wiring.cpp makes it on first use.
     static ICloudPair& shared();
 
     static constexpr qint64 periodMs = 21'600'000;

@@ -15,6 +15,7 @@
 #include "base/shell/log.h"
 #include "base/shell/marlo.h"
 #include "base/shell/policy.h"
+#include "base/shell/wired.h"
 #include "base/shell/zephle.h"
 #include "base/speech/voice.h"
 #include "base/speech/whisper.h"
@@ -377,48 +378,6 @@ std::optional<QString> PhoneTalk::clipFile(const QString& name) const
 
 PhoneTalk& PhoneTalk::shared()
 {
-    static PhoneTalk* instance = [] {
-        Deps d;
-        d.refreshLocation = [] { Location::shared().refresh(false); };
-        d.settleRun = [](const QString& run, bool failed) -> std::optional<QString> {
-            AgentStore& store = AgentStore::shared();
-            store.refresh();
-            for (const QList<Run>& runs : store.runs())
-                for (const Run& r : runs)
-                    if (r.id == run) {
-                        store.markSeen({r});
-                        if (!failed)
-                            return std::nullopt;
-                        const auto meta = foundation::readFile(r.dir + QStringLiteral("/meta.json"));
-                        return meta ? failure(*meta) : std::nullopt;
-                    }
-            return std::nullopt;
-        };
-        d.recognizerChoice = [] {
-            const std::optional<QVariant> v
-                = platform::Desktop::current().standardDefaults().object(speech_settings::recognizer.key);
-            return v && v->typeId() == QMetaType::QString ? v->toString() : QString();
-        };
-        // The two pages come with the bundle (Resources/talk), read once; "Marlo" stands where
-        // the persona's name goes.
-        const auto bundled = [](const char* file) {
-            const auto& resources = platform::Desktop::current().bundle().resourcesPath;
-            const auto bytes = resources
-                                   ? foundation::readFile(*resources + QStringLiteral("/talk/") + QLatin1String(file))
-                                   : std::nullopt;
-            return bytes ? QString::fromUtf8(*bytes)
-                         : QStringLiteral("<!doctype html><meta charset=\"utf-8\"><title>Marlo</title>"
-                                          "<p>This build's bundle has no talk page.</p>");
-        };
-        d.page = [page = bundled("talk.html")] { return page; };
-        d.expiredPage = [page = bundled("expired.html")] { return page; };
-        auto* talk = new PhoneTalk(std::move(d));
-        Marlo::Hooks hooks = Marlo::hooks();
-        hooks.calls = talk;
-        Marlo::useHooks(hooks);
-        // A tool of the assistant switched: the next turn opens a session that has it.
-        ToolboxModel::onChatToolsChanged([talk] { talk->toolsChanged(); });
-        return talk;
-    }();
+    static PhoneTalk* instance = wired::make<PhoneTalk*>("PhoneTalk");
     return *instance;
 }

@@ -93,6 +93,7 @@ public:
     };
     explicit PhoneTalk(Deps deps, QObject* parent = nullptr);
     ~PhoneTalk() override;
+    // The running app's, as src/app/wiring/phone_wiring.cpp makes it on first use.
     static PhoneTalk& shared();
 
     static constexpr qint64 linkMs = 600'000;                // a new link opens the page for 10 minutes

@@ -15,6 +15,7 @@
 #include "base/shell/log.h"
 #include "base/shell/marlo.h"
 #include "base/shell/marlo_avatar.h"
+#include "base/shell/wired.h"
 #include "base/shell/zephle.h"
 #include "base/speech/voice.h"
 #include "platform/desktop.h"
@@ -533,51 +534,6 @@ QString Pippet::defaultDir()
 
 Pippet& Pippet::shared()
 {
-    static Pippet* instance = [] {
-        platform::Desktop& desktop = platform::Desktop::current();
-        Deps d;
-        d.dir = defaultDir();
-        d.log = [](const QString& line) { Log::line(line); };
-        d.phoneOn = [] { return Features::on(Feature::phone); };
-        d.flavor = Flavor::current();
-        d.appName = AppName::shown();
-        d.version = desktop.bundle().string(QStringLiteral("CFBundleShortVersionString")).value_or(QString());
-        d.hostName = [&desktop] { return desktop.osInfo().hostName(); };
-        d.marloName = [] { return Marlo::name(); };
-        d.marloLook = [&desktop] { return int(shell_settings::personaLook.get(desktop.standardDefaults())); };
-        d.marloUpdated = [&desktop] { return shell_settings::personaUpdated.get(desktop.standardDefaults()); };
-        d.avatarFile = [] { return Marlo::avatarFile(); };
-        d.writeAvatar = [] { Marlo::writeAvatar(); };
-        d.textTurns = [] {
-            const Voice* voice = Voice::shared();
-            return !voice || !voice->whisperModel();
-        };
-        d.relay.route = [] { return Broker::shared().route(); };
-        d.relay.registerPeer = [](const QString& identity, const QString& key, const QString& deviceId) {
-            return Broker::shared().registerPeer(identity, key, deviceId);
-        };
-        d.relay.forget = [](const QString& deviceId) { Broker::shared().forget(deviceId); };
-        d.relay.pushPolicy = [] { Broker::shared().pushPolicy(); };
-        d.icloud.code = [] { return ICloudPair::shared().code(); };
-        d.icloud.used = [] { ICloudPair::shared().used(); };
-        d.ring.answered
-            = [](const QString& call, const QString& deviceId) { return Ring::shared().answered(call, deviceId); };
-        d.ring.declined = [](const QString& call, const QString& deviceId, const QString& why) {
-            Ring::shared().declined(call, deviceId, why);
-        };
-        d.ring.canRing = [] { return APNs::shared().keyFile().has_value(); };
-        d.tailnetCheck = [](std::function<void(std::optional<QString>, std::optional<QString>)> done) {
-            PhoneTalk::shared().tailnetCheck([done](PhoneTalk::Check c) { done(c.host, c.problem); });
-        };
-        d.call.turnInProgress = [] { return PhoneTalk::shared().turnInProgress(); };
-        d.call.interrupt = [] { PhoneTalk::shared().interrupt(); };
-        d.call.forgetWhere = [](int seconds) { PhoneTalk::shared().forgetWhere(qint64(seconds) * 1000); };
-        d.call.releaseAwake = [] { return PhoneTalk::shared().releaseAwake(); };
-        d.call.trace = [](const QString& line) { PhoneTalk::shared().trace(line); };
-        d.call.setCallReason = [](const std::optional<QString>& reason) { PhoneTalk::shared().setCallReason(reason); };
-        d.call.startCall = [] { PhoneTalk::shared().startCall(); };
-        d.call.talk = [](const HttpRequest& r, Done done) { PhoneTalk::shared().handle(r, true, std::move(done)); };
-        return new Pippet(std::move(d));
-    }();
+    static Pippet* instance = wired::make<Pippet*>("Pippet");
     return *instance;
 }

@@ -97,6 +97,7 @@ public:
     };
     explicit Pippet(Deps deps, QObject* parent = nullptr);
     // Over the running app: the data home's "pippet" folder (ZEPHLE_PIPPET_DIR wins).
+    // The running app's, as src/app/wiring/phone_wiring.cpp makes it on first use.
     static Pippet& shared();
     static QString defaultDir();
 

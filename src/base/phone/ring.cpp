@@ -5,6 +5,7 @@
 #include "base/phone/pippet.h"
 #include "base/shell/log.h"
 #include "base/shell/marlo.h"
+#include "base/shell/wired.h"
 #include "platform/desktop.h"
 #include "platform/later.h"
 #include "platform/os_info.h"
@@ -47,15 +48,7 @@ Ring::Ring(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps))
 
 Ring& Ring::shared()
 {
-    static Ring* instance = [] {
-        Deps d;
-        d.apns = &APNs::shared();
-        d.pippet = &Pippet::shared();
-        d.marloName = [] { return Marlo::name(); };
-        d.hostName = [] { return platform::Desktop::current().osInfo().hostName(); };
-        d.log = [](const QString& line) { Log::line(line); };
-        return new Ring(std::move(d), QCoreApplication::instance());
-    }();
+    static Ring* instance = wired::make<Ring*>("Ring");
     return *instance;
 }
 

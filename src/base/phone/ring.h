@@ -39,6 +39,7 @@ public:
         foundation::Scheduler* scheduler = nullptr;
     };
     explicit Ring(Deps deps, QObject* parent = nullptr);
+    // The running app's, as src/app/wiring/phone_wiring.cpp makes it on first use.
     static Ring& shared();
 
     static constexpr qint64 forgetMs = 90'000;

@@ -10,6 +10,7 @@
 #include "base/phone/talk_library.h"
 #include "base/shell/features.h"
 #include "base/shell/log.h"
+#include "base/shell/wired.h"
 #include "platform/desktop.h"
 #include "platform/net_info.h"
 
@@ -345,40 +346,7 @@ void StatusServer::route(const HttpRequest& r, Done done)
 
 StatusServer& StatusServer::shared()
 {
-    static StatusServer* instance = [] {
-        Deps d;
-        d.featureOn = [](Feature f) { return Features::on(f); };
-        d.overlayAddress = [] { return platform::Desktop::current().netInfo().overlayAddress(); };
-        d.overlayNames = [](std::function<void(QStringList)> done) {
-            PhoneTalk::askTailnetNames(PhoneTalk::defaultTool, std::move(done));
-        };
-        d.pippet = [](const HttpRequest& r, Done done) { Pippet::shared().handle(r, std::move(done)); };
-        d.talk = [](const HttpRequest& r, Done done) { PhoneTalk::shared().handle(r, false, std::move(done)); };
-        d.pippetBody = [](const HttpRequest& r) { return Pippet::shared().bodyLimit(r); };
-        d.talkBody = [](const HttpRequest& r) { return PhoneTalk::shared().bodyLimit(r); };
-        d.talkRefusal = [](const HttpRequest& r) { return PhoneTalk::shared().refusal(r); };
-        d.talkLibrary
-            = [library = TalkLibrary(TalkLibrary::bundled())](const QString& name) { return library.answer(name); };
-        static StatusPage::OncePerSecond page(foundation::Clock::system(),
-                                              [] { return StatusPage::page(StatusPage::Deps::process()).toUtf8(); });
-        static StatusPage::OncePerSecond json(foundation::Clock::system(),
-                                              [] { return StatusPage::statusJson(StatusPage::Deps::process()); });
-        d.page = [] { return page.get(); };
-        d.statusJson = [] { return json.get(); };
-        d.log = [](const QString& line) { Log::line(line); };
-        auto* server = new StatusServer(std::move(d));
-        foundation::Scheduler::main().after(0, [server] { server->follow(); });
-        // The overlay network coming up, going or changing its interface: its names again.
-        platform::NetInfo& net = platform::Desktop::current().netInfo();
-        QObject::connect(&net, &platform::NetInfo::pathChanged, server, [server] { server->overlayChanged(); });
-        net.startWatching();
-        QObject::connect(&foundation::Notifications::center(), &foundation::Notifications::posted, server,
-                         [server](const QString& name) {
-                             if (name == Features::changedNote)
-                                 server->follow();
-                         });
-        return server;
-    }();
+    static StatusServer* instance = wired::make<StatusServer*>("StatusServer");
     return *instance;
 }
 

@@ -71,6 +71,7 @@ public:
 
     // The application's server over the shared services; made on first use, it starts one turn
     // later when a feature that needs it is on and follows the switches from then on.
+    // The running app's, as src/app/wiring/phone_wiring.cpp makes it on first use.
     static StatusServer& shared();
 
     // The base URLs the server was started on ("http://localhost:8787", ...); empty while stopped.
