@@ -26,20 +26,17 @@ bool otherSession(qint64 pid)
     if (ours.isEmpty())
         return false;
     QFile f(QStringLiteral("/proc/%1/environ").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const std::optional<QByteArray> theirs
-        = ProcWorkspace::environValue(f.read(256 * 1024), QByteArrayLiteral("XDG_SESSION_ID"));
-    return theirs && !theirs->isEmpty() && *theirs != ours;
+    return f.open(QIODevice::ReadOnly) && ProcWorkspace::ofAnotherSession(f.read(256 * 1024), ours);
 }
 } // namespace
 
 AccessibleWorkspace::AccessibleWorkspace(std::shared_ptr<Workspace> inner, std::shared_ptr<AtspiApps> apps,
                                          std::shared_ptr<Accessibility> ax, std::function<bool(qint64)> ownsXWindow)
-    : inner_(std::move(inner)), apps_(std::move(apps)), ax_(std::move(ax)), ownsXWindow_(std::move(ownsXWindow))
+    : ForwardingWorkspace(std::move(inner)),
+      apps_(std::move(apps)),
+      ax_(std::move(ax)),
+      ownsXWindow_(std::move(ownsXWindow))
 {
-    connect(inner_.get(), &Workspace::didActivateApplication, this, &Workspace::didActivateApplication);
-    connect(inner_.get(), &Workspace::selfActiveChanged, this, &Workspace::selfActiveChanged);
 }
 
 std::optional<RunningApp> AccessibleWorkspace::named(qint64 pid, const QString& accessibleName) const
@@ -119,12 +116,6 @@ QList<RunningApp> AccessibleWorkspace::runningApps(const QString& bundleId) cons
     return out;
 }
 
-bool AccessibleWorkspace::isRunning(const QString& bundleId) const
-{
-    // The cheap question stays the table's: the feature gate asks it on every key press.
-    return inner_->isRunning(bundleId);
-}
-
 std::optional<RunningApp> AccessibleWorkspace::app(qint64 pid) const
 {
     if (std::optional<RunningApp> known = inner_->app(pid); known && known->bundleId)
@@ -179,24 +170,5 @@ AxResult AccessibleWorkspace::focusedApplication() const
     front_ = {now, ax_->attribute(sys, QStringLiteral("AXFocusedApplication"))};
     return front_.focused;
 }
-
-bool AccessibleWorkspace::terminated(const RunningApp& app) const { return inner_->terminated(app); }
-std::optional<QString> AccessibleWorkspace::applicationURL(const QString& bundleId) const
-{
-    return inner_->applicationURL(bundleId);
-}
-std::optional<QString> AccessibleWorkspace::applicationName(const QString& bundleId) const
-{
-    return inner_->applicationName(bundleId);
-}
-std::optional<RunningApp> AccessibleWorkspace::self() const { return inner_->self(); }
-bool AccessibleWorkspace::activate(const RunningApp& app) { return inner_->activate(app); }
-bool AccessibleWorkspace::openApplication(const QString& path, bool activates)
-{
-    return inner_->openApplication(path, activates);
-}
-void AccessibleWorkspace::activateSelf() { inner_->activateSelf(); }
-void AccessibleWorkspace::yieldActivation(const RunningApp& to) { inner_->yieldActivation(to); }
-bool AccessibleWorkspace::terminate(const RunningApp& app) { return inner_->terminate(app); }
 
 } // namespace platform::lnx

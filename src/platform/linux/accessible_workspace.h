@@ -9,7 +9,7 @@
 // XWayland's active X client; where neither tells, none (the callers ask the person). A
 // process with an app's id and neither (Chromium's crash handler) is not that app.
 #include "platform/ax.h"
-#include "platform/workspace.h"
+#include "platform/linux/forwarding_workspace.h"
 
 #include <QMutex>
 
@@ -20,7 +20,7 @@ namespace platform::lnx {
 
 class AtspiApps;
 
-class AccessibleWorkspace final : public Workspace {
+class AccessibleWorkspace final : public ForwardingWorkspace {
 public:
     // `ownsXWindow` says whether a process owns an X client window (none: only the
     // accessibility bus tells).
@@ -29,19 +29,11 @@ public:
 
     QList<RunningApp> runningApps() const override;
     QList<RunningApp> runningApps(const QString& bundleId) const override;
-    bool isRunning(const QString& bundleId) const override;
+    // isRunning stays the inner table's, the cheap question: the feature gate asks it on every
+    // key press.
     std::optional<RunningApp> app(qint64 pid) const override;
-    bool terminated(const RunningApp& app) const override;
-    std::optional<QString> applicationURL(const QString& bundleId) const override;
-    std::optional<QString> applicationName(const QString& bundleId) const override;
     std::optional<bool> showsWindow(qint64 pid) const override;
     std::optional<RunningApp> frontmost() const override;
-    std::optional<RunningApp> self() const override;
-    bool activate(const RunningApp& app) override;
-    bool openApplication(const QString& path, bool activates) override;
-    void activateSelf() override;
-    void yieldActivation(const RunningApp& to) override;
-    bool terminate(const RunningApp& app) override;
 
 private:
     // The processes with an accessible application that the inner table names no app, named.
@@ -56,7 +48,6 @@ private:
     };
     AxResult focusedApplication() const;
 
-    std::shared_ptr<Workspace> inner_;
     std::shared_ptr<AtspiApps> apps_;
     std::shared_ptr<Accessibility> ax_;
     std::function<bool(qint64)> ownsXWindow_;

@@ -331,12 +331,10 @@ ProcWorkspace::Table ProcWorkspace::scan()
             c.app.localizedName = QString::fromUtf8(comm->trimmed());
             const std::optional<QByteArray> env = readSmall(base + "/environ");
             // Another login session's apps are not ours to paste into, nor to count as running.
-            if (env && !session_.isEmpty())
-                if (const auto theirs = environValue(*env, QByteArrayLiteral("XDG_SESSION_ID"));
-                    theirs && !theirs->isEmpty() && *theirs != session_) {
-                    seen.insert(pid, now);
-                    continue;
-                }
+            if (env && ofAnotherSession(*env, session_)) {
+                seen.insert(pid, now);
+                continue;
+            }
             if (env)
                 c.app.bundleId = desktopIdFromEnviron(*env);
             if (!c.app.bundleId)
@@ -382,6 +380,14 @@ std::optional<QString> ProcWorkspace::applicationName(const QString& bundleId) c
 {
     const std::optional<DesktopEntries::Entry> e = DesktopEntries::installed().byId(bundleId);
     return e && !e->name.isEmpty() ? std::optional(e->name) : std::nullopt;
+}
+
+bool ProcWorkspace::ofAnotherSession(const QByteArray& environ, const QByteArray& ours)
+{
+    if (ours.isEmpty())
+        return false;
+    const std::optional<QByteArray> theirs = environValue(environ, QByteArrayLiteral("XDG_SESSION_ID"));
+    return theirs && !theirs->isEmpty() && *theirs != ours;
 }
 
 std::optional<QByteArray> ProcWorkspace::environValue(const QByteArray& environ, const QByteArray& name)

@@ -58,6 +58,9 @@ public:
 
     // A variable's value in a NUL-separated environment block; none when it is not set.
     static std::optional<QByteArray> environValue(const QByteArray& environ, const QByteArray& name);
+    // Whether a process's environment names a login session (XDG_SESSION_ID) other than `ours`;
+    // never when either is unnamed.
+    static bool ofAnotherSession(const QByteArray& environ, const QByteArray& ours);
     // The desktop-file id in a NUL-separated environment block (GIO_LAUNCHED_DESKTOP_FILE).
     static std::optional<QString> desktopIdFromEnviron(const QByteArray& environ);
     // The application id of the innermost "app-…" unit in /proc/<pid>/cgroup text.

@@ -12,13 +12,10 @@
 namespace platform::lnx {
 
 KwinWorkspace::KwinWorkspace(std::shared_ptr<Workspace> inner, std::shared_ptr<KwinFrames> frames)
-    : inner_(std::move(inner)), frames_(std::move(frames))
+    : ForwardingWorkspace(std::move(inner)), frames_(std::move(frames))
 {
-    connect(inner_.get(), &Workspace::didActivateApplication, this, [this](const RunningApp& a) {
-        front_ = 0;
-        emit didActivateApplication(a);
-    });
-    connect(inner_.get(), &Workspace::selfActiveChanged, this, &Workspace::selfActiveChanged);
+    // An X client took the front: the next Wayland client to take it is news again.
+    connect(inner_.get(), &Workspace::didActivateApplication, this, [this] { front_ = 0; });
     if (frames_) {
         // Reports come on the bus's thread; the signal goes out on ours.
         QPointer<KwinWorkspace> self(this);
@@ -154,16 +151,6 @@ std::optional<RunningApp> KwinWorkspace::frontmost() const
     return inner_->frontmost();
 }
 
-bool KwinWorkspace::terminated(const RunningApp& app) const { return inner_->terminated(app); }
-std::optional<QString> KwinWorkspace::applicationURL(const QString& bundleId) const
-{
-    return inner_->applicationURL(bundleId);
-}
-std::optional<QString> KwinWorkspace::applicationName(const QString& bundleId) const
-{
-    return inner_->applicationName(bundleId);
-}
-std::optional<RunningApp> KwinWorkspace::self() const { return inner_->self(); }
 bool KwinWorkspace::activate(const RunningApp& app)
 {
     // An X client is the X server's to raise; a Wayland client's window only KWin can.
@@ -180,12 +167,5 @@ bool KwinWorkspace::activate(const RunningApp& app)
     qInfo("platform: could not bring %s forward through KWin (%s)", qPrintable(w.resourceClass), qPrintable(why));
     return false;
 }
-bool KwinWorkspace::openApplication(const QString& path, bool activates)
-{
-    return inner_->openApplication(path, activates);
-}
-void KwinWorkspace::activateSelf() { inner_->activateSelf(); }
-void KwinWorkspace::yieldActivation(const RunningApp& to) { inner_->yieldActivation(to); }
-bool KwinWorkspace::terminate(const RunningApp& app) { return inner_->terminate(app); }
 
 } // namespace platform::lnx

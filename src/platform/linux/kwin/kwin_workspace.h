@@ -5,7 +5,7 @@
 // table names it, else the one its window's desktop entry, class or program names. Everything
 // else, and every X client, is the inner workspace's; a Wayland client is brought forward by
 // KWin, which is asked to make its window the active one.
-#include "platform/workspace.h"
+#include "platform/linux/forwarding_workspace.h"
 
 #include <memory>
 
@@ -14,7 +14,7 @@ namespace platform::lnx {
 class KwinFrames;
 struct KwinWindow;
 
-class KwinWorkspace final : public Workspace {
+class KwinWorkspace final : public ForwardingWorkspace {
 public:
     KwinWorkspace(std::shared_ptr<Workspace> inner, std::shared_ptr<KwinFrames> frames);
     ~KwinWorkspace() override;
@@ -23,18 +23,10 @@ public:
     QList<RunningApp> runningApps(const QString& bundleId) const override;
     bool isRunning(const QString& bundleId) const override;
     std::optional<RunningApp> app(qint64 pid) const override;
-    bool terminated(const RunningApp& app) const override;
-    std::optional<QString> applicationURL(const QString& bundleId) const override;
-    std::optional<QString> applicationName(const QString& bundleId) const override;
     // KWin lists every window, an X client's as a Wayland client's.
     std::optional<bool> showsWindow(qint64 pid) const override;
     std::optional<RunningApp> frontmost() const override;
-    std::optional<RunningApp> self() const override;
     bool activate(const RunningApp& app) override;
-    bool openApplication(const QString& path, bool activates) override;
-    void activateSelf() override;
-    void yieldActivation(const RunningApp& to) override;
-    bool terminate(const RunningApp& app) override;
 
 private:
     // The Wayland clients KWin shows, one entry a process.
@@ -44,7 +36,6 @@ private:
     // On the GUI thread after a report: says when a Wayland client took the front.
     void noteFront();
 
-    std::shared_ptr<Workspace> inner_;
     std::shared_ptr<KwinFrames> frames_;
     int watch_ = 0;
     qint64 front_ = 0;
