@@ -72,7 +72,9 @@ QList<RunningApp> KwinWorkspace::waylandApps() const
     for (const KwinWindow& w : frames_->windows())
         if (w.xid == 0 && w.pid > 0 && !seen.contains(w.pid) && !frames_->waylandWindowsOf(w.pid).isEmpty()) {
             seen << w.pid;
-            out << appOf(w);
+            // KWin's report can still hold the window of a process that has just ended.
+            if (RunningApp a = appOf(w); !terminated(a))
+                out << std::move(a);
         }
     return out;
 }
