@@ -2,7 +2,7 @@
 // Chat apps people run on Linux, from Debian, on the tests' private accessibility bus: Chromium
 // showing a local chat page (a <textarea> chat, and a contenteditable composer named as the
 // Claude app names its own), mousepad and gedit (GTK 3), the IRC client Srain (GTK 3), Kate
-// (KDE Frameworks 5 on Qt 5), GNOME's Text Editor (GTK 4) and HexChat (GTK 2) joined to a channel
+// (KDE Frameworks 5 on Qt 5), FocusWriter (Qt 6), GNOME's Text Editor (GTK 4) and HexChat (GTK 2) joined to a channel
 // with a topic line on a local ngircd. Each is started as from a terminal, with no launcher to
 // name it, in a home of its own, so the desktop has to know it by the id a user gives.
 // scripts/setup installs them; without one its tests skip.
@@ -73,6 +73,12 @@ inline const DebianAppKind srainConnectPage{
 // Qt 5 marks a dozen containers focused beside the editor; its editor offers no editable text
 // on the bus, so it takes the paste from its Edit menu.
 inline const DebianAppKind kateApp{"Kate (KDE Frameworks 5)", "kate", "org.kde.kate", "Kate", nullptr, true, false};
+// Qt 6: FocusWriter, whose page is laid over the window's panels, so that Qt's own hit test
+// answers with a panel underneath. Its Find is a dialog of its own, not a bar in the window: the
+// table starts it with the keyboard in its page, and a case of its own opens the dialog.
+inline const DebianAppKind focuswriterApp{
+    "FocusWriter (Qt 6)",       "focuswriter", "focuswriter", "FocusWriter", nullptr, true, true,
+    DebianAppKind::Start::file, false};
 // GTK 4 marks its widgets visible, never showing, and places them in its window's frame.
 inline const DebianAppKind textEditorApp{"Text Editor (GTK 4)",
                                          "gnome-text-editor",
@@ -99,12 +105,14 @@ public:
             return;
         QProcessEnvironment env;
         env.insert("HOME", home_.path());
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
             env.insert(v, home_.filePath(QLatin1String(v)));
         // Settings in memory: nothing of the machine's, nothing left behind, no dconf to wait for.
         env.insert("GSETTINGS_BACKEND", "memory");
         env.insert("LANG", "C.UTF-8");
         env.insert("NO_AT_BRIDGE", "0");
+        // A single-instance app finds its running copy through a socket in the temporary folder.
+        env.insert("TMPDIR", home_.path());
         env.insert(overrides);
         QStringList args;
         if (kind.start == DebianAppKind::Start::irc) {

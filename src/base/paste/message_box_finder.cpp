@@ -60,6 +60,20 @@ std::optional<AxElement> MessageBoxFinder::focusedWindow(qint64 pid) const
     return element(application(pid), QStringLiteral("AXFocusedWindow"));
 }
 
+bool MessageBoxFinder::isDialog(const AxElement& window) const
+{
+    return text(window, QStringLiteral("AXSubrole")) == QLatin1String("AXDialog");
+}
+
+std::optional<AxElement> MessageBoxFinder::boxWindow(qint64 pid) const
+{
+    std::optional<AxElement> window = focusedWindow(pid);
+    if (window && isDialog(*window))
+        if (const std::optional<AxElement> main = element(application(pid), QStringLiteral("AXMainWindow")))
+            window = main;
+    return window;
+}
+
 QString MessageBoxFinder::describe(const std::optional<AxElement>& e) const
 {
     if (!e)
@@ -112,7 +126,10 @@ bool MessageBoxFinder::showing(const AxElement& e, qint64 pid) const
     if (!f || f->width <= 20 || f->height <= 10)
         return false;
     const AxElement app = application(pid);
-    if (const std::optional<AxElement> window = element(app, QStringLiteral("AXFocusedWindow")))
+    std::optional<AxElement> window = element(e, QStringLiteral("AXWindow"));
+    if (!window)
+        window = element(app, QStringLiteral("AXFocusedWindow"));
+    if (window)
         if (const std::optional<AxRect> wf = frame(*window); wf && !f->intersects(*wf))
             return false;
     const platform::AxResult hit = ax_.elementAtPosition(app, {f->midX(), f->midY()});
@@ -134,6 +151,11 @@ bool MessageBoxFinder::showing(const AxElement& e, qint64 pid) const
             return true;
         up = element(*up, QStringLiteral("AXParent"));
     }
+    // Another of the app's windows over it (the Find dialog the user is in) says nothing of
+    // what the box's own window shows there.
+    if (window)
+        if (const std::optional<AxElement> over = element(*found, QStringLiteral("AXWindow")); over && *over != *window)
+            return true;
     return false;
 }
 
@@ -206,9 +228,9 @@ bool MessageBoxFinder::openBox(const AxElement& focused, qint64 pid) const
     if (kind == Editable::singleLine && !(lastPrompt_ && *lastPrompt_ == focused)) {
         // The focused field is the box the user is in (an IRC client's input line, beside its
         // topic line), unless its window has a larger box: a subject or address line gives way
-        // to the body.
+        // to the body. A dialog's field (a Find, a Go to line) is never the box.
         const std::optional<AxElement> window = focusedWindow(pid);
-        if (!window)
+        if (!window || isDialog(*window))
             return false;
         if (const std::optional<AxElement> larger = findPrompt(*window, pid); larger && *larger != focused)
             return false;
@@ -264,7 +286,7 @@ QString MessageBoxFinder::focusPrompt(qint64 pid, const std::optional<AxElement>
         return QStringLiteral("already focused");
     }
     lastPrompt_.reset();
-    const std::optional<AxElement> window = focusedWindow(pid);
+    const std::optional<AxElement> window = boxWindow(pid);
     if (!window)
         return QStringLiteral("no window");
     std::optional<AxElement> box;

@@ -47,6 +47,11 @@ public:
 
     std::optional<platform::AxElement> focusedElement(qint64 pid) const;
     std::optional<platform::AxElement> focusedWindow(qint64 pid) const;
+    // Where the message box is looked for: the focused window, or with one of the app's dialogs
+    // in front (its Find, a Go to line) the main window the dialog stands over.
+    std::optional<platform::AxElement> boxWindow(qint64 pid) const;
+    // A dialog window (a Find, an alert), never where a chat's input line is.
+    bool isDialog(const platform::AxElement& window) const;
     // Role, subrole and description, each cut to 40 characters, joined with " / "; "nothing"
     // for no element.
     QString describe(const std::optional<platform::AxElement>& e) const;
@@ -59,8 +64,8 @@ public:
     // refuses.
     QList<platform::AxNode> walk(const platform::AxElement& root, int budget, QStringList more = {},
                                  const platform::AxDescend& descend = {}) const;
-    // Large enough, inside the focused window, and not covered at its centre (the hit test finds
-    // the box, something inside it, or one of its own containers).
+    // Large enough, inside its window, and not covered at its centre (the hit test finds the
+    // box, something inside it, one of its own containers, or another of the app's windows).
     bool showing(const platform::AxElement& e, qint64 pid) const;
     // Breadth first from `root` for a showing message box, passing over the transcript; for an
     // app the user named, the window's open box when none speaks of a prompt.

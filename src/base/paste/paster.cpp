@@ -575,28 +575,67 @@ void Paster::paste(const QString& text, int deleting, qint64 pid)
         }
         auto look = std::make_shared<PasteLook>();
         aside(
-            [this, pid, look] {
+            [this, pid, deleting, look] {
                 look->inBox = finder_.focusInBox(pid);
                 if (!look->inBox)
                     look->focused = finder_.describe(finder_.focusedElement(pid));
+                else if (const std::optional<platform::AxElement> box = finder_.focusedElement(pid);
+                         box && deleting > 0)
+                    look->boxText = finder_.text(*box, QStringLiteral("AXValue"));
             },
-            [this, text, deleting, look, finished] {
+            [this, text, deleting, pid, look, finished] {
                 if (!look->inBox) {
                     deps_.say(QStringLiteral("snippet: not in the message box (%1), nothing typed").arg(look->focused));
                     return finished();
                 }
-                typeSnippet(text, deleting, finished);
+                typeSnippet(text, deleting, pid,
+                            look->boxText ? std::optional<qsizetype>(look->boxText->size()) : std::nullopt, finished);
             });
     });
 }
 
-void Paster::typeSnippet(const QString& text, int deleting, const std::function<void()>& finished)
+void Paster::typeSnippet(const QString& text, int deleting, qint64 pid, std::optional<qsizetype> lengthBefore,
+                         const std::function<void()>& finished)
 {
     platform::Keys& keys = deps_.desktop->keys();
     for (int i = 0; i < std::max(deleting, 0); ++i) {
         keys.post({platform::MacKey::deleteKey, 0, true});
         keys.post({platform::MacKey::deleteKey, 0, false});
     }
+    // An app can still be on the deletes when the paste's keys come (FocusWriter on Qt 6 pasted
+    // first and then took the expansion's end away): where the box's text can be read, the
+    // paste waits until the abbreviation is gone.
+    if (deleting > 0 && lengthBefore && *lengthBefore >= deleting)
+        return pasteSnippetAfterDeletes(text, pid, *lengthBefore, deleting, 0, finished);
+    pasteSnippet(text, finished);
+}
+
+void Paster::pasteSnippetAfterDeletes(const QString& text, qint64 pid, qsizetype lengthBefore, qsizetype deleted,
+                                      qint64 waitedMs, const std::function<void()>& finished)
+{
+    auto length = std::make_shared<std::optional<qsizetype>>();
+    aside(
+        [this, pid, length] {
+            if (const std::optional<platform::AxElement> box = finder_.focusedElement(pid))
+                if (const std::optional<QString> now = finder_.text(*box, QStringLiteral("AXValue")))
+                    *length = now->size();
+        },
+        [=, this] {
+            if (!*length || **length <= lengthBefore - deleted)
+                return pasteSnippet(text, finished);
+            if (waitedMs >= deletesWaitMs) {
+                deps_.say(QStringLiteral("snippet: the app took its deletes late, pasted anyway"));
+                return pasteSnippet(text, finished);
+            }
+            deps_.scheduler->after(deletesLookMs, [=, this] {
+                pasteSnippetAfterDeletes(text, pid, lengthBefore, deleted, waitedMs + deletesLookMs, finished);
+            });
+        });
+}
+
+void Paster::pasteSnippet(const QString& text, const std::function<void()>& finished)
+{
+    platform::Keys& keys = deps_.desktop->keys();
     const SavedPasteboard saved = SavedPasteboard::save(deps_.desktop->pasteboards().general());
     const qint64 count = putOnClipboard(text);
     postCommandV(keys);

@@ -90,6 +90,10 @@ public:
     static Write pictureWrite(const QByteArray& png);
 
     static constexpr qint64 restoreMs = 1000;
+    // How long a snippet's paste waits for the app to take the abbreviation's deletes, and how
+    // often it looks.
+    static constexpr qint64 deletesWaitMs = 500;
+    static constexpr qint64 deletesLookMs = 10;
     // A delivery not in yet this long after it began says it is under way.
     static constexpr qint64 underWayMs = 300;
     // Its words: "Pasting into Mousepad…".
@@ -103,6 +107,8 @@ private:
         bool inBox = true;
         QString focused;
         bool pressed = false;
+        // The box's text as the abbreviation's deletes start, where the app lets it be read.
+        std::optional<QString> boxText;
     };
     // Accessibility only, so it may run on the search's worker.
     PasteLook lookAndPress(qint64 pid, bool chatApp, bool focusRead = false);
@@ -144,7 +150,13 @@ private:
     void took(const QString& kind);
     void onlyOnClipboard(const QString& kind, const Write& write);
     // The snippet expander's Backspaces and ⌘V, once its box was seen to have the focus.
-    void typeSnippet(const QString& text, int deleting, const std::function<void()>& finished);
+    void typeSnippet(const QString& text, int deleting, qint64 pid, std::optional<qsizetype> lengthBefore,
+                     const std::function<void()>& finished);
+    // The expansion pasted once the box's text is `deleted` shorter than `lengthBefore`, or the
+    // wait ran out: an app may take a paste from the clipboard ahead of keys sent before it.
+    void pasteSnippetAfterDeletes(const QString& text, qint64 pid, qsizetype lengthBefore, qsizetype deleted,
+                                  qint64 waitedMs, const std::function<void()>& finished);
+    void pasteSnippet(const QString& text, const std::function<void()>& finished);
     void pop();
 
     PasteDeps deps_;

@@ -245,7 +245,7 @@ protected:
             return pageReport(app.pid()).value("box").toString().replace(QChar(0xA0), u' ');
         MessageBoxFinder finder(desktop->accessibility());
         finder.setNamedByUser([](qint64) { return true; });
-        const std::optional<AxElement> w = finder.focusedWindow(app.pid());
+        const std::optional<AxElement> w = finder.boxWindow(app.pid());
         // The single-line box is found only while the user is in it.
         std::optional<AxElement> box = finder.focusedElement(app.pid());
         if (!box || !finder.isBox(*box, app.pid()))
@@ -591,13 +591,14 @@ INSTANTIATE_TEST_SUITE_P(Apps, DeliveryApps,
                          ::testing::Values(&atspitest::chromiumTextarea, &atspitest::chromiumComposer,
                                            &atspitest::firefoxTextarea, &atspitest::firefoxComposer,
                                            &atspitest::mousepadApp, &atspitest::geditApp, &atspitest::srainApp,
-                                           &atspitest::kateApp, &atspitest::hexchatApp),
+                                           &atspitest::kateApp, &atspitest::hexchatApp, &atspitest::focuswriterApp),
                          appLabel);
 
 namespace {
 class LoneFieldDeliveryApps : public DeliveryApps {};
 class OffTheBusDeliveryApps : public DeliveryApps {};
 class Gtk4DeliveryApps : public DeliveryApps {};
+class FindDialogDeliveryApps : public DeliveryApps {};
 
 // The middle of a process's X window, on the root.
 QPoint middleOfWindow(qint64 pid)
@@ -679,6 +680,59 @@ TEST_F(Gtk4DeliveryApps, ABoxNotSeenAsTheFocusIsNeverSentAKey)
     std::cout << "| " << kind.label << " | text, keyboard in its find field | at the caret |\n| " << kind.label
               << " | picture, keyboard in its find field | left on the clipboard, said so |\n| " << kind.label
               << " | picture, user in the box | " << (label ? "delivered" : "not") << " |" << std::endl;
+}
+
+// With the app's Find dialog in front (Qt 6's FocusWriter), the dialog's field is never the box:
+// the box is in the window the dialog stands over, where text goes in at its caret. A picture,
+// which takes a key, waits on the clipboard with a notice while the keyboard is in the dialog.
+TEST_F(FindDialogDeliveryApps, AFindDialogsFieldIsNeverTheBox)
+{
+    const DebianAppKind& kind = atspitest::focuswriterApp;
+    QString why;
+    std::unique_ptr<DebianApp> app = start(kind, &why);
+    ASSERT_TRUE(app) << qPrintable(why);
+    const PasteDeps deps = routeTo(kind);
+    platform::Workspace& ws = desktop->workspace();
+    ASSERT_TRUE(x11test::bringForward(ws, app->pid()));
+    MessageBoxFinder finder(desktop->accessibility());
+    platform::Keys& keys = desktop->keys();
+    keys.post({platform::MacKey::f, platform::ModifierFlag::command, true});
+    keys.post({platform::MacKey::f, platform::ModifierFlag::command, false});
+    ASSERT_TRUE(x11test::waitFor(
+        [&] {
+            const std::optional<AxElement> w = finder.focusedWindow(app->pid());
+            const std::optional<AxElement> f = finder.focusedElement(app->pid());
+            if (!w || !f || finder.text(*w, QStringLiteral("AXSubrole")) != QLatin1String("AXDialog")
+                || finder.text(*f, QStringLiteral("AXRole")) != QLatin1String("AXTextField"))
+                return false;
+            search = f;
+            return true;
+        },
+        10000))
+        << "the Find dialog never had the keyboard\n"
+        << qPrintable(focusReport(app->pid()));
+    platform::Pasteboard& pb = desktop->pasteboards().general();
+    pb.setString(QStringLiteral("earlier clipboard"));
+    OtherApp other(ws, desktop->windowList());
+    other.start();
+    Paster paster(deps, &other);
+
+    paster.pasteIntoClaude(QStringLiteral("words for the page"));
+    EXPECT_TRUE(x11test::waitFor([&] { return boxText(*app).contains("words for the page"); }, 15000))
+        << qPrintable(log.join('\n'));
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy(); }, 10000));
+    EXPECT_FALSE(log.filter(QStringLiteral("put the text in at the caret")).isEmpty()) << qPrintable(log.join('\n'));
+    EXPECT_EQ(searchText(*app), QString()) << "the Find dialog's field was typed into";
+    EXPECT_EQ(pb.string(), QStringLiteral("earlier clipboard"));
+    EXPECT_TRUE(notices.isEmpty()) << qPrintable(notices.join('\n'));
+
+    paster.pasteImageIntoClaude(support::colourPng(40, 30, Qt::red));
+    ASSERT_TRUE(x11test::waitFor([&] { return !paster.queue().busy() && !notices.isEmpty(); }, 15000))
+        << qPrintable(log.join('\n'));
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Copied. Click in FocusWriter's message box and press Ctrl+V.")});
+    EXPECT_TRUE(log.filter(QStringLiteral("sent ⌘V")).isEmpty()) << qPrintable(log.join('\n'));
+    EXPECT_TRUE(log.filter(QStringLiteral("pressed Edit > Paste")).isEmpty()) << qPrintable(log.join('\n'));
+    EXPECT_EQ(searchText(*app), QString()) << "the Find dialog's field was typed into";
 }
 
 // A lone single-line field is the box only while the user is in it: on Srain's connect page,

@@ -57,7 +57,15 @@ AxResult AtspiAccessibility::applicationAttribute(const AxElement& app, const QS
         return error == AxError::success ? AxResult{AxError::success, windows} : AxResult{error, {}};
     }
     if (name == QLatin1String("AXFocusedWindow") || name == QLatin1String("AXMainWindow")) {
-        const std::optional<AxElement> w = focus_.focusedWindow(app, &error);
+        std::optional<AxElement> w = focus_.focusedWindow(app, &error);
+        // With one of its dialogs in front (a Find or a Go to line), the app's main window is
+        // the one the dialog stands over.
+        if (const std::optional<quint32> role = w ? reads_.role(*w, &error) : std::nullopt;
+            name == QLatin1String("AXMainWindow") && role && atspi::isDialogRole(*role)) {
+            int ignored = AxError::success;
+            if (const std::optional<AxElement> main = focus_.mainWindow(app, &ignored, true))
+                w = main;
+        }
         return w ? AxResult{AxError::success, *w} : AxResult{error, {}};
     }
     if (name == QLatin1String("AXFocusedUIElement") || name == QLatin1String("AXMenuBar")) {
@@ -463,8 +471,19 @@ AxResult AtspiAccessibility::elementAtPosition(const AxElement& app, AxPoint poi
                 break;
             asked -= *origin;
         }
+        // Qt answers with the first child under the point where it paints its later children
+        // over the earlier ones, so where its widgets overlap (a writing page laid over the
+        // window's panels) its answer is one underneath: for Qt the children are looked at here.
+        const bool qt = reads_.toolkit(w) == QLatin1String("Qt");
         AxElement deepest = w;
         for (int down = 0; down < 32; ++down) {
+            if (qt) {
+                const AxElement next = topmostQtChildAt(deepest, at, &error);
+                if (next.isNull())
+                    break;
+                deepest = next;
+                continue;
+            }
             const AtspiLink::Reply hit
                 = link_.call(deepest, atspi::componentIface, QStringLiteral("GetAccessibleAtPoint"),
                              {asked.x(), asked.y(), QVariant::fromValue(atspi::screenCoordinates)});
@@ -479,6 +498,20 @@ AxResult AtspiAccessibility::elementAtPosition(const AxElement& app, AxPoint poi
         return {AxError::success, deepest};
     }
     return {error == AxError::cannotComplete ? error : AxError::noValue, {}};
+}
+
+AxElement AtspiAccessibility::topmostQtChildAt(const AxElement& e, QPoint at, int* error)
+{
+    const QList<AxElement> children = reads_.children(e, error);
+    for (auto c = children.crbegin(); c != children.crend(); ++c) {
+        const std::optional<QList<int>> box = reads_.extents(*c, error);
+        if (!box || !QRect((*box)[0], (*box)[1], (*box)[2], (*box)[3]).contains(at))
+            continue;
+        // A hidden widget can keep the place it had.
+        if (const std::optional<quint64> set = reads_.states(*c, error); set && atspi::has(*set, St::showing))
+            return *c;
+    }
+    return {};
 }
 
 // --- Bulk reads ----------------------------------------------------------------------------

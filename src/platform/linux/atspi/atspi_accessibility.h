@@ -56,6 +56,8 @@ private:
     AxResult applicationAttribute(const AxElement& app, const QString& name);
     AxResult systemWideAttribute(const AxElement& sys, const QString& name);
     int resize(const AxElement& e, double width, double height);
+    // Of `e`'s children, the one on top at `at`, as Qt stacks them; null where none is there.
+    AxElement topmostQtChildAt(const AxElement& e, QPoint at, int* error);
     // Text put in at the caret through the element's editable text, replacing its selection.
     int insertAtCaret(const AxElement& e, const QString& text);
 

@@ -57,7 +57,7 @@ std::optional<AxElement> AtspiFocus::focusedWindow(const AxElement& app, int* er
     return mainWindow(app, error);
 }
 
-std::optional<AxElement> AtspiFocus::mainWindow(const AxElement& app, int* error)
+std::optional<AxElement> AtspiFocus::mainWindow(const AxElement& app, int* error, bool documentsOnly)
 {
     follow();
     const QList<AxElement> windows = reads_.children(app, error);
@@ -72,6 +72,11 @@ std::optional<AxElement> AtspiFocus::mainWindow(const AxElement& app, int* error
         const std::optional<quint64> set = reads_.states(w, &e);
         if (!set)
             continue;
+        if (documentsOnly) {
+            const std::optional<quint32> role = reads_.role(w, &e);
+            if (!role || (*role != atspi::Role::frame && *role != atspi::Role::window))
+                continue;
+        }
         if (atspi::has(*set, St::active))
             return w;
         if (!atspi::has(*set, St::showing) || atspi::has(*set, St::iconified))

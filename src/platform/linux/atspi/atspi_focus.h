@@ -26,8 +26,9 @@ public:
     // The application's focused window: its main window.
     std::optional<AxElement> focusedWindow(const AxElement& app, int* error);
     // The window the user used last: the active one, else the app's highest showing one in the
-    // window manager's stacking, else the first showing one.
-    std::optional<AxElement> mainWindow(const AxElement& app, int* error);
+    // window manager's stacking, else the first showing one. With `documentsOnly`, of the app's
+    // frames and plain windows only, passing over its dialogs.
+    std::optional<AxElement> mainWindow(const AxElement& app, int* error, bool documentsOnly = false);
     // The focused element under `root`: the editable text that shows, the deepest where several
     // are marked focused, else the deepest focused element that shows.
     std::optional<AxElement> focusedIn(const AxElement& root, int* error);

@@ -204,6 +204,8 @@ std::optional<QString> subroleName(quint32 role)
     }
 }
 
+bool isDialogRole(quint32 role) { return role == Role::dialog || role == 2; }
+
 bool isWindowRole(quint32 role)
 {
     return role == Role::frame || role == Role::window || role == Role::dialog || role == 2 || role == 19;

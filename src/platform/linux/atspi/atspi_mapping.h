@@ -38,6 +38,8 @@ QString roleName(quint32 role, quint64 states, std::optional<quint32> parentRole
 std::optional<QString> subroleName(quint32 role);
 // Roles of top-level windows.
 bool isWindowRole(quint32 role);
+// Roles of a window that stands over another of its app's windows (a dialog, an alert).
+bool isDialogRole(quint32 role);
 // Roles that sit in a menu and whose parent decides their own role.
 bool isMenuRole(quint32 role);
 
