@@ -194,7 +194,16 @@ public:
                 args = {QStringLiteral("--standalone"), file};
             else if (program == QLatin1String("kate"))
                 args = {QStringLiteral("--new"), file};
-            else
+            else if (program == QLatin1String("focuswriter")) {
+                // A window of its own, as a desk for writing fills the screen at first.
+                const QString config = home_.filePath(QStringLiteral("XDG_CONFIG_HOME/GottCode"));
+                QDir().mkpath(config);
+                QFile conf(config + QStringLiteral("/FocusWriter.conf"));
+                conf.open(QIODevice::WriteOnly);
+                conf.write("[Window]\nFullscreen=false\n");
+                conf.close();
+                args = {file};
+            } else
                 args = {file};
         }
         env_ = env;

@@ -119,9 +119,13 @@ TEST_P(GuideApps, WhatIsReadShowsOnTheScreenAndTheEmptyBoxIsNamedByItsRole)
         return false;
     })) << "the window never moved";
     Guide::ScreenReading r;
+    // Read once the app shows its box: FocusWriter lays a loading screen over the whole window
+    // at first.
     ASSERT_TRUE(x11test::waitFor([&] {
         r = readScreen(app->pid());
-        return r.window && std::abs(r.window->x - placed->x()) < 40 && std::abs(r.window->y - placed->y()) < 40;
+        return r.window && std::abs(r.window->x - placed->x()) < 40 && std::abs(r.window->y - placed->y()) < 40
+               && std::any_of(r.found.begin(), r.found.end(),
+                              [](const GuideControl& c) { return c.role == QLatin1String("textarea"); });
     })) << "the window is read at "
         << (r.window ? r.window->x : -1) << "," << (r.window ? r.window->y : -1) << ", not where it is, " << placed->x()
         << "," << placed->y();
@@ -134,9 +138,11 @@ TEST_P(GuideApps, WhatIsReadShowsOnTheScreenAndTheEmptyBoxIsNamedByItsRole)
             << qPrintable(c.label) << " lies outside the window\n"
             << qPrintable(all);
         EXPECT_NE(c.label, "Far below") << "the button far below the window shows nowhere\n" << qPrintable(all);
-        // GTK 4 names an unlabelled widget by its class: Text Editor's box is "EditorSourceView".
+        // GTK 4 names an unlabelled widget by its class: Text Editor's box is "EditorSourceView";
+        // Kate names its editor by the document.
         const bool box = c.label == QLatin1String("message box")
-                         || (GetParam() == &atspitest::textEditorApp && c.label == QLatin1String("EditorSourceView"));
+                         || (GetParam() == &atspitest::textEditorApp && c.label == QLatin1String("EditorSourceView"))
+                         || (GetParam() == &atspitest::kateApp && c.label == QLatin1String("notes.txt"));
         boxes += c.role == QLatin1String("textarea") && box ? 1 : 0;
         if (!app->isPage()) {
             EXPECT_NE(c.role, "textfield") << "the editor shows no text field\n" << qPrintable(all);
@@ -155,12 +161,13 @@ TEST_P(GuideApps, WhatIsReadShowsOnTheScreenAndTheEmptyBoxIsNamedByItsRole)
 
 INSTANTIATE_TEST_SUITE_P(RealApps, GuideApps,
                          ::testing::Values(&atspitest::chromiumGuidePage, &atspitest::mousepadApp, &atspitest::geditApp,
-                                           &atspitest::textEditorApp),
+                                           &atspitest::textEditorApp, &atspitest::kateApp, &atspitest::focuswriterApp),
                          [](const ::testing::TestParamInfo<const DebianAppKind*>& i) {
-                             return std::string(i.param == &atspitest::chromiumGuidePage ? "Chromium"
-                                                : i.param == &atspitest::mousepadApp     ? "Mousepad"
-                                                : i.param == &atspitest::geditApp        ? "Gedit"
-                                                                                         : "TextEditorGtk4");
+                             std::string s;
+                             for (const char c : std::string(i.param->label))
+                                 if (std::isalnum(static_cast<unsigned char>(c)))
+                                     s += c;
+                             return s;
                          });
 
 // The page of five thousand buttons, one container holding them all: Chromium lists such a

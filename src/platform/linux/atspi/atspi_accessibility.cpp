@@ -474,16 +474,13 @@ AxResult AtspiAccessibility::elementAtPosition(const AxElement& app, AxPoint poi
         // Qt answers with the first child under the point where it paints its later children
         // over the earlier ones, so where its widgets overlap (a writing page laid over the
         // window's panels) its answer is one underneath: for Qt the children are looked at here.
-        const bool qt = reads_.toolkit(w) == QLatin1String("Qt");
+        if (reads_.toolkit(w) == QLatin1String("Qt")) {
+            int visits = 0;
+            const AxElement top = topmostQtAt(w, at, 0, &visits, &error);
+            return {AxError::success, top.isNull() ? w : top};
+        }
         AxElement deepest = w;
         for (int down = 0; down < 32; ++down) {
-            if (qt) {
-                const AxElement next = topmostQtChildAt(deepest, at, &error);
-                if (next.isNull())
-                    break;
-                deepest = next;
-                continue;
-            }
             const AtspiLink::Reply hit
                 = link_.call(deepest, atspi::componentIface, QStringLiteral("GetAccessibleAtPoint"),
                              {asked.x(), asked.y(), QVariant::fromValue(atspi::screenCoordinates)});
@@ -500,15 +497,25 @@ AxResult AtspiAccessibility::elementAtPosition(const AxElement& app, AxPoint poi
     return {error == AxError::cannotComplete ? error : AxError::noValue, {}};
 }
 
-AxElement AtspiAccessibility::topmostQtChildAt(const AxElement& e, QPoint at, int* error)
+AxElement AtspiAccessibility::topmostQtAt(const AxElement& e, QPoint at, int depth, int* visits, int* error)
 {
+    static constexpr int deepest = 32, mostVisits = 512;
+    if (depth >= deepest)
+        return {};
     const QList<AxElement> children = reads_.children(e, error);
-    for (auto c = children.crbegin(); c != children.crend(); ++c) {
+    for (auto c = children.crbegin(); c != children.crend() && *visits < mostVisits; ++c) {
+        ++*visits;
         const std::optional<QList<int>> box = reads_.extents(*c, error);
         if (!box || !QRect((*box)[0], (*box)[1], (*box)[2], (*box)[3]).contains(at))
             continue;
         // A hidden widget can keep the place it had.
-        if (const std::optional<quint64> set = reads_.states(*c, error); set && atspi::has(*set, St::showing))
+        if (const std::optional<quint64> set = reads_.states(*c, error); !set || !atspi::has(*set, St::showing))
+            continue;
+        if (const AxElement inside = topmostQtAt(*c, at, depth + 1, visits, error); !inside.isNull())
+            return inside;
+        // A plain container with nothing of its own under the point lets what lies under it show
+        // (a page's frame over the toolbar beside it).
+        if (const std::optional<quint32> role = reads_.role(*c, error); !role || !atspi::isContainerRole(*role))
             return *c;
     }
     return {};

@@ -56,8 +56,9 @@ private:
     AxResult applicationAttribute(const AxElement& app, const QString& name);
     AxResult systemWideAttribute(const AxElement& sys, const QString& name);
     int resize(const AxElement& e, double width, double height);
-    // Of `e`'s children, the one on top at `at`, as Qt stacks them; null where none is there.
-    AxElement topmostQtChildAt(const AxElement& e, QPoint at, int* error);
+    // Of `e`'s descendants, the one on top at `at`, as Qt stacks them; null where none is there
+    // but plain containers. `visits` bounds the children looked at.
+    AxElement topmostQtAt(const AxElement& e, QPoint at, int depth, int* visits, int* error);
     // Text put in at the caret through the element's editable text, replacing its selection.
     int insertAtCaret(const AxElement& e, const QString& text);
 

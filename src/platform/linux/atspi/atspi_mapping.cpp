@@ -206,6 +206,11 @@ std::optional<QString> subroleName(quint32 role)
 
 bool isDialogRole(quint32 role) { return role == Role::dialog || role == 2; }
 
+bool isContainerRole(quint32 role)
+{
+    return role == Role::filler || role == Role::glassPane || role == Role::layeredPane || role == Role::panel;
+}
+
 bool isWindowRole(quint32 role)
 {
     return role == Role::frame || role == Role::window || role == Role::dialog || role == 2 || role == 19;

@@ -13,7 +13,8 @@ namespace Role {
 inline constexpr quint32 checkBox = 7, checkMenuItem = 8, comboBox = 11, dialog = 16, frame = 23, label = 29, menu = 33,
                          menuBar = 34, menuItem = 35, popupMenu = 41, pushButton = 43, radioMenuItem = 45,
                          separator = 50, tearoffMenuItem = 59, text = 61, window = 69, application = 75, entry = 79,
-                         passwordText = 40, paragraph = 73, section = 85;
+                         passwordText = 40, paragraph = 73, section = 85, filler = 20, glassPane = 24, layeredPane = 30,
+                         panel = 39;
 } // namespace Role
 
 // Bits of AT-SPI's state set (two 32-bit words read as one 64-bit set).
@@ -40,6 +41,8 @@ std::optional<QString> subroleName(quint32 role);
 bool isWindowRole(quint32 role);
 // Roles of a window that stands over another of its app's windows (a dialog, an alert).
 bool isDialogRole(quint32 role);
+// Roles of a plain container, which draws nothing of its own over what lies under it.
+bool isContainerRole(quint32 role);
 // Roles that sit in a menu and whose parent decides their own role.
 bool isMenuRole(quint32 role);
 
