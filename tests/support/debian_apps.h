@@ -58,6 +58,10 @@ inline const DebianAppKind firefoxComposer{
 // a button far below the window.
 inline const DebianAppKind chromiumGuidePage{"Chromium guide page", "chromium", "chromium", "Chromium Web Browser",
                                              "guide.html",          false,      false};
+// The same guide page in Firefox ESR (Gecko).
+inline const DebianAppKind firefoxGuidePage{
+    "Firefox ESR guide page",   "firefox-esr", "firefox-esr", "Firefox ESR", "guide.html", false, false,
+    DebianAppKind::Start::page, true,          true,          "-25200"};
 // A page of five thousand buttons in one container, of which the window shows a few hundred.
 inline const DebianAppKind chromiumButtonsPage{
     "Chromium page of buttons", "chromium", "chromium", "Chromium Web Browser", "buttons.html", false, false};

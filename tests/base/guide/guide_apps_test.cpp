@@ -161,7 +161,8 @@ TEST_P(GuideApps, WhatIsReadShowsOnTheScreenAndTheEmptyBoxIsNamedByItsRole)
 
 INSTANTIATE_TEST_SUITE_P(RealApps, GuideApps,
                          ::testing::Values(&atspitest::chromiumGuidePage, &atspitest::mousepadApp, &atspitest::geditApp,
-                                           &atspitest::textEditorApp, &atspitest::kateApp, &atspitest::focuswriterApp),
+                                           &atspitest::textEditorApp, &atspitest::kateApp, &atspitest::focuswriterApp,
+                                           &atspitest::firefoxGuidePage),
                          [](const ::testing::TestParamInfo<const DebianAppKind*>& i) {
                              std::string s;
                              for (const char c : std::string(i.param->label))
