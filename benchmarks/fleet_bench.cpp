@@ -9,6 +9,9 @@
 #include "base/fleet/fleet_model.h"
 #include "base/fleet/fleet_node_cache.h"
 #include "base/foundation/clock.h"
+#include "base/foundation/wired.h"
+#include "base/shell/features.h"
+#include "base/shell/policy.h"
 #include "bench_support.h"
 #include "gui/fleet/fleet_org.h"
 #include "gui/fleet/fleet_pane.h"
@@ -76,6 +79,16 @@ FleetHome& fleetHome()
 {
     static FleetHome h;
     return h;
+}
+
+// The pane's chart names the channels the feature gate lets on. No app wiring is installed
+// here, so the bench gives the pane a gate of its own, over a scratch settings file.
+void installGate()
+{
+    static QTemporaryDir dir;
+    static platform::Defaults defaults(QStringLiteral("com.example.fleetbench.gate"), dir.path() + "/d.json");
+    static const Policy policy;
+    wired::maker<Features*>() = [] { return new Features({Flavor(Flavor::hobbet), &policy, &defaults, nullptr}); };
 }
 
 struct FleetRig {
@@ -213,4 +226,8 @@ BENCHMARK(BM_FleetPaneOneRunChanged)
 
 } // namespace
 
-int main(int argc, char** argv) { return benchsupport::run(argc, argv); }
+int main(int argc, char** argv)
+{
+    installGate();
+    return benchsupport::run(argc, argv);
+}

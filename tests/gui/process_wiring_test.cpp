@@ -4,17 +4,22 @@
 #include "app/wiring/process_wiring.h"
 #include "app/wiring/required_seams.h"
 #include "app/wiring/telegram_wiring.h"
+#include "base/agents/agent_store.h"
+#include "base/foundation/wired.h"
 #include "base/history/session_actions.h"
+#include "base/look/appearance.h"
 #include "base/paste/paste_deps.h"
+#include "base/shell/features.h"
 #include "base/shell/marlo_setup.h"
 #include "base/shell/menu_services.h"
-#include "base/shell/wired.h"
 #include "base/shell/zephle.h"
+#include "base/snippets/expander.h"
 #include "base/usage/usage_deps.h"
 #include "gui/shell/marlo_window.h"
 #include "platform/desktop.h"
 
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(ProcessWiring, TheServicesAreMadeWithTheInstalledDesktopAndTheEngine)
@@ -39,13 +44,28 @@ TEST(ProcessWiring, TheServicesAreMadeWithTheInstalledDesktopAndTheEngine)
 
 TEST(ProcessWiring, AMakerNothingInstalledIsNamedByTheRequiredList)
 {
-    // What a build without the usage window's wiring would say at its start.
-    wired::maker<UsageDeps>() = {};
-    const QStringList empty = wiring::emptySeams();
-    wiring::installProcessWiring();
-    ASSERT_EQ(empty.size(), 1) << empty.join("; ").toStdString();
-    EXPECT_TRUE(empty.first().startsWith("UsageDeps")) << empty.first().toStdString();
-    EXPECT_EQ(wiring::emptySeams(), QStringList{});
+    // What a build without one concern's maker would say at its start.
+    struct Case {
+        const char* named;
+        std::function<void()> forget;
+    };
+    const Case cases[] = {
+        {"UsageDeps", [] { wired::maker<UsageDeps>() = {}; }},
+        {"Features", [] { wired::maker<Features*>() = {}; }},
+        {"Appearance", [] { wired::maker<Appearance*>() = {}; }},
+        {"AgentStore::Deps", [] { wired::maker<AgentStore::Deps>() = {}; }},
+        {"Expander::Deps", [] { wired::maker<Expander::Deps>() = {}; }},
+        {"wired::log", [] { wired::log() = {}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        c.forget();
+        const QStringList empty = wiring::emptySeams();
+        wiring::installProcessWiring();
+        ASSERT_EQ(empty.size(), 1) << empty.join("; ").toStdString();
+        EXPECT_TRUE(empty.first().startsWith(QString::fromLatin1(c.named) + " (")) << empty.first().toStdString();
+        EXPECT_EQ(wiring::emptySeams(), QStringList{});
+    }
 }
 
 TEST(ProcessWiring, ThePersonaWindowShowsTheAssistantsSetUpAsTheAppWiresIt)

@@ -3,6 +3,7 @@
 // the Dock overlay with the dock open, the agents window (no tray, so it stands in) with its
 // menu bar, the history, commands, snippets, persona, welcome, settings and live status windows, the
 // prerequisite alert and a notice. Each of these windows is one per process, as in the app.
+#include "app/wiring/agents_wiring.h"
 #include "app/wiring/guard_wiring.h"
 #include "app/wiring/highlight_wiring.h"
 #include "app/wiring/snippets_wiring.h"
@@ -12,6 +13,7 @@
 #include "base/shell/menu_services.h"
 #include "base/shell/notice.h"
 #include "base/snippets/lens_store.h"
+#include "gui/agent_window/agent_inspector_seam.h"
 #include "gui/agent_window/agent_windows.h"
 #include "gui/commands/commands_window.h"
 #include "gui/dock/overlay_panels.h"
@@ -22,7 +24,6 @@
 #include "gui/shell/marlo_window.h"
 #include "gui/shell/menus.h"
 #include "gui/shell/notice_panel.h"
-#include "gui/snippets/expander_setup.h"
 #include "gui/snippets/lens_window.h"
 #include "gui/status/status_window.h"
 #include "platform/dialogs.h"
@@ -78,8 +79,11 @@ struct AppWindows {
         wiring::startHighlighter();
 
         // The menus over the services the windows install, with no tray: the agents window opens.
+        // The agents' wiring also puts the fleet's inspector in the roster's popovers, until these
+        // windows go.
+        keptFactory = agentInspectorFactory();
         MenuContext ctx = MenuContext::standard();
-        AgentWindows::installMenuSeams(ctx.services);
+        wiring::agentsMenus(ctx);
         wiring::guardMenus(ctx);
         wiring::highlightMenus(ctx);
         wiring::snippetsMenus(ctx);
@@ -115,7 +119,9 @@ struct AppWindows {
     {
         alerts->boxes.clear();
         status.reset();
+        agentInspectorFactory() = keptFactory;
     }
+    AgentInspectorFactory keptFactory;
 };
 
 } // namespace appwindows

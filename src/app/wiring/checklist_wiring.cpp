@@ -2,8 +2,8 @@
 
 #include "base/checklist/checklist_runner.h"
 #include "base/dock/dock_owners.h"
+#include "base/foundation/wired.h"
 #include "base/shell/log.h"
-#include "base/shell/wired.h"
 #include "base/shell/zephle.h"
 #include "gui/agent_window/mission_info_view.h"
 #include "gui/checklist/checklist_window.h"

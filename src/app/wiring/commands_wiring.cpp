@@ -1,9 +1,9 @@
 #include "app/wiring/commands_wiring.h"
 
 #include "base/commands/commands_model.h"
+#include "base/foundation/wired.h"
 #include "base/paste/paste_deps.h"
 #include "base/shell/menu_services.h"
-#include "base/shell/wired.h"
 #include "base/shell/zephle.h"
 #include "gui/commands/commands_window.h"
 

@@ -1,6 +1,7 @@
 #include "app/wiring/guard_wiring.h"
 
 #include "base/foundation/clock.h"
+#include "base/foundation/wired.h"
 #include "base/guard/access.h"
 #include "base/guard/install_location.h"
 #include "base/guard/permissions.h"
@@ -13,7 +14,6 @@
 #include "base/shell/marlo.h"
 #include "base/shell/marlo_setup.h"
 #include "base/shell/startup_schedule.h"
-#include "base/shell/wired.h"
 #include "gui/guard/reset_hint_view.h"
 #include "gui/guard/welcome_view.h"
 #include "gui/guard/welcome_window.h"

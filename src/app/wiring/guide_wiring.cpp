@@ -1,11 +1,11 @@
 #include "app/wiring/guide_wiring.h"
 
 #include "base/dock/dock_owners.h"
+#include "base/foundation/wired.h"
 #include "base/guide/checks/check_run.h"
 #include "base/highlight/highlighter.h"
 #include "base/shell/menu_services.h"
 #include "base/shell/startup_schedule.h"
-#include "base/shell/wired.h"
 #include "base/shell/zephle.h"
 #include "base/speech/voice.h"
 #include "gui/guide/guide_host.h"

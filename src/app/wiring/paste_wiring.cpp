@@ -2,6 +2,7 @@
 
 #include "base/agent_window/report_forwarding.h"
 #include "base/agents/agent_store.h"
+#include "base/foundation/wired.h"
 #include "base/paste/other_app.h"
 #include "base/paste/paste_deps.h"
 #include "base/paste/paste_outlets.h"
@@ -10,7 +11,6 @@
 #include "base/shell/log.h"
 #include "base/shell/menu_services.h"
 #include "base/shell/notice.h"
-#include "base/shell/wired.h"
 #include "platform/desktop.h"
 #include "platform/windows.h"
 

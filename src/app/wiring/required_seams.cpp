@@ -1,10 +1,12 @@
 #include "app/wiring/required_seams.h"
 
 #include "base/agent_window/report_forwarding.h"
+#include "base/agents/agent_store.h"
 #include "base/checklist/checklist_runner.h"
 #include "base/commands/commands_model.h"
 #include "base/dock/overlay.h"
 #include "base/enhance/ask_flow.h"
+#include "base/foundation/wired.h"
 #include "base/guard/permissions.h"
 #include "base/guard/welcome.h"
 #include "base/guard/welcome_model.h"
@@ -13,6 +15,7 @@
 #include "base/history/history_model.h"
 #include "base/history/session_actions.h"
 #include "base/history/take_to_chat.h"
+#include "base/look/appearance.h"
 #include "base/paste/other_app.h"
 #include "base/paste/paste_deps.h"
 #include "base/paste/paster.h"
@@ -25,9 +28,10 @@
 #include "base/phone/ring.h"
 #include "base/phone/status_page.h"
 #include "base/phone/status_server.h"
+#include "base/shell/features.h"
 #include "base/shell/location.h"
 #include "base/shell/mac_access.h"
-#include "base/shell/wired.h"
+#include "base/snippets/expander.h"
 #include "base/status/status_model.h"
 #include "base/telegram/marlo_setup_model.h"
 #include "base/telegram/telegram.h"
@@ -74,6 +78,12 @@ QList<Seam> requiredSeams()
          [&outlets] { return outlets.telegram.ready(); }},
         {"ReportOutlets::speech (a report card's \"Read aloud\")", [&outlets] { return outlets.speech.ready(); }},
         {"SettingsWindow::sourcesMaker (every pane's services)", [] { return bool(SettingsWindow::sourcesMaker()); }},
+        {"wired::log (the log line naming a maker nothing installed)", [] { return bool(wired::log()); }},
+        made<Features*>("Features (the feature gate)"),
+        made<Appearance*>("Appearance (the light or dark choice applied to every window)"),
+        made<AgentStore::Deps>(
+            "AgentStore::Deps (the shared agent store's folders, engine launcher, schedule and voice)"),
+        made<Expander::Deps>("Expander::Deps (the snippet expander's desktop, paste route and feature gate)"),
         made<OtherApp*>("OtherApp (the app a person was in before this one)"),
         made<PasteDeps>("PasteDeps (the paste route's desktop, settings, time, log and notice)"),
         made<CommandsModel::Deps>("CommandsModel::Deps (the Claude commands' menus and engine)"),

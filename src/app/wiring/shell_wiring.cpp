@@ -1,6 +1,7 @@
 #include "app/wiring/shell_wiring.h"
 
 #include "base/foundation/clock.h"
+#include "base/foundation/wired.h"
 #include "base/shell/app_name.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
@@ -9,9 +10,9 @@
 #include "base/shell/mac_access.h"
 #include "base/shell/marlo.h"
 #include "base/shell/marlo_avatar.h"
+#include "base/shell/policy.h"
 #include "base/shell/private_home.h"
 #include "base/shell/startup_schedule.h"
-#include "base/shell/wired.h"
 #include "base/shell/zephle.h"
 #include "gui/shell/marlo_window.h"
 #include "platform/desktop.h"
@@ -68,6 +69,12 @@ private:
 
 void installShell()
 {
+    // A maker nothing installed is named in the app's log before the process stops.
+    wired::log() = [](const QString& line) { Log::line(line); };
+    wired::maker<Features*>() = [] {
+        platform::Desktop& desktop = platform::Desktop::current();
+        return new Features({Flavor::current(), &Policy::shared(), &desktop.standardDefaults(), &desktop.workspace()});
+    };
     wired::maker<Location::Deps>() = [] {
         platform::Desktop& desktop = platform::Desktop::current();
         Location::Deps d;

@@ -7,7 +7,11 @@ struct StartupServices;
 
 namespace wiring {
 
-// The start's seedSnippets and expander hooks.
+// What the snippet expander is made with in the running app (Expander::Deps::process()): the
+// installed desktop, the paste route and the feature gate.
+void installSnippets();
+// The start's seedSnippets and expander hooks: the live expander, made once, rebuilds the menus
+// that list its library when it announces a change.
 void snippetsStart(StartupServices& s);
 // The snippet library's menu rows, and LensPasting::installed().
 void snippetsMenus(MenuContext& ctx);

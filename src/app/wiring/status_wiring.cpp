@@ -1,8 +1,8 @@
 #include "app/wiring/status_wiring.h"
 
 #include "base/foundation/clock.h"
+#include "base/foundation/wired.h"
 #include "base/history/history_model.h"
-#include "base/shell/wired.h"
 #include "base/status/status_model.h"
 #include "gui/status/status_window.h"
 

@@ -1,9 +1,9 @@
 #include "app/wiring/usage_wiring.h"
 
 #include "base/agents/claude_locator.h"
+#include "base/foundation/wired.h"
 #include "base/shell/log.h"
 #include "base/shell/menu_services.h"
-#include "base/shell/wired.h"
 #include "base/shell/zephle.h"
 #include "base/usage/usage_deps.h"
 #include "gui/usage/usage_window.h"

@@ -1,15 +1,14 @@
 #include "base/agents/agent_store.h"
 
 #include "base/agents/claude_locator.h"
-#include "base/agents/schedule_clock.h"
 #include "base/agents/schedule_time.h"
 #include "base/foundation/clock.h"
+#include "base/foundation/wired.h"
 #include "base/shell/edition_features.h"
 #include "base/shell/features.h"
 #include "base/shell/log.h"
 #include "base/shell/marlo.h"
 #include "base/shell/zephle.h"
-#include "base/speech/voice.h"
 #include "platform/desktop.h"
 #include "platform/folder_watch.h"
 #include "platform/processes.h"
@@ -145,48 +144,13 @@ AgentStore& AgentStore::shared() { return made(false); }
 
 AgentStore& AgentStore::startShared() { return made(true); }
 
-namespace {
-// The shared store reads finished answers aloud through the shared voice, whichever is
-// installed when the answer ends.
-class SharedVoiceSpeaker final : public AgentStore::Speaker {
-public:
-    bool autoSpeak() const override
-    {
-        const Voice* voice = Voice::shared();
-        return voice && voice->autoSpeak();
-    }
-    void speak(const QString& text, const QString& runId) override
-    {
-        if (Voice* voice = Voice::shared())
-            voice->speak(text, runId);
-    }
-};
-} // namespace
-
 AgentStore& AgentStore::made(bool offThread)
 {
     // Made once and never released: the timers and the launcher's callbacks outlive any
     // caller's scope.
     static AgentStore* store = [offThread] {
-        Deps d;
-        d.home = home();
-        d.engineRoot = [] { return Zephle::root(); };
-        d.modeFile = modeFile();
-        d.flavor = Flavor::current();
-        EngineLauncher::Deps l;
-        l.root = Zephle::root();
-        l.claudePath = [] { return AgentStore::shared().claudePath(); };
-        l.ended = [] { AgentStore::shared().refreshSoon(); };
-        d.launcher = new EngineLauncher(std::move(l));
-        // Made with the store, so daily times count from the store's start.
-        ScheduleClock::shared();
-        d.scheduleTick = [](AgentStore& s) { s.runSchedules(); };
-        d.scheduleCheckedAt = [] { return std::optional(ScheduleClock::shared().lastCheck()); };
+        Deps d = wired::make<Deps>("AgentStore::Deps");
         d.readFirstOffThread = offThread;
-        d.watchFolders = true;
-        d.offload = foundation::poolOffload();
-        static SharedVoiceSpeaker speaker;
-        d.speaker = &speaker;
         auto* made = new AgentStore(std::move(d));
         // Quitting does not wait for a first read still under way.
         if (auto* app = QCoreApplication::instance())

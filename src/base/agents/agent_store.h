@@ -128,7 +128,8 @@ public:
     void setReporter(Reporter* reporter) { deps_.reporter = reporter; }
     ~AgentStore() override;
 
-    // The process-wide store, made on first use and kept for the life of the process.
+    // The process-wide store, made on first use with the Deps the app's wiring makes and kept for
+    // the life of the process. A test makes its own store.
     static AgentStore& shared();
     // The same, made (when no one has made it yet) with its first read on a worker thread, so
     // the application's start does not wait for the disk; quitting stops that read at once.

@@ -1,7 +1,7 @@
 #include "base/checklist/checklist_runner.h"
 
 #include "base/foundation/engine_request.h"
-#include "base/shell/wired.h"
+#include "base/foundation/wired.h"
 
 #include <QStringDecoder>
 

@@ -3,8 +3,8 @@
 #include "base/commands/code_doc.h"
 #include "base/commands/menu_walk.h"
 #include "base/foundation/engine_request.h"
+#include "base/foundation/wired.h"
 #include "base/paste/chat_apps.h"
-#include "base/shell/wired.h"
 #include "platform/ax.h"
 #include "platform/desktop.h"
 

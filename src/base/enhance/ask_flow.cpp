@@ -1,7 +1,7 @@
 #include "base/enhance/ask_flow.h"
 
 #include "base/enhance/ask_rules.h"
-#include "base/shell/wired.h"
+#include "base/foundation/wired.h"
 #include "base/speech/voice.h"
 
 namespace {

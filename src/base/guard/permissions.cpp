@@ -2,9 +2,9 @@
 
 #include "base/foundation/main_thread.h"
 
+#include "base/foundation/wired.h"
 #include "base/guard/access.h"
 #include "base/shell/log.h"
-#include "base/shell/wired.h"
 #include "platform/desktop.h"
 #include "platform/privacy.h"
 #include "platform/unix_signals.h"

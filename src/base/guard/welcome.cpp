@@ -1,11 +1,11 @@
 #include "base/guard/welcome.h"
 
 #include "base/foundation/setting.h"
+#include "base/foundation/wired.h"
 #include "base/guard/access.h"
 #include "base/guard/permissions.h"
 #include "base/shell/edition_features.h"
 #include "base/shell/marlo_setup.h"
-#include "base/shell/wired.h"
 #include "platform/defaults.h"
 
 namespace Welcome {

@@ -1,7 +1,7 @@
 #include "base/guard/welcome_model.h"
 
+#include "base/foundation/wired.h"
 #include "base/guard/permissions.h"
-#include "base/shell/wired.h"
 #include "platform/privacy.h"
 
 WelcomeModel::Deps WelcomeModel::Deps::process() { return wired::make<Deps>("WelcomeModel::Deps"); }

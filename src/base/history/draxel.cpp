@@ -1,6 +1,6 @@
 #include "base/history/draxel.h"
 
-#include "base/shell/wired.h"
+#include "base/foundation/wired.h"
 #include "platform/dialogs.h"
 #include "platform/workspace.h"
 

@@ -5,12 +5,12 @@
 #include "base/foundation/process_runner.h"
 #include "base/foundation/setting.h"
 #include "base/foundation/strict_json.h"
+#include "base/foundation/wired.h"
 #include "base/history/history_folders.h"
 #include "base/history/history_pins.h"
 #include "base/history/history_settings.h"
 #include "base/history/session_lists.h"
 #include "base/history/turn_find.h"
-#include "base/shell/wired.h"
 #include "platform/defaults.h"
 
 #include <QJsonDocument>

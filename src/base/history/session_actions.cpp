@@ -1,6 +1,6 @@
 #include "base/history/session_actions.h"
 
-#include "base/shell/wired.h"
+#include "base/foundation/wired.h"
 #include "platform/dialogs.h"
 #include "platform/opener.h"
 #include "platform/pasteboard.h"

@@ -1,7 +1,7 @@
 #include "base/history/take_to_chat.h"
 
+#include "base/foundation/wired.h"
 #include "base/history/credentials.h"
-#include "base/shell/wired.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

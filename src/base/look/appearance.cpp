@@ -1,8 +1,8 @@
 #include "base/look/appearance.h"
 
 #include "base/foundation/setting.h"
+#include "base/foundation/wired.h"
 #include "platform/defaults.h"
-#include "platform/desktop.h"
 
 #include <QGuiApplication>
 
@@ -53,11 +53,7 @@ Appearance::Appearance(Deps deps, QObject* parent) : QObject(parent), deps_(std:
 
 Appearance& Appearance::shared()
 {
-    static Appearance* instance = [] {
-        auto* watch = &platform::SystemColorScheme::shared();
-        return new Appearance(
-            {&platform::Desktop::current().standardDefaults(), [watch] { return watch->current(); }, watch}, qApp);
-    }();
+    static Appearance* instance = wired::make<Appearance*>("Appearance");
     return *instance;
 }
 

@@ -37,8 +37,8 @@ public:
         platform::SystemColorScheme* watch = nullptr;
     };
     explicit Appearance(Deps deps, QObject* parent = nullptr);
-    // The process's instance over the standard defaults and the desktop's scheme, made on
-    // first use.
+    // The process's instance, made on first use by the app's wiring (over the standard defaults
+    // and the desktop's scheme).
     static Appearance& shared();
 
     Mode mode() const { return mode_; }

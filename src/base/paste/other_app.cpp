@@ -1,6 +1,6 @@
 #include "base/paste/other_app.h"
 
-#include "base/shell/wired.h"
+#include "base/foundation/wired.h"
 
 #include "platform/desktop.h"
 #include "platform/windows.h"

@@ -1,8 +1,8 @@
 #include "base/paste/paste_deps.h"
 
+#include "base/foundation/wired.h"
 #include "base/guard/access.h"
 #include "base/shell/edition_features.h"
-#include "base/shell/wired.h"
 #include "platform/desktop.h"
 #include "platform/os_info.h"
 

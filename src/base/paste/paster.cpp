@@ -1,10 +1,10 @@
 #include "base/paste/paster.h"
 
+#include "base/foundation/wired.h"
 #include "base/paste/chat_app_words.h"
 #include "base/paste/chat_apps.h"
 #include "base/paste/other_app.h"
 #include "base/paste/saved_pasteboard.h"
-#include "base/shell/wired.h"
 #include "platform/desktop.h"
 #include "platform/keys.h"
 #include "platform/pasteboard.h"

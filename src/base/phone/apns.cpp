@@ -4,9 +4,9 @@
 #include "base/foundation/clock.h"
 #include "base/foundation/es256.h"
 #include "base/foundation/strict_json.h"
+#include "base/foundation/wired.h"
 #include "base/phone/phone_settings.h"
 #include "base/shell/flavor.h"
-#include "base/shell/wired.h"
 #include "base/shell/zephle.h"
 #include "platform/later.h"
 

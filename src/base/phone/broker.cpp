@@ -6,6 +6,7 @@
 #include "base/foundation/crypto.h"
 #include "base/foundation/notifications.h"
 #include "base/foundation/strict_json.h"
+#include "base/foundation/wired.h"
 #include "base/phone/broker_route.h"
 #include "base/phone/icloud_pair.h"
 #include "base/phone/pippet.h"
@@ -16,7 +17,6 @@
 #include "base/shell/edition_features.h"
 #include "base/shell/features.h"
 #include "base/shell/log.h"
-#include "base/shell/wired.h"
 #include "platform/desktop.h"
 
 #include <QCoreApplication>

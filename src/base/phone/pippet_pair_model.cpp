@@ -1,12 +1,12 @@
 #include "base/phone/pippet_pair_model.h"
 
 #include "base/foundation/relative_date.h"
+#include "base/foundation/wired.h"
 #include "base/phone/apns.h"
 #include "base/phone/broker.h"
 #include "base/phone/icloud_pair.h"
 #include "base/phone/ring.h"
 #include "base/phone/status_server.h"
-#include "base/shell/wired.h"
 
 #include <QDir>
 #include <QFileInfo>

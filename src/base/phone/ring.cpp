@@ -1,11 +1,11 @@
 #include "base/phone/ring.h"
 
 #include "base/foundation/clock.h"
+#include "base/foundation/wired.h"
 #include "base/phone/apns.h"
 #include "base/phone/pippet.h"
 #include "base/shell/log.h"
 #include "base/shell/marlo.h"
-#include "base/shell/wired.h"
 #include "platform/desktop.h"
 #include "platform/later.h"
 #include "platform/os_info.h"

@@ -6,9 +6,9 @@
 #include "base/foundation/clock.h"
 #include "base/foundation/graphemes.h"
 #include "base/foundation/stored_file.h"
+#include "base/foundation/wired.h"
 #include "base/look/clock_style.h"
 #include "base/look/fuel.h"
-#include "base/shell/wired.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,6 +2,7 @@
 
 #include "base/foundation/clock.h"
 #include "base/foundation/notifications.h"
+#include "base/foundation/wired.h"
 #include "base/phone/broker.h"
 #include "base/phone/http_listener.h"
 #include "base/phone/phone_talk.h"
@@ -10,7 +11,6 @@
 #include "base/phone/talk_library.h"
 #include "base/shell/features.h"
 #include "base/shell/log.h"
-#include "base/shell/wired.h"
 #include "platform/desktop.h"
 #include "platform/net_info.h"
 

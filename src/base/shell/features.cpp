@@ -2,9 +2,10 @@
 
 #include "base/foundation/notifications.h"
 #include "base/foundation/setting.h"
+#include "base/foundation/wired.h"
 #include "base/shell/policy.h"
 #include "base/shell/shell_settings.h"
-#include "platform/desktop.h"
+#include "platform/defaults.h"
 
 namespace {
 const std::array<QString, FeatureInfo::count>& keys()
@@ -39,10 +40,7 @@ Features::Features(Deps deps, QObject* parent) : QObject(parent), deps_(deps)
 
 Features& Features::shared()
 {
-    static Features* instance = [] {
-        auto& desktop = platform::Desktop::current();
-        return new Features({Flavor::current(), &Policy::shared(), &desktop.standardDefaults(), &desktop.workspace()});
-    }();
+    static Features* instance = wired::make<Features*>("Features");
     return *instance;
 }
 

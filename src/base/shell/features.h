@@ -32,6 +32,8 @@ public:
     };
     explicit Features(Deps deps, QObject* parent = nullptr);
 
+    // The process's gate, made on first use by the app's wiring (over the edition, the policy, the
+    // standard defaults and the workspace). A test makes its own.
     static Features& shared();
     static bool on(Feature f) { return shared().isOn(f); }
     static bool allowed(Feature f) { return shared().isAllowed(f); }

@@ -2,7 +2,7 @@
 
 #include "base/foundation/atomic_file.h"
 #include "base/foundation/setting.h"
-#include "base/shell/wired.h"
+#include "base/foundation/wired.h"
 #include "platform/privacy.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "base/shell/mac_access.h"
 
-#include "base/shell/wired.h"
+#include "base/foundation/wired.h"
 #include "platform/pim.h"
 #include "platform/privacy.h"
 

@@ -59,8 +59,7 @@ struct MenuServices {
     std::function<void()> feedbackCompose; // MenuContext::standard(): Feedback::compose()
 
     // The agent store's list, read only while the chat feature is on (its first read creates
-    // the store), and the agents window's navigation; agents_wiring, through
-    // AgentWindows::installMenuSeams.
+    // the store), and the agents window's navigation; agents_wiring (agentsMenus).
     struct Agents {
         std::function<QList<MenuAgent>()> list;
         std::function<void(const QString& name)> select; // AgentWindows.state.select(agent)

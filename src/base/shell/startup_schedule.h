@@ -25,7 +25,7 @@ struct StartupServices {
     Hook seedSnippets; // snippets_wiring: LensStore::locate().seedDefaults()
 
     // The long-lived state objects, made once right after the initialiser, in this order.
-    Hook expander;     // snippets_wiring: gui::startExpander(), the live expander
+    Hook expander;     // snippets_wiring: the live expander, made once
     Hook overlay;      // dock_wiring: the live Overlay, its panels a turn later
     Hook agentStore;   // agents_wiring: the voice, then AgentStore::startShared() a turn after launch
     Hook highlighter;  // highlight_wiring: wiring::startHighlighter()

@@ -1,11 +1,14 @@
 #include "base/snippets/expander.h"
 
 #include "base/foundation/setting.h"
+#include "base/foundation/wired.h"
 #include "base/paste/paste_settings.h"
 #include "platform/privacy.h"
 #include "platform/workspace.h"
 
 #include <QTextBoundaryFinder>
+
+Expander::Deps Expander::Deps::process() { return wired::make<Deps>("Expander::Deps"); }
 
 namespace {
 

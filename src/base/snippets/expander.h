@@ -42,6 +42,10 @@ public:
         // Runs the work once accessibility trust is there (at once when it is).
         std::function<void(std::function<void()> work)> whenTrusted;
         std::function<void(const QString&)> log;
+
+        // The running app's: over the installed desktop, the paste route and the feature gate, as
+        // the app's wiring makes them.
+        static Deps process();
     };
 
     // The buffer's length in characters as a person counts them.

@@ -1,7 +1,7 @@
 #include "base/status/status_model.h"
 
 #include "base/foundation/clock.h"
-#include "base/shell/wired.h"
+#include "base/foundation/wired.h"
 
 StatusModel::Deps StatusModel::Deps::process() { return wired::make<Deps>("StatusModel::Deps"); }
 

@@ -2,9 +2,9 @@
 
 #include "base/foundation/clock.h"
 #include "base/foundation/notifications.h"
+#include "base/foundation/wired.h"
 #include "base/shell/feature.h"
 #include "base/shell/features.h"
-#include "base/shell/wired.h"
 #include "base/telegram/message_sender.h"
 #include "base/telegram/telegram_settings.h"
 #include "platform/defaults.h"

@@ -1,5 +1,5 @@
 #include "base/usage/usage_deps.h"
 
-#include "base/shell/wired.h"
+#include "base/foundation/wired.h"
 
 UsageDeps UsageDeps::process() { return wired::make<UsageDeps>("UsageDeps"); }

@@ -3,7 +3,6 @@
 #include "base/agent_window/reading_route.h"
 #include "base/agents/agent_engine.h"
 #include "base/agents/agent_store.h"
-#include "base/shell/menu_services.h"
 #include "gui/agent_window/hub_window.h"
 #include "gui/look/window_fill_view.h"
 #include "gui/shell/kept_window.h"
@@ -65,24 +64,6 @@ void toggle(const Agent& agent)
     }
     state().select(agent);
     show();
-}
-
-void installMenuSeams(MenuServices& services)
-{
-    // Read only while the chat feature is on (the menu model asks). The menus are built before
-    // the first window shows, so a store they make reads the disk on a worker: they list what it
-    // has, and every menu is built again as it opens.
-    services.agents.list = [] {
-        QList<MenuAgent> rows;
-        for (const Agent& a : AgentStore::startShared().agents())
-            rows.append({a.name, a.mission ? std::optional<QString>(a.mission->title) : std::nullopt});
-        return rows;
-    };
-    services.agents.select = [](const QString& name) {
-        if (const auto agent = AgentStore::shared().agentNamed(name))
-            state().select(*agent);
-    };
-    services.agents.show = [] { show(); };
 }
 
 void attachStore(AgentStore& store)

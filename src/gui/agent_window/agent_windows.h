@@ -4,7 +4,6 @@
 #include "base/agent_window/hub_state.h"
 
 struct Agent;
-struct MenuServices;
 class AgentStore;
 class HubWindow;
 
@@ -13,9 +12,6 @@ void show();
 void toggle(const Agent& agent);
 // None until the first show().
 HubWindow* window();
-// Fills the menus' agents.list with the shared store's agents, and agents.select and agents.show
-// with the window's navigation.
-void installMenuSeams(MenuServices& services);
 // Lets the store point the window at an agent (after a pasted screenshot).
 void attachStore(AgentStore& store);
 } // namespace AgentWindows

@@ -31,7 +31,6 @@
 #include "gui/settings/settings_window.h"
 #include "gui/shell/disclosure.h"
 #include "gui/shell/png_file.h"
-#include "gui/snippets/expander_setup.h"
 #include "gui/telegram/marlo_setup_view.h"
 #include "platform/privacy.h"
 
@@ -62,7 +61,7 @@ QWidget* settingsView(SettingsPane pane, Keep& keep)
 {
     SettingsNav::shared().setPane(pane);
     // Models of their own that install nothing and watch no keys.
-    Expander& expander = keep.own(new Expander(LensStore::locate(), false, gui::expanderDeps()));
+    Expander& expander = keep.own(new Expander(LensStore::locate(), false, Expander::Deps::process()));
     Overlay& overlay = keep.own(new Overlay(Overlay::Deps::process(), false));
     SettingsSources sources = SettingsWindow::processSources();
     sources.expander = &expander;

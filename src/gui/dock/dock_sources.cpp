@@ -1,8 +1,8 @@
 #include "gui/dock/dock_sources.h"
 
 #include "base/commands/commands_model.h"
+#include "base/foundation/wired.h"
 #include "base/shell/notice.h"
-#include "base/shell/wired.h"
 #include "platform/words.h"
 
 namespace gui {

@@ -4,7 +4,7 @@
 #include "base/enhance/enhance_page.h"
 #include "base/enhance/enhance_request.h"
 #include "base/foundation/clock.h"
-#include "base/shell/wired.h"
+#include "base/foundation/wired.h"
 #include "gui/shell/field_box.h"
 #include "gui/shell/look.h"
 #include "gui/shell/shown.h"

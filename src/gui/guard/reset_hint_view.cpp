@@ -1,7 +1,7 @@
 #include "gui/guard/reset_hint_view.h"
 
+#include "base/foundation/wired.h"
 #include "base/guard/reset_hint.h"
-#include "base/shell/wired.h"
 #include "gui/shell/look.h"
 
 #include <QHBoxLayout>

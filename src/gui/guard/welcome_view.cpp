@@ -1,8 +1,8 @@
 #include "gui/guard/welcome_view.h"
 
+#include "base/foundation/wired.h"
 #include "base/guard/welcome_model.h"
 #include "base/look/palette.h"
-#include "base/shell/wired.h"
 #include "gui/guard/reset_hint_view.h"
 #include "gui/shell/fit_height.h"
 #include "gui/shell/look.h"

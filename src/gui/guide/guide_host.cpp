@@ -1,11 +1,11 @@
 #include "gui/guide/guide_host.h"
 
+#include "base/foundation/wired.h"
 #include "base/guide/guide_driver.h"
 #include "base/guide/screen_picture.h"
 #include "base/guide/step_copy.h"
 #include "base/shell/app_name.h"
 #include "base/shell/log.h"
-#include "base/shell/wired.h"
 #include "gui/guide/bubble_window.h"
 #include "gui/guide/guide_ask_view.h"
 #include "gui/guide/guide_rings.h"

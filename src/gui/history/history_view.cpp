@@ -1,8 +1,8 @@
 #include "gui/history/history_view.h"
 
+#include "base/foundation/wired.h"
 #include "base/history/history_model.h"
 #include "base/look/palette.h"
-#include "base/shell/wired.h"
 #include "gui/history/sessions_sidebar.h"
 #include "gui/history/sessions_toggle.h"
 #include "gui/history/turn_list_column.h"

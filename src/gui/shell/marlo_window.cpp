@@ -1,10 +1,10 @@
 #include "gui/shell/marlo_window.h"
 
 #include "base/foundation/clock.h"
+#include "base/foundation/wired.h"
 #include "base/shell/marlo.h"
 #include "base/shell/marlo_avatar.h"
 #include "base/shell/shell_settings.h"
-#include "base/shell/wired.h"
 #include "gui/shell/kept_window.h"
 #include "gui/shell/look.h"
 #include "gui/shell/symbols.h"

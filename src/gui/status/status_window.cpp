@@ -1,7 +1,7 @@
 #include "gui/status/status_window.h"
 
+#include "base/foundation/wired.h"
 #include "base/history/history_model.h"
-#include "base/shell/wired.h"
 #include "gui/status/status_view.h"
 
 #include <QCloseEvent>

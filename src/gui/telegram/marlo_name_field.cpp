@@ -1,8 +1,8 @@
 #include "gui/telegram/marlo_name_field.h"
 
+#include "base/foundation/wired.h"
 #include "base/shell/marlo.h"
 #include "base/shell/shell_settings.h"
-#include "base/shell/wired.h"
 #include "gui/shell/look.h"
 #include "gui/shell/shown.h"
 #include "platform/defaults.h"

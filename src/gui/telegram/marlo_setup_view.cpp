@@ -1,8 +1,8 @@
 #include "gui/telegram/marlo_setup_view.h"
 
+#include "base/foundation/wired.h"
 #include "base/shell/marlo.h"
 #include "base/shell/marlo_avatar.h"
-#include "base/shell/wired.h"
 #include "base/telegram/marlo_setup_model.h"
 #include "base/telegram/telegram.h"
 #include "gui/shell/fit_height.h"

@@ -1,9 +1,10 @@
 // The menus' list of agents, which the application builds before its first window shows: the
 // shared store it makes reads the data home on a worker, so a big home does not hold up the
 // start, and the list fills in once that read is in.
-#include "gui/agent_window/agent_windows.h"
+#include "app/wiring/agents_wiring.h"
 #include "base/agents/agent_store.h"
 #include "base/shell/menu_services.h"
+#include "gui/agent_window/agent_inspector_seam.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,8 +28,13 @@ TEST(AgentWindowsMenus, TheAgentListMakesTheSharedStoreWithoutReadingTheHomeOnTh
 {
     write(AgentStore::home() + "/scout/persona.md", "# Scout\n\n> Looks around.\n");
     write(AgentStore::home() + "/scout/mission.json", R"({"brief": "Look around.", "title": "Morning scan"})");
-    MenuServices services;
-    AgentWindows::installMenuSeams(services);
+    // As the app's wiring fills the menus' agent rows (it also fills the roster's inspector,
+    // which the other tests of this executable leave to the roster's own).
+    const AgentInspectorFactory kept = agentInspectorFactory();
+    MenuContext ctx;
+    wiring::agentsMenus(ctx);
+    agentInspectorFactory() = kept;
+    const MenuServices& services = ctx.services;
     ASSERT_TRUE(services.agents.list);
 
     // The first call makes the store; its read is on a worker, which hands its result to this

@@ -6,7 +6,6 @@
 #include "base/snippets/lens_editor.h"
 #include "base/snippets/lens_store.h"
 #include "gui/dock/lens_row.h"
-#include "gui/snippets/expander_setup.h"
 #include "gui/snippets/lens_window.h"
 #include "platform/defaults.h"
 

@@ -2,8 +2,8 @@
 
 #include "base/agents/engine_launcher.h"
 #include "base/foundation/private_temp.h"
+#include "base/foundation/wired.h"
 #include "base/guide/guide_driver.h"
-#include "base/shell/wired.h"
 #include "platform/replace_file.h"
 
 #include <QBuffer>

@@ -5,12 +5,19 @@
 // the value with what was installed. So every connection of the running app is found in the
 // wiring, and base/ never reaches up into app/. Each maker is also a required slot
 // (src/app/wiring/required_seams.cpp): a build that installs none refuses to start.
+//
+// It sits at the floor of base/ so that every concern, the look too, can take its value from here.
+#include <QString>
 #include <functional>
 
 namespace wired {
 
-// Says in the log which maker nothing installed, then stops the process: a value made without its
-// wiring would leave a feature half-connected without a word.
+// Where the line naming a maker nothing installed is written before the process stops: the app's
+// log, which the wiring installs. The line goes to standard error as well, installed or not.
+std::function<void(const QString&)>& log();
+
+// Says which maker nothing installed, then stops the process: a value made without its wiring
+// would leave a feature half-connected without a word.
 [[noreturn]] void missing(const char* name);
 
 // The one maker of T's running value; the wiring fills it.

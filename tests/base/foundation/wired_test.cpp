@@ -1,8 +1,9 @@
 // The running app's makers: what the wiring installed makes each value afresh, and a value asked
 // for with nothing installed stops the process, naming what was missing.
-#include "base/shell/wired.h"
+#include "base/foundation/wired.h"
 
 #include <QString>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,4 +34,15 @@ TEST(Wired, AValueNothingInstalledStopsTheProcessSayingWhichItWas)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(wired::make<Unwired>("Unwired::Deps"),
                  "wiring: Unwired::Deps is made by the app's wiring, and none was installed");
+}
+
+TEST(Wired, TheLineNamingTheMissingMakerGoesToTheInstalledLogFirst)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            wired::log() = [](const QString& line) { std::fprintf(stderr, "logged <%s>\n", qPrintable(line)); };
+            wired::make<Unwired>("Unwired::Deps");
+        },
+        "logged <wiring: Unwired::Deps is made by the app's wiring, and none was installed>");
 }
