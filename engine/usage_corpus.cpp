@@ -122,7 +122,9 @@ UsageCorpus UsageCorpus::read(const DataHome& home, const QList<FoundTranscript>
     for (qsizetype i = 0; i < found.size(); ++i) {
         if (index.has(found.at(i).path, found.at(i).key))
             continue;
-        if (found.at(i).key.mtimeNs < oldestNs)
+        // A file the index holds as it was before is read: what the index says of it, and of
+        // the replies other files repeat from it, is of that file.
+        if (found.at(i).key.mtimeNs < oldestNs && !index.find(found.at(i).path))
             corpus.passedOver.append(found.at(i).id);
         else
             unread.push_back(i);

@@ -60,10 +60,10 @@ struct UsageCorpus {
     static QList<FoundTranscript> list(const DataHome& home);
     // `keptIndex` false: every transcript is read again and the index written afresh.
     // `neededFrom` (ms since 1970), when given: a count that needs no reply before it. A transcript
-    // the index does not hold, last written a day or more before it, is then not read (nor put in
-    // the index): a file's lines are written before its last write, and the day is kept for a
-    // clock set back meanwhile. Its replies lie before the count's first moment, and so do those
-    // of its that a later copy repeats.
+    // the index holds nothing of (not even of an earlier version of it), last written a day or
+    // more before it, is then not read (nor put in the index): a file's lines are written before
+    // its last write, and the day is kept for a clock set back meanwhile. Its replies lie before
+    // the count's first moment, and so do those of its that a later copy repeats.
     static UsageCorpus read(const DataHome& home, const QList<FoundTranscript>& found, bool keptIndex = true,
                             qint64 neededFrom = -1);
     static constexpr qint64 writtenAfterMs = 24 * 3600'000LL; // the day kept for a clock set back
