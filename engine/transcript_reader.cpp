@@ -429,8 +429,8 @@ private:
     }
 
     // The replies' nodes are made from a pool the builder drops whole: a transcript has hundreds,
-    // and making and freeing each one cost 4 to 7 % of a cold listing's processor time. The pool starts in room
-    // kept by the thread from file to file (one builder at a time on a thread).
+    // and making and freeing each one cost 4 to 7 % of a cold listing's processor time. The pool
+    // starts in room kept by the thread from file to file (one builder at a time on a thread).
     static constexpr size_t poolBytes = 64 * 1024;
     static void* poolRoom()
     {
