@@ -252,7 +252,7 @@ public:
     {
         close(true);
         s_.leaf = qs(leaf_);
-        std::unordered_set<quint64> requests;
+        std::pmr::unordered_set<quint64> requests(&pool_); // from the pool too: a node a request
         const auto count = [&](const Reply& r) {
             if (!r.counts())
                 return;
