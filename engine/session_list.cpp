@@ -427,7 +427,9 @@ QList<ListedSession> listSessions(const DataHome& home)
         if (listed.at(at).read)
             index.put(listed.at(at).session.path, key, listed.at(at).session.summary);
     }
-    index.save(indexPath);
+    // Written beside the rest of the listing, which no longer touches the index: a cold
+    // listing's index is megabytes.
+    const std::jthread saving([&index, &indexPath] { index.save(indexPath); });
     for (auto it = titles.cbegin(); it != titles.cend(); ++it) {
         TranscriptSummary& s = listed[it.key()].session.summary;
         if (s.title.isEmpty())

@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -104,7 +105,8 @@ QByteArray UsageCorpus::stamp(const DataHome& home, const QList<FoundTranscript>
     return hash.result().toHex();
 }
 
-UsageCorpus UsageCorpus::read(const DataHome& home, const QList<FoundTranscript>& found, bool keptIndex)
+UsageCorpus UsageCorpus::read(const DataHome& home, const QList<FoundTranscript>& found, bool keptIndex,
+                              qint64 neededFrom)
 {
     const QString projects = projectsOf(home);
     const QString indexFolder = home.home + QStringLiteral("/cache/usage-index");
@@ -115,9 +117,18 @@ UsageCorpus UsageCorpus::read(const DataHome& home, const QList<FoundTranscript>
     UsageIndex& index = *corpus.index_;
 
     std::vector<qsizetype> unread;
-    for (qsizetype i = 0; i < found.size(); ++i)
-        if (!index.has(found.at(i).path, found.at(i).key))
+    const qint64 oldestNs
+        = neededFrom < 0 ? std::numeric_limits<qint64>::min() : (neededFrom - writtenAfterMs) * 1'000'000;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        if (index.has(found.at(i).path, found.at(i).key))
+            continue;
+        // A file the index holds as it was before is read: what the index says of it, and of
+        // the replies other files repeat from it, is of that file.
+        if (found.at(i).key.mtimeNs < oldestNs && !index.find(found.at(i).path))
+            corpus.passedOver.append(found.at(i).id);
+        else
             unread.push_back(i);
+    }
     // A first report reads every transcript, hundreds of megabytes: on as many cores as there are,
     // up to eight.
     std::vector<std::optional<UsageFigures>> read(unread.size());

@@ -53,11 +53,20 @@ struct UsageCorpus {
 
     std::vector<UsageTranscript> transcripts;
     bool found = false; // the projects folder is there: what it holds was counted
+    // The ids of the transcripts left unread as older than the count needs (read's `neededFrom`).
+    QStringList passedOver;
 
     // The transcripts of the projects folder of `home`'s Claude Code.
     static QList<FoundTranscript> list(const DataHome& home);
     // `keptIndex` false: every transcript is read again and the index written afresh.
-    static UsageCorpus read(const DataHome& home, const QList<FoundTranscript>& found, bool keptIndex = true);
+    // `neededFrom` (ms since 1970), when given: a count that needs no reply before it. A transcript
+    // the index holds nothing of (not even of an earlier version of it), last written a day or
+    // more before it, is then not read (nor put in the index): a file's lines are written before
+    // its last write, and the day is kept for a clock set back meanwhile. Its replies lie before
+    // the count's first moment, and so do those of its that a later copy repeats.
+    static UsageCorpus read(const DataHome& home, const QList<FoundTranscript>& found, bool keptIndex = true,
+                            qint64 neededFrom = -1);
+    static constexpr qint64 writtenAfterMs = 24 * 3600'000LL; // the day kept for a clock set back
     // What a count of the corpus rests on, without reading a transcript or the index: the
     // projects folder and each transcript's place, size and modification time. Equal stamps,
     // equal corpora.

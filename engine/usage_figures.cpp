@@ -4,6 +4,8 @@
 #include "transcript_reader.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 
@@ -69,7 +71,13 @@ std::optional<UsageFigures> UsageFigures::read(const QString& path)
 {
     UsageFigures f;
     bool decided = false;
-    std::unordered_map<quint64, size_t> byMessage;
+    // Its nodes from a pool dropped whole, starting in room the thread keeps from file to file
+    // (one read at a time on a thread): a transcript has hundreds of replies, each a node made
+    // and freed.
+    constexpr size_t poolBytes = 64 * 1024;
+    alignas(std::max_align_t) thread_local char poolRoom[poolBytes];
+    std::pmr::monotonic_buffer_resource pool(poolRoom, poolBytes);
+    std::pmr::unordered_map<quint64, size_t> byMessage(&pool);
     qint64 ordinal = 0;
     // The models as their bytes, beside f.models: a reply's model is found without making a
     // string of it (a transcript names one or two models over thousands of replies).

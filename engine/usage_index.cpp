@@ -763,69 +763,73 @@ void UsageIndex::save(const QString& folder) const
     // the daily sweep. Another report writing now keeps its own.
     sweepInterruptedWrites(folder);
     // On a few threads: a first report writes every part, tens of megabytes, and the count it
-    // goes beside is done well before one thread would be.
-    onFewThreads(writing.size(), [&](size_t i) {
-        const auto [p, count] = writing[i];
-        const Part& part = parts_[size_t(p)];
-        g.generation[p] = 0; // unless written below: the next report walks every reply again
-        g.checked[p] = {};
-        // Made in one piece: a part of a long history is megabytes, and growing it step by step
-        // copied it again and again into fresh memory.
-        size_t ids = 0, room = sizeof(PartHead) + 8;
-        for (auto it = part.entries.constBegin(); it != part.entries.constEnd(); ++it)
-            if (it->used) {
-                room += entryBytesAtMost(it.key(), *it);
-                ids += it->ids.size();
-            }
-        room += 2 * filterWords(ids) * sizeof(quint64) + 8;
-        QByteArray bytes;
-        bytes.reserve(qsizetype(room));
-        bytes.append(qsizetype(sizeof(PartHead)), '\0');
-        for (auto it = part.entries.constBegin(); it != part.entries.constEnd(); ++it)
-            if (it->used)
-                writeEntry(bytes, it.key(), *it);
-        const quint64 words = filterWords(ids);
-        std::vector<quint64> filter(words, 0);
-        for (const UsageEntry& e : std::as_const(part.entries))
-            if (e.used)
-                for (const quint64 id : e.ids)
-                    filterAdd(filter, id);
-        append(bytes, &words, sizeof words);
-        append(bytes, filter.data(), filter.size() * sizeof(quint64));
-        std::fill(filter.begin(), filter.end(), 0); // the requests', of as many replies
-        for (const UsageEntry& e : std::as_const(part.entries))
-            if (e.used)
-                for (const UsageAsk& a : e.asks)
-                    filterAdd(filter, a.request);
-        append(bytes, &words, sizeof words);
-        append(bytes, filter.data(), filter.size() * sizeof(quint64));
-        PartHead head;
-        head.magic = magic;
-        head.version = version;
-        head.count = count;
-        head.bytes = quint64(bytes.size()) - sizeof head;
-        head.checksum = checksum(bytes.constData() + sizeof head, size_t(head.bytes));
-        head.generation = generation;
-        std::memcpy(bytes.data(), &head, sizeof head);
-        if (bytes.size() > limit)
-            return; // read back it would be refused: the next report reads those transcripts
-        // Folder names and models only, but of the user's own work: private to the user.
-        const QString path = folder + u'/' + partName(p);
-        if (!writeCacheAtomic(path, bytes, 0600))
-            return;
-        g.generation[p] = generation;
-        // Sound as made here, when the file there now is the one written: its head says so.
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        struct stat st {};
-        PartHead there;
-        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes.size()
-            && ::pread(fd, &there, sizeof there, 0) == ssize_t(sizeof there) && there.generation == generation
-            && there.checksum == head.checksum)
-            g.checked[p] = {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-                            qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
-        if (fd >= 0)
-            ::close(fd);
-    });
+    // goes beside is done well before one thread would be. Up to eight, as many as read the
+    // transcripts: by now they are done, and a cold report's last wait was this write.
+    onFewThreads(
+        writing.size(),
+        [&](size_t i) {
+            const auto [p, count] = writing[i];
+            const Part& part = parts_[size_t(p)];
+            g.generation[p] = 0; // unless written below: the next report walks every reply again
+            g.checked[p] = {};
+            // Made in one piece: a part of a long history is megabytes, and growing it step by step
+            // copied it again and again into fresh memory.
+            size_t ids = 0, room = sizeof(PartHead) + 8;
+            for (auto it = part.entries.constBegin(); it != part.entries.constEnd(); ++it)
+                if (it->used) {
+                    room += entryBytesAtMost(it.key(), *it);
+                    ids += it->ids.size();
+                }
+            room += 2 * filterWords(ids) * sizeof(quint64) + 8;
+            QByteArray bytes;
+            bytes.reserve(qsizetype(room));
+            bytes.append(qsizetype(sizeof(PartHead)), '\0');
+            for (auto it = part.entries.constBegin(); it != part.entries.constEnd(); ++it)
+                if (it->used)
+                    writeEntry(bytes, it.key(), *it);
+            const quint64 words = filterWords(ids);
+            std::vector<quint64> filter(words, 0);
+            for (const UsageEntry& e : std::as_const(part.entries))
+                if (e.used)
+                    for (const quint64 id : e.ids)
+                        filterAdd(filter, id);
+            append(bytes, &words, sizeof words);
+            append(bytes, filter.data(), filter.size() * sizeof(quint64));
+            std::fill(filter.begin(), filter.end(), 0); // the requests', of as many replies
+            for (const UsageEntry& e : std::as_const(part.entries))
+                if (e.used)
+                    for (const UsageAsk& a : e.asks)
+                        filterAdd(filter, a.request);
+            append(bytes, &words, sizeof words);
+            append(bytes, filter.data(), filter.size() * sizeof(quint64));
+            PartHead head;
+            head.magic = magic;
+            head.version = version;
+            head.count = count;
+            head.bytes = quint64(bytes.size()) - sizeof head;
+            head.checksum = checksum(bytes.constData() + sizeof head, size_t(head.bytes));
+            head.generation = generation;
+            std::memcpy(bytes.data(), &head, sizeof head);
+            if (bytes.size() > limit)
+                return; // read back it would be refused: the next report reads those transcripts
+            // Folder names and models only, but of the user's own work: private to the user.
+            const QString path = folder + u'/' + partName(p);
+            if (!writeCacheAtomic(path, bytes, 0600))
+                return;
+            g.generation[p] = generation;
+            // Sound as made here, when the file there now is the one written: its head says so.
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            struct stat st {};
+            PartHead there;
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes.size()
+                && ::pread(fd, &there, sizeof there, 0) == ssize_t(sizeof there) && there.generation == generation
+                && there.checksum == head.checksum)
+                g.checked[p] = {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                                qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+            if (fd >= 0)
+                ::close(fd);
+        },
+        8);
     if (!wrote && !stale_ && !newlyChecked_)
         return;
     g.checksum = checksum(reinterpret_cast<const char*>(&g), sizeof g - sizeof g.checksum);

@@ -319,7 +319,10 @@ QJsonObject countUsage(const DataHome& home, const QList<FoundTranscript>& found
     const qint64 startMs = LocalDays::startOf(first);
     const qint64 endMs = LocalDays::startOf(today.addDays(1));
     *until = endMs;
-    UsageCorpus corpus = UsageCorpus::read(home, found, keptIndex);
+    // No reply before the first moment of a span counts: a request is counted over the last 7
+    // days whatever the period, and its tokens over the period.
+    constexpr qint64 weekMs = 7 * 24 * 3600'000LL;
+    UsageCorpus corpus = UsageCorpus::read(home, found, keptIndex, std::min(now - weekMs, startMs));
     LocalDays localDays;
     QSet<QString> transcriptIds;
     DayEntries dayTokens(byDay);
@@ -389,6 +392,10 @@ QJsonObject countUsage(const DataHome& home, const QList<FoundTranscript>& found
                         += perModel[m];
         }
     };
+    // A transcript left unread as too old still names its session: a run of the period whose
+    // session it holds is not counted from the run's own record.
+    for (const QString& id : corpus.passedOver)
+        transcriptIds.insert(id);
     onFewThreads(2, [&](size_t part) {
         if (part == 1)
             requests = countRequests(corpus, now, startMs, endMs);
