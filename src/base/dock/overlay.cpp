@@ -283,8 +283,8 @@ void Overlay::showOrHide()
         else
             own.orderOut(p->window());
     };
-    order(iconPanel_.get(), visible_ && iconOn_);
-    order(panel_.get(), visible_ && expanded_);
+    order(iconPanel_.get(), visible_ && iconOn_ && !givesWay(iconPanel_.get()));
+    order(panel_.get(), visible_ && expanded_ && !givesWay(panel_.get()));
 }
 
 QSizeF Overlay::dockContent() const { return panel_ ? panel_->contentSize() : QSizeF(0, 0); }
@@ -320,6 +320,9 @@ void Overlay::relayout()
         storePoint(dockAnchorSetting.key, *dockPlace_);
     if (out.dock && panel_ && panel_->frame() != *out.dock)
         panel_->setFrame(*out.dock);
+    // A panel that moved onto an alert that is up, or off it, is put away or back.
+    if (!alerts_.isEmpty())
+        showOrHide();
 }
 
 void Overlay::moveTo(NsPoint p)
@@ -367,6 +370,28 @@ NsRect Overlay::screenAt(NsPoint p) const
 {
     platform::Screens& screens = deps_.desktop->screens();
     return DockGeometry::screenAt(p, screens.screens(), screens.mainScreen());
+}
+
+// --- Giving way to alerts ----------------------------------------------------------------------
+
+void Overlay::giveWayTo(const QList<NsRect>& alerts)
+{
+    if (alerts == alerts_)
+        return;
+    const bool before = panel_ && givesWay(panel_.get());
+    alerts_ = alerts;
+    const bool now = panel_ && givesWay(panel_.get());
+    if (before != now)
+        log(now ? QStringLiteral("dock: out of the way of an alert") : QStringLiteral("dock: back, no alert under it"));
+    showOrHide();
+}
+
+bool Overlay::givesWay(const OverlayPanel* p) const
+{
+    if (!p)
+        return false;
+    const NsRect f = p->frame();
+    return std::any_of(alerts_.begin(), alerts_.end(), [&f](const NsRect& a) { return a.intersects(f); });
 }
 
 // --- Pinned beside the Claude window ---------------------------------------------------------

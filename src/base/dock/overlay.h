@@ -154,6 +154,14 @@ public:
     platform::Desktop& desktop() const { return *deps_.desktop; }
     platform::Defaults& defaults() const { return *deps_.defaults; }
 
+    // --- Giving way to alerts ------------------------------------------------------------------
+    // The frames of our alerts that are up: while one is, a panel whose frame meets it stays
+    // out of sight, so that nothing floats over the alert; each comes back once none is met.
+    void giveWayTo(const QList<platform::NsRect>& alerts);
+    const QList<platform::NsRect>& alerts() const { return alerts_; }
+    // Whether `p`'s frame meets an alert that is up.
+    bool givesWay(const OverlayPanel* p) const;
+
 signals:
     // Published state moved (open, icon, pin, sizes); views re-read what they show.
     void changed();
@@ -197,4 +205,5 @@ private:
     QList<QPointer<QWindow>> raised_;
     std::optional<bool> activeForCheck_;
     std::optional<quint64> monitor_;
+    QList<platform::NsRect> alerts_;
 };

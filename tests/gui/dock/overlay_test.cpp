@@ -137,3 +137,52 @@ TEST(Overlay, TheMenusDockSwitchOpensAHiddenOverlay)
     o.setDockOpen(false);
     EXPECT_FALSE(o.expanded());
 }
+
+TEST(Overlay, APanelThatWouldCoverAnAlertGivesWayUntilNoneIsUnderIt)
+{
+    OverlayRig rig;
+    Overlay& o = rig.make();
+    const NsRect dock = rig.dockFrame(), icon = rig.iconFrame();
+    ASSERT_FALSE(dock.intersects(icon));
+    const struct Case {
+        const char* alert;
+        QList<NsRect> frames;
+        bool dockShows, iconShows;
+    } cases[] = {
+        {"over the dock's corner", {{dock.x - 50, dock.y - 50, 60, 60}}, false, true},
+        {"over the icon", {{icon.x + 10, icon.y + 10, 300, 20}}, true, false},
+        {"two, over both", {{dock.midX(), dock.midY(), 10, 10}, {icon.midX(), icon.midY(), 10, 10}}, false, false},
+        {"touching the dock's edge only", {{dock.maxX(), dock.y, 5, 5}}, true, true},
+        {"elsewhere", {{0, 0, 100, 100}}, true, true},
+        {"none any more", {}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alert);
+        o.giveWayTo(c.frames);
+        EXPECT_EQ(o.panel()->isVisible(), c.dockShows);
+        EXPECT_EQ(o.iconPanel()->isVisible(), c.iconShows);
+        // Giving way keeps the places and the state the user chose.
+        EXPECT_EQ(rig.dockFrame(), dock);
+        EXPECT_EQ(rig.iconFrame(), icon);
+        EXPECT_TRUE(o.dockOpen());
+        EXPECT_TRUE(o.iconOn());
+    }
+    EXPECT_EQ(rig.log.count(QStringLiteral("dock: out of the way of an alert")), 2);
+    EXPECT_EQ(rig.log.count(QStringLiteral("dock: back, no alert under it")), 2);
+
+    // A dock dragged onto an alert that is up goes out of its way, and shows again off it.
+    o.giveWayTo({{200, 200, 300, 200}});
+    ASSERT_TRUE(o.panel()->isVisible());
+    o.moveTo({450, 380});
+    EXPECT_FALSE(o.panel()->isVisible());
+    o.moveTo({1368, 453.5});
+    EXPECT_TRUE(o.panel()->isVisible());
+    // Opened from the menu while it would cover the alert, it waits until the alert is answered.
+    o.moveTo({450, 380});
+    o.toggle();
+    o.setDockOpen(true);
+    EXPECT_TRUE(o.dockOpen());
+    EXPECT_FALSE(o.panel()->isVisible());
+    o.giveWayTo({});
+    EXPECT_TRUE(o.panel()->isVisible());
+}
