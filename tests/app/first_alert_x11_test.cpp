@@ -200,3 +200,37 @@ TEST_F(FirstAlertX11, NothingOfOursCoversTheAlertItsLaterAnswersAClickAndTheDock
         EXPECT_EQ(AppSandbox::stop(*app), 0);
     }
 }
+
+// The dock's place, stored in a run at scale 2, is the same spot of the screen in the next run at
+// scale 1, not a spot halfway there (which is where the alert stands).
+TEST_F(FirstAlertX11, TheDocksPlaceFromARunAtScale2IsTheSameSpotOfTheScreenAtScale1)
+{
+    const std::optional<QRect> screen = x11test::rootRect(platform::lnx::X11Connection::shared()->root());
+    if (!screen || screen->width() != 1600 || screen->height() != 1000)
+        GTEST_SKIP() << "needs a 1600 x 1000 screen (CTest's first_alert_x11)";
+    AppSandbox box;
+    const QString defaults = box.home() + "/.config/zephle/defaults/" + AppSandbox::bundleId() + ".json";
+    const auto dockIn = [&](double scale) {
+        std::unique_ptr<QProcess> app = box.start({}, xEnv(box, scale));
+        const qint64 pid = app->processId();
+        std::optional<OurWindow> dock;
+        EXPECT_TRUE(x11test::waitFor([&] { return (dock = ourWindow(pid, "Dock")).has_value(); }, x11test::startMs));
+        // Laid out and stored (shown or giving way to the alert, its window keeps its place).
+        EXPECT_TRUE(x11test::waitFor([&] {
+            QFile f(defaults);
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("dock.anchorScale");
+        })) << box.log().constData();
+        dock = x11test::settled([&] { return ourWindow(pid, "Dock"); }, 1200);
+        EXPECT_EQ(AppSandbox::stop(*app), 0);
+        return dock;
+    };
+    const std::optional<OurWindow> atTwo = dockIn(2);
+    ASSERT_TRUE(atTwo);
+    const std::optional<OurWindow> atOne = dockIn(1);
+    ASSERT_TRUE(atOne);
+    const auto corner = [](const QRect& r) { return QString("%1,%2").arg(r.right()).arg(r.top()).toStdString(); };
+    // Its top-right corner, the anchor, within the pixel a scale rounds to.
+    EXPECT_NEAR(atOne->rect.right(), atTwo->rect.right(), 2) << corner(atOne->rect) << " vs " << corner(atTwo->rect);
+    EXPECT_NEAR(atOne->rect.top(), atTwo->rect.top(), 2) << corner(atOne->rect) << " vs " << corner(atTwo->rect);
+    EXPECT_TRUE(screen->contains(atOne->rect));
+}

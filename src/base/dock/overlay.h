@@ -120,6 +120,10 @@ public:
     // Moves the dock's anchor (a drag, the self-checks); nothing is stored until saveAnchor().
     void moveTo(platform::NsPoint p);
     void saveAnchor();
+    // Stores the icon's place as it stands (a drag of the icon ends).
+    void saveIconAnchor();
+    // The scale the places are read and stored at: the primary screen's, 1 without one.
+    double screenScale() const;
     // The user drags the pinned dock away; `mouse` is where the pointer is now.
     void unpinByDrag(platform::NsPoint mouse);
     // The union of the panels now shown; none when neither is.
@@ -169,6 +173,8 @@ signals:
 private:
     void installObservers();
     void storePoint(const QString& key, platform::NsPoint p);
+    // A place of the dock's or the icon's, with the scale it is in.
+    void storePlace(bool icon, platform::NsPoint p);
     void later(std::function<void()> fn);
     void log(const QString& line) const;
     bool feature(Feature f) const;
