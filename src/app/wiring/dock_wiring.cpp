@@ -19,6 +19,7 @@
 #include "gui/agent_window/agent_windows.h"
 #include "gui/dock/dock_sources.h"
 #include "gui/dock/overlay_panels.h"
+#include "gui/guard/standing_alerts.h"
 #include "platform/desktop.h"
 #include "platform/sounds.h"
 #include "platform/workspace.h"
@@ -87,6 +88,11 @@ void dockStart(StartupServices& s)
         Overlay::Deps deps = Overlay::Deps::process();
         deps.makePanels = [](Overlay& overlay) { gui::OverlayPanels::make(overlay); };
         auto* overlay = new Overlay(std::move(deps), true);
+        // The dock and the icon float over every window: while an alert of ours is up, the one
+        // that would cover it gives way, and comes back once the alert is answered.
+        QObject::connect(&gui::StandingAlerts::shared(), &gui::StandingAlerts::framesChanged, overlay,
+                         &Overlay::giveWayTo);
+        overlay->giveWayTo(gui::StandingAlerts::shared().frames());
         // Its panels are widgets: they go while the application object is still whole.
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
                          [guard = QPointer<Overlay>(overlay)] { delete guard.data(); });

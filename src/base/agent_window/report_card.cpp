@@ -5,6 +5,7 @@
 #include "base/agent_window/run_groups.h"
 #include "base/foundation/graphemes.h"
 #include "base/foundation/relative_date.h"
+#include "base/guard/prerequisites.h"
 #include "base/look/clock_style.h"
 
 #include <QFileInfo>
@@ -236,7 +237,7 @@ std::optional<StatusLine> statusLine(const Run& run, const QDateTime& now, const
     if (Run::attribute(run.dir, QStringLiteral("stopped")))
         return StatusLine{stoppedLabel, true};
     QString text = failedLabel;
-    if (const auto error = run.errorText()) {
+    if (const auto error = Setup::runError(run)) {
         // The error is the end of stderr, cut anywhere at its start: its last line names the cause.
         const QString last = LiveBatch::lastLine(*error).trimmed();
         if (!last.isEmpty())

@@ -61,11 +61,7 @@ Shown read(const Run& run)
         break;
     case Column::failure:
         s.failure = failureTitle(run.status);
-        // Without claude the engine can only say it was not found; the turn says how to get it.
-        if (Run::attribute(run.dir, QStringLiteral("error_kind")) == QLatin1String("claude_missing"))
-            s.error = Setup::claudeMissingHelp();
-        else
-            s.error = run.errorText();
+        s.error = Setup::runError(run);
         break;
     case Column::working:
     case Column::interrupted:

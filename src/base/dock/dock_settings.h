@@ -17,6 +17,9 @@ inline const Setting<bool> icon{QStringLiteral("overlay.icon"), true};
 // The dock's anchor, as "{x, y}". The icon's place is among the shell's settings, since an
 // edition's first launch leaves it behind.
 inline const Setting<QString> dockAnchor{QStringLiteral("dock.anchor")};
+// The screen scale the dock's anchor was stored at, so that it is read back as the same spot of
+// the screen at another scale; absent for an anchor stored before it was kept (read as points).
+inline const Setting<double> dockAnchorScale{QStringLiteral("dock.anchorScale")};
 
 // The macOS Dock's own tile size, in its domain: an integer or a real number of points.
 inline const QString appleDockDomain = QStringLiteral("com.apple.dock");

@@ -1,9 +1,6 @@
 #include "base/dock/drag_handle.h"
 
 #include "base/dock/overlay.h"
-#include "base/foundation/point_text.h"
-#include "base/shell/shell_settings.h"
-#include "platform/defaults.h"
 
 #include <cmath>
 
@@ -52,8 +49,7 @@ void DragHandle::ended(NsPoint m)
         return;
     }
     if (icon_) {
-        const NsPoint a = overlay_.iconAnchor();
-        shell_settings::iconAnchor.set(overlay_.defaults(), foundation::pointText(a.x, a.y));
+        overlay_.saveIconAnchor();
     } else {
         overlay_.saveAnchor();
     }

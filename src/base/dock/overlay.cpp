@@ -33,6 +33,8 @@ const QString& pinKey = shell_settings::iconPinned.key;
 const Setting<QString>& pinOffsetSetting = shell_settings::iconPinOffset;
 const Setting<QString>& dockAnchorSetting = dock_settings::dockAnchor;
 const Setting<QString>& iconAnchorSetting = shell_settings::iconAnchor;
+const Setting<double>& dockAnchorScaleSetting = dock_settings::dockAnchorScale;
+const Setting<double>& iconAnchorScaleSetting = shell_settings::iconAnchorScale;
 
 // Following the Claude window while pinned.
 constexpr qint64 pinEveryMs = 400;
@@ -46,6 +48,20 @@ std::optional<NsPoint> storedPoint(const platform::Defaults& d, const Setting<QS
         return std::nullopt;
     const foundation::PointValue p = foundation::pointFromText(*text);
     return NsPoint{p.x, p.y};
+}
+
+// A place read at the scale the screen has now. One stored with its scale is the same spot of
+// the screen at any other (points times scale are the screen's pixels), and the layout then
+// keeps it inside the screen's free area; one stored before the scale was kept is read as points.
+std::optional<NsPoint> storedPlace(const platform::Defaults& d, const Setting<QString>& place,
+                                   const Setting<double>& scale, double now)
+{
+    const std::optional<NsPoint> p = storedPoint(d, place);
+    const std::optional<double> at = scale.stored(d);
+    if (!p || !at || !(*at > 0) || !(now > 0) || *at == now)
+        return p;
+    const double k = *at / now;
+    return NsPoint{p->x * k, p->y * k};
 }
 
 QString whole(double v) { return QString::number(qint64(v)); }
@@ -62,8 +78,9 @@ Overlay::Overlay(Deps deps, bool live, QObject* parent) : QObject(parent), deps_
     iconOn_ = iconSetting.get(d);
     pinned_ = d.boolValue(pinKey);
     pinOffset_ = storedPoint(d, pinOffsetSetting).value_or(PinGeometry::defaultOffset);
-    dockPlace_ = storedPoint(d, dockAnchorSetting);
-    if (const auto icon = storedPoint(d, iconAnchorSetting)) {
+    const double scale = screenScale();
+    dockPlace_ = storedPlace(d, dockAnchorSetting, dockAnchorScaleSetting, scale);
+    if (const auto icon = storedPlace(d, iconAnchorSetting, iconAnchorScaleSetting, scale)) {
         iconAnchor_ = *icon;
     } else {
         const auto main = deps_.desktop->screens().mainScreen();
@@ -161,6 +178,21 @@ void Overlay::log(const QString& line) const
 bool Overlay::feature(Feature f) const { return !deps_.featureOn || deps_.featureOn(f); }
 
 void Overlay::storePoint(const QString& key, NsPoint p) { deps_.defaults->set(key, foundation::pointText(p.x, p.y)); }
+
+void Overlay::storePlace(bool icon, NsPoint p)
+{
+    storePoint(icon ? iconAnchorSetting.key : dockAnchorSetting.key, p);
+    (icon ? iconAnchorScaleSetting : dockAnchorScaleSetting).set(*deps_.defaults, screenScale());
+}
+
+double Overlay::screenScale() const
+{
+    // Places are measured from the primary screen's corner, so its scale is theirs.
+    const QList<platform::ScreenInfo> screens = deps_.desktop->screens().screens();
+    return screens.isEmpty() || !(screens.first().scale > 0) ? 1 : screens.first().scale;
+}
+
+void Overlay::saveIconAnchor() { storePlace(true, iconAnchor_); }
 
 // --- State -----------------------------------------------------------------------------------
 
@@ -283,8 +315,8 @@ void Overlay::showOrHide()
         else
             own.orderOut(p->window());
     };
-    order(iconPanel_.get(), visible_ && iconOn_);
-    order(panel_.get(), visible_ && expanded_);
+    order(iconPanel_.get(), visible_ && iconOn_ && !givesWay(iconPanel_.get()));
+    order(panel_.get(), visible_ && expanded_ && !givesWay(panel_.get()));
 }
 
 QSizeF Overlay::dockContent() const { return panel_ ? panel_->contentSize() : QSizeF(0, 0); }
@@ -310,16 +342,19 @@ void Overlay::relayout()
 
     iconAnchor_ = out.iconAnchor;
     if (out.storeIconAnchor)
-        storePoint(iconAnchorSetting.key, iconAnchor_);
+        storePlace(true, iconAnchor_);
     if (out.icon && iconPanel_ && iconPanel_->frame() != *out.icon)
         iconPanel_->setFrame(*out.icon);
 
     anchor_ = out.anchor;
     dockPlace_ = out.dockPlace;
     if (out.storeDockPlace && dockPlace_)
-        storePoint(dockAnchorSetting.key, *dockPlace_);
+        storePlace(false, *dockPlace_);
     if (out.dock && panel_ && panel_->frame() != *out.dock)
         panel_->setFrame(*out.dock);
+    // A panel that moved onto an alert that is up, or off it, is put away or back.
+    if (!alerts_.isEmpty())
+        showOrHide();
 }
 
 void Overlay::moveTo(NsPoint p)
@@ -342,7 +377,7 @@ void Overlay::saveAnchor()
     if (pinned_)
         storePoint(pinOffsetSetting.key, pinOffset_);
     else if (dockPlace_)
-        storePoint(dockAnchorSetting.key, *dockPlace_);
+        storePlace(false, *dockPlace_);
 }
 
 void Overlay::unpinByDrag(NsPoint mouse)
@@ -367,6 +402,28 @@ NsRect Overlay::screenAt(NsPoint p) const
 {
     platform::Screens& screens = deps_.desktop->screens();
     return DockGeometry::screenAt(p, screens.screens(), screens.mainScreen());
+}
+
+// --- Giving way to alerts ----------------------------------------------------------------------
+
+void Overlay::giveWayTo(const QList<NsRect>& alerts)
+{
+    if (alerts == alerts_)
+        return;
+    const bool before = panel_ && givesWay(panel_.get());
+    alerts_ = alerts;
+    const bool now = panel_ && givesWay(panel_.get());
+    if (before != now)
+        log(now ? QStringLiteral("dock: out of the way of an alert") : QStringLiteral("dock: back, no alert under it"));
+    showOrHide();
+}
+
+bool Overlay::givesWay(const OverlayPanel* p) const
+{
+    if (!p)
+        return false;
+    const NsRect f = p->frame();
+    return std::any_of(alerts_.begin(), alerts_.end(), [&f](const NsRect& a) { return a.intersects(f); });
 }
 
 // --- Pinned beside the Claude window ---------------------------------------------------------

@@ -120,6 +120,10 @@ public:
     // Moves the dock's anchor (a drag, the self-checks); nothing is stored until saveAnchor().
     void moveTo(platform::NsPoint p);
     void saveAnchor();
+    // Stores the icon's place as it stands (a drag of the icon ends).
+    void saveIconAnchor();
+    // The scale the places are read and stored at: the primary screen's, 1 without one.
+    double screenScale() const;
     // The user drags the pinned dock away; `mouse` is where the pointer is now.
     void unpinByDrag(platform::NsPoint mouse);
     // The union of the panels now shown; none when neither is.
@@ -154,6 +158,14 @@ public:
     platform::Desktop& desktop() const { return *deps_.desktop; }
     platform::Defaults& defaults() const { return *deps_.defaults; }
 
+    // --- Giving way to alerts ------------------------------------------------------------------
+    // The frames of our alerts that are up: while one is, a panel whose frame meets it stays
+    // out of sight, so that nothing floats over the alert; each comes back once none is met.
+    void giveWayTo(const QList<platform::NsRect>& alerts);
+    const QList<platform::NsRect>& alerts() const { return alerts_; }
+    // Whether `p`'s frame meets an alert that is up.
+    bool givesWay(const OverlayPanel* p) const;
+
 signals:
     // Published state moved (open, icon, pin, sizes); views re-read what they show.
     void changed();
@@ -161,6 +173,8 @@ signals:
 private:
     void installObservers();
     void storePoint(const QString& key, platform::NsPoint p);
+    // A place of the dock's or the icon's, with the scale it is in.
+    void storePlace(bool icon, platform::NsPoint p);
     void later(std::function<void()> fn);
     void log(const QString& line) const;
     bool feature(Feature f) const;
@@ -197,4 +211,5 @@ private:
     QList<QPointer<QWindow>> raised_;
     std::optional<bool> activeForCheck_;
     std::optional<quint64> monitor_;
+    QList<platform::NsRect> alerts_;
 };

@@ -3,6 +3,7 @@
 #include "base/foundation/main_thread.h"
 
 #include "base/agents/claude_locator.h"
+#include "base/agents/run.h"
 #include "base/shell/app_name.h"
 #include "base/shell/log.h"
 #include "base/shell/marlo.h"
@@ -35,6 +36,14 @@ QString claudeMissingHelp()
 {
     return QStringLiteral("Claude Code, the claude agent, is not installed. Install it with \u201C")
            + claudeInstallCommand() + QStringLiteral("\u201D in a terminal, then try again.");
+}
+
+std::optional<QString> runError(const Run& run)
+{
+    // Without claude the engine can only say it was not found; the run says how to get it.
+    if (Run::attribute(run.dir, QStringLiteral("error_kind")) == QLatin1String("claude_missing"))
+        return claudeMissingHelp();
+    return run.errorText();
 }
 
 bool wantsUv(Flavor edition)

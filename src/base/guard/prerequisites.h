@@ -9,10 +9,12 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace platform {
 class Processes;
 }
+struct Run;
 
 namespace Setup {
 
@@ -32,6 +34,9 @@ QString uvInstallCommand();     // "curl -LsSf <uv installer> | sh"
 // The one line a turn that could not run without claude shows: what is missing and the command
 // that installs it.
 QString claudeMissingHelp();
+// The error a failed run shows: for want of claude (its "error_kind" says so) the line above,
+// else the run's own error text.
+std::optional<QString> runError(const Run& run);
 inline const QString appleToolsCommand = QStringLiteral("xcode-select --install");
 
 inline const QString installToolsButton = QStringLiteral("Install Apple's Tools");

@@ -109,7 +109,8 @@ Flavor::Migration Flavor::migrateSettings(Flavor edition, const std::optional<QS
         sourceIds << (dev ? QStringLiteral("dev.corvane.lumora") : QStringLiteral("com.corvane.lumora"));
     QSet<QString> excluded;
     if (edition == lumora)
-        excluded = {shell_settings::iconAnchor.key, shell_settings::iconPinned.key, shell_settings::iconPinOffset.key};
+        excluded = {shell_settings::iconAnchor.key, shell_settings::iconAnchorScale.key, shell_settings::iconPinned.key,
+                    shell_settings::iconPinOffset.key};
 
     for (const QString& id : sourceIds) {
         platform::Defaults& src = domain(id);

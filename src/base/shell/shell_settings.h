@@ -30,6 +30,8 @@ inline const Setting<QString> migratedFrom{QStringLiteral("migratedFrom")};
 // (points as "{x, y}"). The dock reads them; an edition's first launch does not copy them from
 // another edition's, whose screens they were.
 inline const Setting<QString> iconAnchor{QStringLiteral("overlayAnchor")};
+// The screen scale the icon's place was stored at, as the dock's ("dock.anchorScale").
+inline const Setting<double> iconAnchorScale{QStringLiteral("overlayAnchorScale")};
 // Read the plain way (a number or "YES" counts), written as a Bool.
 inline const Setting<bool> iconPinned{QStringLiteral("overlay.pin"), false};
 inline const Setting<QString> iconPinOffset{QStringLiteral("overlay.pinOffset")};

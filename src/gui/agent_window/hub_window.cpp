@@ -38,6 +38,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 HubWindow::HubWindow(AgentStore& store, HubState& state) : HubWindow(store, state, Env{}) {}
 
@@ -65,7 +66,6 @@ HubWindow::HubWindow(AgentStore& store, HubState& state, Env env, QWidget* paren
         };
 
     setWindowTitle(HubRules::windowTitle);
-    setMinimumSize(760, 460);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(Look::Margin::none);
     v->setSpacing(Look::Space::none);
@@ -103,11 +103,17 @@ HubWindow::HubWindow(AgentStore& store, HubState& state, Env env, QWidget* paren
     sidebar_->setMenuFor([this](const SidebarRow& r) {
         return SidebarMenus::forRow(r, store_, state_, env_.persona(), SidebarView::standardServices());
     });
-    sidebar_->setMinimumWidth(250);
+    sidebar_->setMinimumWidth(sidebarLeastWidth);
     sidebar_->setMaximumWidth(380);
     detail_ = new QSplitter(Qt::Horizontal, split);
     detail_->setChildrenCollapsible(false);
-    detail_->setMinimumWidth(520);
+    // The widest page fits beside the sidebar at the window's least width: a mission's reports
+    // with its side chat, each at its least width, a splitter's handle between. That is still
+    // narrower than a screen of 800 points (1600 pixels at scale 2).
+    const int detailLeast
+        = std::max(520, MissionFrame::runsLeastWidth + detail_->handleWidth() + MissionFrame::chatLeastWidth);
+    detail_->setMinimumWidth(detailLeast);
+    setMinimumSize(std::max(760, sidebarLeastWidth + split->handleWidth() + detailLeast), 460);
     reading_ = new ReadingPane(PageContext{store_, *engine_, state_, env_.persona, env_.now}, detail_);
     FleetPane::Env fleet;
     fleet.defaults = env_.defaults;

@@ -30,6 +30,8 @@ class Defaults;
 class HubWindow : public QWidget {
     Q_OBJECT
 public:
+    // The sidebar's least width; the window's least width adds the widest page's.
+    static constexpr int sidebarLeastWidth = 220;
     // What choosing a row of the sidebar does: turns the window to it (see HubRules::freshDraft
     // for the new-mission row).
     void choose(const HubState::Selection& selection);

@@ -43,7 +43,8 @@ MissionFrame::MissionFrame(const Agent& agent, const PageContext& context, QWidg
     auto* runs = new QScrollArea(split);
     runs->setWidgetResizable(true);
     runs->setFrameShape(QFrame::NoFrame);
-    runs->setMinimumWidth(300);
+    // The reports and the side chat share the page: at the window's least width both fit.
+    runs->setMinimumWidth(runsLeastWidth);
     // In the scroll area before it has cards: the area sizes what it is given at once, and the
     // cards are then laid out once, at the pane's width, on the next layout pass.
     runs_ = new RunListView(agent, context_, runs, RunListView::Listing::later);
@@ -82,7 +83,7 @@ void MissionFrame::syncChat(bool refresh)
         if (!open)
             return;
         chat_ = new MissionChatView(agent_, context_, split_);
-        chat_->setMinimumWidth(300);
+        chat_->setMinimumWidth(chatLeastWidth);
         split_->addWidget(chat_);
         split_->setSizes({600, 360});
         return;

@@ -22,6 +22,10 @@ class MissionFrame : public PageView {
     Q_OBJECT
 public:
     MissionFrame(const Agent& agent, const PageContext& context, QWidget* parent = nullptr);
+    // The least widths of the reports (a report card's) and of the side chat beside them; the
+    // agents window's least width makes room for both.
+    static constexpr int runsLeastWidth = 290;
+    static constexpr int chatLeastWidth = 270;
     void refresh(const ReadingPage& page, const ReadingInput& input) override;
     void refresh();
     const QString& name() const { return agent_.name; }

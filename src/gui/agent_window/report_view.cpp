@@ -5,6 +5,7 @@
 #include "base/agent_window/report_forwarding.h"
 #include "base/agents/agent_store.h"
 #include "base/agents/run_events.h"
+#include "base/guard/prerequisites.h"
 #include "base/look/fuel.h"
 #include "base/look/palette.h"
 #include "gui/agent_window/sidebar_view.h"
@@ -411,7 +412,7 @@ QString ReportView::statusSignature() const
     QStringList key{run.status,
                     run.kind.value_or(QStringLiteral("\x01")),
                     run.result().value_or(QStringLiteral("\x01")),
-                    run.errorText().value_or(QString()),
+                    Setup::runError(run).value_or(QString()),
                     run.satellite().value_or(QStringLiteral("\x01")),
                     QString::number(ReportCard::isHeartbeat(run)),
                     QString::number(bool(fields_.reply)),
@@ -475,7 +476,7 @@ QWidget* ReportView::buildStatusPart()
         row->addWidget(l);
         row->addStretch(1);
         v->addLayout(row);
-        if (const auto error = run.errorText()) {
+        if (const auto error = Setup::runError(run)) {
             auto* e = new QLabel(platform::Words::shown(*error), part);
             e->setObjectName(QStringLiteral("reportError"));
             e->setTextFormat(Qt::PlainText);

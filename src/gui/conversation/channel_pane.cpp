@@ -8,6 +8,7 @@
 #include "gui/shell/icon_tile.h"
 #include "gui/shell/look.h"
 #include "platform/defaults.h"
+#include "platform/words.h"
 
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
@@ -96,7 +97,8 @@ ChannelPane::ChannelPane(const ReadingPage& page, const ReadingInput& input, con
     h->setContentsMargins(Look::Margin::panel);
     h->setSpacing(Look::Space::roomy);
     h->addWidget(new IconTile(page.icon, Palette::chat(), 30, header));
-    auto* title = new QLabel(page.title, header);
+    // In this desktop's words, as the sidebar's row names it ("On this computer").
+    auto* title = new QLabel(platform::Words::shown(page.title), header);
     title->setObjectName(QStringLiteral("title"));
     title->setTextFormat(Qt::PlainText); // it may hold the persona's name
     title->setFont(Look::font(font(), Look::Text::title2, QFont::Bold));

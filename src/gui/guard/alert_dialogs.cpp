@@ -1,4 +1,5 @@
 #include "gui/guard/alert_dialogs.h"
+#include "gui/guard/standing_alerts.h"
 #include "platform/words.h"
 
 #include "base/shell/app_name.h"
@@ -76,6 +77,7 @@ int AlertDialogs::alert(const platform::Alert& alert)
     const std::unique_ptr<QMessageBox> box = makeBox(alert, &buttons);
     // Headless, an alert waits where nobody sees it; the log says what it waits for, as shown.
     Log::line(QStringLiteral("alert: ") + platform::Words::shown(alert.message.section(u'\n', 0, 0)));
+    StandingAlerts::shared().watch(box.get());
     if (alert.activate) {
         box->show();
         box->raise();
@@ -101,6 +103,7 @@ std::function<void()> AlertDialogs::show(const platform::Alert& alert, std::func
             return;
         answered(int(buttons.indexOf(box->clickedButton())));
     });
+    StandingAlerts::shared().watch(box);
     box->show();
     if (alert.activate) {
         box->raise();
@@ -129,6 +132,7 @@ std::optional<QString> AlertDialogs::askText(const QString& message, const QStri
     dialog.setOkButtonText(button);
     dialog.setCancelButtonText(QStringLiteral("Cancel"));
     Log::line(QStringLiteral("alert: ") + message.section(u'\n', 0, 0));
+    StandingAlerts::shared().watch(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();

@@ -24,6 +24,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -545,4 +547,57 @@ TEST(HubWindow, TheSidebarWakesOnlyWhenATimeItTellsMoves)
     ASSERT_TRUE(times->isActive());
     EXPECT_GE(times->remainingTime(), 3'590'000);
     EXPECT_LE(times->remainingTime(), 12 * 3'600'000);
+}
+
+// At the window's least width the mission page's side chat shows whole beside the reports: its
+// title, its New button and its composer lie inside the window and are drawn there, and the
+// reports need no sideways scrolling, at ratios 1 and 2. That width still fits a screen of 800
+// points (1600 pixels at scale 2).
+TEST(HubWindow, AtItsLeastWidthTheMissionsSideChatShowsWhole)
+{
+    testshots::rerunAt(2);
+    {
+        WindowRig w;
+        w.state.setSelection(HubState::Selection::mission("mission-news"));
+        w.state.setMissionChatOpen(true);
+        HubWindow& win = w.open();
+        win.show();
+        w.settle();
+        // As narrow as it goes: a person drags its edge all the way in.
+        win.resize(1, win.height());
+        w.settle();
+        QCoreApplication::processEvents();
+        auto* frame = qobject_cast<MissionFrame*>(win.reading()->content());
+        ASSERT_NE(frame, nullptr);
+        MissionChatView* chat = frame->sideChat();
+        ASSERT_NE(chat, nullptr);
+        ASSERT_TRUE(chat->isVisible());
+        const QImage img = win.grab().toImage();
+        const qreal r = img.devicePixelRatio();
+        const QRect window = win.rect();
+        const auto at = [&](const QWidget* part) { return QRect(part->mapTo(&win, QPoint(0, 0)), part->size()); };
+        const QRect field = at(chat->composer());
+        for (const auto& [what, part] : {std::pair<const char*, const QWidget*>{"the chat", chat},
+                                         {"its title", chat->title()},
+                                         {"its New button", chat->newButton()},
+                                         {"its composer", chat->composer()}}) {
+            SCOPED_TRACE(what);
+            EXPECT_TRUE(window.contains(at(part))) << "window " << win.width() << " wide, " << what << " at "
+                                                   << at(part).x() << " to " << at(part).right();
+            EXPECT_GE(part->width(), part->minimumSizeHint().width()) << "squeezed below what it needs";
+        }
+        EXPECT_GE(chat->width(), chat->minimumWidth());
+        EXPECT_LE(win.width(), 790) << "wider than an 800-point screen holds with its frame";
+        auto* reports = qobject_cast<QScrollArea*>(frame->runs()->parentWidget()->parentWidget());
+        ASSERT_NE(reports, nullptr);
+        EXPECT_FALSE(reports->horizontalScrollBar()->isVisible()) << "the report cards are cut at the side";
+        // The composer's right end is drawn in the picture: ink in its last eighth.
+        const QRect end = QRect(field.right() - field.width() / 8, field.top(), field.width() / 8, field.height())
+                              .intersected(window);
+        ASSERT_FALSE(end.isEmpty()) << "the composer's right end is outside the window";
+        const QImage part = img.copy(QRect((QPointF(end.topLeft()) * r).toPoint(), (QSizeF(end.size()) * r).toSize()));
+        const QRgb ground = part.pixel(part.width() / 2, part.height() / 2);
+        EXPECT_FALSE(testshots::inkBox(part, ground, 24).isEmpty()) << "nothing drawn at the composer's end";
+        w.shot(QStringLiteral("agents_window_least_width_chat_%1x").arg(r));
+    }
 }

@@ -10,6 +10,7 @@
 #include "base/agent_window/report_forwarding.h"
 #include "base/agents/agent_engine.h"
 #include "base/agents/agent_test_support.h"
+#include "base/guard/prerequisites.h"
 #include "base/look/palette.h"
 #include "base/paste/chat_app_words.h"
 #include "base/paste/paste_outlets.h"
@@ -625,6 +626,28 @@ TEST(ReportView, ACollapsedRunWithoutAReportSaysWhatItDoesOrWhyItFailed)
     c.clickHeader();
     EXPECT_FALSE(c.visible("reportSnippet"));
     EXPECT_EQ(c.text("reportFailed"), "This run failed");
+}
+
+// A mission's run that failed for want of claude says how to install it, collapsed and opened,
+// as the chat's turn does, not only the engine's "claude not found".
+TEST(ReportView, ARunThatFailedForWantOfClaudeGivesTheInstallLine)
+{
+    CardRig c;
+    c.rig.run(news, "20260101-080000",
+              {{"status", "died"},
+               {"kind", "pull"},
+               {"input.md", "Pull"},
+               {"stderr.txt", "zephle: claude not found\n"},
+               {"error_kind", "claude_missing\n"}});
+    c.store->refresh();
+    c.show(c.fields(c.run(news, "20260101-080000")));
+    // Collapsed, the line is cut to the card's width.
+    EXPECT_TRUE(c.text("reportSnippet").startsWith("This run failed: Claude Code, the claude agent, is not installed."))
+        << c.text("reportSnippet").toStdString();
+    c.clickHeader();
+    EXPECT_EQ(c.text("reportFailed"), "This run failed");
+    EXPECT_EQ(c.text("reportError"), Setup::claudeMissingHelp());
+    EXPECT_TRUE(c.text("reportError").contains(Setup::claudeInstallCommand()));
 }
 
 TEST(ReportView, TeamBatchSectionSharesFuelAndKeepsWhatWasOpened)

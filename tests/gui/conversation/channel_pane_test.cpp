@@ -129,6 +129,17 @@ TEST(ChannelPane, MoveToTrashLeavesAWorkingTurnInPlace)
     EXPECT_TRUE(QFileInfo::exists(w.runDir("20260102-081000")));
 }
 
+// The channel of this computer's own chats is titled as its sidebar row is, in this desktop's
+// words: no "On this Mac" on Linux.
+TEST(ChannelPane, ThisComputersChannelIsTitledInThisDesktopsWords)
+{
+    PaneRig w(channels);
+    w.open(HubState::Selection::channel("Mac"));
+    auto* pane = w.pane<ChannelPane>();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->findChild<QLabel*>("title")->text(), "On this computer");
+}
+
 TEST(ChannelPane, AChannelWithoutConversationsSaysSo)
 {
     PaneRig w(channels);

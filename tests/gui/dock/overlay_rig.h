@@ -38,14 +38,15 @@ struct OverlayRig {
 
     // `claudeFrame` in top-down points (x, y from the top-left, width, height); none: Claude
     // is not running. `stored` is put in the settings before the overlay reads them.
+    // `scale` is the screen's.
     explicit OverlayRig(std::optional<QJsonArray> claudeFrame = QJsonArray{40, 75, 1400, 700},
-                        const QVariantMap& stored = {}, double tileSize = 0)
+                        const QVariantMap& stored = {}, double tileSize = 0, double scale = 1)
     {
         QJsonObject scene{{"scene", 1},
                           {"screens", QJsonArray{QJsonObject{{"name", "Built-in Display"},
                                                              {"frame", QJsonArray{0, 0, 1440, 900}},
                                                              {"visible", QJsonArray{0, 25, 1440, 875}},
-                                                             {"scale", 1}}}},
+                                                             {"scale", scale}}}},
                           {"permissions", QJsonObject{{"accessibility", true}, {"screen", true}, {"input", true}}}};
         if (tileSize > 0)
             scene.insert("defaults",

@@ -110,6 +110,79 @@ TEST(Overlay, ADraggedDockKeepsItsPlaceAndTheIconOpensItThere)
     EXPECT_EQ(point(rig.stored("dock.anchor")), (NsPoint{900, 700}));
 }
 
+// A place stored at one screen scale is the same spot of the screen at another, kept inside the
+// screen's free area; one stored before the scale was kept is read as points, as it always was.
+TEST(Overlay, AStoredPlaceComesBackAtTheSameSpotOfTheScreenWhateverTheScale)
+{
+    const struct Case {
+        const char* what;
+        QVariantMap stored;
+        double screenScale;
+        NsPoint dock, icon;
+        std::optional<QString> storedAfter; // dock.anchor once laid out; none: as it was
+    } cases[] = {
+        {"stored at 2, read at 1",
+         {{"dock.anchor", "{700, 400}"},
+          {"dock.anchorScale", 2.0},
+          {"overlayAnchor", "{716, 300}"},
+          {"overlayAnchorScale", 2.0}},
+         1,
+         {1400, 800},
+         {1432, 600},
+         std::nullopt},
+        {"stored at 1, read at 2",
+         {{"dock.anchor", "{1400, 800}"},
+          {"dock.anchorScale", 1.0},
+          {"overlayAnchor", "{1432, 600}"},
+          {"overlayAnchorScale", 1.0}},
+         2,
+         {700, 400},
+         {716, 300},
+         std::nullopt},
+        {"stored at 2 near the top-right corner, read at 1: kept inside",
+         {{"dock.anchor", "{760, 450}"}, {"dock.anchorScale", 2.0}},
+         1,
+         {1440, 875},
+         {1432, 459.5},
+         QStringLiteral("{1440, 875}")},
+        {"stored without a scale: points",
+         {{"dock.anchor", "{700, 400}"}, {"overlayAnchor", "{716, 300}"}},
+         1,
+         {700, 400},
+         {716, 300},
+         std::nullopt},
+        {"a scale of the wrong type: points",
+         {{"dock.anchor", "{700, 400}"}, {"dock.anchorScale", QStringLiteral("2")}},
+         1,
+         {700, 400},
+         {1432, 459.5},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OverlayRig rig(QJsonArray{40, 75, 1400, 700}, c.stored, 0, c.screenScale);
+        rig.make();
+        EXPECT_EQ((NsPoint{rig.dockFrame().maxX(), rig.dockFrame().maxY()}), c.dock);
+        EXPECT_EQ((NsPoint{rig.iconFrame().maxX(), rig.iconFrame().maxY()}), c.icon);
+        EXPECT_EQ(rig.stored("dock.anchor"), c.storedAfter.value_or(c.stored.value("dock.anchor").toString()));
+        if (c.storedAfter) {
+            EXPECT_EQ(rig.defaults->object("dock.anchorScale"), QVariant(c.screenScale)) << "stored with its scale";
+        }
+    }
+
+    // A place the user drags to is stored with the screen's scale.
+    OverlayRig rig(QJsonArray{40, 75, 1400, 700}, {}, 0, 2);
+    Overlay& o = rig.make();
+    o.moveTo({600, 400});
+    o.saveAnchor();
+    EXPECT_EQ(rig.stored("dock.anchor"), QStringLiteral("{600, 400}"));
+    EXPECT_EQ(rig.defaults->object("dock.anchorScale"), QVariant(2.0));
+    o.setIconAnchor({500, 300});
+    o.saveIconAnchor();
+    EXPECT_EQ(rig.stored("overlayAnchor"), QStringLiteral("{500, 300}"));
+    EXPECT_EQ(rig.defaults->object("overlayAnchorScale"), QVariant(2.0));
+}
+
 TEST(Overlay, ShownFrameIsTheUnionOfWhatShows)
 {
     OverlayRig rig;
@@ -136,4 +209,53 @@ TEST(Overlay, TheMenusDockSwitchOpensAHiddenOverlay)
     EXPECT_TRUE(o.panel()->isVisible());
     o.setDockOpen(false);
     EXPECT_FALSE(o.expanded());
+}
+
+TEST(Overlay, APanelThatWouldCoverAnAlertGivesWayUntilNoneIsUnderIt)
+{
+    OverlayRig rig;
+    Overlay& o = rig.make();
+    const NsRect dock = rig.dockFrame(), icon = rig.iconFrame();
+    ASSERT_FALSE(dock.intersects(icon));
+    const struct Case {
+        const char* alert;
+        QList<NsRect> frames;
+        bool dockShows, iconShows;
+    } cases[] = {
+        {"over the dock's corner", {{dock.x - 50, dock.y - 50, 60, 60}}, false, true},
+        {"over the icon", {{icon.x + 10, icon.y + 10, 300, 20}}, true, false},
+        {"two, over both", {{dock.midX(), dock.midY(), 10, 10}, {icon.midX(), icon.midY(), 10, 10}}, false, false},
+        {"touching the dock's edge only", {{dock.maxX(), dock.y, 5, 5}}, true, true},
+        {"elsewhere", {{0, 0, 100, 100}}, true, true},
+        {"none any more", {}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alert);
+        o.giveWayTo(c.frames);
+        EXPECT_EQ(o.panel()->isVisible(), c.dockShows);
+        EXPECT_EQ(o.iconPanel()->isVisible(), c.iconShows);
+        // Giving way keeps the places and the state the user chose.
+        EXPECT_EQ(rig.dockFrame(), dock);
+        EXPECT_EQ(rig.iconFrame(), icon);
+        EXPECT_TRUE(o.dockOpen());
+        EXPECT_TRUE(o.iconOn());
+    }
+    EXPECT_EQ(rig.log.count(QStringLiteral("dock: out of the way of an alert")), 2);
+    EXPECT_EQ(rig.log.count(QStringLiteral("dock: back, no alert under it")), 2);
+
+    // A dock dragged onto an alert that is up goes out of its way, and shows again off it.
+    o.giveWayTo({{200, 200, 300, 200}});
+    ASSERT_TRUE(o.panel()->isVisible());
+    o.moveTo({450, 380});
+    EXPECT_FALSE(o.panel()->isVisible());
+    o.moveTo({1368, 453.5});
+    EXPECT_TRUE(o.panel()->isVisible());
+    // Opened from the menu while it would cover the alert, it waits until the alert is answered.
+    o.moveTo({450, 380});
+    o.toggle();
+    o.setDockOpen(true);
+    EXPECT_TRUE(o.dockOpen());
+    EXPECT_FALSE(o.panel()->isVisible());
+    o.giveWayTo({});
+    EXPECT_TRUE(o.panel()->isVisible());
 }

@@ -408,6 +408,14 @@ TEST_F(EnhanceX11Scale2, TheFirstPlaceFitsTheFreeAreaBesideTheDock)
     QTemporaryDir box;
     QProcessEnvironment env = x11test::appEnvironment(box.filePath("home"), box.filePath("run"));
     env.insert("QT_SCALE_FACTOR", "2");
+    // A `claude` in the home, where a launch looks first: no prerequisite alert, which the dock
+    // would give way to on this small screen.
+    QDir().mkpath(box.filePath("home/.local/bin"));
+    QFile claude(box.filePath("home/.local/bin/claude"));
+    ASSERT_TRUE(claude.open(QIODevice::WriteOnly));
+    claude.write("#!/bin/sh\nexit 1\n");
+    claude.close();
+    claude.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     auto app = x11test::launchApp(env, {"--enhance"});
     const qint64 pid = app->processId();
     std::optional<x11test::ShownWindow> enhance, dock;

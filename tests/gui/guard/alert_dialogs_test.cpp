@@ -1,4 +1,5 @@
 #include "gui/guard/alert_dialogs.h"
+#include "gui/guard/standing_alerts.h"
 
 #include "base/shell/app_name.h"
 #include "base/shell/menu_model.h"
@@ -182,6 +183,46 @@ TEST(AlertDialogs, AStandingAlertHoldsNothingUpAndCanBeTakenDown)
     EXPECT_TRUE(boxes().isEmpty());
     EXPECT_TRUE(answers.isEmpty());
     takeDown(); // a second call finds nothing to do
+}
+
+// What floats over every window hears of each alert that is up, by the frame it is laid out to,
+// and hears that none is left once it is answered or taken down; a modal one too.
+TEST(AlertDialogs, TheAlertsThatAreUpAreToldByTheirFramesUntilTheyGo)
+{
+    AlertDialogs dialogs;
+    gui::StandingAlerts& standing = gui::StandingAlerts::shared();
+    QList<QList<platform::NsRect>> told;
+    const QMetaObject::Connection c = QObject::connect(&standing, &gui::StandingAlerts::framesChanged,
+                                                       [&](const QList<platform::NsRect>& f) { told << f; });
+    const auto shown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                return b;
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    const std::function<void()> takeDown = dialogs.show(otherBuild, [](int) {});
+    QMessageBox* box = shown();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty() && !told.last().isEmpty(); }));
+    ASSERT_EQ(told.last().size(), 1);
+    const platform::NsRect f = told.last().first();
+    EXPECT_EQ(QSizeF(f.width, f.height), QSizeF(box->frameGeometry().size())) << "the laid-out box, not a default";
+    EXPECT_EQ(standing.frames(), told.last());
+    takeDown();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.last().isEmpty(); }));
+    EXPECT_TRUE(standing.frames().isEmpty());
+
+    told.clear();
+    bool toldInItsLoop = false;
+    QTimer::singleShot(0, [&] {
+        // Up while its own loop runs, then answered.
+        toldInItsLoop = QTest::qWaitFor([&] { return !told.isEmpty() && !told.last().isEmpty(); });
+        clickWhenShown(2);
+    });
+    EXPECT_EQ(dialogs.alert(otherBuild), 2);
+    EXPECT_TRUE(toldInItsLoop);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told.last().isEmpty(); }));
+    QObject::disconnect(c);
 }
 
 // The name prompt is titled with the app's own name, and gives back what was typed or nothing.

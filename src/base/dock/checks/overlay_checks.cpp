@@ -18,7 +18,8 @@ using platform::NsRect;
 namespace OverlayChecks {
 
 namespace {
-const QStringList snapshotKeys{shell_settings::iconAnchor.key, dock_settings::dockAnchor.key,
+const QStringList snapshotKeys{shell_settings::iconAnchor.key, shell_settings::iconAnchorScale.key,
+                               dock_settings::dockAnchor.key,  dock_settings::dockAnchorScale.key,
                                dock_settings::expanded.key,    dock_settings::icon.key,
                                shell_settings::iconPinned.key, shell_settings::iconPinOffset.key};
 
@@ -157,7 +158,7 @@ int floatCheck(Overlay& o, const Io& io)
     const NsRect dockBefore = dock->frame();
     o.setIconAnchor({screen.minX() + 200, screen.midY()});
     o.relayout();
-    d.set(shell_settings::iconAnchor.key, pointText(o.iconAnchor()));
+    o.saveIconAnchor();
     check(QStringLiteral("dragging the icon leaves the dock where it is"), dock->frame() == dockBefore,
           QStringLiteral("icon ") + iconRect() + QStringLiteral(", dock ") + dockRect());
 
