@@ -159,16 +159,26 @@ std::optional<RunningApp> AccessibleWorkspace::frontmost() const
 
 AxResult AccessibleWorkspace::focusedApplication() const
 {
-    QMutexLocker locker(&frontLock_);
+    // The reading waits in a local loop that lets the window system's events in, and one of them
+    // (our own window taking the focus) asks again on this thread: that asking gets the last
+    // answer, and the lock guards only the kept answer, never the wait.
+    static thread_local bool reading = false;
     const qint64 now
         = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
               .count();
-    if (front_.atMs >= 0 && now - front_.atMs < frontFreshMs)
-        return front_.focused;
+    {
+        QMutexLocker locker(&frontLock_);
+        if (reading || (front_.atMs >= 0 && now - front_.atMs < frontFreshMs))
+            return front_.focused;
+    }
     AxElement sys = ax_->systemWide();
     sys.timeout = frontTimeout;
-    front_ = {now, ax_->attribute(sys, QStringLiteral("AXFocusedApplication"))};
-    return front_.focused;
+    reading = true;
+    const AxResult focused = ax_->attribute(sys, QStringLiteral("AXFocusedApplication"));
+    reading = false;
+    QMutexLocker locker(&frontLock_);
+    front_ = {now, focused};
+    return focused;
 }
 
 } // namespace platform::lnx
