@@ -21,6 +21,7 @@
 #include "platform/linux/proc_workspace.h"
 #include "platform/linux/screen_capture.h"
 #include "platform/linux/session_type.h"
+#include "platform/linux/sway/sway_tree.h"
 #include "platform/linux/unavailable.h"
 #include "platform/linux/x11/x11_connection.h"
 #include "platform/linux/x11/x11_own_windows.h"
@@ -98,16 +99,22 @@ std::shared_ptr<Workspace> makeOwnWorkspace()
 
 std::shared_ptr<Accessibility> makeAccessibility()
 {
-    return makeAccessibility(SessionType::current(), std::make_shared<AtspiBus>());
+    return makeAccessibility(SessionType::current(), std::make_shared<AtspiBus>(), {},
+                             qEnvironmentVariable("SWAYSOCK"));
 }
 std::shared_ptr<Accessibility> makeAccessibility(const SessionType& session, std::shared_ptr<AtspiBus> bus,
-                                                 const QString& busAddress)
+                                                 const QString& busAddress, const QString& swaySocket)
 {
     auto atspi = std::make_shared<AtspiAccessibility>(std::move(bus));
     if (!session.wayland)
         return atspi;
     // A Wayland client's positions count from its own window: on KDE's desktop KWin says where
-    // that window is; elsewhere only X clients are placed.
+    // that window is, on sway its layout tree; elsewhere only X clients are placed.
+    if (!session.isKde() && session.tiles() && !swaySocket.isEmpty()) {
+        auto tree = std::make_shared<SwayTree>(swaySocket);
+        return std::make_shared<KwinAccessibility>(
+            atspi, KwinAccessibility::CompositorWindows{[tree](qint64 pid) { return tree->waylandWindowsOf(pid); }});
+    }
     return std::make_shared<KwinAccessibility>(atspi, session.isKde() ? KwinFrames::shared(busAddress) : nullptr);
 }
 
