@@ -6,6 +6,7 @@
 #include "platform/linux/linux_session.h"
 #include "platform/linux/session_type.h"
 #include "platform/linux/sway/sway_tree.h"
+#include "support/test_paths.h"
 #include "support/wayland_session.h"
 
 #include <QJsonArray>
@@ -124,6 +125,42 @@ TEST_F(SwayWindows, AWaylandAppsControlsArePlacedWhereSwaySaysItsWindowIs)
             }
         EXPECT_TRUE(seen);
     }
+    session->end(QStringLiteral("mousepad"));
+}
+
+// The app in front is the one whose window sway gives the keyboard, a Wayland client's or an X
+// client's: with only the accessibility bus's marks and XWayland's word, an X client sway had
+// focused was no app in front at all (sway's XWayland names no active window).
+TEST_F(SwayWindows, TheAppInFrontIsTheOneWhoseWindowSwayFocuses)
+{
+    QTemporaryDir home;
+    QProcess* pad = waylandtest::startMousepad(*session, home);
+    if (!pad)
+        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+    ASSERT_TRUE(waylandtest::waitForAccessibleWindow(*session, pad->processId()));
+    QProcessEnvironment x;
+    x.insert("QT_QPA_PLATFORM", "xcb");
+    x.insert("WAYLAND_DISPLAY", "");
+    QProcess& peer = session->run(QStringLiteral("peer"), support::x11Peer(),
+                                  {QStringLiteral("--caption"), QStringLiteral("peer"), QStringLiteral("--frame"),
+                                   QStringLiteral("100,100,300,200")},
+                                  x);
+    ASSERT_TRUE(x11test::waitFor([&] { return swayRectOf(*session, peer.processId()).has_value(); }))
+        << qPrintable(session->said(QStringLiteral("peer")));
+    const platform::lnx::SessionType sway{true, true, QStringLiteral("sway")};
+    const std::shared_ptr<platform::Workspace> ws
+        = platform::lnx::makeWorkspace(sway, session->busAddress(), session->swaySocket());
+    const auto front = [&] {
+        const std::optional<platform::RunningApp> a = ws->frontmost();
+        return a ? a->pid : qint64(0);
+    };
+    for (const qint64 pid : {peer.processId(), pad->processId(), peer.processId(), pad->processId()}) {
+        ASSERT_TRUE(swaymsg(*session, QStringLiteral("[pid=%1] focus").arg(pid)));
+        EXPECT_TRUE(x11test::waitFor([&] { return front() == pid; }, 5000))
+            << "sway focused " << pid << "; the front app was " << front() << " (mousepad " << pad->processId()
+            << ", the X client " << peer.processId() << ")";
+    }
+    session->end(QStringLiteral("peer"));
     session->end(QStringLiteral("mousepad"));
 }
 

@@ -31,11 +31,13 @@ bool otherSession(qint64 pid)
 } // namespace
 
 AccessibleWorkspace::AccessibleWorkspace(std::shared_ptr<Workspace> inner, std::shared_ptr<AtspiApps> apps,
-                                         std::shared_ptr<Accessibility> ax, std::function<bool(qint64)> ownsXWindow)
+                                         std::shared_ptr<Accessibility> ax, std::function<bool(qint64)> ownsXWindow,
+                                         std::function<std::optional<qint64>()> focusedPid)
     : ForwardingWorkspace(std::move(inner)),
       apps_(std::move(apps)),
       ax_(std::move(ax)),
-      ownsXWindow_(std::move(ownsXWindow))
+      ownsXWindow_(std::move(ownsXWindow)),
+      focusedPid_(std::move(focusedPid))
 {
 }
 
@@ -137,6 +139,14 @@ std::optional<bool> AccessibleWorkspace::showsWindow(qint64 pid) const
 
 std::optional<RunningApp> AccessibleWorkspace::frontmost() const
 {
+    // The compositor knows whose window has the keyboard; the bus's mark of an X client of
+    // ours can outlast it (XWayland keeps its focus while a Wayland client has the keyboard).
+    if (const std::optional<qint64> pid = focusedPid_ ? focusedPid_() : std::nullopt) {
+        if (const std::optional<RunningApp> s = inner_->self(); s && s->pid == *pid)
+            return s;
+        if (const std::optional<RunningApp> a = app(*pid))
+            return a;
+    }
     const std::optional<RunningApp> x = inner_->frontmost();
     // The window the accessibility bus marks active is the toolkit's own word for it, a Wayland
     // client's as an X client's.

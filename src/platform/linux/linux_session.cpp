@@ -65,8 +65,12 @@ bool onX11()
 bool waylandSession() { return SessionType::current().wayland; }
 bool x11Session() { return onX11() && !waylandSession(); }
 
-std::shared_ptr<Workspace> makeWorkspace() { return makeWorkspace(SessionType::current()); }
-std::shared_ptr<Workspace> makeWorkspace(const SessionType& session, const QString& busAddress)
+std::shared_ptr<Workspace> makeWorkspace()
+{
+    return makeWorkspace(SessionType::current(), {}, qEnvironmentVariable("SWAYSOCK"));
+}
+std::shared_ptr<Workspace> makeWorkspace(const SessionType& session, const QString& busAddress,
+                                         const QString& swaySocket)
 {
     std::shared_ptr<Workspace> own = makeOwnWorkspace();
     // XWayland knows no front app while a Wayland client is in front; KWin does.
@@ -78,8 +82,11 @@ std::shared_ptr<Workspace> makeWorkspace(const SessionType& session, const QStri
         std::function<bool(qint64)> ownsXWindow;
         if (auto* x = dynamic_cast<X11Workspace*>(own.get()))
             ownsXWindow = [x](qint64 pid) { return x->ownsWindow(pid); };
+        std::function<std::optional<qint64>()> focused;
+        if (session.tiles() && !swaySocket.isEmpty())
+            focused = [tree = std::make_shared<SwayTree>(swaySocket)] { return tree->focusedPid(); };
         return std::make_shared<AccessibleWorkspace>(own, std::make_shared<AtspiApps>(bus),
-                                                     std::make_shared<AtspiAccessibility>(bus), ownsXWindow);
+                                                     std::make_shared<AtspiAccessibility>(bus), ownsXWindow, focused);
     }
     return own;
 }

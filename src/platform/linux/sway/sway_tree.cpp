@@ -58,11 +58,13 @@ bool readAll(int fd, char* into, qsizetype size, qint64 deadline)
     return true;
 }
 
-void collect(const QJsonObject& node, int depth, QList<KwinWindow>& out)
+void collect(const QJsonObject& node, int depth, QList<KwinWindow>& out, qint64& focused)
 {
     if (depth > deepest)
         return;
     const qint64 pid = node.value(QLatin1String("pid")).toInteger();
+    if (pid > 0 && node.value(QLatin1String("focused")).toBool())
+        focused = pid;
     // A window of a Wayland client; an X client's (shell "xwayland") places itself.
     if (pid > 0 && node.value(QLatin1String("shell")).toString() == QLatin1String("xdg_shell")) {
         KwinWindow w;
@@ -81,20 +83,23 @@ void collect(const QJsonObject& node, int depth, QList<KwinWindow>& out)
     }
     for (const char* list : {"nodes", "floating_nodes"})
         for (const QJsonValue& child : node.value(QLatin1String(list)).toArray())
-            collect(child.toObject(), depth + 1, out);
+            collect(child.toObject(), depth + 1, out, focused);
 }
 } // namespace
 
 SwayTree::SwayTree(QString socketPath) : socket_(std::move(socketPath)) {}
 
-std::optional<QList<KwinWindow>> SwayTree::parse(const QByteArray& json)
+std::optional<QList<KwinWindow>> SwayTree::parse(const QByteArray& json, qint64* focused)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     QList<KwinWindow> out;
-    collect(doc.object(), 0, out);
+    qint64 front = 0;
+    collect(doc.object(), 0, out, front);
+    if (focused)
+        *focused = front;
     // The window with the focus first, as KWin's report puts the front one first.
     std::stable_partition(out.begin(), out.end(), [](const KwinWindow& w) { return w.active; });
     return out;
@@ -131,16 +136,22 @@ std::optional<QByteArray> SwayTree::ask(quint32 type) const
     return answer;
 }
 
+void SwayTree::refresh()
+{
+    if (readAtMs_ >= 0 && nowMs() - readAtMs_ < freshMs)
+        return;
+    const std::optional<QByteArray> tree = ask(getTree);
+    lastFocused_ = 0;
+    last_ = tree ? parse(*tree, &lastFocused_) : std::nullopt;
+    readAtMs_ = nowMs();
+}
+
 std::optional<QList<KwinWindow>> SwayTree::waylandWindowsOf(qint64 pid)
 {
     std::optional<QList<KwinWindow>> all;
     {
         QMutexLocker locker(&lock_);
-        if (readAtMs_ < 0 || nowMs() - readAtMs_ >= freshMs) {
-            const std::optional<QByteArray> tree = ask(getTree);
-            last_ = tree ? parse(*tree) : std::nullopt;
-            readAtMs_ = nowMs();
-        }
+        refresh();
         all = last_;
     }
     if (!all)
@@ -150,6 +161,15 @@ std::optional<QList<KwinWindow>> SwayTree::waylandWindowsOf(qint64 pid)
         if (w.pid == pid)
             out << w;
     return out;
+}
+
+std::optional<qint64> SwayTree::focusedPid()
+{
+    QMutexLocker locker(&lock_);
+    refresh();
+    if (!last_ || lastFocused_ <= 0)
+        return std::nullopt;
+    return lastFocused_;
 }
 
 } // namespace platform::lnx

@@ -27,18 +27,24 @@ public:
 
     // The Wayland windows of `pid`; none when sway does not answer.
     std::optional<QList<KwinWindow>> waylandWindowsOf(qint64 pid);
+    // The process whose window has the focus, an X client's too; none when sway does not answer
+    // or no window has it.
+    std::optional<qint64> focusedPid();
 
     // The Wayland windows in sway's answer to GET_TREE (exposed for the tests of hostile input);
     // none when it is no tree.
-    static std::optional<QList<KwinWindow>> parse(const QByteArray& json);
+    static std::optional<QList<KwinWindow>> parse(const QByteArray& json, qint64* focused = nullptr);
 
 private:
     std::optional<QByteArray> ask(quint32 type) const;
+    // Reads the tree again once the last reading is old; under lock_.
+    void refresh();
 
     const QString socket_;
     QMutex lock_;
     qint64 readAtMs_ = -1;
     std::optional<QList<KwinWindow>> last_;
+    qint64 lastFocused_ = 0;
 };
 
 } // namespace platform::lnx
