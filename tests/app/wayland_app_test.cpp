@@ -341,19 +341,11 @@ TEST_F(SwayApp, TheCommandSettingsGivesBoundInSwayStartsAHighlight)
     ASSERT_TRUE(lines.open(QIODevice::Append));
     lines.write("bindsym Ctrl+Mod1+h exec " + command.toUtf8() + '\n');
     lines.close();
-    const auto swaymsg = [&](const QStringList& args) {
-        QProcess msg;
-        msg.setProcessEnvironment(session->environment());
-        msg.setProcessChannelMode(QProcess::MergedChannels);
-        msg.start(QStringLiteral("swaymsg"), QStringList{QStringLiteral("-s"), session->swaySocket()} + args);
-        msg.waitForFinished(10000);
-        return std::pair(msg.exitCode(), msg.readAll());
-    };
-    const auto [reloaded, said] = swaymsg({QStringLiteral("reload")});
-    ASSERT_EQ(reloaded, 0) << said.constData();
+    QByteArray said;
+    ASSERT_EQ(session->swaymsg({QStringLiteral("reload")}, &said), 0) << said.constData();
 
     // A person in mousepad presses Ctrl+Alt+H.
-    swaymsg({QStringLiteral("[pid=%1] focus").arg(pad->processId())});
+    session->swaymsg({QStringLiteral("[pid=%1] focus").arg(pad->processId())});
     QProcess keys;
     keys.setProcessEnvironment(session->environment());
     keys.start(QStandardPaths::findExecutable(QStringLiteral("wtype")),
@@ -362,7 +354,7 @@ TEST_F(SwayApp, TheCommandSettingsGivesBoundInSwayStartsAHighlight)
                 QStringLiteral("ctrl")});
     ASSERT_TRUE(keys.waitForFinished(10000));
     EXPECT_TRUE(box.waitForLog("dim on 1 screen(s), area, from button")) << box.log().constData();
-    swaymsg({QStringLiteral("unbindsym"), QStringLiteral("Ctrl+Mod1+h")});
+    session->swaymsg({QStringLiteral("unbindsym"), QStringLiteral("Ctrl+Mod1+h")});
     quits(*app, box);
     session->end(QStringLiteral("mousepad"));
 }

@@ -28,12 +28,9 @@ class SwayWindows : public waylandtest::SwayTest {};
 // A window of sway's tree as sway's own tool reads it: the surface's place on the screen.
 std::optional<AxRect> swayRectOf(const waylandtest::Session& s, qint64 pid)
 {
-    QProcess msg;
-    msg.setProcessEnvironment(s.environment());
-    msg.start(QStringLiteral("swaymsg"), {QStringLiteral("-s"), s.swaySocket(), QStringLiteral("-t"),
-                                          QStringLiteral("get_tree"), QStringLiteral("-r")});
-    msg.waitForFinished(10000);
-    QList<QJsonObject> todo{QJsonDocument::fromJson(msg.readAllStandardOutput()).object()};
+    QByteArray tree;
+    s.swaymsg({QStringLiteral("-t"), QStringLiteral("get_tree"), QStringLiteral("-r")}, &tree);
+    QList<QJsonObject> todo{QJsonDocument::fromJson(tree).object()};
     while (!todo.isEmpty()) {
         const QJsonObject node = todo.takeFirst();
         if (node.value("pid").toInteger() == pid) {
@@ -48,13 +45,7 @@ std::optional<AxRect> swayRectOf(const waylandtest::Session& s, qint64 pid)
     return std::nullopt;
 }
 
-bool swaymsg(const waylandtest::Session& s, const QString& command)
-{
-    QProcess msg;
-    msg.setProcessEnvironment(s.environment());
-    msg.start(QStringLiteral("swaymsg"), {QStringLiteral("-s"), s.swaySocket(), command});
-    return msg.waitForFinished(10000) && msg.exitCode() == 0;
-}
+bool swaymsg(const waylandtest::Session& s, const QString& command) { return s.swaymsg({command}) == 0; }
 
 std::optional<AxRect> frameOf(platform::Accessibility& a, const AxElement& e)
 {
