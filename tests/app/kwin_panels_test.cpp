@@ -150,25 +150,9 @@ TEST_F(KwinPanels, TheGuidesRingLetsAPersonsClickThroughToItsControlAndTheClickC
     ASSERT_TRUE(box.waitForLog("guide: 1 step(s), 1 on screen, done", 1, 30000)) << box.log().constData();
 
     // The ring stands around the File menu, and nothing of ours is over its middle.
-    QList<waylandtest::XWindowSeen> ring;
-    QRect around;
-    ASSERT_TRUE(x11test::waitFor([&] {
-        ring = xWindowsTitled(*session, pid, "Guide ring 1");
-        around = {};
-        for (const waylandtest::XWindowSeen& r : ring)
-            if (r.shown)
-                around |= r.where;
-        return around.contains(control);
-    })) << "the ring at "
-        << around.x() << "," << around.y() << " " << around.width() << "x" << around.height()
-        << " does not surround the File menu at " << control.x() << "," << control.y() << " " << control.width() << "x"
-        << control.height() << "\n"
-        << box.log().constData();
-    for (const waylandtest::XWindowSeen& r : ring) {
-        EXPECT_FALSE(r.where.contains(centre))
-            << "a ring window at " << r.where.x() << "," << r.where.y() << " " << r.where.width() << "x"
-            << r.where.height() << " covers the File menu's middle " << centre.x() << "," << centre.y();
-    }
+    waylandtest::expectRingAround(*session, pid, control, centre, box.log());
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(reportsUntil(*frames, [&] { return activeIs(*frames, editorPid); }))
         << "the guide did not bring mousepad forward";
 

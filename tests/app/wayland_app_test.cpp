@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -272,6 +274,89 @@ TEST_F(SwayApp, OurWindowsFloatAtTheirSizeAndTheDockIsWhereTheAppPutsIt)
     EXPECT_FALSE(dock.intersects(icon)) << "dock " << dock.x() << "," << dock.y() << " icon " << icon.x() << ","
                                         << icon.y();
     quits(*app, box);
+}
+
+// The texts our windows show, as the accessibility bus reads them (each element's name and value).
+QStringList textsShownBy(waylandtest::Session& s, qint64 pid)
+{
+    platform::lnx::AtspiAccessibility ax(s.accessibilityBus());
+    QStringList out;
+    for (const platform::AxNode& n :
+         ax.snapshot(ax.application(pid), {QStringLiteral("AXTitle"), QStringLiteral("AXValue")}, 4000))
+        for (const platform::AxResult& r : n.values)
+            if (!r.string().isEmpty())
+                out << r.string();
+    return out;
+}
+
+// Sway binds no keys for apps through a portal: Settings › Highlight gives the command to bind in
+// sway's own configuration, and that command, bound with swaymsg and run by sway on a person's
+// Ctrl+Alt+H in another app, starts a highlight. Opened at its start with the prerequisite alert
+// taking the focus, the app hung for good on sway while it asked which app was in front.
+TEST_F(SwayApp, TheCommandSettingsGivesBoundInSwayStartsAHighlight)
+{
+    QTemporaryDir home;
+    QProcess* pad = waylandtest::startMousepad(*session, home);
+    if (!pad)
+        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+    AppSandbox box;
+    QProcessEnvironment env = onSession(box, *session);
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    auto app = box.start({QStringLiteral("--settings"), QStringLiteral("highlight")}, env);
+    const qint64 pid = app->processId();
+    ASSERT_TRUE(box.waitForLog("settings: opened at screenshots", 1, 60000)) << box.log().constData();
+    EXPECT_TRUE(box.waitForLog("screenshot keys: the desktop's shortcut not bound")) << box.log().constData();
+
+    QStringList texts;
+    QString command, note;
+    ASSERT_TRUE(x11test::waitFor(
+        [&] {
+            texts = textsShownBy(*session, pid);
+            for (const QString& t : texts) {
+                if (t.startsWith(QLatin1String("perl ")))
+                    command = t;
+                if (t.contains(QLatin1String("Make a shortcut in your desktop's keyboard settings")))
+                    note = t;
+            }
+            return !command.isEmpty() && !note.isEmpty();
+        },
+        30000))
+        << qPrintable(texts.join(u'\n'));
+    EXPECT_TRUE(note.contains(QLatin1String("this desktop's portal has no GlobalShortcuts"))) << qPrintable(note);
+    // The command needs perl alone: the words send nobody to install netcat.
+    EXPECT_FALSE(note.contains(QLatin1String("netcat"))) << qPrintable(note);
+    EXPECT_TRUE(command.contains(box.runtime())) << qPrintable(command);
+
+    // Sway runs its bindings as its own user, here `nobody`, where a person's sway is the person:
+    // the app's socket is handed to that user as a person's own is theirs.
+    const QString socket = box.runtime() + u'/' + AppSandbox::bundleId();
+    ASSERT_TRUE(QFileInfo::exists(socket));
+    for (const QString& folder : {box.dir.path(), box.runtime()})
+        QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ExeOther);
+    ASSERT_EQ(::chown(QFile::encodeName(socket).constData(), waylandtest::swayUser, waylandtest::swayUser), 0);
+
+    // Bound as a person binds it: a line in sway's config, which sway reads again.
+    const QString config = QDir(session->runtimeDir()).filePath(QStringLiteral("sway.conf"));
+    QFile lines(config);
+    ASSERT_TRUE(lines.open(QIODevice::Append));
+    lines.write("bindsym Ctrl+Mod1+h exec " + command.toUtf8() + '\n');
+    lines.close();
+    QByteArray said;
+    ASSERT_EQ(session->swaymsg({QStringLiteral("reload")}, &said), 0) << said.constData();
+
+    // A person in mousepad presses Ctrl+Alt+H.
+    session->swaymsg({QStringLiteral("[pid=%1] focus").arg(pad->processId())});
+    QProcess keys;
+    keys.setProcessEnvironment(session->environment());
+    keys.start(QStandardPaths::findExecutable(QStringLiteral("wtype")),
+               {QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("-M"), QStringLiteral("alt"),
+                QStringLiteral("h"), QStringLiteral("-m"), QStringLiteral("alt"), QStringLiteral("-m"),
+                QStringLiteral("ctrl")});
+    ASSERT_TRUE(keys.waitForFinished(10000));
+    EXPECT_TRUE(box.waitForLog("dim on 1 screen(s), area, from button")) << box.log().constData();
+    session->swaymsg({QStringLiteral("unbindsym"), QStringLiteral("Ctrl+Mod1+h")});
+    quits(*app, box);
+    session->end(QStringLiteral("mousepad"));
 }
 
 // On GNOME with a Wayland-native mousepad open, where the desktop marks no window active,

@@ -7,6 +7,7 @@ QString bundle(const char* relative) { return QStringLiteral(ZEPHLE_BUNDLE_DIR) 
 QString engineRoot(const char* relative) { return QStringLiteral(ZEPHLE_ENGINE_ROOT) + QLatin1String(relative); }
 QString x11Peer() { return QStringLiteral(ZEPHLE_X11_PEER); }
 QString clipboardPeer() { return QStringLiteral(ZEPHLE_CLIPBOARD_PEER); }
+QString swayPointer() { return QStringLiteral(ZEPHLE_SWAY_POINTER); }
 QString atspiPeer() { return QStringLiteral(ZEPHLE_ATSPI_PEER); }
 QString front() { return QStringLiteral(ZEPHLE_FRONT); }
 

@@ -11,6 +11,7 @@ QString bundle(const char* relative = "");     // under the built bundle
 QString engineRoot(const char* relative = ""); // under the bundle's engine root
 QString x11Peer();                             // the second X client's binary
 QString clipboardPeer();                       // our clipboard in an X client of its own
+QString swayPointer();                         // a person's mouse on the tests' headless sway
 QString atspiPeer();                           // the chat app with accessibility on
 QString front();                               // the `zephle` in front of the app
 

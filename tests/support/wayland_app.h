@@ -24,6 +24,9 @@ inline QProcessEnvironment onSession(const AppSandbox& box, const Session& s, bo
     const QProcessEnvironment desk = s.environment();
     for (const char* v : {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP"})
         env.insert(QLatin1String(v), desk.value(QLatin1String(v)));
+    // Sway tells the programs it starts where its IPC socket is.
+    if (desk.contains(QStringLiteral("SWAYSOCK")))
+        env.insert(QStringLiteral("SWAYSOCK"), desk.value(QStringLiteral("SWAYSOCK")));
     // The app keeps its own runtime folder (its local socket is there): the Wayland socket by
     // its whole path.
     env.insert("WAYLAND_DISPLAY", s.runtimeDir() + u'/' + s.waylandDisplay());
@@ -153,6 +156,41 @@ inline std::optional<bool> xWindowShown(const Session& s, qint64 pid, const QByt
     if (where)
         *where = seen.first().where;
     return seen.first().shown;
+}
+
+// The guide's ring of step `step` as it stands: its windows (on Wayland pieces around the
+// control) and what the shown ones cover together.
+struct RingSeen {
+    QList<XWindowSeen> windows;
+    QRect around;
+};
+inline RingSeen ringOf(const Session& s, qint64 pid, int step)
+{
+    RingSeen r;
+    r.windows = xWindowsTitled(s, pid, QByteArray("Guide ring ") + QByteArray::number(step));
+    for (const XWindowSeen& w : r.windows)
+        if (w.shown)
+            r.around |= w.where;
+    return r;
+}
+// Waits for step 1's ring to stand around `control`, with no window of it over `middle`; a
+// failure says where it stood.
+inline void expectRingAround(const Session& s, qint64 pid, const QRect& control, const QPoint& middle,
+                             const QByteArray& log)
+{
+    RingSeen ring;
+    ASSERT_TRUE(x11test::waitFor([&] {
+        ring = ringOf(s, pid, 1);
+        return ring.around.contains(control);
+    })) << "the ring at "
+        << ring.around.x() << "," << ring.around.y() << " " << ring.around.width() << "x" << ring.around.height()
+        << " does not surround the control at " << control.x() << "," << control.y() << " " << control.width() << "x"
+        << control.height() << "\n"
+        << log.constData();
+    for (const XWindowSeen& w : ring.windows)
+        EXPECT_FALSE(w.where.contains(middle))
+            << "a ring window at " << w.where.x() << "," << w.where.y() << " " << w.where.width() << "x"
+            << w.where.height() << " covers the control's middle " << middle.x() << "," << middle.y();
 }
 
 } // namespace waylandtest

@@ -167,6 +167,21 @@ public:
         return env;
     }
 
+    // Sway's own tool on this desktop's sway (`args` as swaymsg takes them): its status, and what it
+    // said in `said`.
+    int swaymsg(const QStringList& args, QByteArray* said = nullptr) const
+    {
+        QProcess msg;
+        msg.setProcessEnvironment(environment());
+        msg.setProcessChannelMode(QProcess::MergedChannels);
+        msg.start(QStringLiteral("swaymsg"), QStringList{QStringLiteral("-s"), swaySocket_} + args);
+        if (!msg.waitForFinished(10000))
+            return -1;
+        if (said)
+            *said = msg.readAll();
+        return msg.exitStatus() == QProcess::NormalExit ? msg.exitCode() : -1;
+    }
+
     // A connection to the session bus of this desktop.
     QDBusConnection bus() const { return QDBusConnection::connectToBus(busAddress_, connectionName()); }
 

@@ -16,8 +16,9 @@ QString note(const QString& why)
     return QStringLiteral("Wayland gives no app the keys typed in other apps, and this desktop binds no shortcuts "
                           "for apps (")
            + why
-           + QStringLiteral("). Make a shortcut in your desktop's keyboard settings that runs this command (OpenBSD "
-                            "netcat, Debian's netcat-openbsd):");
+           + QStringLiteral(
+               "). Make a shortcut in your desktop's keyboard settings (on sway or i3, a line \"bindsym <keys> "
+               "exec <command>\" in its config) that runs this command:");
 }
 
 QString label(const Line& line, qsizetype lines) { return lines > 1 ? line.when : QStringLiteral("Command"); }

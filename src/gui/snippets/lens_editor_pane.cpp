@@ -84,7 +84,7 @@ LensEditorPane::LensEditorPane(LensEditor& editor, Env env, QWidget* parent)
     mono.setPointSizeF(Look::font(font(), Look::Text::title3).pointSizeF());
     abbrev_->setFont(mono);
     left->addWidget(abbrev_);
-    note_ = caption(helpLine, form);
+    note_ = caption(env_.triggersTyped ? helpLine : helpLineUntyped, form);
     left->addWidget(note_);
     // Both columns stand at the row's top, whichever is the taller.
     left->addStretch(1);
@@ -208,7 +208,7 @@ void LensEditorPane::refresh()
         body_->setPlainText(ed_.body());
 
     const std::optional<QString> clash = ed_.clashNote();
-    setText(note_, clash.value_or(helpLine));
+    setText(note_, clash.value_or(env_.triggersTyped ? helpLine : helpLineUntyped));
     if (clash)
         Look::tint(note_, Palette::red());
     else

@@ -47,6 +47,9 @@ public:
     QLabel* problemLine() const { return problem_; }
 
     static inline const QString helpLine = QStringLiteral("What you type in Claude. Anything: ;chill, cc, //c");
+    // Where no typed abbreviation reaches us (Wayland), it is only what an X11 session would take.
+    static inline const QString helpLineUntyped
+        = QStringLiteral("Typed in Claude on an X11 session, not here. Anything: ;chill, cc, //c");
 
 private:
     LensEditor& ed_;

@@ -31,11 +31,13 @@ bool otherSession(qint64 pid)
 } // namespace
 
 AccessibleWorkspace::AccessibleWorkspace(std::shared_ptr<Workspace> inner, std::shared_ptr<AtspiApps> apps,
-                                         std::shared_ptr<Accessibility> ax, std::function<bool(qint64)> ownsXWindow)
+                                         std::shared_ptr<Accessibility> ax, std::function<bool(qint64)> ownsXWindow,
+                                         std::function<std::optional<qint64>()> focusedPid)
     : ForwardingWorkspace(std::move(inner)),
       apps_(std::move(apps)),
       ax_(std::move(ax)),
-      ownsXWindow_(std::move(ownsXWindow))
+      ownsXWindow_(std::move(ownsXWindow)),
+      focusedPid_(std::move(focusedPid))
 {
 }
 
@@ -137,6 +139,14 @@ std::optional<bool> AccessibleWorkspace::showsWindow(qint64 pid) const
 
 std::optional<RunningApp> AccessibleWorkspace::frontmost() const
 {
+    // The compositor knows whose window has the keyboard; the bus's mark of an X client of
+    // ours can outlast it (XWayland keeps its focus while a Wayland client has the keyboard).
+    if (const std::optional<qint64> pid = focusedPid_ ? focusedPid_() : std::nullopt) {
+        if (const std::optional<RunningApp> s = inner_->self(); s && s->pid == *pid)
+            return s;
+        if (const std::optional<RunningApp> a = app(*pid))
+            return a;
+    }
     const std::optional<RunningApp> x = inner_->frontmost();
     // The window the accessibility bus marks active is the toolkit's own word for it, a Wayland
     // client's as an X client's.
@@ -159,16 +169,26 @@ std::optional<RunningApp> AccessibleWorkspace::frontmost() const
 
 AxResult AccessibleWorkspace::focusedApplication() const
 {
-    QMutexLocker locker(&frontLock_);
+    // The reading waits in a local loop that lets the window system's events in, and one of them
+    // (our own window taking the focus) asks again on this thread: that asking gets the last
+    // answer, and the lock guards only the kept answer, never the wait.
+    static thread_local bool reading = false;
     const qint64 now
         = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
               .count();
-    if (front_.atMs >= 0 && now - front_.atMs < frontFreshMs)
-        return front_.focused;
+    {
+        QMutexLocker locker(&frontLock_);
+        if (reading || (front_.atMs >= 0 && now - front_.atMs < frontFreshMs))
+            return front_.focused;
+    }
     AxElement sys = ax_->systemWide();
     sys.timeout = frontTimeout;
-    front_ = {now, ax_->attribute(sys, QStringLiteral("AXFocusedApplication"))};
-    return front_.focused;
+    reading = true;
+    const AxResult focused = ax_->attribute(sys, QStringLiteral("AXFocusedApplication"));
+    reading = false;
+    QMutexLocker locker(&frontLock_);
+    front_ = {now, focused};
+    return focused;
 }
 
 } // namespace platform::lnx

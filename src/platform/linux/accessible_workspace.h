@@ -6,7 +6,8 @@
 // session that owns an accessible application on the accessibility bus or an X client window,
 // named as on X11 (the table's id, else the desktop file that runs its program or claims its
 // name); the app in front is the one whose window the accessibility bus marks active, else
-// XWayland's active X client; where neither tells, none (the callers ask the person). A
+// XWayland's active X client; on sway the window its layout tree gives the focus comes first;
+// where none tells, none (the callers ask the person). A
 // process with an app's id and neither (Chromium's crash handler) is not that app.
 #include "platform/ax.h"
 #include "platform/linux/forwarding_workspace.h"
@@ -24,8 +25,11 @@ class AccessibleWorkspace final : public ForwardingWorkspace {
 public:
     // `ownsXWindow` says whether a process owns an X client window (none: only the
     // accessibility bus tells).
+    // `focusedPid` is the compositor's own word on whose window has the focus (sway's tree),
+    // which comes before the accessibility bus's where it answers.
     AccessibleWorkspace(std::shared_ptr<Workspace> inner, std::shared_ptr<AtspiApps> apps,
-                        std::shared_ptr<Accessibility> ax, std::function<bool(qint64)> ownsXWindow = {});
+                        std::shared_ptr<Accessibility> ax, std::function<bool(qint64)> ownsXWindow = {},
+                        std::function<std::optional<qint64>()> focusedPid = {});
 
     QList<RunningApp> runningApps() const override;
     QList<RunningApp> runningApps(const QString& bundleId) const override;
@@ -51,6 +55,7 @@ private:
     std::shared_ptr<AtspiApps> apps_;
     std::shared_ptr<Accessibility> ax_;
     std::function<bool(qint64)> ownsXWindow_;
+    std::function<std::optional<qint64>()> focusedPid_;
     mutable QMutex frontLock_;
     mutable FrontReading front_;
 };

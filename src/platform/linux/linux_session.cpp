@@ -21,6 +21,7 @@
 #include "platform/linux/proc_workspace.h"
 #include "platform/linux/screen_capture.h"
 #include "platform/linux/session_type.h"
+#include "platform/linux/sway/sway_tree.h"
 #include "platform/linux/unavailable.h"
 #include "platform/linux/x11/x11_connection.h"
 #include "platform/linux/x11/x11_own_windows.h"
@@ -64,8 +65,12 @@ bool onX11()
 bool waylandSession() { return SessionType::current().wayland; }
 bool x11Session() { return onX11() && !waylandSession(); }
 
-std::shared_ptr<Workspace> makeWorkspace() { return makeWorkspace(SessionType::current()); }
-std::shared_ptr<Workspace> makeWorkspace(const SessionType& session, const QString& busAddress)
+std::shared_ptr<Workspace> makeWorkspace()
+{
+    return makeWorkspace(SessionType::current(), {}, qEnvironmentVariable("SWAYSOCK"));
+}
+std::shared_ptr<Workspace> makeWorkspace(const SessionType& session, const QString& busAddress,
+                                         const QString& swaySocket)
 {
     std::shared_ptr<Workspace> own = makeOwnWorkspace();
     // XWayland knows no front app while a Wayland client is in front; KWin does.
@@ -77,8 +82,11 @@ std::shared_ptr<Workspace> makeWorkspace(const SessionType& session, const QStri
         std::function<bool(qint64)> ownsXWindow;
         if (auto* x = dynamic_cast<X11Workspace*>(own.get()))
             ownsXWindow = [x](qint64 pid) { return x->ownsWindow(pid); };
+        std::function<std::optional<qint64>()> focused;
+        if (session.tiles() && !swaySocket.isEmpty())
+            focused = [tree = std::make_shared<SwayTree>(swaySocket)] { return tree->focusedPid(); };
         return std::make_shared<AccessibleWorkspace>(own, std::make_shared<AtspiApps>(bus),
-                                                     std::make_shared<AtspiAccessibility>(bus), ownsXWindow);
+                                                     std::make_shared<AtspiAccessibility>(bus), ownsXWindow, focused);
     }
     return own;
 }
@@ -98,16 +106,22 @@ std::shared_ptr<Workspace> makeOwnWorkspace()
 
 std::shared_ptr<Accessibility> makeAccessibility()
 {
-    return makeAccessibility(SessionType::current(), std::make_shared<AtspiBus>());
+    return makeAccessibility(SessionType::current(), std::make_shared<AtspiBus>(), {},
+                             qEnvironmentVariable("SWAYSOCK"));
 }
 std::shared_ptr<Accessibility> makeAccessibility(const SessionType& session, std::shared_ptr<AtspiBus> bus,
-                                                 const QString& busAddress)
+                                                 const QString& busAddress, const QString& swaySocket)
 {
     auto atspi = std::make_shared<AtspiAccessibility>(std::move(bus));
     if (!session.wayland)
         return atspi;
     // A Wayland client's positions count from its own window: on KDE's desktop KWin says where
-    // that window is; elsewhere only X clients are placed.
+    // that window is, on sway its layout tree; elsewhere only X clients are placed.
+    if (!session.isKde() && session.tiles() && !swaySocket.isEmpty()) {
+        auto tree = std::make_shared<SwayTree>(swaySocket);
+        return std::make_shared<KwinAccessibility>(
+            atspi, KwinAccessibility::CompositorWindows{[tree](qint64 pid) { return tree->waylandWindowsOf(pid); }});
+    }
     return std::make_shared<KwinAccessibility>(atspi, session.isKde() ? KwinFrames::shared(busAddress) : nullptr);
 }
 

@@ -26,10 +26,11 @@ std::shared_ptr<Accessibility> makeAccessibility();
 std::shared_ptr<WindowList> makeWindowList();
 // Other apps, their controls and windows as a session of this kind has them: on a Wayland
 // session placed where KDE's compositor tells (kwin_frames.h), on the bus at `busAddress`
-// (empty: the session bus).
-std::shared_ptr<Workspace> makeWorkspace(const SessionType& session, const QString& busAddress = {});
+// (empty: the session bus), or on sway where its layout tree at `swaySocket` tells.
+std::shared_ptr<Workspace> makeWorkspace(const SessionType& session, const QString& busAddress = {},
+                                         const QString& swaySocket = {});
 std::shared_ptr<Accessibility> makeAccessibility(const SessionType& session, std::shared_ptr<AtspiBus> bus,
-                                                 const QString& busAddress = {});
+                                                 const QString& busAddress = {}, const QString& swaySocket = {});
 std::shared_ptr<WindowList> makeWindowList(const SessionType& session, const QString& busAddress = {});
 std::shared_ptr<OwnWindows> makeOwnWindows();
 std::shared_ptr<Screens> makeScreens();

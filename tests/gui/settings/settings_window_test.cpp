@@ -798,6 +798,8 @@ TEST(SettingsWayland, WithoutTheShortcutsPortalThePanesGiveTheCommandsToBind)
         EXPECT_TRUE(notes.join('\n').contains("this desktop binds no shortcuts for apps (this desktop has no portal "
                                               "for apps' shortcuts)"))
             << notes.join('\n').toStdString();
+        // The command needs perl alone, which every Debian system has: nobody is sent to netcat.
+        EXPECT_FALSE(notes.join('\n').contains("netcat")) << notes.join('\n').toStdString();
         QPushButton* copy = rig.control<QPushButton>("copy:highlight");
         ASSERT_TRUE(copy);
         copy->click();

@@ -225,6 +225,9 @@ TEST(LensWindow, OnWaylandTheLastLineSaysToPickTheSnippetFromTheMenu)
     Window::type(pane.nameField(), "Daily");
     EXPECT_EQ(pane.lastLine()->text(), "Pick it from the Snippets menu to paste this text into Claude. Typing ;Daily "
                                        "does nothing here: this desktop gives no app the keys typed in another.");
+    // Nor does the abbreviation's own hint tell them to type it in Claude.
+    EXPECT_EQ(pane.note()->text(), LensEditorPane::helpLineUntyped);
+    EXPECT_FALSE(pane.note()->text().startsWith("What you type in Claude"));
 }
 
 TEST(LensWindow, ANewSnippetFromThePlusButton)

@@ -16,10 +16,30 @@ bool inside(const AxRect& r, AxPoint p)
 
 KwinAccessibility::KwinAccessibility(std::shared_ptr<Accessibility> inner, std::shared_ptr<KwinFrames> frames,
                                      std::function<bool(qint64)> placedByX)
-    : inner_(std::move(inner)), frames_(std::move(frames)), placedByX_(std::move(placedByX))
+    : KwinAccessibility(std::move(inner),
+                        CompositorWindows{frames ? WindowsOf([frames](qint64 pid) -> std::optional<QList<KwinWindow>> {
+                            if (!frames->available())
+                                return std::nullopt;
+                            return frames->waylandWindowsOf(pid);
+                        })
+                                                 : WindowsOf()},
+                        std::move(placedByX))
+{
+}
+
+KwinAccessibility::KwinAccessibility(std::shared_ptr<Accessibility> inner, CompositorWindows windows,
+                                     std::function<bool(qint64)> placedByX)
+    : inner_(std::move(inner)), windowsOf_(std::move(windows.of)), placedByX_(std::move(placedByX))
 {
     if (!placedByX_)
         placedByX_ = [inner = inner_.get()](qint64 pid) { return inner->placesOnScreen(pid); };
+}
+
+QList<KwinWindow> KwinAccessibility::windowsOf(qint64 pid) const
+{
+    if (!windowsOf_ || pid <= 0)
+        return {};
+    return windowsOf_(pid).value_or(QList<KwinWindow>());
 }
 
 AxElement KwinAccessibility::application(qint64 pid) const { return inner_->application(pid); }
@@ -51,9 +71,9 @@ std::optional<AxPoint> KwinAccessibility::originIn(const QList<KwinWindow>& wind
 
 std::optional<AxPoint> KwinAccessibility::originOf(const AxElement& e)
 {
-    if (!frames_ || e.isNull() || e.pid <= 0 || !frames_->available())
+    if (e.isNull())
         return std::nullopt;
-    return originIn(frames_->waylandWindowsOf(e.pid), e);
+    return originIn(windowsOf(e.pid), e);
 }
 
 AxResult KwinAccessibility::attribute(const AxElement& element, const QString& name)
@@ -78,9 +98,7 @@ int KwinAccessibility::perform(const AxElement& element, const QString& action)
 
 AxResult KwinAccessibility::elementAtPosition(const AxElement& app, AxPoint point)
 {
-    if (!frames_ || app.pid <= 0 || !frames_->available())
-        return inner_->elementAtPosition(app, point);
-    const QList<KwinWindow> windows = frames_->waylandWindowsOf(app.pid);
+    const QList<KwinWindow> windows = windowsOf(app.pid);
     if (windows.isEmpty())
         return inner_->elementAtPosition(app, point);
     // The app's front window under the point, asked in its surface's terms: every window of a
@@ -106,7 +124,7 @@ AxResult KwinAccessibility::elementAtPosition(const AxElement& app, AxPoint poin
 
 bool KwinAccessibility::placesOnScreen(qint64 pid) const
 {
-    if (frames_ && frames_->available() && !frames_->waylandWindowsOf(pid).isEmpty())
+    if (!windowsOf(pid).isEmpty())
         return true;
     return placedByX_(pid);
 }
@@ -116,9 +134,9 @@ QList<AxNode> KwinAccessibility::snapshot(const AxElement& root, const QStringLi
 {
     QList<AxNode> nodes = inner_->snapshot(root, attributes, maxNodes, descend);
     const qsizetype at = attributes.indexOf(positionName);
-    if (at < 0 || nodes.isEmpty() || !frames_ || root.pid <= 0 || !frames_->available())
+    if (at < 0 || nodes.isEmpty())
         return nodes;
-    const QList<KwinWindow> windows = frames_->waylandWindowsOf(root.pid);
+    const QList<KwinWindow> windows = windowsOf(root.pid);
     if (windows.isEmpty())
         return nodes;
     // Each node counts from its window's surface: below the application those are its
