@@ -94,17 +94,18 @@ GuideHost::GuideHost(Deps deps, QObject* parent) : QObject(parent), deps_(std::m
     bd.state = driver_->state();
     bd.appName = deps_.appName;
     bd.clock = deps_.clock;
-    bd.actions.close = [this] { close(); };
-    bd.actions.look
-        = [this](bool first, std::optional<QString> note, bool changed) { driver_->look(first, note, changed); };
-    bd.actions.cross = [this](int id) { follow_->cross(id); };
-    bd.actions.copy = [this, desktop](int id) {
+    bubble_ = std::make_unique<BubbleWindow>(bd);
+    BubbleWindow* bubble = bubble_.get();
+    connect(bubble, &BubbleWindow::closeClicked, this, &GuideHost::close);
+    connect(bubble, &BubbleWindow::lookAgainClicked, this,
+            [this](bool first) { driver_->look(first, std::nullopt, false); });
+    connect(bubble, &BubbleWindow::crossClicked, this, [this](int id) { follow_->cross(id); });
+    connect(bubble, &BubbleWindow::copyClicked, this, [this, desktop](int id) {
         Guide::copy(*driver_->state(), desktop->pasteboards().general(),
                     deps_.scheduler ? *deps_.scheduler : foundation::Scheduler::main(), id);
-    };
-    bd.actions.openMore = [this] { driver_->openMore(); };
-    bd.actions.tell = [this] { driver_->tell(); };
-    bubble_ = std::make_unique<BubbleWindow>(bd);
+    });
+    connect(bubble, &BubbleWindow::questionBoxClicked, this, [this] { driver_->openMore(); });
+    connect(bubble, &BubbleWindow::questionSent, this, [this] { driver_->tell(); });
 
     Guide::GuideViews views;
     views.showAskPanel = [this](GuideState* state) { showAskPanel(state); };
@@ -208,8 +209,9 @@ void GuideHost::showAskPanel(GuideState* state)
 {
     hideAskPanel();
     GuideState* s = state;
-    auto* view = new GuideAskView(
-        *s, s->appName, deps_.appName, [this] { begin(); }, [this] { close(); });
+    auto* view = new GuideAskView(*s, s->appName, deps_.appName);
+    connect(view, &GuideAskView::begun, this, &GuideHost::begin);
+    connect(view, &GuideAskView::cancelled, this, &GuideHost::close);
     if (!s->choices.isEmpty()) {
         QStringList names;
         for (const platform::RunningApp& a : s->choices)

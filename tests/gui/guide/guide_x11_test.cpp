@@ -150,9 +150,9 @@ TEST_F(GuideX11, RingsAndTheBubbleStandOverAPeerAppKeepItsKeyboardAndFollowItsWi
     bd.desktop = desktop.get();
     bd.defaults = &defaults;
     bd.state = &state;
-    bd.actions.cross = [&](int id) { follow->cross(id); };
     bd.appName = QStringLiteral("Zephle");
     BubbleWindow bubble(bd);
+    QObject::connect(&bubble, &BubbleWindow::crossClicked, [&](int id) { follow->cross(id); });
     Guide::GuideFollow::Deps fd;
     fd.state = &state;
     fd.desktop = desktop.get();
