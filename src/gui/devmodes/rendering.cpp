@@ -135,7 +135,10 @@ QWidget* viewFor(const DocPictureEntry& entry, Keep& keep)
         model.readMenus();
         // The tab the window itself opens on: without a Claude app's menus, Claude Code's commands.
         model.chooseOpeningTab();
-        return new CommandsView(model, [](const QString& text) { Paster::shared().pasteIntoClaude(text); });
+        auto* view = new CommandsView(model);
+        QObject::connect(view, &CommandsView::pasteClicked, view,
+                         [](const QString& text) { Paster::shared().pasteIntoClaude(text); });
+        return view;
     }
     case DocPicture::dockIcon:
         return PictureSheets::dockIcon();
