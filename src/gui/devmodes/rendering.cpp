@@ -150,10 +150,7 @@ QWidget* viewFor(const DocPictureEntry& entry, Keep& keep)
         const SettingsSources sources = SettingsWindow::processSources();
         auto* form = new gui::SettingsForm;
         form->section();
-        gui::CaptureDiagnosticView::Actions actions;
-        actions.copy = sources.copyText;
-        actions.reopen = sources.reopenApp;
-        form->widget(new gui::CaptureDiagnosticView(sources.diagnostic(), actions));
+        form->widget(new gui::CaptureDiagnosticView(sources.diagnostic()));
         // The rows are the picture: their section opened.
         for (Disclosure* d : form->findChildren<Disclosure*>())
             d->setChecked(true);

@@ -11,6 +11,7 @@
 #include "base/settings/snippets_pane.h"
 #include "base/settings/voice_pane.h"
 #include "base/shell/menu_model.h"
+#include "gui/highlight/capture_diagnostic_view.h"
 #include "gui/settings/settings_form.h"
 #include "gui/shell/menu_view.h"
 #include "gui/shell/shown.h"
@@ -377,6 +378,44 @@ TEST(SettingsFeatures, AnOrganisationsPolicyThatDoesNotParseIsSaidAndNoneOfItApp
     // The user's own file did not take its place.
     EXPECT_TRUE(rig.control<QCheckBox>("feature:voice")->isEnabled());
     EXPECT_TRUE(rig.control<QCheckBox>("feature:voice")->isChecked());
+}
+
+// The Highlight pane's troubleshooting buttons reach the app: Copy puts the report on the
+// clipboard, Reopen reopens, and the settings button copies the desktop's switch command where
+// there is one, or opens the Welcome window.
+TEST(SettingsHighlight, TheTroubleshootingButtonsReachTheApp)
+{
+    for (const std::optional<QString>& command :
+         {std::optional<QString>(), std::optional<QString>("gsettings set x")}) {
+        SCOPED_TRACE(command.value_or("(no command)").toStdString());
+        SettingsRig rig;
+        rig.diagnostic = [&rig, command] {
+            CaptureDiagnostic::Deps d;
+            d.privacy = &rig.dock.desktop->privacy();
+            d.scheduler = &rig.dock.scheduler;
+            d.highlighter.monitorsInstalled = [] { return true; };
+            d.highlighter.keysLabel = [] { return QStringLiteral("⌃⌥"); };
+            d.highlighter.keysSeenAt = [] { return std::optional<qint64>(); };
+            d.appName = QStringLiteral("Hobbet");
+            d.trustCommand = [command] { return command; };
+            return d;
+        };
+        rig.open(SettingsPane::screenshots);
+        auto* view = rig.view->findChild<gui::CaptureDiagnosticView*>();
+        ASSERT_TRUE(view);
+        const auto button = [&](const char* name) { return view->findChild<QPushButton*>(name); };
+        ASSERT_TRUE(button("copy") && button("reopen") && button("settings"));
+        button("copy")->click();
+        ASSERT_EQ(rig.copied.size(), 1);
+        EXPECT_EQ(rig.copied[0], view->model().text());
+        button("reopen")->click();
+        EXPECT_EQ(rig.asked, QStringList{"reopen"});
+        button("settings")->click();
+        if (command)
+            EXPECT_EQ(rig.copied.value(1), *command);
+        else
+            EXPECT_EQ(rig.asked, (QStringList{"reopen", "welcome"}));
+    }
 }
 
 TEST(SettingsHighlight, TheRowsReadTheHighlighterAndAChordChangeShowsEverywhereAtOnce)
