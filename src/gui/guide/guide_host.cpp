@@ -107,29 +107,30 @@ GuideHost::GuideHost(Deps deps, QObject* parent) : QObject(parent), deps_(std::m
     connect(bubble, &BubbleWindow::questionBoxClicked, this, [this] { driver_->openMore(); });
     connect(bubble, &BubbleWindow::questionSent, this, [this] { driver_->tell(); });
 
-    Guide::GuideViews views;
-    views.showAskPanel = [this](GuideState* state) { showAskPanel(state); };
-    views.hideAskPanel = [this] { hideAskPanel(); };
-    views.showBubble = [this] { bubble_->show(); };
-    views.hideBubble = [this] { bubble_->close(); };
-    views.focusBubble = [this] { bubble_->makeKey(); };
-    views.showRings = [this] {
+    // The windows and watches the session asks for.
+    Guide::GuideDriver* driver = driver_.get();
+    using D = Guide::GuideDriver;
+    connect(driver, &D::askPanelRequested, this, &GuideHost::showAskPanel);
+    connect(driver, &D::askPanelDismissed, this, &GuideHost::hideAskPanel);
+    connect(driver, &D::bubbleRequested, bubble, &BubbleWindow::show);
+    connect(driver, &D::bubbleDismissed, bubble, &BubbleWindow::close);
+    connect(driver, &D::bubbleFocusRequested, bubble, &BubbleWindow::makeKey);
+    connect(driver, &D::ringsRequested, this, [this] {
         syncFollow();
         rings_->show(driver_->state()->steps);
-    };
-    views.clearRings = [this] { rings_->clear(); };
-    views.watchForYou = [this] {
+    });
+    connect(driver, &D::ringsCleared, this, [this] { rings_->clear(); });
+    connect(driver, &D::watchRequested, this, [this] {
         syncFollow();
         follow_->watchForYou();
-    };
-    views.stopWatching = [this] { follow_->stopWatching(); };
-    views.startFollowing = [this] {
+    });
+    connect(driver, &D::watchEnded, this, [this] { follow_->stopWatching(); });
+    connect(driver, &D::followRequested, this, [this] {
         syncFollow();
         follow_->startFollowing();
-    };
+    });
     // A look begins or the guide closes: what the follow knew of the last look goes with it.
-    views.stopFollowing = [this] { follow_->reset(); };
-    driver_->setViews(views);
+    connect(driver, &D::followEnded, this, [this] { follow_->reset(); });
     connect(driver_.get(), &Guide::GuideDriver::stateReplaced, this, &GuideHost::replaced);
 }
 
