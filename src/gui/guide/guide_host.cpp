@@ -79,14 +79,14 @@ GuideHost::GuideHost(Deps deps, QObject* parent) : QObject(parent), deps_(std::m
     fd.defaults = deps_.defaults;
     fd.scheduler = deps_.scheduler;
     fd.log = deps_.log;
-    fd.showRings = [this] {
+    follow_ = std::make_unique<Guide::GuideFollow>(fd);
+    connect(follow_.get(), &Guide::GuideFollow::ringsRequested, this, [this] {
         if (driver_->state()->noRings.isEmpty())
             rings_->show(driver_->state()->steps);
-    };
-    fd.clearRings = [this] { rings_->clear(); };
-    fd.showBubble = [this] { bubble_->show(); };
-    fd.look = [this](bool first, std::optional<QString> note, bool changed) { driver_->look(first, note, changed); };
-    follow_ = std::make_unique<Guide::GuideFollow>(fd);
+    });
+    connect(follow_.get(), &Guide::GuideFollow::ringsCleared, this, [this] { rings_->clear(); });
+    connect(follow_.get(), &Guide::GuideFollow::lookRequested, this,
+            [this](bool first, bool changed) { driver_->look(first, std::nullopt, changed); });
 
     BubbleWindow::Deps bd;
     bd.desktop = desktop;
@@ -96,6 +96,7 @@ GuideHost::GuideHost(Deps deps, QObject* parent) : QObject(parent), deps_(std::m
     bd.clock = deps_.clock;
     bubble_ = std::make_unique<BubbleWindow>(bd);
     BubbleWindow* bubble = bubble_.get();
+    connect(follow_.get(), &Guide::GuideFollow::bubbleRequested, bubble, &BubbleWindow::show);
     connect(bubble, &BubbleWindow::closeClicked, this, &GuideHost::close);
     connect(bubble, &BubbleWindow::lookAgainClicked, this,
             [this](bool first) { driver_->look(first, std::nullopt, false); });

@@ -158,10 +158,10 @@ TEST_F(GuideX11, RingsAndTheBubbleStandOverAPeerAppKeepItsKeyboardAndFollowItsWi
     fd.desktop = desktop.get();
     fd.screen = &guideScreen;
     fd.defaults = &defaults;
-    fd.showRings = [&] { rings.show(state.steps); };
-    fd.clearRings = [&] { rings.clear(); };
-    fd.showBubble = [&] { bubble.show(); };
     follow = std::make_unique<Guide::GuideFollow>(fd);
+    QObject::connect(follow.get(), &Guide::GuideFollow::ringsRequested, [&] { rings.show(state.steps); });
+    QObject::connect(follow.get(), &Guide::GuideFollow::ringsCleared, [&] { rings.clear(); });
+    QObject::connect(follow.get(), &Guide::GuideFollow::bubbleRequested, [&] { bubble.show(); });
     follow->elements = {{1, *send->element}, {2, *search->element}};
     bubble.show();
     ASSERT_TRUE(x11test::waitFor([&] { return bubble.bubble()->windowHandle()->isExposed(); }));
