@@ -1,6 +1,7 @@
 // The settings window over a fixture home: the sidebar each edition lists and its search, the
 // pane it opens on, and each pane of this build reading its settings, storing a change and
 // making it take effect in the running objects.
+#include "base/agents/chat_tools.h"
 #include "base/dock/dock_look.h"
 #include "base/highlight/highlighter.h"
 #include "base/look/clock_style.h"
@@ -11,6 +12,7 @@
 #include "base/settings/snippets_pane.h"
 #include "base/settings/voice_pane.h"
 #include "base/shell/menu_model.h"
+#include "gui/agent_window/toolbox_pane.h"
 #include "gui/highlight/capture_diagnostic_view.h"
 #include "gui/settings/settings_form.h"
 #include "gui/shell/menu_view.h"
@@ -909,4 +911,19 @@ TEST(SettingsSnippets, OnWaylandThePaneSaysSnippetsComeFromTheMenu)
         notes << l->text();
     EXPECT_TRUE(notes.contains(SnippetsPane::waylandNote)) << notes.join('\n').toStdString();
     EXPECT_TRUE(SnippetsPane::waylandNote.contains("Wayland gives no app the keys typed in another"));
+}
+
+// A change of the assistant's tools in the Toolbox pane reaches the process's word of it, which
+// the live sessions' holders follow.
+TEST(SettingsToolbox, AChangeOfTheAssistantsToolsIsPassedOnToTheProcess)
+{
+    SettingsRig rig;
+    rig.open(SettingsPane::toolbox);
+    auto* pane = rig.view->findChild<ToolboxPane*>();
+    ASSERT_TRUE(pane);
+    int heard = 0;
+    const QMetaObject::Connection c = QObject::connect(&ChatTools::shared(), &ChatTools::changed, [&] { ++heard; });
+    emit pane->model().chatToolsChanged();
+    QObject::disconnect(c);
+    EXPECT_EQ(heard, 1);
 }
