@@ -2,7 +2,7 @@
 
 #include "base/agents/agent_engine.h"
 #include "base/agents/agent_store.h"
-#include "base/agents/toolbox_model.h"
+#include "base/agents/chat_tools.h"
 #include "base/fleet/telegram_presence.h"
 #include "base/foundation/atomic_file.h"
 #include "base/foundation/clock.h"
@@ -303,7 +303,7 @@ void installPhone()
         hooks.calls = talk;
         Marlo::useHooks(hooks);
         // A tool of the assistant switched: the next turn opens a session that has it.
-        ToolboxModel::onChatToolsChanged([talk] { talk->toolsChanged(); });
+        QObject::connect(&ChatTools::shared(), &ChatTools::changed, talk, &PhoneTalk::toolsChanged);
         return talk;
     };
     // The page and its document read the agent store, the usage limits and the bridge's presence.

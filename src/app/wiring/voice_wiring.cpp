@@ -2,7 +2,7 @@
 
 #include "base/agent_window/report_forwarding.h"
 #include "base/agents/agent_store.h"
-#include "base/agents/toolbox_model.h"
+#include "base/agents/chat_tools.h"
 #include "base/dock/dock_owners.h"
 #include "base/dock/dock_voice_owner.h"
 #include "base/guard/access.h"
@@ -84,10 +84,7 @@ void installVoiceAgent()
     hooks.voice = agent;
     Marlo::useHooks(hooks);
     // A tool of the assistant switched: the next question opens a session that has it.
-    ToolboxModel::onChatToolsChanged([] {
-        if (VoiceAgent* a = VoiceAgent::shared())
-            a->toolsChanged();
-    });
+    QObject::connect(&ChatTools::shared(), &ChatTools::changed, agent, &VoiceAgent::toolsChanged);
     // The first turn of the event loop, as the other monitors start.
     QMetaObject::invokeMethod(
         agent, [agent] { agent->start(); }, Qt::QueuedConnection);

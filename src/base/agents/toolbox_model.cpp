@@ -20,12 +20,6 @@ namespace {
 // The list is a few kilobytes; an engine that prints without end is not read without end.
 constexpr qsizetype kOutputLimit = 8 * 1024 * 1024;
 
-QList<std::function<void()>>& closers()
-{
-    static QList<std::function<void()>> list;
-    return list;
-}
-
 using foundation::codePointLess;
 
 std::optional<ToolboxTool> decodeTool(const QJsonValue& value)
@@ -96,18 +90,6 @@ ToolboxModel::ToolboxModel(Deps deps, QObject* parent) : QObject(parent), deps_(
         deps_.personaName = [] { return Marlo::name(); };
     if (!deps_.log)
         deps_.log = [](const QString& line) { Log::line(line); };
-    if (!deps_.chatToolsChanged)
-        deps_.chatToolsChanged = [] { closeLiveSessions(); };
-}
-
-void ToolboxModel::onChatToolsChanged(std::function<void()> closer) { closers().append(std::move(closer)); }
-
-void ToolboxModel::closeLiveSessions()
-{
-    for (const auto& close : closers()) {
-        if (close)
-            close();
-    }
 }
 
 QList<ToolboxAgent> ToolboxModel::decode(const QByteArray& output, const QString& personaName)
@@ -217,7 +199,7 @@ void ToolboxModel::set(const ToolboxAgent& agent, const ToolboxTool& tool, bool 
                          return;
                      }
                      if (name == QLatin1String("chat"))
-                         self->deps_.chatToolsChanged();
+                         emit self->chatToolsChanged();
                      self->deps_.log(QStringLiteral("toolbox: ") + name + u' ' + id + u' ' + word);
                  });
 }

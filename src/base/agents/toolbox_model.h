@@ -2,8 +2,8 @@
 // The tool switches: which of the engine's tools each agent may use. The engine owns the
 // switches (and applies the organisation policy, whose denials it shows as the
 // organisation's); this model asks it for the list, keeps it for the settings pane, and sends
-// one switch change at a time. When the assistant's own tools change, its live sessions are
-// closed so that their next turn starts with the new tools.
+// one switch change at a time. When the assistant's own tools change it signals
+// chatToolsChanged(), which the settings pane passes on to the process (ChatTools).
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -58,9 +58,6 @@ public:
         Engine engine;                           // the engine program (see runEngine)
         std::function<QString()> personaName;    // Marlo::name
         std::function<void(const QString&)> log; // Log::line
-        // Closes the assistant's live sessions (Telegram chat, phone call, voice agent);
-        // ToolboxModel::closeLiveSessions when unset.
-        std::function<void()> chatToolsChanged;
     };
 
     explicit ToolboxModel(Deps deps = {}, QObject* parent = nullptr);
@@ -83,11 +80,6 @@ public:
     // between equal titles). Empty when the text is not exactly that JSON object.
     static QList<ToolboxAgent> decode(const QByteArray& output, const QString& personaName);
 
-    // The receivers of a change of the assistant's tools; the live-session holders (the
-    // Telegram bridge, the phone call, the voice agent) add theirs when they come up.
-    static void onChatToolsChanged(std::function<void()> closer);
-    static void closeLiveSessions();
-
     // The engine program with the engine environment (no ZEPHLE_CLAUDE), standard error
     // discarded, an engine still running after `timeoutMs` ended.
     static void runEngine(const std::optional<QString>& root, const QProcessEnvironment& env, const QStringList& args,
@@ -97,6 +89,8 @@ public:
 signals:
     void agentsChanged();
     void loadingChanged();
+    // The engine took a change of the assistant's own tools.
+    void chatToolsChanged();
 
 private:
     void setLoading(bool loading);

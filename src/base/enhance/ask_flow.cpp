@@ -38,8 +38,8 @@ void AskFlow::cancel(foundation::TaskId& task)
 
 void AskFlow::fit()
 {
-    if (state_ && deps_.window.fit)
-        deps_.window.fit();
+    if (state_)
+        emit windowFitRequested();
 }
 
 void AskFlow::show(const QByteArray& png, platform::NsPoint anchor, bool listen)
@@ -49,8 +49,7 @@ void AskFlow::show(const QByteArray& png, platform::NsPoint anchor, bool listen)
     state_ = std::make_unique<AskState>(png);
     anchor_ = anchor;
     speakAnswer_ = listen;
-    if (deps_.window.open)
-        deps_.window.open(*state_, anchor_);
+    emit windowOpenRequested(state_.get(), anchor_);
     fit();
     deps_.log(QStringLiteral("ask box open") + (listen ? QStringLiteral(", listening") : QString()));
     if (listen)
@@ -196,8 +195,7 @@ void AskFlow::close()
     if (readingAnswer())
         deps_.voice->stop();
     ++ask_;
-    if (deps_.window.close)
-        deps_.window.close();
+    emit windowCloseRequested();
     // The view may still be handling the event that closed it.
     state_.release()->deleteLater();
 }

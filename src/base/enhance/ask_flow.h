@@ -3,7 +3,7 @@
 // under the capture; the question typed, or spoken with a pause of 1.4 s after the speech
 // ending it; sent with the capture to the chat agent; its run polled every 0.5 s, looked up by
 // agent and id, until it ends with an answer or a sentence saying why there is none. The panel
-// that shows it lends its window through `Window`. Main thread only.
+// that shows it connects to the window requests it signals. Main thread only.
 #include "base/agents/run.h"
 #include "base/enhance/ask_state.h"
 #include "base/foundation/clock.h"
@@ -31,14 +31,6 @@ public:
     };
     using Started = std::function<void(std::optional<AskRun> run)>;
 
-    // The panel's window: made and shown for a new ask with its top-left corner (y up) at the
-    // anchor, resized to its content with that corner kept, and closed.
-    struct Window {
-        std::function<void(AskState& state, platform::NsPoint anchor)> open;
-        std::function<void()> fit;
-        std::function<void()> close;
-    };
-
     struct Deps {
         Voice* voice = nullptr; // none: no dictation and nothing read aloud
         foundation::Scheduler* scheduler = nullptr;
@@ -56,10 +48,9 @@ public:
         std::function<void()> openChat;
         std::function<QString()> appName;
         std::function<void(const QString&)> log;
-        Window window;
 
-        // The running app's, as src/app/wiring/enhance_wiring.cpp makes them (no window: the
-        // ask panel attaches its own).
+        // The running app's, as src/app/wiring/enhance_wiring.cpp makes them (the ask panel
+        // connects its window to the flow's requests).
         static Deps process();
     };
 
@@ -67,8 +58,6 @@ public:
     static constexpr qint64 pollMs = 500;
 
     explicit AskFlow(Deps deps, QObject* parent = nullptr);
-    // The window is lent after the flow exists, as it shows the flow's own view.
-    void setWindow(Window window) { deps_.window = std::move(window); }
     ~AskFlow() override;
 
     // Closes any open ask and opens one for `png` at `anchor`, listening when `listen`.
@@ -93,6 +82,13 @@ public:
     AskState* state() const { return state_.get(); }
     Voice* voice() const { return deps_.voice; }
     const platform::NsPoint& anchor() const { return anchor_; }
+
+signals:
+    // The panel's window: made and shown for a new ask with its top-left corner (y up) at the
+    // anchor, resized to its content with that corner kept, and closed.
+    void windowOpenRequested(AskState* state, platform::NsPoint anchor);
+    void windowFitRequested();
+    void windowCloseRequested();
 
 private:
     void listen();

@@ -85,10 +85,10 @@ void GuideDriver::setShared(GuideDriver* driver) { sharedDriver() = driver; }
 
 qint64 GuideDriver::now() const { return deps_.clock->nowMs(); }
 
-void GuideDriver::call(const std::function<void()>& hook) const
+void GuideDriver::toViews(void (GuideDriver::*request)())
 {
-    if (hook && !dryRun_)
-        hook();
+    if (!dryRun_)
+        (this->*request)();
 }
 
 bool GuideDriver::runIdOk(const QString& id)
@@ -116,8 +116,8 @@ void GuideDriver::start()
     // Views bound to the old state let go of it on this turn; it goes on the next.
     if (old)
         old->deleteLater();
-    if (views_.showAskPanel && !dryRun_)
-        views_.showAskPanel(state_.get());
+    if (!dryRun_)
+        emit askPanelRequested(state_.get());
     const std::optional<QString> off = deps_.screen->accessibilityOff();
     if (app && !off)
         prefetch(app->pid);
@@ -183,20 +183,16 @@ void GuideDriver::begin()
 {
     if (state_->goal.trimmed().isEmpty())
         return;
-    call(views_.hideAskPanel);
+    toViews(&GuideDriver::askPanelDismissed);
     look(true, std::nullopt, false);
 }
 
-void GuideDriver::setViews(GuideViews views)
+void GuideDriver::requestRings()
 {
     // A ring drawn by numbers that are not places on the screen would stand anywhere: the card
     // lists the steps and says why there are none.
-    if (views.showRings)
-        views.showRings = [this, show = std::move(views.showRings)] {
-            if (!state_ || state_->noRings.isEmpty())
-                show();
-        };
-    views_ = std::move(views);
+    if (!state_ || state_->noRings.isEmpty())
+        toViews(&GuideDriver::ringsRequested);
 }
 
 void GuideDriver::look(bool first, const std::optional<QString>& note, bool changed)
@@ -205,17 +201,17 @@ void GuideDriver::look(bool first, const std::optional<QString>& note, bool chan
     if (!reads_)
         reads_ = new QObject(this);
     const quint64 session = session_;
-    call(views_.stopFollowing);
+    toViews(&GuideDriver::followEnded);
     steps_.elements.clear();
-    call(views_.stopWatching);
-    call(views_.clearRings);
+    toViews(&GuideDriver::watchEnded);
+    toViews(&GuideDriver::ringsCleared);
     GuideState& s = *state_;
     s.clearForLook(now());
     rangAtOnce_ = false;
     s.phase = GuideState::Phase::looking;
     s.say = QStringLiteral("Reading the screen");
     emit s.changed();
-    call(views_.showBubble);
+    toViews(&GuideDriver::bubbleRequested);
 
     const std::optional<platform::RunningApp> app = deps_.screen->frontApp();
     if (!app) {
@@ -302,9 +298,9 @@ void GuideDriver::lookWith(quint64 session, bool first, const std::optional<QStr
         rangAtOnce_ = true;
         emit s.changed();
         log(QStringLiteral("guide: instant ring on \"") + f.label.left(40) + u'"');
-        call(views_.showRings);
-        call(views_.watchForYou);
-        call(views_.showBubble);
+        requestRings();
+        toViews(&GuideDriver::watchRequested);
+        toViews(&GuideDriver::bubbleRequested);
     }
     ask(first, note, changed, look.window, look.found, look.png);
 }
@@ -340,7 +336,7 @@ void GuideDriver::send(quint64 session, bool first, const QString& prompt, const
     if (s.phase == GuideState::Phase::looking) {
         s.say = QStringLiteral("Thinking");
         emit s.changed();
-        call(views_.showBubble);
+        toViews(&GuideDriver::bubbleRequested);
     }
     asked_ = now();
     const std::optional<QString> follow = first ? std::nullopt : s.runID;
@@ -380,7 +376,7 @@ void GuideDriver::failed(const QString& say)
     state_->say = say;
     state_->phase = GuideState::Phase::failed;
     emit state_->changed();
-    call(views_.showBubble);
+    toViews(&GuideDriver::bubbleRequested);
 }
 
 void GuideDriver::close()
@@ -393,11 +389,11 @@ void GuideDriver::close()
     delete reads_;
     reads_ = nullptr;
     deps_.warm->stop();
-    call(views_.stopWatching);
-    call(views_.stopFollowing);
-    call(views_.hideAskPanel);
-    call(views_.hideBubble);
-    call(views_.clearRings);
+    toViews(&GuideDriver::watchEnded);
+    toViews(&GuideDriver::followEnded);
+    toViews(&GuideDriver::askPanelDismissed);
+    toViews(&GuideDriver::bubbleDismissed);
+    toViews(&GuideDriver::ringsCleared);
 }
 
 } // namespace Guide

@@ -12,7 +12,6 @@
 #include "base/enhance/enhance_choice.h"
 #include "base/guide/guide_look.h"
 #include "base/guide/guide_state.h"
-#include "base/guide/guide_views.h"
 #include "base/guide/step_assembly.h"
 
 #include <QByteArray>
@@ -65,9 +64,7 @@ public:
     static GuideDriver* shared();
     static void setShared(GuideDriver* driver);
 
-    // The rings are shown only where the app's windows have places on the screen.
-    void setViews(GuideViews views);
-    // Check modes: no bubble, no rings, no watch of the user.
+    // Check modes: no bubble, no rings, no watch of the user (none of the views' requests below).
     void setDryRun(bool on) { dryRun_ = on; }
     bool dryRun() const { return dryRun_; }
 
@@ -105,11 +102,35 @@ signals:
     // A new session's state replaced the old one (which is deleted on a later turn).
     void stateReplaced(GuideState* state);
 
+    // What the session asks of the windows lent to it, which the guide's host connects.
+    // The goal's ask panel over a new session's state, and its end.
+    void askPanelRequested(GuideState* state);
+    void askPanelDismissed();
+    // The bubble shown or refreshed for the current state; hidden.
+    void bubbleRequested();
+    void bubbleDismissed();
+    // The bubble made the key window, so its question box takes the typing.
+    void bubbleFocusRequested();
+    // The rings over the steps' controls, drawn only where the app's windows have places on
+    // the screen; cleared.
+    void ringsRequested();
+    void ringsCleared();
+    // The watch of the user's clicks and keys (it installs itself only while steps show), and
+    // its end.
+    void watchRequested();
+    void watchEnded();
+    // The follow timer while steps show; its end also forgets the element the last click
+    // focused.
+    void followRequested();
+    void followEnded();
+
 private:
     struct Stream;
     bool live(quint64 session) const { return session == session_; }
     bool picked_ = false; // this session's app is the person's pick
-    void call(const std::function<void()>& hook) const;
+    // Emits one of the views' requests, unless this is a dry run.
+    void toViews(void (GuideDriver::*request)());
+    void requestRings();
     void prefetch(qint64 pid);
     void freshPrefetch(qint64 pid, std::function<void(std::optional<Look>)> done);
     void lookWith(quint64 session, bool first, const std::optional<QString>& note, bool changed, const Look& look);
@@ -130,7 +151,6 @@ private:
     void log(const QString& line) const { deps_.log(line); }
 
     Deps deps_;
-    GuideViews views_;
     bool dryRun_ = false;
     quint64 session_ = 0;
     std::unique_ptr<GuideState> state_;

@@ -257,10 +257,8 @@ void GuideFollow::cross(int id)
     const bool done = it->done;
     s.publish(&GuideState::steps, std::move(steps));
     log(QStringLiteral("guide: step %1 %2").arg(id).arg(done ? QStringLiteral("done") : QStringLiteral("not done")));
-    if (deps_.showRings)
-        deps_.showRings();
-    if (deps_.showBubble)
-        deps_.showBubble();
+    emit ringsRequested();
+    emit bubbleRequested();
     if (std::any_of(s.steps.begin(), s.steps.end(), [](const GuideStep& t) { return !t.done; }) || s.streaming)
         return;
     stopWatching();
@@ -272,17 +270,15 @@ void GuideFollow::cross(int id)
             const GuideState& st = *deps_.state;
             const bool allDone
                 = std::all_of(st.steps.begin(), st.steps.end(), [](const GuideStep& t) { return t.done; });
-            if (generation == generation_ && allDone && st.phase == GuideState::Phase::showing && deps_.look)
-                deps_.look(!st.runID.has_value(), std::nullopt, false);
+            if (generation == generation_ && allDone && st.phase == GuideState::Phase::showing)
+                emit lookRequested(!st.runID.has_value(), false);
         });
         return;
     }
     s.say = s.after.isEmpty() ? QStringLiteral("All done.") : s.after;
     s.publish(&GuideState::phase, GuideState::Phase::done);
-    if (deps_.clearRings)
-        deps_.clearRings();
-    if (deps_.showBubble)
-        deps_.showBubble();
+    emit ringsCleared();
+    emit bubbleRequested();
 }
 
 void GuideFollow::crossByOutcome(const std::optional<QString>& url,
@@ -302,8 +298,7 @@ void GuideFollow::crossByOutcome(const std::optional<QString>& url,
 void GuideFollow::lookAgain(bool changed)
 {
     lookedAt.reset();
-    if (deps_.look)
-        deps_.look(!deps_.state->runID.has_value(), std::nullopt, changed);
+    emit lookRequested(!deps_.state->runID.has_value(), changed);
 }
 
 void GuideFollow::followTick()
@@ -410,10 +405,8 @@ void GuideFollow::applyTick(const TickRead& read, quint64 generation)
         if (moved) {
             s.publish(&GuideState::steps, std::move(steps));
             log(QStringLiteral("guide: a control moved, rings follow"));
-            if (deps_.showRings)
-                deps_.showRings();
-            if (deps_.showBubble)
-                deps_.showBubble();
+            emit ringsRequested();
+            emit bubbleRequested();
         }
     }
     // A control that shows a click's mark it did not show at the tick before: the person's click

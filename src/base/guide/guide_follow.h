@@ -52,11 +52,6 @@ public:
         foundation::Scheduler* scheduler = nullptr;
         foundation::Offload offload; // the pool's when empty
         std::function<void(const QString&)> log;
-        // The session's windows and its next look.
-        std::function<void()> showRings;
-        std::function<void()> clearRings;
-        std::function<void()> showBubble;
-        std::function<void(bool first, std::optional<QString> note, bool changed)> look;
     };
     explicit GuideFollow(Deps deps, QObject* parent = nullptr);
     ~GuideFollow() override;
@@ -94,6 +89,14 @@ public:
 signals:
     // A tick's reads came back and were applied (or dropped): for tests that wait on a tick.
     void ticked();
+
+signals:
+    // What the session's windows are to show after a step was crossed or moved, and the next
+    // look (first when no run has begun yet; changed when the screen changed under the steps).
+    void ringsRequested();
+    void ringsCleared();
+    void bubbleRequested();
+    void lookRequested(bool first, bool changed);
 
 private:
     struct TickRead;

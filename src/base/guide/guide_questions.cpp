@@ -18,9 +18,9 @@ void GuideDriver::openMore()
     GuideState& s = *state_;
     s.moreOpen = !s.moreOpen;
     emit s.changed();
-    call(views_.showBubble);
+    toViews(&GuideDriver::bubbleRequested);
     if (s.moreOpen)
-        call(views_.focusBubble);
+        toViews(&GuideDriver::bubbleFocusRequested);
 }
 
 void GuideDriver::tell()
@@ -47,7 +47,7 @@ void GuideDriver::askAbout(const QString& question)
     s.answering = true;
     s.answer.reset();
     emit s.changed();
-    call(views_.showBubble);
+    toViews(&GuideDriver::bubbleRequested);
     log(QStringLiteral("guide: asked about the steps"));
 
     const std::optional<platform::RunningApp> app = deps_.screen->frontApp();
@@ -55,14 +55,14 @@ void GuideDriver::askAbout(const QString& question)
         s.answering = false;
         s.answer = QStringLiteral("There's no app in front to look at.");
         emit s.changed();
-        call(views_.showBubble);
+        toViews(&GuideDriver::bubbleRequested);
         return;
     }
     if (const std::optional<QString> off = deps_.screen->accessibilityOff()) {
         s.answering = false;
         s.answer = *off;
         emit s.changed();
-        call(views_.showBubble);
+        toViews(&GuideDriver::bubbleRequested);
         return;
     }
     if (!reads_)
@@ -75,7 +75,7 @@ void GuideDriver::askAbout(const QString& question)
             state_->answering = false;
             state_->answer = deps_.appName + QStringLiteral(" can't see a window in ") + state_->appName + u'.';
             emit state_->changed();
-            call(views_.showBubble);
+            toViews(&GuideDriver::bubbleRequested);
             return;
         }
         const platform::AxRect window = *r.window;
@@ -120,12 +120,12 @@ void GuideDriver::answered(const std::optional<QString>& text, const QString& fa
 {
     Guide::answered(steps_, text, fallback, deps_.log);
     if (!text) {
-        call(views_.showBubble);
+        toViews(&GuideDriver::bubbleRequested);
         return;
     }
-    call(views_.showRings);
-    call(views_.watchForYou);
-    call(views_.showBubble);
+    requestRings();
+    toViews(&GuideDriver::watchRequested);
+    toViews(&GuideDriver::bubbleRequested);
 }
 
 } // namespace Guide

@@ -66,9 +66,9 @@ void GuideDriver::tick(const std::shared_ptr<Stream>& stream)
             s.phase = GuideState::Phase::showing;
             s.streaming = true;
             emit s.changed();
-            call(views_.showRings);
-            call(views_.watchForYou);
-            call(views_.showBubble);
+            requestRings();
+            toViews(&GuideDriver::watchRequested);
+            toViews(&GuideDriver::bubbleRequested);
         }
     }
     // The chain of ticks owns the stream; it ends with the first tick that does not re-arm.
@@ -103,7 +103,7 @@ void GuideDriver::check(const RunState& run)
     if (!reply) {
         if (streamed_ >= 1) {
             emit s.changed();
-            call(views_.showBubble);
+            toViews(&GuideDriver::bubbleRequested);
             return;
         }
         failed(run.plainProblem(deps_.log).value_or(QStringLiteral("The guide didn't answer. Try Look again.")));
@@ -122,14 +122,14 @@ void GuideDriver::check(const RunState& run)
 
     if (allDone()) {
         emit s.changed();
-        call(views_.showRings);
-        call(views_.showBubble);
+        requestRings();
+        toViews(&GuideDriver::bubbleRequested);
         if (s.last) {
             s.say = s.after.isEmpty() ? QStringLiteral("All done.") : s.after;
             s.phase = GuideState::Phase::done;
             emit s.changed();
-            call(views_.clearRings);
-            call(views_.showBubble);
+            toViews(&GuideDriver::ringsCleared);
+            toViews(&GuideDriver::bubbleRequested);
             return;
         }
         const quint64 session = session_;
@@ -155,10 +155,10 @@ void GuideDriver::check(const RunState& run)
         + QString::number(onScreen) + QStringLiteral(" on screen")
         + (reply->done ? QStringLiteral(", done") : QString()));
     emit s.changed();
-    call(views_.showRings);
-    call(views_.watchForYou);
-    call(views_.startFollowing);
-    call(views_.showBubble);
+    requestRings();
+    toViews(&GuideDriver::watchRequested);
+    toViews(&GuideDriver::followRequested);
+    toViews(&GuideDriver::bubbleRequested);
 
     if (deps_.askWithVoice && deps_.speak && deps_.askWithVoice()) {
         QStringList says;

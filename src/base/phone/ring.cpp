@@ -204,8 +204,7 @@ void Ring::declined(const QString& ring, const QString& deviceId, const QString&
     others.removeAll(deviceId);
     if (!others.isEmpty())
         cancel(ring, others);
-    if (onDeclined)
-        onDeclined(p->reason, why);
+    emit ringDeclined(p->reason, why);
 }
 
 void Ring::cancel(const QString& ring, const QStringList& devices)

@@ -60,11 +60,10 @@ public:
     // The phones a pending ring was sent to, none when it is not pending.
     std::optional<QStringList> pendingDevices(const QString& ring) const;
 
-    // Called after a decline with the ring's reason and the why; no one sets it yet.
-    std::function<void(const QString& reason, const QString& why)> onDeclined;
-
 signals:
     void statusChanged();
+    // After a decline, with the ring's reason and the why; nothing connects to it yet.
+    void ringDeclined(const QString& reason, const QString& why);
 
 private:
     struct Pending {

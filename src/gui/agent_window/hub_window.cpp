@@ -254,8 +254,10 @@ void HubWindow::refresh()
         meetingSheet_, invite ? std::optional(invite->id) : std::nullopt,
         [this, request = invite] {
             const QString team = request->team;
-            return new MeetingSetup(
-                *request, *engine_, [this, team] { state_.setSelection(HubState::Selection::room(team)); }, {}, this);
+            auto* sheet = new MeetingSetup(*request, *engine_, {}, this);
+            connect(sheet, &MeetingSetup::meetingStarted, this,
+                    [this, team] { state_.setSelection(HubState::Selection::room(team)); });
+            return sheet;
         },
         [this] { state_.setMeetingSetup(std::nullopt); });
 

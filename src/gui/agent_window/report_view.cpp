@@ -233,8 +233,7 @@ void ReportView::toggleOpen()
     fields_.open = open;
     sync();
     // Opening writes nothing: the window marks what it shows seen while it is the key window.
-    if (fields_.setOpen)
-        fields_.setOpen(open);
+    emit openToggled(open);
 }
 
 void ReportView::toggleDetails()
@@ -415,7 +414,7 @@ QString ReportView::statusSignature() const
                     Setup::runError(run).value_or(QString()),
                     run.satellite().value_or(QStringLiteral("\x01")),
                     QString::number(ReportCard::isHeartbeat(run)),
-                    QString::number(bool(fields_.reply)),
+                    QString::number(fields_.canReply),
                     QString::number(Fuel::inTokens()),
                     ReportCard::runFuelText(run, true),
                     ReportCard::runFuelText(run, false),
@@ -496,7 +495,7 @@ QWidget* ReportView::buildStatusPart()
     const std::optional<QString> text = run.result();
     if (!text)
         return part;
-    const ReportCard::Parts parts = ReportCard::parts(run, !fields_.members.isEmpty(), bool(fields_.reply));
+    const ReportCard::Parts parts = ReportCard::parts(run, !fields_.members.isEmpty(), fields_.canReply);
     if (parts.batch)
         v->addWidget(buildBatch());
     auto* body = new MarkdownView(ReportCard::bodyWithoutSubject(*text, ReportCard::lines(text)), part);
@@ -588,10 +587,7 @@ QWidget* ReportView::buildReplies()
         auto* b = new QPushButton(text, box);
         b->setObjectName(QStringLiteral("quickReply"));
         b->setFont(Look::font(b->font(), Text::caption));
-        connect(b, &QPushButton::clicked, this, [this, text] {
-            if (fields_.reply)
-                fields_.reply(text);
-        });
+        connect(b, &QPushButton::clicked, this, [this, text] { emit replied(text); });
         quick->addWidget(b);
     }
     v->addLayout(quick);
@@ -603,10 +599,7 @@ QWidget* ReportView::buildReplies()
     reply->setText(QStringLiteral("Reply"));
     reply->setIcon(Symbols::icon(QStringLiteral("arrowshape.turn.up.left")));
     reply->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(reply, &QToolButton::clicked, this, [this] {
-        if (fields_.reply)
-            fields_.reply(QString());
-    });
+    connect(reply, &QToolButton::clicked, this, [this] { emit replied(QString()); });
     row->addWidget(reply);
     auto* forward = new QToolButton(box);
     forward->setObjectName(QStringLiteral("forward"));
@@ -663,7 +656,7 @@ void ReportView::fillForwardMenu()
 QWidget* ReportView::buildFooter()
 {
     const Run& run = fields_.run;
-    const ReportCard::Parts parts = ReportCard::parts(run, !fields_.members.isEmpty(), bool(fields_.reply));
+    const ReportCard::Parts parts = ReportCard::parts(run, !fields_.members.isEmpty(), fields_.canReply);
     auto* footer = new QWidget;
     footer->setObjectName(QStringLiteral("reportFooter"));
     auto* h = new FlowLayout(12, 4);
@@ -696,16 +689,10 @@ QWidget* ReportView::buildFooter()
     }
     if (parts.rating) {
         useful_ = flat(QStringLiteral("useful"), QStringLiteral("Useful"));
-        connect(useful_, &QToolButton::clicked, this, [this] {
-            if (fields_.rate)
-                fields_.rate(ReportCard::useful);
-        });
+        connect(useful_, &QToolButton::clicked, this, [this] { emit rated(ReportCard::useful); });
         h->addWidget(useful_);
         notUseful_ = flat(QStringLiteral("not"), QStringLiteral("Not"));
-        connect(notUseful_, &QToolButton::clicked, this, [this] {
-            if (fields_.rate)
-                fields_.rate(ReportCard::notUseful);
-        });
+        connect(notUseful_, &QToolButton::clicked, this, [this] { emit rated(ReportCard::notUseful); });
         h->addWidget(notUseful_);
     }
     if (parts.fuel) {

@@ -1,6 +1,7 @@
 #pragma once
 // One report in a mission's run list: a collapsible card with the report's subject, kind, author
-// and snippet, opened to the report text with its team batch, rating and forwarding.
+// and snippet, opened to the report text with its team batch, rating and forwarding. What the
+// user does to it (opening it, rating it, replying) it signals; the run list connects that.
 #include "base/agent_window/report_card.h"
 #include "base/agents/run.h"
 #include "gui/shell/page_view.h"
@@ -30,14 +31,12 @@ public:
     struct Fields {
         Run run;
         bool open = false;                                 // the card's open state, owned by the run list
-        std::function<void(bool)> setOpen;                 // the user opened or closed the card
-        std::function<void(const QString&)> rate;          // the rating action
         QList<Run> members;                                // the batch's other runs; empty for a lone run
         QString author;                                    // who wrote the report
         std::optional<QColor> authorColor;                 // none: the author's own palette colour
         std::function<QColor(const QString&)> memberColor; // none: every member gets the member colour
         QString mission;                                   // the mission's shown title
-        std::function<void(const QString&)> reply;         // sends a reply about this report
+        bool canReply = false;                             // the card offers replies (replied())
     };
     ReportView(Fields fields, const PageContext& context, QWidget* parent = nullptr);
     // The same report as re-read by the store; redraws only what changed.
@@ -59,6 +58,10 @@ public:
     // Where the details' run button shows a run folder; the desktop's file manager by default.
     void setRevealer(std::function<void(const QString& folder)> reveal) { reveal_ = std::move(reveal); }
 
+signals:
+    void openToggled(bool open);        // the user opened or closed the card
+    void rated(const QString& verdict); // ReportCard::useful or notUseful
+    void replied(const QString& text);  // a quick reply; empty: the mission chat to write one
 protected:
     void paintEvent(QPaintEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

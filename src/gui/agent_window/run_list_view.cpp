@@ -167,28 +167,33 @@ void RunListView::place(const RunGroups::Entry& e, bool team)
     }
 
     const Run run = *e.report;
-    const RunGroups::OpenBinding open = RunGroups::openBinding(context_.state, e.number == 0, run);
+    const bool newest = e.number == 0;
     ReportView::Fields f;
     f.run = run;
-    f.open = open.value();
-    f.setOpen = [open](bool value) { open.set(value); };
-    AgentStore* store = &context_.store;
-    f.rate = [store, run](const QString& verdict) { store->rate(run, verdict); };
+    f.open = RunGroups::openBinding(context_.state, newest, run).value();
     f.members = e.pulls;
     f.author = RunGroups::author(run, agent_);
     if (team)
         f.memberColor = memberColor;
     f.mission = MissionHeaderModel::title(agent_, context_.persona ? context_.persona() : QString());
-    HubState* state = &context_.state;
-    AgentEngine* engine = &context_.engine;
-    f.reply
-        = [this, engine, state, run](const QString& text) { RunGroups::replyTo(run, text, agent_, *state, *engine); };
+    f.canReply = true;
 
     if (existing != slots_.end()) {
+        existing->newest = newest;
         static_cast<ReportView*>(existing->widget)->update(std::move(f));
         return;
     }
     auto* card = new ReportView(std::move(f), context_, this);
     card->setObjectName(QStringLiteral("report:") + e.id);
-    slots_.insert(e.id, Slot{e.kind, card});
+    slots_.insert(e.id, Slot{e.kind, card, newest});
+    // What the user does to the card acts on the report it shows now.
+    connect(card, &ReportView::openToggled, this, [this, card, id = e.id](bool value) {
+        const auto slot = slots_.constFind(id);
+        RunGroups::openBinding(context_.state, slot != slots_.cend() && slot->newest, card->fields().run).set(value);
+    });
+    connect(card, &ReportView::rated, this,
+            [this, card](const QString& verdict) { context_.store.rate(card->fields().run, verdict); });
+    connect(card, &ReportView::replied, this, [this, card](const QString& text) {
+        RunGroups::replyTo(card->fields().run, text, agent_, context_.state, context_.engine);
+    });
 }

@@ -36,6 +36,7 @@ private:
     struct Slot {
         RunGroups::Entry::Kind kind;
         QWidget* widget;
+        bool newest = false; // a report card's place: the newest report is open unless toggled
     };
     void place(const RunGroups::Entry& entry, bool team);
     void watchScrolling();

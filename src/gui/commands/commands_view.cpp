@@ -83,8 +83,7 @@ QLabel* caption(QWidget* parent, const QString& name)
 
 } // namespace
 
-CommandsView::CommandsView(CommandsModel& model, std::function<void(const QString&)> paste, QWidget* parent)
-    : QWidget(parent), model_(model), paste_(std::move(paste))
+CommandsView::CommandsView(CommandsModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
     setMinimumSize(minimumWidth, minimumHeight);
     auto* column = new QVBoxLayout(this);
@@ -285,10 +284,7 @@ void CommandsView::drawCommands()
         QPushButton* paste = link(QStringLiteral("Paste"), row);
         paste->setToolTip(QStringLiteral("Put ") + visible(c.name)
                           + QStringLiteral(" in Claude's message box. You press Enter"));
-        connect(paste, &QPushButton::clicked, this, [this, name = c.name] {
-            if (paste_)
-                paste_(name + u' ');
-        });
+        connect(paste, &QPushButton::clicked, this, [this, name = c.name] { emit pasteClicked(name + u' '); });
         h->addWidget(paste, 0, Qt::AlignTop);
         commandRows_->addWidget(row);
     }

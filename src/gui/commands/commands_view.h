@@ -4,7 +4,6 @@
 // two Claude Code pages, a button that asks the engine for fresh lists. Everything it shows is
 // derived from the model on each change; it keeps no state of its own.
 #include <QWidget>
-#include <functional>
 
 class CommandsModel;
 class QLabel;
@@ -18,14 +17,17 @@ struct CodeAction;
 class CommandsView : public QWidget {
     Q_OBJECT
 public:
-    // `paste` takes the text a "Paste" button hands on (the paste route's pasteIntoClaude).
-    CommandsView(CommandsModel& model, std::function<void(const QString&)> paste, QWidget* parent = nullptr);
+    explicit CommandsView(CommandsModel& model, QWidget* parent = nullptr);
 
     static constexpr int minimumWidth = 600;
     static constexpr int minimumHeight = 420;
 
     // Re-reads the model; called on each of its changes.
     void redraw();
+
+signals:
+    // A "Paste" button: the command and one blank, for the paste route's pasteIntoClaude.
+    void pasteClicked(const QString& text);
 
 private:
     QWidget* page(QVBoxLayout*& rows, QLabel*& footer, QLabel** problem, QLabel* lead = nullptr);
@@ -37,7 +39,6 @@ private:
     void footers(QLabel* footer, QLabel* problem);
 
     CommandsModel& model_;
-    std::function<void(const QString&)> paste_;
     QTabBar* segments_ = nullptr;
     QPushButton* refresh_ = nullptr;
     QLineEdit* search_ = nullptr;

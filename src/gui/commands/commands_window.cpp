@@ -37,8 +37,10 @@ void toggle()
             w->setWindowTitle(QStringLiteral("Claude Commands"));
             auto* layout = new QVBoxLayout(w);
             layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(new CommandsView(
-                model(), [](const QString& text) { Paster::shared().pasteIntoClaude(text); }, w));
+            auto* view = new CommandsView(model(), w);
+            QObject::connect(view, &CommandsView::pasteClicked, view,
+                             [](const QString& text) { Paster::shared().pasteIntoClaude(text); });
+            layout->addWidget(view);
             w->resize(720, 640);
             return w;
         },

@@ -67,7 +67,7 @@ ChatPane::ChatPane(const ReadingPage& page, const ReadingInput& input, const Pag
         Composer::Binding{[this] { return context_.state.message(); },
                           [this](const QString& text) { context_.state.setMessage(text); }},
         [this](const QString& text) { return send(text); }, Voice::shared(), this);
-    composer_->setDropImage([this] { context_.store.setPendingImage(std::nullopt); });
+    connect(composer_, &Composer::imageDropped, this, [this] { context_.store.setPendingImage(std::nullopt); });
     v->addWidget(composer_);
 
     buildEmpty();

@@ -51,10 +51,7 @@ Composer::Composer(Binding message, Send send, Voice* voice, QWidget* parent)
     drop->setObjectName(QStringLiteral("dropImage"));
     drop->setAutoRaise(true);
     drop->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill")));
-    connect(drop, &QToolButton::clicked, this, [this] {
-        if (dropImage_)
-            dropImage_();
-    });
+    connect(drop, &QToolButton::clicked, this, &Composer::imageDropped);
     ch->addWidget(drop);
     auto* said = new QLabel(ComposerRules::screenshotNote, chip_);
     const QFont cf = Look::font(said->font(), Look::Text::caption);

@@ -31,9 +31,8 @@ public:
     void setPlaceholder(const QString& text);
     // A turn is working: typing, sending and dictation are held back.
     void setBusy(bool busy);
-    // The screenshot waiting to go with the next message (PNG), and what discards it.
+    // The screenshot waiting to go with the next message (PNG); its chip's cross is imageDropped().
     void setImage(const std::optional<QByteArray>& png);
-    void setDropImage(std::function<void()> drop) { dropImage_ = std::move(drop); }
     // A line under the field about the last send; empty hides it.
     void setNote(const QString& text);
     // Takes the binding's text into the field when it differs, keeping the cursor.
@@ -49,6 +48,9 @@ public:
     QLabel* note() const { return note_; }
     QString placeholder() const { return placeholder_; }
 
+signals:
+    void imageDropped(); // the user took the waiting screenshot off the message
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -63,7 +65,6 @@ private:
     Binding message_;
     Send sendAction_;
     QPointer<Voice> voice_;
-    std::function<void()> dropImage_ = [] {};
     std::optional<QByteArray> image_;
     QString placeholder_;
     bool busy_ = false;

@@ -18,14 +18,9 @@ namespace {
 
 } // namespace
 
-MeetingSetup::MeetingSetup(const MeetingInvite& invite, AgentEngine& engine, std::function<void()> opened,
-                           std::function<void(const QString&)> tell, QWidget* parent)
-    : QDialog(parent),
-      invite_(invite),
-      engine_(engine),
-      store_(engine.store()),
-      opened_(std::move(opened)),
-      tell_(std::move(tell))
+MeetingSetup::MeetingSetup(const MeetingInvite& invite, AgentEngine& engine, std::function<void(const QString&)> tell,
+                           QWidget* parent)
+    : QDialog(parent), invite_(invite), engine_(engine), store_(engine.store()), tell_(std::move(tell))
 {
     if (!tell_)
         tell_ = [](const QString& text) { Notice::show(text, 5); };
@@ -230,8 +225,7 @@ void MeetingSetup::start()
         failure_->show();
         return;
     }
-    auto opened = opened_;
+    // The window that holds the sheet lets it go later, never inside the accept.
     accept();
-    if (opened)
-        opened();
+    emit meetingStarted();
 }

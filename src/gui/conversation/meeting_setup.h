@@ -20,10 +20,9 @@ class QVBoxLayout;
 class MeetingSetup : public QDialog {
     Q_OBJECT
 public:
-    // `opened` runs once the meeting has started and the sheet has closed; `tell` shows a late
-    // failure (a notice when unset).
-    MeetingSetup(const MeetingInvite& invite, AgentEngine& engine, std::function<void()> opened,
-                 std::function<void(const QString&)> tell = {}, QWidget* parent = nullptr);
+    // `tell` shows a late failure (a notice when unset).
+    MeetingSetup(const MeetingInvite& invite, AgentEngine& engine, std::function<void(const QString&)> tell = {},
+                 QWidget* parent = nullptr);
     ~MeetingSetup() override;
 
     const MeetingSetupModel& model() const { return model_; }
@@ -43,6 +42,10 @@ public:
     QPushButton* startButton() const { return start_; }
     QLabel* failure() const { return failure_; }
 
+signals:
+    // The meeting has started and the sheet has closed.
+    void meetingStarted();
+
 private:
     void rebuild();
     void refresh();
@@ -50,7 +53,6 @@ private:
     MeetingInvite invite_;
     AgentEngine& engine_;
     AgentStore& store_;
-    std::function<void()> opened_;
     std::function<void(const QString&)> tell_;
     MeetingSetupModel model_;
     QPlainTextEdit* agenda_;

@@ -134,7 +134,10 @@ QWidget* viewFor(const DocPictureEntry& entry, Keep& keep)
         model.readMenus();
         // The tab the window itself opens on: without a Claude app's menus, Claude Code's commands.
         model.chooseOpeningTab();
-        return new CommandsView(model, [](const QString& text) { Paster::shared().pasteIntoClaude(text); });
+        auto* view = new CommandsView(model);
+        QObject::connect(view, &CommandsView::pasteClicked, view,
+                         [](const QString& text) { Paster::shared().pasteIntoClaude(text); });
+        return view;
     }
     case DocPicture::dockIcon:
         return PictureSheets::dockIcon();
@@ -146,10 +149,7 @@ QWidget* viewFor(const DocPictureEntry& entry, Keep& keep)
         const SettingsSources sources = SettingsWindow::processSources();
         auto* form = new gui::SettingsForm;
         form->section();
-        gui::CaptureDiagnosticView::Actions actions;
-        actions.copy = sources.copyText;
-        actions.reopen = sources.reopenApp;
-        form->widget(new gui::CaptureDiagnosticView(sources.diagnostic(), actions));
+        form->widget(new gui::CaptureDiagnosticView(sources.diagnostic()));
         // The rows are the picture: their section opened.
         for (Disclosure* d : form->findChildren<Disclosure*>())
             d->setChecked(true);

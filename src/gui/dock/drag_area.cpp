@@ -13,8 +13,8 @@ platform::NsPoint screenPoint(const QMouseEvent* e)
 }
 } // namespace
 
-DragArea::DragArea(Overlay& overlay, bool icon, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), handle_(overlay, icon, std::move(onTap))
+DragArea::DragArea(Overlay& overlay, bool icon, QWidget* parent)
+    : QWidget(parent), handle_(overlay, icon, [this] { emit tapped(); })
 {
     setCursor(Qt::OpenHandCursor);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A widget the user drags the floating icon or the dock by; a press that barely moves is a
-// click and runs the handle's action instead. The rules are the controller's DragHandle.
+// click, which it signals as tapped() instead. The rules are the controller's DragHandle.
 #include "base/dock/drag_handle.h"
 
 #include <QWidget>
@@ -10,7 +10,10 @@ namespace gui {
 class DragArea : public QWidget {
     Q_OBJECT
 public:
-    DragArea(Overlay& overlay, bool icon, std::function<void()> onTap, QWidget* parent = nullptr);
+    DragArea(Overlay& overlay, bool icon, QWidget* parent = nullptr);
+
+signals:
+    void tapped();
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;

@@ -17,13 +17,10 @@
 namespace gui {
 
 FloatingIconView::FloatingIconView(Overlay& overlay, DockSources sources, QWidget* parent)
-    : DragArea(
-        overlay, true, [&overlay] { overlay.toggle(); }, parent),
-      overlay_(overlay),
-      sources_(std::move(sources)),
-      pulse_(new QTimer(this))
+    : DragArea(overlay, true, parent), overlay_(overlay), sources_(std::move(sources)), pulse_(new QTimer(this))
 {
     setObjectName(QStringLiteral("floatingIcon"));
+    connect(this, &DragArea::tapped, &overlay_, &Overlay::toggle);
     setAttribute(Qt::WA_TranslucentBackground);
     pulse_->setInterval(16);
     connect(pulse_, &QTimer::timeout, this, qOverload<>(&QWidget::update));

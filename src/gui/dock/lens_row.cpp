@@ -13,13 +13,8 @@
 
 namespace gui {
 
-LensRow::LensRow(const LensStore& lenses, DockOwners* owners, std::function<void(const QString&)> paste,
-                 platform::Defaults* defaults, QWidget* parent)
-    : TileButton(12, Palette::snippets(), defaults, parent),
-      lenses_(lenses),
-      owners_(owners),
-      paste_(std::move(paste)),
-      menu_(new QMenu(this))
+LensRow::LensRow(const LensStore& lenses, DockOwners* owners, platform::Defaults* defaults, QWidget* parent)
+    : TileButton(12, Palette::snippets(), defaults, parent), lenses_(lenses), owners_(owners), menu_(new QMenu(this))
 {
     setObjectName(QStringLiteral("snippetRow"));
     setFixedSize(DockRows::rowWidth, DockRow::height);
@@ -38,8 +33,8 @@ void LensRow::fillMenu()
         title.replace(u'&', QStringLiteral("&&"));
         QAction* row = menu_->addAction(Symbols::icon(item.symbol), title, this, [this, name = item.name] {
             // A snippet gone since the menu was built pastes nothing.
-            if (const auto text = lenses_.expansion(name); text && paste_)
-                paste_(*text);
+            if (const auto text = lenses_.expansion(name))
+                emit snippetChosen(*text);
         });
         row->setEnabled(item.readable);
     }

@@ -1,9 +1,8 @@
 #pragma once
-// The dock's Snippets tile: a menu of the active snippets, each pasted into the chat app when
-// chosen, ending in "Edit snippets…" once the snippet window is there to open.
+// The dock's Snippets tile: a menu of the active snippets, each signalled with its text when
+// chosen (the dock pastes it into the chat app), ending in "Edit snippets…" once the snippet
+// window is there to open.
 #include "gui/dock/tile_button.h"
-
-#include <functional>
 
 class DockOwners;
 class LensStore;
@@ -14,11 +13,13 @@ namespace gui {
 class LensRow : public TileButton {
     Q_OBJECT
 public:
-    LensRow(const LensStore& lenses, DockOwners* owners, std::function<void(const QString&)> paste,
-            platform::Defaults* defaults, QWidget* parent = nullptr);
+    LensRow(const LensStore& lenses, DockOwners* owners, platform::Defaults* defaults, QWidget* parent = nullptr);
     // The menu as it is built when it opens.
     QMenu* menu() const { return menu_; }
     void fillMenu();
+
+signals:
+    void snippetChosen(const QString& text); // the snippet's expansion as it reads now
 
 protected:
     void paintFace(QPainter& p, const QRectF& rect) override;
@@ -26,7 +27,6 @@ protected:
 private:
     const LensStore& lenses_;
     DockOwners* owners_;
-    std::function<void(const QString&)> paste_;
     QMenu* menu_;
 };
 

@@ -147,8 +147,8 @@ void OverlayView::buildHeader()
     row->setSpacing(0);
 
     // The mark closes the dock; dragging it, or the name, moves the dock.
-    auto* mark = new DragArea(
-        overlay_, false, [this] { overlay_.toggle(); }, header);
+    auto* mark = new DragArea(overlay_, false, header);
+    connect(mark, &DragArea::tapped, &overlay_, &Overlay::toggle);
     mark->setObjectName(QStringLiteral("dockMark"));
     mark->setFixedSize(12 + iconSide + 6, DockRows::headerHeight);
     Shown::setToolTip(mark, QStringLiteral("Close the dock. Drag to move"));
@@ -157,13 +157,11 @@ void OverlayView::buildHeader()
     markLayout->addWidget(new HeaderMark(mark));
     row->addWidget(mark);
 
-    auto* title = new DragArea(
-        overlay_, false,
-        [this] {
-            if (sources_.activate)
-                sources_.activate();
-        },
-        header);
+    auto* title = new DragArea(overlay_, false, header);
+    connect(title, &DragArea::tapped, this, [this] {
+        if (sources_.activate)
+            sources_.activate();
+    });
     title->setObjectName(QStringLiteral("dockTitle"));
     auto* titleLayout = new QHBoxLayout(title);
     titleLayout->setContentsMargins(0, 0, 0, 0);
@@ -207,8 +205,10 @@ QWidget* OverlayView::slot(Row row, QWidget* content)
 void OverlayView::buildRows()
 {
     foundation::Scheduler& scheduler = sources_.scheduler ? *sources_.scheduler : foundation::Scheduler::main();
-    if (sources_.store)
-        slot(Row::unread, pill_ = new UnreadPill(*sources_.store, sources_.showAgent, column_));
+    if (sources_.store) {
+        slot(Row::unread, pill_ = new UnreadPill(*sources_.store, column_));
+        connect(pill_, &UnreadPill::agentChosen, this, &OverlayView::showAgent);
+    }
 
     sessionsRow_ = new QWidget(column_);
     sessionsRow_->setObjectName(QStringLiteral("sessionsRow"));
@@ -229,12 +229,24 @@ void OverlayView::buildRows()
     });
     slot(Row::sessionsAbove, sessionsRow_);
 
-    if (sources_.highlighter && sources_.permissions)
-        slot(Row::screenshot, new ScreenshotButton(*sources_.highlighter, *sources_.permissions, sources_.defaults,
-                                                   sources_.permissionName, sources_.reopen, column_));
+    if (sources_.highlighter && sources_.permissions) {
+        auto* shot = new ScreenshotButton(*sources_.highlighter, *sources_.permissions, sources_.defaults,
+                                          sources_.permissionName, column_);
+        connect(shot, &ScreenshotButton::reopenClicked, this, [this] {
+            if (sources_.reopen)
+                sources_.reopen();
+        });
+        slot(Row::screenshot, shot);
+    }
     slot(Row::sessionsBelow, nullptr);
-    if (sources_.lenses)
-        slot(Row::snippets, new LensRow(*sources_.lenses, sources_.owners, sources_.paste, sources_.defaults, column_));
+    if (sources_.lenses) {
+        auto* snippets = new LensRow(*sources_.lenses, sources_.owners, sources_.defaults, column_);
+        connect(snippets, &LensRow::snippetChosen, this, [this](const QString& text) {
+            if (sources_.paste)
+                sources_.paste(text);
+        });
+        slot(Row::snippets, snippets);
+    }
 
     caption_ = new QLabel(DockRows::caption(sources_.edition), column_);
     caption_->setObjectName(QStringLiteral("dockCaption"));
@@ -329,6 +341,12 @@ void OverlayView::refreshAgents()
     grid_->setTiles(tiles);
 }
 
+void OverlayView::showAgent(const Agent& agent)
+{
+    if (sources_.showAgent)
+        sources_.showAgent(agent);
+}
+
 void OverlayView::refreshVoice()
 {
     DockVoiceAgent* agent = sources_.owners ? sources_.owners->voice() : nullptr;
@@ -340,8 +358,8 @@ void OverlayView::refreshVoice()
     voice_ = nullptr;
     if (!agent || !wrapper)
         return;
-    voice_
-        = new VoiceTileView(*agent, sources_.store, sources_.persona, sources_.showAgent, sources_.defaults, wrapper);
+    voice_ = new VoiceTileView(*agent, sources_.store, sources_.persona, sources_.defaults, wrapper);
+    connect(voice_, &VoiceTileView::agentChosen, this, &OverlayView::showAgent);
     voice_->setProperty("dockVoiceAgent", QVariant::fromValue<QObject*>(agent));
     wrapper->layout()->addWidget(voice_);
 }

@@ -64,6 +64,8 @@ private:
     void refreshVoice();
     void report();
     QMenu* windowMenu();
+    // The agents window at an agent a tile picked.
+    void showAgent(const Agent& agent);
 
     Overlay& overlay_;
     DockSources sources_;

@@ -23,13 +23,8 @@ ScreenshotTile::Access access(const Permissions& p)
 } // namespace
 
 ScreenshotButton::ScreenshotButton(Highlighter& highlighter, Permissions& permissions, platform::Defaults* defaults,
-                                   std::function<QString()> permissionName, std::function<void()> reopen,
-                                   QWidget* parent)
-    : QWidget(parent),
-      highlighter_(highlighter),
-      permissions_(permissions),
-      permissionName_(std::move(permissionName)),
-      reopen_(std::move(reopen))
+                                   std::function<QString()> permissionName, QWidget* parent)
+    : QWidget(parent), highlighter_(highlighter), permissions_(permissions), permissionName_(std::move(permissionName))
 {
     setObjectName(QStringLiteral("screenshotTile"));
     auto* layout = new QVBoxLayout(this);
@@ -63,8 +58,7 @@ ScreenshotButton::ScreenshotButton(Highlighter& highlighter, Permissions& permis
     connect(hint_, &QPushButton::clicked, this, [this] {
         switch (ScreenshotTile::hintClick(access(permissions_))) {
         case ScreenshotTile::Action::reopen:
-            if (reopen_)
-                reopen_();
+            emit reopenClicked();
             break;
         case ScreenshotTile::Action::askAccessibility:
             permissions_.fix(Permissions::Which::accessibility);

@@ -21,17 +21,20 @@ class ScreenshotButton : public QWidget {
     Q_OBJECT
 public:
     ScreenshotButton(Highlighter& highlighter, Permissions& permissions, platform::Defaults* defaults,
-                     std::function<QString()> permissionName, std::function<void()> reopen, QWidget* parent = nullptr);
+                     std::function<QString()> permissionName, QWidget* parent = nullptr);
     DockRow* tile() const { return tile_; }
     // The hint under the tile; hidden while nothing is missing.
     QPushButton* hint() const { return hint_; }
+
+signals:
+    // The hint after the user was sent to the settings: the app is to reopen so the permission counts.
+    void reopenClicked();
 
 private:
     void refresh();
     Highlighter& highlighter_;
     Permissions& permissions_;
     std::function<QString()> permissionName_;
-    std::function<void()> reopen_;
     DockRow* tile_;
     QPushButton* hint_;
     QLabel* hintText_;

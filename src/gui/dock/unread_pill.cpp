@@ -21,8 +21,8 @@ constexpr double pillSpacing = 6;
 constexpr double chevron = 9;
 } // namespace
 
-UnreadPill::UnreadPill(AgentStore& store, std::function<void(const Agent&)> show, QWidget* parent)
-    : QAbstractButton(parent), store_(store), show_(std::move(show)), menu_(new QMenu(this))
+UnreadPill::UnreadPill(AgentStore& store, QWidget* parent)
+    : QAbstractButton(parent), store_(store), menu_(new QMenu(this))
 {
     setObjectName(QStringLiteral("unreadList"));
     setFixedWidth(DockRows::rowWidth);
@@ -51,7 +51,8 @@ void UnreadPill::fillMenu()
     for (const agentstore::Unread& u : listed) {
         QString title = UnreadList::line(u);
         title.replace(u'&', QStringLiteral("&&"));
-        menu_->addAction(title, this, [this, u] { UnreadList::choose(store_, u, show_); });
+        menu_->addAction(title, this,
+                         [this, u] { UnreadList::choose(store_, u, [this](const Agent& a) { emit agentChosen(a); }); });
     }
     menu_->addSeparator();
     menu_->addAction(QStringLiteral("Mark all read"), this,

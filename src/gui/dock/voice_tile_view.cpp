@@ -39,12 +39,11 @@ QColor hue(VoiceTile::Hue h, const QPalette& palette)
 } // namespace
 
 VoiceTileView::VoiceTileView(DockVoiceAgent& agent, AgentStore* store, std::function<QString()> persona,
-                             std::function<void(const Agent&)> showAgent, platform::Defaults* defaults, QWidget* parent)
+                             platform::Defaults* defaults, QWidget* parent)
     : TileButton(12, Palette::pink(), defaults, parent),
       agent_(agent),
       store_(store),
       persona_(std::move(persona)),
-      showAgent_(std::move(showAgent)),
       pulse_(new QTimer(this))
 {
     setObjectName(QStringLiteral("voiceTile"));
@@ -169,8 +168,8 @@ QMenu* VoiceTileView::buildMenu()
     menu->addAction(QStringLiteral("Open in Chat window"), this, [this] {
         if (!store_)
             return;
-        if (const auto chat = store_->chatAgent(); chat && showAgent_)
-            showAgent_(*chat);
+        if (const auto chat = store_->chatAgent())
+            emit agentChosen(*chat);
     });
     return menu;
 }

@@ -2,7 +2,7 @@
 // The voice tile, 176 × 56: hold it to talk to the assistant, let go to send; it shows what the
 // voice agent heard and answers, pulses while it is busy, and its context menu starts a new
 // conversation, picks the talk key, the answer style and the model, switches the talk keys and
-// opens the assistant's chat.
+// opens the assistant's chat (signalled with the chat's agent).
 #include "gui/dock/tile_button.h"
 
 #include <functional>
@@ -19,9 +19,12 @@ class VoiceTileView : public TileButton {
     Q_OBJECT
 public:
     VoiceTileView(DockVoiceAgent& agent, AgentStore* store, std::function<QString()> persona,
-                  std::function<void(const Agent&)> showAgent, platform::Defaults* defaults, QWidget* parent = nullptr);
+                  platform::Defaults* defaults, QWidget* parent = nullptr);
     // The context menu as it is built when asked for.
     QMenu* buildMenu();
+
+signals:
+    void agentChosen(const Agent& agent); // "Open in Chat window"
 
 protected:
     void paintFace(QPainter& p, const QRectF& rect) override;
@@ -35,7 +38,6 @@ private:
     DockVoiceAgent& agent_;
     AgentStore* store_;
     std::function<QString()> persona_;
-    std::function<void(const Agent&)> showAgent_;
     QTimer* pulse_;
 };
 

@@ -61,12 +61,11 @@ QWidget* panel() { return askHeld().data(); }
 
 void attach(AskFlow& flow)
 {
-    AskFlow::Window w;
-    w.open = [&flow](AskState& state, platform::NsPoint) {
+    QObject::connect(&flow, &AskFlow::windowOpenRequested, &flow, [&flow](AskState* state, platform::NsPoint) {
         auto* p = new KeyPanel;
         auto* layout = new QVBoxLayout(p);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new AskView(flow, state, p));
+        layout->addWidget(new AskView(flow, *state, p));
         p->winId(); // its native window, so its level and desktops are set before it shows
         platform::OwnWindows& own = platform::Desktop::current().ownWindows();
         own.setLevel(p->windowHandle(), 3);
@@ -74,23 +73,22 @@ void attach(AskFlow& flow)
         // The panel is as big as the card its view paints.
         WindowShape::cutToRoundedRect(p, AskView::radius);
         askHeld() = p;
-    };
-    w.fit = [&flow] {
+    });
+    QObject::connect(&flow, &AskFlow::windowFitRequested, &flow, [&flow] {
         askFit(flow.anchor());
         if (QWidget* p = askHeld(); p && !p->isVisible()) {
             p->show();
             p->raise();
             p->activateWindow();
         }
-    };
-    w.close = [] {
+    });
+    QObject::connect(&flow, &AskFlow::windowCloseRequested, &flow, [] {
         if (QWidget* p = askHeld()) {
             p->hide();
             p->deleteLater();
         }
         askHeld() = nullptr;
-    };
-    flow.setWindow(std::move(w));
+    });
 }
 
 AskFlow& shared()

@@ -123,8 +123,8 @@ protected:
         for (qsizetype i = 0; i < rects.size(); ++i) {
             QPainterPath shape;
             shape.addRoundedRect(rects[i], 12, 12);
-            if (shape.contains(e->position()) && owner_.open_) {
-                owner_.open_(owner_.nodes_[i]);
+            if (shape.contains(e->position())) {
+                emit owner_.nodeOpened(owner_.nodes_[i]);
                 return;
             }
         }
@@ -134,7 +134,7 @@ private:
     FleetBoard& owner_;
 };
 
-FleetBoard::FleetBoard(Open open, QWidget* parent) : QScrollArea(parent), open_(std::move(open))
+FleetBoard::FleetBoard(QWidget* parent) : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -13,14 +13,17 @@
 class FleetBoard : public QScrollArea {
     Q_OBJECT
 public:
-    using Open = std::function<void(const FleetNode&)>;
-    FleetBoard(Open open, QWidget* parent = nullptr);
+    explicit FleetBoard(QWidget* parent = nullptr);
 
     void draw(const QList<FleetNode>& nodes, const std::optional<QString>& focus, const QDateTime& now);
     const QList<FleetNode>& nodes() const { return nodes_; }
     // The cards' rectangles in the grid's own coordinates, in the order of the nodes.
     QList<QRectF> cards() const;
     QWidget* grid() const;
+
+signals:
+    // A node's card, row or box was clicked: the window opens its mission page.
+    void nodeOpened(const FleetNode& node);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -29,7 +32,6 @@ private:
     class Canvas;
     void relayout();
 
-    Open open_;
     QList<FleetNode> nodes_;
     std::optional<QString> focus_;
     QDateTime now_;

@@ -26,8 +26,8 @@ QColor orgLeadFill(const FleetNode& n, const QPalette& pal)
 
 } // namespace
 
-FleetOrg::FleetOrg(AgentStore& store, HubState& state, platform::Defaults& defaults, Open open, QWidget* parent)
-    : FleetChart(Zoomable::orgKey, defaults, state, parent), store_(store), open_(std::move(open))
+FleetOrg::FleetOrg(AgentStore& store, HubState& state, platform::Defaults& defaults, QWidget* parent)
+    : FleetChart(Zoomable::orgKey, defaults, state, parent), store_(store)
 {
     setAccessibleName(QStringLiteral("Fleet org chart"));
 }
@@ -60,7 +60,7 @@ void FleetOrg::draw(const QList<FleetNode>& nodes, const QString& relay, const Q
                        focus && *focus == n.agent.name, orgLeadFill(n, pal)},
                       leadAt});
         const Agent agent = n.agent;
-        targets.append({QRectF(leadAt, box), [this, n] { open_(n); }, leadKey(n),
+        targets.append({QRectF(leadAt, box), [this, n] { emit nodeOpened(n); }, leadKey(n),
                         [this, agent](QWidget* parent) -> QWidget* {
                             return new AgentInspector(agent, std::nullopt, store_, {}, {}, {}, parent);
                         },
@@ -84,7 +84,7 @@ void FleetOrg::draw(const QList<FleetNode>& nodes, const QString& relay, const Q
                             memberKey(m),
                             [this, agent, member, m](QWidget* parent) -> QWidget* {
                                 return new AgentInspector(
-                                    agent, member, store_, [this, m] { open_(m); }, {}, {}, parent);
+                                    agent, member, store_, [this, m] { emit nodeOpened(m); }, {}, {}, parent);
                             },
                             QStringLiteral("Click for its attributes")});
         }

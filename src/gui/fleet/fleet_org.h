@@ -13,8 +13,7 @@ class AgentStore;
 class FleetOrg : public FleetChart {
     Q_OBJECT
 public:
-    using Open = std::function<void(const FleetNode&)>;
-    FleetOrg(AgentStore& store, HubState& state, platform::Defaults& defaults, Open open, QWidget* parent = nullptr);
+    FleetOrg(AgentStore& store, HubState& state, platform::Defaults& defaults, QWidget* parent = nullptr);
 
     void draw(const QList<FleetNode>& nodes, const QString& relay, const QString& channels,
               const std::optional<QString>& focus, const QDateTime& now);
@@ -23,7 +22,10 @@ public:
     static QString leadKey(const FleetNode& lead) { return QStringLiteral("chart:") + lead.id + u'/'; }
     static QString memberKey(const FleetNode& member) { return QStringLiteral("chart:") + member.id; }
 
+signals:
+    // A node's card, row or box was clicked: the window opens its mission page.
+    void nodeOpened(const FleetNode& node);
+
 private:
     AgentStore& store_;
-    Open open_;
 };

@@ -227,7 +227,7 @@ private:
 
 // ---- the view ---------------------------------------------------------------------------------
 
-FleetOutline::FleetOutline(Open open, QWidget* parent) : QTreeView(parent), open_(std::move(open))
+FleetOutline::FleetOutline(QWidget* parent) : QTreeView(parent)
 {
     setModel(&model_);
     setItemDelegate(new FleetOutlineRows(*this));
@@ -242,8 +242,8 @@ FleetOutline::FleetOutline(Open open, QWidget* parent) : QTreeView(parent), open
     const auto opened = [this](const QModelIndex& index) {
         // The list has no selection: a click on a lead's row is the open action.
         const FleetNode* n = model_.node(index);
-        if (n && n->isLead() && open_)
-            open_(*n);
+        if (n && n->isLead())
+            emit nodeOpened(*n);
     };
     connect(this, &QTreeView::clicked, this, opened);
 }
@@ -252,8 +252,8 @@ void FleetOutline::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         const FleetNode* n = model_.node(currentIndex());
-        if (n && n->isLead() && open_)
-            open_(*n);
+        if (n && n->isLead())
+            emit nodeOpened(*n);
         return;
     }
     QTreeView::keyPressEvent(event);

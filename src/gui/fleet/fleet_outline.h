@@ -35,8 +35,7 @@ private:
 class FleetOutline : public QTreeView {
     Q_OBJECT
 public:
-    using Open = std::function<void(const FleetNode&)>;
-    FleetOutline(Open open, QWidget* parent = nullptr);
+    explicit FleetOutline(QWidget* parent = nullptr);
 
     // The nodes as of `now`, and the agent whose mission page the window shows.
     void draw(const QList<FleetNode>& nodes, const std::optional<QString>& focus, const QDateTime& now);
@@ -48,13 +47,16 @@ public:
     // The width a row of that depth has.
     int rowWidth(const QModelIndex& index) const;
 
+signals:
+    // A node's card, row or box was clicked: the window opens its mission page.
+    void nodeOpened(const FleetNode& node);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     FleetOutlineModel model_;
-    Open open_;
     std::optional<QString> focus_;
     QDateTime now_;
     int laidOutWidth_ = -1;

@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <type_traits>
 
 namespace {
 
@@ -205,26 +206,30 @@ void FleetPane::showChart(FleetLayout l, const QList<FleetNode>& nodes, const st
         // Only the chosen layout lives; the others keep nothing between draws.
         if (chart_)
             chart_->deleteLater();
-        const auto open = [this](const FleetNode& n) { pick(n); };
         QWidget* parent = empty_->parentWidget();
+        // Each layout says which node was clicked; the pane opens it.
+        const auto made = [this](auto* chart) {
+            connect(chart, &std::remove_pointer_t<decltype(chart)>::nodeOpened, this, &FleetPane::pick);
+            return chart;
+        };
         switch (l) {
         case FleetLayout::board:
-            chart_ = new FleetBoard(open, parent);
+            chart_ = made(new FleetBoard(parent));
             break;
         case FleetLayout::table:
-            chart_ = new FleetTable(open, parent);
+            chart_ = made(new FleetTable(parent));
             break;
         case FleetLayout::org:
-            chart_ = new FleetOrg(store_, state_, defaults_, open, parent);
+            chart_ = made(new FleetOrg(store_, state_, defaults_, parent));
             break;
         case FleetLayout::teams:
-            chart_ = new FleetTeams(store_, state_, defaults_, open, env_.missionInfo, parent);
+            chart_ = made(new FleetTeams(store_, state_, defaults_, env_.missionInfo, parent));
             break;
         case FleetLayout::radial:
-            chart_ = new FleetRadial(state_, defaults_, open, parent);
+            chart_ = made(new FleetRadial(state_, defaults_, parent));
             break;
         default:
-            chart_ = new FleetOutline(open, parent);
+            chart_ = made(new FleetOutline(parent));
             break;
         }
         chartLayout_ = l;

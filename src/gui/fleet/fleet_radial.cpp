@@ -40,8 +40,8 @@ QRectF radialMissionRect(const FleetNode& n, const QDateTime& now, const QFontMe
 
 } // namespace
 
-FleetRadial::FleetRadial(HubState& state, platform::Defaults& defaults, Open open, QWidget* parent)
-    : FleetChart(Zoomable::radialKey, defaults, state, parent), open_(std::move(open))
+FleetRadial::FleetRadial(HubState& state, platform::Defaults& defaults, QWidget* parent)
+    : FleetChart(Zoomable::radialKey, defaults, state, parent)
 {
     setAccessibleName(QStringLiteral("Fleet radial map"));
 }
@@ -69,7 +69,7 @@ void FleetRadial::draw(const QList<FleetNode>& nodes, const QString& persona, in
         const QPointF at = placed.missions.at(i);
         const QRectF r = sized.at(i).translated(at);
         cards.append({nodes[i], at, r, focus && *focus == nodes[i].agent.name});
-        targets.append({r, [this, n = nodes[i]] { open_(n); }, {}, {}, {}});
+        targets.append({r, [this, n = nodes[i]] { emit nodeOpened(n); }, {}, {}, {}});
     }
     const QList<MarloLook>& looks = Marlo::looks();
     const MarloLook persona0 = looks.at(std::clamp(look, 0, int(looks.size()) - 1));

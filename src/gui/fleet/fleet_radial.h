@@ -12,13 +12,13 @@
 class FleetRadial : public FleetChart {
     Q_OBJECT
 public:
-    using Open = std::function<void(const FleetNode&)>;
-    FleetRadial(HubState& state, platform::Defaults& defaults, Open open, QWidget* parent = nullptr);
+    FleetRadial(HubState& state, platform::Defaults& defaults, QWidget* parent = nullptr);
 
     // `persona` is the name the middle card shows, `look` the persona's look index.
     void draw(const QList<FleetNode>& nodes, const QString& persona, int look, const QString& channels,
               const std::optional<QString>& focus, const QDateTime& now);
 
-private:
-    Open open_;
+signals:
+    // A node's card, row or box was clicked: the window opens its mission page.
+    void nodeOpened(const FleetNode& node);
 };

@@ -105,7 +105,7 @@ private:
 
 } // namespace
 
-FleetTable::FleetTable(Open open, QWidget* parent) : QTableView(parent), open_(std::move(open))
+FleetTable::FleetTable(QWidget* parent) : QTableView(parent)
 {
     setModel(&model_);
     setItemDelegateForColumn(FleetTableModel::mission, new FleetMissionCell(*this));
@@ -201,6 +201,6 @@ void FleetTable::mouseReleaseEvent(QMouseEvent* event)
     const QModelIndex at = indexAt(event->position().toPoint());
     if (!at.isValid() || at.column() != FleetTableModel::mission)
         return;
-    if (missionStack(at.row()).contains(event->position().toPoint()) && open_)
-        open_(model_.nodes()[at.row()]);
+    if (missionStack(at.row()).contains(event->position().toPoint()))
+        emit nodeOpened(model_.nodes()[at.row()]);
 }

@@ -33,14 +33,17 @@ private:
 class FleetTable : public QTableView {
     Q_OBJECT
 public:
-    using Open = std::function<void(const FleetNode&)>;
-    FleetTable(Open open, QWidget* parent = nullptr);
+    explicit FleetTable(QWidget* parent = nullptr);
 
     void draw(const QList<FleetNode>& nodes, const std::optional<QString>& focus, const QDateTime& now);
     FleetTableModel& table() { return model_; }
     const std::optional<QString>& focus() const { return focus_; }
     // The part of a row's Mission cell that takes clicks: its dot and title, in the viewport.
     QRect missionStack(int row) const;
+
+signals:
+    // A node's card, row or box was clicked: the window opens its mission page.
+    void nodeOpened(const FleetNode& node);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -50,6 +53,5 @@ private:
     // The Mission column as wide as its titles, the sources taking the rest.
     void fitMissionColumn();
     FleetTableModel model_;
-    Open open_;
     std::optional<QString> focus_;
 };

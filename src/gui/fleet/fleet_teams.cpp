@@ -38,12 +38,9 @@ QColor teamsMissionColour(const FleetNode& n, const QPalette& pal)
 
 } // namespace
 
-FleetTeams::FleetTeams(AgentStore& store, HubState& state, platform::Defaults& defaults, Open open, MissionInfo info,
+FleetTeams::FleetTeams(AgentStore& store, HubState& state, platform::Defaults& defaults, MissionInfo info,
                        QWidget* parent)
-    : FleetChart(Zoomable::teamsKey, defaults, state, parent),
-      store_(store),
-      open_(std::move(open)),
-      info_(std::move(info))
+    : FleetChart(Zoomable::teamsKey, defaults, state, parent), store_(store), info_(std::move(info))
 {
     setAccessibleName(QStringLiteral("Fleet org chart by team"));
 }
@@ -96,7 +93,7 @@ void FleetTeams::draw(const QList<FleetNode>& nodes, const QString& relay, const
             const Agent a = m.agent;
             const QRectF header(x + pad, y + pad, cw - 2 * pad, headerH);
             targets.append(
-                {header, [this, m] { open_(m); }, info_ ? missionKey(m) : QString(),
+                {header, [this, m] { emit nodeOpened(m); }, info_ ? missionKey(m) : QString(),
                  info_ ? std::function<QWidget*(QWidget*)>([this, a](QWidget* parent) { return info_(a, parent); })
                        : std::function<QWidget*(QWidget*)>(),
                  QStringLiteral("The mission: what it's for, when it runs, its team")});
@@ -132,7 +129,7 @@ void FleetTeams::draw(const QList<FleetNode>& nodes, const QString& relay, const
                                     memberKey(c),
                                     [this, a, member, c](QWidget* parent) -> QWidget* {
                                         return new AgentInspector(
-                                            a, member, store_, [this, c] { open_(c); }, {}, {}, parent);
+                                            a, member, store_, [this, c] { emit nodeOpened(c); }, {}, {}, parent);
                                     },
                                     {}});
                 }

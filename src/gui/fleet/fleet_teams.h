@@ -14,10 +14,9 @@ class AgentStore;
 class FleetTeams : public FleetChart {
     Q_OBJECT
 public:
-    using Open = std::function<void(const FleetNode&)>;
     // The about-this-mission card a header's popover shows; none: the header only opens.
     using MissionInfo = std::function<QWidget*(const Agent& agent, QWidget* parent)>;
-    FleetTeams(AgentStore& store, HubState& state, platform::Defaults& defaults, Open open, MissionInfo info,
+    FleetTeams(AgentStore& store, HubState& state, platform::Defaults& defaults, MissionInfo info,
                QWidget* parent = nullptr);
 
     void draw(const QList<FleetNode>& nodes, const QString& relay, const QString& channels,
@@ -30,8 +29,11 @@ public:
     static QString leadKey(const FleetNode& m) { return QStringLiteral("teams:") + m.id + QStringLiteral(":lead"); }
     static QString memberKey(const FleetNode& c) { return QStringLiteral("teams:") + c.id; }
 
+signals:
+    // A node's card, row or box was clicked: the window opens its mission page.
+    void nodeOpened(const FleetNode& node);
+
 private:
     AgentStore& store_;
-    Open open_;
     MissionInfo info_;
 };

@@ -47,11 +47,16 @@ void BubbleWindow::show()
         return;
     platform::OwnWindows& own = deps_.desktop->ownWindows();
     if (!panel_) {
-        GuideBubbleActions actions = deps_.actions;
-        actions.showBubble = [this] { show(); };
-        actions.dragged = [this](platform::NsPoint mouse) { dragged(mouse); };
-        actions.dropped = [this] { dropped(); };
-        panel_ = new GuideBubble(*deps_.state, std::move(actions), deps_.appName, deps_.clock);
+        panel_ = new GuideBubble(*deps_.state, deps_.appName, deps_.clock);
+        connect(panel_, &GuideBubble::closeClicked, this, &BubbleWindow::closeClicked);
+        connect(panel_, &GuideBubble::lookAgainClicked, this, &BubbleWindow::lookAgainClicked);
+        connect(panel_, &GuideBubble::crossClicked, this, &BubbleWindow::crossClicked);
+        connect(panel_, &GuideBubble::copyClicked, this, &BubbleWindow::copyClicked);
+        connect(panel_, &GuideBubble::questionBoxClicked, this, &BubbleWindow::questionBoxClicked);
+        connect(panel_, &GuideBubble::questionSent, this, &BubbleWindow::questionSent);
+        connect(panel_, &GuideBubble::folded, this, &BubbleWindow::show);
+        connect(panel_, &GuideBubble::dragged, this, &BubbleWindow::dragged);
+        connect(panel_, &GuideBubble::dropped, this, &BubbleWindow::dropped);
         panel_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
         panel_->setAttribute(Qt::WA_ShowWithoutActivating);
         panel_->setWindowTitle(QStringLiteral("Guide"));

@@ -2,7 +2,8 @@
 // The guide's bubble window: a borderless panel above the guided app's windows and below the
 // rings, which never takes the front and takes the keyboard only when asked to (the question
 // box). Unplaced, it sits in a corner clear of the rings; once the user drags it, it hangs from
-// the top-left corner they dropped it at, in this session and the next ones.
+// the top-left corner they dropped it at, in this session and the next ones. It passes on the
+// bubble's clicks as its own signals, so they stay connected across the bubbles it makes.
 #include "gui/guide/guide_bubble.h"
 
 #include <QObject>
@@ -15,13 +16,12 @@ class Defaults;
 } // namespace platform
 
 class BubbleWindow : public QObject {
+    Q_OBJECT
 public:
     struct Deps {
         platform::Desktop* desktop = nullptr;
         platform::Defaults* defaults = nullptr; // the standard defaults when null
         GuideState* state = nullptr;
-        // The session's operations; the window adds showing again and the drag.
-        GuideBubbleActions actions;
         QString appName;
         const foundation::Clock* clock = nullptr;
     };
@@ -41,6 +41,15 @@ public:
 
     GuideBubble* bubble() const { return panel_; }
     bool dryRun = false;
+
+signals:
+    // What the user clicked in the bubble, as GuideBubble's signals say.
+    void closeClicked();
+    void lookAgainClicked(bool first);
+    void crossClicked(int id);
+    void copyClicked(int id);
+    void questionBoxClicked();
+    void questionSent();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -14,9 +14,8 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-GuideAskView::GuideAskView(GuideState& state, QString appName, QString shownName, std::function<void()> begin,
-                           std::function<void()> close, QWidget* parent)
-    : QWidget(parent), state_(state), begin_(std::move(begin)), close_(std::move(close)), shownName_(shownName)
+GuideAskView::GuideAskView(GuideState& state, QString appName, QString shownName, QWidget* parent)
+    : QWidget(parent), state_(state), shownName_(shownName)
 {
     setObjectName(QStringLiteral("guideAsk"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -116,13 +115,11 @@ bool GuideAskView::eventFilter(QObject* watched, QEvent* event)
     if (watched == field_ && event->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() == Qt::Key_Escape) {
-            if (close_)
-                close_();
+            emit cancelled();
             return true;
         }
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::ShiftModifier)) {
-            if (begin_)
-                begin_();
+            emit begun();
             return true;
         }
     }

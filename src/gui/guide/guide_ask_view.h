@@ -9,9 +9,9 @@
 class GuideState;
 
 class GuideAskView : public QWidget {
+    Q_OBJECT
 public:
-    GuideAskView(GuideState& state, QString appName, QString shownName, std::function<void()> begin,
-                 std::function<void()> close, QWidget* parent = nullptr);
+    GuideAskView(GuideState& state, QString appName, QString shownName, QWidget* parent = nullptr);
 
     static constexpr int cardWidth = 440;
     static constexpr int maxLines = 8;
@@ -20,6 +20,10 @@ public:
     // app (`names`); a press calls `picked` with its index, and the card is about that app.
     void offerApps(const QStringList& names, std::function<void(int)> picked);
     static constexpr double corner = 14; // the card's rounded corners
+
+signals:
+    void begun();     // Return: the guide starts on the goal typed
+    void cancelled(); // Escape
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -30,8 +34,6 @@ private:
     void fit();
 
     GuideState& state_;
-    std::function<void()> begin_;
-    std::function<void()> close_;
     QPlainTextEdit* field_ = nullptr;
     QWidget* choices_ = nullptr;
     QString shownName_;

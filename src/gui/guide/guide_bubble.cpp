@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 
@@ -134,13 +135,8 @@ private:
 
 } // namespace
 
-GuideBubble::GuideBubble(GuideState& state, GuideBubbleActions actions, QString appName, const foundation::Clock* clock,
-                         QWidget* parent)
-    : QWidget(parent),
-      state_(state),
-      actions_(std::move(actions)),
-      appName_(std::move(appName)),
-      clock_(clock ? clock : &foundation::Clock::system())
+GuideBubble::GuideBubble(GuideState& state, QString appName, const foundation::Clock* clock, QWidget* parent)
+    : QWidget(parent), state_(state), appName_(std::move(appName)), clock_(clock ? clock : &foundation::Clock::system())
 {
     setObjectName(QStringLiteral("guideBubble"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -160,14 +156,8 @@ GuideBubble::GuideBubble(GuideState& state, GuideBubbleActions actions, QString 
     q->addWidget(send_);
     connect(field_, &QLineEdit::textEdited, this,
             [this](const QString& text) { state_.publish(&GuideState::more, text); });
-    connect(field_, &QLineEdit::returnPressed, this, [this] {
-        if (actions_.tell)
-            actions_.tell();
-    });
-    connect(send_, &QToolButton::clicked, this, [this] {
-        if (actions_.tell)
-            actions_.tell();
-    });
+    connect(field_, &QLineEdit::returnPressed, this, &GuideBubble::questionSent);
+    connect(send_, &QToolButton::clicked, this, &GuideBubble::questionSent);
     question_->hide();
 
     tick_.setInterval(1000);
@@ -205,8 +195,7 @@ QWidget* GuideBubble::pill()
         BubbleText::pillText(state_.phase, state_.say, state_.steps), state_.phase == Phase::looking, clock_,
         [this] {
             state_.publish(&GuideState::minimized, false);
-            if (actions_.showBubble)
-                actions_.showBubble();
+            emit folded();
         },
         this);
 }
@@ -234,15 +223,11 @@ QWidget* GuideBubble::panelContent()
     fold->setObjectName(QStringLiteral("guideFold"));
     connect(fold, &QToolButton::clicked, this, [this] {
         state_.publish(&GuideState::minimized, true);
-        if (actions_.showBubble)
-            actions_.showBubble();
+        emit folded();
     });
     QToolButton* close = symbolButton(QStringLiteral("xmark"), QString(), w);
     close->setObjectName(QStringLiteral("guideClose"));
-    connect(close, &QToolButton::clicked, this, [this] {
-        if (actions_.close)
-            actions_.close();
-    });
+    connect(close, &QToolButton::clicked, this, &GuideBubble::closeClicked);
     header->addWidget(fold);
     header->addWidget(close);
     v->addLayout(header);
@@ -276,8 +261,10 @@ QWidget* GuideBubble::panelContent()
         for (const GuideStep& s : state_.steps) {
             StepRowLook look{appName_, state_.copied == s.id, state_.copyHover == s.id};
             const int id = s.id;
-            list->addWidget(new StepRow(
-                s, look, [this, id] { actions_.cross(id); }, [this, id] { actions_.copy(id); }, w));
+            auto* row = new StepRow(s, look, w);
+            connect(row, &StepRow::crossClicked, this, [this, id] { emit crossClicked(id); });
+            connect(row, &StepRow::copyClicked, this, [this, id] { emit copyClicked(id); });
+            list->addWidget(row);
         }
         v->addLayout(list);
         if (state_.answering)
@@ -339,13 +326,10 @@ QWidget* GuideBubble::buttonRow()
         return b;
     };
     const auto lookAgain = [this] {
-        if (state_.phase == Phase::showing && actions_.look)
-            actions_.look(!state_.runID.has_value(), std::nullopt, false);
+        if (state_.phase == Phase::showing)
+            emit lookAgainClicked(!state_.runID.has_value());
     };
-    const auto close = [this] {
-        if (actions_.close)
-            actions_.close();
-    };
+    const auto close = [this] { emit closeClicked(); };
     switch (state_.phase) {
     case Phase::showing:
         button(QStringLiteral("Look again"), lookAgain)->setDefault(true);
@@ -372,10 +356,7 @@ QWidget* GuideBubble::buttonRow()
                                        : QStringLiteral("Ask about a step, or say what you meant"),
                        row);
     ask->setObjectName(QStringLiteral("guideAsk"));
-    connect(ask, &QToolButton::clicked, this, [this] {
-        if (actions_.openMore)
-            actions_.openMore();
-    });
+    connect(ask, &QToolButton::clicked, this, &GuideBubble::questionBoxClicked);
     h->addWidget(ask);
     return row;
 }
@@ -462,15 +443,14 @@ void GuideBubble::mouseMoveEvent(QMouseEvent* e)
     if (!dragging_ && std::hypot(d.x(), d.y()) < dragStart)
         return;
     dragging_ = true;
-    if (actions_.dragged)
-        actions_.dragged(platform::nsFromQt(e->globalPosition(), platform::primaryGeometry()));
+    emit dragged(platform::nsFromQt(e->globalPosition(), platform::primaryGeometry()));
 }
 
 void GuideBubble::mouseReleaseEvent(QMouseEvent*)
 {
-    const bool dragged = dragging_;
+    const bool wasDrag = dragging_;
     press_.reset();
     dragging_ = false;
-    if (dragged && actions_.dropped)
-        actions_.dropped();
+    if (wasDrag)
+        emit dropped();
 }

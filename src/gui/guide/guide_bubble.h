@@ -2,7 +2,8 @@
 // The guide's bubble: the user's goal with the fold and close buttons, then by phase the waiting
 // line, the numbered steps with what follows them and the buttons, or the closing line; the
 // question box when the user opened it. Folded, it is one pill that unfolds on a click. It
-// follows the guide's state by itself; every button calls an operation of the session.
+// follows the guide's state by itself; every button says what was clicked through a signal, which
+// the guide's host connects to the session's operations.
 #include "base/guide/guide_state.h"
 #include "platform/geometry.h"
 
@@ -10,7 +11,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class QLineEdit;
@@ -20,25 +20,11 @@ namespace foundation {
 class Clock;
 }
 
-struct GuideBubbleActions {
-    std::function<void()> close;
-    std::function<void(bool first, std::optional<QString> note, bool changed)> look;
-    std::function<void(int id)> cross;
-    std::function<void(int id)> copy;
-    std::function<void()> openMore;
-    std::function<void()> tell;
-    // The window again at its content's new size.
-    std::function<void()> showBubble;
-    // A drag of the panel: the mouse in the bottom-left space, and its end.
-    std::function<void(platform::NsPoint mouse)> dragged;
-    std::function<void()> dropped;
-};
-
 class GuideBubble : public QWidget {
     Q_OBJECT
 public:
-    GuideBubble(GuideState& state, GuideBubbleActions actions, QString appName,
-                const foundation::Clock* clock = nullptr, QWidget* parent = nullptr);
+    GuideBubble(GuideState& state, QString appName, const foundation::Clock* clock = nullptr,
+                QWidget* parent = nullptr);
 
     static constexpr int panelWidth = 340;
     QLineEdit* questionField() const { return field_; }
@@ -46,6 +32,20 @@ public:
     QPainterPath outline() const;
     // The drawn waiting line, for tests that read it.
     QString waitingLine() const;
+
+signals:
+    void closeClicked(); // the cross, "Done" and "Close"
+    // "Look again", or "Try again" after a failure; first when no run has begun yet.
+    void lookAgainClicked(bool first);
+    void crossClicked(int id); // a step's number
+    void copyClicked(int id);  // a step's value box
+    void questionBoxClicked();
+    void questionSent(); // Return in the question box, or its send button
+    // Folded or unfolded: the window again at its content's new size.
+    void folded();
+    // A drag of the panel: the mouse in the bottom-left space, and its end.
+    void dragged(platform::NsPoint mouse);
+    void dropped();
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -63,7 +63,6 @@ private:
     void refreshWaiting();
 
     GuideState& state_;
-    GuideBubbleActions actions_;
     QString appName_;
     const foundation::Clock* clock_;
     QVBoxLayout* root_ = nullptr;

@@ -79,14 +79,14 @@ GuideHost::GuideHost(Deps deps, QObject* parent) : QObject(parent), deps_(std::m
     fd.defaults = deps_.defaults;
     fd.scheduler = deps_.scheduler;
     fd.log = deps_.log;
-    fd.showRings = [this] {
+    follow_ = std::make_unique<Guide::GuideFollow>(fd);
+    connect(follow_.get(), &Guide::GuideFollow::ringsRequested, this, [this] {
         if (driver_->state()->noRings.isEmpty())
             rings_->show(driver_->state()->steps);
-    };
-    fd.clearRings = [this] { rings_->clear(); };
-    fd.showBubble = [this] { bubble_->show(); };
-    fd.look = [this](bool first, std::optional<QString> note, bool changed) { driver_->look(first, note, changed); };
-    follow_ = std::make_unique<Guide::GuideFollow>(fd);
+    });
+    connect(follow_.get(), &Guide::GuideFollow::ringsCleared, this, [this] { rings_->clear(); });
+    connect(follow_.get(), &Guide::GuideFollow::lookRequested, this,
+            [this](bool first, bool changed) { driver_->look(first, std::nullopt, changed); });
 
     BubbleWindow::Deps bd;
     bd.desktop = desktop;
@@ -94,41 +94,44 @@ GuideHost::GuideHost(Deps deps, QObject* parent) : QObject(parent), deps_(std::m
     bd.state = driver_->state();
     bd.appName = deps_.appName;
     bd.clock = deps_.clock;
-    bd.actions.close = [this] { close(); };
-    bd.actions.look
-        = [this](bool first, std::optional<QString> note, bool changed) { driver_->look(first, note, changed); };
-    bd.actions.cross = [this](int id) { follow_->cross(id); };
-    bd.actions.copy = [this, desktop](int id) {
+    bubble_ = std::make_unique<BubbleWindow>(bd);
+    BubbleWindow* bubble = bubble_.get();
+    connect(follow_.get(), &Guide::GuideFollow::bubbleRequested, bubble, &BubbleWindow::show);
+    connect(bubble, &BubbleWindow::closeClicked, this, &GuideHost::close);
+    connect(bubble, &BubbleWindow::lookAgainClicked, this,
+            [this](bool first) { driver_->look(first, std::nullopt, false); });
+    connect(bubble, &BubbleWindow::crossClicked, this, [this](int id) { follow_->cross(id); });
+    connect(bubble, &BubbleWindow::copyClicked, this, [this, desktop](int id) {
         Guide::copy(*driver_->state(), desktop->pasteboards().general(),
                     deps_.scheduler ? *deps_.scheduler : foundation::Scheduler::main(), id);
-    };
-    bd.actions.openMore = [this] { driver_->openMore(); };
-    bd.actions.tell = [this] { driver_->tell(); };
-    bubble_ = std::make_unique<BubbleWindow>(bd);
+    });
+    connect(bubble, &BubbleWindow::questionBoxClicked, this, [this] { driver_->openMore(); });
+    connect(bubble, &BubbleWindow::questionSent, this, [this] { driver_->tell(); });
 
-    Guide::GuideViews views;
-    views.showAskPanel = [this](GuideState* state) { showAskPanel(state); };
-    views.hideAskPanel = [this] { hideAskPanel(); };
-    views.showBubble = [this] { bubble_->show(); };
-    views.hideBubble = [this] { bubble_->close(); };
-    views.focusBubble = [this] { bubble_->makeKey(); };
-    views.showRings = [this] {
+    // The windows and watches the session asks for.
+    Guide::GuideDriver* driver = driver_.get();
+    using D = Guide::GuideDriver;
+    connect(driver, &D::askPanelRequested, this, &GuideHost::showAskPanel);
+    connect(driver, &D::askPanelDismissed, this, &GuideHost::hideAskPanel);
+    connect(driver, &D::bubbleRequested, bubble, &BubbleWindow::show);
+    connect(driver, &D::bubbleDismissed, bubble, &BubbleWindow::close);
+    connect(driver, &D::bubbleFocusRequested, bubble, &BubbleWindow::makeKey);
+    connect(driver, &D::ringsRequested, this, [this] {
         syncFollow();
         rings_->show(driver_->state()->steps);
-    };
-    views.clearRings = [this] { rings_->clear(); };
-    views.watchForYou = [this] {
+    });
+    connect(driver, &D::ringsCleared, this, [this] { rings_->clear(); });
+    connect(driver, &D::watchRequested, this, [this] {
         syncFollow();
         follow_->watchForYou();
-    };
-    views.stopWatching = [this] { follow_->stopWatching(); };
-    views.startFollowing = [this] {
+    });
+    connect(driver, &D::watchEnded, this, [this] { follow_->stopWatching(); });
+    connect(driver, &D::followRequested, this, [this] {
         syncFollow();
         follow_->startFollowing();
-    };
+    });
     // A look begins or the guide closes: what the follow knew of the last look goes with it.
-    views.stopFollowing = [this] { follow_->reset(); };
-    driver_->setViews(views);
+    connect(driver, &D::followEnded, this, [this] { follow_->reset(); });
     connect(driver_.get(), &Guide::GuideDriver::stateReplaced, this, &GuideHost::replaced);
 }
 
@@ -208,8 +211,9 @@ void GuideHost::showAskPanel(GuideState* state)
 {
     hideAskPanel();
     GuideState* s = state;
-    auto* view = new GuideAskView(
-        *s, s->appName, deps_.appName, [this] { begin(); }, [this] { close(); });
+    auto* view = new GuideAskView(*s, s->appName, deps_.appName);
+    connect(view, &GuideAskView::begun, this, &GuideHost::begin);
+    connect(view, &GuideAskView::cancelled, this, &GuideHost::close);
     if (!s->choices.isEmpty()) {
         QStringList names;
         for (const platform::RunningApp& a : s->choices)

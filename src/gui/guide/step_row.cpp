@@ -198,9 +198,7 @@ void CopyIcon::leaveEvent(QEvent*)
     update();
 }
 
-StepRow::StepRow(const GuideStep& step, const StepRowLook& look, std::function<void()> cross,
-                 std::function<void()> copy, QWidget* parent)
-    : QWidget(parent)
+StepRow::StepRow(const GuideStep& step, const StepRowLook& look, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("guideStep%1").arg(step.id));
     const QPalette& pal = palette();
@@ -210,14 +208,15 @@ StepRow::StepRow(const GuideStep& step, const StepRowLook& look, std::function<v
     h->setSpacing(Look::Space::medium);
     auto* disc = new StepDisc(step.id, step.done ? Palette::gray().in(pal) : stepInk(step, pal), this);
     disc->setToolTip(step.done ? QStringLiteral("Not done yet") : QStringLiteral("Done: cross it off"));
-    connect(disc, &QAbstractButton::clicked, this, [cross] { cross(); });
+    connect(disc, &QAbstractButton::clicked, this, &StepRow::crossClicked);
     h->addWidget(disc, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(Look::Space::tight);
     h->addLayout(column, 1);
     const std::optional<QString> value = step.value();
     if (!step.done && value) {
-        addTypeStep(column, step, *value, look, copy, this);
+        addTypeStep(
+            column, step, *value, look, [this] { emit copyClicked(); }, this);
     } else {
         auto* say = new StruckLabel(step.say, step.done ? grey : stepInk(step, pal),
                                     step.done ? std::optional(stepInk(step, pal)) : std::nullopt, this);

@@ -1,13 +1,12 @@
 #pragma once
 // One row of the guide's step list: the step's number on a disc (a click crosses it off, or back
 // on), its words in the step's colour (struck through once done), the text to type of a typing
-// step with its copy button, a note, and a line when the step has no ring.
+// step with its copy button, a note, and a line when the step has no ring. Its clicks are signals.
 #include "base/guide/guide_step.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QWidget>
-#include <functional>
 
 struct StepRowLook {
     QString appName;
@@ -19,8 +18,11 @@ class StepRow : public QWidget {
     Q_OBJECT
 
 public:
-    StepRow(const GuideStep& step, const StepRowLook& look, std::function<void()> cross, std::function<void()> copy,
-            QWidget* parent = nullptr);
+    StepRow(const GuideStep& step, const StepRowLook& look, QWidget* parent = nullptr);
+
+signals:
+    void crossClicked(); // the number's disc
+    void copyClicked();  // the text to type, or its copy button
 };
 
 // The step's number on a filled disc.

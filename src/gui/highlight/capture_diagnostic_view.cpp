@@ -24,8 +24,8 @@ QLabel* caption(QWidget* parent)
 }
 } // namespace
 
-CaptureDiagnosticView::CaptureDiagnosticView(CaptureDiagnostic::Deps deps, Actions actions, QWidget* parent)
-    : QWidget(parent), model_(std::move(deps)), actions_(std::move(actions))
+CaptureDiagnosticView::CaptureDiagnosticView(CaptureDiagnostic::Deps deps, QWidget* parent)
+    : QWidget(parent), model_(std::move(deps))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(Look::Margin::none);
@@ -105,22 +105,14 @@ CaptureDiagnosticView::CaptureDiagnosticView(CaptureDiagnostic::Deps deps, Actio
         fill();
     });
     connect(allowInput_, &QPushButton::clicked, this, [this] { model_.allowInputMonitoring(); });
-    connect(reopen_, &QPushButton::clicked, this, [this] {
-        if (actions_.reopen)
-            actions_.reopen();
-    });
-    connect(copy, &QPushButton::clicked, this, [this] {
-        if (actions_.copy)
-            actions_.copy(model_.text());
-    });
+    connect(reopen_, &QPushButton::clicked, this, &CaptureDiagnosticView::reopenClicked);
+    connect(copy, &QPushButton::clicked, this, [this] { emit copyClicked(model_.text()); });
     connect(settings_, &QPushButton::clicked, this, [this] {
         // No pane to open where the switch is the desktop's: its command is copied instead.
-        if (const std::optional<QString> command = model_.trustCommand()) {
-            if (actions_.copy)
-                actions_.copy(*command);
-        } else if (actions_.openSettings) {
-            actions_.openSettings();
-        }
+        if (const std::optional<QString> command = model_.trustCommand())
+            emit copyClicked(*command);
+        else
+            emit openSettingsClicked();
     });
     connect(&model_, &CaptureDiagnostic::changed, this, &CaptureDiagnosticView::fill);
     fill();

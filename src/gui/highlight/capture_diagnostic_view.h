@@ -2,11 +2,10 @@
 // The capture diagnostic as one section of a settings form: a "Troubleshooting" disclosure
 // with the live permission rows, the key monitor, when the chord was last seen, the repairs,
 // how to clear a stuck switch, and Copy for the report. It refreshes every second while it is
-// on screen, open or not.
+// on screen, open or not. Its Copy, Reopen and settings buttons are signals.
 #include "base/highlight/capture_diagnostic.h"
 
 #include <QWidget>
-#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -16,14 +15,16 @@ namespace gui {
 class CaptureDiagnosticView final : public QWidget {
     Q_OBJECT
 public:
-    struct Actions {
-        std::function<void(const QString& report)> copy; // onto the general clipboard
-        std::function<void()> reopen{};                  // Permissions::reopen
-        std::function<void()> openSettings{};            // the accessibility pane
-    };
-    CaptureDiagnosticView(CaptureDiagnostic::Deps deps, Actions actions, QWidget* parent = nullptr);
+    explicit CaptureDiagnosticView(CaptureDiagnostic::Deps deps, QWidget* parent = nullptr);
 
     CaptureDiagnostic& model() { return model_; }
+
+signals:
+    // The report, or where the switch is the desktop's the command that sets it, for the
+    // general clipboard.
+    void copyClicked(const QString& text);
+    void reopenClicked();       // Permissions::reopen
+    void openSettingsClicked(); // the accessibility pane
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -32,7 +33,6 @@ protected:
 private:
     void fill();
     CaptureDiagnostic model_;
-    Actions actions_;
     QList<QLabel*> titles_, captions_, states_;
     QLabel* seenLabel_ = nullptr;
     QLabel* seenValue_ = nullptr;

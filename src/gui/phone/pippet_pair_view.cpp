@@ -117,8 +117,6 @@ PippetPairView::PippetPairView(PippetPairModel& model, Deps deps, QWidget* paren
 {
     if (!deps_.callsOn)
         deps_.callsOn = [] { return Features::on(Feature::phone); };
-    if (!deps_.turnOnCalls)
-        deps_.turnOnCalls = [] { Features::shared().setSwitch(Feature::phone, true); };
     setFixedWidth(520);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Look::Margin::wide);
@@ -138,7 +136,7 @@ PippetPairView::PippetPairView(PippetPairModel& model, Deps deps, QWidget* paren
     callsButton_ = new QPushButton(banner_);
     callsButton_->setObjectName(QStringLiteral("turnOnCalls"));
     connect(callsButton_, &QPushButton::clicked, this, [this] {
-        deps_.turnOnCalls();
+        emit turnOnCallsClicked();
         redraw();
     });
     bannerRow->addWidget(bannerText_, 1);
@@ -315,6 +313,8 @@ void show()
         QObject::connect(&ICloudPair::shared(), &ICloudPair::changed, &model, &PippetPairModel::changed);
         QObject::connect(&Ring::shared(), &Ring::statusChanged, &model, &PippetPairModel::changed);
         auto* view = new PippetPairView(model, {});
+        QObject::connect(view, &PippetPairView::turnOnCallsClicked, view,
+                         [] { Features::shared().setSwitch(Feature::phone, true); });
         view->setWindowTitle(QStringLiteral("Pair your iPhone"));
         view->setAttribute(Qt::WA_DeleteOnClose, false);
         window = view;

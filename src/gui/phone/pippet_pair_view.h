@@ -19,12 +19,15 @@ class PippetPairView : public QWidget {
     Q_OBJECT
 public:
     struct Deps {
-        std::function<bool()> callsOn;
-        std::function<void()> turnOnCalls;
+        std::function<bool()> callsOn; // Features::on(phone) when unset
         // The phones' "last seen" is said again this often while the window is open.
         int tickMs = 30'000;
     };
     PippetPairView(PippetPairModel& model, Deps deps, QWidget* parent = nullptr);
+
+signals:
+    // "Turn on calls" in the banner; the view draws again right after.
+    void turnOnCallsClicked();
 
 protected:
     void showEvent(QShowEvent* event) override;

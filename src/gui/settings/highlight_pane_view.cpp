@@ -129,14 +129,18 @@ void highlightPane(SettingsForm& form, PaneContext& ctx)
 
     if (s.diagnostic) {
         form.section();
-        CaptureDiagnosticView::Actions actions;
-        actions.copy = s.copyText;
-        actions.reopen = s.reopenApp;
+        auto* diagnostic = new CaptureDiagnosticView(s.diagnostic());
+        if (s.copyText)
+            QObject::connect(diagnostic, &CaptureDiagnosticView::copyClicked, diagnostic, s.copyText);
+        if (s.reopenApp)
+            QObject::connect(diagnostic, &CaptureDiagnosticView::reopenClicked, diagnostic, s.reopenApp);
         // Accessibility has no settings pane here: the Welcome window says how to switch it on.
-        actions.openSettings
-            = s.settingsPanes ? std::function<void()>(s.askTrust ? [&s] { s.askTrust(); } : std::function<void()>())
-                              : s.openWelcome;
-        form.widget(new CaptureDiagnosticView(s.diagnostic(), actions));
+        if (s.settingsPanes && s.askTrust)
+            QObject::connect(diagnostic, &CaptureDiagnosticView::openSettingsClicked, diagnostic,
+                             [&s] { s.askTrust(); });
+        else if (!s.settingsPanes && s.openWelcome)
+            QObject::connect(diagnostic, &CaptureDiagnosticView::openSettingsClicked, diagnostic, s.openWelcome);
+        form.widget(diagnostic);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "base/agents/chat_tools.h"
 #include "base/settings/labs_state.h"
 #include "base/settings/settings_pane.h"
 #include "base/settings/settings_sources.h"
@@ -41,8 +42,12 @@ SupportState& PaneContext::support()
 
 QWidget* paneContent(SettingsPane pane, PaneContext& ctx, QWidget* parent)
 {
-    if (pane == SettingsPane::toolbox)
-        return new ToolboxPane({}, parent);
+    if (pane == SettingsPane::toolbox) {
+        auto* toolbox = new ToolboxPane({}, parent);
+        // The assistant's live sessions hear of it, so their next turn has the new tools.
+        QObject::connect(&toolbox->model(), &ToolboxModel::chatToolsChanged, &ChatTools::shared(), &ChatTools::changed);
+        return toolbox;
+    }
     auto* form = new SettingsForm(parent);
     form->setObjectName(QStringLiteral("pane:") + SettingsPanes::id(pane));
     switch (pane) {

@@ -233,7 +233,9 @@ SegmentedPicker* SettingsForm::segments(const QString& label, const QList<Option
     QList<UsagePeriods::Period> tags;
     for (const Option& o : options)
         tags.append({o.value, o.label});
-    auto* s = new SegmentedPicker(tags, chosen, std::move(picked), this);
+    auto* s = new SegmentedPicker(tags, chosen, this);
+    if (picked)
+        connect(s, &SegmentedPicker::picked, this, std::move(picked));
     s->setObjectName(nameFor(label));
     if (!help.isEmpty())
         Shown::setToolTip(s, help);

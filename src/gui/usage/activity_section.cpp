@@ -101,8 +101,8 @@ ActivitySection::ActivitySection(ActivityModel& model, QWidget* parent) : QWidge
     header->addWidget(UsageLabel::text(QStringLiteral("like Claude's stats card"), Look::Text::caption, this,
                                        UsageLabel::Ink::tertiary));
     header->addStretch(1);
-    picker_ = new SegmentedPicker(
-        UsagePeriods::activity(), model.period(), [&model](const QString& tag) { model.setPeriod(tag); }, this);
+    picker_ = new SegmentedPicker(UsagePeriods::activity(), model.period(), this);
+    connect(picker_, &SegmentedPicker::picked, &model, &ActivityModel::setPeriod);
     picker_->setObjectName(QStringLiteral("activity:period"));
     header->addWidget(picker_);
     column->addLayout(header);

@@ -61,8 +61,7 @@ private:
 
 } // namespace
 
-SegmentedPicker::SegmentedPicker(const QList<UsagePeriods::Period>& periods, const QString& chosen,
-                                 std::function<void(const QString&)> picked, QWidget* parent)
+SegmentedPicker::SegmentedPicker(const QList<UsagePeriods::Period>& periods, const QString& chosen, QWidget* parent)
     : QWidget(parent), periods_(periods), group_(new QButtonGroup(this))
 {
     auto* row = new QHBoxLayout(this);
@@ -79,9 +78,9 @@ SegmentedPicker::SegmentedPicker(const QList<UsagePeriods::Period>& periods, con
         group_->addButton(b, int(i));
         row->addWidget(b);
     }
-    connect(group_, &QButtonGroup::idClicked, this, [this, picked = std::move(picked)](int id) {
-        if (picked && id >= 0 && id < periods_.size())
-            picked(periods_.at(id).tag);
+    connect(group_, &QButtonGroup::idClicked, this, [this](int id) {
+        if (id >= 0 && id < periods_.size())
+            emit picked(periods_.at(id).tag);
     });
 }
 

@@ -28,8 +28,8 @@ TokenSection::TokenSection(UsageModel& model, QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Look::Margin::none);
     column->setSpacing(Look::Space::small);
-    picker_ = new SegmentedPicker(
-        UsagePeriods::tokens(), model.period(), [&model](const QString& tag) { model.setPeriod(tag); }, this);
+    picker_ = new SegmentedPicker(UsagePeriods::tokens(), model.period(), this);
+    connect(picker_, &SegmentedPicker::picked, &model, &UsageModel::setPeriod);
     picker_->setObjectName(QStringLiteral("usage:period"));
     column->addWidget(picker_);
     column->addSpacing(Look::Space::small);

@@ -109,8 +109,9 @@ struct Rig {
         : model({[this](const QStringList& args, std::function<void(const ToolboxModel::Answer&)> done) {
                      calls.append({args, std::move(done)});
                  },
-                 [] { return QStringLiteral("Pim"); }, [this](const QString& l) { logs << l; }, [this] { ++closed; }})
+                 [] { return QStringLiteral("Pim"); }, [this](const QString& l) { logs << l; }})
     {
+        QObject::connect(&model, &ToolboxModel::chatToolsChanged, [this] { ++closed; });
     }
     void answer(int call, const QByteArray& out, int status = 0) { calls.at(call).done({true, status, out}); }
     void loaded(const QJsonArray& agents)
@@ -240,7 +241,7 @@ TEST(ToolboxModel, TheOrganisationsToolStaysOffAgainstTheRealEngine)
     ToolboxModel model({[&](const QStringList& args, std::function<void(const ToolboxModel::Answer&)> done) {
                             ToolboxModel::runEngine(root, env, args, std::move(done));
                         },
-                        [] { return QStringLiteral("Pim"); }, [&](const QString& l) { logs << l; }, [] {}});
+                        [] { return QStringLiteral("Pim"); }, [&](const QString& l) { logs << l; }});
     const auto chatTool = [&](const QString& id) {
         for (const ToolboxAgent& a : model.agents())
             if (a.name == "chat")
@@ -274,7 +275,7 @@ TEST(ToolboxModel, TheOrganisationsToolStaysOffAgainstTheRealEngine)
     ToolboxModel none({[](const QStringList& args, std::function<void(const ToolboxModel::Answer&)> done) {
                            ToolboxModel::runEngine(std::nullopt, {}, args, std::move(done));
                        },
-                       [] { return QStringLiteral("Pim"); }, [](const QString&) {}, [] {}});
+                       [] { return QStringLiteral("Pim"); }, [](const QString&) {}});
     none.load();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !none.loading(); }, 5000));
     EXPECT_TRUE(none.agents().isEmpty());

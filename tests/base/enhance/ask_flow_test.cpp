@@ -108,10 +108,10 @@ struct AskRig {
         d.openChat = [this] { ++chats; };
         d.appName = [] { return QStringLiteral("Zephle"); };
         d.log = [this](const QString& line) { logs << line; };
-        d.window.open = [this](AskState&, platform::NsPoint) { ++opened; };
-        d.window.fit = [this] { ++fits; };
-        d.window.close = [this] { ++closed; };
         flow = std::make_unique<AskFlow>(std::move(d));
+        QObject::connect(flow.get(), &AskFlow::windowOpenRequested, [this](AskState*, platform::NsPoint) { ++opened; });
+        QObject::connect(flow.get(), &AskFlow::windowFitRequested, [this] { ++fits; });
+        QObject::connect(flow.get(), &AskFlow::windowCloseRequested, [this] { ++closed; });
     }
     ~AskRig()
     {

@@ -89,14 +89,14 @@ struct Follow {
         d.scheduler = &scheduler;
         d.offload = offload;
         d.log = [this](const QString& line) { log << line; };
-        d.showRings = [this] { ++rings; };
-        d.clearRings = [this] { ++cleared; };
-        d.showBubble = [this] { ++bubbles; };
-        d.look = [this](bool first, std::optional<QString> note, bool changed) {
-            EXPECT_EQ(note, std::nullopt);
-            looks.push_back({first, changed});
-        };
         follow = std::make_unique<Guide::GuideFollow>(d);
+        using F = Guide::GuideFollow;
+        QObject::connect(follow.get(), &F::ringsRequested, [this] { ++rings; });
+        QObject::connect(follow.get(), &F::ringsCleared, [this] { ++cleared; });
+        QObject::connect(follow.get(), &F::bubbleRequested, [this] { ++bubbles; });
+        QObject::connect(follow.get(), &F::lookRequested, [this](bool first, bool changed) {
+            looks.push_back({first, changed});
+        });
     }
     qint64 notes() const { return scene.pid("com.example.notes"); }
     platform::AxElement element(const char* id) const { return scene.sim->find(notes(), {}, id); }

@@ -208,11 +208,9 @@ TEST(GuideSession, AClosedGuideNeverComesBackFromLateWork)
     Guide::GuideDriver& driver = rig.make();
     driver.setDryRun(false);
     QStringList shown;
-    Guide::GuideViews views;
-    views.showBubble = [&] { shown << "bubble"; };
-    views.showRings = [&] { shown << "rings"; };
-    views.showAskPanel = [&](GuideState*) { shown << "ask"; };
-    driver.setViews(views);
+    QObject::connect(&driver, &Guide::GuideDriver::bubbleRequested, [&] { shown << "bubble"; });
+    QObject::connect(&driver, &Guide::GuideDriver::ringsRequested, [&] { shown << "rings"; });
+    QObject::connect(&driver, &Guide::GuideDriver::askPanelRequested, [&](GuideState*) { shown << "ask"; });
     driver.start();
     rig.state().goal = "Get to the weekly report";
     // Before the read ahead: the look reads afresh on a worker, and the guide is closed meanwhile.
@@ -363,9 +361,7 @@ TEST(GuideSession, WithoutPlacesOnTheScreenTheCardListsTheStepsWithoutRings)
     for (const bool placed : {true, false}) {
         ReplayRig r;
         int rings = 0;
-        Guide::GuideViews views;
-        views.showRings = [&] { ++rings; };
-        r.driver->setViews(views);
+        QObject::connect(r.driver.get(), &Guide::GuideDriver::ringsRequested, [&] { ++rings; });
         r.driver->setDryRun(false); // the views are called: here only the rings are counted
         const std::optional<platform::sim::SimApp> reports
             = r.rig.scene.sim->app(QStringLiteral("com.example.reports"));

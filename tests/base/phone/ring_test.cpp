@@ -210,7 +210,8 @@ TEST(Ring, DeclinesSayWhetherThePhoneMissedIt)
         RingRig rig({phone("d1", "Ann's iPhone", kAnn), phone("d2", "Ben's iPhone", kBen)});
         ASSERT_TRUE(rig.push.ok());
         QStringList told;
-        rig.ring->onDeclined = [&](const QString& reason, const QString& w) { told << reason + '|' + w; };
+        QObject::connect(rig.ring.get(), &Ring::ringDeclined,
+                         [&](const QString& reason, const QString& w) { told << reason + '|' + w; });
         const auto id = rig.call("lunch?");
         ASSERT_TRUE(id);
         rig.ring->declined(*id, "d9", why); // not a phone of this ring

@@ -98,17 +98,20 @@ struct CardRig {
         ReportView::Fields f;
         f.run = r;
         f.open = false;
-        f.setOpen = [this](bool open) { opened.append(open); };
-        f.rate = [this, r](const QString& verdict) { store->rate(r, verdict); };
         f.members = std::move(members);
         f.author = std::move(author);
         f.mission = QStringLiteral("Daily AI News");
-        f.reply = [this](const QString& text) { replies.append(text); };
+        f.canReply = true;
         return f;
     }
     ReportView& show(ReportView::Fields f)
     {
+        const ::Run r = f.run;
         card = std::make_unique<ReportView>(std::move(f), context);
+        QObject::connect(card.get(), &ReportView::openToggled, [this](bool open) { opened.append(open); });
+        QObject::connect(card.get(), &ReportView::rated,
+                         [this, r](const QString& verdict) { store->rate(r, verdict); });
+        QObject::connect(card.get(), &ReportView::replied, [this](const QString& text) { replies.append(text); });
         card->setRevealer([this](const QString& dir) { revealed.append(dir); });
         card->resize(620, card->sizeHint().height());
         card->show();

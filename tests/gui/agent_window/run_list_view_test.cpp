@@ -14,6 +14,7 @@
 #include "platform/defaults.h"
 #include "support/shots.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -297,24 +298,36 @@ TEST(RunListView, CardsOpenRateAndReplyThroughTheStoreAndTheWindowState)
     ASSERT_NE(done, nullptr);
     const QString reportId = done->fields().run.id;
 
-    done->fields().setOpen(true);
+    // The card's own header click, then its footer's and replies' buttons, as the user has them.
+    done->toggleOpen();
     EXPECT_EQ(r.state.toggled(), QSet<QString>{reportId});
     list.refresh(r.agent());
     EXPECT_EQ(card(list, "b1"), done);
     EXPECT_TRUE(done->fields().open);
-    done->fields().setOpen(false);
+    done->toggleOpen();
     list.refresh(r.agent());
     EXPECT_TRUE(r.state.toggled().isEmpty());
     EXPECT_FALSE(done->fields().open);
+    done->toggleOpen();
+    QCoreApplication::processEvents();
+    const auto button = [&](const QString& name, const QString& text = {}) -> QAbstractButton* {
+        for (QAbstractButton* b : done->findChildren<QAbstractButton*>(name))
+            if (text.isEmpty() || b->text() == text)
+                return b;
+        return nullptr;
+    };
 
-    done->fields().rate("useful");
+    ASSERT_TRUE(button("useful"));
+    button("useful")->click();
     EXPECT_EQ(Run::readText(r.rig.runDir("mission-team", reportId) + "/rating"), "useful\n");
 
-    done->fields().reply("");
+    ASSERT_TRUE(button("reply"));
+    button("reply")->click();
     EXPECT_TRUE(r.state.missionChatOpen());
     EXPECT_TRUE(r.state.missionMessage().startsWith("About your report of ")) << r.state.missionMessage().toStdString();
     EXPECT_TRUE(r.rig.launcher.calls.isEmpty());
-    done->fields().reply("Only what changed");
+    ASSERT_TRUE(button("quickReply", "Only what changed"));
+    button("quickReply", "Only what changed")->click();
     ASSERT_EQ(r.rig.launcher.calls.size(), 1);
     const QStringList args = r.rig.launcher.calls[0].args;
     ASSERT_GE(args.size(), 3);

@@ -19,7 +19,6 @@ struct PaneRig {
         };
         d.personaName = [] { return QStringLiteral("Pim"); };
         d.log = [](const QString&) {};
-        d.chatToolsChanged = [] {};
         return d;
     }
     static QByteArray list()

@@ -82,7 +82,9 @@ struct ViewRig {
         d.bridge = rig.deps;
         d.engine = [this] { return std::optional(engine); };
         model = std::make_unique<CommandsModel>(d);
-        view = std::make_unique<CommandsView>(*model, [this](const QString& t) { paster.pasteIntoClaude(t); });
+        view = std::make_unique<CommandsView>(*model);
+        QObject::connect(view.get(), &CommandsView::pasteClicked,
+                         [this](const QString& t) { paster.pasteIntoClaude(t); });
         view->resize(720, 640);
         view->show();
     }

@@ -146,7 +146,7 @@ TEST(Composer, ScreenshotChip)
 {
     ComposerRig rig;
     int drops = 0;
-    rig.composer->setDropImage([&] { ++drops; });
+    QObject::connect(rig.composer.get(), &Composer::imageDropped, [&] { ++drops; });
     EXPECT_FALSE(rig.composer->chip()->isVisibleTo(rig.composer.get()));
     rig.composer->setImage(png(400, 100));
     ASSERT_TRUE(rig.composer->chip()->isVisibleTo(rig.composer.get()));

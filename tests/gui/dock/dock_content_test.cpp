@@ -15,16 +15,21 @@
 #include "base/shell/features.h"
 #include "gui/dock/agent_button.h"
 #include "gui/dock/agent_grid.h"
+#include "gui/dock/drag_area.h"
 #include "gui/dock/floating_icon_view.h"
 #include "gui/dock/header_button.h"
+#include "gui/dock/lens_row.h"
 #include "gui/dock/session_button.h"
 #include "gui/dock/unread_pill.h"
+#include "gui/dock/voice_tile_view.h"
 #include "support/picture_ground.h"
 #include "support/shots.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
 
 using DockRows::Row;
 
@@ -192,6 +197,65 @@ TEST(DockContent, TheUnreadListAndTheIconFollowTheRunFolders)
     rig.data.run("news", "20260102-090000", {{"input.md", "q"}, {"status", "working"}});
     rig.refresh();
     EXPECT_TRUE(icon->marks().working);
+}
+
+// What the dock's tiles pick reaches the actions the dock was given: an unread run shows its
+// agent, a snippet is pasted, the voice tile's chat opens, a tap on the name brings the app
+// forward and one on the mark folds the dock.
+TEST(DockContent, WhatTheTilesPickReachesTheDocksActions)
+{
+    DockRig rig;
+    rig.data.agent("chat");
+    rig.runDone("chat", "20260102-081500");
+    QTemporaryDir dir;
+    QDir().mkpath(dir.path() + "/lenses");
+    QFile f(dir.path() + "/lenses/sig.md");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("# sig\n\nBest\n");
+    f.close();
+    LensStore::Env env;
+    env.userRoot = dir.path() + "/lenses";
+    env.defaults = rig.overlay.defaults.get();
+    env.log = [](const QString&) {};
+    rig.overlay.sources.lenses.emplace(dir.path() + "/bundle", env);
+    int activated = 0;
+    rig.overlay.sources.activate = [&] { ++activated; };
+    gui::OverlayView& v = rig.make();
+
+    v.unreadPill()->fillMenu();
+    ASSERT_FALSE(v.unreadPill()->menu()->actions().isEmpty());
+    v.unreadPill()->menu()->actions().first()->trigger();
+    EXPECT_EQ(rig.shown, QStringList{"chat"});
+
+    auto* snippets = v.findChild<gui::LensRow*>("snippetRow");
+    ASSERT_TRUE(snippets);
+    snippets->fillMenu();
+    ASSERT_FALSE(snippets->menu()->actions().isEmpty());
+    snippets->menu()->actions().first()->trigger();
+    ASSERT_EQ(rig.pasted.size(), 1);
+    EXPECT_TRUE(rig.pasted[0].startsWith("Best")) << qPrintable(rig.pasted[0]);
+
+    TestVoiceAgent voice;
+    rig.owners.setVoice(&voice);
+    rig.settle();
+    auto* tile = v.findChild<gui::VoiceTileView*>();
+    ASSERT_TRUE(tile);
+    QMenu* menu = tile->buildMenu();
+    for (QAction* a : menu->actions())
+        if (a->text() == "Open in Chat window")
+            a->trigger();
+    delete menu;
+    EXPECT_EQ(rig.shown, (QStringList{"chat", "chat"}));
+    rig.owners.setVoice(nullptr);
+
+    auto* title = v.findChild<gui::DragArea*>("dockTitle");
+    auto* mark = v.findChild<gui::DragArea*>("dockMark");
+    ASSERT_TRUE(title && mark);
+    QTest::mouseClick(title, Qt::LeftButton);
+    EXPECT_EQ(activated, 1);
+    ASSERT_TRUE(rig.overlay.overlay->expanded());
+    QTest::mouseClick(mark, Qt::LeftButton);
+    EXPECT_FALSE(rig.overlay.overlay->expanded());
 }
 
 TEST(DockContent, TheIconsBadgeCountsToNinetyNinePlus)

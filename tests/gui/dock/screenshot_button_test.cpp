@@ -60,7 +60,7 @@ TEST(ScreenshotButton, TheWholePermissionHintShows)
         SCOPED_TRACE(scene);
         HintRig r(scene);
         gui::ScreenshotButton tile(*r.highlighter, *r.permissions, r.rig.defaults.get(),
-                                   [] { return QStringLiteral("Accessibility"); }, {});
+                                   [] { return QStringLiteral("Accessibility"); });
         tile.show();
         QApplication::processEvents();
         QPushButton* hint = tile.hint();
@@ -77,4 +77,23 @@ TEST(ScreenshotButton, TheWholePermissionHintShows)
         EXPECT_GT(screenshotHintInkRows(tile.grab().toImage(), area), line * 3 / 2);
         EXPECT_GE(tile.height(), tile.tile()->geometry().height() + needed);
     }
+}
+
+// The hint's first click sends the user to the settings; once they were sent, the next one
+// asks for the app to reopen so the permission counts.
+TEST(ScreenshotButton, TheHintAsksForThePermissionThenForTheReopen)
+{
+    HintRig r(R"({"permissions": {"accessibility": false, "screen": true}})");
+    gui::ScreenshotButton tile(*r.highlighter, *r.permissions, r.rig.defaults.get(),
+                               [] { return QStringLiteral("Accessibility"); });
+    int reopens = 0;
+    QObject::connect(&tile, &gui::ScreenshotButton::reopenClicked, [&] { ++reopens; });
+    tile.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(tile.hint()->isVisible());
+    tile.hint()->click();
+    EXPECT_TRUE(r.permissions->sentToSettings());
+    EXPECT_EQ(reopens, 0);
+    tile.hint()->click();
+    EXPECT_EQ(reopens, 1);
 }

@@ -83,7 +83,8 @@ TEST_F(FleetCharts, OrgChartBoxesClicksAndOnePopover)
     testshots::rerunAt(2);
     f.fleet();
     f.make();
-    FleetOrg org(*f.store, f.state, f.defaults, [&](const FleetNode& n) {
+    FleetOrg org(*f.store, f.state, f.defaults);
+    QObject::connect(&org, &FleetOrg::nodeOpened, [&](const FleetNode& n) {
         opened.append(n);
         f.state.setSelection(HubState::Selection::mission(n.agent.name));
     });
@@ -155,7 +156,7 @@ TEST_F(FleetCharts, OrgChartOfOneAndOfTwoHundred)
     testshots::rerunAt(2);
     f.mission("solo", "Only one");
     f.make();
-    FleetOrg org(*f.store, f.state, f.defaults, [](const FleetNode&) {});
+    FleetOrg org(*f.store, f.state, f.defaults);
     org.resize(600, 400);
     org.show();
     org.draw(f.nodes(), "Pim \u00B7 chief of staff", "Mac", std::nullopt, f.now);
@@ -170,7 +171,7 @@ TEST_F(FleetCharts, OrgChartOfOneAndOfTwoHundred)
         big.mission(QStringLiteral("m%1").arg(i, 3, 10, QChar('0')), "Mission " + QString::number(i),
                     i % 3 == 0 ? R"("satellites": [{"name": "scout", "sources": {"reddit": [], "web": []}}])" : "");
     big.make();
-    FleetOrg wide(*big.store, big.state, big.defaults, [](const FleetNode&) {});
+    FleetOrg wide(*big.store, big.state, big.defaults);
     wide.resize(900, 500);
     wide.show();
     wide.draw(big.nodes(), "Pim \u00B7 chief of staff", "Mac", std::nullopt, big.now);
@@ -188,7 +189,8 @@ TEST_F(FleetCharts, RadialCardsOnTheirCircle)
     testshots::rerunAt(2);
     f.fleet();
     f.make();
-    FleetRadial radial(f.state, f.defaults, [&](const FleetNode& n) { opened.append(n); });
+    FleetRadial radial(f.state, f.defaults);
+    QObject::connect(&radial, &FleetRadial::nodeOpened, [&](const FleetNode& n) { opened.append(n); });
     radial.resize(1000, 720);
     radial.show();
     const QList<FleetNode> nodes = f.nodes();
@@ -225,7 +227,7 @@ TEST_F(FleetCharts, RadialOfTwoHundredStandsApartAndScrolls)
     testshots::rerunAt(2);
     many(200);
     f.make();
-    FleetRadial radial(f.state, f.defaults, [](const FleetNode&) {});
+    FleetRadial radial(f.state, f.defaults);
     radial.resize(900, 600);
     radial.show();
     const QList<FleetNode> nodes = f.nodes();
@@ -271,9 +273,9 @@ TEST_F(FleetCharts, TeamsGroupsAndTheirClicks)
     testshots::rerunAt(2);
     many(12);
     f.make();
-    FleetTeams teams(
-        *f.store, f.state, f.defaults, [&](const FleetNode& n) { opened.append(n); },
-        [](const Agent& a, QWidget* parent) -> QWidget* { return new QLabel(a.name, parent); });
+    FleetTeams teams(*f.store, f.state, f.defaults,
+                     [](const Agent& a, QWidget* parent) -> QWidget* { return new QLabel(a.name, parent); });
+    QObject::connect(&teams, &FleetTeams::nodeOpened, [&](const FleetNode& n) { opened.append(n); });
     teams.resize(1200, 520);
     teams.show();
     const QList<FleetNode> nodes = f.nodes();
@@ -320,9 +322,9 @@ TEST_F(FleetCharts, EveryChartOverOneTwelveAndTwoHundredMissions)
         }
         fleet.make();
         const QList<FleetNode> nodes = fleet.nodes();
-        FleetOrg org(*fleet.store, fleet.state, fleet.defaults, [](const FleetNode&) {});
-        FleetTeams teams(*fleet.store, fleet.state, fleet.defaults, [](const FleetNode&) {}, {});
-        FleetRadial radial(fleet.state, fleet.defaults, [](const FleetNode&) {});
+        FleetOrg org(*fleet.store, fleet.state, fleet.defaults);
+        FleetTeams teams(*fleet.store, fleet.state, fleet.defaults, {});
+        FleetRadial radial(fleet.state, fleet.defaults);
         const QList<std::pair<const char*, FleetChart*>> charts{{"org", &org}, {"teams", &teams}, {"radial", &radial}};
         for (Palette::Scheme s : {Palette::Scheme::light, Palette::Scheme::dark}) {
             useScheme(s);

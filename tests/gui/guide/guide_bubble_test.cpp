@@ -37,20 +37,19 @@ GuideStep step(int id, K kind, const QString& say,
 struct Calls {
     std::vector<int> crossed, copied;
     int closed = 0, shown = 0, more = 0, told = 0;
-    std::vector<std::pair<bool, bool>> looks;
+    std::vector<bool> looks;
 };
 
-GuideBubbleActions actions(Calls& c)
+// Counts what the bubble's signals say was clicked.
+void listen(GuideBubble& b, Calls& c)
 {
-    GuideBubbleActions a;
-    a.close = [&c] { ++c.closed; };
-    a.look = [&c](bool first, std::optional<QString>, bool changed) { c.looks.push_back({first, changed}); };
-    a.cross = [&c](int id) { c.crossed.push_back(id); };
-    a.copy = [&c](int id) { c.copied.push_back(id); };
-    a.openMore = [&c] { ++c.more; };
-    a.tell = [&c] { ++c.told; };
-    a.showBubble = [&c] { ++c.shown; };
-    return a;
+    QObject::connect(&b, &GuideBubble::closeClicked, [&c] { ++c.closed; });
+    QObject::connect(&b, &GuideBubble::lookAgainClicked, [&c](bool first) { c.looks.push_back(first); });
+    QObject::connect(&b, &GuideBubble::crossClicked, [&c](int id) { c.crossed.push_back(id); });
+    QObject::connect(&b, &GuideBubble::copyClicked, [&c](int id) { c.copied.push_back(id); });
+    QObject::connect(&b, &GuideBubble::questionBoxClicked, [&c] { ++c.more; });
+    QObject::connect(&b, &GuideBubble::questionSent, [&c] { ++c.told; });
+    QObject::connect(&b, &GuideBubble::folded, [&c] { ++c.shown; });
 }
 
 QStringList texts(const QWidget& w, const QString& name)
@@ -107,7 +106,8 @@ TEST(GuideBubble, TheShowingPanelListsTheStepsWithWhatFollowsThem)
     state.steps = mixedSteps();
     state.after = "Then, Open the next page";
     Calls calls;
-    GuideBubble bubble(state, actions(calls), "Zephle", &clock);
+    GuideBubble bubble(state, "Zephle", &clock);
+    listen(bubble, calls);
     bubble.show();
     QCoreApplication::processEvents();
 
@@ -169,7 +169,8 @@ TEST(GuideBubble, EachPhaseShowsItsLineAndButtons)
     state.phase = P::looking;
     state.say = "Reading the screen";
     Calls calls;
-    GuideBubble bubble(state, actions(calls), "Zephle", &clock);
+    GuideBubble bubble(state, "Zephle", &clock);
+    listen(bubble, calls);
     bubble.show();
     EXPECT_EQ(bubble.waitingLine(), "0s \u00B7 Reading the screen");
     clock.advance(2500);
@@ -193,7 +194,7 @@ TEST(GuideBubble, EachPhaseShowsItsLineAndButtons)
     QTest::mouseClick(again, Qt::LeftButton);
     EXPECT_EQ(state.phase, P::showing);
     ASSERT_EQ(calls.looks.size(), 1u);
-    EXPECT_TRUE(calls.looks[0].first) << "no run yet";
+    EXPECT_TRUE(calls.looks[0]) << "no run yet";
     for (QPushButton* b : bubble.findChildren<QPushButton*>())
         if (b->isVisibleTo(&bubble) && b->text() == "Done")
             QTest::mouseClick(b, Qt::LeftButton);
@@ -221,7 +222,8 @@ TEST(GuideBubble, TheQuestionBoxSendsWhatWasTypedAndEscapeClosesIt)
     state.phase = P::looking;
     state.moreOpen = true;
     Calls calls;
-    GuideBubble bubble(state, actions(calls), "Zephle", &clock);
+    GuideBubble bubble(state, "Zephle", &clock);
+    listen(bubble, calls);
     bubble.show();
     QLineEdit* field = bubble.questionField();
     EXPECT_FALSE(field->isVisibleTo(&bubble)) << "no questions while looking";
@@ -287,7 +289,8 @@ TEST(GuideBubble, TheDiscsAndWordsAreDrawnInTheirColoursAtBothRatiosLightAndDark
         state.phase = P::showing;
         state.steps = mixedSteps();
         Calls calls;
-        GuideBubble bubble(state, actions(calls), "Zephle", &clock);
+        GuideBubble bubble(state, "Zephle", &clock);
+        listen(bubble, calls);
         bubble.show();
         QCoreApplication::processEvents();
         const QImage shot = bubble.grab().toImage();
@@ -324,8 +327,9 @@ TEST(GuideAskView, TheGoalFieldTakesTheKeyboardGrowsAndStartsOrLeaves)
     foundation::ManualClock clock;
     GuideState state(clock.nowMs());
     int begun = 0, closed = 0;
-    GuideAskView view(
-        state, "Safari", "Zephle", [&] { ++begun; }, [&] { ++closed; });
+    GuideAskView view(state, "Safari", "Zephle");
+    QObject::connect(&view, &GuideAskView::begun, [&] { ++begun; });
+    QObject::connect(&view, &GuideAskView::cancelled, [&] { ++closed; });
     view.show();
     QApplication::setActiveWindow(&view);
     QCoreApplication::processEvents();

@@ -19,7 +19,9 @@
 #include "gui/guide/ring_view.h"
 #include "gui/guide/step_row.h"
 #include "platform/defaults.h"
+#include "platform/desktop.h"
 #include "platform/keys.h"
+#include "platform/pasteboard.h"
 #include "support/test_paths.h"
 
 #include <QDir>
@@ -191,6 +193,16 @@ struct HostRig {
                     out << r->objectName();
         return out;
     }
+    // A control of one of the bubble's step rows, as it stands now.
+    template <class T> T* inStep(const QString& step) const
+    {
+        GuideBubble* b = host->bubble().bubble();
+        if (b)
+            for (StepRow* row : b->findChildren<StepRow*>(step))
+                if (row->isVisibleTo(b))
+                    return row->findChild<T*>();
+        return nullptr;
+    }
     QStringList bubbleTexts(const QString& name) const
     {
         QStringList out;
@@ -251,6 +263,21 @@ TEST(GuideHostSession, AWholeSessionFromTheGoalToItsEndAsTheUserHasIt)
     EXPECT_EQ(rig.bubbleRows(), QStringList({"guideStep1", "guideStep2"}));
     EXPECT_EQ(rig.bubbleTexts("guideSay").value(0), "Click Export");
     EXPECT_EQ(rig.bubbleTexts("guideValue"), QStringList{"q3-report"}) << "the text to type, with its copy button";
+
+    // The bubble's clicks reach the session through the host: the copy button puts the text to
+    // type on the general pasteboard, and a step's disc crosses it off and back on.
+    platform::Pasteboard& general = rig.scene.desktop->pasteboards().general();
+    general.clearContents();
+    ASSERT_TRUE(rig.inStep<CopyIcon>("guideStep2"));
+    QTest::mouseClick(rig.inStep<CopyIcon>("guideStep2"), Qt::LeftButton);
+    EXPECT_EQ(general.string(), "q3-report");
+    EXPECT_EQ(rig.state().copied, 2);
+    for (const bool done : {true, false}) {
+        ASSERT_TRUE(rig.waitFor([&] { return rig.inStep<StepDisc>("guideStep2"); }));
+        QTest::mouseClick(rig.inStep<StepDisc>("guideStep2"), Qt::LeftButton);
+        EXPECT_EQ(rig.state().steps.value(1).done, done);
+        EXPECT_FALSE(rig.state().steps.value(0).done);
+    }
 
     // A ring over each step's control, numbered as its step.
     const AxRect exportButton = rig.control("AXButton", "Export"), nameBox = rig.control("AXTextField", "File name");

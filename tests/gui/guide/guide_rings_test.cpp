@@ -232,6 +232,13 @@ struct Bubble {
         d.appName = QStringLiteral("Zephle");
         window = std::make_unique<BubbleWindow>(d);
     }
+    // A closed bubble goes later; it goes before its desktop, or a window event it still gets
+    // in the next test reads the desktop that is gone.
+    ~Bubble()
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     NsRect frame() const { return platform::frame(window->bubble()->windowHandle()); }
     NsRect visible() const { return s.desktop->screens().mainScreen()->visibleFrame; }
 };

@@ -121,10 +121,9 @@ TEST_F(KwinGuide, RingsStandOverAWaylandAppsControlAndFollowItsWindow)
     fd.desktop = desktop.get();
     fd.screen = &guideScreen;
     fd.defaults = &defaults;
-    fd.showRings = [&] { rings.show(state.steps); };
-    fd.clearRings = [&] { rings.clear(); };
-    fd.showBubble = [] {};
     follow = std::make_unique<Guide::GuideFollow>(fd);
+    QObject::connect(follow.get(), &Guide::GuideFollow::ringsRequested, [&] { rings.show(state.steps); });
+    QObject::connect(follow.get(), &Guide::GuideFollow::ringsCleared, [&] { rings.clear(); });
     follow->elements = {{1, *file->element}};
     const AxPoint moved{160, 110};
     ASSERT_TRUE(placer.place(pid, moved, &why)) << qPrintable(why);

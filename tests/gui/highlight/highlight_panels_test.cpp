@@ -200,7 +200,8 @@ TEST(CaptureDiagnosticView, ShowsTheLiveRowsAndCopiesTheReport)
     d.checkPermissions = [&] { ++checks; };
     d.appName = QStringLiteral("Zephle");
     d.osVersion = QStringLiteral("14.5");
-    gui::CaptureDiagnosticView view(d, {.copy = [&](const QString& t) { copied = t; }});
+    gui::CaptureDiagnosticView view(d);
+    QObject::connect(&view, &gui::CaptureDiagnosticView::copyClicked, [&](const QString& t) { copied = t; });
     view.show();
     EXPECT_TRUE(view.model().running());
     const auto state = [&](int i) { return view.findChild<QLabel*>(QStringLiteral("state%1").arg(i))->text(); };

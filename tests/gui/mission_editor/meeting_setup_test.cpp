@@ -122,9 +122,9 @@ struct Sheet {
     std::unique_ptr<MeetingSetup> sheet;
     Sheet(MeetingRig& rig, const QString& team)
     {
-        sheet = std::make_unique<MeetingSetup>(
-            MeetingInvite{QUuid::createUuid(), team}, *rig.engine, [this] { ++opened; },
-            [this](const QString& t) { told.append(t); });
+        sheet = std::make_unique<MeetingSetup>(MeetingInvite{QUuid::createUuid(), team}, *rig.engine,
+                                               [this](const QString& t) { told.append(t); });
+        QObject::connect(sheet.get(), &MeetingSetup::meetingStarted, [this] { ++opened; });
         sheet->show();
     }
     QStringList picked() const

@@ -7,6 +7,7 @@
 #include "base/phone/pippet.h"
 #include "base/phone/pippet_pair_model.h"
 #include "base/phone/status_server.h"
+#include "base/shell/features.h"
 #include "support/http_peer.h"
 #include "support/picture_ground.h"
 #include "support/shots.h"
@@ -68,8 +69,8 @@ struct PairWindowRig {
         m.ring = [this](const QString& reason) { rung << reason; };
         m.ringStatus = [this] { return ringStatus; };
         model = std::make_unique<PippetPairModel>(m);
-        view = std::make_unique<PippetPairView>(
-            *model, PippetPairView::Deps{[this] { return callsOn; }, [this] { callsOn = true; }, 200});
+        view = std::make_unique<PippetPairView>(*model, PippetPairView::Deps{[this] { return callsOn; }, 200});
+        QObject::connect(view.get(), &PippetPairView::turnOnCallsClicked, [this] { callsOn = true; });
     }
     QLabel* label(const char* name) const { return view->findChild<QLabel*>(name); }
     void settle() const
@@ -349,4 +350,24 @@ TEST(PippetPairView, LongTextsKeepTheirPlaceAndTheRowsMoveWithTheClock)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !line->text().endsWith("last seen now"); }, 5000))
         << line->text().toStdString();
     EXPECT_EQ(rig.view->findChild<QWidget*>("phone:" + id), row) << "the row itself stays";
+}
+
+// The app's pairing window: its "Turn on Calls" turns the phone feature on.
+TEST(PippetPairView, TheAppsWindowTurnsCallsOn)
+{
+    const bool was = Features::on(Feature::phone);
+    Features::shared().setSwitch(Feature::phone, false);
+    PippetPair::show();
+    PippetPairView* view = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* v = qobject_cast<PippetPairView*>(w); v && v->isVisible())
+            view = v;
+    ASSERT_TRUE(view);
+    auto* turnOn = view->findChild<QPushButton*>("turnOnCalls");
+    ASSERT_TRUE(turnOn && turnOn->isVisible());
+    turnOn->click();
+    EXPECT_TRUE(Features::on(Feature::phone));
+    EXPECT_FALSE(turnOn->isVisible());
+    view->hide();
+    Features::shared().setSwitch(Feature::phone, was);
 }

@@ -59,6 +59,8 @@ struct SettingsRig {
     QStringList logged;
     QList<QUrl> opened;
     QStringList copied;
+    // The capture diagnostic's model under the Highlight pane; none leaves the section out.
+    std::function<CaptureDiagnostic::Deps()> diagnostic;
     // The desktop's command that switches accessibility on; none: a pane to ask in.
     std::optional<QString> trustCommand;
     // A Wayland session, and why its desktop binds no shortcuts for apps (empty: it does).
@@ -317,6 +319,8 @@ struct SettingsRig {
             return true;
         };
         s.copyText = [this](const QString& text) { copied << text; };
+        s.diagnostic = diagnostic;
+        s.reopenApp = [this] { asked << QStringLiteral("reopen"); };
         s.scheduler = &dock.scheduler;
         return s;
     }

@@ -1,6 +1,7 @@
 // The settings window over a fixture home: the sidebar each edition lists and its search, the
 // pane it opens on, and each pane of this build reading its settings, storing a change and
 // making it take effect in the running objects.
+#include "base/agents/chat_tools.h"
 #include "base/dock/dock_look.h"
 #include "base/highlight/highlighter.h"
 #include "base/look/clock_style.h"
@@ -11,6 +12,8 @@
 #include "base/settings/snippets_pane.h"
 #include "base/settings/voice_pane.h"
 #include "base/shell/menu_model.h"
+#include "gui/agent_window/toolbox_pane.h"
+#include "gui/highlight/capture_diagnostic_view.h"
 #include "gui/settings/settings_form.h"
 #include "gui/shell/menu_view.h"
 #include "gui/shell/shown.h"
@@ -377,6 +380,44 @@ TEST(SettingsFeatures, AnOrganisationsPolicyThatDoesNotParseIsSaidAndNoneOfItApp
     // The user's own file did not take its place.
     EXPECT_TRUE(rig.control<QCheckBox>("feature:voice")->isEnabled());
     EXPECT_TRUE(rig.control<QCheckBox>("feature:voice")->isChecked());
+}
+
+// The Highlight pane's troubleshooting buttons reach the app: Copy puts the report on the
+// clipboard, Reopen reopens, and the settings button copies the desktop's switch command where
+// there is one, or opens the Welcome window.
+TEST(SettingsHighlight, TheTroubleshootingButtonsReachTheApp)
+{
+    for (const std::optional<QString>& command :
+         {std::optional<QString>(), std::optional<QString>("gsettings set x")}) {
+        SCOPED_TRACE(command.value_or("(no command)").toStdString());
+        SettingsRig rig;
+        rig.diagnostic = [&rig, command] {
+            CaptureDiagnostic::Deps d;
+            d.privacy = &rig.dock.desktop->privacy();
+            d.scheduler = &rig.dock.scheduler;
+            d.highlighter.monitorsInstalled = [] { return true; };
+            d.highlighter.keysLabel = [] { return QStringLiteral("⌃⌥"); };
+            d.highlighter.keysSeenAt = [] { return std::optional<qint64>(); };
+            d.appName = QStringLiteral("Hobbet");
+            d.trustCommand = [command] { return command; };
+            return d;
+        };
+        rig.open(SettingsPane::screenshots);
+        auto* view = rig.view->findChild<gui::CaptureDiagnosticView*>();
+        ASSERT_TRUE(view);
+        const auto button = [&](const char* name) { return view->findChild<QPushButton*>(name); };
+        ASSERT_TRUE(button("copy") && button("reopen") && button("settings"));
+        button("copy")->click();
+        ASSERT_EQ(rig.copied.size(), 1);
+        EXPECT_EQ(rig.copied[0], view->model().text());
+        button("reopen")->click();
+        EXPECT_EQ(rig.asked, QStringList{"reopen"});
+        button("settings")->click();
+        if (command)
+            EXPECT_EQ(rig.copied.value(1), *command);
+        else
+            EXPECT_EQ(rig.asked, (QStringList{"reopen", "welcome"}));
+    }
 }
 
 TEST(SettingsHighlight, TheRowsReadTheHighlighterAndAChordChangeShowsEverywhereAtOnce)
@@ -872,4 +913,19 @@ TEST(SettingsSnippets, OnWaylandThePaneSaysSnippetsComeFromTheMenu)
         notes << l->text();
     EXPECT_TRUE(notes.contains(SnippetsPane::waylandNote)) << notes.join('\n').toStdString();
     EXPECT_TRUE(SnippetsPane::waylandNote.contains("Wayland gives no app the keys typed in another"));
+}
+
+// A change of the assistant's tools in the Toolbox pane reaches the process's word of it, which
+// the live sessions' holders follow.
+TEST(SettingsToolbox, AChangeOfTheAssistantsToolsIsPassedOnToTheProcess)
+{
+    SettingsRig rig;
+    rig.open(SettingsPane::toolbox);
+    auto* pane = rig.view->findChild<ToolboxPane*>();
+    ASSERT_TRUE(pane);
+    int heard = 0;
+    const QMetaObject::Connection c = QObject::connect(&ChatTools::shared(), &ChatTools::changed, [&] { ++heard; });
+    emit pane->model().chatToolsChanged();
+    QObject::disconnect(c);
+    EXPECT_EQ(heard, 1);
 }

@@ -38,7 +38,7 @@ TEST(SnippetMenus, TheDocksSnippetsMenuEndsInEditSnippets)
 
     MenuContext ctx;
     wiring::snippetsMenus(ctx);
-    gui::LensRow row(store, &DockOwners::shared(), {}, &defaults);
+    gui::LensRow row(store, &DockOwners::shared(), &defaults);
     row.fillMenu();
     QStringList titles;
     for (const QAction* a : row.menu()->actions())

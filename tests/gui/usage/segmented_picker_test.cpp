@@ -59,7 +59,7 @@ TEST(SegmentedPickerLook, TheChosenSegmentStandsOutInBothSchemes)
         const char* name = scheme == Palette::Scheme::dark ? "dark" : "light";
         SCOPED_TRACE(name);
         QApplication::setPalette(Palette::qpalette(scheme));
-        SegmentedPicker picker(periods, QStringLiteral("dark"), nullptr);
+        SegmentedPicker picker(periods, QStringLiteral("dark"));
         picker.resize(300, picker.sizeHint().height());
         picker.show();
         QCoreApplication::processEvents();

@@ -52,7 +52,7 @@ QImage drawWidget(QWidget& widget, int settleMs, const Wait& wait)
 QImage draw(GuideState& state, Palette::Scheme scheme, int settleMs, const Wait& wait)
 {
     const SchemeScope inScheme(scheme);
-    GuideBubble bubble(state, GuideBubbleActions{}, AppName::shown());
+    GuideBubble bubble(state, AppName::shown());
     bubble.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     return drawWidget(bubble, settleMs, wait);
 }

@@ -35,7 +35,7 @@ Pass draw(GuideState& state, Palette::Scheme scheme, const Deps& deps,
     ground.setColor(QPalette::Window, colorsGround(scheme));
     canvas.setPalette(ground);
 
-    auto* bubble = new GuideBubble(state, GuideBubbleActions{}, AppName::shown(), nullptr, &canvas);
+    auto* bubble = new GuideBubble(state, AppName::shown(), nullptr, &canvas);
     bubble->layout()->activate();
     bubble->adjustSize();
     const Guide::RingColors::Layout at = Guide::RingColors::layout(QSizeF(bubble->size()), deps.look.circle);
