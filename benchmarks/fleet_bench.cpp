@@ -186,7 +186,7 @@ void BM_FleetOrgFrame(benchmark::State& state)
     platform::Defaults defaults(QStringLiteral("com.example.fleetbench"), settings.path() + "/d.json");
     defaults.set(Zoomable::orgKey, 1.0);
     HubState hub(HubState::Deps{&defaults});
-    FleetOrg org(*rig.store, hub, defaults, [](const FleetNode&) {});
+    FleetOrg org(*rig.store, hub, defaults);
     org.resize(1200, 800);
     org.show();
     org.draw(FleetModel::nodes(*rig.store), QStringLiteral("Marlo \u00B7 chief of staff"), QStringLiteral("Mac"),
