@@ -159,16 +159,22 @@ std::optional<RunningApp> AccessibleWorkspace::frontmost() const
 
 AxResult AccessibleWorkspace::focusedApplication() const
 {
-    QMutexLocker locker(&frontLock_);
     const qint64 now
         = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
               .count();
-    if (front_.atMs >= 0 && now - front_.atMs < frontFreshMs)
-        return front_.focused;
+    {
+        QMutexLocker locker(&frontLock_);
+        if (front_.atMs >= 0 && now - front_.atMs < frontFreshMs)
+            return front_.focused;
+    }
+    // Not under the lock: on the GUI thread the read waits in a local event loop, where a focus
+    // change asks again (the dock's level), and a lock held here locked the app for good.
     AxElement sys = ax_->systemWide();
     sys.timeout = frontTimeout;
-    front_ = {now, ax_->attribute(sys, QStringLiteral("AXFocusedApplication"))};
-    return front_.focused;
+    const AxResult focused = ax_->attribute(sys, QStringLiteral("AXFocusedApplication"));
+    QMutexLocker locker(&frontLock_);
+    front_ = {now, focused};
+    return focused;
 }
 
 } // namespace platform::lnx

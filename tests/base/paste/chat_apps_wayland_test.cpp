@@ -10,7 +10,15 @@
 #include "support/kwin_windows.h"
 #include "support/wayland_session.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -120,6 +128,60 @@ void aTerminalStartedAppIsTheChatApp(waylandtest::Session& s, const ChatApp& c)
     // With it gone no app is marked in front, and none is made up.
     EXPECT_TRUE(x11test::waitFor([&] { return !ws->frontmost() || ws->frontmost()->pid != pid; }, x11test::startMs));
     EXPECT_FALSE(ChatApps::running(*ws, {c.id}).has_value());
+}
+
+// On the GUI thread a read of the app in front waits for the bus in a local event loop, where
+// what that loop serves asks again (a focus change sets the dock's level, which asks): the second
+// read must not wait for the first. It did, on its lock, and the whole app stood still for good,
+// deaf to its socket too (seen on GNOME with the prerequisite alert clicked).
+TEST_F(GnomeApps, AReadOfTheAppInFrontAskedAgainWhileItWaitsForTheBusAnswersBoth)
+{
+    QTemporaryDir home;
+    QProcess* p = waylandtest::startMousepad(*session, home);
+    if (!p)
+        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+    ASSERT_TRUE(waylandtest::waitForAccessibleWindow(*session, p->processId()));
+    std::shared_ptr<platform::Workspace> ws;
+
+    // A stuck read cannot be ended from this thread: a watch of its own ends the run with why.
+    std::mutex m;
+    std::condition_variable cv;
+    bool over = false;
+    std::thread watch([&] {
+        std::unique_lock<std::mutex> l(m);
+        if (!cv.wait_for(l, std::chrono::seconds(60), [&] { return over; })) {
+            std::fprintf(stderr, "frontmost() asked again while it waited for the bus never returned\n");
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+    });
+    int again = 0;
+    bool inside = false;
+    QTimer ask;
+    ask.setInterval(0);
+    QObject::connect(&ask, &QTimer::timeout, [&] {
+        if (inside || !ws)
+            return;
+        inside = true;
+        ws->frontmost();
+        ++again;
+        inside = false;
+    });
+    ask.start();
+    for (int i = 0; i < 5; ++i) {
+        ws = workspaceOf(*session); // no reading kept yet: the first question asks the bus
+        ws->frontmost();
+        x11test::waitFor([&] { return again > i; }, 5000);
+    }
+    ask.stop();
+    {
+        std::lock_guard<std::mutex> l(m);
+        over = true;
+    }
+    cv.notify_one();
+    watch.join();
+    EXPECT_GE(again, 5);
+    session->end(QStringLiteral("mousepad"));
 }
 
 TEST_F(GnomeApps, ATerminalStartedMousepadIsTheChatApp) { aTerminalStartedAppIsTheChatApp(*session, mousepad); }
