@@ -5,8 +5,10 @@
 // says so in one line. CTest's wayland_app runs these.
 #include "support/wayland_app.h"
 #include "app/app_process.h"
+#include "base/shell/local_commands.h"
 #include "platform/linux/atspi/atspi_accessibility.h"
 #include "support/kwin_windows.h"
+#include "support/scoped_variable.h"
 #include "support/wayland_session.h"
 
 #include <QDir>
@@ -34,6 +36,18 @@ class KwinApp : public waylandtest::KwinTest {};
 class WestonApp : public waylandtest::WestonTest {};
 class SwayApp : public waylandtest::SwayTest {};
 class GnomeApp : public waylandtest::GnomeTest {};
+// GNOME as a person has it: a keyboard, and the overview closed (a desktop of its own).
+class GnomeDesk : public waylandtest::GnomeTest {
+protected:
+    void SetUp() override
+    {
+        waylandtest::GnomeTest::SetUp();
+        if (IsSkipped())
+            return;
+        QString why;
+        ASSERT_TRUE(session->gnomeAtTheDesk(&why)) << qPrintable(why);
+    }
+};
 
 // The dock stays on the screen while a person works in another app: KWin
 // hides an app's tool windows whenever another app is active.
@@ -297,6 +311,76 @@ TEST_F(GnomeApp, TheGuideAsksWhichAppWhereTheDesktopCannotTell)
     EXPECT_TRUE(log.contains("asking which of 1 (Mousepad)")) << log.constData();
     quits(*app, box);
     session->end(QStringLiteral("mousepad"));
+}
+
+// GNOME 43 binds no shortcuts for apps: the Settings window gives the command for a custom shortcut
+// of GNOME's own. Bound as a person binds it (gsettings, what GNOME Settings writes) to Ctrl+Alt+H,
+// run by the settings daemon's media keys through the shell's own grab, the keys start a Highlight.
+TEST_F(GnomeDesk, TheCommandGivenForAGnomeCustomShortcutStartsAHighlightFromItsKeys)
+{
+    const QString mediaKeys = QStringLiteral("/usr/libexec/gsd-media-keys");
+    const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+    if (!QFile::exists(mediaKeys) || gsettings.isEmpty())
+        GTEST_SKIP() << "needs gnome-settings-daemon and gsettings (scripts/setup installs them)";
+    AppSandbox box;
+    QProcessEnvironment env = onSession(box, *session);
+    env.insert("XAUTHORITY", session->environment().value("XAUTHORITY"));
+    auto app = box.start({}, env);
+    ASSERT_TRUE(box.waitForLog("screenshot keys: the desktop's shortcut not bound", 1, 60000))
+        << box.log().constData() << app->readAllStandardError().constData();
+    QString command;
+    {
+        // The command as the app's Settings window shows it, for the app's own runtime folder.
+        const support::ScopedVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(box.runtime()));
+        command = LocalCommands::shellCommand(AppSandbox::bundleId(), LocalCommands::highlight);
+    }
+
+    // The person's settings, where GNOME Settings keeps them; the daemon reads them there.
+    QTemporaryDir settings;
+    QProcessEnvironment keyfile;
+    keyfile.insert("GSETTINGS_BACKEND", "keyfile");
+    keyfile.insert("XDG_CONFIG_HOME", settings.path());
+    const QString schema = QStringLiteral("org.gnome.settings-daemon.plugins.media-keys");
+    const QString path = QStringLiteral("/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/");
+    const QString one = schema + QStringLiteral(".custom-keybinding:") + path;
+    for (const QStringList& set :
+         {QStringList{schema, QStringLiteral("custom-keybindings"), QStringLiteral("['%1']").arg(path)},
+          QStringList{one, QStringLiteral("name"), QStringLiteral("Highlight")},
+          QStringList{one, QStringLiteral("command"), command},
+          QStringList{one, QStringLiteral("binding"), QStringLiteral("<Control><Alt>h")}}) {
+        QProcess p;
+        QProcessEnvironment e = session->environment();
+        e.insert(keyfile);
+        p.setProcessEnvironment(e);
+        p.start(gsettings, QStringList{QStringLiteral("set")} + set);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    }
+    session->run(QStringLiteral("media-keys"), mediaKeys, {}, keyfile);
+    QDBusConnection bus = session->bus();
+    ASSERT_TRUE(x11test::waitFor(
+        [&] {
+            return bus.interface()->isServiceRegistered(QStringLiteral("org.gnome.SettingsDaemon.MediaKeys")).value();
+        },
+        x11test::startMs))
+        << qPrintable(session->said(QStringLiteral("media-keys")));
+
+    // The daemon asks the shell for its keys once it is up: a press before that goes nowhere, so
+    // the person presses again until the Highlight comes.
+    const QByteArray started = "dim on 1 screen(s), area, from button";
+    bool highlighted = false;
+    for (int tries = 0; tries < 5 && !highlighted; ++tries) {
+        QString why;
+        ASSERT_TRUE(session->gnomeKeys({0xffe3, 0xffe9, 0x68}, &why)) << qPrintable(why);
+        highlighted = box.waitForLog(started, 1, 3000);
+    }
+    EXPECT_TRUE(highlighted) << box.log().constData() << qPrintable(session->said(QStringLiteral("media-keys")));
+    // Esc ends it, as after the Highlight button.
+    QString why;
+    ASSERT_TRUE(session->gnomeKey(0xff1b, &why)) << qPrintable(why);
+    EXPECT_TRUE(box.waitForLog("dim off")) << box.log().constData();
+    quits(*app, box);
+    session->end(QStringLiteral("media-keys"));
 }
 
 // Without XWayland, or with a DISPLAY whose XWayland is gone (nothing listens at :97), the start

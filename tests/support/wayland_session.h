@@ -207,7 +207,9 @@ public:
     // A person's key on GNOME's desktop (an X keysym, pressed and let go) through the virtual
     // keyboard of a remote-desktop session of mutter's own, which asks nobody; it goes where the
     // shell has its key focus (its dialogs take it). False, with the reason in `why`, elsewhere.
-    bool gnomeKey(quint32 keysym, QString* why = nullptr)
+    bool gnomeKey(quint32 keysym, QString* why = nullptr) { return gnomeKeys({keysym}, why); }
+    // Keys held together (Ctrl, Alt, H): pressed in order, let go in the reverse order.
+    bool gnomeKeys(const QList<quint32>& keysyms, QString* why = nullptr)
     {
         const QString service = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
         const auto fails = [&](const QDBusMessage& r) {
@@ -232,7 +234,12 @@ public:
                 return false;
             mutterSession_ = path;
         }
-        for (const bool down : {true, false}) {
+        QList<std::pair<quint32, bool>> presses;
+        for (const quint32 k : keysyms)
+            presses.append({k, true});
+        for (auto it = keysyms.crbegin(); it != keysyms.crend(); ++it)
+            presses.append({*it, false});
+        for (const auto& [keysym, down] : presses) {
             QDBusMessage m = QDBusMessage::createMethodCall(
                 service, mutterSession_, service + QStringLiteral(".Session"), QStringLiteral("NotifyKeyboardKeysym"));
             m << keysym << down;
@@ -240,6 +247,39 @@ public:
                 return false;
         }
         return true;
+    }
+
+    // GNOME's shell starts in its overview, which holds the keys, and headless it has no keyboard:
+    // no window is active there. A person's desk is past both: a keyboard of mutter's own (held
+    // from now on; windows opened after it take the keys) and the overview closed. False, with
+    // the reason in `why`, when the shell does not close it.
+    bool gnomeAtTheDesk(QString* why = nullptr)
+    {
+        // Mutter makes the keyboard at its first key: a Shift, which types nothing.
+        if (!gnomeKeys({0xffe1}, why))
+            return false;
+        const auto overview = [&](const QDBusMessage& m) {
+            const QDBusMessage r = bus().call(m, QDBus::Block, 5000);
+            if (r.type() != QDBusMessage::ReplyMessage && why)
+                *why = r.errorMessage();
+            return r;
+        };
+        QDBusMessage set
+            = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+                                             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+        set << QStringLiteral("org.gnome.Shell") << QStringLiteral("OverviewActive")
+            << QVariant::fromValue(QDBusVariant(false));
+        if (overview(set).type() != QDBusMessage::ReplyMessage)
+            return false;
+        QDBusMessage get
+            = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+                                             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.gnome.Shell") << QStringLiteral("OverviewActive");
+        return x11test::waitFor([&] {
+            const QDBusMessage r = overview(get);
+            return r.type() == QDBusMessage::ReplyMessage && !r.arguments().isEmpty()
+                   && !r.arguments().first().value<QDBusVariant>().variant().toBool();
+        });
     }
 
     // Starts a program on this desktop (its standard output kept for waitFor); it ends with the
