@@ -44,6 +44,18 @@ protected:
 class KwinSoftwarePortals : public waylandtest::KwinTest {};
 class WestonPortals : public waylandtest::WestonTest {};
 class GnomeEditor : public waylandtest::GnomeTest {};
+// GNOME as a person has it: a keyboard, and the overview closed (a desktop of its own).
+class GnomeDeskEditor : public waylandtest::GnomeTest {
+protected:
+    void SetUp() override
+    {
+        waylandtest::GnomeTest::SetUp();
+        if (IsSkipped())
+            return;
+        QString why;
+        ASSERT_TRUE(session->gnomeAtTheDesk(&why)) << qPrintable(why);
+    }
+};
 class SwayEditor : public waylandtest::SwayTest {};
 
 // Runs the event loop until `done` holds or the time is up.
@@ -276,6 +288,53 @@ TEST_F(SwayEditor, OurClipboardIsTheWaylandSelectionAndCtrlVPastesItInTheEditor)
     EXPECT_TRUE(x11test::waitFor([&] { return value().contains(words); })) << qPrintable(value());
     EXPECT_EQ(QString(value()).remove(u'.').toStdString(), words.toStdString());
     session->end(QStringLiteral("mousepad"));
+}
+
+// GNOME has no data-control: our copy is the X clipboard of our X client (the app's windows are
+// XWayland's), which the shell's XWayland bridge hands to Wayland apps. Another Wayland client of
+// the session reads it (wl-paste), and a person's Ctrl+V in the Wayland-native editor in front
+// pastes it.
+TEST_F(GnomeDeskEditor, OurCopyReachesWaylandAppsThroughTheShellsXWaylandBridge)
+{
+    const QString wlPaste = QStandardPaths::findExecutable(QStringLiteral("wl-paste"));
+    if (wlPaste.isEmpty())
+        GTEST_SKIP() << "needs wl-paste (scripts/setup installs wl-clipboard)";
+    const QString words = QStringLiteral("copied in our X window: café 🦊");
+    // Our clipboard in an X client of its own, which says at its start that it has no data-control.
+    QProcessEnvironment x;
+    x.insert("QT_QPA_PLATFORM", "xcb");
+    x.insert("WAYLAND_DISPLAY", session->runtimeDir() + u'/' + session->waylandDisplay());
+    QProcess& ours = session->run(QStringLiteral("ours"), support::clipboardPeer(), {}, x);
+    ASSERT_TRUE(x11test::waitFor([&] { return session->said(QStringLiteral("ours")).contains("ready "); }))
+        << qPrintable(session->said(QStringLiteral("ours")));
+    EXPECT_TRUE(session->said(QStringLiteral("ours")).contains("offers no data-control"));
+    ours.write("copy " + words.toUtf8() + "\n");
+    ASSERT_TRUE(x11test::waitFor([&] { return session->said(QStringLiteral("ours")).contains("copied "); }))
+        << qPrintable(session->said(QStringLiteral("ours")));
+
+    std::optional<QString> pasted;
+    int run = 0;
+    EXPECT_TRUE(x11test::waitFor(
+        [&] {
+            pasted = ranToTheEnd(*session, QStringLiteral("wl-paste-%1").arg(++run), wlPaste,
+                                 {QStringLiteral("--no-newline")});
+            return pasted == words;
+        },
+        x11test::startMs))
+        << "wl-paste read: " << qPrintable(pasted.value_or(QStringLiteral("(did not end)")));
+
+    // The editor opened after the copy has the keys; Ctrl+V there.
+    platform::lnx::AtspiAccessibility ax(session->accessibilityBus());
+    WaylandEditor editor;
+    editor.start(*session, ax);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const auto value = [&] { return ax.attribute(*editor.box, QStringLiteral("AXValue")).string(); };
+    QString why;
+    ASSERT_TRUE(session->gnomeKeys({0xffe3, 0x76}, &why)) << qPrintable(why);
+    EXPECT_TRUE(x11test::waitFor([&] { return value() == words; })) << qPrintable(value());
+    session->end(QStringLiteral("mousepad"));
+    session->end(QStringLiteral("ours"));
 }
 
 // KDE Plasma 5.27's RemoteDesktop portal is version 1, which keeps no approval: the keyboard is
