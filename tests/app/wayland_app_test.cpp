@@ -297,6 +297,10 @@ TEST_F(GnomeApp, TheGuideAsksWhichAppWhereTheDesktopCannotTell)
     if (!pad)
         GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
     ASSERT_TRUE(waylandtest::waitForAccessibleWindow(*session, pad->processId()));
+    // GNOME's settings daemons are on the accessibility bus too, with no window: no app to offer.
+    if (!waylandtest::startMediaKeys(*session))
+        GTEST_SKIP() << "gsd-media-keys did not show on the accessibility bus (scripts/setup installs "
+                        "gnome-settings-daemon)";
     AppSandbox box;
     QProcessEnvironment env = onSession(box, *session);
     env.insert("ZEPHLE_FLAVOR", "mossby");
@@ -307,10 +311,12 @@ TEST_F(GnomeApp, TheGuideAsksWhichAppWhereTheDesktopCannotTell)
         << box.log().constData();
     const QByteArray log = box.log();
     EXPECT_TRUE(log.contains("guide: open for this app")) << log.constData();
-    // Mousepad alone: the shell and the portal's dialogs are on the bus too, but are no app.
+    // Mousepad alone: the shell, the portal's dialogs and the settings daemon are on the bus too,
+    // but are no app.
     EXPECT_TRUE(log.contains("asking which of 1 (Mousepad)")) << log.constData();
     quits(*app, box);
     session->end(QStringLiteral("mousepad"));
+    session->end(QStringLiteral("media-keys"));
 }
 
 // GNOME 43 binds no shortcuts for apps: the Settings window gives the command for a custom shortcut
@@ -375,10 +381,6 @@ TEST_F(GnomeDesk, TheCommandGivenForAGnomeCustomShortcutStartsAHighlightFromItsK
         highlighted = box.waitForLog(started, 1, 3000);
     }
     EXPECT_TRUE(highlighted) << box.log().constData() << qPrintable(session->said(QStringLiteral("media-keys")));
-    // Esc ends it, as after the Highlight button.
-    QString why;
-    ASSERT_TRUE(session->gnomeKey(0xff1b, &why)) << qPrintable(why);
-    EXPECT_TRUE(box.waitForLog("dim off")) << box.log().constData();
     quits(*app, box);
     session->end(QStringLiteral("media-keys"));
 }

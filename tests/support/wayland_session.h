@@ -19,6 +19,7 @@
 #include "support/atspi_session.h"
 #include "support/test_paths.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
@@ -933,6 +934,50 @@ inline bool waitForAccessibleWindow(Session& s, qint64 pid)
     platform::lnx::AtspiAccessibility ax(s.accessibilityBus());
     return x11test::waitFor([&] { return ax.attribute(ax.application(pid), QStringLiteral("AXFocusedWindow")).ok(); },
                             x11test::startMs);
+}
+
+// Whether a process owns an application on the session's accessibility bus, as the registry
+// lists them, window or none.
+inline bool onTheAccessibilityBus(Session& s, qint64 pid)
+{
+    QDBusConnection c = s.accessibilityBus()->connection();
+    const QDBusMessage apps = c.call(QDBusMessage::createMethodCall(QStringLiteral("org.a11y.atspi.Registry"),
+                                                                    QStringLiteral("/org/a11y/atspi/accessible/root"),
+                                                                    QStringLiteral("org.a11y.atspi.Accessible"),
+                                                                    QStringLiteral("GetChildren")),
+                                     QDBus::Block, 5000);
+    if (apps.type() != QDBusMessage::ReplyMessage || apps.arguments().isEmpty())
+        return false;
+    const QDBusArgument arg = apps.arguments().first().value<QDBusArgument>();
+    QStringList names;
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        QString bus;
+        QDBusObjectPath path;
+        arg.beginStructure();
+        arg >> bus >> path;
+        arg.endStructure();
+        names << bus;
+    }
+    arg.endArray();
+    for (const QString& name : names)
+        if (c.interface()->servicePid(name).value() == uint(pid))
+            return true;
+    return false;
+}
+
+// GNOME's settings daemon for the media keys and custom shortcuts: a GTK program with no window,
+// on the accessibility bus all the same, as in every GNOME session. None when it is not installed
+// or does not show on the bus.
+inline QProcess* startMediaKeys(Session& s, const QProcessEnvironment& extra = {})
+{
+    const QString mediaKeys = QStringLiteral("/usr/libexec/gsd-media-keys");
+    if (!QFile::exists(mediaKeys))
+        return nullptr;
+    QProcess& p = s.run(QStringLiteral("media-keys"), mediaKeys, {}, extra);
+    if (!x11test::waitFor([&] { return onTheAccessibilityBus(s, p.processId()); }, x11test::startMs))
+        return nullptr;
+    return &p;
 }
 
 using KwinTest = Test<Compositor::kwin>;

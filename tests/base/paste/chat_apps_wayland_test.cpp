@@ -184,6 +184,24 @@ TEST_F(GnomeApps, AReadOfTheAppInFrontAskedAgainWhileItWaitsForTheBusAnswersBoth
     session->end(QStringLiteral("mousepad"));
 }
 
+// GNOME's settings daemons are GTK programs on the accessibility bus with no window: no app a
+// person works in, nor one that shows a window (the guide offered gsd-media-keys beside mousepad).
+TEST_F(GnomeApps, AWindowlessDaemonOnTheAccessibilityBusIsNoApp)
+{
+    QProcess* daemon = waylandtest::startMediaKeys(*session);
+    if (!daemon)
+        GTEST_SKIP() << "gsd-media-keys did not show on the accessibility bus (scripts/setup installs "
+                        "gnome-settings-daemon)";
+    const qint64 pid = daemon->processId();
+    const std::shared_ptr<platform::Workspace> ws = workspaceOf(*session);
+    // The process table lists it as it lists every process of ours, but names it no app.
+    for (const RunningApp& a : ws->runningApps())
+        EXPECT_FALSE(a.pid == pid && a.bundleId) << "the daemon is the app " << qPrintable(a.bundleId.value_or(""));
+    EXPECT_FALSE(ws->app(pid) && ws->app(pid)->bundleId) << qPrintable(ws->app(pid)->bundleId.value_or(""));
+    EXPECT_EQ(ws->showsWindow(pid), std::optional(false));
+    session->end(QStringLiteral("media-keys"));
+}
+
 TEST_F(GnomeApps, ATerminalStartedMousepadIsTheChatApp) { aTerminalStartedAppIsTheChatApp(*session, mousepad); }
 TEST_F(SwayApps, ATerminalStartedMousepadIsTheChatApp) { aTerminalStartedAppIsTheChatApp(*session, mousepad); }
 TEST_F(GnomeApps, ATerminalStartedChromiumIsTheChatApp) { aTerminalStartedAppIsTheChatApp(*session, chromium); }
