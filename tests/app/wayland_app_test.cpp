@@ -385,6 +385,61 @@ TEST_F(GnomeDesk, TheCommandGivenForAGnomeCustomShortcutStartsAHighlightFromItsK
     session->end(QStringLiteral("media-keys"));
 }
 
+// At a person's GNOME desk, with the app running and mousepad opened after it, the guide opens for
+// mousepad: the desktop marks its window active. GNOME tells no app where another's windows are,
+// so the guide says it draws no rings and lists the step; the person opens mousepad's File menu
+// (F10, as a click would), and the step is crossed.
+TEST_F(GnomeDesk, TheGuideOpensForTheAppInFrontAndCrossesItsStepWithoutRings)
+{
+    AppSandbox box;
+    QDir().mkpath(box.home() + "/.local/bin");
+    ASSERT_TRUE(QFile::copy(support::fixture("/fake_claude/fake_claude"), box.home() + "/.local/bin/claude"));
+    QFile::setPermissions(box.home() + "/.local/bin/claude", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = onSession(box, *session);
+    env.insert("XAUTHORITY", session->environment().value("XAUTHORITY"));
+    env.insert("ZEPHLE_FLAVOR", "mossby");
+    env.insert("FAKE_CLAUDE_SCRIPT", support::fixture("/fake_claude/scripts/guide_wayland_file"));
+    auto app = box.start({}, env);
+    ASSERT_TRUE(waylandtest::waitForAccessibleWindow(*session, app->processId())) << box.log().constData();
+
+    QTemporaryDir home;
+    QProcess* pad = waylandtest::startMousepad(*session, home);
+    if (!pad)
+        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+    platform::lnx::AtspiAccessibility ax(session->accessibilityBus());
+    ASSERT_TRUE(x11test::waitFor(
+        [&] {
+            const platform::AxResult front = ax.attribute(ax.systemWide(), QStringLiteral("AXFocusedApplication"));
+            const platform::AxElement* e = front.get<platform::AxElement>();
+            return e && e->pid == pad->processId();
+        },
+        x11test::startMs))
+        << "mousepad's window was never marked active";
+
+    const AppSandbox::Ended handed = box.run({QStringLiteral("--guide-open")}, 30000, env);
+    ASSERT_EQ(handed.status, 0) << handed.err.constData();
+    ASSERT_TRUE(box.waitForLog("guide: open for Mousepad", 1, 30000)) << box.log().constData();
+    // Its reading ahead takes a picture of the screen: the shell asks first, and the person allows.
+    ASSERT_TRUE(x11test::waitFor([&] { return !waylandtest::shellButton(*session, QStringLiteral("Allow")).isNull(); },
+                                 x11test::startMs))
+        << box.log().constData();
+    QString why;
+    ASSERT_TRUE(session->gnomeKey(0xff09, &why) && session->gnomeKey(0xff0d, &why)) << qPrintable(why);
+    ASSERT_TRUE(box.waitForLog("guide: screen read ahead in ")) << box.log().constData();
+    for (const quint32 key : {0x67u, 0x6fu, 0xff0du}) // g, o, Return in the card
+        ASSERT_TRUE(session->gnomeKey(key, &why)) << qPrintable(why);
+    ASSERT_TRUE(box.waitForLog("guide: 1 step(s), 1 on screen, done", 1, 30000)) << box.log().constData();
+    EXPECT_TRUE(box.log().contains("guide: no rings, this desktop gives no place on the screen for Mousepad's windows"))
+        << box.log().constData();
+    EXPECT_TRUE(waylandtest::xWindowsTitled(*session, app->processId(), "Guide ring 1").isEmpty());
+    ASSERT_TRUE(box.waitForLog("guide: watching the ringed controls for clicks")) << box.log().constData();
+    // Mousepad has the keys again (the guide brought it forward): F10 opens its File menu.
+    ASSERT_TRUE(session->gnomeKey(0xffc7, &why)) << qPrintable(why);
+    EXPECT_TRUE(box.waitForLog("guide: step 1 done")) << box.log().constData();
+    quits(*app, box);
+    session->end(QStringLiteral("mousepad"));
+}
+
 // Without XWayland, or with a DISPLAY whose XWayland is gone (nothing listens at :97), the start
 // says so in one line and the app runs on Wayland itself: Qt's X platform, forced on a display
 // that does not answer, aborted the app.

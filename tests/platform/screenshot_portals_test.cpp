@@ -3,7 +3,6 @@
 // pictures, the person presses Deny or Allow, and GNOME keeps that answer; the wlroots portal hands over
 // the whole screen without asking. CTest's wayland_portals runs these.
 #include "platform/linux/atspi/atspi_accessibility.h"
-#include "platform/linux/atspi/atspi_apps.h"
 #include "platform/linux/portals/portal_screenshot.h"
 #include "support/wayland_session.h"
 
@@ -16,28 +15,10 @@
 namespace {
 
 using platform::AxElement;
+using waylandtest::shellButton;
 
 class GnomePortals : public waylandtest::GnomeTest {};
 class SwayPortals : public waylandtest::SwayTest {};
-
-// The button titled `title` among the shell's own accessible elements; null while there is none.
-AxElement shellButton(waylandtest::Session& s, const QString& title)
-{
-    platform::lnx::AtspiApps apps(s.accessibilityBus(), 0);
-    platform::lnx::AtspiAccessibility ax(s.accessibilityBus());
-    const auto all = apps.apps();
-    if (!all)
-        return {};
-    for (auto it = all->constBegin(); it != all->constEnd(); ++it) {
-        if (it.value() != QLatin1String("gnome-shell"))
-            continue;
-        for (const platform::AxNode& n :
-             ax.snapshot(ax.application(it.key()), {QStringLiteral("AXRole"), QStringLiteral("AXTitle")}, 5000, {}))
-            if (n.values.value(0).string() == QLatin1String("AXButton") && n.values.value(1).string() == title)
-                return n.element;
-    }
-    return {};
-}
 
 // The words a failed picture gives, waited for.
 std::optional<QString> take(waylandtest::Session& s, const std::function<void()>& meanwhile = {})

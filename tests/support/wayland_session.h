@@ -15,6 +15,7 @@
 // cannot start at all skips with the reason.
 #include "platform/ax.h"
 #include "platform/linux/atspi/atspi_accessibility.h"
+#include "platform/linux/atspi/atspi_apps.h"
 #include "platform/linux/portals/portal_request.h"
 #include "support/atspi_session.h"
 #include "support/test_paths.h"
@@ -964,6 +965,25 @@ inline bool onTheAccessibilityBus(Session& s, qint64 pid)
         if (c.interface()->servicePid(name).value() == uint(pid))
             return true;
     return false;
+}
+
+// The button titled `title` among the shell's own accessible elements; null while there is none.
+inline platform::AxElement shellButton(Session& s, const QString& title)
+{
+    platform::lnx::AtspiApps apps(s.accessibilityBus(), 0);
+    platform::lnx::AtspiAccessibility ax(s.accessibilityBus());
+    const auto all = apps.apps();
+    if (!all)
+        return {};
+    for (auto it = all->constBegin(); it != all->constEnd(); ++it) {
+        if (it.value() != QLatin1String("gnome-shell"))
+            continue;
+        for (const platform::AxNode& n :
+             ax.snapshot(ax.application(it.key()), {QStringLiteral("AXRole"), QStringLiteral("AXTitle")}, 5000, {}))
+            if (n.values.value(0).string() == QLatin1String("AXButton") && n.values.value(1).string() == title)
+                return n.element;
+    }
+    return {};
 }
 
 // GNOME's settings daemon for the media keys and custom shortcuts: a GTK program with no window,
