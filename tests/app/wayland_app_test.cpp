@@ -36,18 +36,7 @@ class KwinApp : public waylandtest::KwinTest {};
 class WestonApp : public waylandtest::WestonTest {};
 class SwayApp : public waylandtest::SwayTest {};
 class GnomeApp : public waylandtest::GnomeTest {};
-// GNOME as a person has it: a keyboard, and the overview closed (a desktop of its own).
-class GnomeDesk : public waylandtest::GnomeTest {
-protected:
-    void SetUp() override
-    {
-        waylandtest::GnomeTest::SetUp();
-        if (IsSkipped())
-            return;
-        QString why;
-        ASSERT_TRUE(session->gnomeAtTheDesk(&why)) << qPrintable(why);
-    }
-};
+class GnomeDesk : public waylandtest::GnomeDeskTest {};
 
 // The dock stays on the screen while a person works in another app: KWin
 // hides an app's tool windows whenever another app is active.

@@ -44,18 +44,7 @@ protected:
 class KwinSoftwarePortals : public waylandtest::KwinTest {};
 class WestonPortals : public waylandtest::WestonTest {};
 class GnomeEditor : public waylandtest::GnomeTest {};
-// GNOME as a person has it: a keyboard, and the overview closed (a desktop of its own).
-class GnomeDeskEditor : public waylandtest::GnomeTest {
-protected:
-    void SetUp() override
-    {
-        waylandtest::GnomeTest::SetUp();
-        if (IsSkipped())
-            return;
-        QString why;
-        ASSERT_TRUE(session->gnomeAtTheDesk(&why)) << qPrintable(why);
-    }
-};
+class GnomeDeskEditor : public waylandtest::GnomeDeskTest {};
 class SwayEditor : public waylandtest::SwayTest {};
 
 // Runs the event loop until `done` holds or the time is up.

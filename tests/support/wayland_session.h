@@ -710,9 +710,9 @@ private:
         return root ? letRootIn(asUser) : std::nullopt;
     }
 
-    // On sway a virtual keyboard of wtype's, held for the session's life. (GNOME's headless shell
-    // gave no window the keyboard even with the virtual devices of a remote-desktop session of
-    // mutter's own, nor after a click of its pointer: none is marked active there.)
+    // On sway a virtual keyboard of wtype's, held for the session's life. (GNOME's shell stays in
+    // its overview, which holds the keys, so no window is marked active there until a suite asks
+    // for a person's desk: gnomeAtTheDesk.)
     std::optional<QString> plugKeyboard()
     {
         if (kind_ != Compositor::sway)
@@ -1004,5 +1004,19 @@ using KwinTest = Test<Compositor::kwin>;
 using WestonTest = Test<Compositor::weston>;
 using GnomeTest = Test<Compositor::gnome>;
 using SwayTest = Test<Compositor::sway>;
+
+// GNOME as a person has it (gnomeAtTheDesk): a keyboard, and the overview closed; each suite a
+// desktop of its own.
+class GnomeDeskTest : public GnomeTest {
+protected:
+    void SetUp() override
+    {
+        GnomeTest::SetUp();
+        if (IsSkipped())
+            return;
+        QString why;
+        ASSERT_TRUE(session->gnomeAtTheDesk(&why)) << qPrintable(why);
+    }
+};
 
 } // namespace waylandtest

@@ -26,11 +26,12 @@ using platform::RunningApp;
 using platform::lnx::SessionType;
 
 class GnomeApps : public waylandtest::GnomeTest {};
+class GnomeDeskApps : public waylandtest::GnomeDeskTest {};
 class SwayApps : public waylandtest::SwayTest {};
 
 // A Wayland-native chat app as from a terminal: its desktop id, its name, and how it starts.
-// `marksActive`: whether sway's keyboard in its window has it marked active on the bus (headless
-// Chromium on Wayland was not, in the runs here).
+// `marksActive`: whether the keyboard in its window has it marked active on the bus (headless
+// Chromium on Wayland was not, in the runs here on sway and on GNOME at the desk).
 struct ChatApp {
     QString id, name, program;
     std::function<QProcess*(waylandtest::Session&, const QTemporaryDir&)> start;
@@ -70,7 +71,8 @@ QString activeWindows(waylandtest::Session& s, qint64 pid)
 // process that carries its id and shows nothing, as Chromium's crash handler carries Chromium's:
 // the chat app named by that id is the app, by its program's desktop file (mousepad) or by the
 // one that claims its accessible name (Chromium, whose program is not its desktop file's).
-void aTerminalStartedAppIsTheChatApp(waylandtest::Session& s, const ChatApp& c)
+// `atTheDesk`: GNOME past its overview with a keyboard, where the window in front is marked.
+void aTerminalStartedAppIsTheChatApp(waylandtest::Session& s, const ChatApp& c, bool atTheDesk = false)
 {
     QProcessEnvironment decoyEnv;
     decoyEnv.insert("GIO_LAUNCHED_DESKTOP_FILE", "/usr/share/applications/" + c.id + ".desktop");
@@ -104,11 +106,12 @@ void aTerminalStartedAppIsTheChatApp(waylandtest::Session& s, const ChatApp& c)
         ADD_FAILURE() << qPrintable(c.program) << " is not among the running apps";
     }
 
-    // Sway gives a new window the keyboard: mousepad is in front. GNOME's headless shell gives
-    // no window the keyboard (none is marked active, the shell's own neither): there the desktop
-    // cannot tell which app is in front, and none is made up.
+    // Sway gives a new window the keyboard: mousepad is in front. So does GNOME at a person's
+    // desk. In its overview, where the tests' shell starts, the shell holds the keys and no
+    // window is marked active: there the desktop cannot tell which app is in front, and none is
+    // made up.
     std::optional<RunningApp> front;
-    if (s.kind() == waylandtest::Compositor::sway && c.marksActive) {
+    if ((s.kind() == waylandtest::Compositor::sway || atTheDesk) && c.marksActive) {
         EXPECT_TRUE(x11test::waitFor(
             [&] {
                 front = ws->frontmost();
@@ -205,6 +208,14 @@ TEST_F(GnomeApps, AWindowlessDaemonOnTheAccessibilityBusIsNoApp)
 TEST_F(GnomeApps, ATerminalStartedMousepadIsTheChatApp) { aTerminalStartedAppIsTheChatApp(*session, mousepad); }
 TEST_F(SwayApps, ATerminalStartedMousepadIsTheChatApp) { aTerminalStartedAppIsTheChatApp(*session, mousepad); }
 TEST_F(GnomeApps, ATerminalStartedChromiumIsTheChatApp) { aTerminalStartedAppIsTheChatApp(*session, chromium); }
+TEST_F(GnomeDeskApps, ATerminalStartedMousepadIsTheChatAppAndInFront)
+{
+    aTerminalStartedAppIsTheChatApp(*session, mousepad, true);
+}
+TEST_F(GnomeDeskApps, ATerminalStartedChromiumIsTheChatApp)
+{
+    aTerminalStartedAppIsTheChatApp(*session, chromium, true);
+}
 TEST_F(SwayApps, ATerminalStartedChromiumIsTheChatApp) { aTerminalStartedAppIsTheChatApp(*session, chromium); }
 
 } // namespace
