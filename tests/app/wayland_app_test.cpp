@@ -5,8 +5,10 @@
 // says so in one line. CTest's wayland_app runs these.
 #include "support/wayland_app.h"
 #include "app/app_process.h"
+#include "base/shell/local_commands.h"
 #include "platform/linux/atspi/atspi_accessibility.h"
 #include "support/kwin_windows.h"
+#include "support/scoped_variable.h"
 #include "support/wayland_session.h"
 
 #include <QDir>
@@ -36,6 +38,7 @@ class KwinApp : public waylandtest::KwinTest {};
 class WestonApp : public waylandtest::WestonTest {};
 class SwayApp : public waylandtest::SwayTest {};
 class GnomeApp : public waylandtest::GnomeTest {};
+class GnomeDesk : public waylandtest::GnomeDeskTest {};
 
 // The dock stays on the screen while a person works in another app: KWin
 // hides an app's tool windows whenever another app is active.
@@ -368,6 +371,10 @@ TEST_F(GnomeApp, TheGuideAsksWhichAppWhereTheDesktopCannotTell)
     if (!pad)
         GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
     ASSERT_TRUE(waylandtest::waitForAccessibleWindow(*session, pad->processId()));
+    // GNOME's settings daemons are on the accessibility bus too, with no window: no app to offer.
+    if (!waylandtest::startMediaKeys(*session))
+        GTEST_SKIP() << "gsd-media-keys did not show on the accessibility bus (scripts/setup installs "
+                        "gnome-settings-daemon)";
     AppSandbox box;
     QProcessEnvironment env = onSession(box, *session);
     env.insert("ZEPHLE_FLAVOR", "mossby");
@@ -378,8 +385,131 @@ TEST_F(GnomeApp, TheGuideAsksWhichAppWhereTheDesktopCannotTell)
         << box.log().constData();
     const QByteArray log = box.log();
     EXPECT_TRUE(log.contains("guide: open for this app")) << log.constData();
-    // Mousepad alone: the shell and the portal's dialogs are on the bus too, but are no app.
+    // Mousepad alone: the shell, the portal's dialogs and the settings daemon are on the bus too,
+    // but are no app.
     EXPECT_TRUE(log.contains("asking which of 1 (Mousepad)")) << log.constData();
+    quits(*app, box);
+    session->end(QStringLiteral("mousepad"));
+    session->end(QStringLiteral("media-keys"));
+}
+
+// GNOME 43 binds no shortcuts for apps: the Settings window gives the command for a custom shortcut
+// of GNOME's own. Bound as a person binds it (gsettings, what GNOME Settings writes) to Ctrl+Alt+H,
+// run by the settings daemon's media keys through the shell's own grab, the keys start a Highlight.
+TEST_F(GnomeDesk, TheCommandGivenForAGnomeCustomShortcutStartsAHighlightFromItsKeys)
+{
+    const QString mediaKeys = QStringLiteral("/usr/libexec/gsd-media-keys");
+    const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+    if (!QFile::exists(mediaKeys) || gsettings.isEmpty())
+        GTEST_SKIP() << "needs gnome-settings-daemon and gsettings (scripts/setup installs them)";
+    AppSandbox box;
+    QProcessEnvironment env = onSession(box, *session);
+    env.insert("XAUTHORITY", session->environment().value("XAUTHORITY"));
+    auto app = box.start({}, env);
+    ASSERT_TRUE(box.waitForLog("screenshot keys: the desktop's shortcut not bound", 1, 60000))
+        << box.log().constData() << app->readAllStandardError().constData();
+    QString command;
+    {
+        // The command as the app's Settings window shows it, for the app's own runtime folder.
+        const support::ScopedVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(box.runtime()));
+        command = LocalCommands::shellCommand(AppSandbox::bundleId(), LocalCommands::highlight);
+    }
+
+    // The person's settings, where GNOME Settings keeps them; the daemon reads them there.
+    QTemporaryDir settings;
+    QProcessEnvironment keyfile;
+    keyfile.insert("GSETTINGS_BACKEND", "keyfile");
+    keyfile.insert("XDG_CONFIG_HOME", settings.path());
+    const QString schema = QStringLiteral("org.gnome.settings-daemon.plugins.media-keys");
+    const QString path = QStringLiteral("/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/");
+    const QString one = schema + QStringLiteral(".custom-keybinding:") + path;
+    for (const QStringList& set :
+         {QStringList{schema, QStringLiteral("custom-keybindings"), QStringLiteral("['%1']").arg(path)},
+          QStringList{one, QStringLiteral("name"), QStringLiteral("Highlight")},
+          QStringList{one, QStringLiteral("command"), command},
+          QStringList{one, QStringLiteral("binding"), QStringLiteral("<Control><Alt>h")}}) {
+        QProcess p;
+        QProcessEnvironment e = session->environment();
+        e.insert(keyfile);
+        p.setProcessEnvironment(e);
+        p.start(gsettings, QStringList{QStringLiteral("set")} + set);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    }
+    session->run(QStringLiteral("media-keys"), mediaKeys, {}, keyfile);
+    QDBusConnection bus = session->bus();
+    ASSERT_TRUE(x11test::waitFor(
+        [&] {
+            return bus.interface()->isServiceRegistered(QStringLiteral("org.gnome.SettingsDaemon.MediaKeys")).value();
+        },
+        x11test::startMs))
+        << qPrintable(session->said(QStringLiteral("media-keys")));
+
+    // The daemon asks the shell for its keys once it is up: a press before that goes nowhere, so
+    // the person presses again until the Highlight comes.
+    const QByteArray started = "dim on 1 screen(s), area, from button";
+    bool highlighted = false;
+    for (int tries = 0; tries < 5 && !highlighted; ++tries) {
+        QString why;
+        ASSERT_TRUE(session->gnomeKeys({0xffe3, 0xffe9, 0x68}, &why)) << qPrintable(why);
+        highlighted = box.waitForLog(started, 1, 3000);
+    }
+    EXPECT_TRUE(highlighted) << box.log().constData() << qPrintable(session->said(QStringLiteral("media-keys")));
+    quits(*app, box);
+    session->end(QStringLiteral("media-keys"));
+}
+
+// At a person's GNOME desk, with the app running and mousepad opened after it, the guide opens for
+// mousepad: the desktop marks its window active. GNOME tells no app where another's windows are,
+// so the guide says it draws no rings and lists the step; the person opens mousepad's File menu
+// (F10, as a click would), and the step is crossed.
+TEST_F(GnomeDesk, TheGuideOpensForTheAppInFrontAndCrossesItsStepWithoutRings)
+{
+    AppSandbox box;
+    QDir().mkpath(box.home() + "/.local/bin");
+    ASSERT_TRUE(QFile::copy(support::fixture("/fake_claude/fake_claude"), box.home() + "/.local/bin/claude"));
+    QFile::setPermissions(box.home() + "/.local/bin/claude", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = onSession(box, *session);
+    env.insert("XAUTHORITY", session->environment().value("XAUTHORITY"));
+    env.insert("ZEPHLE_FLAVOR", "mossby");
+    env.insert("FAKE_CLAUDE_SCRIPT", support::fixture("/fake_claude/scripts/guide_wayland_file"));
+    auto app = box.start({}, env);
+    ASSERT_TRUE(waylandtest::waitForAccessibleWindow(*session, app->processId())) << box.log().constData();
+
+    QTemporaryDir home;
+    QProcess* pad = waylandtest::startMousepad(*session, home);
+    if (!pad)
+        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+    platform::lnx::AtspiAccessibility ax(session->accessibilityBus());
+    ASSERT_TRUE(x11test::waitFor(
+        [&] {
+            const platform::AxResult front = ax.attribute(ax.systemWide(), QStringLiteral("AXFocusedApplication"));
+            const platform::AxElement* e = front.get<platform::AxElement>();
+            return e && e->pid == pad->processId();
+        },
+        x11test::startMs))
+        << "mousepad's window was never marked active";
+
+    const AppSandbox::Ended handed = box.run({QStringLiteral("--guide-open")}, 30000, env);
+    ASSERT_EQ(handed.status, 0) << handed.err.constData();
+    ASSERT_TRUE(box.waitForLog("guide: open for Mousepad", 1, 30000)) << box.log().constData();
+    // Its reading ahead takes a picture of the screen: the shell asks first, and the person allows.
+    ASSERT_TRUE(x11test::waitFor([&] { return !waylandtest::shellButton(*session, QStringLiteral("Allow")).isNull(); },
+                                 x11test::startMs))
+        << box.log().constData();
+    QString why;
+    ASSERT_TRUE(session->gnomeKey(0xff09, &why) && session->gnomeKey(0xff0d, &why)) << qPrintable(why);
+    ASSERT_TRUE(box.waitForLog("guide: screen read ahead in ")) << box.log().constData();
+    for (const quint32 key : {0x67u, 0x6fu, 0xff0du}) // g, o, Return in the card
+        ASSERT_TRUE(session->gnomeKey(key, &why)) << qPrintable(why);
+    ASSERT_TRUE(box.waitForLog("guide: 1 step(s), 1 on screen, done", 1, 30000)) << box.log().constData();
+    EXPECT_TRUE(box.log().contains("guide: no rings, this desktop gives no place on the screen for Mousepad's windows"))
+        << box.log().constData();
+    EXPECT_TRUE(waylandtest::xWindowsTitled(*session, app->processId(), "Guide ring 1").isEmpty());
+    ASSERT_TRUE(box.waitForLog("guide: watching the ringed controls for clicks")) << box.log().constData();
+    // Mousepad has the keys again (the guide brought it forward): F10 opens its File menu.
+    ASSERT_TRUE(session->gnomeKey(0xffc7, &why)) << qPrintable(why);
+    EXPECT_TRUE(box.waitForLog("guide: step 1 done")) << box.log().constData();
     quits(*app, box);
     session->end(QStringLiteral("mousepad"));
 }

@@ -1,9 +1,8 @@
 // The screenshot portals of GNOME's and sway's real Wayland desktops (headless,
 // support/wayland_session.h): GNOME's shell asks in a dialog of its own whether the app may take
-// pictures, the person presses Deny, and GNOME keeps that answer; the wlroots portal hands over
+// pictures, the person presses Deny or Allow, and GNOME keeps that answer; the wlroots portal hands over
 // the whole screen without asking. CTest's wayland_portals runs these.
 #include "platform/linux/atspi/atspi_accessibility.h"
-#include "platform/linux/atspi/atspi_apps.h"
 #include "platform/linux/portals/portal_screenshot.h"
 #include "support/wayland_session.h"
 
@@ -16,28 +15,10 @@
 namespace {
 
 using platform::AxElement;
+using waylandtest::shellButton;
 
 class GnomePortals : public waylandtest::GnomeTest {};
 class SwayPortals : public waylandtest::SwayTest {};
-
-// The button titled `title` among the shell's own accessible elements; null while there is none.
-AxElement shellButton(waylandtest::Session& s, const QString& title)
-{
-    platform::lnx::AtspiApps apps(s.accessibilityBus(), 0);
-    platform::lnx::AtspiAccessibility ax(s.accessibilityBus());
-    const auto all = apps.apps();
-    if (!all)
-        return {};
-    for (auto it = all->constBegin(); it != all->constEnd(); ++it) {
-        if (it.value() != QLatin1String("gnome-shell"))
-            continue;
-        for (const platform::AxNode& n :
-             ax.snapshot(ax.application(it.key()), {QStringLiteral("AXRole"), QStringLiteral("AXTitle")}, 5000, {}))
-            if (n.values.value(0).string() == QLatin1String("AXButton") && n.values.value(1).string() == title)
-                return n.element;
-    }
-    return {};
-}
 
 // The words a failed picture gives, waited for.
 std::optional<QString> take(waylandtest::Session& s, const std::function<void()>& meanwhile = {})
@@ -93,6 +74,69 @@ TEST_F(GnomePortals, ADenyInTheShellsDialogIsToldWithTheMendAndKept)
         answerDeny();
     });
     EXPECT_TRUE(asked) << "the shell did not ask again after the mend";
+}
+
+// The person presses Allow instead (Tab from Deny, then Return): the picture is the whole screen
+// with mousepad's window drawn on it, and GNOME keeps that answer: the next one comes without a
+// question.
+TEST_F(GnomePortals, AnAllowInTheShellsDialogGivesTheScreenAndIsKept)
+{
+    // Whatever an earlier case answered is forgotten, as the Deny's mend does it.
+    QProcess forget;
+    forget.setProcessEnvironment(session->environment());
+    forget.start(QStringLiteral("gdbus"),
+                 {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                  QStringLiteral("org.freedesktop.impl.portal.PermissionStore"), QStringLiteral("--object-path"),
+                  QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"), QStringLiteral("--method"),
+                  QStringLiteral("org.freedesktop.impl.portal.PermissionStore.DeletePermission"),
+                  QStringLiteral("screenshot"), QStringLiteral("screenshot"), QStringLiteral("")});
+    ASSERT_TRUE(forget.waitForFinished(10000));
+    QTemporaryDir home;
+    QProcess* p = waylandtest::startMousepad(*session, home);
+    if (!p)
+        GTEST_SKIP() << "mousepad is not installed (scripts/setup installs it)";
+    ASSERT_TRUE(waylandtest::waitForAccessibleWindow(*session, p->processId()));
+
+    const auto picture = [&](const std::function<void()>& meanwhile) {
+        std::optional<QString> why;
+        QImage got;
+        platform::lnx::PortalScreenshot::take(session->bus(), [&](QImage image, QString w) {
+            got = image;
+            why = w;
+        });
+        if (meanwhile)
+            meanwhile();
+        EXPECT_TRUE(x11test::waitFor([&] { return why.has_value(); }, x11test::startMs)) << "the portal never answered";
+        EXPECT_TRUE(got.isNull() == !why.value_or(QString()).isEmpty()) << qPrintable(why.value_or(QString()));
+        return got;
+    };
+    bool asked = false;
+    const QImage first = picture([&] {
+        asked = x11test::waitFor([&] { return !shellButton(*session, QStringLiteral("Allow")).isNull(); },
+                                 x11test::startMs);
+        QString failed;
+        EXPECT_TRUE(session->gnomeKey(0xff09, &failed) && session->gnomeKey(0xff0d, &failed)) << qPrintable(failed);
+    });
+    ASSERT_TRUE(asked) << "the shell did not ask";
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.size(), QSize(1280, 800));
+    // Mousepad's text view is the only white on the screen (the shell draws in greys and blue).
+    const auto whites = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4)
+                n += qRed(image.pixel(x, y)) > 245 && qGreen(image.pixel(x, y)) > 245 && qBlue(image.pixel(x, y)) > 245;
+        return n;
+    };
+    EXPECT_GT(whites(first), 2000) << "mousepad's window is not on the picture";
+
+    // Kept: no question this time.
+    const QImage second = picture([&] {
+        EXPECT_FALSE(x11test::waitFor([&] { return !shellButton(*session, QStringLiteral("Allow")).isNull(); }, 1000))
+            << "the shell asked again after an Allow";
+    });
+    EXPECT_EQ(second.size(), QSize(1280, 800));
+    session->end(QStringLiteral("mousepad"));
 }
 
 TEST_F(SwayPortals, AScreenPictureIsTheWholeScreenWithAWindowOnIt)

@@ -3,6 +3,7 @@
 // weston, which has no portals, the screen picture and the keys into other apps each say they
 // are not available, in a few seconds and without hanging. CTest's wayland_portals runs these.
 #include "platform/linux/atspi/atspi_accessibility.h"
+#include "platform/linux/atspi/atspi_apps.h"
 #include "platform/linux/clipboard_pasteboard.h"
 #include "platform/linux/kwin/kwin_frames.h"
 #include "platform/linux/portals/portal_keys.h"
@@ -44,6 +45,7 @@ protected:
 class KwinSoftwarePortals : public waylandtest::KwinTest {};
 class WestonPortals : public waylandtest::WestonTest {};
 class GnomeEditor : public waylandtest::GnomeTest {};
+class GnomeDeskEditor : public waylandtest::GnomeDeskTest {};
 class SwayEditor : public waylandtest::SwayTest {};
 
 // Runs the event loop until `done` holds or the time is up.
@@ -276,6 +278,133 @@ TEST_F(SwayEditor, OurClipboardIsTheWaylandSelectionAndCtrlVPastesItInTheEditor)
     EXPECT_TRUE(x11test::waitFor([&] { return value().contains(words); })) << qPrintable(value());
     EXPECT_EQ(QString(value()).remove(u'.').toStdString(), words.toStdString());
     session->end(QStringLiteral("mousepad"));
+}
+
+// GNOME has no data-control: our copy is the X clipboard of our X client (the app's windows are
+// XWayland's), which the shell's XWayland bridge hands to Wayland apps. Another Wayland client of
+// the session reads it (wl-paste), and a person's Ctrl+V in the Wayland-native editor in front
+// pastes it.
+TEST_F(GnomeDeskEditor, OurCopyReachesWaylandAppsThroughTheShellsXWaylandBridge)
+{
+    const QString wlPaste = QStandardPaths::findExecutable(QStringLiteral("wl-paste"));
+    if (wlPaste.isEmpty())
+        GTEST_SKIP() << "needs wl-paste (scripts/setup installs wl-clipboard)";
+    const QString words = QStringLiteral("copied in our X window: café 🦊");
+    // Our clipboard in an X client of its own, which says at its start that it has no data-control.
+    QProcessEnvironment x;
+    x.insert("QT_QPA_PLATFORM", "xcb");
+    x.insert("WAYLAND_DISPLAY", session->runtimeDir() + u'/' + session->waylandDisplay());
+    QProcess& ours = session->run(QStringLiteral("ours"), support::clipboardPeer(), {}, x);
+    ASSERT_TRUE(x11test::waitFor([&] { return session->said(QStringLiteral("ours")).contains("ready "); }))
+        << qPrintable(session->said(QStringLiteral("ours")));
+    EXPECT_TRUE(session->said(QStringLiteral("ours")).contains("offers no data-control"));
+    ours.write("copy " + words.toUtf8() + "\n");
+    ASSERT_TRUE(x11test::waitFor([&] { return session->said(QStringLiteral("ours")).contains("copied "); }))
+        << qPrintable(session->said(QStringLiteral("ours")));
+
+    std::optional<QString> pasted;
+    int run = 0;
+    EXPECT_TRUE(x11test::waitFor(
+        [&] {
+            pasted = ranToTheEnd(*session, QStringLiteral("wl-paste-%1").arg(++run), wlPaste,
+                                 {QStringLiteral("--no-newline")});
+            return pasted == words;
+        },
+        x11test::startMs))
+        << "wl-paste read: " << qPrintable(pasted.value_or(QStringLiteral("(did not end)")));
+
+    // The editor opened after the copy has the keys; Ctrl+V there.
+    platform::lnx::AtspiAccessibility ax(session->accessibilityBus());
+    WaylandEditor editor;
+    editor.start(*session, ax);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const auto value = [&] { return ax.attribute(*editor.box, QStringLiteral("AXValue")).string(); };
+    QString why;
+    ASSERT_TRUE(session->gnomeKeys({0xffe3, 0x76}, &why)) << qPrintable(why);
+    EXPECT_TRUE(x11test::waitFor([&] { return value() == words; })) << qPrintable(value());
+    session->end(QStringLiteral("mousepad"));
+    session->end(QStringLiteral("ours"));
+}
+
+// What an app named `name` on the accessibility bus shows: each element with its role and title.
+QList<std::pair<AxElement, QStringList>> shownBy(waylandtest::Session& s, const QString& name)
+{
+    QList<std::pair<AxElement, QStringList>> out;
+    platform::lnx::AtspiApps apps(s.accessibilityBus(), 0);
+    platform::lnx::AtspiAccessibility ax(s.accessibilityBus());
+    const auto all = apps.apps();
+    if (!all)
+        return out;
+    for (auto it = all->constBegin(); it != all->constEnd(); ++it)
+        if (it.value() == name)
+            for (const platform::AxNode& n :
+                 ax.snapshot(ax.application(it.key()), {QStringLiteral("AXRole"), QStringLiteral("AXTitle")}, 5000, {}))
+                out.append({n.element, {n.values.value(0).string(), n.values.value(1).string()}});
+    return out;
+}
+
+// With a Wayland app in front XWayland's focus is no window: our paste key goes through GNOME's
+// remote desktop portal, which asks the person first. The resource extension, asked which process
+// owns no window, names every client, XWayland first, which was taken for an X client with the
+// keyboard: the key went by XTest into XWayland, where no Wayland app hears it, and was said sent.
+TEST_F(GnomeDeskEditor, OurPasteKeyForTheWaylandAppInFrontAsksTheRemoteDesktopPortal)
+{
+    const QString words = QStringLiteral("pasted by our key");
+    QProcessEnvironment x;
+    x.insert("QT_QPA_PLATFORM", "xcb");
+    x.insert("WAYLAND_DISPLAY", session->runtimeDir() + u'/' + session->waylandDisplay());
+    QProcess& ours = session->run(QStringLiteral("ours"), support::clipboardPeer(), {}, x);
+    const auto said = [&] { return session->said(QStringLiteral("ours")); };
+    ASSERT_TRUE(x11test::waitFor([&] { return said().contains("ready "); })) << qPrintable(said());
+    ours.write("copy " + words.toUtf8() + "\n");
+    ASSERT_TRUE(x11test::waitFor([&] { return said().contains("copied "); })) << qPrintable(said());
+
+    // The editor opened after our window has the keys.
+    platform::lnx::AtspiAccessibility ax(session->accessibilityBus());
+    WaylandEditor editor;
+    editor.start(*session, ax);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const auto value = [&] { return ax.attribute(*editor.box, QStringLiteral("AXValue")).string(); };
+    ours.write("paste\n");
+
+    // The portal's dialog asks (its Share button is named "_Share Share").
+    std::optional<AxElement> share;
+    QStringList seen;
+    const bool asked = x11test::waitFor(
+        [&] {
+            share.reset();
+            seen.clear();
+            for (const auto& [e, roleTitle] : shownBy(*session, QStringLiteral("xdg-desktop-portal-gnome"))) {
+                seen << roleTitle.join(u':');
+                if (roleTitle.value(0) == QLatin1String("AXButton")
+                    && roleTitle.value(1).endsWith(QLatin1String(" Share")))
+                    share = e;
+            }
+            return share.has_value();
+        },
+        x11test::startMs);
+    ASSERT_TRUE(asked) << "no remote desktop dialog; ours said: " << qPrintable(said())
+                       << "; the editor holds: " << qPrintable(value())
+                       << "; the portal shows: " << qPrintable(seen.join(u' '));
+    // Asked, the key waits for the person: nothing was claimed sent meanwhile.
+    EXPECT_FALSE(said().contains("pasted yes") && value() != words) << qPrintable(said());
+    // GTK 4's controls offer no action on the bus, nor tell whether its switch is on or which
+    // button has the focus, so the test cannot press Share for sure (by hand, Space on the switch,
+    // Shift+Tab and Return share, and the text lands). The person cancels instead (Esc, once the
+    // dialog has the keys): the key is not sent, and said so.
+    QString why;
+    for (int tries = 0; tries < 5 && !said().contains("pasted "); ++tries) {
+        ASSERT_TRUE(session->gnomeKey(0xff1b, &why)) << qPrintable(why);
+        x11test::waitFor([&] { return said().contains("pasted "); }, 3000);
+    }
+    EXPECT_TRUE(said().contains("pasted no")) << qPrintable(said());
+    EXPECT_FALSE(said().contains("pasted yes")) << "a key was said sent that nothing heard: " << qPrintable(said());
+    EXPECT_TRUE(said().contains("keys into other apps")) << qPrintable(said());
+    EXPECT_NE(value(), words);
+    session->end(QStringLiteral("mousepad"));
+    session->end(QStringLiteral("ours"));
 }
 
 // KDE Plasma 5.27's RemoteDesktop portal is version 1, which keeps no approval: the keyboard is

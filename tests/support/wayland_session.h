@@ -15,10 +15,12 @@
 // cannot start at all skips with the reason.
 #include "platform/ax.h"
 #include "platform/linux/atspi/atspi_accessibility.h"
+#include "platform/linux/atspi/atspi_apps.h"
 #include "platform/linux/portals/portal_request.h"
 #include "support/atspi_session.h"
 #include "support/test_paths.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
@@ -222,7 +224,9 @@ public:
     // A person's key on GNOME's desktop (an X keysym, pressed and let go) through the virtual
     // keyboard of a remote-desktop session of mutter's own, which asks nobody; it goes where the
     // shell has its key focus (its dialogs take it). False, with the reason in `why`, elsewhere.
-    bool gnomeKey(quint32 keysym, QString* why = nullptr)
+    bool gnomeKey(quint32 keysym, QString* why = nullptr) { return gnomeKeys({keysym}, why); }
+    // Keys held together (Ctrl, Alt, H): pressed in order, let go in the reverse order.
+    bool gnomeKeys(const QList<quint32>& keysyms, QString* why = nullptr)
     {
         const QString service = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
         const auto fails = [&](const QDBusMessage& r) {
@@ -247,7 +251,12 @@ public:
                 return false;
             mutterSession_ = path;
         }
-        for (const bool down : {true, false}) {
+        QList<std::pair<quint32, bool>> presses;
+        for (const quint32 k : keysyms)
+            presses.append({k, true});
+        for (auto it = keysyms.crbegin(); it != keysyms.crend(); ++it)
+            presses.append({*it, false});
+        for (const auto& [keysym, down] : presses) {
             QDBusMessage m = QDBusMessage::createMethodCall(
                 service, mutterSession_, service + QStringLiteral(".Session"), QStringLiteral("NotifyKeyboardKeysym"));
             m << keysym << down;
@@ -255,6 +264,39 @@ public:
                 return false;
         }
         return true;
+    }
+
+    // GNOME's shell starts in its overview, which holds the keys, and headless it has no keyboard:
+    // no window is active there. A person's desk is past both: a keyboard of mutter's own (held
+    // from now on; windows opened after it take the keys) and the overview closed. False, with
+    // the reason in `why`, when the shell does not close it.
+    bool gnomeAtTheDesk(QString* why = nullptr)
+    {
+        // Mutter makes the keyboard at its first key: a Shift, which types nothing.
+        if (!gnomeKeys({0xffe1}, why))
+            return false;
+        const auto overview = [&](const QDBusMessage& m) {
+            const QDBusMessage r = bus().call(m, QDBus::Block, 5000);
+            if (r.type() != QDBusMessage::ReplyMessage && why)
+                *why = r.errorMessage();
+            return r;
+        };
+        QDBusMessage set
+            = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+                                             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+        set << QStringLiteral("org.gnome.Shell") << QStringLiteral("OverviewActive")
+            << QVariant::fromValue(QDBusVariant(false));
+        if (overview(set).type() != QDBusMessage::ReplyMessage)
+            return false;
+        QDBusMessage get
+            = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+                                             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.gnome.Shell") << QStringLiteral("OverviewActive");
+        return x11test::waitFor([&] {
+            const QDBusMessage r = overview(get);
+            return r.type() == QDBusMessage::ReplyMessage && !r.arguments().isEmpty()
+                   && !r.arguments().first().value<QDBusVariant>().variant().toBool();
+        });
     }
 
     // Starts a program on this desktop (its standard output kept for waitFor); it ends with the
@@ -683,9 +725,9 @@ private:
         return root ? letRootIn(asUser) : std::nullopt;
     }
 
-    // On sway a virtual keyboard of wtype's, held for the session's life. (GNOME's headless shell
-    // gave no window the keyboard even with the virtual devices of a remote-desktop session of
-    // mutter's own, nor after a click of its pointer: none is marked active there.)
+    // On sway a virtual keyboard of wtype's, held for the session's life. (GNOME's shell stays in
+    // its overview, which holds the keys, so no window is marked active there until a suite asks
+    // for a person's desk: gnomeAtTheDesk.)
     std::optional<QString> plugKeyboard()
     {
         if (kind_ != Compositor::sway)
@@ -910,9 +952,86 @@ inline bool waitForAccessibleWindow(Session& s, qint64 pid)
                             x11test::startMs);
 }
 
+// Whether a process owns an application on the session's accessibility bus, as the registry
+// lists them, window or none.
+inline bool onTheAccessibilityBus(Session& s, qint64 pid)
+{
+    QDBusConnection c = s.accessibilityBus()->connection();
+    const QDBusMessage apps = c.call(QDBusMessage::createMethodCall(QStringLiteral("org.a11y.atspi.Registry"),
+                                                                    QStringLiteral("/org/a11y/atspi/accessible/root"),
+                                                                    QStringLiteral("org.a11y.atspi.Accessible"),
+                                                                    QStringLiteral("GetChildren")),
+                                     QDBus::Block, 5000);
+    if (apps.type() != QDBusMessage::ReplyMessage || apps.arguments().isEmpty())
+        return false;
+    const QDBusArgument arg = apps.arguments().first().value<QDBusArgument>();
+    QStringList names;
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        QString bus;
+        QDBusObjectPath path;
+        arg.beginStructure();
+        arg >> bus >> path;
+        arg.endStructure();
+        names << bus;
+    }
+    arg.endArray();
+    for (const QString& name : names)
+        if (c.interface()->servicePid(name).value() == uint(pid))
+            return true;
+    return false;
+}
+
+// The button titled `title` among the shell's own accessible elements; null while there is none.
+inline platform::AxElement shellButton(Session& s, const QString& title)
+{
+    platform::lnx::AtspiApps apps(s.accessibilityBus(), 0);
+    platform::lnx::AtspiAccessibility ax(s.accessibilityBus());
+    const auto all = apps.apps();
+    if (!all)
+        return {};
+    for (auto it = all->constBegin(); it != all->constEnd(); ++it) {
+        if (it.value() != QLatin1String("gnome-shell"))
+            continue;
+        for (const platform::AxNode& n :
+             ax.snapshot(ax.application(it.key()), {QStringLiteral("AXRole"), QStringLiteral("AXTitle")}, 5000, {}))
+            if (n.values.value(0).string() == QLatin1String("AXButton") && n.values.value(1).string() == title)
+                return n.element;
+    }
+    return {};
+}
+
+// GNOME's settings daemon for the media keys and custom shortcuts: a GTK program with no window,
+// on the accessibility bus all the same, as in every GNOME session. None when it is not installed
+// or does not show on the bus.
+inline QProcess* startMediaKeys(Session& s, const QProcessEnvironment& extra = {})
+{
+    const QString mediaKeys = QStringLiteral("/usr/libexec/gsd-media-keys");
+    if (!QFile::exists(mediaKeys))
+        return nullptr;
+    QProcess& p = s.run(QStringLiteral("media-keys"), mediaKeys, {}, extra);
+    if (!x11test::waitFor([&] { return onTheAccessibilityBus(s, p.processId()); }, x11test::startMs))
+        return nullptr;
+    return &p;
+}
+
 using KwinTest = Test<Compositor::kwin>;
 using WestonTest = Test<Compositor::weston>;
 using GnomeTest = Test<Compositor::gnome>;
 using SwayTest = Test<Compositor::sway>;
+
+// GNOME as a person has it (gnomeAtTheDesk): a keyboard, and the overview closed; each suite a
+// desktop of its own.
+class GnomeDeskTest : public GnomeTest {
+protected:
+    void SetUp() override
+    {
+        GnomeTest::SetUp();
+        if (IsSkipped())
+            return;
+        QString why;
+        ASSERT_TRUE(session->gnomeAtTheDesk(&why)) << qPrintable(why);
+    }
+};
 
 } // namespace waylandtest

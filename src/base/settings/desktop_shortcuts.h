@@ -17,8 +17,9 @@ struct Line {
 QList<Line> highlight();
 // The hold to talk: one for the press and one for the release (where the desktop runs one then).
 QList<Line> talk();
-// The note above the commands, with why the desktop's shortcuts are missing.
-QString note(const QString& why);
+// The note above the `lines` commands, with why the desktop's shortcuts are missing and where a
+// desktop's own are made.
+QString note(const QString& why, qsizetype lines);
 // The label of a command's row: "Command", or "Pressed" and "Let go" where there are two.
 QString label(const Line& line, qsizetype lines);
 

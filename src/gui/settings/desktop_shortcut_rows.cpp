@@ -8,12 +8,17 @@
 
 namespace gui {
 
+bool desktopShortcutsStandIn(SettingsSources& s)
+{
+    return s.shortcutsMissing && s.shortcutCommand && !s.shortcutsMissing().isEmpty();
+}
+
 bool desktopShortcutRows(SettingsForm& form, SettingsSources& s, const QList<DesktopShortcuts::Line>& lines)
 {
-    const QString why = s.shortcutsMissing ? s.shortcutsMissing() : QString();
-    if (why.isEmpty() || !s.shortcutCommand)
+    if (!desktopShortcutsStandIn(s))
         return false;
-    form.note(DesktopShortcuts::note(why));
+    const QString why = s.shortcutsMissing();
+    form.note(DesktopShortcuts::note(why, lines.size()));
     for (const DesktopShortcuts::Line& l : lines) {
         const QString command = s.shortcutCommand(l.line);
         QLabel* shown = form.value(DesktopShortcuts::label(l, lines.size()), command);

@@ -56,9 +56,12 @@ void highlightPane(SettingsForm& form, PaneContext& ctx)
                 h->setCanCapture(s.askScreen());
         });
     } else if (h) {
-        const QString keys = h->keysLabel();
-        form.toggle(HighlightPane::chordSwitch(keys), h->enabled(), true, [h](bool on) { h->setEnabled(on); })
-            ->setObjectName(SettingsForm::nameFor(QStringLiteral("chord")));
+        // The chord's switch only where some key can start it: elsewhere it named keys nothing sees.
+        if (!desktopShortcutsStandIn(s)) {
+            const QString keys = h->keysLabel();
+            form.toggle(HighlightPane::chordSwitch(keys), h->enabled(), true, [h](bool on) { h->setEnabled(on); })
+                ->setObjectName(SettingsForm::nameFor(QStringLiteral("chord")));
+        }
         QList<SettingsForm::Option> chords;
         for (const Highlighter::Trigger& t : Highlighter::triggers())
             chords.append({QString::number(t.mask), t.label, {}, {}, {}});

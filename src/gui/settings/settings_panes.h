@@ -57,6 +57,8 @@ bool confirmDisconnect(SettingsSources& sources, QWidget* over);
 // and each command a shortcut of the desktop's own runs, with a Copy button; false, and
 // nothing drawn, where the desktop or the app takes the keys itself.
 bool desktopShortcutRows(SettingsForm& form, SettingsSources& sources, const QList<DesktopShortcuts::Line>& lines);
+// Whether those rows stand in for the keys the app would watch.
+bool desktopShortcutsStandIn(SettingsSources& sources);
 // One feature's switch as another pane shows it; nothing when the edition lacks the feature.
 void featurePart(SettingsForm& form, SettingsSources& sources, Feature f, const std::optional<QString>& label);
 

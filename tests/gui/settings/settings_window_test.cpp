@@ -839,8 +839,14 @@ TEST(SettingsWayland, WithoutTheShortcutsPortalThePanesGiveTheCommandsToBind)
         EXPECT_TRUE(notes.join('\n').contains("this desktop binds no shortcuts for apps (this desktop has no portal "
                                               "for apps' shortcuts)"))
             << notes.join('\n').toStdString();
-        // The command needs perl alone, which every Debian system has: nobody is sent to netcat.
+        // Where a person makes one on GNOME, and nothing the command does not need (it once named
+        // netcat); no switch for a chord nothing sees.
+        EXPECT_TRUE(notes.join('\n').contains("GNOME: Settings › Keyboard › View and Customize Shortcuts › Custom "
+                                              "Shortcuts; sway or i3: a line \"bindsym <keys> exec <command>\" in its "
+                                              "config) that runs this command:"))
+            << notes.join('\n').toStdString();
         EXPECT_FALSE(notes.join('\n').contains("netcat")) << notes.join('\n').toStdString();
+        EXPECT_FALSE(rig.setting<QCheckBox>("chord"));
         QPushButton* copy = rig.control<QPushButton>("copy:highlight");
         ASSERT_TRUE(copy);
         copy->click();
@@ -855,6 +861,14 @@ TEST(SettingsWayland, WithoutTheShortcutsPortalThePanesGiveTheCommandsToBind)
         EXPECT_EQ(stop->text(), shown("talk stop"));
         rig.control<QPushButton>("copy:talk stop")->click();
         EXPECT_EQ(rig.copied.last(), stop->text());
+        // GNOME runs a shortcut's command at the press only: the two commands go on two keys.
+        QStringList voiceNotes;
+        for (const QLabel* l : rig.view->content()->findChildren<QLabel*>())
+            voiceNotes << l->text();
+        EXPECT_TRUE(voiceNotes.join('\n').contains("Where the desktop runs a command only when keys are pressed, as "
+                                                   "GNOME does, give them two keys: the first starts listening, the "
+                                                   "second sends what you said."))
+            << voiceNotes.join('\n').toStdString();
     }
     {
         SettingsRig rig;

@@ -61,7 +61,8 @@ std::optional<QHash<qint64, QString>> AtspiApps::apps()
                                      QDBus::Block, callTimeoutMs);
     if (apps.type() != QDBusMessage::ReplyMessage || apps.arguments().isEmpty())
         return last_;
-    // The process and name of connections not seen before are asked all at once.
+    // The process and name of connections not seen before are asked all at once, and how many
+    // windows each application has, which changes, of every one.
     QHash<qint64, QString> out;
     QHash<QString, Known> known;
     struct Asked {
@@ -69,10 +70,14 @@ std::optional<QHash<qint64, QString>> AtspiApps::apps()
         QDBusPendingCall pid, name;
     };
     std::vector<Asked> asked;
+    std::vector<std::pair<QString, QDBusPendingCall>> windows;
     for (const QString& name : busNames(apps.arguments().first())) {
+        QDBusMessage count = QDBusMessage::createMethodCall(
+            name, root, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        count << accessible << QStringLiteral("ChildCount");
+        windows.emplace_back(name, c.asyncCall(count, callTimeoutMs));
         if (const auto it = byBus_.constFind(name); it != byBus_.constEnd()) {
             known.insert(name, *it);
-            out.insert(it->pid, it->name);
             continue;
         }
         QDBusMessage pid = QDBusMessage::createMethodCall(
@@ -94,7 +99,19 @@ std::optional<QHash<qint64, QString>> AtspiApps::apps()
         if (name.type() == QDBusMessage::ReplyMessage && !name.arguments().isEmpty())
             k.name = name.arguments().first().value<QDBusVariant>().variant().toString();
         known.insert(a.bus, k);
-        out.insert(k.pid, k.name);
+    }
+    // An application without a window is no app a person works in: GNOME's settings daemons
+    // (gsd-media-keys and its kin) are on the bus too. One that does not say keeps its place.
+    for (auto& [bus, count] : windows) {
+        count.waitForFinished();
+        const auto it = known.constFind(bus);
+        if (it == known.constEnd())
+            continue;
+        const QDBusMessage r = count.reply();
+        if (r.type() == QDBusMessage::ReplyMessage && !r.arguments().isEmpty()
+            && r.arguments().first().value<QDBusVariant>().variant().toInt() <= 0)
+            continue;
+        out.insert(it->pid, it->name);
     }
     // Connections gone leave with their applications.
     byBus_ = std::move(known);

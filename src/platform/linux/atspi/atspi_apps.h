@@ -1,6 +1,7 @@
 #pragma once
-// The processes that own an application on the accessibility bus: the registry's applications,
-// each known by its bus connection's process. On a Wayland desktop whose compositor tells no app
+// The processes that own an application with a window on the accessibility bus: the registry's
+// applications, each known by its bus connection's process (a windowless one, such as GNOME's
+// settings daemons, is left out). On a Wayland desktop whose compositor tells no app
 // of the others' windows (GNOME, sway), this and XWayland's clients are what shows that a
 // process is an app a person works in. Thread-safe; each reading is at most `freshMs` old.
 #include <QHash>
@@ -18,8 +19,8 @@ class AtspiApps {
 public:
     explicit AtspiApps(std::shared_ptr<AtspiBus> bus, int freshMs = 1000);
 
-    // The accessible applications' processes, each with the name its application gives itself
-    // ("mousepad", "Chromium"); none when the registry cannot be asked.
+    // The processes of the accessible applications that have a window, each with the name its
+    // application gives itself ("mousepad", "Chromium"); none when the registry cannot be asked.
     std::optional<QHash<qint64, QString>> apps();
 
     static constexpr int callTimeoutMs = 500;

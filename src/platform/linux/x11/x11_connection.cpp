@@ -121,6 +121,10 @@ QString X11Connection::windowClass(quint32 window)
 
 qint64 X11Connection::pidOf(quint32 window)
 {
+    // No window (None, PointerRoot: XWayland's focus while a Wayland app has the keys) has no
+    // process; asked of the resource extension, None would mean every client, the server first.
+    if (window <= 1)
+        return 0;
     xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     auto r = reply(xcb_res_query_client_ids_reply(c_, xcb_res_query_client_ids(c_, 1, &spec), nullptr));
     afterReply();
