@@ -19,6 +19,7 @@
 #include "gui/dock/floating_icon_view.h"
 #include "gui/dock/overlay_view.h"
 #include "platform/defaults.h"
+#include "platform/desktop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -412,8 +413,15 @@ struct AppRig {
     explicit AppRig(AppHome& home) : store(deps(home, clock, scheduler)), window(store, hub, activeEnv())
     {
         QObject::connect(&store, &AgentStore::changed, [this] { ++published; });
-        Overlay::Deps o = Overlay::Deps::process();
+        // What the app's wiring gives the overlay, made here: the benchmark installs no wiring.
+        Overlay::Deps o;
+        o.desktop = &platform::Desktop::current();
         o.defaults = &defaults;
+        o.clock = &foundation::Clock::system();
+        o.scheduler = &foundation::Scheduler::main();
+        o.log = [](const QString&) {};
+        o.featureOn = [](Feature) { return true; };
+        o.edition = Flavor::hobbet;
         overlay = std::make_unique<Overlay>(o, false);
         dock = std::make_unique<gui::OverlayView>(*overlay, sources());
         icon = std::make_unique<gui::FloatingIconView>(*overlay, sources());

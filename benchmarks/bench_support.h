@@ -3,12 +3,15 @@
 // a quiet store over it, and the main function.
 #include "base/agents/agent_store.h"
 #include "base/foundation/clock.h"
+#include "gui/shell/banded_style.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+
+#include <type_traits>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -104,6 +107,9 @@ template <typename App = QApplication> int run(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     App app(argc, argv);
+    // The style the app draws with.
+    if constexpr (std::is_same_v<App, QApplication>)
+        BandedStyle::install();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -26,6 +26,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
@@ -35,7 +36,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -89,16 +89,20 @@ double wrkMs(const QString& text)
 }
 
 // One bounded wrk run; the event loop turns meanwhile, so our server (on this thread) answers.
+// It sleeps until an event comes, as the app's loop does: the loop that polled without sleeping
+// kept this thread on a core even while wrk was at nginx.
 WrkFigures wrk(quint16 port, const QString& path, int connections, int seconds)
 {
     QProcess p;
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
     p.start(QStringLiteral("wrk"),
             {connections > 1 ? QStringLiteral("-t2") : QStringLiteral("-t1"), QStringLiteral("-c%1").arg(connections),
              QStringLiteral("-d%1s").arg(seconds), QStringLiteral("--timeout"), QStringLiteral("2s"),
              QStringLiteral("--latency"), QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)});
-    p.waitForStarted();
-    while (p.state() != QProcess::NotRunning)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (p.waitForStarted() && p.state() != QProcess::NotRunning)
+        loop.exec();
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     WrkFigures f;
     const auto rps = QRegularExpression(QStringLiteral("Requests/sec:\\s+([0-9.]+)")).match(out);
@@ -172,7 +176,7 @@ bool ask(quint16 port, int ms)
 double underFlood(quint16 port, int peers, int seconds)
 {
     support::SlowFlood flood(port, peers);
-    std::atomic<bool> done{false};
+    QEventLoop loop;
     int asked = 0, answered = 0;
     std::thread client([&] {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -184,10 +188,9 @@ double underFlood(quint16 port, int peers, int seconds)
             answered += ask(port, 2000);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
-        done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    loop.exec();
     client.join();
     return asked > 0 ? double(answered) / asked : 0;
 }

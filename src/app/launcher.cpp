@@ -11,6 +11,7 @@
 #include "base/shell/app_name.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
+#include "gui/shell/banded_style.h"
 #include "platform/bundle.h"
 #include "platform/desktop.h"
 
@@ -146,6 +147,7 @@ int main(int argc, char** argv)
     }
     choosePlatform(args);
     QApplication app(argc, argv);
+    BandedStyle::install();
     QApplication::setQuitOnLastWindowClosed(false);
     // Ignored, as any word the app does not know; said, so a mistyped option is not a mystery.
     for (const QString& word : devmodes::unknownOptions(QCoreApplication::arguments()))

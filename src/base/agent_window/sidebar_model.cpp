@@ -229,6 +229,8 @@ QList<SidebarRow> build(const SidebarInput& in)
     QList<SidebarRow> rows;
     rows.reserve(in.active.size() + in.archived.size() + 16);
     const QTimeZone zone = QTimeZone::systemTimeZone(); // asked once: it reads the system's files
+    // Told in the zone already, the moment is not turned into it again for every row.
+    const QDateTime now = in.now.toTimeZone(zone);
 
     rows.append(heading(QStringLiteral("Your team"), true));
     SidebarRow team;
@@ -249,11 +251,11 @@ QList<SidebarRow> build(const SidebarInput& in)
         if (!archivedOnly) {
             rows.append(newRow(QStringLiteral("New mission"), Selection::editMission()));
             for (const SidebarMission& m : in.active)
-                rows.append(missionRow(m, in.now, zone));
+                rows.append(missionRow(m, now, zone));
         }
         if (!activeOnly)
             for (const SidebarMission& m : in.archived)
-                rows.append(missionRow(m, in.now, zone));
+                rows.append(missionRow(m, now, zone));
     }
 
     if ((!in.briefs.isEmpty() || !in.rooms.isEmpty()) && !in.hidden.contains(QStringLiteral("reports"))) {
@@ -261,10 +263,10 @@ QList<SidebarRow> build(const SidebarInput& in)
         const QString lead = QStringLiteral("lead");
         if (!in.briefs.isEmpty())
             rows.append(placeRow(QStringLiteral("place:briefs"), QStringLiteral("newspaper.fill"),
-                                 QStringLiteral("Briefs"), in.briefs, lead, Selection::briefs(), in.now, zone));
+                                 QStringLiteral("Briefs"), in.briefs, lead, Selection::briefs(), now, zone));
         if (!in.meetings.isEmpty())
             rows.append(placeRow(QStringLiteral("place:room"), QStringLiteral("person.3.fill"),
-                                 QStringLiteral("Meeting room"), in.meetings, lead, Selection::room(QString()), in.now,
+                                 QStringLiteral("Meeting room"), in.meetings, lead, Selection::room(QString()), now,
                                  zone));
     }
 
@@ -280,7 +282,7 @@ QList<SidebarRow> build(const SidebarInput& in)
                 continue;
             rows.append(placeRow(QStringLiteral("channel:") + key, *HubLists::channelIcon(key),
                                  *HubLists::channelTitle(key, in.persona), kept, QStringLiteral("chat"),
-                                 Selection::channel(key), in.now, zone));
+                                 Selection::channel(key), now, zone));
         }
     }
     return rows;
@@ -291,10 +293,11 @@ std::optional<QDateTime> nextChange(const SidebarInput& in)
     // Every moment a row may tell, shown or filtered out: an earlier turn costs one look more.
     std::optional<QDateTime> first;
     const QTimeZone zone = QTimeZone::systemTimeZone(); // asked once: it reads the system's files
+    const QDateTime now = in.now.toTimeZone(zone);
     const auto consider = [&](const std::optional<QDateTime>& moment) {
         if (!moment || !moment->isValid())
             return;
-        const QDateTime next = foundation::relativeDateNextChange(*moment, in.now, zone);
+        const QDateTime next = foundation::relativeDateNextChange(*moment, now, zone);
         if (next.isValid() && (!first || next < *first))
             first = next;
     };

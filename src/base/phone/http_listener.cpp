@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 namespace {
-// Taken from the queue per notice, so the connections already held are read between batches.
-constexpr int kBatch = 64;
+// Taken from the queue per notice, so the connections already held are read between batches:
+// each newcomer whose request is in is answered as it is taken, so a batch of 64 kept the
+// others waiting for up to a few milliseconds while clients asking again refilled the queue.
+constexpr int kBatch = 8;
 } // namespace
 
 HttpListener::HttpListener(std::function<int()> room, std::function<void(int fd)> accepted, QObject* parent)

@@ -214,8 +214,35 @@ void StatusServer::resumeListeners()
         l->resume();
 }
 
+namespace {
+// The latest connections taken before their request came, read again as the next ones are
+// taken: a client still writing its request has it in a moment later, a silent peer leaves
+// the list as newer ones come.
+constexpr qsizetype kFresh = 16;
+
+bool waitsForItsFirstBytes(const HttpConnection* c)
+{
+    return c && c->phase() == HttpConnection::Phase::head && c->received() == 0;
+}
+} // namespace
+
+void StatusServer::readFresh()
+{
+    // Its notice would come only at the next turn of the event loop, after every newcomer
+    // taken meanwhile has been answered: the earlier client is answered first.
+    const QList<QPointer<HttpConnection>> fresh = std::exchange(fresh_, {});
+    for (const QPointer<HttpConnection>& c : fresh) {
+        if (!waitsForItsFirstBytes(c))
+            continue;
+        c->catchUp();
+        if (waitsForItsFirstBytes(c))
+            fresh_.append(c);
+    }
+}
+
 void StatusServer::accepted(int fd)
 {
+    readFresh();
     HttpConnection::Deps cd;
     cd.scheduler = deps_.scheduler;
     cd.headMs = deps_.headMs;
@@ -235,6 +262,11 @@ void StatusServer::accepted(int fd)
             QMetaObject::invokeMethod(this, &StatusServer::reap, Qt::QueuedConnection);
     });
     c->start();
+    if (waitsForItsFirstBytes(c)) {
+        fresh_.append(c);
+        if (fresh_.size() > kFresh)
+            fresh_.removeFirst();
+    }
 }
 
 void StatusServer::reap()

@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -117,6 +118,8 @@ private:
     // How many connections may be taken now, making room when the server is full.
     int room();
     void accepted(int fd);
+    // Reads the connections taken a moment ago whose request had not come yet.
+    void readFresh();
     void released(HttpConnection* c);
     // Deletes the connections that closed since the last turn of the event loop: one posted
     // call for a whole batch, where each connection's own deleteLater woke the loop once more.
@@ -130,6 +133,8 @@ private:
     QStringList addresses_;
     QList<HttpConnection*> open_;   // oldest first
     QList<HttpConnection*> closed_; // to delete at the next turn
+    // The latest taken before their request came: read again before each newcomer.
+    QList<QPointer<HttpConnection>> fresh_;
     QStringList overlayNames_;
     bool askingNames_ = false;
     foundation::TaskId recheck_ = 0; // a full server looks again once its young places have aged

@@ -572,6 +572,38 @@ TEST(StatusServer, AFullServerReadsARequestThatCameInMeanwhileBeforeTakingItForA
     ::close(silent);
 }
 
+TEST(StatusServer, AClientTakenBeforeItsRequestCameIsAnsweredBeforeTheNewcomersTakenAfterIt)
+{
+    ServerRig rig;
+    // A client taken as it connected, before it wrote its request, as wrk's and a browser's are.
+    const int early = support::connectLoopback(rig.port());
+    ASSERT_GE(early, 0);
+    for (int spin = 0; spin < 500 && rig.server->connections() == 0; ++spin)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(rig.server->connections(), 1);
+    // Its request comes, and so do three newcomers with theirs, before the server's next turn:
+    // the newcomers are taken first in that turn, each answered as it is taken.
+    const auto send = [](int fd, const QByteArray& bytes) {
+        return ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    };
+    ASSERT_TRUE(send(early, get("/pippet/early")));
+    QList<int> fds{early};
+    for (int i = 0; i < 3; ++i) {
+        const int fd = support::connectLoopback(rig.port());
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(send(fd, get("/pippet/newcomer-" + QByteArray::number(i))));
+        fds << fd;
+    }
+    for (int spin = 0; spin < 500 && rig.seen.size() < 4; ++spin)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QStringList order;
+    for (const HttpRequest& r : rig.seen)
+        order << r.path;
+    EXPECT_EQ(order.join(' ').toStdString(), "/pippet/early /pippet/newcomer-0 /pippet/newcomer-1 /pippet/newcomer-2");
+    for (const int fd : fds)
+        ::close(fd);
+}
+
 namespace {
 
 // `count` peers on one thread of their own, each sending a head that never ends a byte every

@@ -1,6 +1,7 @@
 // The small widgets the views share: what each draws and how it gives way in a narrow room.
 #include "gui/look/look_env.h"
 
+#include "gui/shell/banded_style.h"
 #include "gui/shell/card_painting.h"
 #include "gui/shell/disclosure.h"
 #include "gui/shell/elided_label.h"
@@ -15,6 +16,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOptionComplex>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -202,6 +206,85 @@ TEST_F(LookTest, CardPaintingDrawsInBandsWhatOneFillDraws)
         CardPainting::paint(p, card, QRect(0, 100, 302, 50));
     }
     EXPECT_EQ(inkBox(part, ground), QRect(0, 100, 301, 50));
+}
+
+namespace {
+// The base style's scroll bars as drawn, with the height of each image they were drawn on.
+class ScrollBarSpy : public QProxyStyle {
+public:
+    ScrollBarSpy() : QProxyStyle(QStyleFactory::create(QStringLiteral("fusion"))) {}
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        if (control == CC_ScrollBar)
+            heights->append(painter->device()->height());
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+    std::shared_ptr<QList<int>> heights = std::make_shared<QList<int>>();
+};
+} // namespace
+
+TEST_F(LookTest, BandedStyleDrawsATallScrollBarInBandsWithItsBaseStylesPixels)
+{
+    struct Case {
+        const char* what;
+        Qt::Orientation orientation;
+        int value; // of 0..1000
+        qreal ratio;
+        bool banded;
+    };
+    const Case cases[] = {
+        {"handle at the top", Qt::Vertical, 0, 1, true},
+        {"handle in the middle", Qt::Vertical, 500, 1, true},
+        {"handle at the bottom", Qt::Vertical, 1000, 1, true},
+        {"twice the pixels", Qt::Vertical, 300, 2, true},
+        {"a short horizontal bar, drawn whole", Qt::Horizontal, 500, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The bar away from its window's corner, so the band's offset in the window counts.
+        const auto draw = [&](QStyle* style) {
+            QWidget window;
+            window.resize(360, 560);
+            QPalette ground = window.palette();
+            ground.setColor(QPalette::Window, QColor(236, 236, 236));
+            window.setPalette(ground);
+            window.setAutoFillBackground(true);
+            auto* bar = new QScrollBar(c.orientation, &window);
+            bar->setStyle(style);
+            bar->setRange(0, 1000);
+            bar->setPageStep(120);
+            bar->setValue(c.value);
+            bar->setGeometry(c.orientation == Qt::Vertical ? QRect(37, 23, 15, 509) : QRect(37, 23, 300, 15));
+            QImage image((QSizeF(window.size()) * c.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.ratio);
+            window.render(&image);
+            return image;
+        };
+        ScrollBarSpy plain;
+        const QImage whole = draw(&plain);
+        ASSERT_EQ(plain.heights->size(), 1);
+        auto* spy = new ScrollBarSpy;
+        const std::shared_ptr<QList<int>> bands = spy->heights;
+        BandedStyle banded(spy);
+        const QImage inBands = draw(&banded);
+
+        const int rows = int((c.orientation == Qt::Vertical ? 509 : 15) * c.ratio);
+        const qsizetype expected = c.banded ? (rows + 39) / 40 : 1;
+        EXPECT_EQ(bands->size(), expected);
+        if (c.banded && !bands->isEmpty()) {
+            EXPECT_LE(*std::max_element(bands->cbegin(), bands->cend()), 40)
+                << "a band's image is at most 40 rows, so no fill of it is handed to the thread pool";
+        }
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                differing += whole.pixel(x, y) != inBands.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+        // Something of the bar was drawn, inside its place only.
+        EXPECT_NE(whole.pixelColor(QPoint(44, 30) * c.ratio), QColor(236, 236, 236));
+        EXPECT_EQ(inBands.pixelColor(QPoint(20, 100) * c.ratio), QColor(236, 236, 236));
+    }
 }
 
 TEST_F(LookTest, FlowLayoutWrapsItemsAndCentresThemOnTheirLine)
