@@ -413,16 +413,7 @@ struct AppRig {
     explicit AppRig(AppHome& home) : store(deps(home, clock, scheduler)), window(store, hub, activeEnv())
     {
         QObject::connect(&store, &AgentStore::changed, [this] { ++published; });
-        // What the app's wiring gives the overlay, made here: the benchmark installs no wiring.
-        Overlay::Deps o;
-        o.desktop = &platform::Desktop::current();
-        o.defaults = &defaults;
-        o.clock = &foundation::Clock::system();
-        o.scheduler = &foundation::Scheduler::main();
-        o.log = [](const QString&) {};
-        o.featureOn = [](Feature) { return true; };
-        o.edition = Flavor::hobbet;
-        overlay = std::make_unique<Overlay>(o, false);
+        overlay = std::make_unique<Overlay>(benchsupport::overlayDeps(defaults), false);
         dock = std::make_unique<gui::OverlayView>(*overlay, sources());
         icon = std::make_unique<gui::FloatingIconView>(*overlay, sources());
         window.resize(1100, 760);

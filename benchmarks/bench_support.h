@@ -2,7 +2,9 @@
 // What the benchmarks share: writing the files of a generated data home without Qt's buffering,
 // a quiet store over it, and the main function.
 #include "base/agents/agent_store.h"
+#include "base/dock/overlay.h"
 #include "base/foundation/clock.h"
+#include "platform/desktop.h"
 #include "gui/shell/banded_style.h"
 
 #include <QApplication>
@@ -41,6 +43,20 @@ inline AgentStore::Deps quietStoreDeps(const QString& agents, const QString& mod
     d.log = [](const QString&) {};
     d.findClaude = [] { return std::optional<QString>(); };
     return d;
+}
+
+// What the app's wiring gives the dock's overlay, made here: the benchmarks install no wiring.
+inline Overlay::Deps overlayDeps(platform::Defaults& defaults)
+{
+    Overlay::Deps o;
+    o.desktop = &platform::Desktop::current();
+    o.defaults = &defaults;
+    o.clock = &foundation::Clock::system();
+    o.scheduler = &foundation::Scheduler::main();
+    o.log = [](const QString&) {};
+    o.featureOn = [](Feature) { return true; };
+    o.edition = Flavor::hobbet;
+    return o;
 }
 
 // Counts the events that carry work for a window: a layout, a resize or move, a paint, a polish,

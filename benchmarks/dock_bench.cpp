@@ -102,9 +102,7 @@ struct Rig {
     {
         store = std::make_unique<AgentStore>(
             benchsupport::quietStoreDeps(home().agents, home().tmp.path() + "/mode", clock, scheduler));
-        Overlay::Deps o = Overlay::Deps::process();
-        o.defaults = &defaults;
-        overlay = std::make_unique<Overlay>(o, false);
+        overlay = std::make_unique<Overlay>(benchsupport::overlayDeps(defaults), false);
     }
     gui::DockSources sources()
     {
