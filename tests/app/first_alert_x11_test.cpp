@@ -409,13 +409,8 @@ TEST_F(FirstAlertX11, TheSnippetsWindowOpensClearOfTheDockWhereTheScreenHasRoom)
     for (double scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
         AppSandbox box;
-        // A `claude` in the home, where a launch looks first: no prerequisite alert.
-        QDir().mkpath(box.home() + "/.local/bin");
-        QFile claude(box.home() + "/.local/bin/claude");
-        ASSERT_TRUE(claude.open(QIODevice::WriteOnly));
-        claude.write("#!/bin/sh\nexit 1\n");
-        claude.close();
-        claude.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // No prerequisite alert and no welcome.
+        x11test::firstStartAnswered(box.home());
         {
             // The dock where a user moved it, right of the screen's middle and near its top (its
             // top-right corner, in points from the lower left at scale 1): over the middle of a
