@@ -100,6 +100,13 @@ std::optional<QRect> buttonOnScreen(platform::Accessibility& ax, qint64 pid, con
     return std::nullopt;
 }
 
+// In the folders the prerequisite check searches after the home's own: the start then shows no alert.
+bool claudeInstalled()
+{
+    return !QStandardPaths::findExecutable("claude", {"/opt/homebrew/bin", "/usr/local/bin", "/usr/bin", "/bin"})
+                .isEmpty();
+}
+
 class FirstAlertX11 : public atspitest::Test {
 protected:
     QProcessEnvironment xEnv(const AppSandbox& box, double scale) const
@@ -110,6 +117,66 @@ protected:
         if (scale != 1)
             e.insert("QT_SCALE_FACTOR", QString::number(scale));
         return e;
+    }
+    // The app started in `box` at `scale`, its prerequisite alert up and settled; the app's name
+    // is the alert's title.
+    struct Started {
+        std::unique_ptr<QProcess> app;
+        qint64 pid = 0;
+        QString appName;
+        ShownWindow alert;
+    };
+    // `title` is the alert's when the edition's name is not the alert's first words.
+    Started startToAlert(const AppSandbox& box, double scale, const QStringList& args = {},
+                         std::optional<QProcessEnvironment> env = {}, const QString& title = {})
+    {
+        Started s;
+        s.app = box.start(args, env ? *env : xEnv(box, scale));
+        s.pid = s.app->processId();
+        EXPECT_TRUE(box.waitForLog("alert: ", 1, x11test::startMs)) << box.log().constData();
+        s.appName = !title.isEmpty() ? title
+                                     : QRegularExpression(QStringLiteral("alert: (.+?) needs "))
+                                           .match(QString::fromUtf8(box.log()))
+                                           .captured(1);
+        EXPECT_FALSE(s.appName.isEmpty()) << box.log().constData();
+        EXPECT_TRUE(x11test::waitFor([&] { return x11test::appWindow(s.pid, s.appName).has_value(); }));
+        if (const std::optional<ShownWindow> a
+            = x11test::settled([&] { return x11test::appWindow(s.pid, s.appName); }, 1200))
+            s.alert = *a;
+        return s;
+    }
+    // The button `title` of the app's, in the screen's pixels.
+    std::optional<QRect> button(qint64 pid, const QString& title, double scale)
+    {
+        const std::shared_ptr<platform::lnx::AtspiAccessibility> ax = backend();
+        std::optional<QRect> b;
+        if (!x11test::waitFor([&] { return (b = buttonOnScreen(*ax, pid, title)).has_value(); }))
+            return std::nullopt;
+        // Qt's accessibility gives the app's own points, which the scale makes pixels.
+        return QRect((QPointF(b->topLeft()) * scale).toPoint(), (QSizeF(b->size()) * scale).toSize());
+    }
+    // Nothing of ours that floats (the dock, the floating icon) is shown over `w` and meets it.
+    void nothingFloatsOver(qint64 pid, const ShownWindow& w)
+    {
+        const QList<quint32> stack = x11test::stacking();
+        const qsizetype at = stack.indexOf(x11test::topLevelOf(w.id));
+        for (const char* title : {"Dock", "Floating icon"}) {
+            const std::optional<OurWindow> p = ourWindow(pid, QString::fromLatin1(title));
+            if (!p || !p->shown)
+                continue;
+            EXPECT_FALSE(stack.indexOf(x11test::topLevelOf(p->id)) > at && p->rect.intersects(w.frame))
+                << title << " at " << p->rect.x() << "," << p->rect.y() << " " << p->rect.width() << "x"
+                << p->rect.height() << " covers the window at " << w.frame.x() << "," << w.frame.y() << " "
+                << w.frame.width() << "x" << w.frame.height();
+        }
+    }
+    // The screen shows `top` all over `r`.
+    static void shownAllOver(const QRect& r, quint32 top, const char* what)
+    {
+        const QRect inside = r.adjusted(2, 2, -2, -2);
+        for (const QPoint p :
+             {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight(), inside.center()})
+            EXPECT_EQ(shownAt(p), top) << what << " at " << p.x() << "," << p.y();
     }
     void shot(const QString& name)
     {
@@ -122,9 +189,7 @@ protected:
 
 TEST_F(FirstAlertX11, NothingOfOursCoversTheAlertItsLaterAnswersAClickAndTheDockIsBackAfter)
 {
-    // The folders the prerequisite check searches after the home's own.
-    if (!QStandardPaths::findExecutable("claude", {"/opt/homebrew/bin", "/usr/local/bin", "/usr/bin", "/bin"})
-             .isEmpty())
+    if (claudeInstalled())
         GTEST_SKIP() << "claude is installed here, so the start shows no alert";
     for (double scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
@@ -233,4 +298,188 @@ TEST_F(FirstAlertX11, TheDocksPlaceFromARunAtScale2IsTheSameSpotOfTheScreenAtSca
     EXPECT_NEAR(atOne->rect.right(), atTwo->rect.right(), 2) << corner(atOne->rect) << " vs " << corner(atTwo->rect);
     EXPECT_NEAR(atOne->rect.top(), atTwo->rect.top(), 2) << corner(atOne->rect) << " vs " << corner(atTwo->rect);
     EXPECT_TRUE(screen->contains(atOne->rect));
+}
+
+// The Welcome, which opens once the alert is answered with Later, shows whole: neither the dock
+// nor the floating icon covers it (they are kept above every window, so a click on the Welcome
+// would not bring it over them), its Later and Copy Command buttons included.
+TEST_F(FirstAlertX11, TheWelcomeAfterTheAlertShowsWholeWithNothingOfOursOverIt)
+{
+    if (claudeInstalled())
+        GTEST_SKIP() << "claude is installed here, so the start shows no alert";
+    // The Welcome opens while a permission is missing: the desktop's accessibility is off, and the
+    // app, told to, is on the accessibility bus all the same, where the test finds its buttons.
+    buses.setEnabled(false);
+    ASSERT_TRUE(x11test::waitFor([] { return buses.bus()->enabled() == false; }));
+    const std::shared_ptr<void> on(nullptr, [](void*) {
+        buses.setEnabled(true);
+        x11test::waitFor([] { return buses.bus()->enabled() == true; });
+    });
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        AppSandbox box;
+        QProcessEnvironment env = xEnv(box, scale);
+        env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        Started s = startToAlert(box, scale, {}, env);
+        ASSERT_TRUE(s.alert.id) << x11test::appTitles(s.pid).join(", ").toStdString();
+        const std::optional<QRect> later = button(s.pid, "Later", scale);
+        ASSERT_TRUE(later);
+        x11test::click(later->center());
+        ASSERT_TRUE(x11test::waitFor([&] { return !x11test::appWindow(s.pid, s.appName); }));
+
+        ASSERT_TRUE(x11test::waitFor([&] { return x11test::appWindow(s.pid, "Welcome").has_value(); }))
+            << box.log().constData();
+        // Where it stays once the dock has given way or the window was placed beside it.
+        const std::optional<ShownWindow> welcome
+            = x11test::settled([&] { return x11test::appWindow(s.pid, "Welcome"); }, 1200);
+        ASSERT_TRUE(welcome);
+        x11test::settled([&] { return std::make_pair(ourWindow(s.pid, "Dock"), ourWindow(s.pid, "Floating icon")); },
+                         600);
+        nothingFloatsOver(s.pid, *welcome);
+        const quint32 top = x11test::topLevelOf(welcome->id);
+        shownAllOver(welcome->client, top, "the Welcome");
+        for (const char* title : {"Later", "Copy Command"})
+            if (const std::optional<QRect> b = button(s.pid, QString::fromLatin1(title), scale))
+                shownAllOver(*b, top, title);
+            else
+                ADD_FAILURE() << "no " << title << " in the Welcome";
+        shot(QStringLiteral("first_alert_x11_welcome_scale%1.png").arg(scale));
+
+        // Once it is answered the dock is shown again.
+        const std::optional<QRect> welcomeLater = button(s.pid, "Later", scale);
+        ASSERT_TRUE(welcomeLater);
+        x11test::click(welcomeLater->center());
+        ASSERT_TRUE(x11test::waitFor([&] {
+            const std::optional<ShownWindow> w = x11test::appWindow(s.pid, "Welcome");
+            return !w || !viewable(w->id);
+        }));
+        EXPECT_TRUE(x11test::waitFor([&] {
+            const std::optional<OurWindow> dock = ourWindow(s.pid, "Dock");
+            return dock && dock->shown;
+        })) << box.log().constData();
+        EXPECT_EQ(AppSandbox::stop(*s.app), 0);
+    }
+}
+
+// A second launch that asks for Settings while the alert is up: Settings opens (the hand-over
+// still works), and the alert stays in front of it with the keyboard until it is answered.
+TEST_F(FirstAlertX11, ASecondLaunchsSettingsOpensBehindTheAlertWhichKeepsTheKeyboard)
+{
+    if (claudeInstalled())
+        GTEST_SKIP() << "claude is installed here, so the start shows no alert";
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        AppSandbox box;
+        Started s = startToAlert(box, scale);
+        ASSERT_TRUE(s.alert.id) << x11test::appTitles(s.pid).join(", ").toStdString();
+        const QString settingsTitle = s.appName + " Settings";
+
+        const AppSandbox::Ended second = box.run({"--settings", "voice"}, 30000, xEnv(box, scale));
+        EXPECT_EQ(second.status, 0) << second.out.constData();
+        std::optional<ShownWindow> settings;
+        ASSERT_TRUE(x11test::waitFor([&] { return (settings = x11test::appWindow(s.pid, settingsTitle)).has_value(); }))
+            << x11test::appTitles(s.pid).join(", ").toStdString();
+        const quint32 alertTop = x11test::topLevelOf(s.alert.id), settingsTop = x11test::topLevelOf(settings->id);
+        // Settled: the alert above Settings, with the keyboard.
+        EXPECT_TRUE(x11test::waitFor([&] {
+            const QList<quint32> stack = x11test::stacking();
+            return stack.indexOf(alertTop) > stack.indexOf(settingsTop)
+                   && x11test::topLevelOf(x11test::activeWindow()) == alertTop;
+        })) << "the alert is in front of Settings, and has the keyboard";
+        x11test::settled([&] { return x11test::stacking(); }, 600);
+        const QList<quint32> stack = x11test::stacking();
+        EXPECT_GT(stack.indexOf(alertTop), stack.indexOf(settingsTop));
+        const std::optional<QRect> later = button(s.pid, "Later", scale);
+        ASSERT_TRUE(later);
+        shownAllOver(*later, alertTop, "the alert's Later");
+        shot(QStringLiteral("first_alert_x11_settings_scale%1.png").arg(scale));
+
+        // Answered, it lets Settings be.
+        x11test::click(later->center());
+        ASSERT_TRUE(x11test::waitFor([&] { return !x11test::appWindow(s.pid, s.appName); }));
+        EXPECT_TRUE(x11test::appWindow(s.pid, settingsTitle).has_value());
+        EXPECT_EQ(AppSandbox::stop(*s.app), 0);
+    }
+}
+
+// The Snippets window opens clear of the dock and the floating icon where the screen has room
+// beside them; where it has none it is centred, whole on the screen.
+TEST_F(FirstAlertX11, TheSnippetsWindowOpensClearOfTheDockWhereTheScreenHasRoom)
+{
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        AppSandbox box;
+        // No prerequisite alert and no welcome.
+        x11test::firstStartAnswered(box.home());
+        {
+            // The dock where a user moved it, right of the screen's middle and near its top (its
+            // top-right corner, in points from the lower left at scale 1): over the middle of a
+            // window centred on this screen, which has room on its left for the window.
+            platform::Defaults defaults(AppSandbox::bundleId(),
+                                        platform::Defaults::fileFor(box.home() + "/.config", AppSandbox::bundleId()));
+            defaults.set("dock.anchor", QStringLiteral("{1250, 900}"));
+            defaults.set("dock.anchorScale", 1.0);
+        }
+        std::unique_ptr<QProcess> app = box.start({"--lenses"}, xEnv(box, scale));
+        const qint64 pid = app->processId();
+        ASSERT_TRUE(x11test::waitFor([&] { return x11test::appWindow(pid, "Snippets").has_value(); }, x11test::startMs))
+            << box.log().constData();
+        const auto shown = [&] {
+            return std::make_tuple(x11test::appWindow(pid, "Snippets"), ourWindow(pid, "Dock"),
+                                   ourWindow(pid, "Floating icon"));
+        };
+        const auto [snippets, dock, icon] = x11test::settled(shown, 1200);
+        ASSERT_TRUE(snippets);
+        ASSERT_TRUE(dock && dock->shown) << "the dock is open on a first start";
+        QRect floating = dock->rect;
+        if (icon && icon->shown)
+            floating |= icon->rect;
+        const QRect area = x11test::workArea();
+        const bool room = snippets->frame.width() <= floating.left() - area.left()
+                          || snippets->frame.width() <= area.right() - floating.right();
+        shot(QStringLiteral("first_alert_x11_snippets_scale%1.png").arg(scale));
+        EXPECT_TRUE(area.contains(snippets->frame));
+        if (room)
+            EXPECT_FALSE(snippets->frame.intersects(floating))
+                << "the Snippets window at " << snippets->frame.x() << "," << snippets->frame.y() << " "
+                << snippets->frame.width() << "x" << snippets->frame.height() << " under the dock at " << floating.x()
+                << "," << floating.y() << " " << floating.width() << "x" << floating.height();
+        else
+            EXPECT_NEAR(snippets->frame.center().x(), area.center().x(), 2);
+        EXPECT_EQ(AppSandbox::stop(*app), 0);
+    }
+}
+
+// The guide opened at the first start, while the alert is up (the edition with the guide): its
+// card, which floats over every window, stands clear of the alert.
+TEST_F(FirstAlertX11, TheGuidesCardOpenedWhileTheAlertIsUpStandsClearOfIt)
+{
+    if (claudeInstalled())
+        GTEST_SKIP() << "claude is installed here, so the start shows no alert";
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        AppSandbox box;
+        QProcessEnvironment env = xEnv(box, scale);
+        env.insert("ZEPHLE_FLAVOR", "mossby");
+        // The alert names the features that need `claude` here; its window has the edition's name.
+        Started s = startToAlert(box, scale, {"--guide-open"}, env, "Mossby");
+        ASSERT_TRUE(s.alert.id) << x11test::appTitles(s.pid).join(", ").toStdString();
+        std::optional<ShownWindow> card;
+        ASSERT_TRUE(x11test::waitFor([&] { return (card = x11test::appWindow(s.pid, "Guide me")).has_value(); },
+                                     x11test::startMs))
+            << box.log().constData();
+        const auto both = [&] {
+            return std::make_pair(x11test::appWindow(s.pid, s.appName), x11test::appWindow(s.pid, "Guide me"));
+        };
+        const auto [alert, settledCard] = x11test::settled(both, 1200);
+        ASSERT_TRUE(alert && settledCard);
+        shot(QStringLiteral("first_alert_x11_guide_scale%1.png").arg(scale));
+        EXPECT_FALSE(settledCard->frame.intersects(alert->frame))
+            << "the card at " << settledCard->frame.x() << "," << settledCard->frame.y() << " "
+            << settledCard->frame.width() << "x" << settledCard->frame.height() << " over the alert at "
+            << alert->frame.x() << "," << alert->frame.y() << " " << alert->frame.width() << "x"
+            << alert->frame.height();
+        EXPECT_TRUE(x11test::workArea().contains(settledCard->frame));
+        EXPECT_EQ(AppSandbox::stop(*s.app), 0);
+    }
 }

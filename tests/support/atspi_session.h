@@ -119,13 +119,15 @@ public:
         env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
         return env;
     }
-    void switchOn()
+    void switchOn() { setEnabled(true); }
+    // The desktop's accessibility setting, as the launcher answers it to apps that ask.
+    void setEnabled(bool on)
     {
         QDBusMessage set
             = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                              QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
         set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
-            << QVariant::fromValue(QDBusVariant(true));
+            << QVariant::fromValue(QDBusVariant(on));
         QDBusConnection::connectToBus(sessionAddress_, QStringLiteral("zephle-test-a11y-switch"))
             .call(set, QDBus::Block, 2000);
     }

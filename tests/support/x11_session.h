@@ -2,6 +2,7 @@
 // Tests against a real X server: other X clients (tests/fixtures/x11_peer) that report what
 // happens to them, and a window manager for EWMH (openbox, started when none runs). CTest runs
 // these under xvfb-run with QT_QPA_PLATFORM=xcb; elsewhere they skip with their reason.
+#include "platform/defaults.h"
 #include "platform/linux/x11/x11_connection.h"
 #include "support/test_paths.h"
 
@@ -10,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -74,6 +77,29 @@ inline QProcessEnvironment appEnvironment(const QString& home, const QString& ru
     env.insert("XDG_RUNTIME_DIR", runtime);
     env.insert("QT_QPA_PLATFORM", "xcb");
     return env;
+}
+
+// A home whose first start asks nothing: a `claude` where a launch looks first, so no
+// prerequisite alert comes (it stays in front of our windows, with the keyboard, until answered),
+// and the welcome answered Later for this build and the assistant's set-up offered already, so
+// neither opens over the windows a test drives. For the tests of other things than the first start.
+inline void firstStartAnswered(const QString& home)
+{
+    QDir().mkpath(home + "/.local/bin");
+    QFile claude(home + "/.local/bin/claude");
+    if (claude.open(QIODevice::WriteOnly)) {
+        claude.write("#!/bin/sh\nexit 1\n");
+        claude.close();
+        claude.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QFile info(support::bundle("/Resources/Info.json"));
+    if (!info.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject bundle = QJsonDocument::fromJson(info.readAll()).object();
+    const QString id = bundle.value("CFBundleIdentifier").toString();
+    platform::Defaults defaults(id, platform::Defaults::fileFor(home + "/.config", id));
+    defaults.set("welcome.later", bundle.value("CFBundleVersion").toString());
+    defaults.set("marlo.offered", true);
 }
 
 // Another X client, reporting on its standard output.

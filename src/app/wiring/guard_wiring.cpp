@@ -15,6 +15,7 @@
 #include "base/shell/marlo_setup.h"
 #include "base/shell/startup_schedule.h"
 #include "gui/guard/reset_hint_view.h"
+#include "gui/guard/standing_alerts.h"
 #include "gui/guard/welcome_view.h"
 #include "gui/guard/welcome_window.h"
 #include "platform/bundle.h"
@@ -99,7 +100,14 @@ void installGuard()
 
 void guardStart(StartupServices& s)
 {
-    s.prerequisiteCheck = [] { Setup::check(); };
+    s.prerequisiteCheck = [] {
+        // The alert comes first: one of our windows that takes the keyboard while it is up (a
+        // later launch's Settings) has the alert brought back in front of it.
+        if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            QObject::connect(app, &QGuiApplication::focusWindowChanged, &gui::StandingAlerts::shared(),
+                             &gui::StandingAlerts::keepInFront);
+        Setup::check();
+    };
     s.moveToApplications = [] { MoveToApplications::check(); };
     // Nothing is shown when the move already ended the application.
     s.otherBuildCheck = [] { OtherBuild::check(); };
@@ -110,8 +118,14 @@ void guardStart(StartupServices& s)
 
 void guardMenus(MenuContext&)
 {
-    // The welcome opens and closes its one window.
-    Welcome::useWindow({[] { WelcomeWindow::show(); }, [] { WelcomeWindow::close(); }});
+    // The welcome opens and closes its one window; while it asks, the dock and the floating
+    // icon give way to it as to an alert.
+    Welcome::useWindow({[] {
+                            WelcomeWindow::show();
+                            gui::StandingAlerts::shared().watch(WelcomeWindow::window(),
+                                                                gui::StandingAlerts::Kind::asking);
+                        },
+                        [] { WelcomeWindow::close(); }});
 }
 
 } // namespace wiring

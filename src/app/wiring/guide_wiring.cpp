@@ -8,6 +8,7 @@
 #include "base/shell/startup_schedule.h"
 #include "base/shell/zephle.h"
 #include "base/speech/voice.h"
+#include "gui/guard/standing_alerts.h"
 #include "gui/guide/guide_host.h"
 #include "platform/desktop.h"
 
@@ -48,7 +49,13 @@ void installGuide()
 void guideStart(StartupServices& s)
 {
     // The guide's watch of the app in front before ours, for the life of the process.
-    s.guideWatcher = [] { GuideHost::shared(); };
+    s.guideWatcher = [] {
+        // Its card floats over every window: it stands clear of an alert of ours that is up.
+        GuideHost& host = GuideHost::shared();
+        QObject::connect(&gui::StandingAlerts::shared(), &gui::StandingAlerts::framesChanged, &host,
+                         &GuideHost::clearOf);
+        host.clearOf(gui::StandingAlerts::shared().frames());
+    };
 }
 
 void guideMenus(MenuContext& ctx)

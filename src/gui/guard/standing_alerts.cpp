@@ -1,9 +1,12 @@
 #include "gui/guard/standing_alerts.h"
 
+#include "base/shell/log.h"
+
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 namespace gui {
 
@@ -14,14 +17,14 @@ StandingAlerts& StandingAlerts::shared()
     return *one;
 }
 
-void StandingAlerts::watch(QWidget* box)
+void StandingAlerts::watch(QWidget* box, Kind kind)
 {
-    if (!box || boxes_.contains(box))
+    if (!box || std::any_of(boxes_.begin(), boxes_.end(), [box](const Box& b) { return b.widget == box; }))
         return;
-    boxes_ << box;
+    boxes_ << Box{box, kind};
     box->installEventFilter(this);
     connect(box, &QObject::destroyed, this, [this] {
-        boxes_.removeIf([](const QPointer<QWidget>& b) { return b.isNull(); });
+        boxes_.removeIf([](const Box& b) { return b.widget.isNull(); });
         tell();
     });
     tell();
@@ -30,11 +33,38 @@ void StandingAlerts::watch(QWidget* box)
 QList<platform::NsRect> StandingAlerts::frames() const
 {
     QList<platform::NsRect> out;
-    for (const QPointer<QWidget>& box : boxes_)
-        if (box && box->isVisible())
+    for (const Box& box : boxes_)
+        if (box.widget && box.widget->isVisible())
             // The widget's frame is laid out before its window's follows.
-            out << platform::nsFromQt(QRectF(box->frameGeometry()), platform::primaryGeometry());
+            out << platform::nsFromQt(QRectF(box.widget->frameGeometry()), platform::primaryGeometry());
     return out;
+}
+
+void StandingAlerts::keepInFront(QWindow* focused)
+{
+    if (!focused)
+        return;
+    // Menus, tooltips, the floating panels and windows that never take the keyboard.
+    const Qt::WindowType type = focused->type();
+    if ((type != Qt::Window && type != Qt::Dialog) || focused->flags().testFlag(Qt::WindowDoesNotAcceptFocus))
+        return;
+    QList<QWidget*> up;
+    for (const Box& box : boxes_) {
+        if (box.kind != Kind::alert || !box.widget || !box.widget->isVisible())
+            continue;
+        // The alert itself, or a window it opened.
+        for (const QWindow* w = focused; w; w = w->transientParent())
+            if (w == box.widget->windowHandle())
+                return;
+        up << box.widget;
+    }
+    if (up.isEmpty())
+        return;
+    Log::line(QStringLiteral("alerts: one kept in front of \"%1\"").arg(focused->title()));
+    for (QWidget* box : up) {
+        box->raise();
+        box->activateWindow();
+    }
 }
 
 bool StandingAlerts::eventFilter(QObject* watched, QEvent* e)

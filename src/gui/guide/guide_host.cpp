@@ -4,6 +4,7 @@
 #include "base/guide/guide_driver.h"
 #include "base/guide/screen_picture.h"
 #include "base/guide/step_copy.h"
+#include "base/look/clear_place.h"
 #include "base/shell/app_name.h"
 #include "base/shell/log.h"
 #include "gui/guide/bubble_window.h"
@@ -24,6 +25,7 @@ namespace {
 
 // Where the ask panel's top edge stands below the top of the main screen's visible area.
 constexpr double guideHostAskDrop = 60;
+constexpr int guideHostAlertGap = 12;
 
 GuideHost*& guideHostShared()
 {
@@ -230,18 +232,46 @@ void GuideHost::showAskPanel(GuideState* state)
     own.setLevel(w, platform::WindowLevel::floating);
     WindowShape::cutToRoundedRect(view, GuideAskView::corner,
                                   [desktop = deps_.desktop] { return desktop->ownWindows().composited(); });
-    const std::optional<platform::ScreenInfo> main = deps_.desktop->screens().mainScreen();
-    const platform::NsRect visible = main ? main->visibleFrame : platform::NsRect{};
-    const QSize size = view->size();
-    platform::place(w, {visible.midX() - size.width() / 2.0, visible.maxY() - size.height() - guideHostAskDrop,
-                        double(size.width()), double(size.height())});
+    ask_ = view;
+    placeAskPanel();
     own.orderFrontRegardless(w);
     // The goal is typed here: the panel takes the keyboard, now and again on the next turn, as
     // a menu that opened the guide gives the keyboard back to its own window when it closes.
     w->requestActivate();
     view->field()->setFocus();
     QTimer::singleShot(0, view, [w] { w->requestActivate(); });
-    ask_ = view;
+}
+
+void GuideHost::clearOf(const QList<platform::NsRect>& alerts)
+{
+    if (alerts == alerts_)
+        return;
+    alerts_ = alerts;
+    if (ask_)
+        placeAskPanel();
+}
+
+void GuideHost::placeAskPanel()
+{
+    QWindow* w = ask_->windowHandle();
+    const std::optional<platform::ScreenInfo> main = deps_.desktop->screens().mainScreen();
+    const platform::NsRect visible = main ? main->visibleFrame : platform::NsRect{};
+    const QSize size = ask_->size();
+    platform::NsRect card{visible.midX() - size.width() / 2.0, visible.maxY() - size.height() - guideHostAskDrop,
+                          double(size.width()), double(size.height())};
+    // An alert of ours that is up (the prerequisite one at the first start) stays uncovered: the
+    // card goes the nearest place beside it where the screen has room.
+    if (!alerts_.isEmpty()) {
+        const QRectF primary = platform::primaryGeometry();
+        QList<QRect> alerts;
+        for (const platform::NsRect& a : alerts_)
+            alerts << platform::qtFromNs(a, primary).toAlignedRect();
+        if (const std::optional<QRect> clear
+            = ClearPlace::away(platform::qtFromNs(card, primary).toAlignedRect(),
+                               platform::qtFromNs(visible, primary).toAlignedRect(), alerts, guideHostAlertGap))
+            card = platform::nsFromQt(QRectF(*clear), primary);
+    }
+    platform::place(w, card);
 }
 
 void GuideHost::hideAskPanel()

@@ -60,6 +60,8 @@ public:
 
     // Opens the guide for the app in front; closes the guide.
     void open();
+    // The frames of our alerts that are up: the ask card stands clear of them, now and as it opens.
+    void clearOf(const QList<platform::NsRect>& alerts);
     void close();
     // The goal's Return: the first look, with the app it guides brought forward.
     void begin();
@@ -77,6 +79,7 @@ public:
     void hideAskPanel();
 
 private:
+    void placeAskPanel();
     void showAskPanel(GuideState* state);
     // What the driver's look learnt, for the follow tick.
     void syncFollow();
@@ -89,4 +92,5 @@ private:
     std::unique_ptr<GuideRings> rings_;
     std::unique_ptr<BubbleWindow> bubble_;
     QPointer<GuideAskView> ask_;
+    QList<platform::NsRect> alerts_;
 };

@@ -1,6 +1,9 @@
 #include "gui/shell/kept_window.h"
 
+#include "base/look/clear_place.h"
+#include "base/look/window_fill.h"
 #include "platform/desktop.h"
+#include "platform/geometry.h"
 #include "platform/windows.h"
 
 #include <QEvent>
@@ -25,6 +28,15 @@ QRect freeArea()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
+}
+
+// What floats over every window (the dock and the floating icon, while shown), in Qt's space.
+QList<QRect> floating()
+{
+    const std::optional<platform::NsRect> overlay = WindowFill::overlayFrame();
+    if (!overlay)
+        return {};
+    return {platform::qtFromNs(*overlay, platform::primaryGeometry()).toAlignedRect()};
 }
 
 QSize room(const QRect& area, const QMargins& frame) { return area.size().shrunkBy(frame).expandedTo(QSize(1, 1)); }
@@ -118,7 +130,11 @@ void place(QWidget* w, QSize client, std::function<void(QWidget*)> placed)
     if (frame.isNull())
         frame = lastFrame();
     allowToFit(w, room(area, frame));
-    const QRect r = fit(client, frame, area);
+    QRect r = fit(client, frame, area);
+    // Opened beside the dock where the screen has room, so the dock does not cover it; centred
+    // under it where there is none.
+    if (const std::optional<QRect> clear = ClearPlace::away(r.marginsAdded(frame), area, floating(), besideGap))
+        r = clear->marginsRemoved(frame);
     w->resize(r.size());
     // A widget's move places its frame.
     w->move(r.topLeft() - QPoint(frame.left(), frame.top()));

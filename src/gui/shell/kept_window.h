@@ -19,8 +19,12 @@ bool inFront(const QWidget* w);
 // top-left) pulled inside, or centred when there is no `at`.
 QRect fit(QSize client, const QMargins& frame, const QRect& area, std::optional<QPoint> at = std::nullopt);
 
+// The room left between a new window and the dock it is placed beside.
+inline constexpr int besideGap = 12;
+
 // Gives a new window its size (`client`, or its own size when empty) and its place, centred on
-// the primary screen's free area with the whole frame inside it. The decorations are known only
+// the primary screen's free area with the whole frame inside it, or the nearest place beside
+// the dock and the floating icon where the centre would lie under them and the area has room. The decorations are known only
 // once the window system shows the window: then the frame is pulled inside once more, and
 // `placed` runs. A minimum size larger than the free area is lowered to it.
 void place(QWidget* w, QSize client = {}, std::function<void(QWidget*)> placed = {});

@@ -162,6 +162,7 @@ TEST_F(EnhanceX11, FoldOrdersTheWindowOutAndThePillBringsItBackWhereItWas)
 {
     QTemporaryDir box;
     QProcessEnvironment env = x11test::appEnvironment(box.filePath("home"), box.filePath("run"));
+    x11test::firstStartAnswered(box.filePath("home"));
     env.insert("ZEPHLE_LOG", box.filePath("app.log"));
     auto app = x11test::launchApp(env, {"--enhance"});
     const qint64 pid = app->processId();
@@ -218,6 +219,7 @@ TEST_F(EnhanceX11, TheWindowFloatsAboveOurOwnOrdinaryWindows)
 {
     QTemporaryDir box;
     QProcessEnvironment env = x11test::appEnvironment(box.filePath("home"), box.filePath("run"));
+    x11test::firstStartAnswered(box.filePath("home"));
     auto app = x11test::launchApp(env, {"--enhance"});
     const qint64 pid = app->processId();
     std::optional<x11test::ShownWindow> enhance;
@@ -247,6 +249,7 @@ TEST_F(EnhanceX11, TheOrderCheckPassesUnderTheWindowManager)
 {
     QTemporaryDir box;
     QProcessEnvironment env = x11test::appEnvironment(box.filePath("home"), box.filePath("run"));
+    x11test::firstStartAnswered(box.filePath("home"));
     auto app = x11test::launchApp(env, {"--order-check"});
     ASSERT_TRUE(app->waitForFinished(60000));
     const QByteArray out = app->readAllStandardOutput();
@@ -263,6 +266,7 @@ TEST_F(EnhanceX11, TheWindowWearsTheWindowManagersFrameAndComesBackWhereItWasLef
 {
     QTemporaryDir box;
     QProcessEnvironment env = x11test::appEnvironment(box.filePath("home"), box.filePath("run"));
+    x11test::firstStartAnswered(box.filePath("home"));
     env.insert("ZEPHLE_LOG", box.filePath("app.log"));
     const auto launch = [&] { return x11test::launchApp(env, {"--enhance"}); };
     const auto stop = [](QProcess& p) { x11test::stopApp(p); };
@@ -321,6 +325,7 @@ TEST_F(EnhanceX11, SettingsAskedForWhileEnhanceIsOpenComesInFrontOfIt)
 {
     QTemporaryDir box;
     QProcessEnvironment env = x11test::appEnvironment(box.filePath("home"), box.filePath("run"));
+    x11test::firstStartAnswered(box.filePath("home"));
     auto app = x11test::launchApp(env, {"--enhance"});
     const qint64 pid = app->processId();
     std::optional<x11test::ShownWindow> enhance;
@@ -365,6 +370,7 @@ TEST_F(EnhanceX11Wide, TheFirstPlaceIsTheMiddleOfTheScreenWhereTheDockLeavesItCl
         GTEST_SKIP() << "needs a 1600 x 1000 screen (CTest's enhance_wide_x11)";
     QTemporaryDir box;
     QProcessEnvironment env = x11test::appEnvironment(box.filePath("home"), box.filePath("run"));
+    x11test::firstStartAnswered(box.filePath("home"));
     auto app = x11test::launchApp(env, {"--enhance"});
     const qint64 pid = app->processId();
     std::optional<x11test::ShownWindow> enhance, dock;
@@ -408,14 +414,8 @@ TEST_F(EnhanceX11Scale2, TheFirstPlaceFitsTheFreeAreaBesideTheDock)
     QTemporaryDir box;
     QProcessEnvironment env = x11test::appEnvironment(box.filePath("home"), box.filePath("run"));
     env.insert("QT_SCALE_FACTOR", "2");
-    // A `claude` in the home, where a launch looks first: no prerequisite alert, which the dock
-    // would give way to on this small screen.
-    QDir().mkpath(box.filePath("home/.local/bin"));
-    QFile claude(box.filePath("home/.local/bin/claude"));
-    ASSERT_TRUE(claude.open(QIODevice::WriteOnly));
-    claude.write("#!/bin/sh\nexit 1\n");
-    claude.close();
-    claude.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // No prerequisite alert and no welcome, which the dock would give way to on this small screen.
+    x11test::firstStartAnswered(box.filePath("home"));
     auto app = x11test::launchApp(env, {"--enhance"});
     const qint64 pid = app->processId();
     std::optional<x11test::ShownWindow> enhance, dock;

@@ -64,6 +64,8 @@ TEST_F(KeptWindowX11, TheHistoryWindowOpenedAgainByALaterLaunchComesToTheFront)
 {
     QTemporaryDir box;
     QProcessEnvironment env = x11test::appEnvironment(box.filePath("home"), box.filePath("run"));
+    // An alert up would stay in front of the windows clicked here, with the keyboard.
+    x11test::firstStartAnswered(box.filePath("home"));
     env.insert("ZEPHLE_LOG", box.filePath("app.log"));
     auto logged = [&](const char* what) {
         QFile log(box.filePath("app.log"));
