@@ -4,8 +4,8 @@
 #include "base/agents/agent_store.h"
 #include "base/dock/overlay.h"
 #include "base/foundation/clock.h"
-#include "platform/desktop.h"
 #include "gui/shell/banded_style.h"
+#include "platform/desktop.h"
 
 #include <QApplication>
 #include <QByteArray>
