@@ -463,3 +463,37 @@ TEST(DockContent, TheIconsGlowFollowsTheVoiceAgentBackToIdle)
         EXPECT_EQ(reddish(), 0);
     }
 }
+
+// Where the talk keys are heard only in our own windows (a Wayland desktop that binds no
+// shortcuts for apps), the tile draws what works there, pixel for pixel the tile whose detail
+// line is those words, and no longer the keys; its tooltip and its accessible words say the same.
+TEST(DockContent, TheVoiceTileNamesTheKeysOnlyWhereTheyAreHeard)
+{
+    DockRig rig;
+    gui::OverlayView& v = rig.make();
+    TestVoiceAgent voice;
+    rig.owners.setVoice(&voice);
+    rig.settle();
+    auto* tile = v.findChild<gui::VoiceTileView*>();
+    ASSERT_TRUE(tile);
+    const QImage keys = tile->grab().toImage();
+    EXPECT_EQ(tile->accessibleDescription(), "Hold here, or Menu + Super");
+
+    voice.onlyHere_ = true;
+    emit voice.changed();
+    rig.settle();
+    const QImage onlyHere = tile->grab().toImage();
+    EXPECT_TRUE(tile->toolTip().contains("the shortcut you made")) << qPrintable(tile->toolTip());
+    EXPECT_FALSE(tile->toolTip().contains("Menu + Super")) << qPrintable(tile->toolTip());
+    EXPECT_EQ(tile->accessibleDescription(), "Hold here, or your own shortcut");
+
+    // The same tile with those words as its detail line, drawn beside it.
+    TestVoiceAgent words;
+    words.said_ = "Hold here, or your own shortcut";
+    gui::VoiceTileView reference(words, nullptr, rig.overlay.sources.persona, rig.overlay.defaults.get());
+    reference.setPalette(tile->palette());
+    reference.setFont(tile->font());
+    EXPECT_TRUE(onlyHere == reference.grab().toImage()) << "the tile does not draw \"Hold here, or your own shortcut\"";
+    EXPECT_FALSE(onlyHere == keys);
+    rig.owners.setVoice(nullptr);
+}
