@@ -279,13 +279,15 @@ TEST_F(SwayApp, OurWindowsFloatAtTheirSizeAndTheDockIsWhereTheAppPutsIt)
     quits(*app, box);
 }
 
-// The texts our windows show, as the accessibility bus reads them (each element's name and value).
+// The texts our windows show, as the accessibility bus reads them (each element's name,
+// description and value).
 QStringList textsShownBy(waylandtest::Session& s, qint64 pid)
 {
     platform::lnx::AtspiAccessibility ax(s.accessibilityBus());
     QStringList out;
     for (const platform::AxNode& n :
-         ax.snapshot(ax.application(pid), {QStringLiteral("AXTitle"), QStringLiteral("AXValue")}, 4000))
+         ax.snapshot(ax.application(pid),
+                     {QStringLiteral("AXTitle"), QStringLiteral("AXDescription"), QStringLiteral("AXValue")}, 4000))
         for (const platform::AxResult& r : n.values)
             if (!r.string().isEmpty())
                 out << r.string();
@@ -360,6 +362,41 @@ TEST_F(SwayApp, TheCommandSettingsGivesBoundInSwayStartsAHighlight)
     session->swaymsg({QStringLiteral("unbindsym"), QStringLiteral("Ctrl+Mod1+h")});
     quits(*app, box);
     session->end(QStringLiteral("mousepad"));
+}
+
+// The dock's voice tile names keys only where they are heard: on sway, which binds no keys for
+// apps, the talk keys reach only our own windows, so the tile names itself and the person's own
+// shortcut; under KDE's portal it keeps the keys. Its words as the real app's dock shows them.
+QString voiceTileWords(waylandtest::Session& s)
+{
+    AppSandbox box;
+    QProcessEnvironment env = onSession(box, s);
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    auto app = box.start({QStringLiteral("--dock-open")}, env);
+    QStringList texts;
+    QString words;
+    const bool found = x11test::waitFor(
+        [&] {
+            texts = textsShownBy(s, app->processId());
+            for (const QString& t : texts)
+                if (t.startsWith(QLatin1String("Hold here")))
+                    words = t;
+            return !words.isEmpty();
+        },
+        60000);
+    EXPECT_TRUE(found) << "no voice tile among\n" << qPrintable(texts.join(u'\n')) << box.log().constData();
+    quits(*app, box);
+    return words;
+}
+
+TEST_F(SwayApp, TheVoiceTileNamesWhatWorksWhereTheDesktopBindsNoKeys)
+{
+    EXPECT_EQ(voiceTileWords(*session), QStringLiteral("Hold here, or your own shortcut"));
+}
+
+TEST_F(KwinApp, TheVoiceTileKeepsTheTalkKeysWhereThePortalBindsKeys)
+{
+    EXPECT_EQ(voiceTileWords(*session), QStringLiteral("Hold here, or Menu + Super"));
 }
 
 // On GNOME with a Wayland-native mousepad open, where the desktop marks no window active,

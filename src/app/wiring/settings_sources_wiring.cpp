@@ -15,6 +15,7 @@
 #include "base/paste/other_app.h"
 #include "base/phone/broker.h"
 #include "base/phone/icloud_pair.h"
+#include "base/settings/desktop_shortcuts.h"
 #include "base/shell/app_name.h"
 #include "base/shell/features.h"
 #include "base/shell/local_commands.h"
@@ -34,7 +35,6 @@
 #include "gui/shell/marlo_window.h"
 #include "gui/snippets/lens_window.h"
 #include "platform/desktop.h"
-#include "platform/hotkeys.h"
 #include "platform/opener.h"
 #include "platform/os_info.h"
 #include "platform/pasteboard.h"
@@ -132,13 +132,7 @@ SettingsSources settingsSources()
     s.restoreSnippets = [](const LensStore& store) { store.restoreDefaultsAsking(); };
     s.settingsPanes = desktop.privacy().settingsPanes();
     s.wayland = desktop.privacy().wayland();
-    s.shortcutsMissing = [] {
-        platform::Desktop& d = platform::Desktop::current();
-        platform::Hotkeys& h = d.hotkeys();
-        if (!d.privacy().wayland() || h.state() != platform::Hotkeys::State::unavailable)
-            return QString();
-        return h.why();
-    };
+    s.shortcutsMissing = [] { return DesktopShortcuts::missing(platform::Desktop::current()); };
     s.shortcutCommand = [](const QByteArray& line) {
         return LocalCommands::shellCommand(LocalCommands::instanceId(platform::Desktop::current().bundle()), line);
     };

@@ -7,6 +7,7 @@
 #include "base/dock/dock_voice_owner.h"
 #include "base/guard/access.h"
 #include "base/live/voice_agent.h"
+#include "base/settings/desktop_shortcuts.h"
 #include "base/shell/edition_features.h"
 #include "base/shell/features.h"
 #include "base/shell/flavor.h"
@@ -17,6 +18,7 @@
 #include "base/speech/desktop_voice.h"
 #include "base/speech/whisper.h"
 #include "platform/desktop.h"
+#include "platform/hotkeys.h"
 
 #include <QCoreApplication>
 
@@ -79,7 +81,14 @@ void installVoiceAgent()
     // For the life of the process, like the other shared state objects.
     auto* agent = new VoiceAgent(std::move(d));
     VoiceAgent::setShared(agent);
-    DockOwners::shared().setVoice(new DockVoiceOwner(*agent, Voice::shared(), agent));
+    // Where the desktop binds no shortcuts for apps, the tile names what works there instead;
+    // the portal's answer comes later, and the tile follows it.
+    auto* owner = new DockVoiceOwner(
+        *agent, Voice::shared(), [] { return !DesktopShortcuts::missing(platform::Desktop::current()).isEmpty(); },
+        agent);
+    QObject::connect(&platform::Desktop::current().hotkeys(), &platform::Hotkeys::stateChanged, owner,
+                     &DockVoiceAgent::changed);
+    DockOwners::shared().setVoice(owner);
     Marlo::Hooks hooks = Marlo::hooks();
     hooks.voice = agent;
     Marlo::useHooks(hooks);

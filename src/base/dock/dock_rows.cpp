@@ -109,6 +109,12 @@ QString pinTip(bool pinned)
                   : QStringLiteral("Pin to Claude's window: it follows Claude and makes room beside it");
 }
 
+QString pinNoPlace()
+{
+    return QStringLiteral("Pinned, but this desktop doesn't tell apps where Claude's window is, so the dock stays "
+                          "beside its icon");
+}
+
 qint64 tileLimit(const std::optional<QString>& value)
 {
     constexpr qint64 none = std::numeric_limits<qint64>::max();

@@ -52,6 +52,9 @@ Header header(const DockInputs& in);
 QString pinSymbol(bool pinned);
 double pinTurnDegrees(bool pinned);
 QString pinTip(bool pinned);
+// What the pinned dock says, once and in its pin's tooltip, where the desktop gives no place on
+// the screen for Claude's window (a Wayland client's, outside KDE and sway).
+QString pinNoPlace();
 
 // The most agent tiles the grid shows, from ZEPHLE_TILES: absent, empty, not a whole decimal
 // number (an optional sign and digits, nothing else) or out of range is no limit; a negative

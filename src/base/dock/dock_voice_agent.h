@@ -28,6 +28,10 @@ public:
     virtual QString dictating() const = 0;
     virtual Hotkey hotkey() const = 0;
     virtual QList<Hotkey> hotkeys() const = 0;
+    // Whether the talk keys are heard only inside our own windows (a Wayland desktop that binds
+    // no shortcuts for apps), where a shortcut of the desktop's own, made with the command the
+    // Settings window gives, stands in for them.
+    virtual bool keysHeardOnlyHere() const = 0;
     virtual void setHotkey(const QString& id) = 0;
     virtual VoiceAgent::Style style() const = 0;
     virtual void setStyle(VoiceAgent::Style style) = 0;

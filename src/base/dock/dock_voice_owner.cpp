@@ -3,7 +3,9 @@
 #include "base/live/voice_agent.h"
 #include "base/speech/voice.h"
 
-DockVoiceOwner::DockVoiceOwner(VoiceAgent& agent, Voice* voice, QObject* parent) : DockVoiceAgent(parent), agent_(agent)
+DockVoiceOwner::DockVoiceOwner(VoiceAgent& agent, Voice* voice, std::function<bool()> keysHeardOnlyHere,
+                               QObject* parent)
+    : DockVoiceAgent(parent), agent_(agent), keysHeardOnlyHere_(std::move(keysHeardOnlyHere))
 {
     connect(&agent_, &VoiceAgent::changed, this, &DockVoiceAgent::changed);
     if (voice)
@@ -37,6 +39,8 @@ QList<DockVoiceAgent::Hotkey> DockVoiceOwner::hotkeys() const
         out.append({k.id, k.label});
     return out;
 }
+
+bool DockVoiceOwner::keysHeardOnlyHere() const { return keysHeardOnlyHere_ && keysHeardOnlyHere_(); }
 
 void DockVoiceOwner::setHotkey(const QString& id) { agent_.setHotkey(id); }
 VoiceAgent::Style DockVoiceOwner::style() const { return agent_.style(); }

@@ -3,14 +3,17 @@
 // tile and the floating icon's glow read them, and the tile's gestures.
 #include "base/dock/dock_voice_agent.h"
 
+#include <functional>
+
 class VoiceAgent;
 class Voice;
 
 class DockVoiceOwner final : public DockVoiceAgent {
     Q_OBJECT
 public:
-    // `voice` is the one whose dictation the tile shows as it goes (none: no live words).
-    DockVoiceOwner(VoiceAgent& agent, Voice* voice, QObject* parent = nullptr);
+    // `voice` is the one whose dictation the tile shows as it goes (none: no live words);
+    // `keysHeardOnlyHere` asks the desktop whether the talk keys are heard outside our windows.
+    DockVoiceOwner(VoiceAgent& agent, Voice* voice, std::function<bool()> keysHeardOnlyHere, QObject* parent = nullptr);
 
     Phase phase() const override;
     QString heard() const override;
@@ -18,6 +21,7 @@ public:
     QString dictating() const override;
     Hotkey hotkey() const override;
     QList<Hotkey> hotkeys() const override;
+    bool keysHeardOnlyHere() const override;
     void setHotkey(const QString& id) override;
     VoiceAgent::Style style() const override;
     void setStyle(VoiceAgent::Style style) override;
@@ -31,4 +35,5 @@ public:
 
 private:
     VoiceAgent& agent_;
+    std::function<bool()> keysHeardOnlyHere_;
 };

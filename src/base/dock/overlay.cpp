@@ -239,12 +239,16 @@ void Overlay::setPinned(bool on)
     pinned_ = on;
     deps_.defaults->set(pinKey, on);
     emit changed();
+    const bool unplaced = toldNoPlace_;
     if (on) {
         adoptCurrentHeight();
         startPin();
     } else {
         stopPin();
     }
+    // Views say why the pinned dock stays where it is.
+    if (toldNoPlace_ != unplaced)
+        emit changed();
 }
 
 void Overlay::setDockOpen(bool open)

@@ -86,6 +86,8 @@ public:
     void setIconOn(bool on);
     bool pinned() const { return pinned_; }
     void setPinned(bool on);
+    // Whether pinning found no place on the screen for Claude's window (said once per process).
+    bool pinUnplaced() const { return toldNoPlace_; }
     bool dockOpen() const { return visible_ && expanded_; }
     void setDockOpen(bool open);
 

@@ -3,12 +3,15 @@
 using Phase = DockVoiceAgent::Phase;
 
 VoiceTile VoiceTile::of(Phase phase, const QString& heard, const QString& said, const QString& dictating,
-                        const QString& hotkeyLabel, const QString& persona)
+                        const QString& hotkeyLabel, const QString& persona, bool keysHeardOnlyHere)
 {
     switch (phase) {
     case Phase::idle:
+        if (!said.isEmpty())
+            return {Hue::accent, "mic", QStringLiteral("Talk to ") + persona, said};
         return {Hue::accent, "mic", QStringLiteral("Talk to ") + persona,
-                said.isEmpty() ? QStringLiteral("Hold here, or ") + hotkeyLabel : said};
+                keysHeardOnlyHere ? QStringLiteral("Hold here, or your own shortcut")
+                                  : QStringLiteral("Hold here, or ") + hotkeyLabel};
     case Phase::listening:
         return {Hue::red, "waveform", QStringLiteral("Listening\u2026"),
                 dictating.isEmpty() ? QStringLiteral("say something") : dictating};
@@ -22,13 +25,18 @@ VoiceTile VoiceTile::of(Phase phase, const QString& heard, const QString& said, 
 
 VoiceTile VoiceTile::of(const DockVoiceAgent& a, const QString& persona)
 {
-    return of(a.phase(), a.heard(), a.said(), a.dictating(), a.hotkey().label, persona);
+    return of(a.phase(), a.heard(), a.said(), a.dictating(), a.hotkey().label, persona, a.keysHeardOnlyHere());
 }
 
-QString VoiceTile::tooltip(const QString& hotkeyLabel)
+QString VoiceTile::tooltip(const QString& hotkeyLabel, bool keysHeardOnlyHere)
 {
+    if (keysHeardOnlyHere)
+        return QStringLiteral("Hold to talk, let go to send. In other apps, use the shortcut you made in your "
+                              "desktop's keyboard settings with the commands in Settings › Voice");
     return QStringLiteral("Hold to talk, let go to send. Or hold ") + hotkeyLabel + QStringLiteral(" anywhere");
 }
+
+QString VoiceTile::tooltip(const DockVoiceAgent& a) { return tooltip(a.hotkey().label, a.keysHeardOnlyHere()); }
 
 bool VoiceTile::pressStarts(Phase phase) { return phase != Phase::listening; }
 

@@ -14,11 +14,15 @@ struct VoiceTile {
     QString detail;
     bool operator==(const VoiceTile&) const = default;
 
-    // `dictating` is the live dictation's words, `persona` the assistant's name.
+    // `dictating` is the live dictation's words, `persona` the assistant's name. Where the talk
+    // keys are heard only in our own windows (`keysHeardOnlyHere`) the words name the tile and
+    // the person's own desktop shortcut instead of keys nothing hears.
     static VoiceTile of(DockVoiceAgent::Phase phase, const QString& heard, const QString& said,
-                        const QString& dictating, const QString& hotkeyLabel, const QString& persona);
+                        const QString& dictating, const QString& hotkeyLabel, const QString& persona,
+                        bool keysHeardOnlyHere = false);
     static VoiceTile of(const DockVoiceAgent& agent, const QString& persona);
-    static QString tooltip(const QString& hotkeyLabel);
+    static QString tooltip(const QString& hotkeyLabel, bool keysHeardOnlyHere = false);
+    static QString tooltip(const DockVoiceAgent& agent);
     // A press (or a move while held) starts a turn unless one is being listened to; a release
     // ends only a turn that is listening.
     static bool pressStarts(DockVoiceAgent::Phase phase);

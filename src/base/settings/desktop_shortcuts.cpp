@@ -1,8 +1,19 @@
 #include "base/settings/desktop_shortcuts.h"
 
 #include "base/shell/local_commands.h"
+#include "platform/desktop.h"
+#include "platform/hotkeys.h"
+#include "platform/privacy.h"
 
 namespace DesktopShortcuts {
+
+QString missing(platform::Desktop& desktop)
+{
+    platform::Hotkeys& h = desktop.hotkeys();
+    if (!desktop.privacy().wayland() || h.state() != platform::Hotkeys::State::unavailable)
+        return QString();
+    return h.why();
+}
 
 QList<Line> highlight() { return {{QStringLiteral("Pressed"), LocalCommands::highlight}}; }
 

@@ -6,7 +6,15 @@
 #include <QList>
 #include <QString>
 
+namespace platform {
+class Desktop;
+}
+
 namespace DesktopShortcuts {
+
+// Why the desktop's own shortcuts stand in for the app's keys on `desktop` (a Wayland session
+// whose desktop binds no shortcuts for apps); empty where the keys are heard or bound.
+QString missing(platform::Desktop& desktop);
 
 struct Line {
     QString when;    // "Pressed", "Let go"

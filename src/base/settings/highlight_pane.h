@@ -27,6 +27,11 @@ inline constexpr int maxLines = 5;
 QString chordSwitch(const QString& keysLabel);
 // "What you draw with ⌃⌥, on the screen and in the picture that goes into Claude."
 QString penFooter(const QString& keysLabel);
+// In place of the "Finish when I let go of" choice where the desktop's own shortcut starts the
+// highlight: it presses no keys that stay held.
+inline const QString finishByShortcutNote
+    = QStringLiteral("Started by your desktop's shortcut, a Highlight finishes when you let go of the mouse: no "
+                     "keys stay held to let go of.");
 
 inline const QString areaSymbol = QStringLiteral("camera.viewfinder");
 inline const QString drawSymbol = QStringLiteral("pencil.tip.crop.circle");

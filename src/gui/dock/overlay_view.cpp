@@ -390,8 +390,16 @@ void OverlayView::refresh()
     pinGap_->setVisible(h.pin);
     const bool pinned = overlay_.pinned();
     pin_->setSymbol(DockRows::pinSymbol(pinned), DockRows::pinTurnDegrees(pinned));
-    if (pin_->toolTip() != DockRows::pinTip(pinned))
-        Shown::setToolTip(pin_, DockRows::pinTip(pinned));
+    // Pinned where the desktop gives Claude's window no place, the dock says once why it stays.
+    const bool unplaced = pinned && overlay_.pinUnplaced();
+    const QString tip = unplaced ? DockRows::pinNoPlace() : DockRows::pinTip(pinned);
+    if (pin_->toolTip() != tip)
+        Shown::setToolTip(pin_, tip);
+    if (unplaced && !toldNoPlace_) {
+        toldNoPlace_ = true;
+        if (sources_.notice)
+            sources_.notice(DockRows::pinNoPlace());
+    }
 
     if (rows != shown_)
         shown_ = rows;

@@ -86,6 +86,7 @@ private:
     UnreadPill* pill_ = nullptr;
     VoiceTileView* voice_ = nullptr;
     bool reporting_ = false;
+    bool toldNoPlace_ = false;
 };
 
 } // namespace gui

@@ -57,9 +57,15 @@ VoiceTileView::VoiceTileView(DockVoiceAgent& agent, AgentStore* store, std::func
 
 void VoiceTileView::refresh()
 {
-    const QString tip = platform::Words::shown(VoiceTile::tooltip(agent_.hotkey().label));
+    const QString tip = platform::Words::shown(VoiceTile::tooltip(agent_));
     if (toolTip() != tip)
         setToolTip(tip);
+    // Its words are painted: a screen reader reads them as the tile's name and description.
+    const VoiceTile tile = VoiceTile::of(agent_, persona_ ? persona_() : QString());
+    if (accessibleName() != tile.title)
+        setAccessibleName(tile.title);
+    if (const QString detail = platform::Words::shown(tile.detail); accessibleDescription() != detail)
+        setAccessibleDescription(detail);
     const bool busy = agent_.phase() != DockVoiceAgent::Phase::idle;
     if (busy != pulse_->isActive())
         busy ? pulse_->start() : pulse_->stop();

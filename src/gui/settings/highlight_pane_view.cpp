@@ -80,12 +80,17 @@ void highlightPane(SettingsForm& form, PaneContext& ctx)
                           {}});
         form.picker(QStringLiteral("Mode"), modes, HighlightModes::rawValue(h->mode()),
                     [h](const QString& v) { h->setMode(HighlightModes::fromStored(v)); });
-        form.picker(
-            QStringLiteral("Finish when I let go of"),
-            {{QStringLiteral("mouse"), QStringLiteral("The mouse: one drag"), {}, {}, {}},
-             {QStringLiteral("keys"), QStringLiteral("The keys: draw as much as I like first"), {}, {}, {}}},
-            h->finishOnKeys() ? QStringLiteral("keys") : QStringLiteral("mouse"),
-            [h](const QString& v) { h->setFinishOnKeys(v == QLatin1String("keys")); }, h->enabled());
+        // The desktop's shortcut holds no keys to let go of: the choice waits, kept, for keys
+        // the app can watch.
+        if (desktopShortcutsStandIn(s))
+            form.note(HighlightPane::finishByShortcutNote);
+        else
+            form.picker(
+                QStringLiteral("Finish when I let go of"),
+                {{QStringLiteral("mouse"), QStringLiteral("The mouse: one drag"), {}, {}, {}},
+                 {QStringLiteral("keys"), QStringLiteral("The keys: draw as much as I like first"), {}, {}, {}}},
+                h->finishOnKeys() ? QStringLiteral("keys") : QStringLiteral("mouse"),
+                [h](const QString& v) { h->setFinishOnKeys(v == QLatin1String("keys")); }, h->enabled());
     }
     const bool numbered = paste_settings::numberPictures.get(d);
     form.toggle(

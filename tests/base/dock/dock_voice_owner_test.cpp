@@ -13,7 +13,7 @@ using Phase = DockVoiceAgent::Phase;
 TEST(DockVoiceOwner, FollowsTheAgentsPhaseAndTexts)
 {
     voicetest::Rig rig;
-    DockVoiceOwner owner(*rig.agent, &rig.voice);
+    DockVoiceOwner owner(*rig.agent, &rig.voice, {});
     QSignalSpy changed(&owner, &DockVoiceAgent::changed);
     struct Step {
         const char* name;
@@ -48,7 +48,8 @@ TEST(DockVoiceOwner, FollowsTheAgentsPhaseAndTexts)
 TEST(DockVoiceOwner, ItsSettingsAreTheAgents)
 {
     voicetest::Rig rig;
-    DockVoiceOwner owner(*rig.agent, &rig.voice);
+    bool onlyHere = false;
+    DockVoiceOwner owner(*rig.agent, &rig.voice, [&] { return onlyHere; });
     QStringList ids;
     for (const DockVoiceAgent::Hotkey& k : owner.hotkeys())
         ids << k.id;
@@ -65,6 +66,10 @@ TEST(DockVoiceOwner, ItsSettingsAreTheAgents)
     owner.setEnabled(false);
     EXPECT_FALSE(rig.agent->enabled());
     EXPECT_FALSE(owner.enabled());
+    // Whether the talk keys are heard outside our windows is the desktop's, asked as it is read.
+    EXPECT_FALSE(owner.keysHeardOnlyHere());
+    onlyHere = true;
+    EXPECT_TRUE(owner.keysHeardOnlyHere());
 }
 
 } // namespace

@@ -55,6 +55,16 @@ TEST(VoiceTile, EachPhaseItsBadgeTitleAndDetail)
         EXPECT_EQ(VoiceTile::of(c.phase, c.heard, c.said, c.dictating, "Fn + Control", "Pim"), c.tile) << c.what;
     EXPECT_EQ(VoiceTile::tooltip("Fn + Control"), "Hold to talk, let go to send. Or hold Fn + Control anywhere");
 
+    // Where the talk keys are heard only in our own windows (Wayland without the desktop's
+    // shortcuts for apps), the words name the tile and the person's own shortcut, not the keys;
+    // an answer still shows over them.
+    EXPECT_EQ(VoiceTile::of(Phase::idle, "", "", "", "Fn + Control", "Pim", true),
+              (VoiceTile{Hue::accent, "mic", "Talk to Pim", "Hold here, or your own shortcut"}));
+    EXPECT_EQ(VoiceTile::of(Phase::idle, "hi", "Hello there.", "", "Fn + Control", "Pim", true).detail, "Hello there.");
+    EXPECT_EQ(VoiceTile::tooltip("Fn + Control", true),
+              "Hold to talk, let go to send. In other apps, use the shortcut you made in your desktop's keyboard "
+              "settings with the commands in Settings › Voice");
+
     // A press starts a turn unless one is listening (the agent itself refuses while thinking);
     // a release sends only a listening turn.
     EXPECT_TRUE(VoiceTile::pressStarts(Phase::idle));

@@ -11,6 +11,7 @@
 #include "support/paste_rig.h"
 
 #include "base/dock/dock_icon_rules.h"
+#include "base/dock/dock_rows.h"
 #include "base/foundation/notifications.h"
 #include "base/shell/features.h"
 #include "gui/dock/agent_button.h"
@@ -462,4 +463,66 @@ TEST(DockContent, TheIconsGlowFollowsTheVoiceAgentBackToIdle)
         rig.settle();
         EXPECT_EQ(reddish(), 0);
     }
+}
+
+// Where the talk keys are heard only in our own windows (a Wayland desktop that binds no
+// shortcuts for apps), the tile draws what works there, pixel for pixel the tile whose detail
+// line is those words, and no longer the keys; its tooltip and its accessible words say the same.
+TEST(DockContent, TheVoiceTileNamesTheKeysOnlyWhereTheyAreHeard)
+{
+    DockRig rig;
+    gui::OverlayView& v = rig.make();
+    TestVoiceAgent voice;
+    rig.owners.setVoice(&voice);
+    rig.settle();
+    auto* tile = v.findChild<gui::VoiceTileView*>();
+    ASSERT_TRUE(tile);
+    const QImage keys = tile->grab().toImage();
+    EXPECT_EQ(tile->accessibleDescription(), "Hold here, or Menu + Super");
+
+    voice.onlyHere_ = true;
+    emit voice.changed();
+    rig.settle();
+    const QImage onlyHere = tile->grab().toImage();
+    EXPECT_TRUE(tile->toolTip().contains("the shortcut you made")) << qPrintable(tile->toolTip());
+    EXPECT_FALSE(tile->toolTip().contains("Menu + Super")) << qPrintable(tile->toolTip());
+    EXPECT_EQ(tile->accessibleDescription(), "Hold here, or your own shortcut");
+
+    // The same tile with those words as its detail line, drawn beside it.
+    TestVoiceAgent words;
+    words.said_ = "Hold here, or your own shortcut";
+    gui::VoiceTileView reference(words, nullptr, rig.overlay.sources.persona, rig.overlay.defaults.get());
+    reference.setPalette(tile->palette());
+    reference.setFont(tile->font());
+    EXPECT_TRUE(onlyHere == reference.grab().toImage()) << "the tile does not draw \"Hold here, or your own shortcut\"";
+    EXPECT_FALSE(onlyHere == keys);
+    rig.owners.setVoice(nullptr);
+}
+
+// Pinned beside a Claude window whose place the desktop keeps to itself (a Wayland client's on
+// GNOME), the dock stays beside its icon and says why on the screen once, and in the pin's
+// tooltip while it stays pinned; where the window has a place it says nothing of the kind.
+TEST(DockContent, APinThatCannotFollowTheWindowSaysWhyOnce)
+{
+    for (const bool placed : {true, false}) {
+        SCOPED_TRACE(placed ? "the window has a place" : "no place");
+        DockRig rig;
+        gui::OverlayView& v = rig.make();
+        rig.overlay.sim->setPlacesOnScreen(OverlayRig::claudePid, placed);
+        auto* pin = v.findChild<gui::HeaderButton*>("header.pin");
+        ASSERT_TRUE(pin);
+        const QString said = DockRows::pinNoPlace();
+        for (int round = 0; round < 2; ++round) {
+            pin->click();
+            rig.settle();
+            ASSERT_TRUE(rig.overlay.overlay->pinned());
+            EXPECT_EQ(pin->toolTip() == said, !placed) << qPrintable(pin->toolTip());
+            pin->click();
+            rig.settle();
+            EXPECT_EQ(pin->toolTip(), DockRows::pinTip(false));
+        }
+        EXPECT_EQ(rig.notices, placed ? QStringList() : QStringList{said});
+    }
+    EXPECT_EQ(DockRows::pinNoPlace(), "Pinned, but this desktop doesn't tell apps where Claude's window is, so the "
+                                      "dock stays beside its icon");
 }

@@ -17,6 +17,7 @@ struct TestVoiceAgent final : DockVoiceAgent {
     Hotkey hotkey_{"fn+control", "Fn + Control"};
     VoiceAgent::Style style_ = VoiceAgent::Style::normal;
     bool enabled_ = true;
+    bool onlyHere_ = false;
     QString model_;
     QStringList calls;
 
@@ -27,6 +28,7 @@ struct TestVoiceAgent final : DockVoiceAgent {
     Hotkey hotkey() const override { return hotkey_; }
     QList<Hotkey> hotkeys() const override { return {hotkey_, {"fn", "Fn (Globe) alone"}}; }
     void setHotkey(const QString& id) override { calls << "hotkey " + id; }
+    bool keysHeardOnlyHere() const override { return onlyHere_; }
     VoiceAgent::Style style() const override { return style_; }
     void setStyle(VoiceAgent::Style s) override { style_ = s; }
     bool enabled() const override { return enabled_; }

@@ -827,6 +827,7 @@ TEST(SettingsWayland, WithoutTheShortcutsPortalThePanesGiveTheCommandsToBind)
         SettingsRig rig;
         rig.wayland = true;
         rig.shortcutsMissing = "this desktop has no portal for apps' shortcuts";
+        rig.highlighter->setFinishOnKeys(true);
         rig.open(SettingsPane::screenshots);
         ASSERT_TRUE(rig.highlighter->canCapture());
         EXPECT_FALSE(rig.setting<QComboBox>("Keys"));
@@ -847,6 +848,13 @@ TEST(SettingsWayland, WithoutTheShortcutsPortalThePanesGiveTheCommandsToBind)
             << notes.join('\n').toStdString();
         EXPECT_FALSE(notes.join('\n').contains("netcat")) << notes.join('\n').toStdString();
         EXPECT_FALSE(rig.setting<QCheckBox>("chord"));
+        // Nor a choice of letting go of keys the desktop's shortcut never holds; the stored choice
+        // is kept for keys the app can watch.
+        EXPECT_FALSE(rig.setting<QComboBox>("Finish when I let go of"));
+        EXPECT_TRUE(notes.join('\n').contains("Started by your desktop's shortcut, a Highlight finishes when you let "
+                                              "go of the mouse: no keys stay held to let go of."))
+            << notes.join('\n').toStdString();
+        EXPECT_TRUE(rig.highlighter->finishOnKeys());
         QPushButton* copy = rig.control<QPushButton>("copy:highlight");
         ASSERT_TRUE(copy);
         copy->click();
@@ -876,6 +884,7 @@ TEST(SettingsWayland, WithoutTheShortcutsPortalThePanesGiveTheCommandsToBind)
         rig.open(SettingsPane::screenshots);
         EXPECT_TRUE(rig.setting<QComboBox>("Keys"));
         EXPECT_FALSE(rig.control<QLabel>("command:highlight"));
+        EXPECT_TRUE(rig.setting<QComboBox>("Finish when I let go of"));
         rig.open(SettingsPane::voice);
         EXPECT_TRUE(rig.setting<QComboBox>("Hold to talk"));
     }
