@@ -366,8 +366,9 @@ TEST_F(SwayApp, TheCommandSettingsGivesBoundInSwayStartsAHighlight)
 
 // The dock's voice tile names keys only where they are heard: on sway, which binds no keys for
 // apps, the talk keys reach only our own windows, so the tile names itself and the person's own
-// shortcut; under KDE's portal it keeps the keys. Its words as the real app's dock shows them.
-QString voiceTileWords(waylandtest::Session& s)
+// shortcut; under KDE's portal it names the keys the portal bound. Its words as the real app's
+// dock shows them, once they are `expected` (the portal's answer comes after the dock shows).
+QString voiceTileWords(waylandtest::Session& s, const QString& expected)
 {
     AppSandbox box;
     QProcessEnvironment env = onSession(box, s);
@@ -381,7 +382,7 @@ QString voiceTileWords(waylandtest::Session& s)
             for (const QString& t : texts)
                 if (t.startsWith(QLatin1String("Hold here")))
                     words = t;
-            return !words.isEmpty();
+            return words == expected;
         },
         60000);
     EXPECT_TRUE(found) << "no voice tile among\n" << qPrintable(texts.join(u'\n')) << box.log().constData();
@@ -391,12 +392,14 @@ QString voiceTileWords(waylandtest::Session& s)
 
 TEST_F(SwayApp, TheVoiceTileNamesWhatWorksWhereTheDesktopBindsNoKeys)
 {
-    EXPECT_EQ(voiceTileWords(*session), QStringLiteral("Hold here, or your own shortcut"));
+    const QString expected = QStringLiteral("Hold here, or your own shortcut");
+    EXPECT_EQ(voiceTileWords(*session, expected), expected);
 }
 
-TEST_F(KwinApp, TheVoiceTileKeepsTheTalkKeysWhereThePortalBindsKeys)
+TEST_F(KwinApp, TheVoiceTileNamesTheTalkKeysThePortalBound)
 {
-    EXPECT_EQ(voiceTileWords(*session), QStringLiteral("Hold here, or Menu + Super"));
+    const QString expected = QStringLiteral("Hold here, or Ctrl+Alt+Space");
+    EXPECT_EQ(voiceTileWords(*session, expected), expected);
 }
 
 // On GNOME with a Wayland-native mousepad open, where the desktop marks no window active,

@@ -30,7 +30,7 @@ DockVoiceAgent::Phase DockVoiceOwner::phase() const
 QString DockVoiceOwner::heard() const { return agent_.heard(); }
 QString DockVoiceOwner::said() const { return agent_.said(); }
 QString DockVoiceOwner::dictating() const { return agent_.dictating(); }
-DockVoiceAgent::Hotkey DockVoiceOwner::hotkey() const { return {agent_.hotkey().id, agent_.hotkey().label}; }
+DockVoiceAgent::Hotkey DockVoiceOwner::hotkey() const { return {agent_.hotkey().id, agent_.hotkeyLabel()}; }
 
 QList<DockVoiceAgent::Hotkey> DockVoiceOwner::hotkeys() const
 {

@@ -128,6 +128,9 @@ public:
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
     const Hotkey& hotkey() const { return hotkey_; }
+    // The keys talking is held with anywhere: where the desktop bound them for us (a shortcuts
+    // portal), the keys it says; else the chosen hotkey's.
+    QString hotkeyLabel() const;
     void setHotkey(const QString& id);
     Style style() const { return style_; }
     void setStyle(Style style);

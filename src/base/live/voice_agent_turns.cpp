@@ -178,6 +178,14 @@ void VoiceAgent::installHotkey()
     });
 }
 
+QString VoiceAgent::hotkeyLabel() const
+{
+    if (hotkeyWatched_ && deps_.hotkeys && deps_.hotkeys->state() == platform::Hotkeys::State::bound)
+        if (const QString keys = deps_.hotkeys->trigger(hotkeyId); !keys.isEmpty())
+            return keys;
+    return hotkey_.label;
+}
+
 void VoiceAgent::hotkeyEvent(quint64 flags)
 {
     if (!enabled_)
