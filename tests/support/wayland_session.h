@@ -16,6 +16,7 @@
 #include "platform/ax.h"
 #include "platform/linux/atspi/atspi_accessibility.h"
 #include "platform/linux/atspi/atspi_apps.h"
+#include "platform/linux/atspi/atspi_values.h"
 #include "platform/linux/portals/portal_request.h"
 #include "support/atspi_session.h"
 #include "support/test_paths.h"
@@ -964,20 +965,8 @@ inline bool onTheAccessibilityBus(Session& s, qint64 pid)
                                      QDBus::Block, 5000);
     if (apps.type() != QDBusMessage::ReplyMessage || apps.arguments().isEmpty())
         return false;
-    const QDBusArgument arg = apps.arguments().first().value<QDBusArgument>();
-    QStringList names;
-    arg.beginArray();
-    while (!arg.atEnd()) {
-        QString bus;
-        QDBusObjectPath path;
-        arg.beginStructure();
-        arg >> bus >> path;
-        arg.endStructure();
-        names << bus;
-    }
-    arg.endArray();
-    for (const QString& name : names)
-        if (c.interface()->servicePid(name).value() == uint(pid))
+    for (const platform::lnx::AtspiRef& app : platform::lnx::atspi::readRefs(apps.arguments().first()))
+        if (c.interface()->servicePid(app.bus).value() == uint(pid))
             return true;
     return false;
 }

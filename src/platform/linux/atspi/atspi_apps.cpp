@@ -1,11 +1,10 @@
 #include "platform/linux/atspi/atspi_apps.h"
 
 #include "platform/linux/atspi/atspi_bus.h"
+#include "platform/linux/atspi/atspi_values.h"
 
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 
@@ -19,26 +18,6 @@ qint64 nowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-// The connection names of an "a(so)" answer.
-QStringList busNames(const QVariant& v)
-{
-    QStringList out;
-    const QDBusArgument arg = v.value<QDBusArgument>();
-    if (arg.currentType() != QDBusArgument::ArrayType)
-        return out;
-    arg.beginArray();
-    while (!arg.atEnd()) {
-        QString bus;
-        QDBusObjectPath path;
-        arg.beginStructure();
-        arg >> bus >> path;
-        arg.endStructure();
-        out << bus;
-    }
-    arg.endArray();
-    return out;
 }
 } // namespace
 
@@ -71,7 +50,8 @@ std::optional<QHash<qint64, QString>> AtspiApps::apps()
     };
     std::vector<Asked> asked;
     std::vector<std::pair<QString, QDBusPendingCall>> windows;
-    for (const QString& name : busNames(apps.arguments().first())) {
+    for (const AtspiRef& app : atspi::readRefs(apps.arguments().first())) {
+        const QString& name = app.bus;
         QDBusMessage count = QDBusMessage::createMethodCall(
             name, root, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         count << accessible << QStringLiteral("ChildCount");
