@@ -126,9 +126,12 @@ bool MessageBoxFinder::showing(const AxElement& e, qint64 pid) const
     if (!f || f->width <= 20 || f->height <= 10)
         return false;
     const AxElement app = application(pid);
-    std::optional<AxElement> window = element(e, QStringLiteral("AXWindow"));
-    if (!window)
-        window = element(app, QStringLiteral("AXFocusedWindow"));
+    // Its window: the one in front, unless that is a dialog of the app, which may stand over the
+    // box's own (climbing to the box's window costs a read per level, so only then).
+    std::optional<AxElement> window = element(app, QStringLiteral("AXFocusedWindow"));
+    if (window && isDialog(*window))
+        if (const std::optional<AxElement> own = element(e, QStringLiteral("AXWindow")))
+            window = own;
     if (window)
         if (const std::optional<AxRect> wf = frame(*window); wf && !f->intersects(*wf))
             return false;

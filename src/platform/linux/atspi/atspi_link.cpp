@@ -336,6 +336,7 @@ int AtspiLink::busError(const QDBusMessage& reply, qint64 pid, double timeout)
             const QString bus = procs_.value(pid).bus;
             pids_.remove(bus);
             procs_[pid].bus.clear();
+            procs_[pid].toolkit.reset();
             scannedMs_ = -1;
         }
         return AxError::invalidElement;
@@ -417,6 +418,19 @@ bool AtspiLink::marksNoShowing(qint64 pid)
     QMutexLocker locker(&lock_);
     procs_[pid].marksNoShowing = gtk4;
     return gtk4;
+}
+
+std::optional<QString> AtspiLink::keptToolkit(qint64 pid)
+{
+    QMutexLocker locker(&lock_);
+    const auto it = procs_.constFind(pid);
+    return it != procs_.constEnd() ? it->toolkit : std::nullopt;
+}
+
+void AtspiLink::keepToolkit(qint64 pid, const QString& name)
+{
+    QMutexLocker locker(&lock_);
+    procs_[pid].toolkit = name;
 }
 
 // --- Bulk reads ----------------------------------------------------------------------------

@@ -91,6 +91,10 @@ public:
     int refusal(qint64 pid);
     // Whether the process's toolkit marks its shown widgets visible but never showing (GTK 4).
     bool marksNoShowing(qint64 pid);
+    // The toolkit the process's application named once it was read, kept until its connection
+    // goes; none before.
+    std::optional<QString> keptToolkit(qint64 pid);
+    void keepToolkit(qint64 pid, const QString& name);
 
     // Reads made together: each is run with the answers so far, the calls they still need
     // are sent together, until each is whole; after `togetherRounds`, one call at a time.
@@ -121,6 +125,7 @@ private:
         bool toldStopped = false;
         // Whether its toolkit leaves the showing state to its windows (GTK 4); unknown at first.
         std::optional<bool> marksNoShowing;
+        std::optional<QString> toolkit;
     };
 
     std::optional<qint64> askPid(QDBusConnection& c, const QString& bus);

@@ -307,11 +307,18 @@ bool AtspiReads::shows(const AxElement& e, quint64 set)
 
 QString AtspiReads::toolkit(const AxElement& e)
 {
+    // Asked before every hit test: read once per application.
+    if (const std::optional<QString> kept = link_.keptToolkit(e.pid))
+        return *kept;
     AxElement app = e;
     app.node = 0;
     const AtspiLink::Reply r
         = link_.property(app, QStringLiteral("org.a11y.atspi.Application"), QStringLiteral("ToolkitName"));
-    return r.error == AxError::success && !r.args.isEmpty() ? r.args.first().toString() : QString();
+    if (r.error != AxError::success || r.args.isEmpty())
+        return {};
+    const QString name = r.args.first().toString();
+    link_.keepToolkit(e.pid, name);
+    return name;
 }
 
 } // namespace platform::lnx
