@@ -172,6 +172,28 @@ TEST_F(WestonApp, WithoutPortalsTheKeysSayTheyAreNotThereAndTheAppAnswersAtOnce)
     quits(*app, box);
 }
 
+// The dock shows and the floating icon is placed.
+bool dockAndIconShown(waylandtest::Session& s, qint64 pid)
+{
+    return xWindowShown(s, pid, "Dock") == std::optional(true) && xWindowShown(s, pid, "Floating icon").has_value();
+}
+
+// Where the dock and the icon stay once placed: apart.
+void expectDockAndIconApart(waylandtest::Session& s, qint64 pid)
+{
+    const QRect dock = x11test::settled(
+        [&] {
+            QRect r;
+            xWindowShown(s, pid, "Dock", &r);
+            return r;
+        },
+        500);
+    QRect icon;
+    xWindowShown(s, pid, "Floating icon", &icon);
+    EXPECT_FALSE(dock.intersects(icon)) << "dock " << dock.x() << "," << dock.y() << " icon " << icon.x() << ","
+                                        << icon.y();
+}
+
 // weston puts the windows it manages where it likes (both in its top-left corner, one over the
 // other): the dock and the floating icon are the app's own, where it put them, apart.
 TEST_F(WestonApp, TheDockAndTheIconAreWhereTheAppPutsThem)
@@ -179,25 +201,8 @@ TEST_F(WestonApp, TheDockAndTheIconAreWhereTheAppPutsThem)
     AppSandbox box;
     auto app = box.start({QStringLiteral("--dock-open")}, onSession(box, *session));
     const qint64 pid = app->processId();
-    QRect dock, icon;
-    ASSERT_TRUE(x11test::waitFor(
-        [&] {
-            return xWindowShown(*session, pid, "Dock", &dock) == std::optional(true)
-                   && xWindowShown(*session, pid, "Floating icon", &icon).has_value();
-        },
-        60000))
-        << box.log().constData();
-    // Where they stay once placed.
-    dock = x11test::settled(
-        [&] {
-            QRect r;
-            xWindowShown(*session, pid, "Dock", &r);
-            return r;
-        },
-        500);
-    xWindowShown(*session, pid, "Floating icon", &icon);
-    EXPECT_FALSE(dock.intersects(icon)) << "dock " << dock.x() << "," << dock.y() << " icon " << icon.x() << ","
-                                        << icon.y();
+    ASSERT_TRUE(x11test::waitFor([&] { return dockAndIconShown(*session, pid); }, 60000)) << box.log().constData();
+    expectDockAndIconApart(*session, pid);
     quits(*app, box);
 }
 
@@ -243,14 +248,7 @@ TEST_F(SwayApp, OurWindowsFloatAtTheirSizeAndTheDockIsWhereTheAppPutsIt)
     AppSandbox box;
     auto app = box.start({QStringLiteral("--dock-open"), QStringLiteral("--settings")}, onSession(box, *session));
     const qint64 pid = app->processId();
-    QRect dock, icon;
-    ASSERT_TRUE(x11test::waitFor(
-        [&] {
-            return xWindowShown(*session, pid, "Dock", &dock) == std::optional(true)
-                   && xWindowShown(*session, pid, "Floating icon", &icon).has_value();
-        },
-        60000))
-        << box.log().constData();
+    ASSERT_TRUE(x11test::waitFor([&] { return dockAndIconShown(*session, pid); }, 60000)) << box.log().constData();
     QString tree;
     QList<SwayWindow> ours;
     EXPECT_TRUE(x11test::waitFor(
@@ -266,16 +264,7 @@ TEST_F(SwayApp, OurWindowsFloatAtTheirSizeAndTheDockIsWhereTheAppPutsIt)
         EXPECT_FALSE(w.title == QLatin1String("Dock") || w.title == QLatin1String("Floating icon"))
             << "sway manages the " << qPrintable(w.title);
     }
-    dock = x11test::settled(
-        [&] {
-            QRect r;
-            xWindowShown(*session, pid, "Dock", &r);
-            return r;
-        },
-        500);
-    xWindowShown(*session, pid, "Floating icon", &icon);
-    EXPECT_FALSE(dock.intersects(icon)) << "dock " << dock.x() << "," << dock.y() << " icon " << icon.x() << ","
-                                        << icon.y();
+    expectDockAndIconApart(*session, pid);
     quits(*app, box);
 }
 
