@@ -6,12 +6,18 @@
 #include "history_home.h"
 #include "support/files.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace enginetest;
 
@@ -165,4 +171,82 @@ TEST(HistoryVersions, ATurnSaysWhereItsRecordedOutputIsFarShortOfItsText)
                   (QJsonObject{{"replies", 1}, {"out", c.shortOut}, {"chars", c.chars}}))
             << c.name;
     }
+}
+
+namespace {
+// The versions' transcripts brought into this week: each project's lines moved together so its
+// newest lands a day ago, the 1.0.x project's eleven days ago, each file last written at its last
+// line's time (or now, with `writtenNow`).
+void bringIntoTheWeek(const VersionsHome& h, bool writtenNow)
+{
+    static const QRegularExpression stamp(QStringLiteral(R"re("timestamp":"([^"]+)")re"));
+    const auto projectOf
+        = [&](const QString& path) { return path.mid(h.projects().size() + 1).section(QLatin1Char('/'), 0, 0); };
+    QHash<QString, QString> texts;
+    QHash<QString, QDateTime> newest;
+    QDirIterator files(h.projects(), {QStringLiteral("*.jsonl")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        texts.insert(path, text);
+        QDateTime& top = newest[projectOf(path)];
+        for (QRegularExpressionMatchIterator m = stamp.globalMatch(text); m.hasNext();)
+            top = std::max(top, QDateTime::fromString(m.next().captured(1), Qt::ISODateWithMs));
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        const QString& path = it.key();
+        const QString& text = it.value();
+        const QString project = projectOf(path);
+        const QDateTime anchor = now.addDays(project == QLatin1String("-home-ann-shop") ? -11 : -1);
+        const qint64 step = newest.value(project).secsTo(anchor);
+        QDateTime last;
+        QString out;
+        qsizetype from = 0;
+        for (QRegularExpressionMatchIterator m = stamp.globalMatch(text); m.hasNext();) {
+            const QRegularExpressionMatch at = m.next();
+            const QDateTime moved = QDateTime::fromString(at.captured(1), Qt::ISODateWithMs).addSecs(step).toUTC();
+            ASSERT_TRUE(moved.isValid()) << qPrintable(at.captured(1));
+            out += text.mid(from, at.capturedStart(1) - from) + moved.toString(Qt::ISODateWithMs);
+            from = at.capturedEnd(1);
+            last = std::max(last, moved);
+        }
+        out += text.mid(from);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(out.toUtf8());
+        f.close();
+        if (writtenNow || !last.isValid())
+            continue;
+        const qint64 ms = last.toMSecsSinceEpoch();
+        const timespec times[2]
+            = {{time_t(ms / 1000), long(ms % 1000) * 1'000'000}, {time_t(ms / 1000), long(ms % 1000) * 1'000'000}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+}
+} // namespace
+
+// The week's report leaves unread the transcripts last written before it, and that changes
+// nothing it counts, in every version's shapes: the same figures as when every file reads as
+// written now, and none of the project whose lines all lie before the week.
+TEST(HistoryVersions, TheWeeksReportCountsTheSameWhetherOldTranscriptsAreReadOrNot)
+{
+    QJsonObject reports[2];
+    for (const bool writtenNow : {false, true}) {
+        VersionsHome h;
+        bringIntoTheWeek(h, writtenNow);
+        const EngineResult r = h.run({"usage", "7"});
+        ASSERT_EQ(r.code, 0) << r.err.constData();
+        reports[writtenNow] = QJsonDocument::fromJson(r.out).object();
+    }
+    const QJsonObject& skipping = reports[0];
+    ASSERT_GT(skipping.value("total").toObject().value("input").toInteger(), 0) << "nothing in the week";
+    for (const char* key : {"total", "requests_7d", "period_requests", "by_model", "by_source", "by_project"})
+        EXPECT_EQ(skipping.value(QLatin1String(key)), reports[1].value(QLatin1String(key))) << key;
+    const QJsonObject projects = skipping.value("by_project").toObject();
+    EXPECT_TRUE(projects.contains("-home-ann-blog") && projects.contains("-home-ann-garden"))
+        << "2.0.x and 2.1.x counted";
+    EXPECT_FALSE(projects.contains("-home-ann-shop")) << "the shop's lines lie before the week";
 }
